@@ -1,0 +1,19 @@
+#include "support/TestEnvironment.h"
+
+#include <QGuiApplication>
+#include <gmock/gmock.h>
+
+#include <clocale>
+
+int main(int argc, char **argv)
+{
+    testenv::isolateHome();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    testing::InitGoogleMock(&argc, argv);
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tolvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
+    // The audio engine reads numbers in the C locale.
+    std::setlocale(LC_NUMERIC, "C");
+    return RUN_ALL_TESTS();
+}
