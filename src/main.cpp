@@ -9,7 +9,6 @@ using namespace Qt::StringLiterals;
 int appMain(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(u"Tolvane"_s);
     QCoreApplication::setApplicationName(u"Tolvane"_s);
     QQmlApplicationEngine engine;
     engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
