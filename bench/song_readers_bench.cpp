@@ -1,0 +1,213 @@
+#include "model/EntityReaders.h"
+#include "model/Pinyin.h"
+#include "model/SongReaders.h"
+#include "model/SortKeys.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int songCount = 100'000;
+constexpr int pageSize = 500;
+
+const QStringList titles { u"晴天"_s, u"Track 2"_s, u"七里香 (Live 2004)"_s, u"Love Story"_s, u"第10话 告白气球"_s,
+    u"Yellow"_s };
+
+QJsonObject embyItem(int n)
+{
+    const QString id = QString::number(n);
+    return QJsonObject {
+        { u"Name"_s, titles[n % titles.size()] + u' ' + id },
+        { u"Id"_s, u"e"_s + id },
+        { u"DateCreated"_s, u"2024-03-05T07:08:09.0000000Z"_s },
+        { u"RunTimeTicks"_s, 2000000001.0 + n },
+        { u"ProductionYear"_s, 2003 },
+        { u"IndexNumber"_s, n % 12 + 1 },
+        { u"ParentIndexNumber"_s, 1 },
+        { u"Type"_s, u"Audio"_s },
+        { u"UserData"_s,
+            QJsonObject { { u"PlayCount"_s, n % 7 }, { u"IsFavorite"_s, n % 5 == 0 }, { u"Played"_s, true } } },
+        { u"ArtistItems"_s, QJsonArray { QJsonObject { { u"Name"_s, u"周杰伦"_s }, { u"Id"_s, u"ar1"_s } } } },
+        { u"Album"_s, u"叶惠美"_s },
+        { u"AlbumId"_s, u"al"_s + QString::number(n / 10) },
+        { u"AlbumArtists"_s, QJsonArray { QJsonObject { { u"Name"_s, u"周杰伦"_s }, { u"Id"_s, u"ar1"_s } } } },
+        { u"MediaSources"_s,
+            QJsonArray { QJsonObject { { u"Id"_s, u"ms"_s + id }, { u"Path"_s, u"/music/"_s + id + u".flac"_s },
+                { u"Container"_s, u"flac"_s }, { u"Size"_s, 30000000 }, { u"Bitrate"_s, 320001 },
+                { u"MediaStreams"_s,
+                    QJsonArray { QJsonObject {
+                        { u"Type"_s, u"Audio"_s }, { u"Index"_s, 0 }, { u"Codec"_s, u"flac"_s } } } } } } },
+    };
+}
+
+QJsonObject navidromeItem(int n)
+{
+    const QString id = QString::number(n);
+    return QJsonObject {
+        { u"id"_s, id },
+        { u"title"_s, titles[n % titles.size()] + u' ' + id },
+        { u"album"_s, u"七里香"_s },
+        { u"albumId"_s, u"al"_s + QString::number(n / 10) },
+        { u"artist"_s, u"周杰伦"_s },
+        { u"artistId"_s, u"ar1"_s },
+        { u"albumArtist"_s, u"周杰伦"_s },
+        { u"albumArtistId"_s, u"ar1"_s },
+        { u"trackNumber"_s, n % 12 + 1 },
+        { u"discNumber"_s, 1 },
+        { u"year"_s, 2004 },
+        { u"hasCoverArt"_s, true },
+        { u"size"_s, 28000000 },
+        { u"suffix"_s, u"flac"_s },
+        { u"duration"_s, 215.9 },
+        { u"bitRate"_s, 320 },
+        { u"path"_s, u"/music/"_s + id + u".flac"_s },
+        { u"playCount"_s, n % 7 },
+        { u"starred"_s, false },
+        { u"createdAt"_s, u"2024-01-02T03:04:05Z"_s },
+        { u"rgTrackGain"_s, -6.5 },
+    };
+}
+
+// The page set as the server would send it: JSON texts of pageSize items each.
+template<typename MakeItem> std::vector<QByteArray> pageTexts(MakeItem makeItem, bool embyShape)
+{
+    std::vector<QByteArray> pages;
+    for (int first = 0; first < songCount; first += pageSize) {
+        QJsonArray items;
+        for (int n = first; n < first + pageSize; ++n)
+            items.append(makeItem(n));
+        pages.push_back(embyShape ? QJsonDocument(QJsonObject { { u"Items"_s, items } }).toJson(QJsonDocument::Compact)
+                                  : QJsonDocument(items).toJson(QJsonDocument::Compact));
+    }
+    return pages;
+}
+
+QJsonArray itemsOf(const QByteArray& text, bool embyShape)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    return embyShape ? document.object().value(u"Items").toArray() : document.array();
+}
+
+const std::vector<QByteArray>& embyPages()
+{
+    static const std::vector<QByteArray> pages = pageTexts(embyItem, true);
+    return pages;
+}
+
+const std::vector<QByteArray>& navidromePages()
+{
+    static const std::vector<QByteArray> pages = pageTexts(navidromeItem, false);
+    return pages;
+}
+
+template<typename Reader>
+void readPages(
+    benchmark::State& state, const std::vector<QByteArray>& texts, bool embyShape, bool includeParsing, Reader reader)
+{
+    preparePinyinTable();
+    std::vector<QJsonArray> parsed;
+    if (!includeParsing) {
+        for (const QByteArray& text : texts)
+            parsed.push_back(itemsOf(text, embyShape));
+    }
+    qsizetype read = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const QJsonArray items = includeParsing ? itemsOf(texts[i], embyShape) : parsed[i];
+            const QList<Song> songs = readEach(items, reader);
+            read += songs.size();
+            benchmark::DoNotOptimize(songs.constData());
+        }
+    }
+    if (read != qsizetype(state.iterations()) * songCount)
+        state.SkipWithError("not every song was read");
+    state.SetItemsProcessed(read);
+}
+
+void embySongs(benchmark::State& state)
+{
+    readPages(state, embyPages(), true, false,
+        [](const QJsonObject& item) { return songFromEmbyItem(item, u"sec"_s, u"srv"_s, true); });
+}
+
+void embySongsWithParsing(benchmark::State& state)
+{
+    readPages(state, embyPages(), true, true,
+        [](const QJsonObject& item) { return songFromEmbyItem(item, u"sec"_s, u"srv"_s, true); });
+}
+
+void navidromeSongs(benchmark::State& state)
+{
+    readPages(state, navidromePages(), false, false,
+        [](const QJsonObject& item) { return songFromNavidrome(item, u"srv"_s); });
+}
+
+void navidromeSongsWithParsing(benchmark::State& state)
+{
+    readPages(state, navidromePages(), false, true,
+        [](const QJsonObject& item) { return songFromNavidrome(item, u"srv"_s); });
+}
+
+void navidromeOnePage(benchmark::State& state)
+{
+    preparePinyinTable();
+    const QJsonArray page = itemsOf(navidromePages().front(), false);
+    qsizetype read = 0;
+    for (auto _ : state) {
+        const QList<Song> songs
+            = readEach(page, [](const QJsonObject& item) { return songFromNavidrome(item, u"srv"_s); });
+        read += songs.size();
+    }
+    state.SetItemsProcessed(read);
+}
+
+void embyOnePage(benchmark::State& state)
+{
+    preparePinyinTable();
+    const QJsonArray page = itemsOf(embyPages().front(), true);
+    qsizetype read = 0;
+    for (auto _ : state) {
+        const QList<Song> songs
+            = readEach(page, [](const QJsonObject& item) { return songFromEmbyItem(item, u"sec"_s, u"srv"_s, true); });
+        read += songs.size();
+    }
+    state.SetItemsProcessed(read);
+}
+
+void titleKeys(benchmark::State& state)
+{
+    preparePinyinTable();
+    qsizetype n = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(titleSortKey(titles[n % titles.size()]));
+        ++n;
+    }
+    state.SetItemsProcessed(n);
+}
+
+void pinyinTableBuild(benchmark::State& state)
+{
+    // Only the first iteration builds; the figure of interest is that one run.
+    for (auto _ : state)
+        preparePinyinTable();
+}
+
+} // namespace
+
+BENCHMARK(pinyinTableBuild)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(embySongs)->Unit(benchmark::kMillisecond);
+BENCHMARK(embySongsWithParsing)->Unit(benchmark::kMillisecond);
+BENCHMARK(navidromeSongs)->Unit(benchmark::kMillisecond);
+BENCHMARK(navidromeSongsWithParsing)->Unit(benchmark::kMillisecond);
+BENCHMARK(navidromeOnePage);
+BENCHMARK(embyOnePage);
+BENCHMARK(titleKeys);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,26 @@
+#include "core/AppFolders.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+QString applicationSupportDir()
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+}
+
+QString temporaryDir()
+{
+    return QDir::cleanPath(QDir::tempPath());
+}
+
+QString cacheRootDir()
+{
+    return applicationSupportDir() + u"/tl_caches"_s;
+}
+
+QString logFolder()
+{
+    return cacheRootDir() + u"/logs"_s;
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "core/EventBus.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class AppNotifiers;
+class AppSettings;
+class LibraryDatabase;
+class LifecycleChannel;
+class MusicServerClient;
+class MusicService;
+class NetworkWatcher;
+class ScreenAwake;
+
+// The strongest kind of network the device is on now.
+enum class ConnectivityKind { none, ethernet, wifi, bluetooth, mobile, vpn, other };
+
+struct PackageInfo
+{
+    QString version;
+    QString buildNumber;
+};
+
+// The one holder of the process-wide services. The program makes exactly one,
+// after the Qt application object and before anything else; every subsystem
+// reaches the others through it. Services that later steps of the start-up
+// create are handed in with their setters and stay null when their step
+// failed: callers check for null and show an error state.
+class AppServices
+{
+public:
+    AppServices();
+    ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    // The living holder; fatal when none exists (a programming error).
+    static AppServices& instance();
+    // The living holder or null.
+    static AppServices* current();
+
+    EventBus& eventBus() { return m_eventBus; }
+    AppNotifiers& notifiers() { return *m_notifiers; }
+
+    // Null until the music-service step of the start-up has run, and after it failed.
+    MusicService* musicService() const { return m_musicService.get(); }
+    void setMusicService(std::shared_ptr<MusicService> service);
+
+    // Null until set. `offlineFlag` reads the watcher's offline flag.
+    NetworkWatcher* networkWatcher() const { return m_networkWatcher.get(); }
+    void setNetworkWatcher(std::shared_ptr<NetworkWatcher> watcher, std::function<bool()> offlineFlag);
+
+    // Every settings group; null until the preferences store is open.
+    AppSettings* settings() const { return m_settings; }
+    void setSettings(AppSettings* settings) { m_settings = settings; }
+
+    // The library database handle; null until opened, and when opening failed.
+    LibraryDatabase* database() const { return m_database.get(); }
+    void setDatabase(std::shared_ptr<LibraryDatabase> database);
+
+    // The direct-mode flag of the server record the client serves.
+    static bool currentServerDirectMode(const MusicServerClient& client);
+
+    ConnectivityKind connectivityKind() const { return m_connectivityKind; }
+    void setConnectivityKind(ConnectivityKind kind) { m_connectivityKind = kind; }
+    // False without any network; otherwise true unless the watcher reports
+    // the current server offline.
+    bool isNetworkUsable() const;
+
+    // The root navigator of the shell, once it exists.
+    QObject* navigator() const { return m_navigator; }
+    void setNavigator(QObject* navigator) { m_navigator = navigator; }
+
+    const PackageInfo& packageInfo() const { return m_packageInfo; }
+    void setPackageInfo(PackageInfo info) { m_packageInfo = std::move(info); }
+
+    // Decided once at start; switching TV mode takes effect at the next start.
+    bool tvModeActive() const { return m_tvModeActive; }
+    void setTvModeActive(bool active) { m_tvModeActive = active; }
+
+    // True while the last lifecycle state was "paused" or "inactive".
+    bool appInBackground() const { return m_appInBackground; }
+    void setAppInBackground(bool background) { m_appInBackground = background; }
+
+    // Kept for the life of the process once the start-up installed it.
+    void holdLifecycleChannel(std::unique_ptr<LifecycleChannel> channel);
+    LifecycleChannel* lifecycleChannel() const { return m_lifecycleChannel.get(); }
+
+    // Keeps the display on (true) or lets it sleep (false). Does nothing where
+    // the platform offers no such service.
+    void setKeepScreenOn(bool keepOn);
+    void enableKeepScreenOn() { setKeepScreenOn(true); }
+    void disableKeepScreenOn() { setKeepScreenOn(false); }
+    // Replaces the platform service, e.g. with one on a private bus.
+    void setScreenAwake(std::unique_ptr<ScreenAwake> service);
+
+private:
+    // Declared first so that it is destroyed last: services may still cancel
+    // their subscriptions while they go.
+    EventBus m_eventBus;
+    std::unique_ptr<AppNotifiers> m_notifiers;
+    std::shared_ptr<MusicService> m_musicService;
+    std::shared_ptr<NetworkWatcher> m_networkWatcher;
+    std::function<bool()> m_networkOffline;
+    std::shared_ptr<LibraryDatabase> m_database;
+    std::unique_ptr<LifecycleChannel> m_lifecycleChannel;
+    std::unique_ptr<ScreenAwake> m_screenAwake;
+    AppSettings* m_settings = nullptr;
+    QPointer<QObject> m_navigator;
+    PackageInfo m_packageInfo;
+    ConnectivityKind m_connectivityKind = ConnectivityKind::none;
+    bool m_tvModeActive = false;
+    bool m_appInBackground = false;
+};

@@ -1,0 +1,118 @@
+#include "core/AppStartupSteps.h"
+
+#include "core/AppServices.h"
+#include "core/Log.h"
+#include "core/settings/AppSettings.h"
+#include "platform/KeychainCredentialStore.h"
+#include "servers/MusicService.h"
+#include "servers/NetworkWatcher.h"
+#include "servers/RequestInspector.h"
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+AppStartupSteps::AppStartupSteps(AppServices& services)
+    : m_services(services)
+{
+}
+
+AppStartupSteps::~AppStartupSteps()
+{
+    // The music service keeps a pointer to the registry these settings own.
+    m_services.setMusicService(nullptr);
+    m_services.setSettings(nullptr);
+}
+
+AppSettings& AppStartupSteps::settings()
+{
+    if (!m_settings)
+        throw std::runtime_error("preferences store is not open");
+    return *m_settings;
+}
+
+void AppStartupSteps::openPreferences()
+{
+    m_store = std::make_unique<PreferencesStore>(PreferencesStore::defaultFilePath());
+    m_credentials = std::make_unique<KeychainCredentialStore>();
+    m_settings = std::make_unique<AppSettings>(*m_store, *m_credentials);
+    m_services.setSettings(m_settings.get());
+}
+
+bool AppStartupSteps::debugModeAtStart()
+{
+    // Read before the groups are loaded: logging starts first.
+    if (!m_store)
+        return false;
+    const auto group = m_store->readGroupObject(OtherSettings::key);
+    if (group.state != PreferencesStore::GroupObject::State::Present)
+        return false;
+    try {
+        return OtherSettings::fromJson(group.object).debugMode.value_or(false);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QCoro::Task<void> AppStartupSteps::loadAllSettings()
+{
+    AppSettings& all = settings();
+    co_await all.loadAllSettings(RegistryIdentity::current());
+    all.onMusicServerSaved = [this] { m_services.eventBus().fire(MusicServerSavedEvent {}); };
+}
+
+QCoro::Task<void> AppStartupSteps::startMusicService(AppServices& services, MusicServiceHooks hooks)
+{
+    AppSettings& all = settings();
+    if (!all.musicServerSettings)
+        throw std::runtime_error("no server registry");
+    ::startMusicService(services, all.musicServerSettings.get(), [&all] { all.saveMusicServerSettings(); },
+        std::move(hooks.tokenExpired), std::move(hooks.lineChanged));
+    co_return;
+}
+
+void AppStartupSteps::subscribeConnectivity(AppServices& services)
+{
+    installNetworkWatcher(services);
+}
+
+bool AppStartupSteps::tvModeSetting()
+{
+    return settings().personalizationSettings.tvMode;
+}
+
+void AppStartupSteps::configureHttpClient()
+{
+    AppSettings* all = m_settings.get();
+    GeneralHttp::configure([all]() -> std::optional<QString> {
+        if (!all)
+            return std::nullopt;
+        return all->customApiSettings.lyricUrl;
+    });
+}
+
+std::optional<quint32> AppStartupSteps::storedPrimaryColor()
+{
+    return m_settings ? m_settings->themeSettings.primaryColor : std::nullopt;
+}
+
+ThemeMode AppStartupSteps::themeModeFromSettings()
+{
+    if (!m_settings)
+        return ThemeMode::system;
+    switch (m_settings->themeSettings.themeType) {
+    case ThemeType::darkTheme:
+    case ThemeType::defaultTheme:
+        return ThemeMode::dark;
+    case ThemeType::lightTheme:
+        return ThemeMode::light;
+    default:
+        return ThemeMode::system;
+    }
+}
+
+void AppStartupSteps::showWarningToast(const QString& text)
+{
+    // The toast overlay arrives with the shell; until then the text is logged.
+    logWarning(text);
+}

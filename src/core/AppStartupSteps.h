@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/Startup.h"
+
+#include <memory>
+
+class AppSettings;
+class CredentialStore;
+class PreferencesStore;
+
+// The start-up steps of the running application: the preferences store, the
+// settings groups, the music service, the connectivity listener and the general
+// HTTP client. Steps of subsystems that do not exist yet keep the do-nothing
+// defaults. Owns the settings and their stores for the life of the process.
+class AppStartupSteps : public StartupSteps
+{
+public:
+    explicit AppStartupSteps(AppServices& services);
+    ~AppStartupSteps() override;
+
+    void openPreferences() override;
+    bool debugModeAtStart() override;
+    QCoro::Task<void> loadAllSettings() override;
+    QCoro::Task<void> startMusicService(AppServices& services, MusicServiceHooks hooks) override;
+    void subscribeConnectivity(AppServices& services) override;
+    bool tvModeSetting() override;
+    void configureHttpClient() override;
+    std::optional<quint32> storedPrimaryColor() override;
+    ThemeMode themeModeFromSettings() override;
+    void showWarningToast(const QString& text) override;
+
+private:
+    AppSettings& settings();
+
+    AppServices& m_services;
+    std::unique_ptr<PreferencesStore> m_store;
+    std::unique_ptr<CredentialStore> m_credentials;
+    std::unique_ptr<AppSettings> m_settings;
+};

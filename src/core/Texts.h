@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QLocale>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <stdexcept>
+
+// Every visible text exists in English and Simplified Chinese. The language code
+// alone decides ("zh_TW" is Chinese); any language other than the two falls back
+// to English, except when a text set is asked for directly.
+
+enum class AppLanguage { english, chinese };
+
+class UnsupportedLocaleError : public std::runtime_error
+{
+public:
+    explicit UnsupportedLocaleError(const QString& locale);
+};
+
+// The text set of one language; the few texts that views read by member.
+struct AppLocalizations
+{
+    AppLanguage language;
+    QString localeName; // "en" or "zh"
+    QString type;
+    QString serverVersion;
+    QString transcoding;
+    QString cannotOpenEmailApp;
+    QString wrongPassword;
+    QString sentFailed;
+    QString deleteFailed;
+    QString deleteSuccess;
+};
+
+const AppLocalizations& englishTexts();
+const AppLocalizations& chineseTexts();
+
+// True for the language codes "en" and "zh"; region and script are ignored.
+bool isSupportedLocale(const QLocale& locale);
+// The text set of the locale's language; throws UnsupportedLocaleError for any
+// other language.
+const AppLocalizations& lookupTexts(const QLocale& locale);
+const AppLocalizations& lookupTexts(const QString& localeName);
+// The language the application shows for a system locale: Chinese for "zh", else English.
+AppLanguage languageForLocale(const QLocale& locale);
+
+// The process-wide language, taken from the system locale until set.
+AppLanguage currentLanguage();
+void setCurrentLanguage(AppLanguage language);
+const AppLocalizations& currentTexts();
+
+// The text of the current language, chosen where it is shown:
+// pickText(u"Re-logging in..."_s, u"重新登录中..."_s).
+QString pickText(const QString& english, const QString& chinese);
+
+// The same choice for QML: Texts.pick("No log file", "没有日志文件").
+class Texts : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool chinese READ isChinese NOTIFY languageChanged)
+    Q_PROPERTY(QString language READ language NOTIFY languageChanged)
+    Q_PROPERTY(QString type READ type NOTIFY languageChanged)
+    Q_PROPERTY(QString serverVersion READ serverVersion NOTIFY languageChanged)
+    Q_PROPERTY(QString transcoding READ transcoding NOTIFY languageChanged)
+    Q_PROPERTY(QString cannotOpenEmailApp READ cannotOpenEmailApp NOTIFY languageChanged)
+    Q_PROPERTY(QString wrongPassword READ wrongPassword NOTIFY languageChanged)
+    Q_PROPERTY(QString sentFailed READ sentFailed NOTIFY languageChanged)
+    Q_PROPERTY(QString deleteFailed READ deleteFailed NOTIFY languageChanged)
+    Q_PROPERTY(QString deleteSuccess READ deleteSuccess NOTIFY languageChanged)
+
+public:
+    explicit Texts(QObject* parent = nullptr);
+    ~Texts() override;
+
+    Q_INVOKABLE QString pick(const QString& english, const QString& chinese) const;
+
+    bool isChinese() const;
+    QString language() const;
+    QString type() const { return currentTexts().type; }
+    QString serverVersion() const { return currentTexts().serverVersion; }
+    QString transcoding() const { return currentTexts().transcoding; }
+    QString cannotOpenEmailApp() const { return currentTexts().cannotOpenEmailApp; }
+    QString wrongPassword() const { return currentTexts().wrongPassword; }
+    QString sentFailed() const { return currentTexts().sentFailed; }
+    QString deleteFailed() const { return currentTexts().deleteFailed; }
+    QString deleteSuccess() const { return currentTexts().deleteSuccess; }
+
+signals:
+    void languageChanged();
+};

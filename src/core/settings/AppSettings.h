@@ -1,0 +1,121 @@
+#pragma once
+
+#include "core/settings/CustomApiSettings.h"
+#include "core/settings/CustomContentSettings.h"
+#include "core/settings/DataFetchSettings.h"
+#include "core/settings/DeviceIdentity.h"
+#include "core/settings/DisplaySettings.h"
+#include "core/settings/GestureSettings.h"
+#include "core/settings/LibrarySettings.h"
+#include "core/settings/LyricsSettings.h"
+#include "core/settings/OtherSettings.h"
+#include "core/settings/PermissionSettings.h"
+#include "core/settings/PersonalizationSettings.h"
+#include "core/settings/PlayModeSettings.h"
+#include "core/settings/PlayerSettings.h"
+#include "core/settings/PreferencesStore.h"
+#include "core/settings/ReplayGainSettings.h"
+#include "core/settings/SavedPlayQueue.h"
+#include "core/settings/SecretBindings.h"
+#include "core/settings/SecretVault.h"
+#include "core/settings/SortTypeSettings.h"
+#include "core/settings/ThemeSettings.h"
+#include "core/settings/TransformSettings.h"
+#include "core/settings/WindowFrameSettings.h"
+#include "model/MusicServerSettings.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CredentialStore;
+
+// The process-wide holder of every settings group, one member per preferences
+// key, read once by loadAllSettings. Code that changes a field changes it on
+// the member in place and then calls the group's save operation; saves are
+// not awaited.
+class AppSettings
+{
+public:
+    static constexpr int currentLayoutVersion = 1;
+    static inline const QString musicServerKey = QStringLiteral("music_server");
+
+    AppSettings(PreferencesStore& store, CredentialStore& credentials);
+    ~AppSettings();
+    Q_DISABLE_COPY_MOVE(AppSettings)
+
+    std::unique_ptr<MusicServerSettings> musicServerSettings;
+    TransformSettings transformSettings = TransformSettings::groupAbsent();
+    PlayModeSettings playModeSettings = PlayModeSettings::groupAbsent();
+    SortTypeSettings sortTypeSettings = SortTypeSettings::groupAbsent();
+    std::unique_ptr<LibrarySettingsHolder> librarySettings;
+    std::optional<SavedPlayQueue> lastPlaylist;
+    PlayerSettings playerSettings = PlayerSettings::groupAbsent();
+    GestureSettings gestureSettings = GestureSettings::groupAbsent();
+    CustomApiSettings customApiSettings = CustomApiSettings::groupAbsent();
+    CustomContentSettings customContentSettings = CustomContentSettings::groupAbsent();
+    ThemeSettings themeSettings = ThemeSettings::groupAbsent();
+    DataFetchSettings dataFetchSettings = DataFetchSettings::groupAbsent();
+    ReplayGainSettings replayGainSettings = ReplayGainSettings::groupAbsent();
+    PermissionSettings permissionSettings = PermissionSettings::groupAbsent();
+    DisplaySettings displaySettings = DisplaySettings::groupAbsent();
+    WindowFrameSettings windowFrameSettings = WindowFrameSettings::groupAbsent();
+    PersonalizationSettings personalizationSettings = PersonalizationSettings::groupAbsent();
+    LyricsSettings lyricsSettings = LyricsSettings::groupAbsent();
+    OtherSettings otherSettings = OtherSettings::groupAbsent();
+
+    // The layout version of the stored settings; also reported to transfer peers.
+    int settingsVersion = 0;
+
+    // Fills every member from the store, moves secrets still held in stored
+    // texts into the credential store and runs the layout migration.
+    QCoro::Task<void> loadAllSettings(RegistryIdentity identity);
+    QCoro::Task<void> migrateSettingsV0ToV1();
+
+    void saveTransformSettings();
+    void savePlayModeSettings();
+    void saveLibrarySettings();
+    void savePlayerSettings();
+    void saveGestureSettings();
+    void saveCustomApiSettings();
+    void saveCustomContentSettings();
+    void saveThemeSettings();
+    void saveDataFetchSettings();
+    void saveReplayGainSettings();
+    void saveWindowFrameSettings();
+    void savePersonalizationSettings();
+    void saveLyricsSettings();
+    void saveOtherSettings();
+
+    // The registry's save: logs, tells onMusicServerSaved, writes the text
+    // without secrets and hands the secrets to the credential store.
+    void saveMusicServerSettings();
+    // The same, resolving true once the text and every secret are stored.
+    QCoro::Task<bool> saveMusicServerSettingsConfirmed();
+    // Set at start to publish that the registry was saved.
+    std::function<void()> onMusicServerSaved;
+
+    // For the groups saved directly by the code that changes them
+    // ("display_settings", "sort_type_settings", "last_playlist").
+    bool saveSettingsGroup(const QString& key, const OrderedJson& json) { return m_store.saveSettingsGroup(key, json); }
+    void removeSettingsGroup(const QString& key) { m_store.remove(key); }
+
+    PreferencesStore& store() { return m_store; }
+
+private:
+    template<typename T> T loadGroup(const T& absent);
+    QCoro::Task<void> loadMusicServerSettings(const RegistryIdentity& identity);
+    QCoro::Task<void> loadCustomApiSettings();
+    // Takes the secrets a stored text still holds into the credential store (the
+    // text is rewritten only once the store confirmed them) and fills the
+    // secrets the text does not hold from the store.
+    QCoro::Task<void> takeSecrets(
+        QList<SecretBinding> bindings, QString prefix, QString key, std::function<void()> rewriteText);
+    QCoro::Task<bool> storeMusicServerSettings();
+    void writeMusicServerText();
+
+    PreferencesStore& m_store;
+    SecretVault m_vault;
+};

@@ -1,0 +1,51 @@
+#include "lyrics/LyricConverters.h"
+
+#include <QJsonObject>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Both servers count in ticks of 100 ns.
+constexpr qint64 ticksPerMillisecond = 10000;
+
+QString ticksLinesToLrc(const QJsonArray &entries, QStringView startKey)
+{
+    QStringList lines;
+    lines.reserve(entries.size());
+    for (const QJsonValue &entry : entries) {
+        const QJsonObject object = entry.toObject();
+        const QString text = object.value(u"Text"_s).toString();
+        const QJsonValue start = object.value(startKey);
+        if (start.isDouble())
+            lines.append(lrcTimeTag(qint64(start.toDouble()) / ticksPerMillisecond) + u' ' + text);
+        else
+            lines.append(text);
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+QString lrcTimeTag(qint64 milliseconds)
+{
+    if (milliseconds < 0)
+        milliseconds = 0;
+    const qint64 minutes = milliseconds / 60000;
+    const qint64 seconds = (milliseconds / 1000) % 60;
+    const qint64 millis = milliseconds % 1000;
+    return u"[%1:%2.%3]"_s.arg(minutes, 2, 10, QChar(u'0'))
+        .arg(seconds, 2, 10, QChar(u'0'))
+        .arg(millis, 3, 10, QChar(u'0'));
+}
+
+QString embyLyricsToLrc(const QJsonArray &trackEvents)
+{
+    return ticksLinesToLrc(trackEvents, u"StartPositionTicks");
+}
+
+QString jellyfinLyricsToLrc(const QJsonArray &lyrics)
+{
+    return ticksLinesToLrc(lyrics, u"Start");
+}

@@ -1,0 +1,115 @@
+#include "model/PlaylistReaders.h"
+
+#include "core/Helpers.h"
+#include "model/ReaderFields.h"
+#include "servers/subsonic/SubsonicResponse.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+
+using namespace reader_fields;
+
+namespace {
+
+QDateTime now()
+{
+    return QDateTime::currentDateTime();
+}
+
+QString jsonText(const QJsonValue& value)
+{
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    // A scalar as a one-element array, then without the brackets.
+    const QByteArray wrapped = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+}
+
+template<typename Element> Playlist subsonicPlaylist(const Element& element, const QString& serverId)
+{
+    Playlist playlist(QStringLiteral("subsonic"), serverId, defaultSectionId());
+    playlist.itemId = attr(element, u"id");
+    playlist.name = attr(element, u"name");
+    playlist.songCount = int(strictInteger(element, u"songCount", 0));
+    playlist.duration = int(strictInteger(element, u"duration", 0));
+    playlist.isPublic = element.attribute(u"public") == u"true";
+    playlist.owner = attr(element, u"owner");
+    playlist.createTime = localDateTimeAttr(element, u"created").value_or(now());
+    playlist.updateTime = localDateTimeAttr(element, u"changed").value_or(now());
+    return playlist;
+}
+
+} // namespace
+
+Playlist playlistFromAudioStation(const QJsonObject& item, const QString& serverId, const QString& owner)
+{
+    Playlist playlist(QStringLiteral("audioStation"), serverId, defaultSectionId());
+    playlist.itemId = text(item, u"id");
+    const QString name = requiredText(item, u"name");
+    playlist.name = name == audioStationSharedSongsName ? QStringLiteral("共享歌曲") : name;
+    playlist.isPublic = true;
+    playlist.owner = owner;
+    playlist.createTime = now();
+    playlist.updateTime = playlist.createTime;
+    return playlist;
+}
+
+Playlist playlistFromEmby(
+    const QJsonObject& item, const QString& serverId, const QString& owner, const QString& sectionKey, bool isEmby)
+{
+    Playlist playlist(isEmby ? QStringLiteral("emby") : QStringLiteral("jellyfin"), serverId, sectionKey);
+    playlist.itemId = text(item, u"Id");
+    playlist.name = requiredText(item, u"Name");
+    playlist.songCount = int(integer(item, u"ChildCount", 0));
+    playlist.duration = int(ticksToSeconds(integer(item, u"RunTimeTicks", 0)));
+    playlist.isPublic = false;
+    playlist.owner = owner;
+    playlist.createTime = localDateTime(item, u"DateCreated").value_or(now());
+    playlist.updateTime = localDateTime(item, u"DateLastSaved").value_or(now());
+    return playlist;
+}
+
+Playlist playlistFromNavidrome(const QJsonObject& item, const QString& serverId)
+{
+    Playlist playlist(QStringLiteral("navidrome"), serverId, defaultSectionId());
+    playlist.itemId = requiredText(item, u"id");
+    playlist.name = requiredText(item, u"name");
+    playlist.songCount = int(requiredInteger(item, u"songCount"));
+    playlist.duration = int(std::trunc(requiredReal(item, u"duration")));
+    if (has(item, u"rules"))
+        playlist.rules = jsonText(item.value(u"rules"));
+    playlist.isPublic = requiredBool(item, u"public");
+    playlist.owner = requiredText(item, u"ownerName");
+    playlist.createTime = localDateTime(item, u"createdAt").value_or(now());
+    playlist.updateTime = localDateTime(item, u"updatedAt").value_or(now());
+    return playlist;
+}
+
+Playlist playlistFromPlex(
+    const XmlElement& item, const QString& serverId, const QString& owner, const QString& sectionKey)
+{
+    Playlist playlist(QStringLiteral("plex"), serverId, sectionKey);
+    playlist.itemId = attr(item, u"ratingKey");
+    playlist.name = attr(item, u"title");
+    playlist.songCount = int(strictInteger(item, u"leafCount", 0));
+    playlist.duration = int(strictInteger(item, u"duration", 0) / 1000);
+    playlist.isPublic = false;
+    playlist.owner = owner;
+    playlist.createTime = epochAttr(item, u"addedAt").value_or(now());
+    playlist.updateTime = epochAttr(item, u"updatedAt").value_or(now());
+    return playlist;
+}
+
+Playlist playlistFromSubsonic(const subsonic::Element& item, const QString& serverId)
+{
+    return subsonicPlaylist(item, serverId);
+}
+
+Playlist playlistFromSubsonic(const XmlElement& item, const QString& serverId)
+{
+    return subsonicPlaylist(item, serverId);
+}

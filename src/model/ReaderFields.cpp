@@ -1,0 +1,351 @@
+#include "model/ReaderFields.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace reader_fields {
+
+void fail(QStringView key, const char* problem)
+{
+    throw EntityReadError(u'"' + key.toString() + QStringLiteral("\" ") + QString::fromLatin1(problem));
+}
+
+namespace {
+
+QJsonValue valueOf(const QJsonObject& item, QStringView key)
+{
+    const QJsonValue value = item.value(key);
+    return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
+}
+
+qint64 integerOf(QStringView key, const QJsonValue& value)
+{
+    if (!value.isDouble())
+        fail(key, "is not a number");
+    const double number = value.toDouble();
+    // Whole numbers only: JSON has one number type, the servers send integers here.
+    if (!std::isfinite(number) || number != std::trunc(number) || std::fabs(number) > 9.0e15)
+        fail(key, "is not an integer");
+    return qint64(number);
+}
+
+} // namespace
+
+bool has(const QJsonObject& item, QStringView key)
+{
+    return !valueOf(item, key).isUndefined();
+}
+
+QJsonValue requiredValue(const QJsonObject& item, QStringView key)
+{
+    const QJsonValue value = valueOf(item, key);
+    if (value.isUndefined())
+        fail(key, "is missing");
+    return value;
+}
+
+QString text(const QJsonObject& item, QStringView key)
+{
+    return optionalText(item, key).value_or(QString());
+}
+
+std::optional<QString> optionalText(const QJsonObject& item, QStringView key)
+{
+    const QJsonValue value = valueOf(item, key);
+    if (value.isUndefined())
+        return std::nullopt;
+    if (!value.isString())
+        fail(key, "is not a text");
+    return value.toString();
+}
+
+QString requiredText(const QJsonObject& item, QStringView key)
+{
+    const QJsonValue value = requiredValue(item, key);
+    if (!value.isString())
+        fail(key, "is not a text");
+    return value.toString();
+}
+
+QString anyText(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (number == std::trunc(number) && std::fabs(number) < 9.0e15)
+            return QString::number(qint64(number));
+        return QString::number(number, 'g', 17);
+    }
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+        fail(u"value", "is not a text");
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QStringLiteral("null");
+}
+
+std::optional<qint64> optionalInteger(const QJsonObject& item, QStringView key)
+{
+    const QJsonValue value = valueOf(item, key);
+    if (value.isUndefined())
+        return std::nullopt;
+    return integerOf(key, value);
+}
+
+qint64 integer(const QJsonObject& item, QStringView key, qint64 fallback)
+{
+    return optionalInteger(item, key).value_or(fallback);
+}
+
+qint64 requiredInteger(const QJsonObject& item, QStringView key)
+{
+    return integerOf(key, requiredValue(item, key));
+}
+
+std::optional<bool> optionalBool(const QJsonObject& item, QStringView key)
+{
+    const QJsonValue value = valueOf(item, key);
+    if (value.isUndefined())
+        return std::nullopt;
+    if (!value.isBool())
+        fail(key, "is not true or false");
+    return value.toBool();
+}
+
+bool requiredBool(const QJsonObject& item, QStringView key)
+{
+    const QJsonValue value = requiredValue(item, key);
+    if (!value.isBool())
+        fail(key, "is not true or false");
+    return value.toBool();
+}
+
+QJsonObject requiredObject(const QJsonObject& item, QStringView key)
+{
+    const QJsonValue value = requiredValue(item, key);
+    if (!value.isObject())
+        fail(key, "is not an object");
+    return value.toObject();
+}
+
+std::optional<QJsonObject> optionalObject(const QJsonObject& item, QStringView key)
+{
+    const QJsonValue value = valueOf(item, key);
+    if (value.isUndefined())
+        return std::nullopt;
+    if (!value.isObject())
+        fail(key, "is not an object");
+    return value.toObject();
+}
+
+QJsonArray requiredArray(const QJsonObject& item, QStringView key)
+{
+    const QJsonValue value = requiredValue(item, key);
+    if (!value.isArray())
+        fail(key, "is not a list");
+    return value.toArray();
+}
+
+std::optional<QJsonArray> optionalArray(const QJsonObject& item, QStringView key)
+{
+    const QJsonValue value = valueOf(item, key);
+    if (value.isUndefined())
+        return std::nullopt;
+    if (!value.isArray())
+        fail(key, "is not a list");
+    return value.toArray();
+}
+
+std::optional<double> lenientReal(const QJsonObject& item, QStringView key)
+{
+    const QJsonValue value = valueOf(item, key);
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isString())
+        return parseReal(value.toString());
+    return std::nullopt;
+}
+
+double requiredReal(const QJsonObject& item, QStringView key)
+{
+    const QJsonValue value = requiredValue(item, key);
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isString()) {
+        if (const std::optional<double> number = parseReal(value.toString()))
+            return *number;
+    }
+    fail(key, "is not a number");
+}
+
+namespace {
+
+bool readDigits(QStringView text, qsizetype& at, int count, int& out)
+{
+    if (at + count > text.size())
+        return false;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[at + i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+    }
+    at += count;
+    out = value;
+    return true;
+}
+
+bool readChar(QStringView text, qsizetype& at, char16_t c)
+{
+    if (at < text.size() && text[at].unicode() == c) {
+        ++at;
+        return true;
+    }
+    return false;
+}
+
+enum class FastParse { parsed, absent, other };
+
+// The forms the servers send ("2024-03-05T07:08:09.0000000Z", "...+02:00",
+// "2024-03-05T07:08:09") without a regular expression: dates are read for every
+// item of every page. Anything else goes to the general parser.
+FastParse parseIsoFast(QStringView text, std::optional<QDateTime>& result)
+{
+    qsizetype at = 0;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    if (!readDigits(text, at, 4, year) || !readChar(text, at, u'-') || !readDigits(text, at, 2, month)
+        || !readChar(text, at, u'-') || !readDigits(text, at, 2, day))
+        return FastParse::other;
+    if (!readChar(text, at, u'T') || !readDigits(text, at, 2, hour) || !readChar(text, at, u':')
+        || !readDigits(text, at, 2, minute) || !readChar(text, at, u':') || !readDigits(text, at, 2, second))
+        return FastParse::other;
+    if (readChar(text, at, u'.')) {
+        int digits = 0;
+        while (at < text.size() && text[at].unicode() >= u'0' && text[at].unicode() <= u'9') {
+            if (digits < 3)
+                msec = msec * 10 + (text[at].unicode() - u'0');
+            ++digits;
+            ++at;
+        }
+        if (digits == 0)
+            return FastParse::other;
+        for (; digits < 3; ++digits)
+            msec *= 10;
+    }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, msec);
+    if (!date.isValid() || !time.isValid())
+        return FastParse::other;
+    if (at == text.size()) {
+        result = QDateTime(date, time, Qt::LocalTime);
+        return FastParse::parsed;
+    }
+    int offset = 0;
+    if (readChar(text, at, u'Z') || readChar(text, at, u'z')) {
+        offset = 0;
+    } else {
+        const char16_t sign = at < text.size() ? text[at].unicode() : 0;
+        if (sign != u'+' && sign != u'-')
+            return FastParse::other;
+        ++at;
+        int hours = 0, minutes = 0;
+        if (!readDigits(text, at, 2, hours) || !readChar(text, at, u':') || !readDigits(text, at, 2, minutes)
+            || minutes > 59)
+            return FastParse::other;
+        offset = (hours * 60 + minutes) * 60 * (sign == u'-' ? -1 : 1);
+    }
+    if (at != text.size())
+        return FastParse::other;
+    result = QDateTime(date, time, Qt::UTC).addSecs(-offset).toLocalTime();
+    return FastParse::parsed;
+}
+
+} // namespace
+
+std::optional<QDateTime> parseServerDateTime(const QString& text)
+{
+    std::optional<QDateTime> result;
+    if (parseIsoFast(text, result) == FastParse::parsed)
+        return result;
+    return parseLocalDateTime(text);
+}
+
+std::optional<QDateTime> localDateTime(const QJsonObject& item, QStringView key)
+{
+    const std::optional<QString> value = optionalText(item, key);
+    return value ? parseServerDateTime(*value) : std::nullopt;
+}
+
+QStringList eachText(const QJsonObject& item, QStringView listKey, QStringView key)
+{
+    const std::optional<QJsonArray> list = optionalArray(item, listKey);
+    QStringList result;
+    if (!list)
+        return result;
+    result.reserve(list->size());
+    for (const QJsonValue& element : *list) {
+        if (!element.isObject())
+            fail(listKey, "holds an entry that is not an object");
+        result.append(anyText(element.toObject().value(key)));
+    }
+    return result;
+}
+
+QStringList oneElement(const QJsonObject& item, QStringView key)
+{
+    return oneElement(optionalText(item, key));
+}
+
+QStringList oneElement(const std::optional<QString>& value)
+{
+    return value ? QStringList { *value } : QStringList {};
+}
+
+qint64 ticksToSeconds(qint64 ticks)
+{
+    constexpr qint64 ticksPerSecond = 10'000'000;
+    if (ticks <= 0)
+        return ticks / ticksPerSecond;
+    return (ticks + ticksPerSecond - 1) / ticksPerSecond;
+}
+
+std::optional<qint64> parseStrictInteger(QStringView key, const QString& text)
+{
+    const std::optional<qint64> value = parseLenientInteger(text);
+    if (!value)
+        fail(key, "is not a whole number");
+    return value;
+}
+
+std::optional<qint64> parseLenientInteger(const QString& text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+std::optional<double> parseReal(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+std::optional<QDateTime> epochSeconds(QStringView key, const std::optional<QString>& text)
+{
+    try {
+        return dateFromEpochSeconds(text);
+    } catch (const std::invalid_argument&) {
+        fail(key, "is not a whole number of seconds");
+    }
+}
+
+} // namespace reader_fields

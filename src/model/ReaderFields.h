@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/Helpers.h"
+#include "model/EntityReaders.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+// Typed access to the keys of one answer item, shared by the entity readers.
+// A JSON null counts as an absent key. A value of the wrong kind, a missing
+// required key or a malformed strict number throws EntityReadError.
+namespace reader_fields {
+
+[[noreturn]] void fail(QStringView key, const char* problem);
+
+// JSON objects.
+bool has(const QJsonObject& item, QStringView key);
+QJsonValue requiredValue(const QJsonObject& item, QStringView key);
+QString text(const QJsonObject& item, QStringView key); // empty when absent
+std::optional<QString> optionalText(const QJsonObject& item, QStringView key);
+QString requiredText(const QJsonObject& item, QStringView key);
+// Any value as text; an absent one is the text "null".
+QString anyText(const QJsonValue& value);
+std::optional<qint64> optionalInteger(const QJsonObject& item, QStringView key);
+qint64 integer(const QJsonObject& item, QStringView key, qint64 fallback);
+qint64 requiredInteger(const QJsonObject& item, QStringView key);
+std::optional<bool> optionalBool(const QJsonObject& item, QStringView key);
+bool requiredBool(const QJsonObject& item, QStringView key);
+QJsonObject requiredObject(const QJsonObject& item, QStringView key);
+std::optional<QJsonObject> optionalObject(const QJsonObject& item, QStringView key);
+QJsonArray requiredArray(const QJsonObject& item, QStringView key);
+std::optional<QJsonArray> optionalArray(const QJsonObject& item, QStringView key);
+// The value's text (a number or a text) parsed as a real.
+std::optional<double> lenientReal(const QJsonObject& item, QStringView key);
+double requiredReal(const QJsonObject& item, QStringView key);
+// parseLocalDateTime with a fast path for the usual ISO 8601 forms.
+std::optional<QDateTime> parseServerDateTime(const QString& text);
+std::optional<QDateTime> localDateTime(const QJsonObject& item, QStringView key);
+// Each element's key as text ("null" for an absent one); empty without the list.
+QStringList eachText(const QJsonObject& item, QStringView listKey, QStringView key);
+// A one-element list of the text, empty when absent.
+QStringList oneElement(const QJsonObject& item, QStringView key);
+
+// Ticks of 100 ns to whole seconds, rounded up.
+qint64 ticksToSeconds(qint64 ticks);
+
+// XML attributes of one element (any element record with attribute()).
+template<typename Element> QString attr(const Element& element, QStringView key)
+{
+    return element.attributeOr(key);
+}
+template<typename Element> std::optional<QString> optionalAttr(const Element& element, QStringView key)
+{
+    return element.attribute(key);
+}
+std::optional<qint64> parseStrictInteger(QStringView key, const QString& text);
+std::optional<qint64> parseLenientInteger(const QString& text);
+std::optional<double> parseReal(const QString& text);
+std::optional<QDateTime> epochSeconds(QStringView key, const std::optional<QString>& text);
+
+// A malformed text fails; absent gives the fallback.
+template<typename Element> qint64 strictInteger(const Element& element, QStringView key, qint64 fallback)
+{
+    const std::optional<QString> value = element.attribute(key);
+    return value ? *parseStrictInteger(key, *value) : fallback;
+}
+// A malformed text counts as absent.
+template<typename Element> std::optional<qint64> lenientInteger(const Element& element, QStringView key)
+{
+    const std::optional<QString> value = element.attribute(key);
+    return value ? parseLenientInteger(*value) : std::nullopt;
+}
+template<typename Element> std::optional<double> lenientRealAttr(const Element& element, QStringView key)
+{
+    const std::optional<QString> value = element.attribute(key);
+    return value ? parseReal(*value) : std::nullopt;
+}
+template<typename Element> std::optional<QDateTime> epochAttr(const Element& element, QStringView key)
+{
+    return epochSeconds(key, element.attribute(key));
+}
+template<typename Element> std::optional<QDateTime> localDateTimeAttr(const Element& element, QStringView key)
+{
+    const std::optional<QString> value = element.attribute(key);
+    return value ? parseServerDateTime(*value) : std::nullopt;
+}
+
+QStringList oneElement(const std::optional<QString>& value);
+
+} // namespace reader_fields

@@ -1,0 +1,335 @@
+#include "model/SongReaders.h"
+
+#include "core/Helpers.h"
+#include "lyrics/LyricConverters.h"
+#include "model/ReaderFields.h"
+#include "servers/subsonic/SubsonicResponse.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+
+using namespace reader_fields;
+
+namespace {
+
+std::optional<int> toInt(const std::optional<qint64>& value)
+{
+    return value ? std::optional<int>(int(*value)) : std::nullopt;
+}
+
+QDateTime now()
+{
+    return QDateTime::currentDateTime();
+}
+
+QString textOrEmpty(const QJsonValue& value)
+{
+    return value.isUndefined() || value.isNull() ? QString() : anyText(value);
+}
+
+} // namespace
+
+Song songFromAudioStation(const QJsonObject& item, int position, const QString& serverId)
+{
+    Song song(QStringLiteral("audioStation"), serverId, defaultSectionId());
+    const QJsonObject additional = requiredObject(item, u"additional");
+    const QJsonObject tag = requiredObject(additional, u"song_tag");
+    const QJsonObject audio = requiredObject(additional, u"song_audio");
+    const std::optional<QJsonObject> rating = optionalObject(additional, u"song_rating");
+
+    song.id = text(item, u"id");
+    song.title = text(item, u"title");
+    song.album = requiredText(tag, u"album");
+    song.albumId = md5Hex(song.album);
+    const std::optional<QString> artist = optionalText(tag, u"artist");
+    song.artists = oneElement(artist);
+    if (artist)
+        song.artistIds = { md5Hex(*artist) };
+    const std::optional<QString> albumArtist = optionalText(tag, u"album_artist");
+    song.albumArtists = oneElement(albumArtist);
+    if (albumArtist)
+        song.albumArtistIds = { md5Hex(*albumArtist) };
+    song.type = text(item, u"type");
+    song.path = optionalText(item, u"path");
+    song.discNumber = int(integer(tag, u"disc", 0));
+    song.track = int(integer(tag, u"track", 0));
+    song.year = int(integer(tag, u"year", 1970));
+    song.size = integer(audio, u"filesize", 0);
+    song.suffix = optionalText(audio, u"container").value_or(QStringLiteral("mp3"));
+    song.duration = int(integer(audio, u"duration", 0));
+    song.bitRate = int(integer(audio, u"bitrate", 0) / 1000);
+    song.rating = rating ? int(integer(*rating, u"rating", 0)) : 0;
+    if (song.rating == 5)
+        song.starred = now();
+    // The server sends no adding time; the answer order stands in for it.
+    song.createTime = QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime).addSecs(qint64(position) * 60);
+    song.trackGain = lenientReal(tag, u"rg_track_gain").value_or(0.0);
+    song.trackPeak = lenientReal(tag, u"rg_track_peak").value_or(0.0);
+    song.albumGain = lenientReal(tag, u"rg_album_gain").value_or(0.0);
+    song.albumPeak = lenientReal(tag, u"rg_album_peak").value_or(0.0);
+    return songSortKeys(song);
+}
+
+Song songFromEmbyItem(const QJsonObject& item, const QString& sectionKey, const QString& serverId, bool isEmby)
+{
+    Song song(isEmby ? QStringLiteral("emby") : QStringLiteral("jellyfin"), serverId, sectionKey);
+    const QJsonArray sources = requiredArray(item, u"MediaSources");
+    const QJsonObject userData = requiredObject(item, u"UserData");
+
+    song.id = text(item, u"Id");
+    song.title = text(item, u"Name");
+    song.album = text(item, u"Album");
+    song.albumId = text(item, u"AlbumId");
+    song.artists = eachText(item, u"ArtistItems", u"Name");
+    song.artistIds = eachText(item, u"ArtistItems", u"Id");
+    song.albumArtists = eachText(item, u"AlbumArtists", u"Name");
+    song.albumArtistIds = eachText(item, u"AlbumArtists", u"Id");
+    song.discNumber = int(integer(item, u"ParentIndexNumber", 1));
+    song.track = int(integer(item, u"IndexNumber", 1));
+    song.year = int(integer(item, u"ProductionYear", 1970));
+    song.coverArtId = isEmby ? optionalText(item, u"Id") : optionalText(item, u"AlbumPrimaryImageTag");
+    song.contentType = optionalText(item, u"Type");
+    song.type = text(item, u"Type");
+    song.duration = int(ticksToSeconds(integer(item, u"RunTimeTicks", 0)));
+    if (optionalBool(userData, u"IsFavorite").value_or(false))
+        song.starred = now();
+    song.playCount = int(integer(userData, u"PlayCount", 0));
+    if (song.playCount == 0 && optionalBool(userData, u"Played").value_or(false))
+        song.playCount = 1;
+    song.lastPlayTime = localDateTime(userData, u"LastPlayedDate");
+    song.createTime = localDateTime(item, u"DateCreated");
+    song.removeId = optionalText(item, u"PlaylistItemId");
+
+    if (!sources.isEmpty()) {
+        if (!sources.first().isObject())
+            fail(u"MediaSources", "holds an entry that is not an object");
+        const QJsonObject source = sources.first().toObject();
+        song.size = integer(source, u"Size", 0);
+        song.suffix = text(source, u"Container");
+        song.path = optionalText(source, u"Path");
+        const qint64 bitRate = integer(source, u"Bitrate", 0);
+        song.bitRate = int(bitRate > 0 ? (bitRate + 999) / 1000 : bitRate / 1000);
+        QString sourceId = text(source, u"Id");
+        std::optional<qint64> lrcIndex;
+        for (const QJsonValue& value : optionalArray(source, u"MediaStreams").value_or(QJsonArray())) {
+            const QJsonObject stream = value.toObject();
+            if (stream.value(u"Type").toString() != u"Subtitle")
+                continue;
+            if (stream.value(u"Title").toString() == u"Lyrics")
+                song.lyric = optionalText(stream, u"Extradata");
+            else if (stream.value(u"Codec").toString() == u"lrc")
+                lrcIndex = optionalInteger(stream, u"Index");
+        }
+        if (lrcIndex)
+            sourceId += u',' + QString::number(*lrcIndex);
+        song.mediaSourceId = sourceId;
+    }
+    return songSortKeys(song);
+}
+
+Song songFromPlexTrack(const XmlElement& track, const QString& sectionKey, const QString& serverId)
+{
+    Song song(QStringLiteral("plex"), serverId, sectionKey);
+    const XmlElement* media = track.firstChild(u"Media");
+    if (!media)
+        fail(u"Media", "is missing");
+    const XmlElement* part = media->firstChild(u"Part");
+    if (!part)
+        fail(u"Part", "is missing");
+
+    song.id = attr(track, u"ratingKey");
+    song.title = attr(track, u"title");
+    song.album = attr(track, u"parentTitle");
+    song.albumId = track.attributeOr(u"parentRatingKey", QStringLiteral("unknown"));
+    song.artists = oneElement(optionalAttr(track, u"grandparentTitle"));
+    song.albumArtists = song.artists;
+    song.artistIds = oneElement(optionalAttr(track, u"grandparentRatingKey"));
+    song.albumArtistIds = song.artistIds;
+    song.type = track.attributeOr(u"type", QStringLiteral("track"));
+    song.duration = int(strictInteger(track, u"duration", 0) / 1000);
+    song.discNumber
+        = toInt(track.hasAttribute(u"parentIndex") ? lenientInteger(track, u"parentIndex") : std::optional<qint64>(0));
+    song.track = toInt(track.hasAttribute(u"index") ? lenientInteger(track, u"index") : std::optional<qint64>(0));
+    song.year = int(lenientInteger(track, u"parentYear").value_or(1970));
+    song.coverArtId = optionalAttr(track, u"parentThumb");
+    song.createTime = epochAttr(track, u"addedAt");
+    song.bitRate = int(lenientInteger(*media, u"bitrate").value_or(0));
+    song.suffix = optionalAttr(*media, u"container");
+    song.path = optionalAttr(*part, u"file");
+    song.size = lenientInteger(*part, u"size").value_or(0);
+    song.rating = int(std::trunc(lenientRealAttr(track, u"userRating").value_or(0.0)));
+    if (song.rating == 10) {
+        song.starred = epochAttr(track, u"lastRatedAt");
+        if (!song.starred)
+            song.starred = now();
+    }
+    song.lastPlayTime = epochAttr(track, u"lastViewedAt");
+    song.playCount = int(strictInteger(track, u"viewCount", 0));
+    song.removeId = optionalAttr(track, u"ratingKey");
+
+    QString sourceId = attr(*part, u"key");
+    bool gainsRead = false;
+    for (const XmlElement* stream : part->childrenNamed(u"Stream")) {
+        const QString streamType = attr(*stream, u"streamType");
+        if (streamType == u"2" && !gainsRead) {
+            gainsRead = true;
+            song.trackGain = lenientRealAttr(*stream, u"gain").value_or(0.0);
+            song.trackPeak = lenientRealAttr(*stream, u"peak").value_or(0.0);
+            song.albumGain = lenientRealAttr(*stream, u"albumGain").value_or(0.0);
+            song.albumPeak = lenientRealAttr(*stream, u"albumPeak").value_or(0.0);
+        } else if (streamType == u"4") {
+            if (const std::optional<QString> id = stream->attribute(u"id"))
+                sourceId += u',' + *id;
+        }
+    }
+    song.mediaSourceId = sourceId;
+    return songSortKeys(song);
+}
+
+namespace {
+
+template<typename Element> Song songFromSubsonicElement(const Element& element, const QString& serverId)
+{
+    Song song(QStringLiteral("subsonic"), serverId, defaultSectionId());
+    song.id = attr(element, u"id");
+    song.title = attr(element, u"title");
+    song.album = attr(element, u"album");
+    song.albumId = element.attribute(u"albumId").value_or(attr(element, u"parent"));
+    if (!element.children.isEmpty()) {
+        // The extended form lists every artist as a child element.
+        for (const auto& child : element.children) {
+            if (child.name != u"artists")
+                continue;
+            song.artists.append(attr(child, u"name"));
+            song.artistIds.append(attr(child, u"id"));
+        }
+    } else {
+        song.artists = { attr(element, u"artist") };
+        song.artistIds = { attr(element, u"artistId") };
+    }
+    song.discNumber = int(strictInteger(element, u"discNumber", 1));
+    song.track = int(strictInteger(element, u"track", 1));
+    song.year = int(strictInteger(element, u"year", 1970));
+    song.coverArtId = optionalAttr(element, u"coverArt");
+    song.size = strictInteger(element, u"size", 0);
+    song.rating = int(strictInteger(element, u"userRating", 0));
+    song.contentType = optionalAttr(element, u"contentType");
+    song.suffix = optionalAttr(element, u"suffix");
+    song.starred = localDateTimeAttr(element, u"starred");
+    song.duration = int(strictInteger(element, u"duration", 0));
+    song.bitRate = int(strictInteger(element, u"bitRate", 0));
+    song.path = optionalAttr(element, u"path");
+    song.playCount = int(strictInteger(element, u"playCount", 0));
+    song.type = attr(element, u"type");
+    song.createTime = localDateTimeAttr(element, u"created");
+    if (!song.createTime)
+        song.createTime = now();
+    return songSortKeys(song);
+}
+
+} // namespace
+
+Song songFromSubsonicChild(const subsonic::Element& song, const QString& serverId)
+{
+    return songFromSubsonicElement(song, serverId);
+}
+
+Song songFromSubsonicChild(const XmlElement& song, const QString& serverId)
+{
+    return songFromSubsonicElement(song, serverId);
+}
+
+Song songFromSubsonicEntry(const QJsonObject& item, const QString& serverId)
+{
+    Song song(QStringLiteral("navidrome"), serverId, defaultSectionId());
+    song.id = text(item, u"id");
+    song.title = text(item, u"title");
+    song.album = text(item, u"album");
+    song.albumId = text(item, u"albumId");
+    song.artists = oneElement(item, u"artist");
+    song.artistIds = oneElement(item, u"artistId");
+    song.discNumber = toInt(optionalInteger(item, u"discNumber"));
+    song.track = int(integer(item, u"track", 1));
+    song.year = int(integer(item, u"year", 1970));
+    song.coverArtId = optionalText(item, u"coverArt");
+    song.size = integer(item, u"size", 0);
+    song.contentType = optionalText(item, u"contentType");
+    song.suffix = optionalText(item, u"suffix");
+    song.starred = localDateTime(item, u"starred");
+    song.duration = int(integer(item, u"duration", 0));
+    song.bitRate = int(integer(item, u"bitRate", 0));
+    song.path = optionalText(item, u"path");
+    song.playCount = int(integer(item, u"playCount", 0));
+    song.lastPlayTime = localDateTime(item, u"played");
+    song.type = text(item, u"type");
+    song.rating = int(integer(item, u"userRating", 0));
+    song.createTime = localDateTime(item, u"created");
+    if (!song.createTime)
+        song.createTime = now();
+    return songSortKeys(song);
+}
+
+Song songFromNavidrome(const QJsonObject& item, const QString& serverId)
+{
+    Song song(QStringLiteral("navidrome"), serverId, defaultSectionId());
+    song.id = optionalText(item, u"mediaFileId").value_or(text(item, u"id"));
+    song.title = requiredText(item, u"title");
+    song.album = requiredText(item, u"album");
+    song.albumId = requiredText(item, u"albumId");
+    song.artists = oneElement(item, u"artist");
+    song.artistIds = oneElement(item, u"artistId");
+    song.albumArtists = oneElement(item, u"albumArtist");
+    song.albumArtistIds = oneElement(item, u"albumArtistId");
+    song.discNumber = toInt(optionalInteger(item, u"discNumber"));
+    song.discSubtitle = optionalText(item, u"discSubtitle");
+    song.track = toInt(optionalInteger(item, u"trackNumber"));
+    song.year = int(integer(item, u"year", 1970));
+    if (requiredBool(item, u"hasCoverArt"))
+        song.coverArtId = QStringLiteral("mf-") + song.id;
+    song.size = requiredInteger(item, u"size");
+    song.suffix = optionalText(item, u"suffix");
+    song.duration = int(std::trunc(requiredReal(item, u"duration")));
+    song.bitRate = int(requiredInteger(item, u"bitRate"));
+    song.path = optionalText(item, u"path");
+    song.playCount = int(integer(item, u"playCount", 0));
+    song.lastPlayTime = localDateTime(item, u"playDate");
+    if (requiredBool(item, u"starred"))
+        song.starred = localDateTime(item, u"starredAt");
+    song.lyric = structuredLyricsToLrc(optionalText(item, u"lyrics"));
+    song.createTime = localDateTime(item, u"createdAt");
+    song.rating = int(integer(item, u"rating", 0));
+    song.albumPeak = lenientReal(item, u"rgAlbumPeak").value_or(0.0);
+    song.trackPeak = lenientReal(item, u"rgTrackPeak").value_or(0.0);
+    song.albumGain = lenientReal(item, u"rgAlbumGain").value_or(0.0);
+    song.trackGain = lenientReal(item, u"rgTrackGain").value_or(0.0);
+    song.removeId = optionalText(item, u"id");
+    song.type = QStringLiteral("navidrome");
+    return songSortKeys(song);
+}
+
+std::optional<QString> structuredLyricsToLrc(const std::optional<QString>& lyrics)
+{
+    if (!lyrics || lyrics->trimmed().isEmpty())
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(lyrics->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return lyrics;
+    const QJsonArray entries = document.array();
+    if (entries.isEmpty())
+        return std::nullopt;
+    if (!entries.first().isObject() || !entries.first().toObject().value(u"line").isArray())
+        return lyrics;
+    QString lrc;
+    for (const QJsonValue& value : entries.first().toObject().value(u"line").toArray()) {
+        const QJsonObject line = value.toObject();
+        const QString text = textOrEmpty(line.value(u"value"));
+        if (line.contains(u"start") && !line.value(u"start").isNull())
+            lrc += lrcTimeTag(qint64(line.value(u"start").toDouble())) + u' ' + text + u'\n';
+        else
+            lrc += text + u'\n';
+    }
+    return lrc;
+}

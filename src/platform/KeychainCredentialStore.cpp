@@ -1,0 +1,100 @@
+#include "platform/KeychainCredentialStore.h"
+
+#include "core/Log.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPointer>
+#include <qt6keychain/keychain.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// A keychain that neither answers nor fails (a hung D-Bus peer) must not hold
+// start-up forever.
+constexpr auto jobTimeout = std::chrono::seconds(30);
+
+// Runs a keychain job to its end and tells whether it finished. A job deletes
+// itself after finishing, so one that times out is not destroyed under its
+// backend's feet; its results are read before control returns to the event loop.
+// Some backends finish inside start(), hence the flag set before starting.
+QCoro::Task<bool> runJob(QKeychain::Job* job)
+{
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    bool finished = false;
+    const QMetaObject::Connection flag
+        = QObject::connect(job, &QKeychain::Job::finished, job, [&finished] { finished = true; });
+    QPointer<QKeychain::Job> guard(job);
+    job->start();
+    if (!finished)
+        co_await qCoro(job, &QKeychain::Job::finished, jobTimeout);
+    QObject::disconnect(flag);
+    co_return finished&& guard;
+}
+} // namespace
+
+KeychainCredentialStore::KeychainCredentialStore(QString service)
+    : m_service(std::move(service))
+{
+}
+
+void KeychainCredentialStore::warnUnavailable(const QString& reason)
+{
+    if (m_warned)
+        return;
+    m_warned = true;
+    logWarning(u"Credential store unavailable (%1): secrets are kept in memory for this run only"_s.arg(reason));
+}
+
+QCoro::Task<bool> KeychainCredentialStore::writeSecret(QString name, QString value)
+{
+    auto* job = new QKeychain::WritePasswordJob(m_service);
+    job->setKey(name);
+    job->setTextData(value);
+    if (!co_await runJob(job)) {
+        warnUnavailable(u"no answer"_s);
+    } else if (job->error() == QKeychain::NoError) {
+        m_memoryOnly.remove(name);
+        co_return true;
+    } else {
+        warnUnavailable(job->errorString());
+    }
+    m_memoryOnly.insert(name, value);
+    co_return false;
+}
+
+QCoro::Task<CredentialStore::ReadResult> KeychainCredentialStore::readSecret(QString name)
+{
+    if (const auto it = m_memoryOnly.constFind(name); it != m_memoryOnly.constEnd())
+        co_return ReadResult { ReadResult::Status::Found, it.value() };
+    auto* job = new QKeychain::ReadPasswordJob(m_service);
+    job->setKey(name);
+    if (!co_await runJob(job)) {
+        warnUnavailable(u"no answer"_s);
+        co_return ReadResult { ReadResult::Status::Unavailable, {} };
+    }
+    switch (job->error()) {
+    case QKeychain::NoError:
+        co_return ReadResult { ReadResult::Status::Found, job->textData() };
+    case QKeychain::EntryNotFound:
+        co_return ReadResult { ReadResult::Status::NotFound, {} };
+    default:
+        warnUnavailable(job->errorString());
+        co_return ReadResult { ReadResult::Status::Unavailable, {} };
+    }
+}
+
+QCoro::Task<bool> KeychainCredentialStore::deleteSecret(QString name)
+{
+    m_memoryOnly.remove(name);
+    auto* job = new QKeychain::DeletePasswordJob(m_service);
+    job->setKey(name);
+    if (!co_await runJob(job)) {
+        warnUnavailable(u"no answer"_s);
+        co_return false;
+    }
+    if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound)
+        co_return true;
+    warnUnavailable(job->errorString());
+    co_return false;
+}

@@ -1,0 +1,460 @@
+#include "servers/MusicServerClient.h"
+
+#include "core/Events.h"
+#include "core/Log.h"
+#include "core/Redact.h"
+#include "model/MusicServerSettings.h"
+#include "servers/ClientFactory.h"
+#include "servers/MusicService.h"
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString withTrailingSlash(const QString &url)
+{
+    return url.endsWith(u'/') ? url : url + u'/';
+}
+
+QCoro::Task<bool> reloginOf(QPointer<MusicServerClient> client, std::function<QCoro::Task<bool>(MusicServerClient &)> run)
+{
+    if (!client)
+        co_return false;
+    co_return co_await run(*client);
+}
+
+// First completed probe of a host search.
+class ProbeRace : public QObject
+{
+    Q_OBJECT
+public:
+    bool settled = false;
+    HostProbeResult result;
+    void offer(HostProbeResult probe)
+    {
+        if (settled)
+            return;
+        settled = true;
+        result = probe;
+        emit done();
+    }
+signals:
+    void done();
+};
+
+QCoro::Task<void> runProbe(QPointer<MusicServerClient> client, std::shared_ptr<ProbeRace> race, int index,
+                           QString url, QString path, HttpQuery query)
+{
+    if (!client) {
+        race->offer({index, false});
+        co_return;
+    }
+    const HostProbeResult result = co_await client->probeHost(index, std::move(url), std::move(path),
+                                                              std::move(query), MusicServerClient::failedProbeFloor);
+    race->offer(result);
+}
+
+} // namespace
+
+MusicServerClient::MusicServerClient(ServerConfig &server, HttpClient *httpClient)
+    : m_server(server)
+    , m_httpClient(httpClient)
+{
+}
+
+MusicServerClient::~MusicServerClient() = default;
+
+QString MusicServerClient::sectionId() const
+{
+    return u"default"_s;
+}
+
+std::function<QCoro::Task<bool>()> MusicServerClient::tokenRefresher()
+{
+    QPointer<MusicServerClient> self(this);
+    return [self]() { return reloginOf(self, [](MusicServerClient &client) { return client.sharedRelogin(); }); };
+}
+
+QCoro::Task<bool> MusicServerClient::sharedRelogin()
+{
+    if (m_reloginRunning) {
+        const bool ok = co_await qCoro(this, &MusicServerClient::reloginFinished);
+        co_return ok;
+    }
+    m_reloginRunning = true;
+    bool ok = false;
+    std::exception_ptr failure;
+    try {
+        ok = co_await authenticate();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_reloginRunning = false;
+    emit reloginFinished(ok);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return ok;
+}
+
+ServerCredential *MusicServerClient::activeCredential() const
+{
+    return m_server.activeCredential().get();
+}
+
+QString MusicServerClient::currentBaseUrl()
+{
+    const QList<HostInfo> &hosts = m_server.hosts;
+    if (hosts.isEmpty())
+        return QString();
+    if (currentHostIndex < 0 || currentHostIndex >= hosts.size())
+        currentHostIndex = 0;
+    return withTrailingSlash(hosts.at(currentHostIndex).url);
+}
+
+RequestExtras MusicServerClient::requestExtras(bool withTokenRefresh)
+{
+    RequestExtras extras;
+    extras.type = enumName(musicServerType());
+    if (withTokenRefresh)
+        extras.tokenRefresh = tokenRefresher();
+    if (const ServerCredential *credential = activeCredential()) {
+        extras.credentialData = loginBody(*credential, musicServerType());
+        extras.credentialHeader = credentialHeaders(*credential, musicServerType());
+    }
+    QPointer<MusicServerClient> self(this);
+    extras.renewCredential = [self](HttpRequest &request) {
+        if (self)
+            self->renewCredential(request);
+    };
+    return extras;
+}
+
+HttpRequest MusicServerClient::newRequest(QByteArray method, const QString &path, HttpQuery query,
+                                          bool withTokenRefresh)
+{
+    return newRequestAt(currentBaseUrl(), std::move(method), path, std::move(query), withTokenRefresh);
+}
+
+HttpRequest MusicServerClient::newRequestAt(const QString &baseUrl, QByteArray method, const QString &path,
+                                            HttpQuery query, bool withTokenRefresh)
+{
+    HttpRequest request(std::move(method), QUrl(withTrailingSlash(baseUrl) + path, QUrl::TolerantMode),
+                        std::move(query));
+    request.query.append(credentialQuery());
+    request.transferTimeout = transferTimeout;
+    request.extras = requestExtras(withTokenRefresh);
+    if (request.extras.credentialHeader) {
+        for (const auto &[name, value] : *request.extras.credentialHeader)
+            request.setHeader(name, value);
+    }
+    return request;
+}
+
+void MusicServerClient::renewCredential(HttpRequest &request) const
+{
+    for (const QString &key : credentialQueryKeys())
+        request.removeQueryItem(key);
+    request.query.append(credentialQuery());
+    if (request.extras.credentialHeader) {
+        for (const auto &entry : *request.extras.credentialHeader)
+            request.removeHeader(entry.first);
+    }
+    request.extras.credentialData.reset();
+    request.extras.credentialHeader.reset();
+    if (const ServerCredential *credential = activeCredential()) {
+        request.extras.credentialData = loginBody(*credential, musicServerType());
+        request.extras.credentialHeader = credentialHeaders(*credential, musicServerType());
+        for (const auto &[name, value] : *request.extras.credentialHeader)
+            request.setHeader(name, value);
+    }
+}
+
+QCoro::Task<bool> MusicServerClient::rateItem(int rating, ItemTarget target)
+{
+    Q_UNUSED(rating);
+    Q_UNUSED(target);
+    throw UnsupportedOperation(u"rateItem"_s);
+    co_return false;
+}
+
+QCoro::Task<void> MusicServerClient::scrobble(QString songId, bool submission, qint64 timeMs)
+{
+    Q_UNUSED(songId);
+    Q_UNUSED(submission);
+    Q_UNUSED(timeMs);
+    co_return;
+}
+
+QCoro::Task<QList<Song>> MusicServerClient::listSimilarSongs(QString songId, int count)
+{
+    Q_UNUSED(songId);
+    Q_UNUSED(count);
+    co_return QList<Song>();
+}
+
+void MusicServerClient::reportLine(bool onMainLine) const
+{
+    if (MusicServerSettings *registry = m_server.registry()) {
+        if (registry->onLineChanged)
+            registry->onLineChanged(LineChangedEvent{onMainLine});
+    }
+}
+
+QCoro::Task<HostProbeResult> MusicServerClient::probeHost(int index, QString url, QString path, HttpQuery query,
+                                                          std::optional<std::chrono::milliseconds> minimum)
+{
+    QElapsedTimer clock;
+    clock.start();
+    HostProbeResult result{index, false};
+    if (activeCredential()) {
+        try {
+            HttpRequest request = newRequestAt(url, "GET", path, std::move(query));
+            const HttpResponse response = co_await m_httpClient->send(std::move(request));
+            result.ok = response.statusCode == 200;
+        } catch (...) {
+            result.ok = false;
+        }
+    }
+    if (!result.ok && minimum) {
+        const auto elapsed = std::chrono::milliseconds(clock.elapsed());
+        if (elapsed < *minimum) {
+            // A coarse timer may end up to 5 % early; the floor is a promise.
+            QTimer floor;
+            floor.setTimerType(Qt::PreciseTimer);
+            floor.setSingleShot(true);
+            floor.start(*minimum - elapsed);
+            co_await &floor;
+        }
+    }
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>> MusicServerClient::chooseReachableHost(QString path, HttpQuery query)
+{
+    const QList<HostInfo> hosts = m_server.hosts;
+    if (hosts.isEmpty() || !activeCredential())
+        co_return std::nullopt;
+    if (hosts.size() == 1)
+        co_return withTrailingSlash(hosts.first().url);
+
+    if (connected) {
+        const HostProbeResult current = co_await probeHost(0, currentBaseUrl(), path, query, std::nullopt);
+        if (current.ok) {
+            reportLine(currentHostIndex == 0);
+            co_return currentBaseUrl();
+        }
+    }
+
+    // Every line at once; a failed probe lasts at least the floor, so the first
+    // to complete is the fastest line that answered, if any did in time.
+    auto race = std::make_shared<ProbeRace>();
+    QPointer<MusicServerClient> self(this);
+    for (int i = 0; i < hosts.size(); ++i)
+        runProbe(self, race, i, withTrailingSlash(hosts.at(i).url), path, query);
+    if (!race->settled)
+        co_await qCoro(race.get(), &ProbeRace::done);
+
+    if (!race->result.ok) {
+        QStringList lines;
+        for (const HostInfo &host : hosts)
+            lines.append(redactUrl(QUrl(host.url)));
+        qDebug().noquote() << u"No available host: "_s + lines.join(u", "_s);
+        co_return std::nullopt;
+    }
+    currentHostIndex = race->result.index;
+    reportLine(currentHostIndex == 0);
+    co_return currentBaseUrl();
+}
+
+QCoro::Task<bool> MusicServerClient::switchClientHostLine(HostInfo chosen, QList<HostInfo> newOrder)
+{
+    const qsizetype position = newOrder.indexOf(chosen);
+    if (newOrder.isEmpty() || position < 0)
+        co_return false;
+    if (withTrailingSlash(chosen.url) != currentBaseUrl()) {
+        if (!co_await ensureConnected(withTrailingSlash(chosen.url)))
+            co_return false;
+    }
+    m_server.hosts.clear();
+    m_server.hosts.append(newOrder);
+    currentHostIndex = int(position);
+    reportLine(position == 0);
+    m_server.notifyChanged();
+    co_return true;
+}
+
+QCoro::Task<bool> MusicServerClient::sharedEnsureConnected(std::optional<QString> host)
+{
+    if (host) {
+        try {
+            co_await m_httpClient->send(newRequestAt(*host, "GET", pingPath()));
+            co_return true;
+        } catch (...) {
+            co_return false;
+        }
+    }
+    if (!hasSession() || !sessionValid(sessionExpiry, QDateTime::currentDateTime()))
+        co_return co_await login();
+
+    std::optional<HttpError> failure;
+    try {
+        co_await m_httpClient->send(newRequest("GET", pingPath()));
+        if (musicServerType() != MusicServerType::audioStation)
+            connected = true;
+        co_return true;
+    } catch (const HttpError &error) {
+        failure = error;
+    }
+    if (failure->lineUnreachable() && m_server.hosts.size() >= 2) {
+        connected = false;
+        if (co_await chooseReachableHost(pingPath())) {
+            connected = true;
+            co_return true;
+        }
+    }
+    throw *failure;
+}
+
+QCoro::Task<bool> MusicServerClient::loginWithHostSearch(std::function<QCoro::Task<bool>()> attempt)
+{
+    std::optional<HttpError> failure;
+    try {
+        co_return co_await attempt();
+    } catch (const HttpError &error) {
+        failure = error;
+    }
+    if (failure->lineUnreachable() && m_server.hosts.size() >= 2) {
+        connected = false;
+        if (co_await chooseReachableHost(pingPath())) {
+            connected = true;
+            co_return co_await attempt();
+        }
+    }
+    throw *failure;
+}
+
+std::shared_ptr<MusicServerClient> createServerClient(ServerConfig &server, HttpClient *httpClient)
+{
+    if (server.client)
+        return server.client;
+    // Stored indices above the known kinds are read as Plex.
+    MusicServerType kind = server.serverType;
+    if (enumIndex(kind) > enumIndex(MusicServerType::audioStation))
+        kind = MusicServerType::plex;
+    const ClientMaker *maker = clientMakerFor(kind);
+    if (!maker) {
+        logWarning(u"No client for server kind %1 yet"_s.arg(enumName(kind)));
+        return nullptr;
+    }
+    server.client = (*maker)(server, httpClient);
+    return server.client;
+}
+
+void mergeHosts(ServerConfig &server, const QList<HostInfo> &newHosts)
+{
+    const bool discovered = std::any_of(newHosts.begin(), newHosts.end(),
+                                        [](const HostInfo &host) { return !host.canModify; });
+    if (discovered)
+        server.hosts.removeIf([](const HostInfo &host) { return !host.canModify; });
+    for (const HostInfo &host : newHosts) {
+        if (!server.hosts.contains(host))
+            server.hosts.append(host);
+    }
+}
+
+bool sessionValid(const std::optional<QDateTime> &expiry, const QDateTime &now)
+{
+    return expiry && *expiry >= now;
+}
+
+namespace {
+
+// Columns: Subsonic, Navidrome, Emby and Jellyfin, Audio Station, Plex.
+struct SortWords
+{
+    Sort sort;
+    const char16_t *words[5];
+};
+
+constexpr SortWords sortWordTable[] = {
+    {Sort::random, {u"random", u"random", u"Random", u"random", u"random"}},
+    {Sort::recentAdd, {u"newest", u"createdAt", u"DateCreated", u"time", u"addedAt"}},
+    {Sort::productionYear, {u"newest", u"minYear", u"PremiereDate,ProductionYear", u"year", u"year"}},
+    {Sort::recentPlay, {u"recent", u"play_date", u"DatePlayed", u"name", u"lastViewedAt"}},
+    {Sort::oftenPlay, {u"frequent", u"play_count", u"PlayCount", u"name", u"lastViewedAt"}},
+    {Sort::title, {u"alphabeticalByName", u"title", u"SortName", u"title", u"titleSort"}},
+    {Sort::album, {u"album", u"album", u"Album", u"name", u"album.titleSort"}},
+    {Sort::artist, {u"alphabeticalByArtist", u"albumArtist", u"Artist", u"display_artist", u"highest"}},
+    {Sort::rating, {u"highest", u"rating", u"CommunityRating", u"avg_rating", u"ratingCount"}},
+    {Sort::starTime, {u"album", u"starredAt", u"SortName", u"name", u"lastRatedAt"}},
+    {Sort::id, {u"id", u"id", u"SortName", u"id", u"id"}},
+};
+
+int sortColumn(MusicServerType kind)
+{
+    switch (kind) {
+    case MusicServerType::subsonic: return 0;
+    case MusicServerType::navidrome: return 1;
+    case MusicServerType::jellyfin:
+    case MusicServerType::emby: return 2;
+    case MusicServerType::audioStation: return 3;
+    case MusicServerType::plex: break;
+    }
+    return 4;
+}
+
+} // namespace
+
+QString sortKeyParam(Sort sort, MusicServerType kind)
+{
+    for (const SortWords &row : sortWordTable) {
+        if (row.sort == sort)
+            return QString::fromUtf16(row.words[sortColumn(kind)]);
+    }
+    return QString();
+}
+
+QString sortOrderParam(const SortOption &option, MusicServerType kind)
+{
+    const bool down = option.descending;
+    switch (kind) {
+    case MusicServerType::subsonic: return down ? u"false"_s : u"true"_s;
+    case MusicServerType::navidrome:
+    case MusicServerType::audioStation: return down ? u"DESC"_s : u"ASC"_s;
+    case MusicServerType::jellyfin:
+    case MusicServerType::emby: return down ? u"Descending"_s : u"Ascending"_s;
+    case MusicServerType::plex: break;
+    }
+    return down ? u":desc"_s : u":asc"_s;
+}
+
+QString streamFormatParam(AudioFormat format, MusicServerType kind)
+{
+    if (format != AudioFormat::origin)
+        return enumName(format);
+    if (kind == MusicServerType::subsonic || kind == MusicServerType::navidrome)
+        return u"raw"_s;
+    return u"origin"_s;
+}
+
+int transcodeBitRate(AudioQuality quality)
+{
+    switch (quality) {
+    case AudioQuality::origin: return 0;
+    case AudioQuality::high: return 320;
+    case AudioQuality::standard: return 192;
+    case AudioQuality::low: return 128;
+    case AudioQuality::higher: return 256;
+    case AudioQuality::unknown: break;
+    }
+    return 192;
+}
+
+#include "MusicServerClient.moc"

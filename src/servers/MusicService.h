@@ -1,0 +1,106 @@
+#pragma once
+
+#include "model/Enums.h"
+#include "servers/http/HttpClient.h"
+#include "servers/http/HttpInterceptor.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MusicServerClient;
+class MusicServerSettings;
+class ServerConfig;
+class ServerCredential;
+
+// The headers that identify the user to a server of this kind; the device
+// values come from the registry holding the credential's server.
+HttpHeaders credentialHeaders(const ServerCredential &credential, MusicServerType kind);
+// The login parameters of this kind, in the order the server sees them.
+HttpFields loginBody(const ServerCredential &credential, MusicServerType kind);
+
+// A 401 answer to a request that can be refreshed runs one re-login and one
+// repeat of the request, rebuilt with the new credential, through a client
+// without interceptors.
+class TokenRefreshInterceptor : public HttpInterceptor
+{
+public:
+    // Called when a re-login is about to run.
+    explicit TokenRefreshInterceptor(std::function<void()> onTokenExpired, HttpClientOptions repeatOptions);
+    QCoro::Task<std::optional<HttpResponse>> onError(HttpError &error) override;
+
+private:
+    std::function<void()> m_onTokenExpired;
+    HttpClientOptions m_repeatOptions;
+    // Re-logins under way; a 401 that joins one does not announce another.
+    int m_refreshing = 0;
+};
+
+// The last link of the server chain: failures reach the debug log, redacted.
+class HttpErrorLogInterceptor : public HttpInterceptor
+{
+public:
+    QCoro::Task<std::optional<HttpResponse>> onError(HttpError &error) override;
+};
+
+// Owns the server side: the registry it is given, one shared HTTP client for
+// every server call, a client per server and the keep-alive.
+class MusicService : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MusicService(QObject *parent = nullptr);
+    ~MusicService() override;
+
+    HttpClient *httpClient() const { return m_httpClient; }
+    MusicServerSettings *settings() const { return m_settings; }
+
+    // Called when a request met 401 and a re-login is about to run.
+    std::function<void()> onTokenExpired;
+
+    // Keeps the registry (owned by the settings holder, living as long as the
+    // process), gives every server its client and restarts the keep-alive.
+    void applyServerSettings(MusicServerSettings *registry);
+    void registerServer(MusicServerSettings &registry, const std::shared_ptr<ServerConfig> &server,
+                        bool makeCurrent = false);
+    std::shared_ptr<ServerConfig> currentServer() const;
+    MusicServerClient *currentClient() const;
+    MusicServerClient *clientForPage() const { return currentClient(); }
+    MusicServerClient *clientForServerId(const QString &id) const;
+    // The record's client, made now when it has none.
+    std::shared_ptr<MusicServerClient> clientForServer(ServerConfig &server);
+
+    // Headers the player, the downloader and the cover lookup send to a server;
+    // none for Plex, whose token travels in the stream URL.
+    std::optional<HttpHeaders> playbackHeaders(const MusicServerClient &client) const;
+    // The path and query of a stream URL, to know the same stream again.
+    QString streamCacheKey(const QString &url) const;
+
+    // One round of the keep-alive: every connected non-Subsonic client checks
+    // its connection, unawaited.
+    void keepAlive();
+    void setKeepAliveInterval(std::chrono::milliseconds interval) { m_keepAliveInterval = interval; }
+
+    static constexpr std::chrono::milliseconds connectTimeout{5000};
+
+private:
+    HttpClient *m_httpClient;
+    MusicServerSettings *m_settings = nullptr;
+    std::unique_ptr<QTimer> m_keepAliveTimer;
+    std::chrono::milliseconds m_keepAliveInterval{60000};
+};
+
+class AppServices;
+struct LineChangedEvent;
+
+// The start-up's music-service step: sets the registry's save callback, makes
+// the service, applies the registry, installs the token-expired and
+// line-change hooks and hands the service to the application services.
+std::shared_ptr<MusicService> startMusicService(AppServices &services, MusicServerSettings *registry,
+                                                std::function<void()> save, std::function<void()> tokenExpired,
+                                                std::function<void(const LineChangedEvent &)> lineChanged);

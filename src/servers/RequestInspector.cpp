@@ -1,0 +1,116 @@
+#include "servers/RequestInspector.h"
+
+#include "core/Log.h"
+#include "core/Redact.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::optional<HttpExchangeRecord> &latest()
+{
+    static std::optional<HttpExchangeRecord> record;
+    return record;
+}
+
+QPointer<HttpClient> &generalClient()
+{
+    static QPointer<HttpClient> client;
+    return client;
+}
+
+QString uriText(const HttpRequest &request)
+{
+    return request.fullUrl().toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
+HttpExchangeRecord exchangeRecordOf(const HttpRequest &request, const HttpResponse *response)
+{
+    HttpExchangeRecord record;
+    record.uri = redact(uriText(request));
+    record.method = QString::fromLatin1(request.method);
+    for (const auto &[name, value] : request.headers)
+        record.requestHeaders.append({QString::fromLatin1(name), QString::fromUtf8(redactHeaderValue(name, value))});
+    if (response) {
+        record.statusCode = response->statusCode;
+        QMap<QString, QStringList> headers;
+        for (const auto &[name, value] : response->headers)
+            headers[QString::fromLatin1(name)].append(QString::fromUtf8(redactHeaderValue(name, value)));
+        record.responseHeaders = headers;
+        record.body = response->text();
+    }
+    return record;
+}
+
+RequestLogInterceptor::RequestLogInterceptor(WatchedUrl watchedUrl, Recorder recorder)
+    : m_watchedUrl(std::move(watchedUrl))
+    , m_recorder(std::move(recorder))
+{
+}
+
+bool RequestLogInterceptor::watched(const HttpRequest &request) const
+{
+    // An empty address would match every request, so only a set, non-empty
+    // address selects the lyric interface.
+    const std::optional<QString> url = m_watchedUrl ? m_watchedUrl() : std::nullopt;
+    if (!url || url->isEmpty())
+        return false;
+    return uriText(request).startsWith(*url) || request.url.toString().startsWith(*url);
+}
+
+QCoro::Task<void> RequestLogInterceptor::onRequest(HttpRequest &request)
+{
+    if (request.method != "HEAD")
+        logDebug(QString::fromLatin1(request.method) + u':' + redactUrl(request.url.adjusted(QUrl::RemoveQuery)));
+    co_return;
+}
+
+QCoro::Task<void> RequestLogInterceptor::onResponse(HttpResponse &response)
+{
+    if (watched(response.request) && m_recorder)
+        m_recorder(exchangeRecordOf(response.request, &response));
+    co_return;
+}
+
+QCoro::Task<std::optional<HttpResponse>> RequestLogInterceptor::onError(HttpError &error)
+{
+    if (watched(error.request()) && m_recorder)
+        m_recorder(exchangeRecordOf(error.request(), error.response() ? &*error.response() : nullptr));
+    co_return std::nullopt;
+}
+
+HttpClient &GeneralHttp::client()
+{
+    QPointer<HttpClient> &client = generalClient();
+    if (!client)
+        client = new HttpClient({}, QCoreApplication::instance());
+    return *client;
+}
+
+void GeneralHttp::configure(RequestLogInterceptor::WatchedUrl lyricUrl)
+{
+    // Once per process: a second log interceptor would record every exchange twice.
+    static bool configured = false;
+    if (configured)
+        return;
+    configured = true;
+    HttpClient &http = client();
+    http.setOptions(HttpClientOptions{connectTimeout});
+    http.addInterceptor(std::make_shared<RequestLogInterceptor>(
+        std::move(lyricUrl), [](HttpExchangeRecord record) { setLatestExchange(std::move(record)); }));
+}
+
+std::optional<HttpExchangeRecord> GeneralHttp::latestExchange()
+{
+    return latest();
+}
+
+void GeneralHttp::setLatestExchange(HttpExchangeRecord record)
+{
+    latest() = std::move(record);
+}

@@ -1,0 +1,164 @@
+#include "servers/emby/EmbyClient.h"
+
+#include "lyrics/LyricConverters.h"
+#include "model/MusicServerSettings.h"
+#include "model/Playlist.h"
+#include "model/ServerFolder.h"
+#include "model/Song.h"
+#include "servers/ClientFactory.h"
+#include "servers/emby/MediaBrowserProtocol.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const ClientKindRegistration registration(MusicServerType::emby, [](ServerConfig &server, HttpClient *http) {
+    return std::make_shared<EmbyClient>(server, http);
+});
+
+} // namespace
+
+const MediaBrowserDialect &EmbyClient::embyDialect()
+{
+    static const MediaBrowserDialect dialect{
+        MusicServerType::emby,
+        u"Emby"_s,
+        u"failed to fetch scheduled tasks: "_s,
+        {u"music"_s, u"audiobooks"_s},
+        u"AudioInfo,SortName,MediaSources,DateCreated,ProductionYear"_s,
+        u"ItemCounts,PrimaryImageAspectRatio,BasicSyncInfo,CanDelete,MediaSourceCount,MediaSources,ProductionYear"_s,
+        u"SortName,BasicSyncInfo,ChildCount,DateCreated,ProductionYear"_s,
+        u"PrimaryImageAspectRatio,SortName,BasicSyncInfo"_s,
+        u"BasicSyncInfo,CanDelete,Container,PrimaryImageAspectRatio,ProductionYear,Status,EndDate,Prefix"_s,
+        u"SortName,CanDelete,MediaSources,DateCreated,ProductionYear"_s,
+        std::nullopt,
+        u"Primary,Backdrop,Thumb"_s,
+    };
+    return dialect;
+}
+
+EmbyClient::EmbyClient(ServerConfig &server, HttpClient *httpClient)
+    : MediaBrowserClient(server, httpClient, embyDialect())
+{
+}
+
+HttpRequest EmbyClient::libraryViewsRequest()
+{
+    return newRequest("GET", userPath(u"Views"_s));
+}
+
+QString EmbyClient::datePlayedText(qint64 timeMs) const
+{
+    return mediabrowser::embyDatePlayed(timeMs);
+}
+
+QCoro::Task<PagedList<Playlist>> EmbyClient::listPlaylists(int pageSize)
+{
+    co_await listLibraryViews(false);
+    HttpQuery params{
+        {u"sortBy"_s, u"SortName"_s},
+        {u"sortOrder"_s, u"Ascending"_s},
+        {u"ParentId"_s, selectedSection().value_or(QString())},
+        {u"IncludeItemTypes"_s, u"Playlist"_s},
+        {u"Recursive"_s, u"true"_s},
+        {u"fields"_s, dialect().playlistFields},
+        {u"startIndex"_s, u"0"_s},
+        {u"ImageTypeLimit"_s, u"1"_s},
+        {u"EnableImageTypes"_s, u"Primary,Backdrop,Thumb"_s},
+    };
+    if (pageSize > 0)
+        params.append({u"Limit"_s, QString::number(pageSize)});
+    const HttpResponse response = co_await send(newRequest("GET", userPath(u"Items"_s), params));
+    co_return readPlaylists(response, pageSize);
+}
+
+QCoro::Task<std::optional<QString>> EmbyClient::createPlaylist(QString name)
+{
+    HttpRequest request = newRequest(
+        "POST", u"Playlists"_s, {{u"Name"_s, name}, {u"Ids"_s, QString()}, {u"MediaType"_s, u"Audio"_s}});
+    const HttpResponse response = co_await send(std::move(request));
+    const QJsonValue id = objectOf(response).value(u"Id");
+    if (!id.isString())
+        co_return std::nullopt;
+    co_return id.toString();
+}
+
+QCoro::Task<QList<LyricsInfo>> EmbyClient::listLyricCandidates(LyricQuery query)
+{
+    const QStringList parts = query.lyricRef.value_or(QString()).split(u',');
+    if (parts.size() < 2)
+        co_return QList<LyricsInfo>();
+    const ServerCredential *credential = activeCredential();
+    const MusicServerSettings *identity = server().registry();
+    const MusicServerSettings none;
+    HttpRequest request = newRequest("GET",
+                                     u"Items/"_s + encodeUrlPart(query.songId) + u'/' + encodeUrlPart(parts.at(0))
+                                         + u"/Subtitles/"_s + encodeUrlPart(parts.at(1)) + u"/Stream.js"_s,
+                                     mediabrowser::authorizationQuery(identity ? *identity : none,
+                                                                      credential ? credential->token : std::nullopt));
+    // This stream is fetched like a file: the identity travels in the query only.
+    request.removeHeader("authorization");
+    const HttpResponse response = co_await send(std::move(request));
+    if (response.body.isEmpty())
+        co_return QList<LyricsInfo>();
+    const QJsonArray events = objectOf(response).value(u"TrackEvents").toArray();
+    co_return QList<LyricsInfo>{
+        LyricsInfo{query.title, query.artist, query.songId, u"Emby API"_s, embyLyricsToLrc(events)}};
+}
+
+QStringList EmbyClient::coverUrls(QString id, QString album, QString artist, QString secondId, CoverType type)
+{
+    Q_UNUSED(album);
+    Q_UNUSED(artist);
+    Q_UNUSED(type);
+    const QString base = currentBaseUrl();
+    auto urlOf = [&](const QString &item) {
+        return base + u"Items/"_s + encodeUrlPart(item) + u"/Images/Primary?maxHeight=600&maxWidth=600"_s;
+    };
+    QStringList urls;
+    if (!id.isEmpty())
+        urls.append(urlOf(id));
+    if (!secondId.isEmpty() && secondId != id)
+        urls.append(urlOf(secondId));
+    return urls;
+}
+
+QCoro::Task<PagedList<FolderEntry>> EmbyClient::listFolders(int page, QString parentId, int pageSize)
+{
+    QString parent = parentId;
+    if (parent.isEmpty()) {
+        const QList<MSSection> views = co_await listLibraryViews(false);
+        if (views.isEmpty())
+            co_return PagedList<FolderEntry>{{}, 0, page, pageSize};
+        parent = selectedSection().value_or(QString());
+    }
+    const HttpQuery params{
+        {u"ParentId"_s, parent},
+        {u"EnableImageTypes"_s, u"Primary,Backdrop,Thumb"_s},
+        {u"ImageTypeLimit"_s, u"1"_s},
+        {u"SortBy"_s, u"IsFolder,SortName"_s},
+        {u"StartIndex"_s, QString::number(pageSize * (page - 1))},
+        {u"Limit"_s, QString::number(pageSize)},
+        {u"Fields"_s, u"BasicSyncInfo,ProductionYear,AudioInfo,SortName,MediaSources,DateCreated,ProductionYear"_s},
+    };
+    const HttpResponse response = co_await send(newRequest("GET", userPath(u"Items"_s), params));
+    const QJsonObject answer = objectOf(response);
+    PagedList<FolderEntry> result{{}, totalOf(answer), page, pageSize};
+    result.items = readOrFail(response, [&] {
+        QList<FolderEntry> entries;
+        for (const QJsonValue &value : answer.value(u"Items").toArray()) {
+            const QJsonObject item = value.toObject();
+            if (item.value(u"Type").toString() == u"Audio") {
+                entries.append(FolderEntry{readSong(item)});
+            } else if (item.value(u"IsFolder").toBool()) {
+                ServerFolder folder(u"emby"_s, serverIdText(), sectionId());
+                folder.id = item.value(u"Id").toString();
+                folder.title = item.value(u"Name").toString();
+                folder.path = folder.title;
+                entries.append(FolderEntry{std::move(folder)});
+            }
+        }
+        return entries;
+    });
+    co_return result;
+}

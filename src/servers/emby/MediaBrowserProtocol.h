@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/settings/OrderedJson.h"
+#include "model/Enums.h"
+#include "servers/http/HttpRequest.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class MusicServerSettings;
+
+// The request words Emby and Jellyfin share: the "MediaBrowser" identity they
+// both read, sort words, the playlist rename body, stream bit rates and the
+// play date forms.
+namespace mediabrowser {
+
+// The device identity (and the token, once logged in) as the servers read it:
+// MediaBrowser Client="..", Device="..", DeviceId="..", Version=".."[, Token=".."].
+// Values come from settings a user can edit, so control characters are dropped
+// and '"' and '\' are escaped: a value can never end the quoted text early or
+// start another header line.
+QByteArray authorization(const MusicServerSettings &identity, const std::optional<QString> &token);
+// The same identity as query parameters, for the one request that cannot carry
+// the header (the Emby subtitle stream); the first key keeps the scheme word.
+HttpQuery authorizationQuery(const MusicServerSettings &identity, const std::optional<QString> &token);
+
+// "SortBy" word of a list order.
+QString sortKey(Sort sort);
+QString sortOrder(bool descending);
+
+// The full item body both servers expect when a playlist is renamed: every
+// editable member, empty, besides the new name.
+OrderedJson playlistRenameBody(const QString &name, const QString &playlistId);
+
+// "audioBitRate" in bits per second; none for origin, which streams the file as it is.
+std::optional<int> streamBitRate(AudioQuality quality);
+
+// The moment of a play, always written in UTC whatever the device's time zone.
+QString embyDatePlayed(qint64 millisecondsSinceEpoch); // "yyyyMMddHHmmss"
+QString jellyfinDatePlayed(qint64 millisecondsSinceEpoch); // ISO-8601 with "Z"
+
+} // namespace mediabrowser

@@ -1,0 +1,255 @@
+#include "servers/http/HttpClient.h"
+
+#include "core/Log.h"
+#include "core/Redact.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class AbortReason { none, connectTimeout, transferTimeout, cancelled };
+
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply *reply) const
+    {
+        if (reply) {
+            reply->disconnect();
+            reply->deleteLater();
+        }
+    }
+};
+
+HttpErrorKind kindOf(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return HttpErrorKind::connectionError;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return HttpErrorKind::connectionTimeout;
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpErrorKind::badCertificate;
+    case QNetworkReply::OperationCanceledError:
+        return HttpErrorKind::cancel;
+    default:
+        return HttpErrorKind::unknown;
+    }
+}
+
+QNetworkRequest networkRequestOf(const HttpRequest &request)
+{
+    QNetworkRequest out(request.fullUrl());
+    for (const auto &[name, value] : request.headers)
+        out.setRawHeader(name, value);
+    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    return out;
+}
+
+} // namespace
+
+HttpClient::HttpClient(HttpClientOptions options, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+    , m_network(new QNetworkAccessManager(this))
+{
+}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor)
+{
+    m_interceptors.push_back(std::move(interceptor));
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpQuery query, HttpHeaders headers)
+{
+    HttpRequest request("GET", std::move(url), std::move(query));
+    request.headers = std::move(headers);
+    co_return co_await send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
+{
+    // The chain may change while a call is under way; this call keeps its own.
+    const auto chain = m_interceptors;
+    std::optional<HttpError> failure;
+    try {
+        for (const auto &interceptor : chain)
+            co_await interceptor->onRequest(request);
+        HttpResponse response = co_await transmit(request, nullptr, {});
+        for (const auto &interceptor : chain)
+            co_await interceptor->onResponse(response);
+        co_return response;
+    } catch (const HttpError &error) {
+        failure = error;
+    }
+    for (const auto &interceptor : chain) {
+        std::optional<HttpResponse> resolved = co_await interceptor->onError(*failure);
+        if (resolved)
+            co_return std::move(*resolved);
+    }
+    throw *failure;
+}
+
+QCoro::Task<qint64> HttpClient::download(HttpRequest request, QString filePath, Progress progress)
+{
+    const auto chain = m_interceptors;
+    request.transferTimeout = std::chrono::milliseconds(0);
+    // The file must hold the bytes the server stores, not an inflated copy.
+    request.setHeader("Accept-Encoding", "identity");
+    std::optional<HttpError> failure;
+    qint64 written = 0;
+    try {
+        for (const auto &interceptor : chain)
+            co_await interceptor->onRequest(request);
+        QSaveFile file(filePath);
+        if (!file.open(QIODevice::WriteOnly))
+            throw HttpError(HttpErrorKind::unknown, request, u"Cannot write the file: "_s + file.errorString());
+        co_await transmit(request, &file, progress);
+        written = file.size();
+        if (!file.commit())
+            throw HttpError(HttpErrorKind::unknown, request, u"Cannot write the file: "_s + file.errorString());
+        co_return written;
+    } catch (const HttpError &error) {
+        failure = error;
+    }
+    for (const auto &interceptor : chain) {
+        // A download has no body in memory to complete with; a resolution only
+        // stops the chain.
+        if (co_await interceptor->onError(*failure))
+            break;
+    }
+    throw *failure;
+}
+
+QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest &request, QIODevice *sink,
+                                               const Progress &progress)
+{
+    if (request.cancelToken && request.cancelToken->isCancelled())
+        throw HttpError(HttpErrorKind::cancel, request, u"Request cancelled"_s);
+
+    const QNetworkRequest networkRequest = networkRequestOf(request);
+    QNetworkReply *raw = nullptr;
+    if (request.method == "GET" && request.body.isEmpty())
+        raw = m_network->get(networkRequest);
+    else if (request.method == "HEAD")
+        raw = m_network->head(networkRequest);
+    else
+        raw = m_network->sendCustomRequest(networkRequest, request.method, request.body);
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
+
+    AbortReason reason = AbortReason::none;
+    QObject scope; // every connection below ends with this call
+    auto abortFor = [&reason, raw](AbortReason why) {
+        if (reason == AbortReason::none)
+            reason = why;
+        raw->abort();
+    };
+
+    const std::chrono::milliseconds connectLimit = request.connectTimeout.value_or(m_options.connectTimeout);
+    QTimer connectTimer;
+    connectTimer.setSingleShot(true);
+    QTimer transferTimer;
+    transferTimer.setSingleShot(true);
+    QObject::connect(&connectTimer, &QTimer::timeout, &scope, [&] { abortFor(AbortReason::connectTimeout); });
+    QObject::connect(&transferTimer, &QTimer::timeout, &scope, [&] { abortFor(AbortReason::transferTimeout); });
+
+    // The connect time-out ends once the request has reached the server; the
+    // transfer time-out measures silence from then on.
+    auto reached = [&] {
+        connectTimer.stop();
+        if (request.transferTimeout.count() > 0)
+            transferTimer.start(request.transferTimeout);
+    };
+    QObject::connect(raw, &QNetworkReply::requestSent, &scope, reached);
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &scope, reached);
+    QObject::connect(raw, &QNetworkReply::uploadProgress, &scope, [&](qint64, qint64) {
+        if (transferTimer.isActive())
+            transferTimer.start(request.transferTimeout);
+    });
+    QObject::connect(raw, &QNetworkReply::downloadProgress, &scope, [&](qint64 received, qint64 total) {
+        reached();
+        if (progress)
+            progress(received, total);
+    });
+    if (sink) {
+        QObject::connect(raw, &QNetworkReply::readyRead, &scope, [&] {
+            const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            // Only a successful answer's body belongs in the file.
+            if (status >= 200 && status < 300)
+                sink->write(raw->readAll());
+        });
+    }
+    if (request.cancelToken) {
+        QObject::connect(request.cancelToken.get(), &HttpCancelToken::cancelled, &scope,
+                         [&] { abortFor(AbortReason::cancelled); });
+    }
+
+    if (!raw->isFinished()) {
+        if (connectLimit.count() > 0)
+            connectTimer.start(connectLimit);
+        else
+            reached();
+        co_await raw;
+    }
+    connectTimer.stop();
+    transferTimer.stop();
+
+    HttpResponse response;
+    response.request = request;
+    response.statusCode = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    response.reasonPhrase = raw->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    response.url = raw->url();
+    for (const auto &pair : raw->rawHeaderPairs())
+        response.headers.append({pair.first, pair.second});
+    if (raw->isOpen()) {
+        if (!sink)
+            response.body = raw->readAll();
+        else if (response.isSuccess())
+            sink->write(raw->readAll());
+    }
+
+    const QString where = redactUrl(request.url);
+    switch (reason) {
+    case AbortReason::connectTimeout:
+        throw HttpError(HttpErrorKind::connectionTimeout, request,
+                        u"Connection timeout: %1"_s.arg(where), std::nullopt, QNetworkReply::TimeoutError);
+    case AbortReason::transferTimeout:
+        throw HttpError(HttpErrorKind::receiveTimeout, request, u"Receive timeout: %1"_s.arg(where),
+                        std::nullopt, QNetworkReply::TimeoutError);
+    case AbortReason::cancelled:
+        throw HttpError(HttpErrorKind::cancel, request, u"Request cancelled"_s, std::nullopt,
+                        QNetworkReply::OperationCanceledError);
+    case AbortReason::none:
+        break;
+    }
+    if (response.statusCode == 0) {
+        const QNetworkReply::NetworkError error = raw->error();
+        throw HttpError(kindOf(error), request, u"%1: %2"_s.arg(redact(raw->errorString()), where),
+                        std::nullopt, error);
+    }
+    if (!response.isSuccess()) {
+        const int status = response.statusCode;
+        throw HttpError(HttpErrorKind::badResponse, request,
+                        u"Http status error [%1]: %2"_s.arg(status).arg(where), std::move(response),
+                        raw->error());
+    }
+    co_return response;
+}

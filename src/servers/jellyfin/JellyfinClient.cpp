@@ -1,0 +1,105 @@
+#include "servers/jellyfin/JellyfinClient.h"
+
+#include "lyrics/LyricConverters.h"
+#include "model/Playlist.h"
+#include "servers/ClientFactory.h"
+#include "servers/emby/MediaBrowserProtocol.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const ClientKindRegistration registration(MusicServerType::jellyfin, [](ServerConfig &server, HttpClient *http) {
+    return std::make_shared<JellyfinClient>(server, http);
+});
+
+} // namespace
+
+const MediaBrowserDialect &JellyfinClient::jellyfinDialect()
+{
+    static const MediaBrowserDialect dialect{
+        MusicServerType::jellyfin,
+        u"Jellyfin"_s,
+        u"failed to fetch scan status: "_s,
+        {u"music"_s, u"books"_s},
+        u"AudioInfo,SortName,MediaSources,DateCreated"_s,
+        u"ItemCounts,PrimaryImageAspectRatio,BasicSyncInfo,CanDelete,MediaSourceCount,MediaSources"_s,
+        u"SortName,BasicSyncInfo,ChildCount,DateCreated"_s,
+        u"PrimaryImageAspectRatio,SortName,BasicSyncInfo"_s,
+        u"PrimaryImageAspectRatio,SortName,CanDelete"_s,
+        u"SortName,CanDelete,MediaSources,DateCreated"_s,
+        u"PrimaryImageAspectRatio,ItemCounts"_s,
+        u"Primary,Backdrop,Banner,Thumb"_s,
+    };
+    return dialect;
+}
+
+JellyfinClient::JellyfinClient(ServerConfig &server, HttpClient *httpClient)
+    : MediaBrowserClient(server, httpClient, jellyfinDialect())
+{
+}
+
+HttpRequest JellyfinClient::libraryViewsRequest()
+{
+    return newRequest("GET", u"UserViews"_s, {{u"userId"_s, userId()}});
+}
+
+QString JellyfinClient::datePlayedText(qint64 timeMs) const
+{
+    return mediabrowser::jellyfinDatePlayed(timeMs);
+}
+
+QCoro::Task<PagedList<Playlist>> JellyfinClient::listPlaylists(int pageSize)
+{
+    HttpQuery params{
+        {u"sortBy"_s, u"SortName"_s},
+        {u"sortOrder"_s, u"Ascending"_s},
+        {u"recursive"_s, u"true"_s},
+        {u"includeItemTypes"_s, u"Playlist"_s},
+        {u"fields"_s, dialect().playlistFields},
+        {u"startIndex"_s, u"0"_s},
+        {u"mediaTypes"_s, u"Audio"_s},
+    };
+    if (pageSize > 0)
+        params.append({u"limit"_s, QString::number(pageSize)});
+    const HttpResponse response = co_await send(newRequest("GET", userPath(u"Items"_s), params));
+    co_return readPlaylists(response, pageSize);
+}
+
+QCoro::Task<std::optional<QString>> JellyfinClient::createPlaylist(QString name)
+{
+    HttpRequest request = newRequest("POST", u"Playlists"_s);
+    request.body = OrderedJson::object({
+                                           {u"Name"_s, name},
+                                           {u"Ids"_s, OrderedJson::array()},
+                                           {u"UserId"_s, userId()},
+                                           {u"MediaType"_s, u"Audio"_s},
+                                       })
+                       .toText();
+    request.setHeader("content-type", "application/json");
+    const HttpResponse response = co_await send(std::move(request));
+    if (response.statusCode != 200)
+        co_return std::nullopt;
+    const QJsonValue id = objectOf(response).value(u"Id");
+    if (!id.isString())
+        co_return std::nullopt;
+    co_return id.toString();
+}
+
+QCoro::Task<QList<LyricsInfo>> JellyfinClient::listLyricCandidates(LyricQuery query)
+{
+    const HttpResponse response =
+        co_await send(newRequest("GET", u"Audio/"_s + encodeUrlPart(query.songId) + u"/Lyrics"_s));
+    const QJsonArray lines = objectOf(response).value(u"Lyrics").toArray();
+    co_return QList<LyricsInfo>{
+        LyricsInfo{query.title, query.artist, query.songId, u"Emby API"_s, jellyfinLyricsToLrc(lines)}};
+}
+
+QStringList JellyfinClient::coverUrls(QString id, QString album, QString artist, QString secondId, CoverType type)
+{
+    Q_UNUSED(album);
+    Q_UNUSED(artist);
+    Q_UNUSED(secondId);
+    Q_UNUSED(type);
+    return {currentBaseUrl() + u"Items/"_s + encodeUrlPart(id) + u"/Images/Primary?fillHeight=600&fillWidth=600"_s};
+}

@@ -1,0 +1,53 @@
+#include "servers/subsonic/SubsonicAuth.h"
+
+#include "core/Helpers.h"
+#include "model/MusicServerSettings.h"
+#include "model/ServerConfig.h"
+#include "model/ServerCredential.h"
+#include "servers/subsonic/SubsonicProtocol.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString clientNameOf(const ServerCredential& credential)
+{
+    const ServerConfig* server = credential.server();
+    const MusicServerSettings* registry = server ? server->registry() : nullptr;
+    return registry ? registry->clientName : QString();
+}
+
+} // namespace
+
+HttpQuery subsonicAuthParams(const ServerCredential& credential, MusicServerType kind, bool legacy)
+{
+    const QString version = subsonic::apiVersion.toString();
+    const QString client = clientNameOf(credential);
+    HttpQuery query;
+    if (kind == MusicServerType::navidrome) {
+        const std::optional<NavidromeLoginResult>& login = credential.navidromeToken;
+        query.append({ u"u"_s, login ? login->username : QString() });
+        query.append({ u"t"_s, login ? login->subsonicToken : QString() });
+        query.append({ u"s"_s, login ? login->subsonicSalt : QString() });
+        query.append({ u"f"_s, u"json"_s });
+        query.append({ u"v"_s, version });
+        query.append({ u"c"_s, client });
+        return query;
+    }
+    query.append({ u"u"_s, credential.username });
+    query.append({ u"v"_s, version });
+    query.append({ u"c"_s, client });
+    if (legacy) {
+        query.append({ u"p"_s, u"enc:"_s + subsonic::hexPassword(credential.password) });
+    } else {
+        const QString salt = randomAlphanumeric(6);
+        query.append({ u"s"_s, salt });
+        query.append({ u"t"_s, md5Hex(credential.password + salt) });
+    }
+    return query;
+}
+
+QStringList subsonicAuthKeys()
+{
+    return { u"u"_s, u"v"_s, u"c"_s, u"s"_s, u"t"_s, u"p"_s, u"f"_s };
+}

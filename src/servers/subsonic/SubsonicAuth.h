@@ -1,0 +1,18 @@
+#pragma once
+
+#include "model/Enums.h"
+#include "servers/http/HttpRequest.h"
+
+#include <QStringList>
+
+class ServerCredential;
+
+// The authentication query of one Subsonic-interface request, built anew for
+// every request and URL so that no salt is used twice.
+//   subsonic, token mode: u, v, c, s (random salt), t (md5 of password + salt)
+//   subsonic, legacy mode: u, v, c, p ("enc:" + the password's UTF-8 bytes in hex)
+//   navidrome: u, t, s (from the native login), f=json, v, c
+HttpQuery subsonicAuthParams(const ServerCredential& credential, MusicServerType kind, bool legacy = false);
+
+// Every key subsonicAuthParams may set.
+QStringList subsonicAuthKeys();

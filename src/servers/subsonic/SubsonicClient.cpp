@@ -1,0 +1,670 @@
+#include "servers/subsonic/SubsonicClient.h"
+
+#include "core/Helpers.h"
+#include "model/Album.h"
+#include "model/AlbumReaders.h"
+#include "model/Artist.h"
+#include "model/ArtistReaders.h"
+#include "model/EntityReaders.h"
+#include "model/Genre.h"
+#include "model/MusicServerSettings.h"
+#include "model/Playlist.h"
+#include "model/PlaylistReaders.h"
+#include "model/Song.h"
+#include "model/SongReaders.h"
+#include "servers/ClientFactory.h"
+#include "servers/subsonic/SubsonicAuth.h"
+#include "servers/subsonic/SubsonicProtocol.h"
+#include "servers/subsonic/SubsonicResponseInterceptor.h"
+
+#include <QDebug>
+#include <QUrl>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const ClientKindRegistration clientRegistration(MusicServerType::subsonic,
+    [](ServerConfig& server, HttpClient* http) { return std::make_shared<SubsonicClient>(server, http); });
+const InterceptorRegistration interceptorRegistration(
+    InterceptorSlot::subsonicReplies, [] { return std::make_shared<SubsonicResponseInterceptor>(); });
+
+int wholeNumber(const std::optional<QString>& text)
+{
+    return text ? text->toInt() : 0;
+}
+
+QString number(qint64 value)
+{
+    return QString::number(value);
+}
+
+const QString kindName = QStringLiteral("subsonic");
+
+Genre genreFromSubsonic(const subsonic::Element& element, const QString& serverId)
+{
+    Genre genre(kindName, serverId, defaultSectionId());
+    genre.id = element.text;
+    genre.name = element.text;
+    genre.songCount = wholeNumber(element.attribute(u"songCount"));
+    genre.albumCount = wholeNumber(element.attribute(u"albumCount"));
+    genreSortKeys(genre);
+    return genre;
+}
+
+Artist placeholderArtist(const QString& artistId, const QString& serverId)
+{
+    Artist artist(kindName, serverId, defaultSectionId());
+    artist.itemId = artistId;
+    return artist;
+}
+
+} // namespace
+
+SubsonicClient::SubsonicClient(ServerConfig& server, HttpClient* httpClient)
+    : MusicServerClient(server, httpClient)
+{
+}
+
+bool SubsonicClient::usesTokenAuth() const
+{
+    const std::shared_ptr<ServerCredential> legacy = m_legacyCredential.lock();
+    return !legacy || legacy != server().activeCredential();
+}
+
+void SubsonicClient::useLegacyAuth()
+{
+    m_legacyCredential = server().activeCredential();
+}
+
+ServerCredential& SubsonicClient::requireCredential() const
+{
+    ServerCredential* credential = activeCredential();
+    if (!credential)
+        throw std::logic_error("Subsonic call without a credential for the server's user");
+    return *credential;
+}
+
+HttpQuery SubsonicClient::credentialQuery() const
+{
+    const ServerCredential* credential = activeCredential();
+    if (!credential)
+        return {};
+    return subsonicAuthParams(*credential, MusicServerType::subsonic, !usesTokenAuth());
+}
+
+QStringList SubsonicClient::credentialQueryKeys() const
+{
+    return subsonicAuthKeys();
+}
+
+QString SubsonicClient::pingPath() const
+{
+    return u"rest/ping"_s;
+}
+
+QString SubsonicClient::serverIdText() const
+{
+    return server().id;
+}
+
+HttpRequest SubsonicClient::restRequest(const QString& method, HttpQuery keys, AuthPlace place)
+{
+    requireCredential();
+    if (place == AuthPlace::afterKeys)
+        return newRequest("GET", u"rest/"_s + method, std::move(keys));
+    HttpRequest request = newRequest("GET", u"rest/"_s + method);
+    request.query.append(keys);
+    return request;
+}
+
+QCoro::Task<SubsonicResponse> SubsonicClient::send(HttpRequest request)
+{
+    const HttpResponse response = co_await httpClient()->send(std::move(request));
+    // The reply interceptor has checked it already when it is in the chain; the
+    // reading checks again so a client without it is no less strict.
+    co_return readSubsonicResponse(response);
+}
+
+QCoro::Task<SubsonicResponse> SubsonicClient::call(QString method, HttpQuery keys, AuthPlace place)
+{
+    co_return co_await send(restRequest(method, std::move(keys), place));
+}
+
+QList<Song> SubsonicClient::songsOf(const std::optional<subsonic::Element>& element, QStringView childName) const
+{
+    QList<Song> songs;
+    if (!element)
+        return songs;
+    const QString serverId = serverIdText();
+    // A malformed item is logged and left out rather than hiding the good ones.
+    songs = readEach(element->childrenNamed(childName),
+        [&](const subsonic::Element& song) { return songFromSubsonicChild(song, serverId); });
+    return songs;
+}
+
+QCoro::Task<bool> SubsonicClient::ensureConnected(std::optional<QString> host)
+{
+    requireCredential();
+    // The first ping carries only the kind: nothing to refresh, nothing to renew.
+    auto ping = [this](const QString& base) {
+        HttpRequest request = newRequestAt(base, "GET", pingPath());
+        request.extras = RequestExtras {};
+        request.extras.type = enumName(MusicServerType::subsonic);
+        return request;
+    };
+    if (host) {
+        try {
+            co_await send(ping(*host));
+            co_return true;
+        } catch (...) {
+            co_return false;
+        }
+    }
+
+    std::optional<HttpError> failure;
+    try {
+        co_await send(ping(currentBaseUrl()));
+        connected = true;
+        co_return true;
+    } catch (const HttpError& error) {
+        failure = error;
+    }
+
+    if (failure->lineUnreachable() && server().hosts.size() >= 2) {
+        connected = false;
+        if (co_await chooseReachableHost(pingPath())) {
+            connected = true;
+            co_return true;
+        }
+        throw *failure;
+    }
+
+    // Token authentication came with API 1.13.0; older servers answer a token
+    // with some other error (often "missing parameter") instead of 41.
+    const bool refusedToken = failure->is(MSExceptionType::unsupportedAuthenticationMethod);
+    const bool olderServer = failure->info() && subsonic::apiVersionBelow(failure->info()->data.toString(), 1, 13, 0);
+    if (usesTokenAuth() && (refusedToken || olderServer)) {
+        qDebug().noquote() << u"SubsonicService: try legacy login"_s;
+        useLegacyAuth();
+        co_await send(newRequest("GET", pingPath()));
+        connected = true;
+        co_return true;
+    }
+    throw *failure;
+}
+
+QCoro::Task<bool> SubsonicClient::login()
+{
+    co_return co_await ensureConnected();
+}
+
+QCoro::Task<bool> SubsonicClient::authenticate()
+{
+    co_return false;
+}
+
+QCoro::Task<MusicServerInfo> SubsonicClient::getServerInfo()
+{
+    MusicServerInfo info;
+    ScanStatus scan;
+    scan.scanning = false;
+    scan.folderCount = 0;
+    const SubsonicResponse status = co_await call(u"getScanStatus"_s);
+    if (status.element) {
+        scan.count = wholeNumber(status.element->attribute(u"count"));
+        scan.scanning = status.element->attribute(u"scanning") == u"true";
+        if (status.type == u"navidrome") {
+            if (const auto lastScan = parseLocalDateTime(status.element->attribute(u"lastScan")))
+                scan.lastScan = lastScan->toLocalTime();
+        }
+    }
+    info.scanStatus = scan;
+    co_await call(u"ping"_s);
+    info.type = status.type;
+    info.serverVersion = status.serverVersion;
+    server().info = info;
+    server().notifyChanged();
+    co_return info;
+}
+
+QCoro::Task<PagedList<Song>> SubsonicClient::listSongs(SongListQuery query)
+{
+    if (query.genreId)
+        co_return co_await genreSongs(*query.genreId, query.page, query.pageSize);
+    if (query.albumId)
+        co_return co_await listAlbumSongs(*query.albumId, query.pageSize, query.page);
+    if (query.random.value_or(false))
+        co_return co_await randomSongs(query.pageSize);
+    if (query.starred.value_or(false))
+        co_return co_await starredSongs();
+    if (query.artistId)
+        co_return co_await artistSongs(*query.artistId, query.page);
+
+    SearchOptions options;
+    options.songOffset = query.pageSize * (query.page - 1);
+    options.songCount = query.pageSize;
+    options.albumCount = 0;
+    options.artistCount = 0;
+    ServerSearchResult found = co_await searchAll(query.keyword.value_or(u"\"\""_s), options);
+    PagedList<Song> page;
+    page.items = std::move(found.songs);
+    page.page = query.page;
+    page.pageSize = query.pageSize;
+    co_return page;
+}
+
+QCoro::Task<PagedList<Song>> SubsonicClient::genreSongs(QString genre, int page, int pageSize)
+{
+    const HttpQuery keys {
+        { u"genre"_s, genre },
+        { u"count"_s, number(pageSize) },
+        { u"offset"_s, number(qint64(pageSize) * (page - 1)) },
+    };
+    const SubsonicResponse reply = co_await call(u"getSongsByGenre"_s, keys);
+    PagedList<Song> list;
+    list.items = songsOf(reply.element, u"song");
+    list.total = int(list.items.size());
+    list.page = page;
+    list.pageSize = pageSize;
+    co_return list;
+}
+
+QCoro::Task<PagedList<Song>> SubsonicClient::randomSongs(int pageSize)
+{
+    const int size = std::min(pageSize, randomSongsLimit);
+    const HttpQuery keys { { u"size"_s, number(size) } };
+    const SubsonicResponse reply = co_await call(u"getRandomSongs"_s, keys);
+    PagedList<Song> list;
+    list.items = songsOf(reply.element, u"song");
+    list.total = int(list.items.size());
+    list.page = 1;
+    list.pageSize = size;
+    co_return list;
+}
+
+QCoro::Task<PagedList<Song>> SubsonicClient::starredSongs()
+{
+    const SubsonicResponse reply = co_await call(u"getStarred"_s);
+    PagedList<Song> list;
+    list.items = songsOf(reply.element, u"song");
+    list.total = int(list.items.size());
+    list.page = 1;
+    list.pageSize = 0;
+    co_return list;
+}
+
+QCoro::Task<PagedList<Song>> SubsonicClient::artistSongs(QString artistId, int page)
+{
+    PagedList<Song> list;
+    list.page = page;
+    const std::optional<Artist> artist = co_await getArtistDetail(artistId);
+    if (!artist || artist->name.isEmpty())
+        co_return list;
+    // The same count in both authentication forms: a count of nothing would
+    // answer nothing.
+    const int count = page * topSongsPerPage;
+    const HttpQuery keys {
+        { u"artist"_s, artist->name },
+        { u"count"_s, number(count) },
+    };
+    const SubsonicResponse reply = co_await call(u"getTopSongs"_s, keys);
+    list.items = songsOf(reply.element, u"song");
+    list.total = int(list.items.size());
+    list.pageSize = topSongsPerPage;
+    co_return list;
+}
+
+QCoro::Task<PagedList<Song>> SubsonicClient::listAlbumSongs(QString albumId, int pageSize, int page)
+{
+    const HttpQuery keys { { u"id"_s, albumId } };
+    const SubsonicResponse reply = co_await call(u"getAlbum"_s, keys);
+    PagedList<Song> list;
+    list.items = songsOf(reply.element, u"song");
+    list.total = int(list.items.size());
+    list.page = page;
+    list.pageSize = pageSize;
+    co_return list;
+}
+
+QCoro::Task<PagedList<Album>> SubsonicClient::listAlbums(AlbumListQuery query)
+{
+    PagedList<Album> list;
+    list.page = query.page;
+    list.pageSize = query.pageSize;
+    if (query.genreId) {
+        list.page = 1;
+        co_return list;
+    }
+    if (query.artistId) {
+        list.items = co_await artistAlbums(*query.artistId);
+        list.total = int(list.items.size());
+        list.page = 1;
+        list.pageSize = int(list.items.size());
+        co_return list;
+    }
+    const Sort sort = query.sorts && !query.sorts->isEmpty() ? query.sorts->first().sort : Sort::recentAdd;
+    const HttpQuery keys {
+        { u"type"_s, sortKeyParam(sort, MusicServerType::subsonic) },
+        { u"size"_s, number(query.pageSize) },
+        { u"offset"_s, number(qint64(query.pageSize) * (query.page - 1)) },
+    };
+    const SubsonicResponse reply = co_await call(u"getAlbumList2"_s, keys);
+    // An empty page may arrive as an element without children.
+    if (reply.element) {
+        const QString serverId = serverIdText();
+        list.items = readEach(reply.element->children,
+            [&](const subsonic::Element& album) { return albumFromSubsonic(album, serverId); });
+    }
+    co_return list;
+}
+
+QCoro::Task<QList<Album>> SubsonicClient::artistAlbums(QString artistId)
+{
+    const HttpQuery keys { { u"id"_s, artistId } };
+    const SubsonicResponse reply = co_await call(u"getArtist"_s, keys);
+    QList<Album> albums;
+    if (reply.element) {
+        const QString serverId = serverIdText();
+        albums = readEach(reply.element->childrenNamed(u"album"),
+            [&](const subsonic::Element& album) { return albumFromSubsonic(album, serverId); });
+    }
+    co_return albums;
+}
+
+QCoro::Task<std::optional<Album>> SubsonicClient::getAlbum(QString albumId)
+{
+    const HttpQuery keys { { u"id"_s, albumId } };
+    const SubsonicResponse reply = co_await call(u"getAlbum"_s, keys);
+    if (!reply.element)
+        co_return std::nullopt;
+    co_return albumFromSubsonic(*reply.element, serverIdText());
+}
+
+QCoro::Task<PagedList<Artist>> SubsonicClient::listArtists(ArtistListQuery query)
+{
+    PagedList<Artist> list;
+    list.page = query.page;
+    if (query.genreId) {
+        list.pageSize = query.pageSize;
+        co_return list;
+    }
+    const bool musicTag = server().info && server().info->type == u"musicTag";
+    const SubsonicResponse reply = co_await call(musicTag ? u"getIndexes"_s : u"getArtists"_s);
+    if (reply.element) {
+        const QString serverId = serverIdText();
+        for (const subsonic::Element* index : reply.element->childrenNamed(u"index")) {
+            list.items.append(readEach(index->children,
+                [&](const subsonic::Element& artist) { return artistFromSubsonic(artist, serverId); }));
+        }
+    }
+    list.pageSize = 0;
+    co_return list;
+}
+
+QCoro::Task<std::optional<Artist>> SubsonicClient::getArtistDetail(QString artistId)
+{
+    Artist artist = placeholderArtist(artistId, serverIdText());
+    const HttpQuery keys { { u"id"_s, artistId } };
+    const SubsonicResponse found = co_await call(u"getArtist"_s, keys);
+    if (found.element)
+        artist = artistFromSubsonic(*found.element, serverIdText());
+    const SubsonicResponse info = co_await call(u"getArtistInfo2"_s, keys);
+    if (!info.element)
+        co_return std::nullopt;
+    QList<Artist> similar;
+    if (info.element->children.isEmpty()) {
+        if (const auto biography = info.element->attribute(u"biography"))
+            artist.biography = *biography;
+    } else {
+        for (const subsonic::Element& child : info.element->children) {
+            if (child.name == u"biography")
+                artist.biography = child.text;
+            else if (child.name == u"similarArtist")
+                similar.append(artistFromSubsonic(child, serverIdText()));
+        }
+    }
+    artist.similarArtists = std::move(similar);
+    co_return artist;
+}
+
+QCoro::Task<PagedList<Playlist>> SubsonicClient::listPlaylists(int pageSize)
+{
+    const SubsonicResponse reply = co_await call(u"getPlaylists"_s);
+    PagedList<Playlist> list;
+    if (reply.element) {
+        const QString serverId = serverIdText();
+        list.items = readEach(reply.element->childrenNamed(u"playlist"),
+            [&](const subsonic::Element& playlist) { return playlistFromSubsonic(playlist, serverId); });
+    }
+    list.page = 1;
+    list.pageSize = pageSize;
+    co_return list;
+}
+
+QCoro::Task<std::optional<Playlist>> SubsonicClient::getPlaylist(QString playlistId)
+{
+    const HttpQuery keys { { u"id"_s, playlistId } };
+    const SubsonicResponse reply = co_await call(u"getPlaylist"_s, keys);
+    if (!reply.element || reply.element->name != u"playlist")
+        co_return std::nullopt;
+    co_return playlistFromSubsonic(*reply.element, serverIdText());
+}
+
+QCoro::Task<PagedList<Song>> SubsonicClient::listPlaylistSongs(
+    QString playlistId, int page, int pageSize, std::optional<QList<SortOption>> sorts)
+{
+    Q_UNUSED(page);
+    Q_UNUSED(pageSize);
+    Q_UNUSED(sorts);
+    const HttpQuery keys { { u"id"_s, playlistId } };
+    const SubsonicResponse reply = co_await call(u"getPlaylist"_s, keys);
+    PagedList<Song> list;
+    list.items = songsOf(reply.element, u"entry");
+    // An entry is removed by its position, so that is what the song carries.
+    for (qsizetype i = 0; i < list.items.size(); ++i)
+        list.items[i].removeId = number(i);
+    list.total = int(list.items.size());
+    list.page = 1;
+    list.pageSize = int(list.items.size());
+    co_return list;
+}
+
+QCoro::Task<std::optional<QString>> SubsonicClient::createPlaylist(QString name)
+{
+    const HttpQuery keys { { u"name"_s, name } };
+    const SubsonicResponse reply = co_await call(u"createPlaylist"_s, keys, AuthPlace::beforeKeys);
+    if (reply.element)
+        co_return reply.element->attribute(u"id");
+
+    // Older servers answer without the new playlist: take the newest one, if it
+    // is the one just made.
+    const PagedList<Playlist> playlists = co_await listPlaylists();
+    const Playlist* newest = nullptr;
+    for (const Playlist& playlist : playlists.items) {
+        if (!newest || playlist.createTime.toMSecsSinceEpoch() > newest->createTime.toMSecsSinceEpoch())
+            newest = &playlist;
+    }
+    if (newest && newest->name == name)
+        co_return newest->itemId;
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> SubsonicClient::updatePlaylist(QString playlistId, PlaylistUpdate update)
+{
+    HttpQuery keys { { u"playlistId"_s, playlistId } };
+    if (update.name)
+        keys.append({ u"name"_s, *update.name });
+
+    if (update.addSongIds.isEmpty() && update.removeIndexes.isEmpty()) {
+        HttpRequest request = restRequest(u"updatePlaylist"_s, keys, AuthPlace::beforeKeys);
+        request.method = "POST";
+        co_await send(std::move(request));
+        co_return true;
+    }
+
+    // The entries go into the path, at most a batch per request, additions first.
+    co_await sendPlaylistBatches(u"songIdToAdd"_s, update.addSongIds, keys);
+    co_await sendPlaylistBatches(u"songIndexToRemove"_s, update.removeIndexes, keys);
+    co_return true;
+}
+
+QCoro::Task<void> SubsonicClient::sendPlaylistBatches(QString pairKey, QStringList entries, HttpQuery keys)
+{
+    for (qsizetype start = 0; start < entries.size(); start += playlistBatchSize) {
+        QStringList pairs;
+        for (const QString& entry : entries.mid(start, playlistBatchSize))
+            pairs.append(pairKey + u'=' + encodeUrlPart(entry));
+        co_await send(restRequest(u"updatePlaylist?"_s + pairs.join(u'&'), keys, AuthPlace::beforeKeys));
+    }
+}
+
+QCoro::Task<bool> SubsonicClient::deletePlaylist(QString playlistId)
+{
+    const HttpQuery keys { { u"id"_s, playlistId } };
+    co_await call(u"deletePlaylist"_s, keys);
+    co_return true;
+}
+
+QCoro::Task<std::optional<Song>> SubsonicClient::getSong(QString songId)
+{
+    const HttpQuery keys { { u"id"_s, songId } };
+    const SubsonicResponse reply = co_await call(u"getSong"_s, keys);
+    if (!reply.element || reply.element->name != u"song")
+        co_return std::nullopt;
+    co_return songFromSubsonicChild(*reply.element, serverIdText());
+}
+
+QCoro::Task<QList<Genre>> SubsonicClient::listGenres()
+{
+    const SubsonicResponse reply = co_await call(u"getGenres"_s);
+    QList<Genre> genres;
+    if (reply.element) {
+        for (const subsonic::Element* genre : reply.element->childrenNamed(u"genre"))
+            genres.append(genreFromSubsonic(*genre, serverIdText()));
+    }
+    co_return genres;
+}
+
+QCoro::Task<ServerSearchResult> SubsonicClient::searchAll(QString keyword, SearchOptions options)
+{
+    const auto count = [&](int given) { return number(options.full ? 500 : given); };
+    const HttpQuery keys {
+        { u"query"_s, keyword },
+        { u"artistCount"_s, count(options.artistCount) },
+        { u"albumCount"_s, count(options.albumCount) },
+        { u"songCount"_s, count(options.songCount) },
+        { u"artistOffset"_s, u"0"_s },
+        { u"albumOffset"_s, u"0"_s },
+        { u"songOffset"_s, number(options.songOffset) },
+    };
+    const SubsonicResponse reply = co_await call(u"search3"_s, keys);
+    ServerSearchResult result;
+    if (reply.element) {
+        for (const subsonic::Element& child : reply.element->children) {
+            if (child.name == u"artist")
+                result.artists.append(artistFromSubsonic(child, serverIdText()));
+            else if (child.name == u"album")
+                result.albums.append(albumFromSubsonic(child, serverIdText()));
+            else if (child.name == u"song")
+                result.songs.append(songFromSubsonicChild(child, serverIdText()));
+        }
+    }
+    co_return result;
+}
+
+QCoro::Task<bool> SubsonicClient::star(QString method, ItemTarget target)
+{
+    HttpQuery keys;
+    if (target.id)
+        keys.append({ u"id"_s, *target.id });
+    if (target.albumId)
+        keys.append({ u"albumId"_s, *target.albumId });
+    if (target.artistId)
+        keys.append({ u"artistId"_s, *target.artistId });
+    co_await call(method, keys, AuthPlace::beforeKeys);
+    co_return true;
+}
+
+QCoro::Task<bool> SubsonicClient::addFavorite(ItemTarget target)
+{
+    co_return co_await star(u"star"_s, target);
+}
+
+QCoro::Task<bool> SubsonicClient::removeFavorite(ItemTarget target)
+{
+    co_return co_await star(u"unstar"_s, target);
+}
+
+QCoro::Task<bool> SubsonicClient::rateItem(int rating, ItemTarget target)
+{
+    const QString id = target.id ? *target.id : target.albumId ? *target.albumId : target.artistId.value_or(QString());
+    const HttpQuery keys { { u"id"_s, id }, { u"rating"_s, number(rating) } };
+    co_await call(u"setRating"_s, keys);
+    co_return true;
+}
+
+QCoro::Task<void> SubsonicClient::scrobble(QString songId, bool submission, qint64 timeMs)
+{
+    // Every report is a finished play, whatever the caller's flag.
+    Q_UNUSED(submission);
+    HttpRequest request
+        = restRequest(u"scrobble"_s, { { u"id"_s, songId }, { u"submission"_s, u"true"_s } }, AuthPlace::afterKeys);
+    request.query.append({ u"time"_s, number(timeMs) });
+    co_await send(std::move(request));
+}
+
+QCoro::Task<QList<Song>> SubsonicClient::listSimilarSongs(QString songId, int count)
+{
+    Q_UNUSED(count);
+    const HttpQuery keys { { u"id"_s, songId }, { u"count"_s, u"20"_s } };
+    const SubsonicResponse reply = co_await call(u"getSimilarSongs"_s, keys);
+    co_return songsOf(reply.element, u"song");
+}
+
+QCoro::Task<QList<LyricsInfo>> SubsonicClient::listLyricCandidates(LyricQuery query)
+{
+    const HttpQuery keys { { u"artist"_s, query.artist }, { u"title"_s, query.title } };
+    const SubsonicResponse reply = co_await call(u"getLyrics"_s, keys);
+    if (!reply.element)
+        co_return QList<LyricsInfo>();
+    co_return QList<LyricsInfo> { LyricsInfo {
+        query.title, query.artist, query.songId, u"Subsonic API"_s, reply.element->text } };
+}
+
+QString SubsonicClient::streamUrl(QString songId, AudioFormat format, std::optional<QString> path, AudioQuality quality)
+{
+    Q_UNUSED(path);
+    const AudioFormat sent = quality == AudioQuality::origin ? AudioFormat::origin : format;
+    const HttpRequest request = restRequest(u"stream"_s,
+        {
+            { u"id"_s, songId },
+            { u"format"_s, streamFormatParam(sent, MusicServerType::subsonic) },
+            { u"maxBitRate"_s, number(transcodeBitRate(quality)) },
+        },
+        AuthPlace::afterKeys);
+    return request.fullUrl().toString(QUrl::FullyEncoded);
+}
+
+QStringList SubsonicClient::coverUrls(QString id, QString album, QString artist, QString secondId, CoverType type)
+{
+    Q_UNUSED(album);
+    Q_UNUSED(artist);
+    Q_UNUSED(secondId);
+    QString coverId = id;
+    const QString prefix = type == CoverType::artist ? u"ar-"_s : type == CoverType::album ? u"al-"_s : QString();
+    if (!prefix.isEmpty() && !coverId.startsWith(prefix))
+        coverId.prepend(prefix);
+    const HttpRequest request
+        = restRequest(u"getCoverArt"_s, { { u"id"_s, coverId }, { u"size"_s, u"600"_s } }, AuthPlace::afterKeys);
+    return { request.fullUrl().toString(QUrl::FullyEncoded) };
+}
+
+bool usesTokenAuth(const MusicServerClient& client)
+{
+    if (const auto* subsonicClient = qobject_cast<const SubsonicClient*>(&client))
+        return subsonicClient->usesTokenAuth();
+    return true;
+}

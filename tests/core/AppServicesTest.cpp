@@ -1,0 +1,250 @@
+#include "core/AppServices.h"
+#include "core/AppNotifiers.h"
+#include "core/BackgroundTaskRegistry.h"
+#include "core/Events.h"
+#include "platform/ScreenAwakeDBus.h"
+#include "support/TestEnvironment.h"
+#include "support/TestTask.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QProcess>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+BackgroundTaskEvent task(BackgroundTaskType kind, bool running, int count = 0)
+{
+    BackgroundTaskEvent event;
+    event.kind = kind;
+    event.running = running;
+    event.active = running;
+    event.count = count;
+    return event;
+}
+
+QList<std::pair<BackgroundTaskType, int>> entries(const BackgroundTaskRegistry& registry)
+{
+    QList<std::pair<BackgroundTaskType, int>> list;
+    for (const BackgroundTaskEvent& e : registry.tasks())
+        list.append({ e.kind, e.count });
+    return list;
+}
+
+} // namespace
+
+TEST(AppServices, OneHolderPerProcessReachableFromAnywhere)
+{
+    EXPECT_EQ(AppServices::current(), nullptr);
+    {
+        AppServices services;
+        EXPECT_EQ(&AppServices::instance(), &services);
+        EXPECT_EQ(services.musicService(), nullptr);
+        EXPECT_EQ(services.database(), nullptr);
+    }
+    EXPECT_EQ(AppServices::current(), nullptr);
+}
+
+TEST(AppServices, NetworkIsUsableOnlyWithANetworkAndTheServerOnline)
+{
+    struct Case
+    {
+        ConnectivityKind kind;
+        std::optional<bool> watcherOffline; // none: no watcher yet
+        bool usable;
+    };
+    const Case cases[] = {
+        { ConnectivityKind::none, std::nullopt, false },
+        { ConnectivityKind::none, false, false },
+        { ConnectivityKind::none, true, false },
+        { ConnectivityKind::wifi, std::nullopt, true },
+        { ConnectivityKind::wifi, false, true },
+        { ConnectivityKind::mobile, true, false },
+        { ConnectivityKind::ethernet, false, true },
+    };
+    for (const Case& c : cases) {
+        AppServices services;
+        services.setConnectivityKind(c.kind);
+        if (c.watcherOffline)
+            services.setNetworkWatcher(nullptr, [offline = *c.watcherOffline] { return offline; });
+        EXPECT_EQ(services.isNetworkUsable(), c.usable)
+            << int(c.kind) << " offline " << (c.watcherOffline ? int(*c.watcherOffline) : -1);
+    }
+}
+
+TEST(BackgroundTasks, KeepsTheNewestRunningTaskOfEachKindFirst)
+{
+    struct Step
+    {
+        BackgroundTaskEvent event;
+        QList<std::pair<BackgroundTaskType, int>> after;
+    };
+    using T = BackgroundTaskType;
+    const Step steps[] = {
+        // An ended task of a kind that is not listed adds nothing.
+        { task(T::loadingData, false), {} },
+        { task(T::connectServer, true, 1), { { T::connectServer, 1 } } },
+        { task(T::downloadAudio, true, 3), { { T::downloadAudio, 3 }, { T::connectServer, 1 } } },
+        // A second running event of the same kind replaces the first and moves to the front.
+        { task(T::connectServer, true, 2), { { T::connectServer, 2 }, { T::downloadAudio, 3 } } },
+        { task(T::connectServer, false), { { T::downloadAudio, 3 } } },
+        { task(T::downloadAudio, false), {} },
+    };
+    EventBus bus;
+    BackgroundTaskRegistry registry(bus);
+    QSignalSpy changed(&registry, &BackgroundTaskRegistry::tasksChanged);
+    int n = 0;
+    for (const Step& step : steps) {
+        bus.fire(step.event);
+        ++n;
+        ASSERT_TRUE(waitUntil([&] { return changed.count() == n; }));
+        EXPECT_EQ(entries(registry), step.after) << "after step " << n;
+    }
+    EXPECT_TRUE(registry.taskList().isEmpty());
+}
+
+TEST(BackgroundTasks, ListForViewsCarriesEveryField)
+{
+    EventBus bus;
+    BackgroundTaskRegistry registry(bus);
+    BackgroundTaskEvent e = task(BackgroundTaskType::downloadAudio, true, 4);
+    e.active = false;
+    e.route = u"/downloads"_s;
+    registry.apply(e);
+    const QVariantMap entry = registry.taskList().value(0).toMap();
+    EXPECT_EQ(entry.value(u"kind"_s).toString(), u"downloadAudio"_s);
+    EXPECT_TRUE(entry.value(u"running"_s).toBool());
+    EXPECT_FALSE(entry.value(u"active"_s).toBool());
+    EXPECT_EQ(entry.value(u"count"_s).toInt(), 4);
+    EXPECT_EQ(entry.value(u"route"_s).toString(), u"/downloads"_s);
+    EXPECT_FALSE(entry.value(u"message"_s).isValid());
+}
+
+TEST(AppServices, NotifiersHoldTheRegistryOnTheServicesBus)
+{
+    AppServices services;
+    services.eventBus().fire(task(BackgroundTaskType::loadHomeData, true));
+    ASSERT_TRUE(waitUntil([&] { return services.notifiers().backgroundTasks()->tasks().size() == 1; }));
+    EXPECT_FALSE(services.notifiers().nowPlayingPanelOpen()->value());
+}
+
+namespace {
+
+// A stand-in screen saver on a private bus that records what it was asked.
+class FakeScreenSaver : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    QStringList calls;
+    uint nextCookie = 41;
+public slots:
+    uint Inhibit(const QString& application, const QString& reason)
+    {
+        Q_UNUSED(reason);
+        calls.append(u"Inhibit "_s + application);
+        return ++nextCookie;
+    }
+    void UnInhibit(uint cookie) { calls.append(u"UnInhibit "_s + QString::number(cookie)); }
+};
+
+class PrivateBus : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        daemon.setProgram(u"dbus-daemon"_s);
+        daemon.setArguments({ u"--session"_s, u"--nofork"_s, u"--print-address=1"_s });
+        daemon.start();
+        ASSERT_TRUE(daemon.waitForStarted());
+        ASSERT_TRUE(waitUntil([&] { return daemon.canReadLine(); }));
+        address = QString::fromUtf8(daemon.readLine().trimmed());
+        QDBusConnection serviceSide = QDBusConnection::connectToBus(address, u"screensaver"_s);
+        ASSERT_TRUE(serviceSide.isConnected());
+        ASSERT_TRUE(serviceSide.registerService(u"org.freedesktop.ScreenSaver"_s));
+        ASSERT_TRUE(
+            serviceSide.registerObject(u"/org/freedesktop/ScreenSaver"_s, &saver, QDBusConnection::ExportAllSlots));
+    }
+    void TearDown() override
+    {
+        QDBusConnection::disconnectFromBus(u"client"_s);
+        QDBusConnection::disconnectFromBus(u"screensaver"_s);
+        daemon.terminate();
+        daemon.waitForFinished();
+    }
+    QDBusConnection client() { return QDBusConnection::connectToBus(address, u"client"_s); }
+
+    QProcess daemon;
+    QString address;
+    FakeScreenSaver saver;
+};
+
+} // namespace
+
+TEST_F(PrivateBus, KeepScreenOnHoldsOneInhibitionAndReleasesIt)
+{
+    // Each sequence runs on a service that is then dropped; dropping it
+    // releases what it still holds, so no inhibition outlives it.
+    const QString inhibit = u"Inhibit "_s + QCoreApplication::applicationName();
+    struct Case
+    {
+        QList<bool> requests;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        { { true }, { inhibit, u"UnInhibit 42"_s } },
+        { { true, true }, { inhibit, u"UnInhibit 42"_s } },
+        { { false }, {} },
+        { { false, true }, { inhibit, u"UnInhibit 42"_s } },
+        // Turned off before the answer arrived: released as soon as it does.
+        { { true, false }, { inhibit, u"UnInhibit 42"_s } },
+        { { true, false, true }, { inhibit, u"UnInhibit 42"_s } },
+    };
+    for (const Case& c : cases) {
+        saver.calls.clear();
+        saver.nextCookie = 41;
+        {
+            AppServices services;
+            services.setScreenAwake(std::make_unique<ScreenAwakeDBus>(client()));
+            for (bool keepOn : c.requests)
+                services.setKeepScreenOn(keepOn);
+            // Let the answers arrive before the service goes.
+            waitUntil([&] { return !saver.calls.isEmpty(); }, std::chrono::milliseconds(300));
+            waitUntil([] { return false; }, std::chrono::milliseconds(50));
+        }
+        waitUntil([&] { return saver.calls.size() >= c.calls.size(); }, std::chrono::seconds(3));
+        // Give a wrong extra call the chance to show up.
+        waitUntil([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_EQ(saver.calls, c.calls) << "requests " << c.requests.size();
+        QDBusConnection::disconnectFromBus(u"client"_s);
+    }
+}
+
+TEST_F(PrivateBus, ReleasedWhenTurnedOffAfterTheAnswerArrived)
+{
+    ScreenAwakeDBus awake(client());
+    awake.setKeepScreenOn(true);
+    ASSERT_TRUE(waitUntil([&] { return awake.cookie().has_value(); }));
+    awake.setKeepScreenOn(false);
+    EXPECT_EQ(awake.cookie(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return saver.calls.size() == 2; }));
+    EXPECT_EQ(saver.calls.last(), u"UnInhibit 42"_s);
+    awake.setKeepScreenOn(true);
+    ASSERT_TRUE(waitUntil([&] { return awake.cookie() == 43u; }));
+}
+
+TEST(ScreenAwake, DoesNothingWithoutABus)
+{
+    // The test processes run without a session bus.
+    AppServices services;
+    services.enableKeepScreenOn();
+    services.disableKeepScreenOn();
+    ScreenAwakeDBus awake(QDBusConnection::connectToBus(u"unix:path=/nonexistent/bus"_s, u"nobus"_s));
+    awake.setKeepScreenOn(true);
+    EXPECT_EQ(awake.cookie(), std::nullopt);
+}
+
+#include "AppServicesTest.moc"

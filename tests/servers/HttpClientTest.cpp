@@ -1,0 +1,358 @@
+#include "servers/MSError.h"
+#include "servers/RequestInspector.h"
+#include "servers/http/HttpClient.h"
+
+#include "support/LoopbackServer.h"
+#include "support/TestEnvironment.h"
+#include "support/TestTask.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+HttpError failureOf(HttpClient &client, HttpRequest request)
+{
+    try {
+        runTask(client.send(std::move(request)));
+    } catch (const HttpError &error) {
+        return error;
+    }
+    ADD_FAILURE() << "the request did not fail";
+    return HttpError(HttpErrorKind::unknown, {}, {});
+}
+
+QUrl at(const LoopbackServer &server, const QString &path)
+{
+    return QUrl(server.baseUrl().toString() + path);
+}
+
+class RecordingInterceptor : public HttpInterceptor
+{
+public:
+    RecordingInterceptor(QString name, QStringList &log)
+        : m_name(std::move(name))
+        , m_log(log)
+    {
+    }
+    QCoro::Task<void> onRequest(HttpRequest &request) override
+    {
+        m_log.append(m_name + u":request"_s);
+        request.setHeader("x-seen-by", request.header("x-seen-by") + m_name.toLatin1());
+        co_return;
+    }
+    QCoro::Task<void> onResponse(HttpResponse &) override
+    {
+        m_log.append(m_name + u":response"_s);
+        co_return;
+    }
+    QCoro::Task<std::optional<HttpResponse>> onError(HttpError &) override
+    {
+        m_log.append(m_name + u":error"_s);
+        co_return std::nullopt;
+    }
+
+private:
+    QString m_name;
+    QStringList &m_log;
+};
+
+// Turns a 500 into a recognised failure, as the kinds' checks do.
+class RecognisingInterceptor : public HttpInterceptor
+{
+public:
+    QCoro::Task<std::optional<HttpResponse>> onError(HttpError &error) override
+    {
+        if (error.statusCode() == 500 && !error.info())
+            error = error.recognised(MSErrorInfo::serverError(u"70"_s), u"the server's own text"_s);
+        co_return std::nullopt;
+    }
+};
+
+} // namespace
+
+TEST(HttpClient, RunsEveryChainInInterceptorOrder)
+{
+    LoopbackServer server;
+    server.on("GET", u"/ok"_s, jsonAnswer(R"({"a":1})"));
+    server.on("GET", u"/broken"_s, htmlAnswer("<h1>oops</h1>", 500));
+    QStringList log;
+    HttpClient client;
+    for (const QString &name : {u"A"_s, u"B"_s, u"C"_s})
+        client.addInterceptor(std::make_shared<RecordingInterceptor>(name, log));
+
+    const HttpResponse response = runTask(client.get(at(server, u"/ok"_s)));
+    EXPECT_EQ(response.json().toObject().value(u"a"_s).toInt(), 1);
+    EXPECT_EQ(server.requests().last().headers.value("x-seen-by"), "ABC");
+
+    failureOf(client, HttpRequest("GET", at(server, u"/broken"_s)));
+    EXPECT_EQ(log, (QStringList{u"A:request"_s, u"B:request"_s, u"C:request"_s, u"A:response"_s, u"B:response"_s,
+                                u"C:response"_s, u"A:request"_s, u"B:request"_s, u"C:request"_s, u"A:error"_s,
+                                u"B:error"_s, u"C:error"_s}));
+}
+
+TEST(HttpClient, NonSuccessStatusFailsWithTheAnswerAndLaterHandlersSeeTheRecognisedFailure)
+{
+    LoopbackServer server;
+    server.on("GET", u"/missing"_s, htmlAnswer("<p>gone</p>", 404));
+    server.on("GET", u"/broken"_s, htmlAnswer("<p>oops</p>", 500));
+    QStringList log;
+    HttpClient client;
+    client.addInterceptor(std::make_shared<RecognisingInterceptor>());
+
+    const HttpError missing = failureOf(client, HttpRequest("GET", at(server, u"/missing"_s)));
+    EXPECT_EQ(missing.kind(), HttpErrorKind::badResponse);
+    EXPECT_EQ(missing.statusCode(), 404);
+    ASSERT_TRUE(missing.response());
+    EXPECT_EQ(missing.response()->body, "<p>gone</p>");
+    EXPECT_FALSE(missing.info());
+    EXPECT_FALSE(missing.lineUnreachable());
+
+    const HttpError broken = failureOf(client, HttpRequest("GET", at(server, u"/broken"_s)));
+    ASSERT_TRUE(broken.info());
+    EXPECT_EQ(broken.info()->code, u"SU_70"_s);
+    EXPECT_EQ(broken.message(), u"the server's own text"_s);
+    EXPECT_EQ(broken.statusCode(), 500);
+}
+
+TEST(HttpClient, QueryValuesAndPathIdsReachTheServerAsThemselves)
+{
+    LoopbackServer server;
+    server.setHandler([](const RecordedRequest &) { return jsonAnswer("{}"); });
+    HttpClient client;
+    const QStringList values{u"plain-id_1.2~"_s, u"a+b"_s, u"x&y=z"_s, u"50% off"_s, u"what?#frag"_s,
+                             u"晴天 / 周杰伦"_s, u"enc:736563726574"_s};
+    for (const QString &value : values) {
+        HttpRequest request("GET", at(server, u"/items/"_s + encodeUrlPart(value) + u"/songs"_s),
+                            {{u"id"_s, value}, {u"q"_s, u"after"_s}});
+        runTask(client.send(request));
+        const RecordedRequest seen = server.requests().last();
+        EXPECT_EQ(seen.path, u"/items/"_s + value + u"/songs"_s) << value.toStdString();
+        EXPECT_EQ(seen.queryValue(u"id"_s), value) << value.toStdString();
+        EXPECT_EQ(seen.queryValue(u"q"_s), u"after"_s) << value.toStdString();
+    }
+    // Ordinary ids keep their wire form.
+    EXPECT_EQ(encodeUrlPart(u"3f2a-99_x.y~z"_s), u"3f2a-99_x.y~z"_s);
+}
+
+TEST(HttpClient, SilentServerEndsWithTransferTimeoutNotConnectTimeout)
+{
+    LoopbackServer server;
+    ReplayAnswer silent;
+    silent.mode = ReplayAnswer::Mode::Silent;
+    server.on("GET", u"/silent"_s, silent);
+    // The connect time-out is shorter than the silence: once the request reached
+    // the server, a slow answer is not a dead line.
+    HttpClient client(HttpClientOptions{100ms});
+    HttpRequest request("GET", at(server, u"/silent"_s));
+    request.transferTimeout = 400ms;
+    const HttpError error = failureOf(client, request);
+    EXPECT_EQ(error.kind(), HttpErrorKind::receiveTimeout);
+    EXPECT_FALSE(error.lineUnreachable());
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST(HttpClient, RefusedConnectionCountsAsUnreachableLine)
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    HttpClient client(HttpClientOptions{2000ms});
+    const HttpError error = failureOf(client, HttpRequest("GET", QUrl(u"http://127.0.0.1:%1/x?p=secret"_s.arg(port))));
+    EXPECT_EQ(error.kind(), HttpErrorKind::connectionError);
+    EXPECT_TRUE(error.lineUnreachable());
+    EXPECT_FALSE(QString::fromUtf8(error.what()).contains(u"secret"_s));
+}
+
+// A listener whose backlog is full drops further connection attempts, as a
+// line behind a dead route does: nothing answers, not even a refusal.
+TEST(HttpClient, ConnectionThatNeverOpensEndsWithConnectTimeout)
+{
+    QTcpServer full;
+    full.setListenBacklogSize(0);
+    ASSERT_TRUE(full.listen(QHostAddress::LocalHost, 0));
+    full.pauseAccepting();
+    std::vector<std::unique_ptr<QTcpSocket>> fillers;
+    for (int i = 0; i < 4; ++i) {
+        fillers.push_back(std::make_unique<QTcpSocket>());
+        fillers.back()->connectToHost(QHostAddress::LocalHost, full.serverPort());
+    }
+    waitUntil([] { return false; }, 200ms);
+
+    HttpClient client(HttpClientOptions{300ms});
+    HttpRequest request("GET", QUrl(u"http://127.0.0.1:%1/rest/ping"_s.arg(full.serverPort())));
+    request.transferTimeout = 0ms;
+    const HttpError error = failureOf(client, request);
+    EXPECT_EQ(error.kind(), HttpErrorKind::connectionTimeout);
+    EXPECT_TRUE(error.lineUnreachable());
+}
+
+TEST(HttpClient, ClosedWithoutAnswerIsNotAnUnreachableLine)
+{
+    LoopbackServer server;
+    ReplayAnswer close;
+    close.mode = ReplayAnswer::Mode::Close;
+    server.on("GET", u"/close"_s, close);
+    HttpClient client;
+    const HttpError error = failureOf(client, HttpRequest("GET", at(server, u"/close"_s)));
+    EXPECT_EQ(error.kind(), HttpErrorKind::connectionError);
+    EXPECT_FALSE(error.lineUnreachable());
+}
+
+TEST(HttpClient, CancelAbortsARequestOnItsWay)
+{
+    LoopbackServer server;
+    ReplayAnswer silent;
+    silent.mode = ReplayAnswer::Mode::Silent;
+    server.on("GET", u"/silent"_s, silent);
+    HttpClient client;
+    HttpRequest request("GET", at(server, u"/silent"_s));
+    request.cancelToken = std::make_shared<HttpCancelToken>();
+    QTimer::singleShot(100, request.cancelToken.get(), &HttpCancelToken::cancel);
+    EXPECT_EQ(failureOf(client, request).kind(), HttpErrorKind::cancel);
+}
+
+TEST(HttpClient, DownloadWritesTheWholeFileOrNone)
+{
+    LoopbackServer server;
+    const QByteArray audio(300000, 'a');
+    ReplayAnswer song;
+    song.body = audio;
+    song.headers.append({QByteArray("Content-Type"), QByteArray("audio/mpeg")});
+    server.on("GET", u"/song.mp3"_s, song);
+    server.on("GET", u"/gone.mp3"_s, htmlAnswer("<p>gone</p>", 404));
+    HttpClient client;
+    const QString folder = testenv::homeDir() + u"/downloads"_s;
+    QDir().mkpath(folder);
+
+    qint64 lastReported = 0;
+    const qint64 written = runTask(client.download(HttpRequest("GET", at(server, u"/song.mp3"_s)),
+                                                   folder + u"/song.mp3"_s,
+                                                   [&](qint64 received, qint64) { lastReported = received; }));
+    EXPECT_EQ(written, audio.size());
+    EXPECT_EQ(lastReported, audio.size());
+    QFile file(folder + u"/song.mp3"_s);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), audio);
+    EXPECT_EQ(server.requests().last().headers.value("accept-encoding"), "identity");
+
+    EXPECT_THROW(runTask(client.download(HttpRequest("GET", at(server, u"/gone.mp3"_s)), folder + u"/gone.mp3"_s)),
+                 HttpError);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{u"song.mp3"_s});
+}
+
+TEST(MSErrorInfo, CodesFollowTheKindUnlessTheServerGaveOne)
+{
+    struct Case
+    {
+        MSExceptionType type;
+        QString code;
+    };
+    const Case cases[] = {
+        {MSExceptionType::responseParseError, u"CU_0001"_s}, {MSExceptionType::serverError, u"SU"_s},
+        {MSExceptionType::missingParameter, u"CT_0003"_s},   {MSExceptionType::notFound, u"SU_0004"_s},
+        {MSExceptionType::twoFactorRequired, u"CU_0008"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MSErrorInfo(c.type).code, c.code) << enumName(c.type).toStdString();
+    EXPECT_EQ(MSErrorInfo::serverError(u"70"_s).code, u"SU_70"_s);
+    EXPECT_EQ(MSErrorInfo(MSExceptionType::serverError, u"SU_41"_s).code, u"SU_41"_s);
+    EXPECT_EQ(MSErrorInfo(MSExceptionType::notFound).debugText(),
+              u"MSErrorInfo{type: MSExceptionType.notFound, code: SU_0004}"_s);
+    EXPECT_EQ(HttpError(MSErrorInfo(MSExceptionType::notFound), {}).message(), u"Not found"_s);
+}
+
+namespace {
+
+struct InspectorCase
+{
+    const char *name;
+    std::optional<QString> watched; // relative to the server's base URL when set
+    QString path;
+    bool fails;
+    bool recorded;
+};
+
+} // namespace
+
+TEST(RequestInspector, RecordsOnlyTheLyricInterfaceAndMasksItsSecrets)
+{
+    const InspectorCase cases[] = {
+        {"answer of the lyric interface", u"/lyrics"_s, u"/lyrics/find"_s, false, true},
+        {"failure of the lyric interface", u"/lyrics"_s, u"/lyrics/missing"_s, true, true},
+        {"another address", u"/lyrics"_s, u"/quotes"_s, false, false},
+        {"no address set", std::nullopt, u"/lyrics/missing"_s, true, false},
+        // An empty address would match everything, translation keys included.
+        {"empty address", u""_s, u"/lyrics/missing"_s, true, false},
+    };
+    for (const InspectorCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server;
+        server.on("GET", u"/lyrics/find"_s, jsonAnswer(R"({"lyric":"[00:01]la"})"));
+        server.on("GET", u"/quotes"_s, jsonAnswer("{}"));
+        std::optional<HttpExchangeRecord> record;
+        HttpClient client;
+        const std::optional<QString> watched =
+            c.watched && !c.watched->isEmpty() ? std::optional(server.baseUrl().toString() + *c.watched) : c.watched;
+        client.addInterceptor(std::make_shared<RequestLogInterceptor>(
+            [watched] { return watched; }, [&](HttpExchangeRecord r) { record = std::move(r); }));
+
+        HttpRequest request("GET", at(server, c.path), {{u"title"_s, u"晴天"_s}, {u"token"_s, u"s3cr3t"_s}});
+        request.setHeader("Authorization", "Bearer s3cr3t");
+        request.setHeader("Cookie", "id=s3cr3t");
+        request.setHeader("Accept", "application/json");
+        if (c.fails)
+            failureOf(client, request);
+        else
+            runTask(client.send(request));
+
+        ASSERT_EQ(record.has_value(), c.recorded);
+        if (!record)
+            continue;
+        EXPECT_EQ(record->method, u"GET"_s);
+        EXPECT_FALSE(record->uri.contains(u"s3cr3t"_s)) << record->uri.toStdString();
+        EXPECT_TRUE(record->uri.startsWith(at(server, c.path).toString()));
+        for (const auto &[name, value] : record->requestHeaders) {
+            EXPECT_FALSE(value.contains(u"s3cr3t"_s)) << name.toStdString();
+            if (name == u"Accept"_s) {
+                EXPECT_EQ(value, u"application/json"_s);
+            }
+        }
+        EXPECT_EQ(record->statusCode, c.fails ? 404 : 200);
+        if (!c.fails) {
+            EXPECT_EQ(record->body, u"{\"lyric\":\"[00:01]la\"}"_s);
+        }
+    }
+}
+
+TEST(RequestInspector, TimedOutLyricRequestIsRecordedWithoutAnswer)
+{
+    LoopbackServer server;
+    ReplayAnswer silent;
+    silent.mode = ReplayAnswer::Mode::Silent;
+    server.on("GET", u"/lyrics/slow"_s, silent);
+    std::optional<HttpExchangeRecord> record;
+    HttpClient client;
+    const QString watched = server.baseUrl().toString() + u"/lyrics"_s;
+    client.addInterceptor(std::make_shared<RequestLogInterceptor>(
+        [watched] { return std::optional(watched); }, [&](HttpExchangeRecord r) { record = std::move(r); }));
+    HttpRequest request("GET", at(server, u"/lyrics/slow"_s));
+    request.transferTimeout = 200ms;
+    failureOf(client, request);
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->statusCode);
+    EXPECT_FALSE(record->responseHeaders);
+    EXPECT_FALSE(record->body);
+}
