@@ -1,5 +1,6 @@
 #include "model/ReaderFields.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -45,6 +46,167 @@ QJsonValue requiredValue(const QJsonObject& item, QStringView key)
     return value;
 }
 
+std::optional<QString> optionalText(Field field)
+{
+    const QJsonValue& value = field.value;
+    const QStringView key = field.key;
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (!value.isString())
+        fail(key, "is not a text");
+    return value.toString();
+}
+
+QString text(Field field)
+{
+    return optionalText(field).value_or(QString());
+}
+
+QString requiredText(Field field)
+{
+    const QJsonValue& value = field.value;
+    const QStringView key = field.key;
+    if (value.isUndefined() || value.isNull())
+        fail(key, "is missing");
+    if (!value.isString())
+        fail(key, "is not a text");
+    return value.toString();
+}
+
+std::optional<qint64> optionalInteger(Field field)
+{
+    const QJsonValue& value = field.value;
+    const QStringView key = field.key;
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    return integerOf(key, value);
+}
+
+qint64 integer(Field field, qint64 fallback)
+{
+    return optionalInteger(field).value_or(fallback);
+}
+
+qint64 requiredInteger(Field field)
+{
+    const QJsonValue& value = field.value;
+    const QStringView key = field.key;
+    if (value.isUndefined() || value.isNull())
+        fail(key, "is missing");
+    return integerOf(key, value);
+}
+
+std::optional<bool> optionalBool(Field field)
+{
+    const QJsonValue& value = field.value;
+    const QStringView key = field.key;
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (!value.isBool())
+        fail(key, "is not true or false");
+    return value.toBool();
+}
+
+bool requiredBool(Field field)
+{
+    const QJsonValue& value = field.value;
+    const QStringView key = field.key;
+    if (value.isUndefined() || value.isNull())
+        fail(key, "is missing");
+    if (!value.isBool())
+        fail(key, "is not true or false");
+    return value.toBool();
+}
+
+QJsonObject requiredObject(Field field)
+{
+    const QJsonValue& value = field.value;
+    const QStringView key = field.key;
+    if (value.isUndefined() || value.isNull())
+        fail(key, "is missing");
+    if (!value.isObject())
+        fail(key, "is not an object");
+    return value.toObject();
+}
+
+QJsonArray requiredArray(Field field)
+{
+    const QJsonValue& value = field.value;
+    const QStringView key = field.key;
+    if (value.isUndefined() || value.isNull())
+        fail(key, "is missing");
+    if (!value.isArray())
+        fail(key, "is not a list");
+    return value.toArray();
+}
+
+std::optional<double> lenientReal(Field field)
+{
+    const QJsonValue& value = field.value;
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isString())
+        return parseReal(value.toString());
+    return std::nullopt;
+}
+
+double requiredReal(Field field)
+{
+    const QJsonValue& value = field.value;
+    const QStringView key = field.key;
+    if (value.isUndefined() || value.isNull())
+        fail(key, "is missing");
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isString()) {
+        if (const std::optional<double> number = parseReal(value.toString()))
+            return *number;
+    }
+    fail(key, "is not a number");
+}
+
+std::optional<QDateTime> localDateTime(Field field)
+{
+    const std::optional<QString> textValue = optionalText(field);
+    return textValue ? parseServerDateTime(*textValue) : std::nullopt;
+}
+
+QStringList oneElement(Field field)
+{
+    return oneElement(optionalText(field));
+}
+
+std::pair<QStringList, QStringList> eachTextPair(Field list, QStringView firstKey, QStringView secondKey)
+{
+    std::pair<QStringList, QStringList> result;
+    if (list.value.isUndefined() || list.value.isNull())
+        return result;
+    if (!list.value.isArray())
+        fail(list.key, "is not a list");
+    const QJsonArray entries = list.value.toArray();
+    result.first.reserve(entries.size());
+    result.second.reserve(entries.size());
+    const auto isText = [](const QJsonValue& value) { return !value.isArray() && !value.isObject(); };
+    for (const QJsonValue& element : entries) {
+        const QJsonObject object = element.toObject();
+        const QJsonValue first = object.value(firstKey);
+        const QJsonValue second = object.value(secondKey);
+        if (!element.isObject() || !isText(first) || !isText(second)) {
+            // A bad entry fails as it would with one list read after the other.
+            for (const QStringView key : { firstKey, secondKey }) {
+                for (const QJsonValue& entry : entries) {
+                    if (!entry.isObject())
+                        fail(list.key, "holds an entry that is not an object");
+                    anyText(entry.toObject().value(key));
+                }
+            }
+        }
+        result.first.append(anyText(first));
+        result.second.append(anyText(second));
+    }
+    return result;
+}
+
 QString text(const QJsonObject& item, QStringView key)
 {
     return optionalText(item, key).value_or(QString());
@@ -52,20 +214,12 @@ QString text(const QJsonObject& item, QStringView key)
 
 std::optional<QString> optionalText(const QJsonObject& item, QStringView key)
 {
-    const QJsonValue value = valueOf(item, key);
-    if (value.isUndefined())
-        return std::nullopt;
-    if (!value.isString())
-        fail(key, "is not a text");
-    return value.toString();
+    return optionalText(Field { item.value(key), key });
 }
 
 QString requiredText(const QJsonObject& item, QStringView key)
 {
-    const QJsonValue value = requiredValue(item, key);
-    if (!value.isString())
-        fail(key, "is not a text");
-    return value.toString();
+    return requiredText(Field { item.value(key), key });
 }
 
 QString anyText(const QJsonValue& value)
@@ -93,10 +247,7 @@ QString anyText(const QJsonValue& value)
 
 std::optional<qint64> optionalInteger(const QJsonObject& item, QStringView key)
 {
-    const QJsonValue value = valueOf(item, key);
-    if (value.isUndefined())
-        return std::nullopt;
-    return integerOf(key, value);
+    return optionalInteger(Field { item.value(key), key });
 }
 
 qint64 integer(const QJsonObject& item, QStringView key, qint64 fallback)
@@ -106,33 +257,22 @@ qint64 integer(const QJsonObject& item, QStringView key, qint64 fallback)
 
 qint64 requiredInteger(const QJsonObject& item, QStringView key)
 {
-    return integerOf(key, requiredValue(item, key));
+    return requiredInteger(Field { item.value(key), key });
 }
 
 std::optional<bool> optionalBool(const QJsonObject& item, QStringView key)
 {
-    const QJsonValue value = valueOf(item, key);
-    if (value.isUndefined())
-        return std::nullopt;
-    if (!value.isBool())
-        fail(key, "is not true or false");
-    return value.toBool();
+    return optionalBool(Field { item.value(key), key });
 }
 
 bool requiredBool(const QJsonObject& item, QStringView key)
 {
-    const QJsonValue value = requiredValue(item, key);
-    if (!value.isBool())
-        fail(key, "is not true or false");
-    return value.toBool();
+    return requiredBool(Field { item.value(key), key });
 }
 
 QJsonObject requiredObject(const QJsonObject& item, QStringView key)
 {
-    const QJsonValue value = requiredValue(item, key);
-    if (!value.isObject())
-        fail(key, "is not an object");
-    return value.toObject();
+    return requiredObject(Field { item.value(key), key });
 }
 
 std::optional<QJsonObject> optionalObject(const QJsonObject& item, QStringView key)
@@ -147,10 +287,7 @@ std::optional<QJsonObject> optionalObject(const QJsonObject& item, QStringView k
 
 QJsonArray requiredArray(const QJsonObject& item, QStringView key)
 {
-    const QJsonValue value = requiredValue(item, key);
-    if (!value.isArray())
-        fail(key, "is not a list");
-    return value.toArray();
+    return requiredArray(Field { item.value(key), key });
 }
 
 std::optional<QJsonArray> optionalArray(const QJsonObject& item, QStringView key)
@@ -165,24 +302,70 @@ std::optional<QJsonArray> optionalArray(const QJsonObject& item, QStringView key
 
 std::optional<double> lenientReal(const QJsonObject& item, QStringView key)
 {
-    const QJsonValue value = valueOf(item, key);
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isString())
-        return parseReal(value.toString());
-    return std::nullopt;
+    return lenientReal(Field { item.value(key), key });
 }
 
 double requiredReal(const QJsonObject& item, QStringView key)
 {
-    const QJsonValue value = requiredValue(item, key);
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isString()) {
-        if (const std::optional<double> number = parseReal(value.toString()))
-            return *number;
+    return requiredReal(Field { item.value(key), key });
+}
+
+namespace {
+
+// Every local time costs Qt a zone lookup, and with TZ unset that means a stat
+// of /etc/localtime. Answers repeat the same instants a lot (one import run,
+// one album, "now" within a millisecond), so recent conversions are kept. The
+// table is dropped every second so that a change of the system zone shows
+// as soon as it would without it.
+class LocalTimeCache
+{
+public:
+    template<typename Convert> QDateTime get(qint64 key, Convert convert)
+    {
+        const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+        if (second != m_second) {
+            m_second = second;
+            for (Slot& slot : m_slots)
+                slot.filled = false;
+        }
+        Slot& slot = m_slots[size_t(quint64(key) * 0x9E3779B97F4A7C15ULL >> 58)];
+        if (!slot.filled || slot.key != key) {
+            slot.value = convert();
+            slot.key = key;
+            slot.filled = true;
+        }
+        return slot.value;
     }
-    fail(key, "is not a number");
+
+private:
+    struct Slot {
+        qint64 key = 0;
+        QDateTime value;
+        bool filled = false;
+    };
+    std::array<Slot, 64> m_slots;
+    qint64 m_second = std::numeric_limits<qint64>::min();
+};
+
+thread_local LocalTimeCache epochCache;
+thread_local LocalTimeCache wallCache;
+
+} // namespace
+
+QDateTime localFromEpochMSecs(qint64 msecs)
+{
+    return epochCache.get(msecs, [msecs] { return QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime); });
+}
+
+QDateTime localFromWallTime(const QDate& date, const QTime& time)
+{
+    const qint64 key = date.toJulianDay() * 86'400'000 + time.msecsSinceStartOfDay();
+    return wallCache.get(key, [&] { return QDateTime(date, time, Qt::LocalTime); });
+}
+
+QDateTime localNow()
+{
+    return localFromEpochMSecs(QDateTime::currentMSecsSinceEpoch());
 }
 
 namespace {
@@ -245,7 +428,7 @@ FastParse parseIsoFast(QStringView text, std::optional<QDateTime>& result)
     if (!date.isValid() || !time.isValid())
         return FastParse::other;
     if (at == text.size()) {
-        result = QDateTime(date, time, Qt::LocalTime);
+        result = localFromWallTime(date, time);
         return FastParse::parsed;
     }
     int offset = 0;
@@ -264,7 +447,10 @@ FastParse parseIsoFast(QStringView text, std::optional<QDateTime>& result)
     }
     if (at != text.size())
         return FastParse::other;
-    result = QDateTime(date, time, Qt::UTC).addSecs(-offset).toLocalTime();
+    constexpr qint64 unixEpochJulianDay = 2440588;
+    constexpr qint64 msecsPerDay = 86'400'000;
+    result = localFromEpochMSecs((date.toJulianDay() - unixEpochJulianDay) * msecsPerDay
+        + time.msecsSinceStartOfDay() - qint64(offset) * 1000);
     return FastParse::parsed;
 }
 
@@ -280,8 +466,7 @@ std::optional<QDateTime> parseServerDateTime(const QString& text)
 
 std::optional<QDateTime> localDateTime(const QJsonObject& item, QStringView key)
 {
-    const std::optional<QString> value = optionalText(item, key);
-    return value ? parseServerDateTime(*value) : std::nullopt;
+    return localDateTime(Field { item.value(key), key });
 }
 
 QStringList eachText(const QJsonObject& item, QStringView listKey, QStringView key)

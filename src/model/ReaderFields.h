@@ -11,7 +11,10 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <array>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 // Typed access to the keys of one answer item, shared by the entity readers.
 // A JSON null counts as an absent key. A value of the wrong kind, a missing
@@ -40,6 +43,10 @@ std::optional<QJsonArray> optionalArray(const QJsonObject& item, QStringView key
 // The value's text (a number or a text) parsed as a real.
 std::optional<double> lenientReal(const QJsonObject& item, QStringView key);
 double requiredReal(const QJsonObject& item, QStringView key);
+// Local times as QDateTime would make them, with recent ones remembered.
+QDateTime localFromEpochMSecs(qint64 msecs);
+QDateTime localFromWallTime(const QDate& date, const QTime& time);
+QDateTime localNow(); // QDateTime::currentDateTime()
 // parseLocalDateTime with a fast path for the usual ISO 8601 forms.
 std::optional<QDateTime> parseServerDateTime(const QString& text);
 std::optional<QDateTime> localDateTime(const QJsonObject& item, QStringView key);
@@ -47,6 +54,67 @@ std::optional<QDateTime> localDateTime(const QJsonObject& item, QStringView key)
 QStringList eachText(const QJsonObject& item, QStringView listKey, QStringView key);
 // A one-element list of the text, empty when absent.
 QStringList oneElement(const QJsonObject& item, QStringView key);
+
+// The same reads on a value already taken from the item under its key.
+struct Field {
+    const QJsonValue& value;
+    QStringView key;
+};
+std::optional<QString> optionalText(Field field);
+QString text(Field field);
+QString requiredText(Field field);
+std::optional<qint64> optionalInteger(Field field);
+qint64 integer(Field field, qint64 fallback);
+qint64 requiredInteger(Field field);
+std::optional<bool> optionalBool(Field field);
+bool requiredBool(Field field);
+QJsonObject requiredObject(Field field);
+QJsonArray requiredArray(Field field);
+std::optional<double> lenientReal(Field field);
+double requiredReal(Field field);
+std::optional<QDateTime> localDateTime(Field field);
+QStringList oneElement(Field field);
+// The texts of two keys of each element of a list.
+std::pair<QStringList, QStringList> eachTextPair(Field list, QStringView firstKey, QStringView secondKey);
+
+// The keys one reader takes from its items, each looked up once however often
+// the reader uses it. keys(u"name") is the key's slot, and a name the table
+// lacks does not compile. Walking the item instead would cost an allocated key
+// text for every key the server sends, and real items send far more keys than
+// a reader takes.
+template<size_t N> struct KeyTable {
+    std::array<std::u16string_view, N> names;
+
+    consteval size_t operator()(std::u16string_view name) const
+    {
+        for (size_t i = 0; i < N; ++i) {
+            if (names[i] == name)
+                return i;
+        }
+        throw "key not in the table";
+    }
+};
+template<typename... Names> consteval auto keyTable(Names... names)
+{
+    return KeyTable<sizeof...(Names)> { { std::u16string_view(names)... } };
+}
+
+template<size_t N> class ItemFields
+{
+public:
+    ItemFields(const QJsonObject& item, const KeyTable<N>& table)
+        : m_table(table)
+    {
+        for (size_t i = 0; i < N; ++i)
+            m_values[i] = item.value(QStringView(table.names[i]));
+    }
+    // An absent key gives null, which the reads above take as absent.
+    Field operator()(size_t slot) const { return { m_values[slot], m_table.names[slot] }; }
+
+private:
+    const KeyTable<N>& m_table;
+    std::array<QJsonValue, N> m_values;
+};
 
 // Ticks of 100 ns to whole seconds, rounded up.
 qint64 ticksToSeconds(qint64 ticks);

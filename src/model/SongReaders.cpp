@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 
 #include <cmath>
+#include <tuple>
 
 using namespace reader_fields;
 
@@ -21,7 +22,7 @@ std::optional<int> toInt(const std::optional<qint64>& value)
 
 QDateTime now()
 {
-    return QDateTime::currentDateTime();
+    return localNow();
 }
 
 QString textOrEmpty(const QJsonValue& value)
@@ -72,35 +73,44 @@ Song songFromAudioStation(const QJsonObject& item, int position, const QString& 
     return songSortKeys(song);
 }
 
+namespace {
+
+constexpr auto embyKeys = keyTable(u"Album", u"AlbumArtists", u"AlbumId", u"AlbumPrimaryImageTag", u"ArtistItems",
+    u"DateCreated", u"Id", u"IndexNumber", u"MediaSources", u"Name", u"ParentIndexNumber", u"PlaylistItemId",
+    u"ProductionYear", u"RunTimeTicks", u"Type", u"UserData");
+
+} // namespace
+
 Song songFromEmbyItem(const QJsonObject& item, const QString& sectionKey, const QString& serverId, bool isEmby)
 {
     Song song(isEmby ? QStringLiteral("emby") : QStringLiteral("jellyfin"), serverId, sectionKey);
-    const QJsonArray sources = requiredArray(item, u"MediaSources");
-    const QJsonObject userData = requiredObject(item, u"UserData");
+    const ItemFields f(item, embyKeys);
+    const QJsonArray sources = requiredArray(f(embyKeys(u"MediaSources")));
+    const QJsonObject userData = requiredObject(f(embyKeys(u"UserData")));
 
-    song.id = text(item, u"Id");
-    song.title = text(item, u"Name");
-    song.album = text(item, u"Album");
-    song.albumId = text(item, u"AlbumId");
-    song.artists = eachText(item, u"ArtistItems", u"Name");
-    song.artistIds = eachText(item, u"ArtistItems", u"Id");
-    song.albumArtists = eachText(item, u"AlbumArtists", u"Name");
-    song.albumArtistIds = eachText(item, u"AlbumArtists", u"Id");
-    song.discNumber = int(integer(item, u"ParentIndexNumber", 1));
-    song.track = int(integer(item, u"IndexNumber", 1));
-    song.year = int(integer(item, u"ProductionYear", 1970));
-    song.coverArtId = isEmby ? optionalText(item, u"Id") : optionalText(item, u"AlbumPrimaryImageTag");
-    song.contentType = optionalText(item, u"Type");
-    song.type = text(item, u"Type");
-    song.duration = int(ticksToSeconds(integer(item, u"RunTimeTicks", 0)));
+    // Texts read twice are read once and shared.
+    const std::optional<QString> id = optionalText(f(embyKeys(u"Id")));
+    song.id = id.value_or(QString());
+    song.title = text(f(embyKeys(u"Name")));
+    song.album = text(f(embyKeys(u"Album")));
+    song.albumId = text(f(embyKeys(u"AlbumId")));
+    std::tie(song.artists, song.artistIds) = eachTextPair(f(embyKeys(u"ArtistItems")), u"Name", u"Id");
+    std::tie(song.albumArtists, song.albumArtistIds) = eachTextPair(f(embyKeys(u"AlbumArtists")), u"Name", u"Id");
+    song.discNumber = int(integer(f(embyKeys(u"ParentIndexNumber")), 1));
+    song.track = int(integer(f(embyKeys(u"IndexNumber")), 1));
+    song.year = int(integer(f(embyKeys(u"ProductionYear")), 1970));
+    song.coverArtId = isEmby ? id : optionalText(f(embyKeys(u"AlbumPrimaryImageTag")));
+    song.contentType = optionalText(f(embyKeys(u"Type")));
+    song.type = song.contentType.value_or(QString());
+    song.duration = int(ticksToSeconds(integer(f(embyKeys(u"RunTimeTicks")), 0)));
     if (optionalBool(userData, u"IsFavorite").value_or(false))
         song.starred = now();
     song.playCount = int(integer(userData, u"PlayCount", 0));
     if (song.playCount == 0 && optionalBool(userData, u"Played").value_or(false))
         song.playCount = 1;
     song.lastPlayTime = localDateTime(userData, u"LastPlayedDate");
-    song.createTime = localDateTime(item, u"DateCreated");
-    song.removeId = optionalText(item, u"PlaylistItemId");
+    song.createTime = localDateTime(f(embyKeys(u"DateCreated")));
+    song.removeId = optionalText(f(embyKeys(u"PlaylistItemId")));
 
     if (!sources.isEmpty()) {
         if (!sources.first().isObject())
@@ -271,40 +281,54 @@ Song songFromSubsonicEntry(const QJsonObject& item, const QString& serverId)
     return songSortKeys(song);
 }
 
+namespace {
+
+constexpr auto navidromeKeys = keyTable(u"album", u"albumArtist", u"albumArtistId", u"albumId", u"artist",
+    u"artistId", u"bitRate", u"createdAt", u"discNumber", u"discSubtitle", u"duration", u"hasCoverArt", u"id",
+    u"lyrics", u"mediaFileId", u"path", u"playCount", u"playDate", u"rating", u"rgAlbumGain", u"rgAlbumPeak",
+    u"rgTrackGain", u"rgTrackPeak", u"size", u"starred", u"starredAt", u"suffix", u"title", u"trackNumber",
+    u"year");
+
+} // namespace
+
 Song songFromNavidrome(const QJsonObject& item, const QString& serverId)
 {
     Song song(QStringLiteral("navidrome"), serverId, defaultSectionId());
-    song.id = optionalText(item, u"mediaFileId").value_or(text(item, u"id"));
-    song.title = requiredText(item, u"title");
-    song.album = requiredText(item, u"album");
-    song.albumId = requiredText(item, u"albumId");
-    song.artists = oneElement(item, u"artist");
-    song.artistIds = oneElement(item, u"artistId");
-    song.albumArtists = oneElement(item, u"albumArtist");
-    song.albumArtistIds = oneElement(item, u"albumArtistId");
-    song.discNumber = toInt(optionalInteger(item, u"discNumber"));
-    song.discSubtitle = optionalText(item, u"discSubtitle");
-    song.track = toInt(optionalInteger(item, u"trackNumber"));
-    song.year = int(integer(item, u"year", 1970));
-    if (requiredBool(item, u"hasCoverArt"))
+    const ItemFields f(item, navidromeKeys);
+    // Texts read twice are read once and shared.
+    std::optional<QString> mediaFileId = optionalText(f(navidromeKeys(u"mediaFileId")));
+    const std::optional<QString> id = optionalText(f(navidromeKeys(u"id")));
+    song.id = mediaFileId ? std::move(*mediaFileId) : id.value_or(QString());
+    song.title = requiredText(f(navidromeKeys(u"title")));
+    song.album = requiredText(f(navidromeKeys(u"album")));
+    song.albumId = requiredText(f(navidromeKeys(u"albumId")));
+    song.artists = oneElement(f(navidromeKeys(u"artist")));
+    song.artistIds = oneElement(f(navidromeKeys(u"artistId")));
+    song.albumArtists = oneElement(f(navidromeKeys(u"albumArtist")));
+    song.albumArtistIds = oneElement(f(navidromeKeys(u"albumArtistId")));
+    song.discNumber = toInt(optionalInteger(f(navidromeKeys(u"discNumber"))));
+    song.discSubtitle = optionalText(f(navidromeKeys(u"discSubtitle")));
+    song.track = toInt(optionalInteger(f(navidromeKeys(u"trackNumber"))));
+    song.year = int(integer(f(navidromeKeys(u"year")), 1970));
+    if (requiredBool(f(navidromeKeys(u"hasCoverArt"))))
         song.coverArtId = QStringLiteral("mf-") + song.id;
-    song.size = requiredInteger(item, u"size");
-    song.suffix = optionalText(item, u"suffix");
-    song.duration = int(std::trunc(requiredReal(item, u"duration")));
-    song.bitRate = int(requiredInteger(item, u"bitRate"));
-    song.path = optionalText(item, u"path");
-    song.playCount = int(integer(item, u"playCount", 0));
-    song.lastPlayTime = localDateTime(item, u"playDate");
-    if (requiredBool(item, u"starred"))
-        song.starred = localDateTime(item, u"starredAt");
-    song.lyric = structuredLyricsToLrc(optionalText(item, u"lyrics"));
-    song.createTime = localDateTime(item, u"createdAt");
-    song.rating = int(integer(item, u"rating", 0));
-    song.albumPeak = lenientReal(item, u"rgAlbumPeak").value_or(0.0);
-    song.trackPeak = lenientReal(item, u"rgTrackPeak").value_or(0.0);
-    song.albumGain = lenientReal(item, u"rgAlbumGain").value_or(0.0);
-    song.trackGain = lenientReal(item, u"rgTrackGain").value_or(0.0);
-    song.removeId = optionalText(item, u"id");
+    song.size = requiredInteger(f(navidromeKeys(u"size")));
+    song.suffix = optionalText(f(navidromeKeys(u"suffix")));
+    song.duration = int(std::trunc(requiredReal(f(navidromeKeys(u"duration")))));
+    song.bitRate = int(requiredInteger(f(navidromeKeys(u"bitRate"))));
+    song.path = optionalText(f(navidromeKeys(u"path")));
+    song.playCount = int(integer(f(navidromeKeys(u"playCount")), 0));
+    song.lastPlayTime = localDateTime(f(navidromeKeys(u"playDate")));
+    if (requiredBool(f(navidromeKeys(u"starred"))))
+        song.starred = localDateTime(f(navidromeKeys(u"starredAt")));
+    song.lyric = structuredLyricsToLrc(optionalText(f(navidromeKeys(u"lyrics"))));
+    song.createTime = localDateTime(f(navidromeKeys(u"createdAt")));
+    song.rating = int(integer(f(navidromeKeys(u"rating")), 0));
+    song.albumPeak = lenientReal(f(navidromeKeys(u"rgAlbumPeak"))).value_or(0.0);
+    song.trackPeak = lenientReal(f(navidromeKeys(u"rgTrackPeak"))).value_or(0.0);
+    song.albumGain = lenientReal(f(navidromeKeys(u"rgAlbumGain"))).value_or(0.0);
+    song.trackGain = lenientReal(f(navidromeKeys(u"rgTrackGain"))).value_or(0.0);
+    song.removeId = id;
     song.type = QStringLiteral("navidrome");
     return songSortKeys(song);
 }

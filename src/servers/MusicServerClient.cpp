@@ -49,15 +49,45 @@ signals:
     void done();
 };
 
-QCoro::Task<void> runProbe(QPointer<MusicServerClient> client, std::shared_ptr<ProbeRace> race, int index,
-                           QString url, QString path, HttpQuery query)
+// One probe of a line. It holds nothing of the client that asked, so a probe
+// still sleeping out its floor after its search has answered, or after that
+// client is gone, ends without touching it.
+QCoro::Task<HostProbeResult> probeLine(QPointer<HttpClient> http, int index, std::optional<HttpRequest> request,
+                                       std::optional<std::chrono::milliseconds> minimum,
+                                       std::shared_ptr<ProbeRace> race = {})
 {
-    if (!client) {
-        race->offer({index, false});
-        co_return;
+    QElapsedTimer clock;
+    clock.start();
+    HostProbeResult result{index, false};
+    if (request && http) {
+        try {
+            const HttpResponse response = co_await http->send(std::move(*request));
+            result.ok = response.statusCode == 200;
+        } catch (...) {
+            result.ok = false;
+        }
     }
-    const HostProbeResult result = co_await client->probeHost(index, std::move(url), std::move(path),
-                                                              std::move(query), MusicServerClient::failedProbeFloor);
+    // A loser of a search that has already answered has nothing to wait for.
+    const bool raceOver = race && race->settled;
+    if (!result.ok && minimum && !raceOver) {
+        const auto elapsed = std::chrono::milliseconds(clock.elapsed());
+        if (elapsed < *minimum) {
+            // A coarse timer may end up to 5 % early; the floor is a promise.
+            QTimer floor;
+            floor.setTimerType(Qt::PreciseTimer);
+            floor.setSingleShot(true);
+            floor.start(*minimum - elapsed);
+            co_await &floor;
+        }
+    }
+    co_return result;
+}
+
+QCoro::Task<void> runProbe(QPointer<HttpClient> http, std::shared_ptr<ProbeRace> race, int index,
+                           std::optional<HttpRequest> request)
+{
+    const HostProbeResult result
+        = co_await probeLine(http, index, std::move(request), MusicServerClient::failedProbeFloor, race);
     race->offer(result);
 }
 
@@ -210,30 +240,18 @@ void MusicServerClient::reportLine(bool onMainLine) const
 QCoro::Task<HostProbeResult> MusicServerClient::probeHost(int index, QString url, QString path, HttpQuery query,
                                                           std::optional<std::chrono::milliseconds> minimum)
 {
-    QElapsedTimer clock;
-    clock.start();
-    HostProbeResult result{index, false};
-    if (activeCredential()) {
-        try {
-            HttpRequest request = newRequestAt(url, "GET", path, std::move(query));
-            const HttpResponse response = co_await m_httpClient->send(std::move(request));
-            result.ok = response.statusCode == 200;
-        } catch (...) {
-            result.ok = false;
-        }
+    co_return co_await probeLine(m_httpClient, index, probeRequest(url, path, std::move(query)), minimum);
+}
+
+std::optional<HttpRequest> MusicServerClient::probeRequest(const QString &url, const QString &path, HttpQuery query)
+{
+    if (!activeCredential())
+        return std::nullopt;
+    try {
+        return newRequestAt(url, "GET", path, std::move(query));
+    } catch (...) {
+        return std::nullopt;
     }
-    if (!result.ok && minimum) {
-        const auto elapsed = std::chrono::milliseconds(clock.elapsed());
-        if (elapsed < *minimum) {
-            // A coarse timer may end up to 5 % early; the floor is a promise.
-            QTimer floor;
-            floor.setTimerType(Qt::PreciseTimer);
-            floor.setSingleShot(true);
-            floor.start(*minimum - elapsed);
-            co_await &floor;
-        }
-    }
-    co_return result;
 }
 
 QCoro::Task<std::optional<QString>> MusicServerClient::chooseReachableHost(QString path, HttpQuery query)
@@ -255,9 +273,9 @@ QCoro::Task<std::optional<QString>> MusicServerClient::chooseReachableHost(QStri
     // Every line at once; a failed probe lasts at least the floor, so the first
     // to complete is the fastest line that answered, if any did in time.
     auto race = std::make_shared<ProbeRace>();
-    QPointer<MusicServerClient> self(this);
+    const QPointer<HttpClient> http(m_httpClient);
     for (int i = 0; i < hosts.size(); ++i)
-        runProbe(self, race, i, withTrailingSlash(hosts.at(i).url), path, query);
+        runProbe(http, race, i, probeRequest(withTrailingSlash(hosts.at(i).url), path, query));
     if (!race->settled)
         co_await qCoro(race.get(), &ProbeRace::done);
 

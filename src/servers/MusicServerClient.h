@@ -226,6 +226,8 @@ protected:
                            bool withTokenRefresh = true);
     HttpRequest newRequestAt(const QString &baseUrl, QByteArray method, const QString &path,
                              HttpQuery query = {}, bool withTokenRefresh = true);
+    // The GET a line probe sends, or none when there is no login to send it with.
+    std::optional<HttpRequest> probeRequest(const QString &url, const QString &path, HttpQuery query);
     // Authentication that travels in the query (Subsonic), from the current login.
     virtual HttpQuery credentialQuery() const { return {}; }
     // The query keys credentialQuery may set; a renewal removes them all first.

@@ -235,6 +235,29 @@ TEST(HostLines, NoLineAnsweringLeavesTheLineAndPassesTheFailureOn)
     EXPECT_FALSE(reported);
 }
 
+TEST(HostLines, LosingProbesOutliveTheirClientHarmlessly)
+{
+    LoopbackServer backup;
+    backup.on("GET", u"/System/Ping"_s, jsonAnswer("{}"));
+    LoopbackServer silent;
+    silent.on("GET", u"/System/Ping"_s, silentAnswer());
+    Rig rig({refusingLine(), lineOf(silent), lineOf(backup)});
+
+    EXPECT_EQ(runTask(rig.client->chooseReachableHost(u"System/Ping"_s)), lineOf(backup));
+    ASSERT_TRUE(waitUntil([&] { return !silent.requests().isEmpty(); }));
+    // The refused line is still sleeping out its floor and the silent one still
+    // waits for its answer when the client goes.
+    std::weak_ptr<MusicServerClient> gone = rig.client;
+    rig.server->client.reset();
+    rig.client.reset();
+    ASSERT_TRUE(gone.expired());
+    waitUntil([] { return false; }, MusicServerClient::failedProbeFloor + 1s);
+
+    const HttpResponse after = runTask(rig.service.httpClient()->send(
+        HttpRequest("GET", QUrl(lineOf(backup) + u"System/Ping"_s))));
+    EXPECT_EQ(after.statusCode, 200);
+}
+
 TEST(HostLines, SingleLineAndIndexOutsideTheList)
 {
     Rig rig({refusingLine()});

@@ -1,6 +1,7 @@
 #include "servers/emby/EmbyClient.h"
 
 #include "lyrics/LyricConverters.h"
+#include "model/EntityReaders.h"
 #include "model/MusicServerSettings.h"
 #include "model/Playlist.h"
 #include "model/ServerFolder.h"
@@ -144,21 +145,21 @@ QCoro::Task<PagedList<FolderEntry>> EmbyClient::listFolders(int page, QString pa
     const HttpResponse response = co_await send(newRequest("GET", userPath(u"Items"_s), params));
     const QJsonObject answer = objectOf(response);
     PagedList<FolderEntry> result{{}, totalOf(answer), page, pageSize};
-    result.items = readOrFail(response, [&] {
-        QList<FolderEntry> entries;
-        for (const QJsonValue &value : answer.value(u"Items").toArray()) {
-            const QJsonObject item = value.toObject();
-            if (item.value(u"Type").toString() == u"Audio") {
-                entries.append(FolderEntry{readSong(item)});
-            } else if (item.value(u"IsFolder").toBool()) {
-                ServerFolder folder(u"emby"_s, serverIdText(), sectionId());
-                folder.id = item.value(u"Id").toString();
-                folder.title = item.value(u"Name").toString();
-                folder.path = folder.title;
-                entries.append(FolderEntry{std::move(folder)});
-            }
-        }
-        return entries;
+    const auto read = readEach(answer.value(u"Items").toArray(),
+                               [this](const QJsonObject &item) -> std::optional<FolderEntry> {
+        if (item.value(u"Type").toString() == u"Audio")
+            return FolderEntry{readSong(item)};
+        if (!item.value(u"IsFolder").toBool())
+            return std::nullopt;
+        ServerFolder folder(u"emby"_s, serverIdText(), sectionId());
+        folder.id = item.value(u"Id").toString();
+        folder.title = item.value(u"Name").toString();
+        folder.path = folder.title;
+        return FolderEntry{std::move(folder)};
     });
+    for (const std::optional<FolderEntry> &entry : read) {
+        if (entry)
+            result.items.append(*entry);
+    }
     co_return result;
 }

@@ -4,6 +4,7 @@
 #include "core/Redact.h"
 #include "model/Album.h"
 #include "model/Artist.h"
+#include "model/EntityReaders.h"
 #include "model/AlbumReaders.h"
 #include "model/ArtistReaders.h"
 #include "model/PlaylistReaders.h"
@@ -182,13 +183,8 @@ Playlist MediaBrowserClient::readPlaylist(const QJsonObject &item) const
 
 QList<Song> MediaBrowserClient::readSongs(const HttpResponse &response, const QJsonArray &items) const
 {
-    return readOrFail(response, [&] {
-        QList<Song> songs;
-        songs.reserve(items.size());
-        for (const QJsonValue &item : items)
-            songs.append(readSong(item.toObject()));
-        return songs;
-    });
+    Q_UNUSED(response);
+    return readEach(items, [this](const QJsonObject &item) { return readSong(item); });
 }
 
 PagedList<Playlist> MediaBrowserClient::readPlaylists(const HttpResponse &response, int pageSize) const
@@ -198,12 +194,8 @@ PagedList<Playlist> MediaBrowserClient::readPlaylists(const HttpResponse &respon
     page.total = totalOf(answer);
     page.page = 1;
     page.pageSize = pageSize;
-    page.items = readOrFail(response, [&] {
-        QList<Playlist> playlists;
-        for (const QJsonValue &item : answer.value(u"Items").toArray())
-            playlists.append(readPlaylist(item.toObject()));
-        return playlists;
-    });
+    page.items = readEach(answer.value(u"Items").toArray(),
+                          [this](const QJsonObject &item) { return readPlaylist(item); });
     return page;
 }
 
@@ -290,8 +282,7 @@ QCoro::Task<QList<MSSection>> MediaBrowserClient::listLibraryViews(bool refresh)
     const std::optional<QString> selected = server().selectedSectionKey;
     QList<MSSection> taken;
     bool selectionFound = false;
-    for (const QJsonValue &item : items) {
-        MSSection section = readOrFail(response, [&] { return sectionFromEmby(item.toObject()); });
+    for (MSSection &section : readEach(items, [](const QJsonObject &item) { return sectionFromEmby(item); })) {
         if (!m_dialect.sectionTypes.contains(section.type))
             continue;
         if (selected && section.key == *selected)
@@ -451,12 +442,7 @@ QCoro::Task<PagedList<Album>> MediaBrowserClient::listAlbums(AlbumListQuery quer
     const HttpResponse response = co_await send(newRequest("GET", userPath(u"Items"_s), params));
     const QJsonObject answer = objectOf(response);
     PagedList<Album> page{{}, totalOf(answer), query.page, query.pageSize};
-    page.items = readOrFail(response, [&] {
-        QList<Album> albums;
-        for (const QJsonValue &item : answer.value(u"Items").toArray())
-            albums.append(readAlbum(item.toObject()));
-        return albums;
-    });
+    page.items = readEach(answer.value(u"Items").toArray(), [this](const QJsonObject &item) { return readAlbum(item); });
     co_return page;
 }
 
@@ -490,12 +476,8 @@ QCoro::Task<PagedList<Artist>> MediaBrowserClient::listArtists(ArtistListQuery q
     const HttpResponse response = co_await send(newRequest("GET", u"Artists"_s, params));
     const QJsonObject answer = objectOf(response);
     PagedList<Artist> page{{}, totalOf(answer), query.page, query.pageSize};
-    page.items = readOrFail(response, [&] {
-        QList<Artist> artists;
-        for (const QJsonValue &item : answer.value(u"Items").toArray())
-            artists.append(readArtist(item.toObject()));
-        return artists;
-    });
+    page.items
+        = readEach(answer.value(u"Items").toArray(), [this](const QJsonObject &item) { return readArtist(item); });
     co_return page;
 }
 
@@ -611,12 +593,7 @@ QCoro::Task<std::optional<Artist>> MediaBrowserClient::getArtistDetail(QString a
     if (similar.statusCode != 200)
         co_return std::nullopt;
     const QJsonArray items = itemsOf(similar);
-    artist.similarArtists = readOrFail(similar, [&] {
-        QList<Artist> artists;
-        for (const QJsonValue &item : items)
-            artists.append(readArtist(item.toObject()));
-        return artists;
-    });
+    artist.similarArtists = readEach(items, [this](const QJsonObject &item) { return readArtist(item); });
     co_return std::optional<Artist>(std::move(artist));
 }
 

@@ -409,10 +409,9 @@ QCoro::Task<std::optional<Artist>> NavidromeClient::getArtistDetail(QString arti
     const QJsonValue biography = info.value(u"biography");
     if (biography.isString())
         artist.biography = biography.toString();
-    QList<Artist> similar;
-    for (const QJsonValue& entry : info.value(u"similarArtist").toArray())
-        similar.append(artistFromNavidromeList(entry.toObject(), serverIdText()));
-    artist.similarArtists = std::move(similar);
+    const QString serverId = serverIdText();
+    artist.similarArtists = readEach(info.value(u"similarArtist").toArray(),
+                                     [&](const QJsonObject& entry) { return artistFromNavidromeList(entry, serverId); });
     co_return artist;
 }
 
@@ -472,13 +471,13 @@ QCoro::Task<PagedList<Song>> NavidromeClient::listPlaylistSongs(
     const HttpResponse response = co_await httpClient()->send(
         nativeRequest("GET", u"api/playlist/"_s + encodeUrlPart(playlistId) + u"/tracks"_s, keys));
     PagedList<Song> list;
-    for (const QJsonValue& entry : arrayOf(response)) {
-        const QJsonObject track = entry.toObject();
-        Song song = songFromNavidrome(track, serverIdText());
+    const QString serverId = serverIdText();
+    list.items = readEach(arrayOf(response), [&](const QJsonObject& track) {
+        Song song = songFromNavidrome(track, serverId);
         if (track.contains(u"mediaFileId"))
             song.id = track.value(u"mediaFileId").toString();
-        list.items.append(std::move(song));
-    }
+        return song;
+    });
     list.total = totalOf(response);
     list.page = page;
     list.pageSize = pageSize;
@@ -567,9 +566,9 @@ QCoro::Task<QList<Genre>> NavidromeClient::listGenres()
     const QJsonValue genres = reply.value(u"genres").toObject().value(u"genre");
     if (!genres.isArray())
         throw std::runtime_error("Navidrome genres answer without a genre list");
-    QList<Genre> list;
-    for (const QJsonValue& genre : genres.toArray())
-        list.append(genreFromNavidrome(genre.toObject(), serverIdText()));
+    const QString serverId = serverIdText();
+    const QList<Genre> list = readEach(
+        genres.toArray(), [&](const QJsonObject& genre) { return genreFromNavidrome(genre, serverId); });
     co_return list;
 }
 

@@ -414,19 +414,16 @@ QCoro::Task<std::optional<Artist>> SubsonicClient::getArtistDetail(QString artis
     const SubsonicResponse info = co_await call(u"getArtistInfo2"_s, keys);
     if (!info.element)
         co_return std::nullopt;
-    QList<Artist> similar;
     if (info.element->children.isEmpty()) {
         if (const auto biography = info.element->attribute(u"biography"))
             artist.biography = *biography;
     } else {
-        for (const subsonic::Element& child : info.element->children) {
-            if (child.name == u"biography")
-                artist.biography = child.text;
-            else if (child.name == u"similarArtist")
-                similar.append(artistFromSubsonic(child, serverIdText()));
-        }
+        for (const subsonic::Element* biography : info.element->childrenNamed(u"biography"))
+            artist.biography = biography->text;
     }
-    artist.similarArtists = std::move(similar);
+    const QString serverId = serverIdText();
+    artist.similarArtists = readEach(info.element->childrenNamed(u"similarArtist"),
+                                     [&](const subsonic::Element& child) { return artistFromSubsonic(child, serverId); });
     co_return artist;
 }
 
@@ -542,8 +539,9 @@ QCoro::Task<QList<Genre>> SubsonicClient::listGenres()
     const SubsonicResponse reply = co_await call(u"getGenres"_s);
     QList<Genre> genres;
     if (reply.element) {
-        for (const subsonic::Element* genre : reply.element->childrenNamed(u"genre"))
-            genres.append(genreFromSubsonic(*genre, serverIdText()));
+        const QString serverId = serverIdText();
+        genres = readEach(reply.element->childrenNamed(u"genre"),
+                          [&](const subsonic::Element& genre) { return genreFromSubsonic(genre, serverId); });
     }
     co_return genres;
 }
@@ -563,14 +561,13 @@ QCoro::Task<ServerSearchResult> SubsonicClient::searchAll(QString keyword, Searc
     const SubsonicResponse reply = co_await call(u"search3"_s, keys);
     ServerSearchResult result;
     if (reply.element) {
-        for (const subsonic::Element& child : reply.element->children) {
-            if (child.name == u"artist")
-                result.artists.append(artistFromSubsonic(child, serverIdText()));
-            else if (child.name == u"album")
-                result.albums.append(albumFromSubsonic(child, serverIdText()));
-            else if (child.name == u"song")
-                result.songs.append(songFromSubsonicChild(child, serverIdText()));
-        }
+        const QString serverId = serverIdText();
+        result.artists = readEach(reply.element->childrenNamed(u"artist"),
+                                  [&](const subsonic::Element& child) { return artistFromSubsonic(child, serverId); });
+        result.albums = readEach(reply.element->childrenNamed(u"album"),
+                                 [&](const subsonic::Element& child) { return albumFromSubsonic(child, serverId); });
+        result.songs = readEach(reply.element->childrenNamed(u"song"),
+                                [&](const subsonic::Element& child) { return songFromSubsonicChild(child, serverId); });
     }
     co_return result;
 }

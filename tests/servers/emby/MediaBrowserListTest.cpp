@@ -310,18 +310,22 @@ TEST_P(MediaBrowserLists, AnEmptyLibraryGivesEmptyPages)
     }
 }
 
-TEST_P(MediaBrowserLists, BrokenAnswersFailAsUnreadable)
+TEST_P(MediaBrowserLists, MalformedItemIsLeftOutAndABrokenPageFailsAsUnreadable)
 {
     h.replyOn("GET", h.userPath(u"Items"_s), h.answer(u"songs-malformed.json"_s));
     h.replyOn("GET", h.userPath(u"Items"_s), htmlAnswer(testenv::readFixture(h.folder + u"/error-page.html"_s)));
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round == 0 ? "malformed item" : "HTML page with 200");
-        try {
-            runTask(h.client->listSongs(SongListQuery{}));
-            ADD_FAILURE() << "an unreadable page must fail";
-        } catch (const HttpError &error) {
-            EXPECT_TRUE(error.is(MSExceptionType::responseParseError));
-        }
+
+    // The second item has neither media sources nor user data.
+    const PagedList<Song> page = runTask(h.client->listSongs(SongListQuery{}));
+    ASSERT_EQ(page.items.size(), 1);
+    EXPECT_EQ(page.items.first().title, u"Northern Rain"_s);
+    EXPECT_EQ(page.total, 2);
+
+    try {
+        runTask(h.client->listSongs(SongListQuery{}));
+        ADD_FAILURE() << "an HTML page with 200 must fail";
+    } catch (const HttpError &error) {
+        EXPECT_TRUE(error.is(MSExceptionType::responseParseError));
     }
 }
 
