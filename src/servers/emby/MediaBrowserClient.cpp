@@ -626,17 +626,21 @@ QCoro::Task<QList<Genre>> MediaBrowserClient::listGenres()
     co_return genres;
 }
 
-QCoro::Task<QList<Song>> MediaBrowserClient::searchSongs(QString keyword)
+// Searches ask page after page of 500 until the server's total is reached, a
+// short page arrives or, without a total, an empty one.
+template<typename T, typename Query>
+QCoro::Task<QList<T>> MediaBrowserClient::searchEveryPage(
+    QString keyword, QCoro::Task<PagedList<T>> (MediaBrowserClient::*list)(Query))
 {
-    QList<Song> songs;
+    QList<T> items;
     for (int page = 1;; ++page) {
-        SongListQuery query;
+        Query query;
         query.pageSize = searchPageSize;
         query.page = page;
         query.keyword = keyword;
-        PagedList<Song> result = co_await listSongs(query);
+        PagedList<T> result = co_await (this->*list)(query);
         const qsizetype received = result.items.size();
-        songs.append(std::move(result.items));
+        items.append(std::move(result.items));
         if (result.pageSize == 0)
             break;
         if (result.total && (qint64(result.pageSize) * page >= *result.total || received < searchPageSize))
@@ -644,28 +648,17 @@ QCoro::Task<QList<Song>> MediaBrowserClient::searchSongs(QString keyword)
         if (!result.total && received == 0)
             break;
     }
-    co_return songs;
+    co_return items;
+}
+
+QCoro::Task<QList<Song>> MediaBrowserClient::searchSongs(QString keyword)
+{
+    co_return co_await searchEveryPage<Song, SongListQuery>(std::move(keyword), &MediaBrowserClient::listSongs);
 }
 
 QCoro::Task<QList<Album>> MediaBrowserClient::searchAlbums(QString keyword)
 {
-    QList<Album> albums;
-    for (int page = 1;; ++page) {
-        AlbumListQuery query;
-        query.pageSize = searchPageSize;
-        query.page = page;
-        query.keyword = keyword;
-        PagedList<Album> result = co_await listAlbums(query);
-        const qsizetype received = result.items.size();
-        albums.append(std::move(result.items));
-        if (result.pageSize == 0)
-            break;
-        if (result.total && (qint64(result.pageSize) * page >= *result.total || received < searchPageSize))
-            break;
-        if (!result.total && received == 0)
-            break;
-    }
-    co_return albums;
+    co_return co_await searchEveryPage<Album, AlbumListQuery>(std::move(keyword), &MediaBrowserClient::listAlbums);
 }
 
 QCoro::Task<ServerSearchResult> MediaBrowserClient::searchAll(QString keyword, SearchOptions options)

@@ -125,6 +125,8 @@ private:
     QCoro::Task<ScanStatus> readScanStatus();
     QCoro::Task<QList<Song>> searchSongs(QString keyword);
     QCoro::Task<QList<Album>> searchAlbums(QString keyword);
+    template<typename T, typename Query>
+    QCoro::Task<QList<T>> searchEveryPage(QString keyword, QCoro::Task<PagedList<T>> (MediaBrowserClient::*list)(Query));
     QCoro::Task<bool> setFavorite(QByteArray method, ItemTarget target);
 
     const MediaBrowserDialect &m_dialect;
