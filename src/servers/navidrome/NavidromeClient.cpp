@@ -524,13 +524,7 @@ QCoro::Task<bool> NavidromeClient::deletePlaylist(QString playlistId)
 
 QCoro::Task<bool> NavidromeClient::star(QString method, ItemTarget target)
 {
-    HttpQuery keys;
-    if (target.id)
-        keys.append({ u"id"_s, *target.id });
-    if (target.albumId)
-        keys.append({ u"albumId"_s, *target.albumId });
-    if (target.artistId)
-        keys.append({ u"artistId"_s, *target.artistId });
+    const HttpQuery keys = subsonicStarKeys(target);
     co_await subsonicCall(method, keys, true);
     co_return true;
 }
@@ -547,7 +541,7 @@ QCoro::Task<bool> NavidromeClient::removeFavorite(ItemTarget target)
 
 QCoro::Task<bool> NavidromeClient::rateItem(int rating, ItemTarget target)
 {
-    const QString id = target.id ? *target.id : target.albumId ? *target.albumId : target.artistId.value_or(QString());
+    const QString id = subsonicRatingId(target);
     const HttpQuery keys { { u"id"_s, id }, { u"rating"_s, number(rating) } };
     co_await subsonicCall(u"setRating"_s, keys);
     co_return true;

@@ -1,5 +1,7 @@
 #include "servers/subsonic/SubsonicAuth.h"
 
+#include "servers/MusicServerClient.h"
+
 #include "core/Helpers.h"
 #include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
@@ -50,4 +52,21 @@ HttpQuery subsonicAuthParams(const ServerCredential& credential, MusicServerType
 QStringList subsonicAuthKeys()
 {
     return { u"u"_s, u"v"_s, u"c"_s, u"s"_s, u"t"_s, u"p"_s, u"f"_s };
+}
+
+HttpQuery subsonicStarKeys(const ItemTarget& target)
+{
+    HttpQuery keys;
+    if (target.id)
+        keys.append({ QStringLiteral("id"), *target.id });
+    if (target.albumId)
+        keys.append({ QStringLiteral("albumId"), *target.albumId });
+    if (target.artistId)
+        keys.append({ QStringLiteral("artistId"), *target.artistId });
+    return keys;
+}
+
+QString subsonicRatingId(const ItemTarget& target)
+{
+    return target.id ? *target.id : target.albumId ? *target.albumId : target.artistId.value_or(QString());
 }

@@ -3,6 +3,8 @@
 #include "model/Enums.h"
 #include "servers/http/HttpRequest.h"
 
+struct ItemTarget;
+
 #include <QStringList>
 
 class ServerCredential;
@@ -16,3 +18,8 @@ HttpQuery subsonicAuthParams(const ServerCredential& credential, MusicServerType
 
 // Every key subsonicAuthParams may set.
 QStringList subsonicAuthKeys();
+
+// The keys of a star or unstar call: each of id, albumId and artistId that is set.
+HttpQuery subsonicStarKeys(const ItemTarget& target);
+// The one id a rating applies to: the song's, else the album's, else the artist's.
+QString subsonicRatingId(const ItemTarget& target);

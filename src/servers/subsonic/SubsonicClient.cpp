@@ -574,13 +574,7 @@ QCoro::Task<ServerSearchResult> SubsonicClient::searchAll(QString keyword, Searc
 
 QCoro::Task<bool> SubsonicClient::star(QString method, ItemTarget target)
 {
-    HttpQuery keys;
-    if (target.id)
-        keys.append({ u"id"_s, *target.id });
-    if (target.albumId)
-        keys.append({ u"albumId"_s, *target.albumId });
-    if (target.artistId)
-        keys.append({ u"artistId"_s, *target.artistId });
+    const HttpQuery keys = subsonicStarKeys(target);
     co_await call(method, keys, AuthPlace::beforeKeys);
     co_return true;
 }
@@ -597,7 +591,7 @@ QCoro::Task<bool> SubsonicClient::removeFavorite(ItemTarget target)
 
 QCoro::Task<bool> SubsonicClient::rateItem(int rating, ItemTarget target)
 {
-    const QString id = target.id ? *target.id : target.albumId ? *target.albumId : target.artistId.value_or(QString());
+    const QString id = subsonicRatingId(target);
     const HttpQuery keys { { u"id"_s, id }, { u"rating"_s, number(rating) } };
     co_await call(u"setRating"_s, keys);
     co_return true;
