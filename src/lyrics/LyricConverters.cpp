@@ -49,3 +49,18 @@ QString jellyfinLyricsToLrc(const QJsonArray &lyrics)
 {
     return ticksLinesToLrc(lyrics, u"Start");
 }
+
+QString plexLyricsToLrc(const QList<XmlElement> &lines)
+{
+    QStringList texts;
+    texts.reserve(lines.size());
+    for (const XmlElement &line : lines) {
+        QString text;
+        for (const XmlElement *span : line.childrenNamed(u"Span"))
+            text += span->attributeOr(u"text");
+        // A malformed offset counts as the start rather than losing the line.
+        const qint64 offset = line.attributeOr(u"startOffset", u"0"_s).toLongLong();
+        texts.append(lrcTimeTag(offset) + u' ' + text);
+    }
+    return texts.join(u'\n');
+}

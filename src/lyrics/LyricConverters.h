@@ -1,6 +1,9 @@
 #pragma once
 
+#include "model/XmlElement.h"
+
 #include <QJsonArray>
+#include <QList>
 #include <QString>
 
 // Server lyric answers turned into LRC text: one line per entry, in answer order,
@@ -12,5 +15,9 @@
 QString embyLyricsToLrc(const QJsonArray &trackEvents);
 // The "Lyrics" list of a Jellyfin lyrics answer ("Start", "Text").
 QString jellyfinLyricsToLrc(const QJsonArray &lyrics);
+// The timed lines of a Plex lyric stream: "Line" elements with "startOffset" in
+// milliseconds (0 when absent) and "Span" children whose "text" attributes make
+// the line's text. Every line gets a time tag.
+QString plexLyricsToLrc(const QList<XmlElement> &lines);
 // "[mm:ss.SSS]" of an offset in milliseconds; negative offsets count as 0.
 QString lrcTimeTag(qint64 milliseconds);

@@ -6,7 +6,10 @@ using namespace Qt::StringLiterals;
 
 QString PlexConnection::plainAddress() const
 {
-    return u"http://"_s + address + u':' + QString::number(port);
+    // An IPv6 literal needs brackets, or its colons would be read as the port's.
+    const bool bare6 = address.contains(u':') && !address.startsWith(u'[');
+    const QString host = bare6 ? u'[' + address + u']' : address;
+    return u"http://"_s + host + u':' + QString::number(port);
 }
 
 OrderedJson PlexConnection::toJson() const

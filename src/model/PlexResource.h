@@ -17,7 +17,7 @@ struct PlexConnection
     bool relay = false;
     bool ipv6 = false;
 
-    // "http://" + address + ":" + port; derived, not stored.
+    // "http://" + address + ":" + port, an IPv6 address in brackets; derived, not stored.
     QString plainAddress() const;
 
     OrderedJson toJson() const;

@@ -156,7 +156,7 @@ RequestExtras MusicServerClient::requestExtras(bool withTokenRefresh)
         extras.tokenRefresh = tokenRefresher();
     if (const ServerCredential *credential = activeCredential()) {
         extras.credentialData = loginBody(*credential, musicServerType());
-        extras.credentialHeader = credentialHeaders(*credential, musicServerType());
+        extras.credentialHeader = identityHeaders(*credential);
     }
     QPointer<MusicServerClient> self(this);
     extras.renewCredential = [self](HttpRequest &request) {
@@ -200,10 +200,15 @@ void MusicServerClient::renewCredential(HttpRequest &request) const
     request.extras.credentialHeader.reset();
     if (const ServerCredential *credential = activeCredential()) {
         request.extras.credentialData = loginBody(*credential, musicServerType());
-        request.extras.credentialHeader = credentialHeaders(*credential, musicServerType());
+        request.extras.credentialHeader = identityHeaders(*credential);
         for (const auto &[name, value] : *request.extras.credentialHeader)
             request.setHeader(name, value);
     }
+}
+
+HttpHeaders MusicServerClient::identityHeaders(const ServerCredential &credential) const
+{
+    return credentialHeaders(credential, musicServerType());
 }
 
 QCoro::Task<bool> MusicServerClient::rateItem(int rating, ItemTarget target)

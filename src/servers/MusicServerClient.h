@@ -78,6 +78,9 @@ struct PlaylistUpdate
     QStringList addSongIds;
     QStringList removeIndexes;
     std::optional<QString> name;
+    // Audio Station: the song ids the caller saw in the span of removeIndexes,
+    // in order; the span is rewritten only while the server still holds them.
+    QStringList expectedSpan = {};
 };
 
 struct SearchOptions
@@ -234,6 +237,9 @@ protected:
     virtual QStringList credentialQueryKeys() const { return {}; }
     // Replaces the credential parts of a request by the current ones.
     void renewCredential(HttpRequest &request) const;
+    // The identity headers this client's requests carry; a kind whose servers
+    // take another token than the account's swaps it in here.
+    virtual HttpHeaders identityHeaders(const ServerCredential &credential) const;
 
     // The ping of ensureConnected, appended to a base URL; empty for kinds without.
     virtual QString pingPath() const { return {}; }

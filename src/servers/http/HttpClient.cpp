@@ -59,6 +59,10 @@ QNetworkRequest networkRequestOf(const HttpRequest &request)
     for (const auto &[name, value] : request.headers)
         out.setRawHeader(name, value);
     out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A request that carries its own cookie header keeps it: the manager would
+    // otherwise put the cookies its jar caught in its place.
+    if (request.hasHeader("cookie"))
+        out.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     return out;
 }
 
