@@ -1,4 +1,5 @@
 #include "model/EntityReaders.h"
+#include "model/JsonTape.h"
 #include "model/Pinyin.h"
 #include "model/SongReaders.h"
 #include "model/SortKeys.h"
@@ -107,20 +108,17 @@ const std::vector<QByteArray>& navidromePages()
     return pages;
 }
 
+// The readers alone, on pages QJsonDocument parsed beforehand.
 template<typename Reader>
-void readPages(
-    benchmark::State& state, const std::vector<QByteArray>& texts, bool embyShape, bool includeParsing, Reader reader)
+void readParsedPages(benchmark::State& state, const std::vector<QByteArray>& texts, bool embyShape, Reader reader)
 {
     preparePinyinTable();
     std::vector<QJsonArray> parsed;
-    if (!includeParsing) {
-        for (const QByteArray& text : texts)
-            parsed.push_back(itemsOf(text, embyShape));
-    }
+    for (const QByteArray& text : texts)
+        parsed.push_back(itemsOf(text, embyShape));
     qsizetype read = 0;
     for (auto _ : state) {
-        for (size_t i = 0; i < texts.size(); ++i) {
-            const QJsonArray items = includeParsing ? itemsOf(texts[i], embyShape) : parsed[i];
+        for (const QJsonArray& items : parsed) {
             const QList<Song> songs = readEach(items, reader);
             read += songs.size();
             benchmark::DoNotOptimize(songs.constData());
@@ -131,38 +129,85 @@ void readPages(
     state.SetItemsProcessed(read);
 }
 
+// From the raw bytes of every page to its Songs, every field: what a sync does.
+template<typename ReadPage>
+void readPageTexts(benchmark::State& state, const std::vector<QByteArray>& texts, ReadPage readPage)
+{
+    preparePinyinTable();
+    qsizetype read = 0;
+    for (auto _ : state) {
+        for (const QByteArray& text : texts) {
+            const QList<Song> songs = readPage(text);
+            read += songs.size();
+            benchmark::DoNotOptimize(songs.constData());
+        }
+    }
+    if (read != qsizetype(state.iterations()) * songCount)
+        state.SkipWithError("not every song was read");
+    state.SetItemsProcessed(read);
+}
+
+QList<Song> embyPage(const QByteArray& text)
+{
+    return songsFromEmbyPage(text, u"sec"_s, u"srv"_s, true).value_or(EmbySongPage()).items;
+}
+
+QList<Song> embyPageThroughQtDocument(const QByteArray& text)
+{
+    return readEach(itemsOf(text, true),
+        [](const QJsonObject& item) { return songFromEmbyItem(item, u"sec"_s, u"srv"_s, true); });
+}
+
+QList<Song> navidromePage(const QByteArray& text)
+{
+    return songsFromNavidromePage(text, u"srv"_s).value_or(QList<Song>());
+}
+
+QList<Song> navidromePageThroughQtDocument(const QByteArray& text)
+{
+    return readEach(itemsOf(text, false), [](const QJsonObject& item) { return songFromNavidrome(item, u"srv"_s); });
+}
+
 void embySongs(benchmark::State& state)
 {
-    readPages(state, embyPages(), true, false,
+    readParsedPages(state, embyPages(), true,
         [](const QJsonObject& item) { return songFromEmbyItem(item, u"sec"_s, u"srv"_s, true); });
 }
 
 void embySongsWithParsing(benchmark::State& state)
 {
-    readPages(state, embyPages(), true, true,
-        [](const QJsonObject& item) { return songFromEmbyItem(item, u"sec"_s, u"srv"_s, true); });
+    readPageTexts(state, embyPages(), embyPage);
+}
+
+void embySongsThroughQtDocument(benchmark::State& state)
+{
+    readPageTexts(state, embyPages(), embyPageThroughQtDocument);
 }
 
 void navidromeSongs(benchmark::State& state)
 {
-    readPages(state, navidromePages(), false, false,
+    readParsedPages(state, navidromePages(), false,
         [](const QJsonObject& item) { return songFromNavidrome(item, u"srv"_s); });
 }
 
 void navidromeSongsWithParsing(benchmark::State& state)
 {
-    readPages(state, navidromePages(), false, true,
-        [](const QJsonObject& item) { return songFromNavidrome(item, u"srv"_s); });
+    readPageTexts(state, navidromePages(), navidromePage);
 }
 
+void navidromeSongsThroughQtDocument(benchmark::State& state)
+{
+    readPageTexts(state, navidromePages(), navidromePageThroughQtDocument);
+}
+
+// One page again and again: its bytes stay in the cache.
 void navidromeOnePage(benchmark::State& state)
 {
     preparePinyinTable();
-    const QJsonArray page = itemsOf(navidromePages().front(), false);
+    const QByteArray& page = navidromePages().front();
     qsizetype read = 0;
     for (auto _ : state) {
-        const QList<Song> songs
-            = readEach(page, [](const QJsonObject& item) { return songFromNavidrome(item, u"srv"_s); });
+        const QList<Song> songs = navidromePage(page);
         read += songs.size();
     }
     state.SetItemsProcessed(read);
@@ -171,12 +216,25 @@ void navidromeOnePage(benchmark::State& state)
 void embyOnePage(benchmark::State& state)
 {
     preparePinyinTable();
-    const QJsonArray page = itemsOf(embyPages().front(), true);
+    const QByteArray& page = embyPages().front();
     qsizetype read = 0;
     for (auto _ : state) {
-        const QList<Song> songs
-            = readEach(page, [](const QJsonObject& item) { return songFromEmbyItem(item, u"sec"_s, u"srv"_s, true); });
+        const QList<Song> songs = embyPage(page);
         read += songs.size();
+    }
+    state.SetItemsProcessed(read);
+}
+
+// The page parsing alone, for the share of the whole reading.
+void embyPageParsing(benchmark::State& state)
+{
+    qsizetype read = 0;
+    for (auto _ : state) {
+        for (const QByteArray& text : embyPages()) {
+            JsonTape tape;
+            benchmark::DoNotOptimize(tape.parse(text));
+            read += pageSize;
+        }
     }
     state.SetItemsProcessed(read);
 }
@@ -204,10 +262,13 @@ void pinyinTableBuild(benchmark::State& state)
 BENCHMARK(pinyinTableBuild)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(embySongs)->Unit(benchmark::kMillisecond);
 BENCHMARK(embySongsWithParsing)->Unit(benchmark::kMillisecond);
+BENCHMARK(embySongsThroughQtDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(navidromeSongs)->Unit(benchmark::kMillisecond);
 BENCHMARK(navidromeSongsWithParsing)->Unit(benchmark::kMillisecond);
+BENCHMARK(navidromeSongsThroughQtDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(navidromeOnePage);
 BENCHMARK(embyOnePage);
+BENCHMARK(embyPageParsing)->Unit(benchmark::kMillisecond);
 BENCHMARK(titleKeys);
 
 BENCHMARK_MAIN();

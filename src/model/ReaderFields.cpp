@@ -140,6 +140,15 @@ QJsonArray requiredArray(Field field)
     return value.toArray();
 }
 
+std::optional<QJsonArray> optionalArray(Field field)
+{
+    if (field.value.isUndefined() || field.value.isNull())
+        return std::nullopt;
+    if (!field.value.isArray())
+        fail(field.key, "is not a list");
+    return field.value.toArray();
+}
+
 std::optional<double> lenientReal(Field field)
 {
     const QJsonValue& value = field.value;
@@ -370,13 +379,28 @@ QDateTime localNow()
 
 namespace {
 
-bool readDigits(QStringView text, qsizetype& at, int count, int& out)
+// The date texts arrive as UTF-16 (QString) or as ASCII bytes (a JSON page
+// read in place); both are read by the same code.
+template<typename Char> struct CodeUnits {
+    const Char* data;
+    qsizetype length;
+    qsizetype size() const { return length; }
+    char16_t operator[](qsizetype i) const
+    {
+        if constexpr (sizeof(Char) == 1)
+            return char16_t(static_cast<unsigned char>(data[i]));
+        else
+            return char16_t(data[i]);
+    }
+};
+
+template<typename Text> bool readDigits(const Text& text, qsizetype& at, int count, int& out)
 {
     if (at + count > text.size())
         return false;
     int value = 0;
     for (int i = 0; i < count; ++i) {
-        const char16_t c = text[at + i].unicode();
+        const char16_t c = text[at + i];
         if (c < u'0' || c > u'9')
             return false;
         value = value * 10 + (c - u'0');
@@ -386,9 +410,9 @@ bool readDigits(QStringView text, qsizetype& at, int count, int& out)
     return true;
 }
 
-bool readChar(QStringView text, qsizetype& at, char16_t c)
+template<typename Text> bool readChar(const Text& text, qsizetype& at, char16_t c)
 {
-    if (at < text.size() && text[at].unicode() == c) {
+    if (at < text.size() && text[at] == c) {
         ++at;
         return true;
     }
@@ -400,7 +424,7 @@ enum class FastParse { parsed, absent, other };
 // The forms the servers send ("2024-03-05T07:08:09.0000000Z", "...+02:00",
 // "2024-03-05T07:08:09") without a regular expression: dates are read for every
 // item of every page. Anything else goes to the general parser.
-FastParse parseIsoFast(QStringView text, std::optional<QDateTime>& result)
+template<typename Text> FastParse parseIsoFast(const Text& text, std::optional<QDateTime>& result)
 {
     qsizetype at = 0;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
@@ -412,9 +436,9 @@ FastParse parseIsoFast(QStringView text, std::optional<QDateTime>& result)
         return FastParse::other;
     if (readChar(text, at, u'.')) {
         int digits = 0;
-        while (at < text.size() && text[at].unicode() >= u'0' && text[at].unicode() <= u'9') {
+        while (at < text.size() && text[at] >= u'0' && text[at] <= u'9') {
             if (digits < 3)
-                msec = msec * 10 + (text[at].unicode() - u'0');
+                msec = msec * 10 + (text[at] - u'0');
             ++digits;
             ++at;
         }
@@ -435,7 +459,7 @@ FastParse parseIsoFast(QStringView text, std::optional<QDateTime>& result)
     if (readChar(text, at, u'Z') || readChar(text, at, u'z')) {
         offset = 0;
     } else {
-        const char16_t sign = at < text.size() ? text[at].unicode() : 0;
+        const char16_t sign = at < text.size() ? text[at] : 0;
         if (sign != u'+' && sign != u'-')
             return FastParse::other;
         ++at;
@@ -459,9 +483,18 @@ FastParse parseIsoFast(QStringView text, std::optional<QDateTime>& result)
 std::optional<QDateTime> parseServerDateTime(const QString& text)
 {
     std::optional<QDateTime> result;
-    if (parseIsoFast(text, result) == FastParse::parsed)
+    if (parseIsoFast(CodeUnits<char16_t> { reinterpret_cast<const char16_t*>(text.utf16()), text.size() }, result)
+        == FastParse::parsed)
         return result;
     return parseLocalDateTime(text);
+}
+
+std::optional<QDateTime> parseServerDateTime(QByteArrayView asciiText)
+{
+    std::optional<QDateTime> result;
+    if (parseIsoFast(CodeUnits<char> { asciiText.data(), asciiText.size() }, result) == FastParse::parsed)
+        return result;
+    return parseLocalDateTime(QString::fromLatin1(asciiText));
 }
 
 std::optional<QDateTime> localDateTime(const QJsonObject& item, QStringView key)

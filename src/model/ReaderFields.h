@@ -3,6 +3,7 @@
 #include "core/Helpers.h"
 #include "model/EntityReaders.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -12,6 +13,7 @@
 #include <QStringView>
 
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -49,6 +51,7 @@ QDateTime localFromWallTime(const QDate& date, const QTime& time);
 QDateTime localNow(); // QDateTime::currentDateTime()
 // parseLocalDateTime with a fast path for the usual ISO 8601 forms.
 std::optional<QDateTime> parseServerDateTime(const QString& text);
+std::optional<QDateTime> parseServerDateTime(QByteArrayView asciiText);
 std::optional<QDateTime> localDateTime(const QJsonObject& item, QStringView key);
 // Each element's key as text ("null" for an absent one); empty without the list.
 QStringList eachText(const QJsonObject& item, QStringView listKey, QStringView key);
@@ -70,6 +73,7 @@ std::optional<bool> optionalBool(Field field);
 bool requiredBool(Field field);
 QJsonObject requiredObject(Field field);
 QJsonArray requiredArray(Field field);
+std::optional<QJsonArray> optionalArray(Field field);
 std::optional<double> lenientReal(Field field);
 double requiredReal(Field field);
 std::optional<QDateTime> localDateTime(Field field);
@@ -83,7 +87,13 @@ std::pair<QStringList, QStringList> eachTextPair(Field list, QStringView firstKe
 // text for every key the server sends, and real items send far more keys than
 // a reader takes.
 template<size_t N> struct KeyTable {
+    static_assert(N < 48, "the bucket table holds fewer keys");
+    static constexpr size_t bucketCount = 64;
+
     std::array<std::u16string_view, N> names;
+    // slot + 1 of each name by keyHash, 0 for an empty bucket: one pass over
+    // the members of an item finds each key's slot without comparing them all.
+    std::array<quint8, bucketCount> buckets {};
 
     consteval size_t operator()(std::u16string_view name) const
     {
@@ -93,10 +103,50 @@ template<size_t N> struct KeyTable {
         }
         throw "key not in the table";
     }
+
+    template<typename Text> static constexpr size_t keyHash(const Text& key)
+    {
+        const size_t size = size_t(key.size());
+        if (size == 0)
+            return 0;
+        const auto unit = [&](size_t i) { return size_t(static_cast<unsigned char>(key[i])); };
+        return (size * 7 + unit(0) * 31 + unit(size / 2) * 5 + unit(size - 1)) % bucketCount;
+    }
+
+    // The slot of an object key given as UTF-8 bytes; N when it is not in the table.
+    size_t find(QByteArrayView key) const
+    {
+        for (size_t bucket = keyHash(key);; bucket = (bucket + 1) % bucketCount) {
+            const size_t entry = buckets[bucket];
+            if (entry == 0)
+                return N;
+            const size_t slot = entry - 1;
+            if (size_t(key.size()) == names[slot].size() && std::memcmp(key.data(), bytes[slot].data(), key.size()) == 0)
+                return slot;
+        }
+    }
+
+    // The names as bytes, for comparing with keys read in place.
+    static constexpr size_t longestName = 32;
+    std::array<std::array<char, longestName>, N> bytes {};
 };
 template<typename... Names> consteval auto keyTable(Names... names)
 {
-    return KeyTable<sizeof...(Names)> { { std::u16string_view(names)... } };
+    KeyTable<sizeof...(Names)> table { { std::u16string_view(names)... } };
+    for (size_t i = 0; i < table.names.size(); ++i) {
+        size_t bucket = KeyTable<sizeof...(Names)>::keyHash(table.names[i]);
+        while (table.buckets[bucket] != 0)
+            bucket = (bucket + 1) % KeyTable<sizeof...(Names)>::bucketCount;
+        table.buckets[bucket] = quint8(i + 1);
+        if (table.names[i].size() > table.longestName)
+            throw "key too long for the table";
+        for (size_t c = 0; c < table.names[i].size(); ++c) {
+            if (table.names[i][c] >= 0x80)
+                throw "keys are ASCII";
+            table.bytes[i][c] = char(table.names[i][c]);
+        }
+    }
+    return table;
 }
 
 template<size_t N> class ItemFields
@@ -115,6 +165,29 @@ private:
     const KeyTable<N>& m_table;
     std::array<QJsonValue, N> m_values;
 };
+
+template<size_t N> ItemFields<N> fieldsOf(const QJsonObject& item, const KeyTable<N>& table)
+{
+    return ItemFields<N>(item, table);
+}
+
+// Texts that repeat from item to item; a QJsonValue makes a new text anyway.
+inline std::optional<QString> optionalSharedText(Field field)
+{
+    return optionalText(field);
+}
+inline QString sharedText(Field field)
+{
+    return text(field);
+}
+inline QString requiredSharedText(Field field)
+{
+    return requiredText(field);
+}
+inline bool textIs(const QJsonValue& value, QStringView text)
+{
+    return value.toString() == text;
+}
 
 // Ticks of 100 ns to whole seconds, rounded up.
 qint64 ticksToSeconds(qint64 ticks);

@@ -2,13 +2,15 @@
 
 #include "core/Helpers.h"
 #include "lyrics/LyricConverters.h"
-#include "model/ReaderFields.h"
+#include "model/ReaderFieldsTape.h"
+#include "model/SortKeys.h"
 #include "servers/subsonic/SubsonicResponse.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <cmath>
+#include <limits>
 #include <tuple>
 
 using namespace reader_fields;
@@ -70,73 +72,130 @@ Song songFromAudioStation(const QJsonObject& item, int position, const QString& 
     song.trackPeak = lenientReal(tag, u"rg_track_peak").value_or(0.0);
     song.albumGain = lenientReal(tag, u"rg_album_gain").value_or(0.0);
     song.albumPeak = lenientReal(tag, u"rg_album_peak").value_or(0.0);
-    return songSortKeys(song);
+    songSortKeys(song);
+    return song;
 }
 
 namespace {
 
+// Fills the sort keys as songSortKeys does. Reading a page, the album and the
+// artists mostly repeat from one song to the next, and so do their keys.
+class SortKeyMemo
+{
+public:
+    void apply(Song& song)
+    {
+        song.titleAlpha = titleSortKey(song.title);
+        if (!m_hasAlbum || song.album != m_album) {
+            m_album = song.album;
+            m_albumAlpha = nameSortKey(song.album);
+            m_hasAlbum = true;
+        }
+        song.albumAlpha = m_albumAlpha;
+        if (!m_hasArtists || song.artists != m_artists) {
+            m_artists = song.artists;
+            m_artistAlpha = namesSortKey(song.artists);
+            m_hasArtists = true;
+        }
+        song.artistAlpha = m_artistAlpha;
+    }
+
+private:
+    QString m_album;
+    QString m_albumAlpha;
+    QStringList m_artists;
+    QString m_artistAlpha;
+    bool m_hasAlbum = false;
+    bool m_hasArtists = false;
+};
+
+void finishSong(Song& song, SortKeyMemo* memo)
+{
+    if (memo)
+        memo->apply(song);
+    else
+        songSortKeys(song);
+}
+
+QString embyServerType(bool isEmby)
+{
+    return isEmby ? QStringLiteral("emby") : QStringLiteral("jellyfin");
+}
+
 constexpr auto embyKeys = keyTable(u"Album", u"AlbumArtists", u"AlbumId", u"AlbumPrimaryImageTag", u"ArtistItems",
     u"DateCreated", u"Id", u"IndexNumber", u"MediaSources", u"Name", u"ParentIndexNumber", u"PlaylistItemId",
     u"ProductionYear", u"RunTimeTicks", u"Type", u"UserData");
+constexpr auto embyUserDataKeys = keyTable(u"IsFavorite", u"LastPlayedDate", u"PlayCount", u"Played");
+constexpr auto embySourceKeys = keyTable(u"Bitrate", u"Container", u"Id", u"MediaStreams", u"Path", u"Size");
+constexpr auto embyStreamKeys = keyTable(u"Codec", u"Extradata", u"Index", u"Title", u"Type");
 
-} // namespace
-
-Song songFromEmbyItem(const QJsonObject& item, const QString& sectionKey, const QString& serverId, bool isEmby)
+// One body for both forms of an item: a QJsonObject or a page read in place.
+// The song comes in made with its server fields, and is filled in place.
+template<typename Object> void readEmbySong(Song& song, const Object& item, bool isEmby, SortKeyMemo* memo)
 {
-    Song song(isEmby ? QStringLiteral("emby") : QStringLiteral("jellyfin"), serverId, sectionKey);
-    const ItemFields f(item, embyKeys);
-    const QJsonArray sources = requiredArray(f(embyKeys(u"MediaSources")));
-    const QJsonObject userData = requiredObject(f(embyKeys(u"UserData")));
+    const auto f = fieldsOf(item, embyKeys);
+    const auto sources = requiredArray(f(embyKeys(u"MediaSources")));
+    const auto userData = fieldsOf(requiredObject(f(embyKeys(u"UserData"))), embyUserDataKeys);
 
     // Texts read twice are read once and shared.
     const std::optional<QString> id = optionalText(f(embyKeys(u"Id")));
     song.id = id.value_or(QString());
     song.title = text(f(embyKeys(u"Name")));
-    song.album = text(f(embyKeys(u"Album")));
-    song.albumId = text(f(embyKeys(u"AlbumId")));
+    song.album = sharedText(f(embyKeys(u"Album")));
+    song.albumId = sharedText(f(embyKeys(u"AlbumId")));
     std::tie(song.artists, song.artistIds) = eachTextPair(f(embyKeys(u"ArtistItems")), u"Name", u"Id");
     std::tie(song.albumArtists, song.albumArtistIds) = eachTextPair(f(embyKeys(u"AlbumArtists")), u"Name", u"Id");
     song.discNumber = int(integer(f(embyKeys(u"ParentIndexNumber")), 1));
     song.track = int(integer(f(embyKeys(u"IndexNumber")), 1));
     song.year = int(integer(f(embyKeys(u"ProductionYear")), 1970));
-    song.coverArtId = isEmby ? id : optionalText(f(embyKeys(u"AlbumPrimaryImageTag")));
-    song.contentType = optionalText(f(embyKeys(u"Type")));
+    song.coverArtId = isEmby ? id : optionalSharedText(f(embyKeys(u"AlbumPrimaryImageTag")));
+    song.contentType = optionalSharedText(f(embyKeys(u"Type")));
     song.type = song.contentType.value_or(QString());
     song.duration = int(ticksToSeconds(integer(f(embyKeys(u"RunTimeTicks")), 0)));
-    if (optionalBool(userData, u"IsFavorite").value_or(false))
+    if (optionalBool(userData(embyUserDataKeys(u"IsFavorite"))).value_or(false))
         song.starred = now();
-    song.playCount = int(integer(userData, u"PlayCount", 0));
-    if (song.playCount == 0 && optionalBool(userData, u"Played").value_or(false))
+    song.playCount = int(integer(userData(embyUserDataKeys(u"PlayCount")), 0));
+    if (song.playCount == 0 && optionalBool(userData(embyUserDataKeys(u"Played"))).value_or(false))
         song.playCount = 1;
-    song.lastPlayTime = localDateTime(userData, u"LastPlayedDate");
+    song.lastPlayTime = localDateTime(userData(embyUserDataKeys(u"LastPlayedDate")));
     song.createTime = localDateTime(f(embyKeys(u"DateCreated")));
     song.removeId = optionalText(f(embyKeys(u"PlaylistItemId")));
 
     if (!sources.isEmpty()) {
         if (!sources.first().isObject())
             fail(u"MediaSources", "holds an entry that is not an object");
-        const QJsonObject source = sources.first().toObject();
-        song.size = integer(source, u"Size", 0);
-        song.suffix = text(source, u"Container");
-        song.path = optionalText(source, u"Path");
-        const qint64 bitRate = integer(source, u"Bitrate", 0);
+        const auto source = fieldsOf(sources.first().toObject(), embySourceKeys);
+        song.size = integer(source(embySourceKeys(u"Size")), 0);
+        song.suffix = sharedText(source(embySourceKeys(u"Container")));
+        song.path = optionalText(source(embySourceKeys(u"Path")));
+        const qint64 bitRate = integer(source(embySourceKeys(u"Bitrate")), 0);
         song.bitRate = int(bitRate > 0 ? (bitRate + 999) / 1000 : bitRate / 1000);
-        QString sourceId = text(source, u"Id");
+        QString sourceId = text(source(embySourceKeys(u"Id")));
         std::optional<qint64> lrcIndex;
-        for (const QJsonValue& value : optionalArray(source, u"MediaStreams").value_or(QJsonArray())) {
-            const QJsonObject stream = value.toObject();
-            if (stream.value(u"Type").toString() != u"Subtitle")
+        using Array = std::remove_cvref_t<decltype(sources)>;
+        for (const auto& value : optionalArray(source(embySourceKeys(u"MediaStreams"))).value_or(Array())) {
+            const auto stream = fieldsOf(value.toObject(), embyStreamKeys);
+            if (!textIs(stream(embyStreamKeys(u"Type")).value, u"Subtitle"))
                 continue;
-            if (stream.value(u"Title").toString() == u"Lyrics")
-                song.lyric = optionalText(stream, u"Extradata");
-            else if (stream.value(u"Codec").toString() == u"lrc")
-                lrcIndex = optionalInteger(stream, u"Index");
+            if (textIs(stream(embyStreamKeys(u"Title")).value, u"Lyrics"))
+                song.lyric = optionalText(stream(embyStreamKeys(u"Extradata")));
+            else if (textIs(stream(embyStreamKeys(u"Codec")).value, u"lrc"))
+                lrcIndex = optionalInteger(stream(embyStreamKeys(u"Index")));
         }
         if (lrcIndex)
             sourceId += u',' + QString::number(*lrcIndex);
         song.mediaSourceId = sourceId;
     }
-    return songSortKeys(song);
+    finishSong(song, memo);
+}
+
+} // namespace
+
+Song songFromEmbyItem(const QJsonObject& item, const QString& sectionKey, const QString& serverId, bool isEmby)
+{
+    Song song(embyServerType(isEmby), serverId, sectionKey);
+    readEmbySong(song, item, isEmby, nullptr);
+    return song;
 }
 
 Song songFromPlexTrack(const XmlElement& track, const QString& sectionKey, const QString& serverId)
@@ -195,7 +254,8 @@ Song songFromPlexTrack(const XmlElement& track, const QString& sectionKey, const
         }
     }
     song.mediaSourceId = sourceId;
-    return songSortKeys(song);
+    songSortKeys(song);
+    return song;
 }
 
 namespace {
@@ -236,7 +296,8 @@ template<typename Element> Song songFromSubsonicElement(const Element& element, 
     song.createTime = localDateTimeAttr(element, u"created");
     if (!song.createTime)
         song.createTime = now();
-    return songSortKeys(song);
+    songSortKeys(song);
+    return song;
 }
 
 } // namespace
@@ -278,7 +339,8 @@ Song songFromSubsonicEntry(const QJsonObject& item, const QString& serverId)
     song.createTime = localDateTime(item, u"created");
     if (!song.createTime)
         song.createTime = now();
-    return songSortKeys(song);
+    songSortKeys(song);
+    return song;
 }
 
 namespace {
@@ -289,31 +351,28 @@ constexpr auto navidromeKeys = keyTable(u"album", u"albumArtist", u"albumArtistI
     u"rgTrackGain", u"rgTrackPeak", u"size", u"starred", u"starredAt", u"suffix", u"title", u"trackNumber",
     u"year");
 
-} // namespace
-
-Song songFromNavidrome(const QJsonObject& item, const QString& serverId)
+template<typename Object> void readNavidromeSong(Song& song, const Object& item, SortKeyMemo* memo)
 {
-    Song song(QStringLiteral("navidrome"), serverId, defaultSectionId());
-    const ItemFields f(item, navidromeKeys);
+    const auto f = fieldsOf(item, navidromeKeys);
     // Texts read twice are read once and shared.
     std::optional<QString> mediaFileId = optionalText(f(navidromeKeys(u"mediaFileId")));
     const std::optional<QString> id = optionalText(f(navidromeKeys(u"id")));
     song.id = mediaFileId ? std::move(*mediaFileId) : id.value_or(QString());
     song.title = requiredText(f(navidromeKeys(u"title")));
-    song.album = requiredText(f(navidromeKeys(u"album")));
-    song.albumId = requiredText(f(navidromeKeys(u"albumId")));
+    song.album = requiredSharedText(f(navidromeKeys(u"album")));
+    song.albumId = requiredSharedText(f(navidromeKeys(u"albumId")));
     song.artists = oneElement(f(navidromeKeys(u"artist")));
     song.artistIds = oneElement(f(navidromeKeys(u"artistId")));
     song.albumArtists = oneElement(f(navidromeKeys(u"albumArtist")));
     song.albumArtistIds = oneElement(f(navidromeKeys(u"albumArtistId")));
     song.discNumber = toInt(optionalInteger(f(navidromeKeys(u"discNumber"))));
-    song.discSubtitle = optionalText(f(navidromeKeys(u"discSubtitle")));
+    song.discSubtitle = optionalSharedText(f(navidromeKeys(u"discSubtitle")));
     song.track = toInt(optionalInteger(f(navidromeKeys(u"trackNumber"))));
     song.year = int(integer(f(navidromeKeys(u"year")), 1970));
     if (requiredBool(f(navidromeKeys(u"hasCoverArt"))))
         song.coverArtId = QStringLiteral("mf-") + song.id;
     song.size = requiredInteger(f(navidromeKeys(u"size")));
-    song.suffix = optionalText(f(navidromeKeys(u"suffix")));
+    song.suffix = optionalSharedText(f(navidromeKeys(u"suffix")));
     song.duration = int(std::trunc(requiredReal(f(navidromeKeys(u"duration")))));
     song.bitRate = int(requiredInteger(f(navidromeKeys(u"bitRate"))));
     song.path = optionalText(f(navidromeKeys(u"path")));
@@ -330,7 +389,105 @@ Song songFromNavidrome(const QJsonObject& item, const QString& serverId)
     song.trackGain = lenientReal(f(navidromeKeys(u"rgTrackGain"))).value_or(0.0);
     song.removeId = id;
     song.type = QStringLiteral("navidrome");
-    return songSortKeys(song);
+    finishSong(song, memo);
+}
+
+// readEach over a list of a page read in place, with the same skips and log
+// lines. Each song is made in its place in the list.
+template<typename Read>
+QList<Song> readEachItem(const JsonTape::Array& items, const Song& blank, Read read)
+{
+    QList<Song> songs;
+    songs.reserve(items.size());
+    qsizetype index = 0;
+    for (const JsonTape::Value item : items) {
+        try {
+            if (!item.isObject())
+                throw EntityReadError(QStringLiteral("item is not an object"));
+            songs.emplaceBack(blank.serverType, blank.serverId, blank.sectionId);
+            try {
+                read(songs.last(), item.toObject());
+            } catch (...) {
+                songs.removeLast();
+                throw;
+            }
+        } catch (const EntityReadError& error) {
+            entity_detail::logSkippedItem(index, error.message());
+        } catch (const std::invalid_argument& error) {
+            entity_detail::logSkippedItem(index, QString::fromUtf8(error.what()));
+        }
+        ++index;
+    }
+    return songs;
+}
+
+std::optional<int> embyTotal(const QJsonValue& total)
+{
+    return total.isDouble() ? std::optional<int>(total.toInt()) : std::nullopt;
+}
+
+std::optional<int> embyTotal(const JsonTape::Value& total)
+{
+    if (!total.isDouble())
+        return std::nullopt;
+    // As QJsonValue::toInt(): 0 for a number that is not an exact int.
+    const double number = total.toDouble();
+    const bool exact = number == std::trunc(number) && number >= double(std::numeric_limits<int>::min())
+        && number <= double(std::numeric_limits<int>::max());
+    return exact ? int(number) : 0;
+}
+
+} // namespace
+
+Song songFromNavidrome(const QJsonObject& item, const QString& serverId)
+{
+    Song song(QStringLiteral("navidrome"), serverId, defaultSectionId());
+    readNavidromeSong(song, item, nullptr);
+    return song;
+}
+
+std::optional<EmbySongPage> songsFromEmbyPage(
+    const QByteArray& page, const QString& sectionKey, const QString& serverId, bool isEmby)
+{
+    JsonTape tape;
+    if (tape.parse(page)) {
+        if (!tape.root().isObject())
+            return std::nullopt;
+        const JsonTape::Object answer = tape.root().toObject();
+        SortKeyMemo memo;
+        EmbySongPage result;
+        const Song blank(embyServerType(isEmby), serverId, sectionKey);
+        result.items = readEachItem(answer.value(u"Items").toArray(), blank,
+            [&](Song& song, const JsonTape::Object& item) { readEmbySong(song, item, isEmby, &memo); });
+        result.total = embyTotal(answer.value(u"TotalRecordCount"));
+        return result;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(page);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject answer = document.object();
+    EmbySongPage result;
+    result.items = readEach(answer.value(u"Items").toArray(),
+        [&](const QJsonObject& item) { return songFromEmbyItem(item, sectionKey, serverId, isEmby); });
+    result.total = embyTotal(answer.value(u"TotalRecordCount"));
+    return result;
+}
+
+std::optional<QList<Song>> songsFromNavidromePage(const QByteArray& page, const QString& serverId)
+{
+    JsonTape tape;
+    if (tape.parse(page)) {
+        if (!tape.root().isArray())
+            return std::nullopt;
+        SortKeyMemo memo;
+        const Song blank(QStringLiteral("navidrome"), serverId, defaultSectionId());
+        return readEachItem(tape.root().toArray(), blank,
+            [&](Song& song, const JsonTape::Object& item) { readNavidromeSong(song, item, &memo); });
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(page);
+    if (!document.isArray())
+        return std::nullopt;
+    return readEach(document.array(), [&](const QJsonObject& item) { return songFromNavidrome(item, serverId); });
 }
 
 std::optional<QString> structuredLyricsToLrc(const std::optional<QString>& lyrics)

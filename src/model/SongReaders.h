@@ -3,7 +3,9 @@
 #include "model/Song.h"
 #include "model/XmlElement.h"
 
+#include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -29,6 +31,19 @@ Song songFromSubsonicChild(const XmlElement& song, const QString& serverId);
 Song songFromSubsonicEntry(const QJsonObject& song, const QString& serverId);
 // One media file of Navidrome's native interface.
 Song songFromNavidrome(const QJsonObject& mediaFile, const QString& serverId);
+
+// Whole answer pages read straight from their bytes: the same songs, skips and
+// log lines as parsing the page and applying the reader above to each item, at a
+// fraction of the cost. None when the text is not JSON of the page's shape.
+struct EmbySongPage {
+    QList<Song> items;
+    std::optional<int> total; // "TotalRecordCount" when the answer carries it
+};
+// An Emby or Jellyfin answer object with its "Items" list.
+std::optional<EmbySongPage> songsFromEmbyPage(
+    const QByteArray& page, const QString& sectionKey, const QString& serverId, bool isEmby = false);
+// A list of media files of Navidrome's native interface.
+std::optional<QList<Song>> songsFromNavidromePage(const QByteArray& page, const QString& serverId);
 
 // Navidrome's structured lyrics (a JSON list of {lang, line: [{start, value}]})
 // as LRC lines; any other text passes through unchanged. None for no text or

@@ -2,6 +2,8 @@
 
 #include "model/Pinyin.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr qsizetype paddedDigits = 10;
@@ -11,19 +13,17 @@ bool isAsciiDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
-// Pinyin initials and lower case in one pass over the text.
-void appendKey(QString& out, QStringView text)
+// The key of one character: ASCII letters lowered, Chinese characters to their
+// initial, everything else kept. needsLower is set for a character that needs
+// the full case mapping afterwards.
+char16_t keyChar(char16_t u, bool& needsLower)
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) {
-            out.append(QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u));
-        } else if (hasPinyinInitial(u)) {
-            out.append(QChar(pinyinInitial(u)));
-        } else {
-            out.append(c);
-        }
-    }
+    if (u < 0x80)
+        return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+    if (hasPinyinInitial(u))
+        return pinyinInitial(u);
+    needsLower = true;
+    return u;
 }
 
 // Non-ASCII letters need full case mapping (e.g. "Σ", "İ").
@@ -34,6 +34,14 @@ QString lowerNonAscii(QString key)
             return key.toLower();
     }
     return key;
+}
+
+// Writes the key of text at out (one character for one) and returns the end.
+char16_t* writeKey(char16_t* out, QStringView text, bool& needsLower)
+{
+    for (const QChar c : text)
+        *out++ = keyChar(c.unicode(), needsLower);
+    return out;
 }
 
 } // namespace
@@ -63,44 +71,61 @@ QString songSortKey(QStringView text)
 
 QString titleSortKey(QStringView title)
 {
-    // Fast path for the common case of ASCII digits; other decimal digits take the
-    // general route through songSortKey.
-    QString key;
-    key.reserve(title.size() + paddedDigits);
-    qsizetype i = 0;
-    while (i < title.size()) {
+    // The key is written in place, sized by a first pass over the digit runs.
+    // Decimal digits other than ASCII take the general route.
+    qsizetype size = title.size();
+    for (qsizetype i = 0; i < title.size();) {
         const char16_t u = title[i].unicode();
+        if (u >= 0x80 && title[i].isDigit())
+            return lowerNonAscii(nameSortKey(songSortKey(title)));
         if (!isAsciiDigit(u)) {
-            if (u >= 0x80 && title[i].isDigit())
-                return lowerNonAscii(nameSortKey(songSortKey(title)));
-            appendKey(key, title.mid(i, 1));
             ++i;
             continue;
         }
-        qsizetype end = i;
+        qsizetype end = i + 1;
         while (end < title.size() && title[end].isDigit())
             ++end;
-        const qsizetype length = end - i;
-        for (qsizetype pad = length; pad < paddedDigits; ++pad)
-            key.append(u'0');
-        key.append(title.mid(i, length));
+        size += std::max<qsizetype>(0, paddedDigits - (end - i));
         i = end;
     }
-    return lowerNonAscii(std::move(key));
+    QString key(size, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    bool needsLower = false;
+    for (qsizetype i = 0; i < title.size();) {
+        const char16_t u = title[i].unicode();
+        if (!isAsciiDigit(u)) {
+            *out++ = keyChar(u, needsLower);
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < title.size() && title[end].isDigit())
+            ++end;
+        for (qsizetype pad = end - i; pad < paddedDigits; ++pad)
+            *out++ = u'0';
+        for (; i < end; ++i)
+            *out++ = keyChar(title[i].unicode(), needsLower);
+    }
+    return needsLower ? key.toLower() : key;
 }
 
 QString nameSortKey(QStringView name)
 {
-    QString key;
-    key.reserve(name.size());
-    appendKey(key, name);
-    return lowerNonAscii(std::move(key));
+    QString key(name.size(), Qt::Uninitialized);
+    bool needsLower = false;
+    writeKey(reinterpret_cast<char16_t*>(key.data()), name, needsLower);
+    return needsLower ? key.toLower() : key;
 }
 
 QString namesSortKey(const QStringList& names)
 {
-    QString key;
+    qsizetype size = 0;
     for (const QString& name : names)
-        appendKey(key, name);
-    return lowerNonAscii(std::move(key));
+        size += name.size();
+    QString key(size, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    bool needsLower = false;
+    for (const QString& name : names)
+        out = writeKey(out, name, needsLower);
+    return needsLower ? key.toLower() : key;
 }

@@ -559,7 +559,8 @@ QCoro::Task<PagedList<Song>> AudioStationClient::listSongs(SongListQuery query)
     page.pageSize = query.pageSize;
     page.total = 0;
     if (data) {
-        page.total = totalOf(*data, u"total").value_or(0);
+        // Without a total the caller pages on until a short page.
+        page.total = totalOf(*data, u"total");
         page.items = readSongs(data->value(u"songs").toArray(), server().id);
     }
     co_return page;

@@ -402,10 +402,18 @@ QCoro::Task<PagedList<Song>> MediaBrowserClient::listSongs(SongListQuery query)
         params.append({u"GenreIds"_s, *query.genreId});
 
     const HttpResponse response = co_await send(newRequest("GET", userPath(u"Items"_s), params));
-    const QJsonObject answer = objectOf(response);
-    PagedList<Song> page{{}, totalOf(answer), query.page, query.pageSize};
+    PagedList<Song> page{{}, std::nullopt, query.page, query.pageSize};
+    if (response.body.trimmed().isEmpty())
+        co_return page;
+    // Song pages are what a sync reads most: the page reader parses them without copying.
+    std::optional<EmbySongPage> read = songsFromEmbyPage(response.body, sectionId(), serverIdText(), m_dialect.isEmby());
+    if (!read) {
+        objectOf(response); // throws the unreadable-answer error
+        co_return page;
+    }
+    page.total = read->total;
     if (response.statusCode == 200)
-        page.items = readSongs(response, answer.value(u"Items").toArray());
+        page.items = std::move(read->items);
     co_return page;
 }
 

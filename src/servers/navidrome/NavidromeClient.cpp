@@ -280,7 +280,7 @@ QCoro::Task<PagedList<Song>> NavidromeClient::genreSongs(QString genreId, int pa
     const QString serverId = serverIdText();
     list.items = readEach(reply.value(u"songsByGenre").toObject().value(u"song").toArray(),
         [&](const QJsonObject& song) { return songFromSubsonicEntry(song, serverId); });
-    list.total = int(list.items.size());
+    // No total: the page's own count would end a whole-list walk after page one.
     list.page = page;
     list.pageSize = pageSize;
     co_return list;
@@ -314,9 +314,15 @@ QCoro::Task<PagedList<Song>> NavidromeClient::listSongs(SongListQuery query)
     const HttpResponse response = co_await httpClient()->send(nativeRequest("GET", u"api/song"_s, keys));
     PagedList<Song> list;
     const QString serverId = serverIdText();
-    // A malformed item is logged and left out rather than hiding the good ones.
-    list.items
-        = readEach(arrayOf(response), [&](const QJsonObject& song) { return songFromNavidrome(song, serverId); });
+    // A malformed item is logged and left out rather than hiding the good ones;
+    // the page reader parses a sync's pages without copying.
+    if (!response.body.trimmed().isEmpty()) {
+        std::optional<QList<Song>> songs = songsFromNavidromePage(response.body, serverId);
+        if (songs)
+            list.items = std::move(*songs);
+        else
+            arrayOf(response); // throws the unreadable-answer error
+    }
     list.total = totalOf(response);
     list.page = query.page;
     list.pageSize = query.pageSize;

@@ -248,7 +248,16 @@ QCoro::Task<PagedList<Song>> SubsonicClient::listSongs(SongListQuery query)
     options.songCount = query.pageSize;
     options.albumCount = 0;
     options.artistCount = 0;
-    ServerSearchResult found = co_await searchAll(query.keyword.value_or(u"\"\""_s), options);
+    ServerSearchResult found = co_await searchAll(query.keyword.value_or(m_wholeListQuery), options);
+    if (!query.keyword && found.songs.isEmpty() && options.songOffset == 0 && !m_wholeListQuery.isEmpty()) {
+        // Some servers match nothing with the quotes but everything with an
+        // empty text; an empty first page must not pass for an empty library.
+        ServerSearchResult retry = co_await searchAll(QString(), options);
+        if (!retry.songs.isEmpty()) {
+            m_wholeListQuery = QString();
+            found = std::move(retry);
+        }
+    }
     PagedList<Song> page;
     page.items = std::move(found.songs);
     page.page = query.page;
@@ -266,7 +275,8 @@ QCoro::Task<PagedList<Song>> SubsonicClient::genreSongs(QString genre, int page,
     const SubsonicResponse reply = co_await call(u"getSongsByGenre"_s, keys);
     PagedList<Song> list;
     list.items = songsOf(reply.element, u"song");
-    list.total = int(list.items.size());
+    // The answer tells no total; the page's own count as a total would end a
+    // whole-list walk after its first page.
     list.page = page;
     list.pageSize = pageSize;
     co_return list;

@@ -85,6 +85,9 @@ private:
     QCoro::Task<void> sendPlaylistBatches(QString pairKey, QStringList entries, HttpQuery keys);
 
     QString serverIdText() const;
+    // The search text that lists every song: two double quotes, or the empty
+    // text for servers that answer nothing to the quotes.
+    QString m_wholeListQuery = QStringLiteral("\"\"");
     QList<Song> songsOf(const std::optional<subsonic::Element>& element, QStringView childName) const;
 
     // The credential object the server turned token authentication down for.
