@@ -2,6 +2,8 @@
 
 #include "core/AppNotifiers.h"
 #include "core/LifecycleChannel.h"
+#include "library/LibraryHooks.h"
+#include "library/sync/LibrarySyncService.h"
 #include "platform/ScreenAwakeDBus.h"
 #include "servers/MusicServerClient.h"
 
@@ -50,6 +52,18 @@ void AppServices::setNetworkWatcher(std::shared_ptr<NetworkWatcher> watcher, std
 void AppServices::setDatabase(std::shared_ptr<LibraryDatabase> database)
 {
     m_database = std::move(database);
+}
+
+LibraryHooks& AppServices::libraryHooks() const
+{
+    return m_libraryHooks ? *m_libraryHooks : nullLibraryHooks();
+}
+
+LibrarySyncService& AppServices::librarySync()
+{
+    if (!m_librarySync)
+        m_librarySync = std::make_unique<LibrarySyncService>(LibrarySyncService::contextFor(*this));
+    return *m_librarySync;
 }
 
 bool AppServices::currentServerDirectMode(const MusicServerClient& client)

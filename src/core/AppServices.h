@@ -12,6 +12,8 @@
 class AppNotifiers;
 class AppSettings;
 class LibraryDatabase;
+class LibraryHooks;
+class LibrarySyncService;
 class LifecycleChannel;
 class MusicServerClient;
 class MusicService;
@@ -63,6 +65,16 @@ public:
     // The library database handle; null until opened, and when opening failed.
     LibraryDatabase* database() const { return m_database.get(); }
     void setDatabase(std::shared_ptr<LibraryDatabase> database);
+    LibraryDatabase* libraryDatabase() const { return m_database.get(); }
+    void setLibraryDatabase(std::shared_ptr<LibraryDatabase> database) { setDatabase(std::move(database)); }
+
+    // The shell's and playback's side of the library repository; the do-nothing
+    // one until those install theirs (null puts it back).
+    LibraryHooks& libraryHooks() const;
+    void setLibraryHooks(std::shared_ptr<LibraryHooks> hooks) { m_libraryHooks = std::move(hooks); }
+
+    // The library synchronisation, made on first use.
+    LibrarySyncService& librarySync();
 
     // The direct-mode flag of the server record the client serves.
     static bool currentServerDirectMode(const MusicServerClient& client);
@@ -109,6 +121,8 @@ private:
     std::shared_ptr<NetworkWatcher> m_networkWatcher;
     std::function<bool()> m_networkOffline;
     std::shared_ptr<LibraryDatabase> m_database;
+    std::shared_ptr<LibraryHooks> m_libraryHooks;
+    std::unique_ptr<LibrarySyncService> m_librarySync;
     std::unique_ptr<LifecycleChannel> m_lifecycleChannel;
     std::unique_ptr<ScreenAwake> m_screenAwake;
     AppSettings* m_settings = nullptr;

@@ -3,6 +3,8 @@
 #include "core/AppServices.h"
 #include "core/Log.h"
 #include "core/settings/AppSettings.h"
+#include "library/LibrarySchema.h"
+#include "library/db/LibraryDatabase.h"
 #include "platform/KeychainCredentialStore.h"
 #include "servers/MusicService.h"
 #include "servers/NetworkWatcher.h"
@@ -69,6 +71,13 @@ QCoro::Task<void> AppStartupSteps::startMusicService(AppServices& services, Musi
     ::startMusicService(services, all.musicServerSettings.get(), [&all] { all.saveMusicServerSettings(); },
         std::move(hooks.tokenExpired), std::move(hooks.lineChanged));
     co_return;
+}
+
+QCoro::Task<void> AppStartupSteps::openLibraryDatabase(AppServices& services)
+{
+    // Null when the file belongs to a newer program; failures propagate to the start-up guard.
+    std::shared_ptr<LibraryDatabase> database = co_await ::openLibraryDatabase();
+    services.setLibraryDatabase(std::move(database));
 }
 
 void AppStartupSteps::subscribeConnectivity(AppServices& services)

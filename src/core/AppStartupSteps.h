@@ -22,6 +22,7 @@ public:
     bool debugModeAtStart() override;
     QCoro::Task<void> loadAllSettings() override;
     QCoro::Task<void> startMusicService(AppServices& services, MusicServiceHooks hooks) override;
+    QCoro::Task<void> openLibraryDatabase(AppServices& services) override;
     void subscribeConnectivity(AppServices& services) override;
     bool tvModeSetting() override;
     void configureHttpClient() override;

@@ -162,6 +162,31 @@ TEST_F(SubsonicPeer, ListsTheSongsOfAnAlbumInEveryFormat)
     EXPECT_EQ(runTask(client().listSongs(query)).items.size(), 4);
 }
 
+TEST_F(SubsonicPeer, ListsTheWholeLibraryPageByPageWithoutAFilter)
+{
+    // This server matches nothing with the quoted empty search; the client
+    // must still list every song, on the first page and the ones after it.
+    AlbumListQuery albumQuery;
+    albumQuery.pageSize = 50;
+    int expected = 0;
+    for (const Album& album : runTask(client().listAlbums(albumQuery)).items)
+        expected += int(runTask(client().listAlbumSongs(album.id, 100)).items.size());
+    ASSERT_GT(expected, 4);
+
+    QSet<QString> ids;
+    for (int page = 1; page <= 20; ++page) {
+        SongListQuery query;
+        query.pageSize = 4;
+        query.page = page;
+        const PagedList<Song> songs = runTask(client().listSongs(query));
+        if (songs.items.isEmpty())
+            break;
+        for (const Song& song : songs.items)
+            ids.insert(song.id);
+    }
+    EXPECT_EQ(ids.size(), expected);
+}
+
 TEST_F(SubsonicPeer, SearchFindsSongsAlbumsAndArtists)
 {
     const ServerSearchResult salt = runTask(client().searchAll(u"Salt"_s));

@@ -1,0 +1,195 @@
+#include "core/AppServices.h"
+#include "library/LibraryFilters.h"
+#include "library/LibrarySchema.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/repository/SongRepository.h"
+#include "model/Pinyin.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int songCount = 100'000;
+constexpr int pageSize = 100;
+const QString serverId = u"1712345678901"_s;
+const QString sectionId = u"lib-1"_s;
+
+const QStringList titles { u"晴天"_s, u"Track 2"_s, u"七里香 (Live 2004)"_s, u"Love Story"_s, u"第10话 告白气球"_s,
+    u"Yellow"_s };
+const QStringList suffixes { u"flac"_s, u"mp3"_s, u"m4a"_s, u"opus"_s };
+
+// A library as a sync writes it: full rows, a tenth of them with local data.
+QList<LibrarySong> librarySongs()
+{
+    QList<LibrarySong> result;
+    result.reserve(songCount);
+    const QDateTime created(QDate(2024, 3, 5), QTime(7, 8, 9), QTimeZone::utc());
+    for (int n = 0; n < songCount; ++n) {
+        const QString id = QString::number(n);
+        Song song(u"jellyfin"_s, serverId, sectionId);
+        song.id = u"e"_s + id;
+        song.title = titles[n % titles.size()] + u' ' + id;
+        song.album = u"叶惠美 "_s + QString::number(n / 10);
+        song.artists = { u"周杰伦"_s, u"Guest "_s + QString::number(n % 500) };
+        song.albumArtists = { u"周杰伦"_s };
+        song.discNumber = 1;
+        song.track = n % 12 + 1;
+        song.year = 1960 + n % 60;
+        song.coverArtId = u"c"_s + id;
+        song.size = 30'000'000 + n;
+        song.contentType = u"audio/flac"_s;
+        song.suffix = suffixes[n % suffixes.size()];
+        if (n % 5 == 0)
+            song.starred = created;
+        song.duration = 60 + n % 400;
+        song.bitRate = 320;
+        song.path = u"/music/"_s + QString::number(n % 300) + u'/' + QString::number(n / 10) + u'/' + id + u".flac"_s;
+        song.playCount = n % 7;
+        song.createTime = created.addSecs(n);
+        song.albumId = u"al"_s + QString::number(n / 10);
+        song.artistIds = { u"ar1"_s, u"ar"_s + QString::number(2 + n % 500) };
+        song.albumArtistIds = { u"ar1"_s };
+        song.type = u"Audio"_s;
+        song.rating = n % 11;
+        song.mediaSourceId = u"ms"_s + id;
+        songSortKeys(song);
+        LibrarySong row = librarySongFromSong(song, u"sync-1"_s);
+        if (n % 10 == 0) {
+            LocalSongInfo local;
+            local.cachedFilePath = u"/cache/"_s + id + u".flac"_s;
+            local.savedLyrics = u"[00:01.00]line"_s;
+            local.lyricOffset = 100;
+            row.localSongInfo = local;
+        }
+        result.append(std::move(row));
+    }
+    return result;
+}
+
+struct Library
+{
+    QTemporaryDir folder;
+    std::unique_ptr<AppServices> services;
+    double writeMs = 0;
+};
+
+Library* shared = nullptr;
+
+// One library for every case: written once through the repository's own write.
+Library& library()
+{
+    if (!shared) {
+        auto* made = new Library;
+        // Kept for a look at the query plans when asked for.
+        if (qEnvironmentVariableIsSet("TOLVANE_BENCH_KEEP_DB"))
+            made->folder.setAutoRemove(false);
+        made->services = std::make_unique<AppServices>();
+        preparePinyinTable();
+        std::shared_ptr<LibraryDatabase> db
+            = QCoro::waitFor(openLibraryDatabaseAt(QDir(made->folder.path()).filePath(u"tolvane.db"_s), std::nullopt));
+        made->services->setLibraryDatabase(db);
+        QList<LibrarySong> songs = librarySongs();
+        QElapsedTimer timer;
+        timer.start();
+        QCoro::waitFor(saveSongsWithFolders(std::move(songs)));
+        made->writeMs = double(timer.nsecsElapsed()) / 1e6;
+        shared = made;
+    }
+    return *shared;
+}
+
+// Before the application object goes: the database thread ends and the
+// temporary folder is removed.
+void releaseLibrary()
+{
+    delete shared;
+    shared = nullptr;
+}
+
+QList<LibraryFilter> filterOfKind(int kind)
+{
+    switch (kind) {
+    case 1:
+        return { LibraryFilter::keyword(u"love"_s) };
+    case 2:
+        return { LibraryFilter::stars(4) };
+    case 3:
+        return { LibraryFilter::favorite() };
+    case 4:
+        return { LibraryFilter::artist(u"ar7"_s) };
+    case 5:
+        return { LibraryFilter::album(u"al4321"_s) };
+    case 6:
+        return { LibraryFilter::fileType(u"MP3"_s) };
+    case 7:
+        return { LibraryFilter::multipleVersions() };
+    case 8:
+        return { LibraryFilter::decade({ 1990, 1999 }) };
+    case 9:
+        return { LibraryFilter::maxDuration(120) };
+    default:
+        return {};
+    }
+}
+
+const char* const kindNames[] = { "scopeOnly", "keyword", "stars", "favorite", "artist", "album", "fileType",
+    "multipleVersions", "decade", "maxDuration" };
+
+// A page of 100 songs with their local data and the count, as a list screen asks.
+void BM_SongPage(benchmark::State& state)
+{
+    Library& shared = library();
+    const int kind = int(state.range(0));
+    const SortType sort = state.range(1) == 0 ? SortType::addTimeDesc : SortType::nameAsc;
+    const QList<LibraryFilter> filters = addLibraryScope(serverId, sectionId, filterOfKind(kind));
+    state.SetLabel(kindNames[kind]);
+    for (auto _ : state) {
+        PagedList<LibrarySong> page
+            = QCoro::waitFor(querySongs(filters, 2, pageSize, { sort }, MusicServerType::jellyfin));
+        benchmark::DoNotOptimize(page);
+    }
+    state.counters["library_write_ms"] = shared.writeMs;
+}
+BENCHMARK(BM_SongPage)->ArgsProduct({ { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
+
+// The same pages once the library has indexes that serve the scoped default and
+// title orders, which the schema itself does not have: what they would change.
+void BM_SongPageWithOrderIndexes(benchmark::State& state)
+{
+    static const bool indexed = [] {
+        LibraryDatabase* db = library().services->libraryDatabase();
+        QCoro::waitFor(db->execute(u"CREATE INDEX IF NOT EXISTS bench_song_scope_create_time "
+                                   "ON song (server_id, section_id, create_time)"_s));
+        QCoro::waitFor(db->execute(u"CREATE INDEX IF NOT EXISTS bench_song_scope_title_alpha "
+                                   "ON song (server_id, section_id, title_alpha)"_s));
+        QCoro::waitFor(db->execute(u"ANALYZE"_s));
+        return true;
+    }();
+    benchmark::DoNotOptimize(indexed);
+    BM_SongPage(state);
+}
+BENCHMARK(BM_SongPageWithOrderIndexes)
+    ->ArgsProduct({ { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    releaseLibrary();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,247 @@
+#include "core/AppServices.h"
+#include "library/LibrarySchema.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/repository/SongRepository.h"
+#include "library/sync/LibrarySyncPages.h"
+#include "library/sync/LibrarySyncService.h"
+#include "model/MusicServerSettings.h"
+#include "model/ServerConfig.h"
+#include "servers/MusicServerClient.h"
+#include "servers/MusicService.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int songCount = 100'000;
+
+// A Navidrome-like server on 127.0.0.1 that answers the login and pages of a
+// library held in memory, as fast as it can: the cost measured is the client's.
+class SongPageServer : public QObject
+{
+public:
+    SongPageServer()
+    {
+        m_songs.reserve(songCount);
+        for (int n = 0; n < songCount; ++n) {
+            const QByteArray id = QByteArray::number(n);
+            const QByteArray artist = "Artist " + QByteArray::number(n % 1000);
+            const QByteArray album = "Album " + QByteArray::number(n / 12);
+            m_songs.push_back("{\"id\":\"s-" + id + "\",\"title\":\"Track " + id + "\",\"album\":\"" + album
+                + "\",\"albumId\":\"al-" + QByteArray::number(n / 12) + "\",\"artist\":\"" + artist
+                + "\",\"artistId\":\"ar-" + QByteArray::number(n % 1000) + "\",\"albumArtist\":\"" + artist
+                + "\",\"albumArtistId\":\"ar-" + QByteArray::number(n % 1000) + "\",\"trackNumber\":"
+                + QByteArray::number(n % 12 + 1)
+                + ",\"discNumber\":1,\"year\":2019,\"size\":34759000,\"suffix\":\"flac\",\"duration\":201.47,"
+                  "\"bitRate\":900,\"path\":\""
+                + artist + "/" + album + "/" + id
+                + ".flac\",\"playCount\":2,\"starred\":false,\"hasCoverArt\":true,\"createdAt\":\"2024-03-01T10:00:00Z\","
+                  "\"rating\":0,\"rgAlbumGain\":-5.8,\"rgAlbumPeak\":0.912,\"rgTrackGain\":-6.2,\"rgTrackPeak\":0.891}");
+        }
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                socket->setParent(this);
+                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+            }
+        });
+    }
+
+    QString baseUrl() const { return u"http://127.0.0.1:%1/"_s.arg(m_server.serverPort()); }
+
+private:
+    void serve(QTcpSocket* socket)
+    {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        for (;;) {
+            const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                return;
+            const QByteArray head = buffer.left(headEnd);
+            qsizetype length = 0;
+            for (const QByteArray& line : head.split('\n')) {
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            }
+            if (buffer.size() < headEnd + 4 + length)
+                return;
+            const QByteArray target = head.left(head.indexOf('\r')).split(' ').value(1);
+            buffer.remove(0, headEnd + 4 + length);
+            answer(socket, target);
+        }
+    }
+
+    void answer(QTcpSocket* socket, const QByteArray& target)
+    {
+        QByteArray body = "{}";
+        QByteArray extra;
+        if (target.startsWith("/auth/login")) {
+            body = R"({"id":"u1","isAdmin":true,"name":"Alice","subsonicSalt":"a1b2c3","subsonicToken":"t","token":"session","username":"alice"})";
+        } else if (target.startsWith("/api/song")) {
+            const QUrlQuery query(QString::fromLatin1(target.mid(target.indexOf('?') + 1)));
+            const int start = query.queryItemValue(u"_start"_s).toInt();
+            const int end = std::min(query.queryItemValue(u"_end"_s).toInt(), songCount);
+            const bool descending = query.queryItemValue(u"_order"_s) == u"DESC";
+            body = "[";
+            for (int i = start; i < end; ++i) {
+                if (i > start)
+                    body += ',';
+                body += m_songs[size_t(descending ? songCount - 1 - i : i)];
+            }
+            body += ']';
+            extra = "X-Total-Count: " + QByteArray::number(songCount) + "\r\n";
+        }
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n" + extra + "\r\n" + body);
+    }
+
+    QTcpServer m_server;
+    std::vector<QByteArray> m_songs;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+// The client of a logged-in server on the loopback server, and a library file.
+struct SyncBench
+{
+    SyncBench()
+    {
+        registry.clientName = u"Tolvane"_s;
+        record = std::make_shared<ServerConfig>(MusicServerType::navidrome,
+            QList<HostInfo> { HostInfo { server.baseUrl(), true } },
+            QList<ServerCredential> { ServerCredential(u"alice"_s, u"s3cr3t!"_s) });
+        registry.registerServer(record, true);
+        music.applyServerSettings(&registry);
+        client = music.clientForServer(*record).get();
+        QCoro::waitFor(client->ensureConnected());
+    }
+
+    void freshDatabase()
+    {
+        folder = std::make_unique<QTemporaryDir>();
+        db = QCoro::waitFor(openLibraryDatabaseAt(QDir(folder->path()).filePath(u"tolvane.db"_s), std::nullopt));
+        services.setLibraryDatabase(db);
+        if (qEnvironmentVariableIsSet("BENCH_SYNC_CACHE"))
+            QCoro::waitFor(db->query(u"PRAGMA cache_size = -65536"_s));
+    }
+
+    LibrarySyncContext context()
+    {
+        LibrarySyncContext c;
+        c.bus = &services.eventBus();
+        c.incrementalSync = [] { return true; };
+        c.serverRegistered = [](const QString&) { return true; };
+        c.canListAllSongs = [](const MusicServerClient&) { return true; };
+        return c;
+    }
+
+    AppServices services;
+    SongPageServer server;
+    MusicServerSettings registry;
+    std::shared_ptr<ServerConfig> record;
+    MusicService music;
+    MusicServerClient* client = nullptr;
+    std::unique_ptr<QTemporaryDir> folder;
+    std::shared_ptr<LibraryDatabase> db;
+};
+
+SyncBench& bench()
+{
+    static SyncBench instance;
+    return instance;
+}
+
+QCoro::Task<int> fetchAllWithoutWriting(MusicServerClient& client)
+{
+    int songs = 0;
+    for (int first = 1;; first += 2) {
+        SyncPagePair<Song> pair = co_await fetchSongPagePair(client, first, SortOption { Sort::recentAdd, false });
+        const QList<LibrarySong> rows = librarySongsFromSongs(pair.items, u"bench"_s);
+        songs += int(rows.size());
+        if (pair.items.isEmpty() || !pair.hasMore)
+            break;
+    }
+    co_return songs;
+}
+
+// The song step of a forced synchronisation into an empty library.
+void BM_SyncAllSongs(benchmark::State& state)
+{
+    SyncBench& b = bench();
+    LibrarySyncService sync(b.context());
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.freshDatabase();
+        state.ResumeTiming();
+        QCoro::waitFor(sync.syncSongs(u"bench00001"_s, 0, *b.client, true));
+    }
+    const int stored = int(QCoro::waitFor(b.db->query(u"SELECT count(*) n FROM song"_s)).first().integer(u"n"));
+    if (stored != songCount)
+        state.SkipWithError("not every song was stored");
+    state.SetItemsProcessed(state.iterations() * songCount);
+}
+
+// The same pages fetched and parsed, nothing written.
+void BM_FetchAllSongsWithoutWriting(benchmark::State& state)
+{
+    SyncBench& b = bench();
+    for (auto _ : state) {
+        const int songs = QCoro::waitFor(fetchAllWithoutWriting(*b.client));
+        if (songs != songCount)
+            state.SkipWithError("not every song was fetched");
+    }
+    state.SetItemsProcessed(state.iterations() * songCount);
+}
+
+// Only the writes of a whole walk: the same songs, already parsed, in batches
+// of two pages.
+void BM_WriteAllSongs(benchmark::State& state)
+{
+    SyncBench& b = bench();
+    QList<QList<LibrarySong>> batches;
+    for (int first = 1;; first += 2) {
+        SyncPagePair<Song> pair
+            = QCoro::waitFor(fetchSongPagePair(*b.client, first, SortOption { Sort::recentAdd, false }));
+        if (pair.items.isEmpty())
+            break;
+        batches.append(librarySongsFromSongs(pair.items, u"bench"_s));
+        if (!pair.hasMore)
+            break;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.freshDatabase();
+        state.ResumeTiming();
+        for (const QList<LibrarySong>& batch : std::as_const(batches))
+            QCoro::waitFor(saveSongsWithFolders(batch));
+    }
+    state.SetItemsProcessed(state.iterations() * songCount);
+}
+
+BENCHMARK(BM_WriteAllSongs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SyncAllSongs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FetchAllSongsWithoutWriting)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

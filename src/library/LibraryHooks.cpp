@@ -1,0 +1,7 @@
+#include "library/LibraryHooks.h"
+
+LibraryHooks& nullLibraryHooks()
+{
+    static NullLibraryHooks hooks;
+    return hooks;
+}

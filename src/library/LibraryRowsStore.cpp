@@ -1,0 +1,70 @@
+#include "library/LibraryRows.h"
+
+#include "core/AppServices.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/db/SqliteTransaction.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+LibraryDatabase& processDatabase()
+{
+    AppServices* services = AppServices::current();
+    LibraryDatabase* database = services ? services->database() : nullptr;
+    if (!database)
+        throw DatabaseError(u"the library database is not open"_s);
+    return *database;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<LibrarySong>> findSongByItemId(LibraryDatabase& database, QString serverId, QString itemId)
+{
+    const QString sql = u"SELECT a.*,"_s + localSongColumns(u"b"_s)
+        + u" FROM song a LEFT JOIN local_song b ON a._id = b._id WHERE a.server_id = ? AND a.item_id = ? LIMIT 1"_s;
+    SqlArgs args { serverId, itemId };
+    QCoro::Task<SqlRows> reading = database.query(sql, std::move(args));
+    const SqlRows rows = co_await std::move(reading);
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    std::optional<LibrarySong> song = songFromRow(rows.first());
+    co_return song;
+}
+
+QCoro::Task<std::optional<LibrarySong>> findSongByItemId(QString serverId, QString itemId)
+{
+    co_return co_await findSongByItemId(processDatabase(), std::move(serverId), std::move(itemId));
+}
+
+QCoro::Task<qint64> saveSong(LibraryDatabase& database, LibrarySong song)
+{
+    SqlArgs songRow = songToRow(song);
+    std::optional<SqlArgs> localRow;
+    if (song.localSongInfo) {
+        LocalSongInfo local = *song.localSongInfo;
+        // The local row belongs to the song row it describes.
+        if (local.id.isEmpty())
+            local.id = songRow.first().toString();
+        localRow = localSongInfoToRow(local);
+    }
+    // Built outside the co_await: g++ 12 destroys captures of a lambda temporary
+    // inside a co_await expression twice.
+    auto write = [songRow, localRow](SqliteDatabase& db) {
+        SqliteTransaction transaction(db);
+        db.insertOrReplace(u"song"_s, songColumns(), songRow);
+        const qint64 inserted = db.lastInsertRowId();
+        if (localRow)
+            db.insertOrReplace(u"local_song"_s, localSongColumns(), *localRow);
+        transaction.commit();
+        return inserted;
+    };
+    QCoro::Task<qint64> written = database.run(std::move(write));
+    const qint64 rowId = co_await std::move(written);
+    co_return rowId;
+}
+
+QCoro::Task<qint64> saveSong(LibrarySong song)
+{
+    co_return co_await saveSong(processDatabase(), std::move(song));
+}

@@ -1,0 +1,355 @@
+#include "library/repository/AlbumRepository.h"
+
+#include "core/Log.h"
+#include "library/LibraryDeletions.h"
+#include "library/LibrarySort.h"
+#include "library/db/DatabaseBatch.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/db/SqliteDatabase.h"
+#include "library/repository/ArtistRepository.h"
+#include "library/repository/RepositoryRule.h"
+#include "model/EntityReaders.h"
+
+#include <algorithm>
+#include <type_traits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Outside values are bound, never spliced into the text. Plain functions, so
+// that the argument list is built outside the awaiting coroutine's expression.
+template<class... Values> QCoro::Task<SqlRows> queryRows(QString sql, const Values&... values)
+{
+    return repositoryDatabase().query(std::move(sql), SqlArgs { QVariant(values)... });
+}
+
+// The home-page lists show this many albums whatever the caller asks for.
+constexpr int playedAlbumLimit = 20;
+
+// A row that cannot be read (a faulty build, an edit by hand) stays in the file
+// and out of the list, so that one bad row does not hide the others.
+template<class Read>
+auto readEachRow(const SqlRows& rows, Read read) -> QList<std::invoke_result_t<Read, const SqlRow&>>
+{
+    QList<std::invoke_result_t<Read, const SqlRow&>> items;
+    items.reserve(rows.size());
+    for (const SqlRow& row : rows) {
+        try {
+            items.append(read(row));
+        } catch (const EntityReadError& error) {
+            logWarning(u"skipping an unreadable row: "_s + error.message());
+        }
+    }
+    return items;
+}
+
+int starFactor(MusicServerType type)
+{
+    return maxRating(type) == 10.0 ? 2 : 1;
+}
+
+// What only this device knows of an album: a list answer carries none of it,
+// so a stored value survives a write that has none.
+bool isDeviceColumn(const QString& column)
+{
+    return column == u"cached_cover_art_path" || column == u"cached_cover_art_md5" || column == u"sync_id";
+}
+
+const QString& albumUpsertSql()
+{
+    static const QString sql = [] {
+        const QStringList& columns = albumColumns();
+        QStringList names;
+        QStringList updates;
+        for (const QString& column : columns) {
+            const QString name = quoteSqlIdentifier(column);
+            names.append(name);
+            if (column == u"_id")
+                continue;
+            updates.append(isDeviceColumn(column)
+                    ? name + u" = COALESCE(excluded."_s + name + u", album."_s + name + u')'
+                    : name + u" = excluded."_s + name);
+        }
+        QStringList marks(columns.size(), u"?"_s);
+        return u"INSERT INTO album ("_s + names.join(u',') + u") VALUES ("_s + marks.join(u',')
+            + u") ON CONFLICT(_id) DO UPDATE SET "_s + updates.join(u", "_s);
+    }();
+    return sql;
+}
+
+QList<int> yearsOf(const DecadeRange& range)
+{
+    QList<int> years;
+    for (int year = range.firstYear; year <= range.lastYear; ++year)
+        years.append(year);
+    return years;
+}
+
+QList<SortOption> serverSortsOf(const QList<SortType>& sorts)
+{
+    QList<SortOption> options;
+    options.reserve(sorts.size());
+    for (SortType sort : sorts)
+        options.append(serverSortOf(sort));
+    return options;
+}
+
+QCoro::Task<AlbumListQuery> albumListQueryFor(
+    const MusicServerClient& client, QList<LibraryFilter> filters, int page, int size, QList<SortType> sorts)
+{
+    AlbumListQuery query;
+    query.page = page;
+    query.pageSize = size;
+    query.sorts = serverSortsOf(sorts);
+    const MusicServerType type = client.musicServerType();
+    for (const LibraryFilter& filter : std::as_const(filters)) {
+        switch (filter.type) {
+        case FilterType::keyword:
+            query.keyword = filter.valueText();
+            break;
+        case FilterType::stars:
+            if (const std::optional<int> stars = filter.intValue())
+                query.rating = *stars * starFactor(type);
+            break;
+        case FilterType::favorite:
+            query.starred = true;
+            break;
+        case FilterType::artist:
+            if (type == MusicServerType::audioStation)
+                query.artistId = co_await artistNameOf(client, filter.valueText());
+            else
+                query.artistId = filter.valueText();
+            break;
+        case FilterType::decade:
+            if (const std::optional<DecadeRange> range = filter.decadeValue())
+                query.years = yearsOf(*range);
+            break;
+        case FilterType::genre:
+            query.genreId = filter.valueText();
+            break;
+        default:
+            break;
+        }
+    }
+    co_return query;
+}
+
+QString albumOrderText(QList<SortType> sorts)
+{
+    if (sorts.isEmpty())
+        sorts = { SortType::addTimeDesc };
+    QStringList terms;
+    for (SortType sort : std::as_const(sorts))
+        terms.append(albumOrderBy(sort));
+    return terms.join(u", "_s);
+}
+
+PagedList<LibraryAlbum> wholeAlbumList(QList<LibraryAlbum> albums)
+{
+    PagedList<LibraryAlbum> list;
+    const int count = int(albums.size());
+    list.items = std::move(albums);
+    list.total = count;
+    list.page = 1;
+    list.pageSize = count;
+    return list;
+}
+
+// `score` is the aggregate of a song column that ranks the albums.
+QCoro::Task<QList<LibraryAlbum>> queryPlayedAlbums(QString score, QString sectionId, QString serverId)
+{
+    const QString sql = u"SELECT al.* FROM album al JOIN (SELECT album_id, "_s + score
+        + u" AS score FROM song WHERE server_id = ? AND section_id = ? AND last_play_time IS NOT NULL"
+          " AND last_play_time != '' GROUP BY album_id ORDER BY score DESC LIMIT ?) top"
+          " ON al.item_id = top.album_id WHERE al.server_id = ? AND al.section_id = ? ORDER BY top.score DESC"_s;
+    const SqlRows rows = co_await queryRows(sql, serverId, sectionId, playedAlbumLimit, serverId, sectionId);
+    QList<LibraryAlbum> albums = readEachRow(rows, libraryAlbumFromRow);
+    co_return albums;
+}
+
+std::optional<LibraryAlbum> firstAlbum(const SqlRows& rows)
+{
+    QList<LibraryAlbum> albums = readEachRow(rows, libraryAlbumFromRow);
+    if (albums.isEmpty())
+        return std::nullopt;
+    return albums.first();
+}
+
+} // namespace
+
+QCoro::Task<PagedList<LibraryAlbum>> fetchAlbums(MusicServerClient& client, std::optional<QList<LibraryFilter>> filters,
+    int page, QList<SortType> sorts, int size, bool force)
+{
+    if (shouldAskServer(client, force)) {
+        bool failed = false;
+        PagedList<LibraryAlbum> result;
+        try {
+            QList<LibraryFilter> given = filters.value_or(QList<LibraryFilter>());
+            const AlbumListQuery query = co_await albumListQueryFor(client, std::move(given), page, size, sorts);
+            const PagedList<Album> answer = co_await client.listAlbums(query);
+            result.items.reserve(answer.items.size());
+            for (const Album& album : answer.items) {
+                LibraryAlbum library = libraryAlbumFromAlbum(album);
+                albumSortKeys(library);
+                result.items.append(std::move(library));
+            }
+            result.total = answer.total;
+            result.page = answer.page;
+            result.pageSize = answer.pageSize;
+            co_await saveAlbumRows(result.items);
+        } catch (const DatabaseError&) {
+            throw;
+        } catch (const std::exception& error) {
+            logServerFailure(u"albumsExt error: "_s, error);
+            failed = true;
+        }
+        if (!failed)
+            co_return result;
+    }
+    if (sorts.contains(SortType::playTimeDesc)) {
+        QList<LibraryAlbum> albums = co_await queryRecentlyPlayedAlbums(client.sectionId(), client.server().id);
+        co_return wholeAlbumList(std::move(albums));
+    }
+    if (sorts.contains(SortType::playCountDesc)) {
+        QList<LibraryAlbum> albums = co_await queryMostPlayedAlbums(client.sectionId(), client.server().id);
+        co_return wholeAlbumList(std::move(albums));
+    }
+    co_return co_await queryAlbums(
+        addLibraryScope(client, std::move(filters)), page, size, std::move(sorts), client.musicServerType());
+}
+
+QCoro::Task<PagedList<LibraryAlbum>> queryAlbums(
+    QList<LibraryFilter> filters, int page, int size, QList<SortType> sorts, MusicServerType serverType)
+{
+    const SqlCondition where = buildAlbumWhere(filters, serverType);
+    const QString whereText = where.isEmpty() ? QString() : u" WHERE "_s + where.where;
+    QString sql = u"SELECT * FROM album"_s + whereText + u" ORDER BY "_s + albumOrderText(sorts);
+    SqlArgs args = where.args;
+    if (size >= 1) {
+        sql += u" LIMIT ? OFFSET ?"_s;
+        args << size << qint64(size) * (std::max(page, 1) - 1);
+    }
+    LibraryDatabase& database = repositoryDatabase();
+    const SqlRows rows = co_await database.query(std::move(sql), std::move(args));
+    const SqlRows counted = co_await database.query(u"SELECT COUNT(*) AS total FROM album"_s + whereText, where.args);
+
+    PagedList<LibraryAlbum> result;
+    result.items = readEachRow(rows, libraryAlbumFromRow);
+    result.total = counted.isEmpty() ? 0 : int(counted.first().integer(u"total"));
+    result.page = page;
+    result.pageSize = size;
+    co_return result;
+}
+
+QCoro::Task<QList<LibraryAlbum>> queryMostPlayedAlbums(QString sectionId, QString serverId)
+{
+    co_return co_await queryPlayedAlbums(u"MAX(play_count)"_s, std::move(sectionId), std::move(serverId));
+}
+
+QCoro::Task<QList<LibraryAlbum>> queryRecentlyPlayedAlbums(QString sectionId, QString serverId)
+{
+    co_return co_await queryPlayedAlbums(u"MAX(last_play_time)"_s, std::move(sectionId), std::move(serverId));
+}
+
+QCoro::Task<std::optional<LibraryAlbum>> fetchAlbumDetail(MusicServerClient& client, QString albumId, bool force)
+{
+    if (shouldAskServer(client, force)) {
+        try {
+            QString requested = albumId;
+            if (client.musicServerType() == MusicServerType::audioStation) {
+                const std::optional<LibraryAlbum> stored = co_await findAlbumInLibrary(client, albumId);
+                if (stored)
+                    requested = stored->title;
+            }
+            const std::optional<Album> album = co_await client.getAlbum(requested);
+            if (!album) {
+                co_await deleteAlbumRow(repositoryDatabase(), albumId, client.sectionId(), client.server().id);
+                co_return std::nullopt;
+            }
+            std::optional<LibraryAlbum> library = libraryAlbumFromAlbum(*album);
+            albumSortKeys(*library);
+            co_await saveAlbumDetailRow(*library);
+            co_return library;
+        } catch (const DatabaseError&) {
+            throw;
+        } catch (const std::exception& error) {
+            logServerFailure(u"albumDetailExt error: "_s, error);
+        }
+    }
+    co_return co_await findAlbumInLibrary(client, std::move(albumId));
+}
+
+QCoro::Task<std::optional<LibraryAlbum>> findAlbumRow(QString albumRowId)
+{
+    const SqlRows rows = co_await queryRows(u"SELECT * FROM album WHERE _id = ? LIMIT 1"_s, albumRowId);
+    co_return firstAlbum(rows);
+}
+
+QCoro::Task<std::optional<LibraryAlbum>> findAlbumInLibrary(const MusicServerClient& client, QString albumId)
+{
+    const SqlRows rows = co_await queryRows(
+        u"SELECT * FROM album WHERE server_id = ? AND section_id = ? AND (item_id = ? OR _id = ?) LIMIT 1"_s,
+        client.server().id, client.sectionId(), albumId, albumId);
+    co_return firstAlbum(rows);
+}
+
+QCoro::Task<qint64> saveAlbumDetailRow(LibraryAlbum& album)
+{
+    const LibraryAlbum given = album;
+    // Read and write in one step on the database thread, so that no other
+    // write slips between them.
+    auto write = [given](SqliteDatabase& db) {
+        LibraryAlbum merged = given;
+        const SqlArgs row = libraryAlbumToRow(merged);
+        const SqlRows stored = db.query(
+            u"SELECT cached_cover_art_path, cached_cover_art_md5, sync_id FROM album WHERE _id = ?"_s, { row.first() });
+        if (!stored.isEmpty()) {
+            const SqlRow& old = stored.first();
+            const auto keep = [&old](std::optional<QString>& value, QStringView column) {
+                if (!value && !old.isNull(column))
+                    value = old.text(column);
+            };
+            keep(merged.cachedCoverArtPath, u"cached_cover_art_path");
+            keep(merged.cachedCoverArtMd5, u"cached_cover_art_md5");
+            keep(merged.syncId, u"sync_id");
+        }
+        db.insertOrReplace(u"album"_s, albumColumns(), libraryAlbumToRow(merged));
+        return std::make_pair(db.lastInsertRowId(), merged);
+    };
+    const std::pair<qint64, LibraryAlbum> written = co_await repositoryDatabase().run(std::move(write));
+    album.cachedCoverArtPath = written.second.cachedCoverArtPath;
+    album.cachedCoverArtMd5 = written.second.cachedCoverArtMd5;
+    album.syncId = written.second.syncId;
+    co_return written.first;
+}
+
+QCoro::Task<void> saveAlbumRows(QList<LibraryAlbum> albums)
+{
+    if (albums.isEmpty())
+        co_return;
+    DatabaseBatch batch;
+    addAlbumRows(batch, albums);
+    co_await repositoryDatabase().commit(std::move(batch));
+}
+
+void addAlbumRows(DatabaseBatch& batch, const QList<LibraryAlbum>& albums)
+{
+    const QString& sql = albumUpsertSql();
+    for (const LibraryAlbum& album : albums)
+        batch.execute(sql, libraryAlbumToRow(album));
+}
+
+QCoro::Task<std::optional<QString>> firstAlbumArtistOf(const MusicServerClient& client, QString albumId)
+{
+    const std::optional<LibraryAlbum> album = co_await findAlbumInLibrary(client, std::move(albumId));
+    if (album) {
+        for (const QString& artist : album->albumArtists) {
+            if (!artist.isEmpty()) {
+                std::optional<QString> name = artist;
+                co_return name;
+            }
+        }
+    }
+    co_return std::nullopt;
+}

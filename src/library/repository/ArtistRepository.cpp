@@ -1,0 +1,230 @@
+#include "library/repository/ArtistRepository.h"
+
+#include "core/Log.h"
+#include "library/LibrarySort.h"
+#include "library/db/DatabaseBatch.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/db/SqliteDatabase.h"
+#include "library/repository/RepositoryRule.h"
+#include "model/EntityReaders.h"
+#include "servers/MusicServerClient.h"
+
+#include <algorithm>
+#include <type_traits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Outside values are bound, never spliced into the text. Plain functions, so
+// that the argument list is built outside the awaiting coroutine's expression.
+template<class... Values> QCoro::Task<SqlRows> queryRows(QString sql, const Values&... values)
+{
+    return repositoryDatabase().query(std::move(sql), SqlArgs { QVariant(values)... });
+}
+
+template<class... Values> QCoro::Task<int> deleteRows(QString sql, const Values&... values)
+{
+    return repositoryDatabase().rawDelete(std::move(sql), SqlArgs { QVariant(values)... });
+}
+
+// A row that cannot be read (a faulty build, an edit by hand) stays in the file
+// and out of the list, so that one bad row does not hide the others.
+template<class Read>
+auto readEachRow(const SqlRows& rows, Read read) -> QList<std::invoke_result_t<Read, const SqlRow&>>
+{
+    QList<std::invoke_result_t<Read, const SqlRow&>> items;
+    items.reserve(rows.size());
+    for (const SqlRow& row : rows) {
+        try {
+            items.append(read(row));
+        } catch (const EntityReadError& error) {
+            logWarning(u"skipping an unreadable row: "_s + error.message());
+        }
+    }
+    return items;
+}
+
+int starFactor(MusicServerType type)
+{
+    return maxRating(type) == 10.0 ? 2 : 1;
+}
+
+ArtistListQuery artistListQueryFor(MusicServerType type, const QList<LibraryFilter>& filters)
+{
+    ArtistListQuery query;
+    for (const LibraryFilter& filter : filters) {
+        switch (filter.type) {
+        case FilterType::keyword:
+            query.keyword = filter.valueText();
+            break;
+        case FilterType::stars:
+            if (const std::optional<int> stars = filter.intValue())
+                query.rating = *stars * starFactor(type);
+            break;
+        case FilterType::favorite:
+            query.starred = true;
+            break;
+        case FilterType::genre:
+            query.genreId = filter.valueText();
+            break;
+        default:
+            break;
+        }
+    }
+    return query;
+}
+
+QList<LibraryArtist> libraryArtistsOf(const QList<Artist>& artists)
+{
+    QList<LibraryArtist> result;
+    result.reserve(artists.size());
+    for (const Artist& artist : artists)
+        result.append(libraryArtistFromArtist(artist));
+    return result;
+}
+
+// One page of the artist list, written before the paging loop asks for the next.
+QCoro::Task<PagedList<LibraryArtist>> fetchAndSaveArtistPage(
+    MusicServerClient* client, ArtistListQuery query, int page, int pageSize)
+{
+    query.page = page;
+    query.pageSize = pageSize;
+    const PagedList<Artist> answer = co_await client->listArtists(std::move(query));
+    PagedList<LibraryArtist> converted;
+    converted.items = libraryArtistsOf(answer.items);
+    converted.total = answer.total;
+    converted.page = answer.page;
+    converted.pageSize = answer.pageSize;
+    co_await saveArtistRows(converted.items);
+    co_return converted;
+}
+
+QString libraryScopeLookup()
+{
+    return u"SELECT * FROM artist WHERE server_id = ? AND section_id = ? AND (item_id = ? OR _id = ?) LIMIT 1"_s;
+}
+
+} // namespace
+
+QCoro::Task<QList<LibraryArtist>> fetchArtists(
+    MusicServerClient& client, std::optional<QList<LibraryFilter>> filters, bool force)
+{
+    if (shouldAskServer(client, force)) {
+        bool failed = false;
+        QList<LibraryArtist> artists;
+        try {
+            MusicServerClient* asked = &client;
+            const ArtistListQuery query
+                = artistListQueryFor(client.musicServerType(), filters.value_or(QList<LibraryFilter> {}));
+            PageFetcher<LibraryArtist> fetch = [asked, query](int page, int pageSize) {
+                return fetchAndSaveArtistPage(asked, query, page, pageSize);
+            };
+            PageItemKey<LibraryArtist> key = [](const LibraryArtist& artist) { return artist.itemId; };
+            artists = co_await collectAllPages<LibraryArtist>(
+                std::move(fetch), serverPageSize, serverPageCap, std::move(key));
+        } catch (const DatabaseError&) {
+            throw;
+        } catch (const std::exception& error) {
+            logServerFailure(u"artistsExt error: "_s, error);
+            failed = true;
+        }
+        if (!failed) {
+            std::stable_sort(artists.begin(), artists.end(),
+                [](const LibraryArtist& a, const LibraryArtist& b) { return compareArtistsByIndex(a, b) < 0; });
+            co_return artists;
+        }
+    }
+    co_return co_await queryArtists(addLibraryScope(client, std::move(filters)), client.musicServerType());
+}
+
+QCoro::Task<QList<LibraryArtist>> queryArtists(QList<LibraryFilter> filters, MusicServerType serverType)
+{
+    const SqlCondition where = buildArtistWhere(filters, serverType);
+    QString sql = u"SELECT * FROM artist"_s;
+    if (!where.isEmpty())
+        sql += u" WHERE "_s + where.where;
+    sql += u" ORDER BY index_type, name"_s;
+    const SqlRows rows = co_await repositoryDatabase().query(std::move(sql), where.args);
+    QList<LibraryArtist> artists = readEachRow(rows, libraryArtistFromRow);
+    co_return artists;
+}
+
+QCoro::Task<std::optional<LibraryArtist>> fetchArtistDetail(
+    MusicServerClient& client, QString artistItemId, std::optional<QString> artistName)
+{
+    const bool byName
+        = client.musicServerType() == MusicServerType::audioStation && artistName && !artistName->isEmpty();
+    const QString requested = byName ? *artistName : artistItemId;
+    try {
+        const std::optional<Artist> artist = co_await client.getArtistDetail(requested);
+        if (!artist) {
+            co_await deleteRows(u"DELETE FROM artist WHERE server_id = ? AND section_id = ? AND item_id = ?"_s,
+                client.server().id, client.sectionId(), artistItemId);
+            co_return std::nullopt;
+        }
+        std::optional<LibraryArtist> library = libraryArtistFromArtist(*artist);
+        co_await saveArtistRow(*library);
+        co_return library;
+    } catch (const DatabaseError&) {
+        throw;
+    } catch (const std::exception& error) {
+        logServerFailure(u"artistDetailExt error: "_s, error);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<LibraryArtist>> findArtistRow(QString artistRowId)
+{
+    const SqlRows rows = co_await queryRows(u"SELECT * FROM artist WHERE _id = ? LIMIT 1"_s, artistRowId);
+    QList<LibraryArtist> artists = readEachRow(rows, libraryArtistFromRow);
+    if (artists.isEmpty())
+        co_return std::nullopt;
+    std::optional<LibraryArtist> artist = artists.first();
+    co_return artist;
+}
+
+QCoro::Task<std::optional<LibraryArtist>> findArtistInLibrary(const MusicServerClient& client, QString artistId)
+{
+    const SqlRows rows
+        = co_await queryRows(libraryScopeLookup(), client.server().id, client.sectionId(), artistId, artistId);
+    QList<LibraryArtist> artists = readEachRow(rows, libraryArtistFromRow);
+    if (artists.isEmpty())
+        co_return std::nullopt;
+    std::optional<LibraryArtist> artist = artists.first();
+    co_return artist;
+}
+
+QCoro::Task<std::optional<QString>> artistNameOf(const MusicServerClient& client, QString artistId)
+{
+    const std::optional<LibraryArtist> artist = co_await findArtistInLibrary(client, std::move(artistId));
+    if (!artist)
+        co_return std::nullopt;
+    std::optional<QString> name = artist->name;
+    co_return name;
+}
+
+QCoro::Task<qint64> saveArtistRow(LibraryArtist artist)
+{
+    const SqlArgs row = libraryArtistToRow(artist);
+    auto write = [row](SqliteDatabase& db) {
+        db.insertOrReplace(u"artist"_s, artistColumns(), row);
+        return db.lastInsertRowId();
+    };
+    co_return co_await repositoryDatabase().run(std::move(write));
+}
+
+QCoro::Task<void> saveArtistRows(QList<LibraryArtist> artists)
+{
+    if (artists.isEmpty())
+        co_return;
+    DatabaseBatch batch;
+    addArtistRows(batch, artists);
+    co_await repositoryDatabase().commit(std::move(batch));
+}
+
+void addArtistRows(DatabaseBatch& batch, const QList<LibraryArtist>& artists)
+{
+    for (const LibraryArtist& artist : artists)
+        batch.insertOrReplace(u"artist"_s, artistColumns(), libraryArtistToRow(artist));
+}

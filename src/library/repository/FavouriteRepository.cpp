@@ -1,0 +1,142 @@
+#include "library/repository/FavouriteRepository.h"
+
+#include "core/AppServices.h"
+#include "core/Events.h"
+#include "core/Texts.h"
+#include "library/LibraryDeletions.h"
+#include "library/LibraryHooks.h"
+#include "library/LibraryRows.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/repository/LocalSongRepository.h"
+#include "library/repository/RepositoryRule.h"
+#include "model/ServerConfig.h"
+#include "servers/MusicServerClient.h"
+#include "servers/MusicService.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Looked up at each use: the shell may install its hooks while a toggle waits.
+LibraryHooks& hooks()
+{
+    AppServices* services = AppServices::current();
+    return services ? services->libraryHooks() : nullLibraryHooks();
+}
+
+QCoro::Task<void> writeStarred(QStringList itemIds, QString serverId, std::optional<QDateTime> starred)
+{
+    if (itemIds.isEmpty())
+        co_return;
+    const QVariant value = storedDate(starred);
+    DatabaseBatch batch;
+    for (const QString& itemId : itemIds)
+        batch.execute(
+            u"UPDATE song SET starred = ? WHERE server_id = ? AND item_id = ?"_s, SqlArgs { value, serverId, itemId });
+    co_await repositoryDatabase().commit(std::move(batch));
+}
+
+QCoro::Task<bool> askServer(QPointer<MusicServerClient> client, bool favourite, QString itemId)
+{
+    // The server may be removed while earlier calls were in flight.
+    if (!client)
+        co_return false;
+    ItemTarget target;
+    target.id = itemId;
+    try {
+        QCoro::Task<bool> call = favourite ? client->addFavorite(target) : client->removeFavorite(target);
+        const bool accepted = co_await std::move(call);
+        co_return accepted;
+    } catch (...) {
+        logServerFailure(u"toggleFavourite error: "_s, std::current_exception());
+    }
+    co_return false;
+}
+
+void publishChanged(const QList<LibrarySong>& songs)
+{
+    AppServices* services = AppServices::current();
+    if (!services)
+        return;
+    services->eventBus().fire(LocalSongsChangedEvent {});
+    QList<std::shared_ptr<LibrarySong>> shared;
+    shared.reserve(songs.size());
+    for (const LibrarySong& song : songs)
+        shared.append(std::make_shared<LibrarySong>(song));
+    SongUpdatedEvent event;
+    event.songs = std::move(shared);
+    services->eventBus().fire(std::move(event));
+}
+
+} // namespace
+
+QCoro::Task<void> setSongStarred(QString itemId, QString serverId)
+{
+    QStringList ids { itemId };
+    co_await writeStarred(std::move(ids), std::move(serverId), QDateTime::currentDateTime());
+}
+
+QCoro::Task<void> clearSongStarred(QString itemId, QString serverId)
+{
+    QStringList ids { itemId };
+    co_await writeStarred(std::move(ids), std::move(serverId), std::nullopt);
+}
+
+QCoro::Task<bool> toggleFavourite(bool favourite, QStringList itemIds, bool notify)
+{
+    AppServices* services = AppServices::current();
+    MusicService* music = services ? services->musicService() : nullptr;
+    MusicServerClient* client = music ? music->currentClient() : nullptr;
+    const std::shared_ptr<ServerConfig> server = music ? music->currentServer() : nullptr;
+    const QString serverId = server ? server->id : QString();
+    co_return co_await toggleFavourite(client, serverId, favourite, std::move(itemIds), notify);
+}
+
+QCoro::Task<bool> toggleFavourite(
+    MusicServerClient* client, QString serverId, bool favourite, QStringList itemIds, bool notify)
+{
+    AppServices* services = AppServices::current();
+    if (!client || !services || !services->isNetworkUsable()) {
+        hooks().showTextToast(
+            pickText(u"Currently in offline mode, operation not allowed"_s, u"当前处于离线模式，无法操作"_s));
+        co_return false;
+    }
+
+    const QPointer<MusicServerClient> guarded(client);
+    const qsizetype count = itemIds.size();
+    QStringList accepted;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (count >= 2)
+            hooks().showLoading(u"%1/%2"_s.arg(i).arg(count), double(i) / double(count));
+        const bool ok = co_await askServer(guarded, favourite, itemIds[i]);
+        if (!ok)
+            break;
+        accepted.append(itemIds[i]);
+    }
+    hooks().dismissLoading();
+
+    // The server changed every song it accepted, also when a later one was
+    // refused, so the mirror follows for those.
+    if (!accepted.isEmpty()) {
+        const std::optional<QDateTime> starred
+            = favourite ? std::optional<QDateTime>(QDateTime::currentDateTime()) : std::nullopt;
+        co_await writeStarred(accepted, serverId, starred);
+        const std::optional<QString> current = hooks().currentSongItemId();
+        if (current && accepted.contains(*current))
+            hooks().loadCurrentSongDetails();
+        if (notify) {
+            const QList<LibrarySong> songs = co_await findSongsByItemIds(accepted, serverId);
+            publishChanged(songs);
+        }
+    }
+
+    const bool everyOne = accepted.size() == count;
+    if (!everyOne && notify)
+        hooks().showTextToast(pickText(u"Operation failed"_s, u"操作失败"_s));
+    co_return everyOne;
+}

@@ -1,0 +1,367 @@
+#include "library/repository/FolderRepository.h"
+
+#include "library/db/DatabaseBatch.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/repository/RepositoryRule.h"
+#include "library/repository/SongRepository.h"
+#include "model/SortKeys.h"
+#include "servers/MusicServerClient.h"
+
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString folderRowId(const QString& serverId, const QString& sectionId, const QString& folderPath)
+{
+    return serverId + u'_' + sectionId + u'_' + folderPath;
+}
+
+// The directory components of a path with "/" separators; the root is its own
+// first component. Empty when the path names no file.
+QStringList directoryComponents(QString path)
+{
+    path.replace(u'\\', u'/');
+    const bool absolute = path.startsWith(u'/');
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    if (path.isEmpty())
+        return {};
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return { u"."_s };
+    QStringList components;
+    if (absolute)
+        components.append(u"/"_s);
+    for (const QString& part : path.left(slash).split(u'/', Qt::SkipEmptyParts))
+        components.append(part);
+    return components;
+}
+
+const QString& folderInsertSql()
+{
+    static const QString sql = [] {
+        QStringList quoted;
+        for (const QString& column : folderColumns())
+            quoted.append(quoteSqlIdentifier(column));
+        const QStringList marks(folderColumns().size(), u"?"_s);
+        return u"INSERT OR IGNORE INTO folder ("_s + quoted.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s)
+            + u')';
+    }();
+    return sql;
+}
+
+const QString& songSelect()
+{
+    static const QString sql
+        = u"SELECT a.*,"_s + localSongColumns(u"b"_s) + u" FROM song a LEFT JOIN local_song b ON a._id = b._id"_s;
+    return sql;
+}
+
+std::optional<QString> lastValueOf(const QList<LibraryFilter>& filters, FilterType type)
+{
+    std::optional<QString> value;
+    for (const LibraryFilter& filter : filters) {
+        if (filter.type == type)
+            value = filter.valueText();
+    }
+    return value;
+}
+
+bool servesOwnFolders(MusicServerType type)
+{
+    return type == MusicServerType::emby || type == MusicServerType::audioStation || type == MusicServerType::plex;
+}
+
+QCoro::Task<std::optional<LibraryFolder>> firstTopFolder(QString serverId, QString sectionId)
+{
+    SqlArgs args { serverId, sectionId };
+    QCoro::Task<SqlRows> reading = repositoryDatabase().query(
+        u"SELECT * FROM folder WHERE parent_id IS NULL AND server_id = ? AND section_id = ? "
+        "ORDER BY folder_name_alpha LIMIT 1"_s,
+        std::move(args));
+    const SqlRows rows = co_await std::move(reading);
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    std::optional<LibraryFolder> folder = folderFromRow(rows.first());
+    co_return folder;
+}
+
+QCoro::Task<std::optional<LibraryFolderNode>> loadFolderNodeFrom(
+    MusicServerClient& client, QList<LibraryFilter> filters, QSet<QString> visited)
+{
+    const std::optional<QString> folderId = lastValueOf(filters, FilterType::folder);
+    const std::optional<QString> keyword = lastValueOf(filters, FilterType::keyword);
+    std::optional<LibraryFolder> folder;
+    if (folderId) {
+        QCoro::Task<std::optional<LibraryFolder>> reading = findFolderRow(*folderId);
+        folder = co_await std::move(reading);
+    } else {
+        QCoro::Task<std::optional<LibraryFolder>> reading = firstTopFolder(client.server().id, client.sectionId());
+        folder = co_await std::move(reading);
+    }
+    if (!folder || !folder->id)
+        co_return std::nullopt;
+    visited.insert(*folder->id);
+
+    LibraryFolderNode node;
+    node.folder = *folder;
+    QList<LibraryFilter> childFilter { LibraryFilter::of(FilterType::folder, *folder->id) };
+    QCoro::Task<QList<LibraryFolder>> children = queryChildFolders(std::move(childFilter));
+    node.children = co_await std::move(children);
+    QCoro::Task<QList<LibrarySong>> songs = queryFolderSongs(*folder->id);
+    const QList<LibrarySong> stored = co_await std::move(songs);
+    node.songs = filterSongsInMemory(client, withoutFolderFilters(filters), stored);
+
+    // A folder that only holds one folder is skipped; a damaged tree whose rows
+    // point back at themselves must not send this round forever.
+    if (node.children.size() == 1 && node.songs.isEmpty() && node.children.first().id
+        && !visited.contains(*node.children.first().id)) {
+        QList<LibraryFilter> next { LibraryFilter::of(FilterType::folder, *node.children.first().id) };
+        next.append(withoutFolderFilters(filters));
+        QCoro::Task<std::optional<LibraryFolderNode>> descending
+            = loadFolderNodeFrom(client, std::move(next), std::move(visited));
+        std::optional<LibraryFolderNode> deeper = co_await std::move(descending);
+        co_return deeper;
+    }
+
+    if (keyword) {
+        QList<LibraryFolder> kept;
+        for (const LibraryFolder& child : std::as_const(node.children)) {
+            if (folderMatchesText(*keyword, child))
+                kept.append(child);
+        }
+        node.children = kept;
+        QList<LibrarySong> matching;
+        for (const LibrarySong& song : std::as_const(node.songs)) {
+            if (songMatchesText(*keyword, song))
+                matching.append(song);
+        }
+        node.songs = matching;
+    }
+    std::optional<LibraryFolderNode> result = std::move(node);
+    co_return result;
+}
+
+QCoro::Task<PagedList<FolderPageItem>> fetchServerFolders(
+    FolderBrowser& browser, std::optional<QString> folderId, int page, int size)
+{
+    QCoro::Task<PagedList<FolderEntry>> asking = browser.listFolders(page, folderId.value_or(QString()), size);
+    const PagedList<FolderEntry> answer = co_await std::move(asking);
+
+    QList<LibrarySong> songs;
+    for (const FolderEntry& entry : answer.items) {
+        if (const Song* song = entry.song())
+            songs.append(librarySongFromSong(*song));
+    }
+    QCoro::Task<QList<LibrarySong>> saving = saveSongsWithFolders(songs);
+    const QList<LibrarySong> written = co_await std::move(saving);
+
+    PagedList<FolderPageItem> result;
+    result.total = answer.total;
+    result.page = answer.page;
+    result.pageSize = answer.pageSize;
+    qsizetype songIndex = 0;
+    for (const FolderEntry& entry : answer.items) {
+        if (const ServerFolder* folder = entry.folder()) {
+            LibraryFolder row = libraryFolderFromServerFolder(*folder);
+            row.parentId = folderId;
+            result.items.append(row);
+        } else if (entry.song() && songIndex < written.size()) {
+            result.items.append(written[songIndex++]);
+        }
+    }
+    co_return result;
+}
+
+} // namespace
+
+QString folderNameAlpha(const QString& name)
+{
+    return titleSortKey(name).toUpper();
+}
+
+QList<LibraryFolder> foldersOfPath(
+    const QString& path, const QString& serverId, const QString& serverType, const QString& sectionId)
+{
+    QList<LibraryFolder> folders;
+    QString folderPath;
+    std::optional<QString> parentId;
+    for (const QString& component : directoryComponents(path)) {
+        if (folderPath.isEmpty())
+            folderPath = component;
+        else if (folderPath.endsWith(u'/'))
+            folderPath += component;
+        else
+            folderPath += u'/' + component;
+        LibraryFolder folder;
+        folder.id = folderRowId(serverId, sectionId, folderPath);
+        folder.serverId = serverId;
+        folder.serverType = serverType;
+        folder.sectionId = sectionId;
+        folder.folderName = component;
+        folder.folderNameAlpha = folderNameAlpha(component);
+        folder.folderPath = folderPath;
+        folder.parentId = parentId;
+        parentId = folder.id;
+        folders.append(std::move(folder));
+    }
+    return folders;
+}
+
+QList<LibraryFolder> deriveFoldersOfSongs(QList<LibrarySong>& songs)
+{
+    QList<LibraryFolder> folders;
+    QSet<QString> seen;
+    for (LibrarySong& song : songs) {
+        if (!song.path || song.path->isEmpty())
+            continue;
+        const QList<LibraryFolder> ofSong = foldersOfPath(*song.path, song.serverId, song.serverType, song.sectionId);
+        if (ofSong.isEmpty())
+            continue;
+        song.folderId = ofSong.last().id;
+        for (const LibraryFolder& folder : ofSong) {
+            if (!seen.contains(*folder.id)) {
+                seen.insert(*folder.id);
+                folders.append(folder);
+            }
+        }
+    }
+    return folders;
+}
+
+void addFolderRows(DatabaseBatch& batch, const QList<LibraryFolder>& folders)
+{
+    const QString& sql = folderInsertSql();
+    for (const LibraryFolder& folder : folders)
+        batch.execute(sql, libraryFolderToRow(folder));
+}
+
+QCoro::Task<QList<LibrarySong>> saveFoldersOfSongs(QList<LibrarySong> songs)
+{
+    const QList<LibraryFolder> folders = deriveFoldersOfSongs(songs);
+    if (!folders.isEmpty()) {
+        DatabaseBatch batch;
+        addFolderRows(batch, folders);
+        QCoro::Task<void> writing = repositoryDatabase().commit(std::move(batch));
+        co_await std::move(writing);
+    }
+    QList<LibrarySong> result = songs;
+    co_return result;
+}
+
+QCoro::Task<int> saveFolderRow(LibraryFolder folder)
+{
+    const SqlArgs row = libraryFolderToRow(folder);
+    auto write = [row](SqliteDatabase& db) {
+        db.execute(folderInsertSql(), row);
+        return db.changes();
+    };
+    QCoro::Task<int> writing = repositoryDatabase().run(std::move(write));
+    const int written = co_await std::move(writing);
+    co_return written;
+}
+
+QCoro::Task<PagedList<FolderPageItem>> fetchFolders(
+    MusicServerClient& client, std::optional<QList<LibraryFilter>> filters, int page, int size)
+{
+    const QList<LibraryFilter> given = filters.value_or(QList<LibraryFilter>());
+    if (shouldAskServer(client, false) && servesOwnFolders(client.musicServerType())) {
+        if (auto* browser = dynamic_cast<FolderBrowser*>(&client)) {
+            std::exception_ptr failure;
+            try {
+                QCoro::Task<PagedList<FolderPageItem>> asking
+                    = fetchServerFolders(*browser, lastValueOf(given, FilterType::folder), page, size);
+                PagedList<FolderPageItem> result = co_await std::move(asking);
+                co_return result;
+            } catch (const DatabaseError&) {
+                throw;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            logServerFailure(u"foldersExt error: "_s, failure);
+        }
+    }
+    QCoro::Task<std::optional<LibraryFolderNode>> loading = loadFolderNode(client, given);
+    const std::optional<LibraryFolderNode> node = co_await std::move(loading);
+    PagedList<FolderPageItem> result;
+    result.total = 0;
+    result.page = page;
+    result.pageSize = size;
+    if (node) {
+        for (const LibraryFolder& child : node->children)
+            result.items.append(child);
+        for (const LibrarySong& song : node->songs)
+            result.items.append(song);
+    }
+    co_return result;
+}
+
+QCoro::Task<std::optional<LibraryFolderNode>> loadFolderNode(
+    MusicServerClient& client, std::optional<QList<LibraryFilter>> filters)
+{
+    QCoro::Task<std::optional<LibraryFolderNode>> loading
+        = loadFolderNodeFrom(client, filters.value_or(QList<LibraryFilter>()), {});
+    std::optional<LibraryFolderNode> node = co_await std::move(loading);
+    co_return node;
+}
+
+QCoro::Task<QList<LibraryFolder>> queryChildFolders(std::optional<QList<LibraryFilter>> filters)
+{
+    const std::optional<QString> parentId = lastValueOf(filters.value_or(QList<LibraryFilter>()), FilterType::folder);
+    QString sql = u"SELECT * FROM folder WHERE "_s;
+    SqlArgs args;
+    if (parentId) {
+        sql += u"parent_id = ?"_s;
+        args.append(*parentId);
+    } else {
+        sql += u"parent_id IS NULL"_s;
+    }
+    sql += u" ORDER BY folder_name_alpha"_s;
+    QCoro::Task<SqlRows> reading = repositoryDatabase().query(sql, std::move(args));
+    const SqlRows rows = co_await std::move(reading);
+    QList<LibraryFolder> folders;
+    folders.reserve(rows.size());
+    for (const SqlRow& row : rows)
+        folders.append(folderFromRow(row));
+    co_return folders;
+}
+
+QCoro::Task<QList<LibrarySong>> queryFolderSongs(QString folderId)
+{
+    SqlArgs args { folderId };
+    QCoro::Task<SqlRows> reading = repositoryDatabase().query(
+        songSelect() + u" WHERE a.folder_id = ? ORDER BY a.title_alpha ASC"_s, std::move(args));
+    const SqlRows rows = co_await std::move(reading);
+    QList<LibrarySong> songs;
+    songs.reserve(rows.size());
+    for (const SqlRow& row : rows)
+        songs.append(songFromRow(row));
+    co_return songs;
+}
+
+QCoro::Task<std::optional<LibraryFolder>> findFolderRow(QString folderId)
+{
+    SqlArgs args { folderId };
+    QCoro::Task<SqlRows> reading
+        = repositoryDatabase().query(u"SELECT * FROM folder WHERE _id = ? LIMIT 1"_s, std::move(args));
+    const SqlRows rows = co_await std::move(reading);
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    std::optional<LibraryFolder> folder = folderFromRow(rows.first());
+    co_return folder;
+}
+
+LibraryFolder libraryFolderFromServerFolder(const ServerFolder& folder)
+{
+    LibraryFolder result;
+    result.id = folder.id;
+    result.serverId = folder.serverId;
+    result.serverType = folder.serverType;
+    result.sectionId = folder.sectionId;
+    result.folderName = folder.title;
+    result.folderNameAlpha = nameSortKey(folder.title);
+    result.folderPath = folder.path;
+    return result;
+}

@@ -1,0 +1,493 @@
+#include "library/repository/SongRepository.h"
+
+#include "core/AppServices.h"
+#include "library/LibrarySort.h"
+#include "library/db/DatabaseBatch.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/repository/FolderRepository.h"
+#include "library/repository/LocalSongRepository.h"
+#include "library/repository/RepositoryRule.h"
+#include "servers/MusicService.h"
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Audio Station cannot mix a random order with another one: the server sorts
+// one page of this many songs by the other orders instead.
+constexpr int audioStationMixedRandomSize = 2000;
+
+// Columns that describe this device's view of a song rather than the server's:
+// a fresh server row that has none keeps the stored ones.
+bool isDeviceColumn(const QString& column)
+{
+    return column == u"folder_id" || column == u"sync_id";
+}
+
+QString upsertSql(
+    const QString& table, const QStringList& columns, const QString& key, bool (*keepWhenNull)(const QString&))
+{
+    QStringList quoted;
+    QStringList sets;
+    for (const QString& column : columns) {
+        const QString name = quoteSqlIdentifier(column);
+        quoted.append(name);
+        if (column == key)
+            continue;
+        if (keepWhenNull(column))
+            sets.append(
+                name + u" = COALESCE(excluded."_s + name + u", "_s + quoteSqlIdentifier(table) + u'.' + name + u')');
+        else
+            sets.append(name + u" = excluded."_s + name);
+    }
+    QStringList marks(columns.size(), u"?"_s);
+    return u"INSERT INTO "_s + quoteSqlIdentifier(table) + u" ("_s + quoted.join(u", "_s) + u") VALUES ("_s
+        + marks.join(u", "_s) + u") ON CONFLICT("_s + quoteSqlIdentifier(key) + u") DO UPDATE SET "_s
+        + sets.join(u", "_s);
+}
+
+const QString& songUpsertSql()
+{
+    static const QString sql = upsertSql(u"song"_s, songColumns(), u"_id"_s, isDeviceColumn);
+    return sql;
+}
+
+// The progress is written by its own operation and is not part of the local
+// data a song read from a list carries; such a song must not erase it.
+bool isPlayProgress(const QString& column)
+{
+    return column == u"last_play_progress";
+}
+
+const QString& localSongUpsertSql()
+{
+    static const QString sql = upsertSql(u"local_song"_s, localSongColumns(), u"_id"_s, isPlayProgress);
+    return sql;
+}
+
+bool hasRandom(const QList<SortType>& sorts)
+{
+    return sorts.contains(SortType::random);
+}
+
+QString songOrderText(QList<SortType> sorts)
+{
+    if (sorts.isEmpty())
+        sorts = { SortType::addTimeDesc };
+    if (hasRandom(sorts))
+        return u"random()"_s;
+    QStringList parts;
+    for (SortType sort : std::as_const(sorts))
+        parts.append(songOrderBy(sort));
+    return parts.join(u", "_s);
+}
+
+// Song rows are read by their bare column names; a few of them (the row id)
+// exist in local_song too, so the order applies to the song table's columns.
+QString qualifiedOrder(const QString& order)
+{
+    if (order == u"random()")
+        return order;
+    QStringList parts;
+    for (const QString& part : order.split(u',')) {
+        const QString term = part.trimmed();
+        parts.append(u"a."_s + term);
+    }
+    return parts.join(u", "_s);
+}
+
+struct SongPageRequest
+{
+    MusicServerClient* client = nullptr;
+    SongListQuery query;
+};
+
+QCoro::Task<PagedList<Song>> requestSongPage(SongPageRequest request, int page, int pageSize)
+{
+    SongListQuery query = request.query;
+    query.page = page;
+    query.pageSize = pageSize;
+    QCoro::Task<PagedList<Song>> answer = request.client->listSongs(std::move(query));
+    PagedList<Song> result = co_await std::move(answer);
+    co_return result;
+}
+
+QCoro::Task<PagedList<LibrarySong>> fetchSongsFromServer(
+    MusicServerClient& client, SongListQuery query, int size, int page)
+{
+    PagedList<Song> answer;
+    if (size < 1) {
+        SongPageRequest request { &client, query };
+        PageFetcher<Song> fetch
+            = [request](int pageNumber, int pageSize) { return requestSongPage(request, pageNumber, pageSize); };
+        QCoro::Task<QList<Song>> collecting = collectAllPages<Song>(std::move(fetch));
+        answer = wholeListPage(co_await std::move(collecting));
+    } else {
+        query.page = page;
+        query.pageSize = size;
+        QCoro::Task<PagedList<Song>> asking = client.listSongs(std::move(query));
+        answer = co_await std::move(asking);
+    }
+    QList<LibrarySong> songs = librarySongsFromSongs(answer.items);
+    QCoro::Task<QList<LibrarySong>> saving = saveSongsWithFolders(std::move(songs));
+    PagedList<LibrarySong> result;
+    result.items = co_await std::move(saving);
+    result.total = answer.total;
+    result.page = answer.page;
+    result.pageSize = answer.pageSize;
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>> firstAlbumArtistOfAlbum(QString albumRowId)
+{
+    SqlArgs args { albumRowId };
+    QCoro::Task<SqlRows> reading
+        = repositoryDatabase().query(u"SELECT album_artist FROM album WHERE _id = ? LIMIT 1"_s, std::move(args));
+    const SqlRows rows = co_await std::move(reading);
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    const QStringList artists = parseMultiValue(rows.first().value(u"album_artist"));
+    for (const QString& artist : artists) {
+        if (!artist.isEmpty()) {
+            std::optional<QString> name = artist;
+            co_return name;
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> artistNameOfRow(QString artistRowId)
+{
+    SqlArgs args { artistRowId };
+    QCoro::Task<SqlRows> reading
+        = repositoryDatabase().query(u"SELECT name FROM artist WHERE _id = ? LIMIT 1"_s, std::move(args));
+    const SqlRows rows = co_await std::move(reading);
+    if (rows.isEmpty() || rows.first().isNull(u"name"))
+        co_return std::nullopt;
+    std::optional<QString> name = rows.first().text(u"name");
+    co_return name;
+}
+
+QList<int> yearsOf(const DecadeRange& range)
+{
+    QList<int> years;
+    // A reversed or absurd range asks for nothing rather than for a huge list.
+    if (range.lastYear < range.firstYear || range.lastYear - range.firstYear > 1000)
+        return years;
+    for (int year = range.firstYear; year <= range.lastYear; ++year)
+        years.append(year);
+    return years;
+}
+
+struct SongPageRows
+{
+    SqlRows rows;
+    qint64 total = 0;
+};
+
+// Pages up to this size are read in two steps; larger ones (and whole lists)
+// in one, which keeps the bound ids far below SQLite's limit of variables.
+constexpr int pagedReadLimit = 5000;
+
+const QString& songSelectSql()
+{
+    static const QString sql
+        = u"SELECT a.*,"_s + localSongColumns(u"b"_s) + u" FROM song a LEFT JOIN local_song b ON a._id = b._id"_s;
+    return sql;
+}
+
+// Ordering full rows would carry every column of every matching song through
+// the sorter; the page's row ids are chosen first and only those rows are read.
+SqlRows pageRowsByRowIds(SqliteDatabase& db, const QString& whereAndOrder, const SqlArgs& args, int size, qint64 offset)
+{
+    SqlArgs pageArgs = args;
+    pageArgs << size << offset;
+    const SqlRows ids
+        = db.query(u"SELECT a.rowid AS row_number FROM song a"_s + whereAndOrder + u" LIMIT ? OFFSET ?"_s, pageArgs);
+    if (ids.isEmpty())
+        return {};
+    SqlArgs idArgs;
+    idArgs.reserve(ids.size());
+    QHash<qint64, qsizetype> position;
+    for (const SqlRow& id : ids) {
+        position.insert(id.integer(u"row_number"), idArgs.size());
+        idArgs.append(id.integer(u"row_number"));
+    }
+    const QStringList marks(idArgs.size(), u"?"_s);
+    const SqlRows unordered = db.query(u"SELECT a.rowid AS row_number, a.*,"_s + localSongColumns(u"b"_s)
+            + u" FROM song a LEFT JOIN local_song b ON a._id = b._id WHERE a.rowid IN ("_s + marks.join(u',') + u')',
+        idArgs);
+    QList<std::optional<SqlRow>> ordered(idArgs.size());
+    for (const SqlRow& row : unordered) {
+        const auto at = position.constFind(row.integer(u"row_number"));
+        if (at != position.cend())
+            ordered[*at] = row;
+    }
+    SqlRows rows;
+    rows.reserve(unordered.size());
+    for (const std::optional<SqlRow>& row : ordered) {
+        if (row)
+            rows.append(*row);
+    }
+    return rows;
+}
+
+} // namespace
+
+QList<LibrarySong> librarySongsFromSongs(const QList<Song>& songs, std::optional<QString> syncId)
+{
+    QList<LibrarySong> result;
+    result.reserve(songs.size());
+    for (const Song& song : songs)
+        result.append(librarySongFromSong(song, syncId));
+    return result;
+}
+
+QCoro::Task<SongListQuery> songListQueryFor(MusicServerType serverType, QList<LibraryFilter> filters)
+{
+    SongListQuery query;
+    const bool audioStation = serverType == MusicServerType::audioStation;
+    for (const LibraryFilter& filter : std::as_const(filters)) {
+        switch (filter.type) {
+        case FilterType::keyword:
+            query.keyword = filter.valueText();
+            break;
+        case FilterType::favorite:
+            query.starred = true;
+            break;
+        case FilterType::album:
+            if (audioStation) {
+                QCoro::Task<std::optional<QString>> reading = firstAlbumArtistOfAlbum(filter.valueText());
+                if (std::optional<QString> artist = co_await std::move(reading))
+                    query.artistId = *artist;
+            } else {
+                query.albumId = filter.valueText();
+            }
+            break;
+        case FilterType::albumName:
+            if (audioStation)
+                query.albumId = filter.valueText();
+            break;
+        case FilterType::artist:
+            if (audioStation) {
+                QCoro::Task<std::optional<QString>> reading = artistNameOfRow(filter.valueText());
+                if (std::optional<QString> name = co_await std::move(reading))
+                    query.artistId = *name;
+            } else {
+                query.artistId = filter.valueText();
+            }
+            break;
+        case FilterType::stars:
+            if (const std::optional<int> stars = filter.intValue())
+                query.rating = int(*stars * (maxRating(serverType) >= 10 ? 2.0 : 1.0));
+            break;
+        case FilterType::fileType:
+            query.suffix = filter.valueText().toLower();
+            break;
+        case FilterType::decade:
+            if (const std::optional<DecadeRange> range = filter.decadeValue())
+                query.years = yearsOf(*range);
+            break;
+        case FilterType::genre:
+            query.genreId = filter.valueText();
+            break;
+        default:
+            break;
+        }
+    }
+    co_return query;
+}
+
+QCoro::Task<PagedList<LibrarySong>> fetchSongs(MusicServerClient& client, int size,
+    std::optional<QList<LibraryFilter>> filters, int page, QList<SortType> sorts, bool force)
+{
+    const MusicServerType serverType = client.musicServerType();
+    if (shouldAskServer(client, force)) {
+        if (serverType == MusicServerType::audioStation && sorts.size() >= 2 && hasRandom(sorts)) {
+            sorts.removeAll(SortType::random);
+            size = audioStationMixedRandomSize;
+        }
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<SongListQuery> building
+                = songListQueryFor(serverType, filters.value_or(QList<LibraryFilter>()));
+            SongListQuery query = co_await std::move(building);
+            QList<SortOption> serverSorts;
+            for (SortType sort : std::as_const(sorts))
+                serverSorts.append(serverSortOf(sort));
+            if (hasRandom(sorts))
+                query.random = true;
+            if (!serverSorts.isEmpty())
+                query.sorts = serverSorts;
+            QCoro::Task<PagedList<LibrarySong>> asking = fetchSongsFromServer(client, std::move(query), size, page);
+            PagedList<LibrarySong> result = co_await std::move(asking);
+            co_return result;
+        } catch (const DatabaseError&) {
+            throw;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        logServerFailure(u"songs error: "_s, failure);
+    }
+    QList<LibraryFilter> scoped = addLibraryScope(client, std::move(filters));
+    QCoro::Task<PagedList<LibrarySong>> reading
+        = querySongs(std::move(scoped), page, std::max(size, 0), sorts, serverType);
+    PagedList<LibrarySong> result = co_await std::move(reading);
+    co_return result;
+}
+
+QCoro::Task<PagedList<LibrarySong>> querySongs(
+    QList<LibraryFilter> filters, int page, int size, QList<SortType> sorts, MusicServerType serverType)
+{
+    size = std::max(size, 0);
+    page = std::max(page, 1);
+    const SqlCondition where = buildSongWhere(filters, serverType);
+    const QString whereText = where.isEmpty() ? QString() : u" WHERE "_s + where.where;
+    const QString order = u" ORDER BY "_s + qualifiedOrder(songOrderText(sorts));
+    const qint64 offset = qint64(size) * (page - 1);
+    // The statements of one page run in one visit to the database thread.
+    auto read = [whereText, order, args = where.args, size, offset](SqliteDatabase& db) {
+        SongPageRows result;
+        if (size == 0 || size > pagedReadLimit) {
+            SqlArgs rowArgs = args;
+            QString sql = songSelectSql() + whereText + order;
+            if (size > 0) {
+                sql += u" LIMIT ? OFFSET ?"_s;
+                rowArgs << size << offset;
+            }
+            result.rows = db.query(sql, rowArgs);
+        } else {
+            result.rows = pageRowsByRowIds(db, whereText + order, args, size, offset);
+        }
+        // A page that is not full (on any page but an empty one past the end)
+        // tells the count itself; only a full page needs the counting scan.
+        if (size > 0 && !result.rows.isEmpty() && result.rows.size() < size) {
+            result.total = offset + result.rows.size();
+            return result;
+        }
+        if (size == 0) {
+            result.total = result.rows.size();
+            return result;
+        }
+        const SqlRows count = db.query(u"SELECT COUNT(*) AS total FROM song a"_s + whereText, args);
+        result.total = count.isEmpty() ? 0 : count.first().integer(u"total");
+        return result;
+    };
+    QCoro::Task<SongPageRows> reading = repositoryDatabase().run(std::move(read));
+    const SongPageRows rows = co_await std::move(reading);
+
+    PagedList<LibrarySong> result;
+    result.items.reserve(rows.rows.size());
+    for (const SqlRow& row : rows.rows)
+        result.items.append(songFromRow(row));
+    result.total = int(rows.total);
+    result.page = page;
+    result.pageSize = size;
+    co_return result;
+}
+
+QCoro::Task<std::optional<LibrarySong>> fetchSongDetail(MusicServerClient& client, QString itemId, bool force)
+{
+    if (shouldAskServer(client, force)) {
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<std::optional<Song>> asking = client.getSong(itemId);
+            const std::optional<Song> song = co_await std::move(asking);
+            if (!song) {
+                SqlArgs args { client.server().id, client.sectionId(), itemId };
+                QCoro::Task<int> deleting = repositoryDatabase().rawDelete(
+                    u"DELETE FROM song WHERE server_id = ? AND section_id = ? AND item_id = ?"_s, std::move(args));
+                co_await std::move(deleting);
+                co_return std::nullopt;
+            }
+            QList<LibrarySong> fresh { librarySongFromSong(*song) };
+            QCoro::Task<void> saving = saveSongs(fresh);
+            co_await std::move(saving);
+            LibrarySong result = fresh.first();
+            QCoro::Task<void> attaching = attachLocalSongInfo(result);
+            co_await std::move(attaching);
+            std::optional<LibrarySong> answer = std::move(result);
+            co_return answer;
+        } catch (const DatabaseError&) {
+            throw;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        logServerFailure(u"songDetailExt error: "_s, failure);
+    }
+    QCoro::Task<std::optional<LibrarySong>> reading
+        = findSongByItemId(repositoryDatabase(), client.server().id, itemId);
+    std::optional<LibrarySong> stored = co_await std::move(reading);
+    co_return stored;
+}
+
+QCoro::Task<LibrarySong> refreshSongDetail(LibrarySong song)
+{
+    AppServices* services = AppServices::current();
+    MusicService* music = services ? services->musicService() : nullptr;
+    MusicServerClient* client = music ? music->currentClient() : nullptr;
+    if (!client || !services->isNetworkUsable())
+        co_return song;
+    QCoro::Task<std::optional<LibrarySong>> asking = fetchSongDetail(*client, song.id, true);
+    std::optional<LibrarySong> fresh = co_await std::move(asking);
+    if (!fresh)
+        co_return song;
+    LibrarySong result = std::move(*fresh);
+    co_return result;
+}
+
+QCoro::Task<std::optional<LibrarySong>> findSongById(QString rowId)
+{
+    const QString sql = u"SELECT a.*,"_s + localSongColumns(u"b"_s)
+        + u" FROM song a LEFT JOIN local_song b ON a._id = b._id WHERE a._id = ? LIMIT 1"_s;
+    SqlArgs args { rowId };
+    QCoro::Task<SqlRows> reading = repositoryDatabase().query(sql, std::move(args));
+    const SqlRows rows = co_await std::move(reading);
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    std::optional<LibrarySong> song = songFromRow(rows.first());
+    co_return song;
+}
+
+void addSongRows(DatabaseBatch& batch, const QList<LibrarySong>& songs)
+{
+    const QString& songSql = songUpsertSql();
+    const QString& localSql = localSongUpsertSql();
+    for (const LibrarySong& song : songs) {
+        SqlArgs row = songToRow(song);
+        const QString rowId = row.first().toString();
+        batch.execute(songSql, std::move(row));
+        if (song.localSongInfo) {
+            LocalSongInfo local = *song.localSongInfo;
+            // The local row belongs to the song row it describes.
+            local.id = rowId;
+            batch.execute(localSql, localSongInfoToRow(local));
+        }
+    }
+}
+
+QCoro::Task<void> saveSongs(QList<LibrarySong> songs)
+{
+    if (songs.isEmpty())
+        co_return;
+    DatabaseBatch batch;
+    addSongRows(batch, songs);
+    QCoro::Task<void> writing = repositoryDatabase().commit(std::move(batch));
+    co_await std::move(writing);
+}
+
+QCoro::Task<QList<LibrarySong>> saveSongsWithFolders(QList<LibrarySong> songs)
+{
+    if (songs.isEmpty())
+        co_return songs;
+    const QList<LibraryFolder> folders = deriveFoldersOfSongs(songs);
+    DatabaseBatch batch;
+    addFolderRows(batch, folders);
+    addSongRows(batch, songs);
+    QCoro::Task<void> writing = repositoryDatabase().commit(std::move(batch));
+    co_await std::move(writing);
+    QList<LibrarySong> written = songs;
+    co_return written;
+}

@@ -1,0 +1,223 @@
+#include "library/sync/LibrarySyncPages.h"
+
+#include "core/AppServices.h"
+#include "library/LibraryDeletions.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/db/SqliteTransaction.h"
+#include "library/repository/RepositoryRule.h"
+#include "servers/MusicServerClient.h"
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template<class T>
+QStringList idsOf(const QList<T>& items)
+{
+    QStringList ids;
+    ids.reserve(items.size());
+    for (const T& item : items)
+        ids.append(item.id);
+    return ids;
+}
+
+template<class T>
+SyncPagePair<T> combinePages(PagedList<T> first, PagedList<T> second)
+{
+    SyncPagePair<T> pair;
+    const bool repeated = !second.items.isEmpty() && idsOf(second.items) == idsOf(first.items);
+    pair.hasMore = hasMorePages(first) && hasMorePages(second) && !repeated;
+    pair.items = first.items;
+    pair.pages.append(std::move(first.items));
+    if (!repeated) {
+        pair.items.append(second.items);
+        pair.pages.append(std::move(second.items));
+    }
+    return pair;
+}
+
+QCoro::Task<PagedList<Song>> songPage(MusicServerClient& client, int page, SortOption order)
+{
+    SongListQuery query;
+    query.pageSize = syncPageSize;
+    query.page = page;
+    query.sorts = QList<SortOption> { order };
+    PagedList<Song> answer = co_await client.listSongs(std::move(query));
+    co_return answer;
+}
+
+QCoro::Task<PagedList<Album>> albumPage(MusicServerClient& client, int page)
+{
+    AlbumListQuery query;
+    query.pageSize = syncPageSize;
+    query.page = page;
+    query.sorts = QList<SortOption> { SortOption { Sort::recentAdd, true } };
+    PagedList<Album> answer = co_await client.listAlbums(std::move(query));
+    co_return answer;
+}
+
+// Awaits both requests even when the first fails, so that neither outlives
+// the pair and a failure always comes after both have ended.
+template<class T>
+QCoro::Task<SyncPagePair<T>> awaitPair(QCoro::Task<PagedList<T>> firstRequest, QCoro::Task<PagedList<T>> secondRequest)
+{
+    std::exception_ptr failure;
+    PagedList<T> first;
+    PagedList<T> second;
+    try {
+        first = co_await std::move(firstRequest);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        second = co_await std::move(secondRequest);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    SyncPagePair<T> pair = combinePages(std::move(first), std::move(second));
+    co_return pair;
+}
+
+} // namespace
+
+QCoro::Task<SyncPagePair<Song>> fetchSongPagePair(MusicServerClient& client, int firstPage, SortOption order)
+{
+    QCoro::Task<PagedList<Song>> first = songPage(client, firstPage, order);
+    QCoro::Task<PagedList<Song>> second = songPage(client, firstPage + 1, order);
+    SyncPagePair<Song> pair = co_await awaitPair(std::move(first), std::move(second));
+    co_return pair;
+}
+
+QCoro::Task<SyncPagePair<Album>> fetchAlbumPagePair(MusicServerClient& client, int firstPage)
+{
+    QCoro::Task<PagedList<Album>> first = albumPage(client, firstPage);
+    QCoro::Task<PagedList<Album>> second = albumPage(client, firstPage + 1);
+    SyncPagePair<Album> pair = co_await awaitPair(std::move(first), std::move(second));
+    co_return pair;
+}
+
+QCoro::Task<int> countLibrarySongs(QString sectionId, QString serverId)
+{
+    SqlArgs args { serverId, sectionId };
+    QCoro::Task<SqlRows> reading = repositoryDatabase().query(
+        u"select count(*) a from song where server_id = ? and section_id = ?"_s, std::move(args));
+    const SqlRows rows = co_await std::move(reading);
+    const int count = rows.isEmpty() ? 0 : int(rows.first().integer(u"a"));
+    co_return count;
+}
+
+QCoro::Task<QSet<QString>> findStoredSongRowIds(QStringList rowIds)
+{
+    QSet<QString> stored;
+    if (rowIds.isEmpty())
+        co_return stored;
+    SqlArgs args;
+    args.reserve(rowIds.size());
+    for (const QString& id : std::as_const(rowIds))
+        args.append(id);
+    const QString sql = u"SELECT _id FROM song WHERE _id IN ("_s + sqlPlaceholders(int(rowIds.size())) + u')';
+    QCoro::Task<SqlRows> reading = repositoryDatabase().query(sql, std::move(args));
+    const SqlRows rows = co_await std::move(reading);
+    for (const SqlRow& row : rows)
+        stored.insert(row.text(u"_id"));
+    co_return stored;
+}
+
+QCoro::Task<int> deleteStaleSongs(QString syncId, QString sectionId, QString serverId)
+{
+    SqlArgs args { syncId, serverId, sectionId };
+    QCoro::Task<int> deleting = repositoryDatabase().rawDelete(
+        u"DELETE FROM song WHERE (sync_id IS NULL OR sync_id != ?) AND server_id = ? AND section_id = ?"_s,
+        std::move(args));
+    const int count = co_await std::move(deleting);
+    co_return count;
+}
+
+QCoro::Task<int> deleteUnusedFolders(QString sectionId, QString serverId)
+{
+    auto work = [sectionId, serverId](SqliteDatabase& db) {
+        const QString sql = uR"(DELETE FROM folder WHERE server_id = ? AND section_id = ?
+            AND _id NOT IN (SELECT folder_id FROM song
+                WHERE folder_id IS NOT NULL AND server_id = ? AND section_id = ?)
+            AND _id NOT IN (SELECT parent_id FROM folder WHERE parent_id IS NOT NULL))"_s;
+        const SqlArgs args { serverId, sectionId, serverId, sectionId };
+        int total = 0;
+        // One level of leaves per round; a path is never deeper than its text.
+        for (int round = 0; round < 4096; ++round) {
+            db.execute(sql, args);
+            const int changed = db.changes();
+            if (changed == 0)
+                break;
+            total += changed;
+        }
+        return total;
+    };
+    QCoro::Task<int> deleting = repositoryDatabase().run(std::move(work));
+    const int count = co_await std::move(deleting);
+    co_return count;
+}
+
+QCoro::Task<int> deletePlaylistsNotIn(QStringList keptItemIds, QString sectionId, QString serverId)
+{
+    auto work = [keptItemIds, sectionId, serverId](SqliteDatabase& db) {
+        QString kept;
+        SqlArgs args { serverId, sectionId };
+        if (!keptItemIds.isEmpty()) {
+            kept = u" AND item_id NOT IN ("_s + sqlPlaceholders(int(keptItemIds.size())) + u')';
+            for (const QString& id : keptItemIds)
+                args.append(id);
+        }
+        const QString gone = u"SELECT _id FROM song_list WHERE server_id = ? AND section_id = ?"_s + kept;
+        SqliteTransaction transaction(db);
+        db.execute(u"DELETE FROM song_list_relation WHERE song_list_id IN ("_s + gone + u')', args);
+        db.execute(u"DELETE FROM song_list WHERE server_id = ? AND section_id = ?"_s + kept, args);
+        const int changed = db.changes();
+        transaction.commit();
+        return changed;
+    };
+    QCoro::Task<int> deleting = repositoryDatabase().run(std::move(work));
+    const int count = co_await std::move(deleting);
+    co_return count;
+}
+
+QCoro::Task<std::optional<LibraryPlaylist>> fetchPlaylistRow(MusicServerClient& client, QString playlistId)
+{
+    const QString serverId = client.server().id;
+    const QString sectionId = client.sectionId();
+    try {
+        const std::optional<Playlist> playlist = co_await client.getPlaylist(playlistId);
+        if (!playlist) {
+            QCoro::Task<int> deleting = deletePlaylistRow(playlistId, sectionId, serverId);
+            co_await std::move(deleting);
+            co_return std::nullopt;
+        }
+        std::optional<LibraryPlaylist> row = libraryPlaylistFromPlaylist(*playlist);
+        QCoro::Task<qint64> saving = saveLibraryPlaylist(*row);
+        co_await std::move(saving);
+        co_return row;
+    } catch (...) {
+        logServerFailure(u"playlistDetailExt error: "_s, std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<qint64> saveLibraryPlaylist(LibraryPlaylist playlist)
+{
+    AppServices* services = AppServices::current();
+    LibraryDatabase* database = services ? services->libraryDatabase() : nullptr;
+    if (!database)
+        co_return 0;
+    SqlArgs row = libraryPlaylistToRow(playlist);
+    auto work = [row = std::move(row)](SqliteDatabase& db) {
+        db.insertOrReplace(u"song_list"_s, songListColumns(), row);
+        return db.lastInsertRowId();
+    };
+    QCoro::Task<qint64> writing = database->run(std::move(work));
+    const qint64 id = co_await std::move(writing);
+    co_return id;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "library/LibraryRows.h"
+#include "model/Album.h"
+#include "model/Song.h"
+#include "servers/PagedList.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class MusicServerClient;
+
+// Every list request of the synchronisation asks for this many items.
+inline constexpr int syncPageSize = 500;
+
+// Does a page answer promise another page? Not when its page size is 0; with a
+// total, while page x page size lies below it and the page is full; without a
+// total, while it holds anything.
+template<class T>
+bool hasMorePages(const PagedList<T>& page)
+{
+    if (page.pageSize == 0)
+        return false;
+    if (page.total)
+        return qint64(page.page) * page.pageSize < *page.total && page.items.size() >= page.pageSize;
+    return !page.items.isEmpty();
+}
+
+// Two pages asked for together: the items of the first page before those of
+// the second, and whether both promise more.
+template<class T>
+struct SyncPagePair
+{
+    QList<T> items;
+    bool hasMore = false;
+    // Each page's items, in order; a second page that repeats the first (a
+    // server that ignores the page number) is left out and ends the paging.
+    QList<QList<T>> pages;
+};
+
+// Pages `firstPage` and `firstPage` + 1 of 500 songs in `order`, both in flight
+// at once. A failing request fails the pair after both have ended.
+QCoro::Task<SyncPagePair<Song>> fetchSongPagePair(MusicServerClient& client, int firstPage, SortOption order);
+// The same for albums, newest first.
+QCoro::Task<SyncPagePair<Album>> fetchAlbumPagePair(MusicServerClient& client, int firstPage);
+
+// The number of song rows of one library.
+QCoro::Task<int> countLibrarySongs(QString sectionId, QString serverId);
+// Those of the row ids that have a song row.
+QCoro::Task<QSet<QString>> findStoredSongRowIds(QStringList rowIds);
+
+// Song rows of the library that the synchronisation `syncId` did not write.
+QCoro::Task<int> deleteStaleSongs(QString syncId, QString sectionId, QString serverId);
+// Folder rows of the library that no song row lies in and no folder row hangs
+// under, level by level, so that a folder left empty by deleted songs goes too.
+QCoro::Task<int> deleteUnusedFolders(QString sectionId, QString serverId);
+// Playlist rows of the library whose item id is not in `keptItemIds`, with
+// their entries.
+QCoro::Task<int> deletePlaylistsNotIn(QStringList keptItemIds, QString sectionId, QString serverId);
+
+// The server's playlist as a stored row, written; a playlist the server no
+// longer has loses its row. None then, and after a failure (logged as
+// "playlistDetailExt error: ").
+QCoro::Task<std::optional<LibraryPlaylist>> fetchPlaylistRow(MusicServerClient& client, QString playlistId);
+// Insert-or-replace into song_list; the SQLite row id, 0 without a database.
+QCoro::Task<qint64> saveLibraryPlaylist(LibraryPlaylist playlist);

@@ -1,0 +1,557 @@
+#include "library/sync/LibrarySyncService.h"
+
+#include "core/AppServices.h"
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Helpers.h"
+#include "core/Log.h"
+#include "core/Texts.h"
+#include "core/settings/AppSettings.h"
+#include "library/LibraryDeletions.h"
+#include "library/LibraryRows.h"
+#include "library/repository/AlbumRepository.h"
+#include "library/repository/ArtistRepository.h"
+#include "library/repository/PlaylistRepository.h"
+#include "library/repository/RepositoryRule.h"
+#include "library/repository/SongRepository.h"
+#include "library/sync/LibrarySyncPages.h"
+#include "model/MusicServerSettings.h"
+#include "model/ServerConfig.h"
+#include "servers/MusicServerClient.h"
+#include "servers/MusicService.h"
+#include "servers/NetworkWatcher.h"
+#include "servers/subsonic/SubsonicClient.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString stepText(BackgroundTaskType kind, qint64 n)
+{
+    const QString count = QString::number(n);
+    switch (kind) {
+    case BackgroundTaskType::loadingSong:
+        return pickText(u"Syncing song data ("_s + count + u')', u"正在同步歌曲数据 ("_s + count + u')');
+    case BackgroundTaskType::loadingAlbum:
+        return pickText(u"Syncing album data ("_s + count + u')', u"正在同步专辑数据 ("_s + count + u')');
+    case BackgroundTaskType::loadingArtist:
+        return pickText(u"Syncing artist data ("_s + count + u')', u"正在同步歌手数据 ("_s + count + u')');
+    case BackgroundTaskType::loadingSongList:
+        return pickText(u"Syncing playlist data ("_s + count + u')', u"正在同步歌单数据 ("_s + count + u')');
+    default:
+        return {};
+    }
+}
+
+QString idSuffix(const QString& id)
+{
+    return u"(id: "_s + id + u')';
+}
+
+QStringList rowIdsOf(const QList<LibrarySong>& songs)
+{
+    QStringList ids;
+    ids.reserve(songs.size());
+    for (const LibrarySong& song : songs)
+        ids.append(song.rowId);
+    return ids;
+}
+
+template<class From, class To>
+QList<To> convertAll(const QList<From>& items, const QString& syncId, To (*convert)(const From&, std::optional<QString>))
+{
+    QList<To> result;
+    result.reserve(items.size());
+    for (const From& item : items)
+        result.append(convert(item, syncId));
+    return result;
+}
+
+} // namespace
+
+LibrarySyncService::LibrarySyncService(LibrarySyncContext context)
+    : m_context(std::move(context))
+{
+}
+
+LibrarySyncContext LibrarySyncService::contextFor(AppServices& services)
+{
+    LibrarySyncContext context;
+    AppServices* holder = &services;
+    context.bus = &services.eventBus();
+    context.currentServer = [holder]() -> std::shared_ptr<ServerConfig> {
+        MusicService* music = holder->musicService();
+        return music ? music->currentServer() : nullptr;
+    };
+    context.networkUsable = [holder] { return holder->isNetworkUsable(); };
+    context.refreshServerStatus = [holder](MusicServerClient* client) -> QCoro::Task<void> {
+        NetworkWatcher* watcher = holder->networkWatcher();
+        if (!watcher)
+            return []() -> QCoro::Task<void> { co_return; }();
+        return watcher->refreshServerStatus(client);
+    };
+    context.checkServerConnection = [holder]() -> QCoro::Task<void> {
+        NetworkWatcher* watcher = holder->networkWatcher();
+        if (!watcher)
+            return []() -> QCoro::Task<void> { co_return; }();
+        return watcher->checkServerConnection(true);
+    };
+    context.incrementalSync = [holder] {
+        const AppSettings* settings = holder->settings();
+        return settings ? settings->dataFetchSettings.incrementalSync : true;
+    };
+    context.serverRegistered = [holder](const QString& serverId) {
+        MusicService* music = holder->musicService();
+        MusicServerSettings* registry = music ? music->settings() : nullptr;
+        // Without a registry nothing can be removed either.
+        return !registry || registry->server(serverId) != nullptr;
+    };
+    context.canListAllSongs = [](const MusicServerClient& client) { return usesTokenAuth(client); };
+    context.newSyncId = [] { return randomAlphanumeric(10); };
+    return context;
+}
+
+bool LibrarySyncService::stopRequested(const MusicServerClient& client) const
+{
+    if (m_cancelled)
+        return true;
+    return m_context.serverRegistered && !m_context.serverRegistered(client.server().id);
+}
+
+bool LibrarySyncService::canListAllSongs(const MusicServerClient& client) const
+{
+    return m_context.canListAllSongs ? m_context.canListAllSongs(client) : true;
+}
+
+void LibrarySyncService::publish(BackgroundTaskType kind, bool running, std::optional<QString> message)
+{
+    if (!m_context.bus)
+        return;
+    BackgroundTaskEvent event;
+    event.kind = kind;
+    event.running = running;
+    event.active = true;
+    event.message = std::move(message);
+    m_context.bus->fire(std::move(event));
+}
+
+QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> server, bool force)
+{
+    if (!server && m_context.currentServer)
+        server = m_context.currentServer();
+    // Held for the whole run: removing the server must not pull the client away
+    // from under a request in flight.
+    std::shared_ptr<MusicServerClient> client = server ? server->client : nullptr;
+    if (!client && m_context.currentServer) {
+        const std::shared_ptr<ServerConfig> current = m_context.currentServer();
+        client = current ? current->client : nullptr;
+    }
+    if (!server || !client) {
+        logWarning(u"未选择服务器或服务器未连接"_s);
+        co_return;
+    }
+    if (m_syncId || !(m_context.networkUsable && m_context.networkUsable())) {
+        logWarning(u"同步数据任务正在进行或当前处于离线模式"_s);
+        co_return;
+    }
+    m_cancelled = false;
+    const QString id = m_context.newSyncId ? m_context.newSyncId() : randomAlphanumeric(10);
+    m_syncId = id;
+    publish(BackgroundTaskType::loadingData, true);
+
+    QString endLine = u"服务器数据同步完成"_s;
+    try {
+        if (m_context.refreshServerStatus) {
+            QCoro::Task<void> refreshing = m_context.refreshServerStatus(client.get());
+            co_await std::move(refreshing);
+        }
+        if (server->directMode) {
+            endLine = u"服务器状态同步完成"_s;
+        } else {
+            const int serverCount
+                = server->info && server->info->scanStatus ? server->info->scanStatus->count.value_or(0) : 0;
+            QCoro::Task<int> counting = countLibrarySongs(client->sectionId(), server->id);
+            const int localCount = co_await std::move(counting);
+            logInfo(u"服务器歌曲数量："_s + QString::number(serverCount) + u"，本地歌曲数量："_s
+                + QString::number(localCount));
+            const bool incremental = m_context.incrementalSync ? m_context.incrementalSync() : true;
+            // An empty library is always filled, also from a server that tells no count.
+            if (!force && localCount > 0 && localCount >= serverCount) {
+                logInfo(u"服务端歌曲数量少于本地歌曲数量，无需同步"_s);
+            } else if (incremental || force || localCount < 1) {
+                // Once stopped, the later steps would only write into a library
+                // that is being cancelled or removed.
+                co_await syncSongs(id, localCount, *client, force);
+                if (!stopRequested(*client))
+                    co_await syncAlbums(id, *client);
+                if (!stopRequested(*client))
+                    co_await syncArtists(id, *client);
+                if (!stopRequested(*client))
+                    co_await syncPlaylists(id, client.get());
+            } else {
+                logWarning(u"增量同步未开启，无需同步数据"_s);
+            }
+        }
+    } catch (...) {
+        logServerFailure(u"同步数据失败："_s, std::current_exception());
+        endLine.clear();
+    }
+    m_syncId.reset();
+    publish(BackgroundTaskType::loadingData, false);
+    if (!endLine.isEmpty())
+        logInfo(endLine);
+}
+
+QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkSongs(QString id, MusicServerClient& client, bool full)
+{
+    // A whole walk goes oldest first: songs added meanwhile land behind the
+    // pages already read, so an interrupted first walk leaves its gap at the
+    // newest end, where the next unforced walk starts.
+    const bool incremental = m_context.incrementalSync ? m_context.incrementalSync() : true;
+    SortOption order { Sort::recentAdd, !full };
+    if (full && !incremental)
+        order = SortOption { Sort::title, true };
+
+    std::optional<QCoro::Task<QList<LibrarySong>>> pendingWrite;
+    WalkEnd end = WalkEnd::completed;
+    for (int first = 1;; first += 2) {
+        if (first > serverPageCap) {
+            logWarning(u"同步歌曲页数超过上限"_s);
+            end = WalkEnd::incomplete;
+            break;
+        }
+        if (stopRequested(client)) {
+            end = WalkEnd::stopped;
+            break;
+        }
+        QCoro::Task<SyncPagePair<Song>> fetching = fetchSongPagePair(client, first, order);
+        SyncPagePair<Song> pair = co_await std::move(fetching);
+        // The previous pair was written while this one was on its way.
+        if (pendingWrite) {
+            co_await std::move(*pendingWrite);
+            pendingWrite.reset();
+        }
+        if (pair.items.isEmpty())
+            break;
+        QList<LibrarySong> songs = librarySongsFromSongs(pair.items, id);
+        bool reachedKnownPage = false;
+        if (!full) {
+            QCoro::Task<QSet<QString>> looking = findStoredSongRowIds(rowIdsOf(songs));
+            const QSet<QString> stored = co_await std::move(looking);
+            qsizetype offset = 0;
+            for (const QList<Song>& page : std::as_const(pair.pages)) {
+                bool allKnown = !page.isEmpty();
+                for (qsizetype i = 0; i < page.size() && allKnown; ++i)
+                    allKnown = stored.contains(songs.at(offset + i).rowId);
+                offset += page.size();
+                reachedKnownPage = reachedKnownPage || allKnown;
+            }
+        }
+        if (stopRequested(client)) {
+            end = WalkEnd::stopped;
+            break;
+        }
+        pendingWrite = saveSongsWithFolders(std::move(songs));
+        publish(BackgroundTaskType::loadingSong, true, stepText(BackgroundTaskType::loadingSong, qint64(first + 1) * syncPageSize));
+        if (reachedKnownPage || !pair.hasMore)
+            break;
+    }
+    if (pendingWrite)
+        co_await std::move(*pendingWrite);
+    co_return end;
+}
+
+QCoro::Task<void> LibrarySyncService::removeStaleSongs(QString id, MusicServerClient& client)
+{
+    const QString serverId = client.server().id;
+    const QString sectionId = client.sectionId();
+    QCoro::Task<int> deletingSongs = deleteStaleSongs(id, sectionId, serverId);
+    const int songs = co_await std::move(deletingSongs);
+    // Folders only fall empty when songs go; a folder left behind by a changed
+    // path stays, as folder rows are never rewritten.
+    int folders = 0;
+    if (songs > 0) {
+        QCoro::Task<int> deletingFolders = deleteUnusedFolders(sectionId, serverId);
+        folders = co_await std::move(deletingFolders);
+    }
+    logInfo(u"清理"_s + QString::number(songs) + u"条歌曲记录，"_s + QString::number(folders) + u"个文件夹记录"_s);
+}
+
+QCoro::Task<void> LibrarySyncService::syncSongs(QString id, int localCount, MusicServerClient& client, bool force)
+{
+    if (!canListAllSongs(client)) {
+        logWarning(u"服务器不支持直接获取歌曲数据"_s);
+        co_return;
+    }
+    logInfo(u"同步歌曲数据中"_s + idSuffix(id));
+    publish(BackgroundTaskType::loadingSong, true, stepText(BackgroundTaskType::loadingSong, 0));
+    try {
+        const bool full = force || localCount < 1;
+        QCoro::Task<WalkEnd> walking = walkSongs(id, client, full);
+        const WalkEnd end = co_await std::move(walking);
+        if (end == WalkEnd::stopped || stopRequested(client)) {
+            logWarning(u"取消同步任务"_s);
+            publish(BackgroundTaskType::loadingSong, false);
+            co_return;
+        }
+        // Only a walk that saw every song can tell which rows the server dropped.
+        if (full && end == WalkEnd::completed) {
+            QCoro::Task<void> removing = removeStaleSongs(id, client);
+            co_await std::move(removing);
+        }
+    } catch (...) {
+        publish(BackgroundTaskType::loadingSong, false);
+        throw;
+    }
+    logInfo(u"歌曲数据同步完成"_s + idSuffix(id));
+    publish(BackgroundTaskType::loadingSong, false);
+}
+
+QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& client)
+{
+    const bool perAlbumSongs = !canListAllSongs(client);
+    const QString serverId = client.server().id;
+    const QString sectionId = client.sectionId();
+    logInfo(u"同步专辑数据中"_s + idSuffix(id));
+    publish(BackgroundTaskType::loadingAlbum, true, stepText(BackgroundTaskType::loadingAlbum, 0));
+    try {
+        bool complete = false;
+        bool songsComplete = true;
+        bool stopped = false;
+        for (int first = 1;; first += 2) {
+            if (first > serverPageCap) {
+                logWarning(u"同步专辑页数超过上限"_s);
+                break;
+            }
+            if (stopRequested(client)) {
+                stopped = true;
+                break;
+            }
+            SyncPagePair<Album> pair;
+            try {
+                QCoro::Task<SyncPagePair<Album>> fetching = fetchAlbumPagePair(client, first);
+                pair = co_await std::move(fetching);
+            } catch (...) {
+                logServerFailure(u"获取专辑数据失败："_s, std::current_exception());
+                break;
+            }
+            if (pair.items.isEmpty()) {
+                complete = true;
+                break;
+            }
+            if (stopRequested(client)) {
+                stopped = true;
+                break;
+            }
+            QCoro::Task<void> saving = saveAlbumRows(convertAll(pair.items, id, &libraryAlbumFromAlbum));
+            co_await std::move(saving);
+            if (perAlbumSongs) {
+                for (const Album& album : std::as_const(pair.items)) {
+                    if (stopRequested(client)) {
+                        stopped = true;
+                        break;
+                    }
+                    PagedList<Song> albumSongs;
+                    try {
+                        albumSongs = co_await client.listAlbumSongs(album.id, 0, 1);
+                    } catch (...) {
+                        // The album's stored songs stay; without them the
+                        // stale-song sweep below would take them away.
+                        logServerFailure(u"获取专辑歌曲失败："_s, std::current_exception());
+                        songsComplete = false;
+                        continue;
+                    }
+                    QCoro::Task<QList<LibrarySong>> writing
+                        = saveSongsWithFolders(librarySongsFromSongs(albumSongs.items, id));
+                    co_await std::move(writing);
+                }
+                if (stopped)
+                    break;
+            }
+            publish(BackgroundTaskType::loadingAlbum, true,
+                stepText(BackgroundTaskType::loadingAlbum, qint64(first + 1) * syncPageSize));
+            if (!pair.hasMore) {
+                complete = true;
+                break;
+            }
+        }
+        if (stopped || stopRequested(client)) {
+            logWarning(u"取消同步任务"_s);
+            publish(BackgroundTaskType::loadingAlbum, false);
+            co_return;
+        }
+        if (complete) {
+            QCoro::Task<int> deleting = deleteStaleAlbums(id, sectionId, serverId);
+            co_await std::move(deleting);
+            if (perAlbumSongs && songsComplete) {
+                QCoro::Task<void> removing = removeStaleSongs(id, client);
+                co_await std::move(removing);
+            }
+        }
+    } catch (...) {
+        publish(BackgroundTaskType::loadingAlbum, false);
+        throw;
+    }
+    logInfo(u"专辑数据同步完成"_s + idSuffix(id));
+    publish(BackgroundTaskType::loadingAlbum, false);
+}
+
+QCoro::Task<void> LibrarySyncService::syncArtists(QString id, MusicServerClient& client)
+{
+    const QString serverId = client.server().id;
+    const QString sectionId = client.sectionId();
+    logInfo(u"同步歌手数据中"_s + idSuffix(id));
+    publish(BackgroundTaskType::loadingArtist, true, stepText(BackgroundTaskType::loadingArtist, 0));
+    try {
+        bool complete = false;
+        bool stopped = false;
+        QStringList previousIds;
+        for (int page = 1; page <= serverPageCap; ++page) {
+            if (stopRequested(client)) {
+                stopped = true;
+                break;
+            }
+            ArtistListQuery query;
+            query.page = page;
+            query.pageSize = syncPageSize;
+            const PagedList<Artist> answer = co_await client.listArtists(std::move(query));
+            if (answer.items.isEmpty()) {
+                complete = true;
+                break;
+            }
+            QStringList ids;
+            for (const Artist& artist : answer.items)
+                ids.append(artist.itemId);
+            // A server that ignores the page number has shown everything it has.
+            if (ids == previousIds) {
+                complete = true;
+                break;
+            }
+            previousIds = ids;
+            if (stopRequested(client)) {
+                stopped = true;
+                break;
+            }
+            QCoro::Task<void> saving = saveArtistRows(convertAll(answer.items, id, &libraryArtistFromArtist));
+            co_await std::move(saving);
+            if (!hasMorePages(answer)) {
+                complete = true;
+                break;
+            }
+        }
+        if (stopped || stopRequested(client)) {
+            logWarning(u"取消同步任务"_s);
+            publish(BackgroundTaskType::loadingArtist, false);
+            co_return;
+        }
+        if (complete) {
+            QCoro::Task<int> deleting = deleteStaleArtists(id, sectionId, serverId);
+            co_await std::move(deleting);
+        }
+    } catch (...) {
+        publish(BackgroundTaskType::loadingArtist, false);
+        throw;
+    }
+    logInfo(u"歌手数据同步完成"_s + idSuffix(id));
+    publish(BackgroundTaskType::loadingArtist, false);
+}
+
+QCoro::Task<void> LibrarySyncService::syncPlaylists(QString id, MusicServerClient* client)
+{
+    std::shared_ptr<ServerConfig> current;
+    std::shared_ptr<MusicServerClient> currentClient;
+    if (!client) {
+        current = m_context.currentServer ? m_context.currentServer() : nullptr;
+        currentClient = current ? current->client : nullptr;
+        client = currentClient.get();
+    }
+    if (!client)
+        co_return;
+    if (m_syncId && id.size() == 6) {
+        logWarning(u"同步歌单任务正在进行"_s);
+        co_return;
+    }
+    const QString serverId = client->server().id;
+    const QString sectionId = client->sectionId();
+    logInfo(u"同步歌单数据中"_s + idSuffix(id));
+    publish(BackgroundTaskType::loadingSongList, true, stepText(BackgroundTaskType::loadingSongList, 0));
+    try {
+        const PagedList<Playlist> playlists = co_await client->listPlaylists(0);
+        QStringList listed;
+        int i = 0;
+        for (const Playlist& playlist : playlists.items) {
+            if (stopRequested(*client)) {
+                logWarning(u"取消同步任务"_s);
+                publish(BackgroundTaskType::loadingSongList, false);
+                co_return;
+            }
+            listed.append(playlist.itemId);
+            co_await syncPlaylist(playlist.itemId, client);
+            publish(BackgroundTaskType::loadingSongList, true, stepText(BackgroundTaskType::loadingSongList, ++i));
+        }
+        if (stopRequested(*client)) {
+            logWarning(u"取消同步任务"_s);
+            publish(BackgroundTaskType::loadingSongList, false);
+            co_return;
+        }
+        // Playlists the server no longer lists go only once every listed one
+        // has been written again, so a failure midway keeps the old rows.
+        QCoro::Task<int> deleting = deletePlaylistsNotIn(listed, sectionId, serverId);
+        co_await std::move(deleting);
+    } catch (...) {
+        publish(BackgroundTaskType::loadingSongList, false);
+        throw;
+    }
+    logInfo(u"歌单数据同步完成"_s + idSuffix(id));
+    publish(BackgroundTaskType::loadingSongList, false);
+}
+
+QCoro::Task<void> LibrarySyncService::syncPlaylist(QString playlistItemId, MusicServerClient* client)
+{
+    std::shared_ptr<ServerConfig> current;
+    std::shared_ptr<MusicServerClient> currentClient;
+    if (!client) {
+        current = m_context.currentServer ? m_context.currentServer() : nullptr;
+        currentClient = current ? current->client : nullptr;
+        client = currentClient.get();
+    }
+    if (!client)
+        co_return;
+    QCoro::Task<std::optional<LibraryPlaylist>> fetching = fetchPlaylistRow(*client, playlistItemId);
+    std::optional<LibraryPlaylist> playlist = co_await std::move(fetching);
+    if (!playlist)
+        co_return;
+    if (!client->server().directMode) {
+        QCoro::Task<PagedList<LibrarySong>> firstEntry
+            = fetchPlaylistSongs(*client, playlist->id, playlist->name, 1, SortType::idAsc, 1);
+        const PagedList<LibrarySong> entries = co_await std::move(firstEntry);
+        if (playlist->songCount == 0) {
+            playlist->songCount = int(entries.items.size());
+            QCoro::Task<qint64> saving = saveLibraryPlaylist(*playlist);
+            co_await std::move(saving);
+        }
+    }
+    if (m_context.bus) {
+        PlaylistChangedEvent event;
+        event.playlist = std::make_shared<LibraryPlaylist>(*playlist);
+        event.operation = OperationType::add;
+        m_context.bus->fire(std::move(event));
+    }
+}
+
+QCoro::Task<void> LibrarySyncService::requestScanStatusCheck()
+{
+    if (m_context.checkServerConnection) {
+        QCoro::Task<void> checking = m_context.checkServerConnection();
+        co_await std::move(checking);
+    }
+    if (m_context.refreshServerStatus) {
+        QCoro::Task<void> refreshing = m_context.refreshServerStatus(nullptr);
+        co_await std::move(refreshing);
+    }
+}
+
+LibrarySyncService& librarySyncService()
+{
+    return AppServices::instance().librarySync();
+}

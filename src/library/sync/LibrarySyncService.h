@@ -1,0 +1,87 @@
+#pragma once
+
+#include "model/Enums.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppServices;
+class EventBus;
+class MusicServerClient;
+class ServerConfig;
+
+// What the synchronisation reads and uses outside itself.
+struct LibrarySyncContext
+{
+    EventBus* bus = nullptr;
+    std::function<std::shared_ptr<ServerConfig>()> currentServer;
+    std::function<bool()> networkUsable;
+    // Stores the server's status in its record; never fails.
+    std::function<QCoro::Task<void>(MusicServerClient*)> refreshServerStatus;
+    // The network watcher's forced connection check.
+    std::function<QCoro::Task<void>()> checkServerConnection;
+    // The "incrementalSync" setting of the data fetch settings.
+    std::function<bool()> incrementalSync;
+    // Is the server still configured? A library that was removed gets no writes.
+    std::function<bool(const QString& serverId)> serverRegistered;
+    // Can the client page through every song? A Subsonic server in the password
+    // form cannot; its songs come album by album.
+    std::function<bool(const MusicServerClient&)> canListAllSongs;
+    std::function<QString()> newSyncId;
+};
+
+// Copies a server library into the library database in the background: songs,
+// albums, artists and playlists, one library at a time, with progress shown as
+// background-task events. Everything runs on the UI thread.
+class LibrarySyncService
+{
+public:
+    explicit LibrarySyncService(LibrarySyncContext context);
+    // Wired to the application services.
+    static LibrarySyncContext contextFor(AppServices& services);
+
+    // The id of the running synchronisation; none while idle.
+    const std::optional<QString>& syncId() const { return m_syncId; }
+    bool isRunning() const { return m_syncId.has_value(); }
+    bool isCancelled() const { return m_cancelled; }
+    // Stops a running synchronisation at its next page, playlist or write. The
+    // flag stays set until the next synchronisation starts.
+    void cancel() { m_cancelled = true; }
+
+    // The server's library, or the current server's; its client, or the current
+    // one. Refused while one runs or the network is not usable.
+    QCoro::Task<void> syncLibrary(std::shared_ptr<ServerConfig> server = nullptr, bool force = false);
+
+    // The steps, public for the callers that run one alone.
+    QCoro::Task<void> syncSongs(QString id, int localCount, MusicServerClient& client, bool force);
+    QCoro::Task<void> syncAlbums(QString id, MusicServerClient& client);
+    QCoro::Task<void> syncArtists(QString id, MusicServerClient& client);
+    // Without a client the current one. A playlist-only run (6-character id) is
+    // refused while a library synchronisation runs.
+    QCoro::Task<void> syncPlaylists(QString id, MusicServerClient* client = nullptr);
+    // Refreshes one playlist's row and first entry and announces it.
+    QCoro::Task<void> syncPlaylist(QString playlistItemId, MusicServerClient* client = nullptr);
+
+    // The forced connection check, then the current server's status.
+    QCoro::Task<void> requestScanStatusCheck();
+
+private:
+    enum class WalkEnd { completed, stopped, incomplete };
+
+    QCoro::Task<WalkEnd> walkSongs(QString id, MusicServerClient& client, bool full);
+    QCoro::Task<void> removeStaleSongs(QString id, MusicServerClient& client);
+    bool stopRequested(const MusicServerClient& client) const;
+    bool canListAllSongs(const MusicServerClient& client) const;
+    void publish(BackgroundTaskType kind, bool running, std::optional<QString> message = std::nullopt);
+
+    LibrarySyncContext m_context;
+    std::optional<QString> m_syncId;
+    bool m_cancelled = false;
+};
+
+// The process-wide service of the application services, made on first use.
+LibrarySyncService& librarySyncService();

@@ -1,0 +1,602 @@
+#include "library/LibrarySchema.h"
+#include "library/LibraryRows.h"
+#include "library/LibrarySort.h"
+#include "core/AppFolders.h"
+#include "core/Log.h"
+#include "library/db/DatabaseBatch.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/db/SqliteDatabase.h"
+#include "support/TestEnvironment.h"
+#include "support/TestTask.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Column
+{
+    QString name;
+    QString type;
+    bool notNull = false;
+    QString defaultValue; // as PRAGMA table_info shows it; empty = none
+    int primaryKey = 0; // position in the primary key, 0 = not part of it
+
+    bool operator==(const Column&) const = default;
+};
+
+void PrintTo(const Column& c, std::ostream* os)
+{
+    *os << c.name.toStdString() << " " << c.type.toStdString() << (c.notNull ? " not null" : "")
+        << (c.defaultValue.isEmpty() ? "" : " default " + c.defaultValue.toStdString()) << " pk" << c.primaryKey;
+}
+
+Column pk(const QString& name)
+{
+    return { name, u"TEXT"_s, false, {}, 1 };
+}
+Column text(const QString& name, bool notNull = false)
+{
+    return { name, u"TEXT"_s, notNull, {}, 0 };
+}
+Column integer(const QString& name, bool notNull = false, const QString& def = {})
+{
+    return { name, u"INTEGER"_s, notNull, def, 0 };
+}
+Column real(const QString& name, const QString& def = {})
+{
+    return { name, u"REAL"_s, false, def, 0 };
+}
+constexpr bool NN = true;
+
+// The version-19 schema, column by column, in the order of a new file.
+const std::map<QString, QList<Column>>& expectedTables()
+{
+    static const std::map<QString, QList<Column>> tables {
+        { u"song"_s,
+            { pk(u"_id"_s), text(u"server_type"_s, NN), text(u"server_id"_s, NN), text(u"section_id"_s, NN),
+                text(u"item_id"_s, NN), text(u"title"_s, NN), text(u"album"_s, NN), text(u"artist"_s, NN),
+                text(u"album_artist"_s), integer(u"disc_number"_s), text(u"disc_subtitle"_s), integer(u"track"_s),
+                integer(u"year"_s), text(u"cover_art_id"_s), integer(u"size"_s, false, u"0"_s), text(u"content_type"_s),
+                text(u"suffix"_s), text(u"starred"_s), integer(u"duration"_s, false, u"0"_s),
+                integer(u"bit_rate"_s, false, u"0"_s), text(u"path"_s), integer(u"play_count"_s, false, u"0"_s),
+                text(u"create_time"_s), text(u"album_id"_s, NN), text(u"artist_id"_s, NN), text(u"album_artist_id"_s),
+                text(u"type"_s, NN), text(u"last_play_time"_s), text(u"lyric"_s), integer(u"rating"_s, false, u"0"_s),
+                text(u"title_alpha"_s), text(u"artist_alpha"_s), text(u"album_alpha"_s), text(u"sync_id"_s),
+                real(u"album_peak"_s, u"0.0"_s), real(u"track_peak"_s, u"0.0"_s), real(u"album_gain"_s, u"0.0"_s),
+                real(u"track_gain"_s, u"0.0"_s), text(u"folder_id"_s), text(u"media_source_id"_s) } },
+        { u"local_song"_s,
+            { pk(u"_id"_s), text(u"cached_file_path"_s), text(u"recommend_date"_s), integer(u"last_queue_order"_s),
+                integer(u"lyric_offset"_s), text(u"saved_lyrics"_s), integer(u"last_play_progress"_s) } },
+        { u"song_list"_s,
+            { pk(u"_id"_s), text(u"server_type"_s, NN), text(u"server_id"_s, NN), text(u"section_id"_s, NN),
+                text(u"item_id"_s, NN), text(u"name"_s, NN), integer(u"songCount"_s, false, u"0"_s),
+                integer(u"duration"_s, false, u"0"_s), integer(u"public"_s, false, u"1"_s), text(u"rules"_s),
+                text(u"owner"_s, NN), text(u"create_time"_s, NN), text(u"update_time"_s, NN), text(u"sync_id"_s) } },
+        { u"song_list_relation"_s,
+            { { u"song_list_id"_s, u"TEXT"_s, NN, {}, 1 }, text(u"song_list_name"_s, NN), text(u"song_id"_s, NN),
+                text(u"song_title"_s, NN), integer(u"list_index"_s, NN), { u"remove_id"_s, u"TEXT"_s, NN, {}, 2 } } },
+        { u"album"_s,
+            { pk(u"_id"_s), text(u"server_type"_s, NN), text(u"server_id"_s, NN), text(u"section_id"_s, NN),
+                text(u"item_id"_s, NN), text(u"title"_s, NN), text(u"artist"_s, NN), integer(u"year"_s, NN),
+                text(u"cover_art_id"_s, NN), integer(u"duration"_s, NN), text(u"create_time"_s, NN),
+                text(u"artist_id"_s, NN), integer(u"song_count"_s, NN), text(u"cached_cover_art_path"_s),
+                text(u"cached_cover_art_md5"_s), text(u"title_alpha"_s), text(u"artist_alpha"_s), text(u"sync_id"_s),
+                text(u"album_artist"_s), text(u"album_artist_id"_s), real(u"rating"_s), text(u"starred"_s) } },
+        { u"artist"_s,
+            { pk(u"_id"_s), text(u"server_type"_s, NN), text(u"server_id"_s, NN), text(u"section_id"_s, NN),
+                text(u"item_id"_s, NN), text(u"name"_s, NN), text(u"biography"_s), integer(u"album_count"_s, NN),
+                integer(u"song_count"_s), integer(u"play_count"_s), integer(u"rating"_s), real(u"size"_s),
+                text(u"artist_image_url"_s), text(u"index_type"_s, NN), text(u"play_date"_s), text(u"starred"_s),
+                text(u"sync_id"_s) } },
+        { u"download_task"_s,
+            { pk(u"_id"_s), text(u"title"_s, NN), integer(u"quality"_s, NN), text(u"download_url"_s, NN),
+                text(u"suffix"_s, NN), integer(u"create_time"_s, NN), integer(u"downloaded_bytes"_s, NN),
+                integer(u"total_bytes"_s, NN), integer(u"download_status"_s, NN) } },
+        { u"folder"_s,
+            { pk(u"_id"_s), text(u"server_id"_s, NN), text(u"server_type"_s, NN), text(u"section_id"_s, NN),
+                text(u"folder_name"_s, NN), text(u"folder_name_alpha"_s), text(u"folder_path"_s, NN),
+                text(u"parent_id"_s) } },
+        { u"local_playlist"_s, { pk(u"_id"_s), integer(u"order_index"_s, NN) } },
+    };
+    return tables;
+}
+
+const std::map<QString, std::pair<QString, QStringList>>& expectedUniqueIndexes()
+{
+    static const QStringList scope { u"server_id"_s, u"section_id"_s, u"item_id"_s };
+    static const std::map<QString, std::pair<QString, QStringList>> indexes {
+        { u"song_unique_index"_s, { u"song"_s, scope } },
+        { u"song_list_unique_index"_s, { u"song_list"_s, scope } },
+        { u"index_album_server_id_item_id"_s, { u"album"_s, scope } },
+        { u"index_artist_server_id_item_id"_s, { u"artist"_s, scope } },
+    };
+    return indexes;
+}
+
+// Not part of the versioned schema: they serve the list orders (title, newest
+// first) within one library, and every open adds the missing ones.
+const std::map<QString, std::pair<QString, QStringList>>& expectedListIndexes()
+{
+    static const std::map<QString, std::pair<QString, QStringList>> indexes {
+        { u"song_title_alpha_index"_s, { u"song"_s, { u"server_id"_s, u"section_id"_s, u"title_alpha"_s } } },
+        { u"song_create_time_index"_s, { u"song"_s, { u"server_id"_s, u"section_id"_s, u"create_time"_s } } },
+        { u"album_title_alpha_index"_s, { u"album"_s, { u"server_id"_s, u"section_id"_s, u"title_alpha"_s } } },
+        { u"album_create_time_index"_s, { u"album"_s, { u"server_id"_s, u"section_id"_s, u"create_time"_s } } },
+    };
+    return indexes;
+}
+
+QList<Column> columnsOf(SqliteDatabase& db, const QString& table)
+{
+    QList<Column> columns;
+    for (const SqlRow& row : db.query(u"SELECT * FROM pragma_table_info(?)"_s, { table })) {
+        columns.append({ row.text(u"name"), row.text(u"type"), row.integer(u"notnull") != 0, row.text(u"dflt_value"),
+            int(row.integer(u"pk")) });
+    }
+    return columns;
+}
+
+QStringList tablesOf(SqliteDatabase& db)
+{
+    QStringList names;
+    for (const SqlRow& row :
+        db.query(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"_s))
+        names.append(row.text(u"name"));
+    return names;
+}
+
+// Explicit indexes (not the automatic ones of primary keys), unique or not:
+// name -> (table, columns).
+std::map<QString, std::pair<QString, QStringList>> indexesOf(SqliteDatabase& db, bool unique)
+{
+    std::map<QString, std::pair<QString, QStringList>> result;
+    for (const QString& table : tablesOf(db)) {
+        for (const SqlRow& index : db.query(u"SELECT * FROM pragma_index_list(?)"_s, { table })) {
+            if (index.text(u"origin") != u"c"_s || (index.integer(u"unique") == 1) != unique)
+                continue;
+            QStringList columns;
+            for (const SqlRow& column :
+                db.query(u"SELECT name FROM pragma_index_info(?) ORDER BY seqno"_s, { index.text(u"name") }))
+                columns.append(column.text(u"name"));
+            result[index.text(u"name")] = { table, columns };
+        }
+    }
+    return result;
+}
+
+std::map<QString, std::pair<QString, QStringList>> uniqueIndexesOf(SqliteDatabase& db)
+{
+    return indexesOf(db, true);
+}
+
+std::map<QString, std::pair<QString, QStringList>> listIndexesOf(SqliteDatabase& db)
+{
+    return indexesOf(db, false);
+}
+
+QList<Column> sortedByName(QList<Column> columns)
+{
+    std::sort(columns.begin(), columns.end(), [](const Column& a, const Column& b) { return a.name < b.name; });
+    return columns;
+}
+
+QString todaysLog()
+{
+    QFile file(logFolder() + u'/' + logFileName(QDate::currentDate()));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A file as version `version` of the program left it.
+void writeOldFile(const QString& path, int version)
+{
+    const QByteArray script = testenv::readFixture(u"library/schema-v%1.sql"_s.arg(version));
+    ASSERT_FALSE(script.isEmpty());
+    auto db = SqliteDatabase::open(path, SqliteDatabase::OpenOptions { false, false });
+    db->executeScript(QString::fromUtf8(script));
+}
+
+std::unique_ptr<SqliteDatabase> inspect(const QString& path)
+{
+    return SqliteDatabase::open(path, SqliteDatabase::OpenOptions { true, false });
+}
+
+qint64 rowCount(SqliteDatabase& db, const QString& table)
+{
+    return db.query(u"SELECT count(*) FROM "_s + quoteSqlIdentifier(table)).first().at(0).toLongLong();
+}
+
+class LibrarySchemaFile : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_path = m_dir.filePath(u"tolvane.db"_s);
+    }
+
+    std::shared_ptr<LibraryDatabase> openAt(std::optional<MusicServerType> current = std::nullopt)
+    {
+        return runTask(openLibraryDatabaseAt(m_path, current));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+} // namespace
+
+TEST(LibrarySchemaCreation, NewFileHasTheNineTablesFourIndexesVersionAndLogLines)
+{
+    initLogging(false);
+    std::shared_ptr<LibraryDatabase> handle = runTask(openLibraryDatabase());
+    ASSERT_NE(handle, nullptr);
+    handle.reset();
+
+    const QString path = QDir(applicationSupportDir()).filePath(u"tolvane.db"_s);
+    ASSERT_TRUE(QFileInfo::exists(path));
+    auto db = inspect(path);
+    EXPECT_EQ(db->userVersion(), 19);
+
+    QStringList expectedNames;
+    for (const auto& [name, columns] : expectedTables())
+        expectedNames.append(name);
+    EXPECT_EQ(tablesOf(*db), expectedNames);
+    for (const auto& [name, columns] : expectedTables()) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(columnsOf(*db, name), columns);
+    }
+    EXPECT_EQ(uniqueIndexesOf(*db), expectedUniqueIndexes());
+    EXPECT_EQ(listIndexesOf(*db), expectedListIndexes());
+    EXPECT_EQ(db->query(u"PRAGMA journal_mode"_s).first().at(0).toString(), u"wal"_s);
+
+    const QString log = todaysLog();
+    const qsizetype location = log.indexOf(u"数据库位置："_s + path);
+    const qsizetype creating = log.indexOf(u"正在创建数据库, 版本：19"_s);
+    const qsizetype version = log.indexOf(u"数据库版本：19"_s);
+    EXPECT_GE(location, 0);
+    EXPECT_GT(creating, location);
+    EXPECT_GT(version, creating);
+    EXPECT_FALSE(log.contains(u"升级数据库"_s));
+}
+
+TEST(LibrarySchemaCreation, CurrentFileIsOpenedWithoutAnyStep)
+{
+    initLogging(false);
+    runTask(openLibraryDatabase()).reset();
+    const QString before = todaysLog();
+    ASSERT_NE(runTask(openLibraryDatabase()), nullptr);
+    const QString added = todaysLog().mid(before.size());
+    EXPECT_TRUE(added.contains(u"数据库位置："_s));
+    EXPECT_TRUE(added.contains(u"数据库版本：19"_s));
+    EXPECT_FALSE(added.contains(u"正在创建数据库"_s));
+    EXPECT_FALSE(added.contains(u"升级数据库"_s));
+}
+
+class LibrarySchemaUpgrade : public LibrarySchemaFile, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(LibrarySchemaUpgrade, ReachesVersion19WithTheColumnsOfANewFileAndKeepsLocalRows)
+{
+    const int version = GetParam();
+    writeOldFile(m_path, version);
+    initLogging(false);
+    ASSERT_NE(openAt(), nullptr);
+    EXPECT_TRUE(todaysLog().contains(u"升级数据库： %1 to 19"_s.arg(version)));
+
+    auto db = inspect(m_path);
+    EXPECT_EQ(db->userVersion(), 19);
+    QStringList expectedNames;
+    for (const auto& [name, columns] : expectedTables())
+        expectedNames.append(name);
+    ASSERT_EQ(tablesOf(*db), expectedNames);
+    for (const auto& [name, columns] : expectedTables()) {
+        SCOPED_TRACE(name.toStdString());
+        QList<Column> expected = columns;
+        // The fixtures of these versions got the column by ALTER, which needs a default.
+        if (name == u"download_task"_s && version >= 3) {
+            for (Column& column : expected) {
+                if (column.name == u"quality"_s)
+                    column.defaultValue = u"2"_s;
+            }
+        }
+        // Columns added later sit at the end of an upgraded table; only their set must match.
+        EXPECT_EQ(sortedByName(columnsOf(*db, name)), sortedByName(expected));
+    }
+    EXPECT_EQ(uniqueIndexesOf(*db), expectedUniqueIndexes());
+    EXPECT_EQ(listIndexesOf(*db), expectedListIndexes());
+
+    // Data only this device has survives every upgrade.
+    const SqlRows local = db->query(u"SELECT * FROM local_song"_s);
+    ASSERT_EQ(local.size(), 1);
+    EXPECT_EQ(local.first().text(u"cached_file_path"), u"/cache/S1.mp3"_s);
+    EXPECT_EQ(local.first().isNull(u"last_queue_order"), version < 2);
+    EXPECT_EQ(local.first().isNull(u"last_play_progress"), version < 12);
+
+    const SqlRows entries = db->query(u"SELECT * FROM song_list_relation"_s);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().text(u"song_title"), u"Song one"_s);
+    EXPECT_EQ(entries.first().integer(u"list_index"), version >= 4 ? 3 : 0);
+    EXPECT_EQ(entries.first().text(u"remove_id"), version >= 6 ? u"r1"_s : u""_s);
+
+    const SqlRows tasks = db->query(u"SELECT * FROM download_task"_s);
+    ASSERT_EQ(tasks.size(), version >= 3 ? 1 : 0);
+    if (version >= 3) {
+        EXPECT_EQ(tasks.first().integer(u"quality"), version >= 9 ? 1 : 2);
+        EXPECT_EQ(tasks.first().integer(u"total_bytes"), 200);
+    }
+    EXPECT_EQ(rowCount(*db, u"local_playlist"_s), version >= 17 ? 1 : 0);
+
+    // The server caches are emptied by the steps that changed their shape.
+    const qint64 cached = version >= 18 ? 1 : 0;
+    for (const QString& table : { u"song"_s, u"album"_s, u"artist"_s, u"song_list"_s, u"folder"_s }) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(rowCount(*db, table), cached);
+    }
+    EXPECT_EQ(db->query(u"SELECT name FROM pragma_table_info('song_list') WHERE name = 'songCount'"_s).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOlderVersion, LibrarySchemaUpgrade, testing::Range(1, 19));
+
+TEST_F(LibrarySchemaFile, Version18AlbumAndPlaylistRowsAreRekeyedByTheirLibrary)
+{
+    writeOldFile(m_path, 18);
+    ASSERT_NE(openAt(), nullptr);
+    auto db = inspect(m_path);
+
+    const SqlRows albums = db->query(u"SELECT _id, item_id, rating FROM album"_s);
+    ASSERT_EQ(albums.size(), 1);
+    EXPECT_EQ(albums.first().text(u"_id"), u"subsonic_srv1_sec1_A1"_s);
+    EXPECT_EQ(albums.first().text(u"item_id"), u"A1"_s);
+    EXPECT_EQ(albums.first().real(u"rating"), 4.5);
+
+    const SqlRows lists = db->query(u"SELECT _id, item_id FROM song_list"_s);
+    ASSERT_EQ(lists.size(), 1);
+    EXPECT_EQ(lists.first().text(u"_id"), u"subsonic_srv1_sec1_P1"_s);
+    EXPECT_EQ(lists.first().text(u"item_id"), u"P1"_s);
+    // Entries and the user's playlist order follow their playlist.
+    EXPECT_EQ(db->query(u"SELECT song_list_id FROM song_list_relation"_s).first().text(u"song_list_id"),
+        u"subsonic_srv1_sec1_P1"_s);
+    EXPECT_EQ(db->query(u"SELECT _id FROM local_playlist"_s).first().text(u"_id"), u"subsonic_srv1_sec1_P1"_s);
+    // Song and artist rows were keyed this way already.
+    EXPECT_EQ(db->query(u"SELECT _id FROM song"_s).first().text(u"_id"), u"subsonic_srv1_sec1_S1"_s);
+    EXPECT_EQ(db->query(u"SELECT _id FROM artist"_s).first().text(u"_id"), u"subsonic_srv1_sec1_R1"_s);
+}
+
+TEST_F(LibrarySchemaFile, TwoServersWithTheSameAlbumItemIdKeepTwoRows)
+{
+    auto handle = openAt();
+    ASSERT_NE(handle, nullptr);
+    const QStringList columns { u"_id"_s, u"server_type"_s, u"server_id"_s, u"section_id"_s, u"item_id"_s, u"title"_s,
+        u"artist"_s, u"year"_s, u"cover_art_id"_s, u"duration"_s, u"create_time"_s, u"artist_id"_s, u"song_count"_s };
+    auto album = [](const QString& server, const QString& title) {
+        return SqlArgs { u"subsonic_"_s + server + u"_sec_42"_s, u"subsonic"_s, server, u"sec"_s, u"42"_s, title,
+            u"//"_s, 2000, u"c"_s, 1, u"2024-01-01T00:00:00.000Z"_s, u"//"_s, 1 };
+    };
+    DatabaseBatch batch;
+    batch.insertOrReplace(u"album"_s, columns, album(u"one"_s, u"First server"_s));
+    batch.insertOrReplace(u"album"_s, columns, album(u"two"_s, u"Second server"_s));
+    runTask(handle->commit(std::move(batch)));
+    SqlRows rows = runTask(handle->query(u"SELECT title FROM album WHERE item_id = ? ORDER BY title"_s, { u"42"_s }));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].text(u"title"), u"First server"_s);
+    EXPECT_EQ(rows[1].text(u"title"), u"Second server"_s);
+
+    // Writing the same library item again replaces its row instead of adding one.
+    runTask(handle->insert(u"album"_s, columns, album(u"one"_s, u"First again"_s)));
+    rows = runTask(handle->query(u"SELECT title FROM album WHERE server_id = ?"_s, { u"one"_s }));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().text(u"title"), u"First again"_s);
+}
+
+struct AudioStationCase
+{
+    const char* label;
+    std::optional<MusicServerType> current;
+    qint64 songsLeft;
+};
+
+TEST(LibrarySchemaSteps, Step15EmptiesSongsOnlyForAnAudioStationServer)
+{
+    const std::vector<AudioStationCase> cases {
+        { "audio station", MusicServerType::audioStation, 0 },
+        { "subsonic", MusicServerType::subsonic, 1 },
+        { "no server", std::nullopt, 1 },
+    };
+    for (const AudioStationCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"v14.db"_s);
+        writeOldFile(path, 14);
+        auto db = SqliteDatabase::open(path);
+        upgradeLibrarySchema(*db, 14, 15, c.current);
+        EXPECT_EQ(rowCount(*db, u"song"_s), c.songsLeft);
+    }
+}
+
+TEST(LibrarySchemaSteps, VersionConditionsKeepColumnsFromBeingAddedTwice)
+{
+    auto contains = [](const QStringList& statements, const QString& part) {
+        return std::any_of(statements.begin(), statements.end(), [&](const QString& s) { return s.contains(part); });
+    };
+    const QString quality = u"ADD COLUMN quality"_s;
+    const QString folderScope = u"ALTER TABLE folder ADD COLUMN server_id"_s;
+    EXPECT_FALSE(contains(libraryUpgradeStatements(1, 19, {}), quality));
+    EXPECT_FALSE(contains(libraryUpgradeStatements(2, 19, {}), quality));
+    EXPECT_TRUE(contains(libraryUpgradeStatements(3, 19, {}), quality));
+    EXPECT_TRUE(contains(libraryUpgradeStatements(8, 19, {}), quality));
+    EXPECT_FALSE(contains(libraryUpgradeStatements(9, 19, {}), quality));
+    EXPECT_FALSE(contains(libraryUpgradeStatements(9, 19, {}), folderScope));
+    EXPECT_TRUE(contains(libraryUpgradeStatements(10, 19, {}), folderScope));
+    EXPECT_TRUE(contains(libraryUpgradeStatements(17, 19, {}), folderScope));
+    EXPECT_TRUE(libraryUpgradeStatements(19, 19, {}).isEmpty());
+}
+
+TEST_F(LibrarySchemaFile, UpgradeFailingHalfWayLeavesTheOldFileAsItWas)
+{
+    writeOldFile(m_path, 15);
+    {
+        // A stray table makes step 17 fail after steps 16 has already run.
+        auto db = SqliteDatabase::open(m_path, SqliteDatabase::OpenOptions { false, false });
+        db->executeScript(u"CREATE TABLE local_playlist (stray TEXT)"_s);
+    }
+    const QByteArray before = fileBytes(m_path);
+    EXPECT_THROW(openAt(), DatabaseError);
+    EXPECT_EQ(fileBytes(m_path), before);
+    {
+        auto db = inspect(m_path);
+        EXPECT_EQ(db->userVersion(), 15);
+        EXPECT_EQ(rowCount(*db, u"song"_s), 1);
+        // Step 16 ran before the failure; none of it remains.
+        EXPECT_TRUE(tablesOf(*db).contains(u"song_list_relation"_s));
+        EXPECT_FALSE(tablesOf(*db).contains(u"song_list_relation_temp"_s));
+    }
+}
+
+TEST_F(LibrarySchemaFile, RetryAfterAFailedUpgradeStartsFromTheOldVersion)
+{
+    writeOldFile(m_path, 15);
+    {
+        auto db = SqliteDatabase::open(m_path, SqliteDatabase::OpenOptions { false, false });
+        db->executeScript(u"CREATE TABLE local_playlist (stray TEXT)"_s);
+    }
+    EXPECT_THROW(openAt(), DatabaseError);
+    {
+        auto db = SqliteDatabase::open(m_path, SqliteDatabase::OpenOptions { false, false });
+        db->executeScript(u"DROP TABLE local_playlist"_s);
+    }
+    ASSERT_NE(openAt(), nullptr);
+    EXPECT_EQ(inspect(m_path)->userVersion(), 19);
+}
+
+TEST_F(LibrarySchemaFile, FailedCreationLeavesAnEmptyFileToBeCreatedAgain)
+{
+    DatabaseOpenCallbacks failing;
+    failing.create = [](SqliteDatabase& db, int version) {
+        createLibrarySchema(db, version);
+        throw DatabaseError(u"disk trouble"_s);
+    };
+    EXPECT_THROW(runTask(LibraryDatabase::open(m_path, 19, failing)), DatabaseError);
+    {
+        auto db = inspect(m_path);
+        EXPECT_EQ(db->userVersion(), 0);
+        EXPECT_TRUE(tablesOf(*db).isEmpty());
+    }
+    ASSERT_NE(openAt(), nullptr);
+    EXPECT_EQ(inspect(m_path)->userVersion(), 19);
+}
+
+TEST_F(LibrarySchemaFile, NewerVersionFileIsNotOpenedAndStaysUntouched)
+{
+    initLogging(false);
+    for (const bool writeAheadLog : { false, true }) {
+        SCOPED_TRACE(writeAheadLog ? "wal" : "rollback journal");
+        QFile::remove(m_path);
+        {
+            auto db = SqliteDatabase::open(m_path, SqliteDatabase::OpenOptions { false, writeAheadLog });
+            db->executeScript(
+                u"CREATE TABLE future (x TEXT); INSERT INTO future VALUES ('kept'); PRAGMA user_version = 20"_s);
+        }
+        const QByteArray before = fileBytes(m_path);
+        EXPECT_EQ(openAt(), nullptr);
+        EXPECT_EQ(fileBytes(m_path), before);
+        if (!writeAheadLog) {
+            EXPECT_FALSE(QFileInfo::exists(m_path + u"-wal"_s));
+        }
+        EXPECT_EQ(inspect(m_path)->userVersion(), 20);
+    }
+    EXPECT_TRUE(todaysLog().contains(u"数据库版本 20"_s));
+}
+
+TEST_F(LibrarySchemaFile, UnreadableFileFailsWithoutBeingReplaced)
+{
+    {
+        QFile file(m_path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    EXPECT_THROW(openAt(), DatabaseError);
+    EXPECT_EQ(fileBytes(m_path), QByteArray(4096, 'x'));
+}
+
+TEST_F(LibrarySchemaFile, Version19FileWithoutListIndexesGetsThemOnOpen)
+{
+    ASSERT_NE(openAt(), nullptr);
+    {
+        auto db = SqliteDatabase::open(m_path);
+        for (const auto& [name, index] : expectedListIndexes())
+            db->executeScript(u"DROP INDEX "_s + quoteSqlIdentifier(name));
+        ASSERT_TRUE(listIndexesOf(*db).empty());
+    }
+    ASSERT_NE(openAt(), nullptr);
+    auto db = inspect(m_path);
+    EXPECT_EQ(db->userVersion(), 19);
+    EXPECT_EQ(listIndexesOf(*db), expectedListIndexes());
+}
+
+struct ListPlanCase
+{
+    const char* label;
+    QString sql;
+    QString index;
+};
+
+// Without these plans a page of a long list sorts the whole library each time.
+TEST_F(LibrarySchemaFile, FirstPageOfTheCommonOrdersReadsAnIndexInsteadOfSorting)
+{
+    auto handle = openAt();
+    ASSERT_NE(handle, nullptr);
+    const QString scope = u" WHERE a.server_id = ? AND a.section_id = ? ORDER BY "_s;
+    const QString joined = u"SELECT a.*,"_s + localSongColumns(u"b"_s) + u" FROM song a LEFT JOIN local_song b ON a._id = b._id"_s;
+    const QString page = u" LIMIT ? OFFSET ?"_s;
+    const std::vector<ListPlanCase> cases {
+        { "songs by title", joined + scope + songOrderBy(SortType::nameAsc) + page, u"song_title_alpha_index"_s },
+        { "songs by title, descending", joined + scope + songOrderBy(SortType::nameDesc) + page,
+            u"song_title_alpha_index"_s },
+        { "song row ids by title", u"SELECT a.rowid AS row_number FROM song a"_s + scope + u"a."_s
+                + songOrderBy(SortType::nameAsc) + page,
+            u"song_title_alpha_index"_s },
+        { "favourite songs by title",
+            u"SELECT a.rowid FROM song a WHERE a.starred is not null AND a.server_id = ? AND a.section_id = ? ORDER BY a."_s
+                + songOrderBy(SortType::nameAsc) + page,
+            u"song_title_alpha_index"_s },
+        { "songs newest first", joined + scope + songOrderBy(SortType::addTimeDesc) + page,
+            u"song_create_time_index"_s },
+        { "albums by title",
+            u"SELECT * FROM album WHERE server_id = ? AND section_id = ? ORDER BY "_s
+                + albumOrderBy(SortType::nameAsc) + page,
+            u"album_title_alpha_index"_s },
+        { "albums newest first",
+            u"SELECT * FROM album WHERE server_id = ? AND section_id = ? ORDER BY "_s
+                + albumOrderBy(SortType::addTimeDesc) + page,
+            u"album_create_time_index"_s },
+    };
+    for (const ListPlanCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const SqlArgs args { u"srv"_s, u"sec"_s, 100, 0 };
+        const SqlRows steps = runTask(handle->query(u"EXPLAIN QUERY PLAN "_s + c.sql, args));
+        QStringList plan;
+        for (const SqlRow& step : steps)
+            plan.append(step.text(u"detail"));
+        const QString text = plan.join(u"; "_s);
+        EXPECT_TRUE(text.contains(c.index)) << text.toStdString();
+        EXPECT_FALSE(text.contains(u"TEMP B-TREE"_s)) << text.toStdString();
+    }
+}
