@@ -167,7 +167,10 @@ void BM_FirstPage(benchmark::State& state)
         benchmark::DoNotOptimize(page);
     }
 }
-BENCHMARK(BM_FirstPage)->Arg(enumIndex(SortType::nameAsc))->Arg(enumIndex(SortType::addTimeDesc))->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstPage)
+    ->Arg(enumIndex(SortType::nameAsc))
+    ->Arg(enumIndex(SortType::addTimeDesc))
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -348,7 +348,8 @@ TEST_F(DatabaseFile, BatchRunsAlternatingStatementsInTheirOrder)
     for (int i = 0; i < 20; ++i) {
         batch.insertOrReplace(u"item"_s, itemColumns, { u"k"_s, u"n"_s, i, 0.0, QVariant() });
         batch.execute(u"UPDATE item SET score = score + size WHERE _id = 'k'"_s);
-        batch.execute(u"INSERT OR REPLACE INTO item (_id, name, size) SELECT 'sum' || size, name, size FROM item WHERE _id = 'k'"_s);
+        batch.execute(
+            u"INSERT OR REPLACE INTO item (_id, name, size) SELECT 'sum' || size, name, size FROM item WHERE _id = 'k'"_s);
     }
     EXPECT_EQ(batch.size(), 60);
     runTask(m_db->commit(std::move(batch)));

@@ -1,8 +1,8 @@
 #include "library/LibrarySchema.h"
-#include "library/LibraryRows.h"
-#include "library/LibrarySort.h"
 #include "core/AppFolders.h"
 #include "core/Log.h"
+#include "library/LibraryRows.h"
+#include "library/LibrarySort.h"
 #include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/db/SqliteDatabase.h"
@@ -564,14 +564,15 @@ TEST_F(LibrarySchemaFile, FirstPageOfTheCommonOrdersReadsAnIndexInsteadOfSorting
     auto handle = openAt();
     ASSERT_NE(handle, nullptr);
     const QString scope = u" WHERE a.server_id = ? AND a.section_id = ? ORDER BY "_s;
-    const QString joined = u"SELECT a.*,"_s + localSongColumns(u"b"_s) + u" FROM song a LEFT JOIN local_song b ON a._id = b._id"_s;
+    const QString joined
+        = u"SELECT a.*,"_s + localSongColumns(u"b"_s) + u" FROM song a LEFT JOIN local_song b ON a._id = b._id"_s;
     const QString page = u" LIMIT ? OFFSET ?"_s;
     const std::vector<ListPlanCase> cases {
         { "songs by title", joined + scope + songOrderBy(SortType::nameAsc) + page, u"song_title_alpha_index"_s },
         { "songs by title, descending", joined + scope + songOrderBy(SortType::nameDesc) + page,
             u"song_title_alpha_index"_s },
-        { "song row ids by title", u"SELECT a.rowid AS row_number FROM song a"_s + scope + u"a."_s
-                + songOrderBy(SortType::nameAsc) + page,
+        { "song row ids by title",
+            u"SELECT a.rowid AS row_number FROM song a"_s + scope + u"a."_s + songOrderBy(SortType::nameAsc) + page,
             u"song_title_alpha_index"_s },
         { "favourite songs by title",
             u"SELECT a.rowid FROM song a WHERE a.starred is not null AND a.server_id = ? AND a.section_id = ? ORDER BY a."_s
@@ -580,8 +581,8 @@ TEST_F(LibrarySchemaFile, FirstPageOfTheCommonOrdersReadsAnIndexInsteadOfSorting
         { "songs newest first", joined + scope + songOrderBy(SortType::addTimeDesc) + page,
             u"song_create_time_index"_s },
         { "albums by title",
-            u"SELECT * FROM album WHERE server_id = ? AND section_id = ? ORDER BY "_s
-                + albumOrderBy(SortType::nameAsc) + page,
+            u"SELECT * FROM album WHERE server_id = ? AND section_id = ? ORDER BY "_s + albumOrderBy(SortType::nameAsc)
+                + page,
             u"album_title_alpha_index"_s },
         { "albums newest first",
             u"SELECT * FROM album WHERE server_id = ? AND section_id = ? ORDER BY "_s

@@ -89,8 +89,7 @@ char* SqlRowBuffer::room(qsizetype bytes)
     const qsizetype partial = m_cursor - m_rowStart;
     if (bytes > largestRowSize - partial)
         tooBig();
-    const qsizetype size
-        = std::max(std::clamp(m_lastBlockSize * 2, firstBlockSize, largestBlockSize), partial + bytes);
+    const qsizetype size = std::max(std::clamp(m_lastBlockSize * 2, firstBlockSize, largestBlockSize), partial + bytes);
     auto block = std::make_unique_for_overwrite<char[]>(size_t(size));
     // A row never spans two blocks: what is written of it moves along.
     if (partial > 0)

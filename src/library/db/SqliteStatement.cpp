@@ -151,8 +151,8 @@ void SqliteStatement::bindReal(int index, double value)
 void SqliteStatement::bindUtf8(int index, const char* text, qsizetype size)
 {
     // A null pointer would bind NULL instead of the empty text.
-    const int rc = sqlite3_bind_text64(
-        m_stmt, index, text ? text : "", sqlite3_uint64(size), SQLITE_STATIC, SQLITE_UTF8);
+    const int rc
+        = sqlite3_bind_text64(m_stmt, index, text ? text : "", sqlite3_uint64(size), SQLITE_STATIC, SQLITE_UTF8);
     if (rc != SQLITE_OK)
         fail(rc);
 }

@@ -1,4 +1,5 @@
 #include "library/repository/FakeLibraryClient.h"
+#include "library/repository/LibraryFileTest.h"
 
 #include "core/AppServices.h"
 #include "core/Log.h"
@@ -35,18 +36,9 @@ QStringList namesOf(const QList<LibraryArtist>& artists)
 }
 
 // A real library file behind the process-wide services, and fake servers.
-class AlbumArtistRepository : public testing::Test
+class AlbumArtistRepository : public LibraryFileTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        initLogging(false);
-        db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
-        ASSERT_NE(db, nullptr);
-        services.setLibraryDatabase(db);
-    }
-
     static Album album(const FakeLibraryClient& client, const QString& id, const QString& title = {},
         const QStringList& albumArtists = {})
     {
@@ -95,13 +87,8 @@ protected:
         runTask(saveSongs({ song }));
     }
 
-    SqlRows rows(const QString& sql, SqlArgs args = {}) { return runTask(db->query(sql, std::move(args))); }
     int count(const QString& table) { return int(rows(u"SELECT COUNT(*) AS n FROM "_s + table).first().integer(u"n")); }
-    QString logText() { return runTask(readLatestLog()).value_or(QString()); }
 
-    QTemporaryDir dir;
-    AppServices services;
-    std::shared_ptr<LibraryDatabase> db;
 };
 
 struct RuleCase

@@ -1,4 +1,5 @@
 #include "library/repository/FakeLibraryClient.h"
+#include "library/repository/LibraryFileTest.h"
 
 #include "core/AppServices.h"
 #include "core/Log.h"
@@ -73,18 +74,9 @@ TEST(FolderNameAlpha, PadsDigitRunsAndTakesUpperCaseInitials)
     EXPECT_EQ(folderNameAlpha(u"晴天 Live"_s), u"QT LIVE"_s);
 }
 
-class FolderRepository : public testing::Test
+class FolderRepository : public LibraryFileTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        initLogging(false);
-        db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
-        ASSERT_NE(db, nullptr);
-        services.setLibraryDatabase(db);
-    }
-
     void storeSongs(FakeLibraryClient& client, const QList<std::pair<QString, QString>>& titlesAndPaths)
     {
         QList<LibrarySong> songs;
@@ -105,11 +97,7 @@ protected:
         return names;
     }
 
-    QString logText() { return runTask(readLatestLog()).value_or(QString()); }
 
-    QTemporaryDir dir;
-    AppServices services;
-    std::shared_ptr<LibraryDatabase> db;
 };
 
 TEST_F(FolderRepository, SavingFoldersWritesEachFolderOnceAndNeverChangesAnExistingOne)

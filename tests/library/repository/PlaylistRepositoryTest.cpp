@@ -1,4 +1,5 @@
 #include "library/repository/FakeLibraryClient.h"
+#include "library/repository/LibraryFileTest.h"
 
 #include "core/AppServices.h"
 #include "core/Log.h"
@@ -34,18 +35,9 @@ QStringList removeIdsOf(const QList<PlaylistSongRelation>& entries)
 }
 
 // A real library file behind the process-wide services, and a fake server.
-class PlaylistRepository : public testing::Test
+class PlaylistRepository : public LibraryFileTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        initLogging(false);
-        db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
-        ASSERT_NE(db, nullptr);
-        services.setLibraryDatabase(db);
-    }
-
     static Playlist playlist(const FakeLibraryClient& client, const QString& id, const QString& name)
     {
         Playlist p(enumName(client.kind), client.server().id, client.section);
@@ -98,11 +90,7 @@ protected:
         return entries;
     }
 
-    QString logText() { return runTask(readLatestLog()).value_or(QString()); }
 
-    QTemporaryDir dir;
-    AppServices services;
-    std::shared_ptr<LibraryDatabase> db;
 };
 
 TEST_F(PlaylistRepository, PlaylistsOfADirectServerAreWrittenBack)

@@ -1,4 +1,5 @@
 #include "library/repository/FakeLibraryClient.h"
+#include "library/repository/LibraryFileTest.h"
 
 #include "core/AppServices.h"
 #include "core/Log.h"
@@ -16,18 +17,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A real library file behind the process-wide services, and a fake server.
-class SongRepository : public testing::Test
+class SongRepository : public LibraryFileTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        initLogging(false);
-        db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
-        ASSERT_NE(db, nullptr);
-        services.setLibraryDatabase(db);
-    }
-
     // A stored song of the client's library, written as a sync would.
     LibrarySong store(FakeLibraryClient& client, const QString& id, const QString& title = {},
         std::optional<QString> path = std::nullopt)
@@ -37,8 +29,6 @@ protected:
         return song;
     }
 
-    SqlRows rows(const QString& sql, SqlArgs args = {}) { return runTask(db->query(sql, std::move(args))); }
-    QString logText() { return runTask(readLatestLog()).value_or(QString()); }
 
     // A server library of `count` songs that pages by the query's page and size.
     static PagedList<Song> pageOf(
@@ -55,9 +45,6 @@ protected:
         return page;
     }
 
-    QTemporaryDir dir;
-    AppServices services;
-    std::shared_ptr<LibraryDatabase> db;
 };
 
 struct RuleCase
