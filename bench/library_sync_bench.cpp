@@ -134,8 +134,6 @@ struct SyncBench
         folder = std::make_unique<QTemporaryDir>();
         db = QCoro::waitFor(openLibraryDatabaseAt(QDir(folder->path()).filePath(u"tolvane.db"_s), std::nullopt));
         services.setLibraryDatabase(db);
-        if (qEnvironmentVariableIsSet("BENCH_SYNC_CACHE"))
-            QCoro::waitFor(db->query(u"PRAGMA cache_size = -65536"_s));
     }
 
     LibrarySyncContext context()

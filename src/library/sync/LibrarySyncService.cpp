@@ -22,6 +22,8 @@
 #include "servers/NetworkWatcher.h"
 #include "servers/subsonic/SubsonicClient.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -212,7 +214,9 @@ QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkSongs(QString i
     if (full && !incremental)
         order = SortOption { Sort::title, true };
 
+    constexpr qsizetype songsPerCommit = 4 * syncPageSize;
     std::optional<QCoro::Task<QList<LibrarySong>>> pendingWrite;
+    QList<LibrarySong> unwritten;
     WalkEnd end = WalkEnd::completed;
     for (int first = 1;; first += 2) {
         if (first > serverPageCap) {
@@ -251,13 +255,23 @@ QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkSongs(QString i
             end = WalkEnd::stopped;
             break;
         }
-        pendingWrite = saveSongsWithFolders(std::move(songs));
+        unwritten.append(std::move(songs));
+        const bool last = reachedKnownPage || !pair.hasMore;
+        // Every commit waits for the disk; a few pairs share one.
+        if (last || unwritten.size() >= songsPerCommit)
+            pendingWrite = saveSongsWithFolders(std::exchange(unwritten, {}));
         publish(BackgroundTaskType::loadingSong, true, stepText(BackgroundTaskType::loadingSong, qint64(first + 1) * syncPageSize));
-        if (reachedKnownPage || !pair.hasMore)
+        if (last)
             break;
     }
     if (pendingWrite)
         co_await std::move(*pendingWrite);
+    // Read before the paging ended (an empty pair, the page cap); a stopped
+    // walk writes nothing more.
+    if (end != WalkEnd::stopped && !unwritten.isEmpty()) {
+        QCoro::Task<QList<LibrarySong>> writing = saveSongsWithFolders(std::move(unwritten));
+        co_await std::move(writing);
+    }
     co_return end;
 }
 

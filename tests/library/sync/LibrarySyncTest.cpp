@@ -167,17 +167,18 @@ TEST_F(SyncTest, UnforcedSyncPicksUpNewSongsFromTheNewestPageOn)
 
 TEST_F(SyncTest, InterruptedFirstSyncIsCompletedByTheNextUnforcedOne)
 {
-    library.songIds = FakeServerLibrary::ids(u"s"_s, 0, 2600);
-    serverCount = 2600;
+    library.songIds = FakeServerLibrary::ids(u"s"_s, 0, 5000);
+    serverCount = 5000;
     client->onListSongs = [this](const SongListQuery& query) {
-        if (query.page == 3)
+        if (query.page == 7)
             sync->cancel();
         return library.songPage(*client, query);
     };
     runTask(sync->syncLibrary());
     flushEvents();
-    // The step stopped before writing its second pair, and still ended its events.
-    EXPECT_EQ(count(u"SELECT count(*) n FROM song"_s), 1000);
+    // Two pairs share a commit; the third, read but not yet written, is dropped
+    // when the step stops, and the step still ends its events.
+    EXPECT_EQ(count(u"SELECT count(*) n FROM song"_s), 2000);
     EXPECT_EQ(messagesOf(BackgroundTaskType::loadingSong).last(), u"<end>"_s);
     EXPECT_EQ(messagesOf(BackgroundTaskType::loadingData).last(), u"<end>"_s);
     EXPECT_TRUE(client->albumQueries.isEmpty());
@@ -185,7 +186,7 @@ TEST_F(SyncTest, InterruptedFirstSyncIsCompletedByTheNextUnforcedOne)
 
     // Meanwhile the server got new songs; the next sync fills the gap and adds them.
     library.songIds += FakeServerLibrary::ids(u"t"_s, 0, 50);
-    serverCount = 2650;
+    serverCount = 5050;
     client->songQueries.clear();
     client->onListSongs = [this](const SongListQuery& query) { return library.songPage(*client, query); };
     runTask(sync->syncLibrary());

@@ -1,0 +1,203 @@
+#include "core/AppServices.h"
+#include "core/Log.h"
+#include "library/LibrarySchema.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/sync/LibrarySyncService.h"
+#include "model/MusicServerSettings.h"
+#include "model/ServerConfig.h"
+#include "servers/MusicServerClient.h"
+#include "servers/MusicService.h"
+#include "servers/subsonic/SubsonicClient.h"
+#include "support/TestTask.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString scripts = QStringLiteral(TOLVANE_TEST_SCRIPTS_DIR) + u"/supysonic/"_s;
+
+bool runTool(const QString& program, const QStringList& arguments, const QString& workingDir = {})
+{
+    QProcess process;
+    if (!workingDir.isEmpty())
+        process.setWorkingDirectory(workingDir);
+    process.start(program, arguments);
+    if (!process.waitForFinished(240000))
+        return false;
+    if (process.exitCode() != 0)
+        ADD_FAILURE() << program.toStdString() << ": " << process.readAllStandardError().toStdString();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QCoro::Task<void> refreshQuietly(MusicServerClient* client)
+{
+    try {
+        co_await client->getServerInfo();
+    } catch (...) {
+        // This peer has no scan status; the last stored one stays.
+    }
+}
+
+// The server's own lists, read page by page the way a browser of it would.
+struct ServerLibrary
+{
+    QSet<QString> songs;
+    QSet<QString> albums;
+    QSet<QString> artists;
+};
+
+QCoro::Task<ServerLibrary> readServer(MusicServerClient& client)
+{
+    ServerLibrary library;
+    for (int page = 1;; ++page) {
+        AlbumListQuery query;
+        query.page = page;
+        query.pageSize = 500;
+        const PagedList<Album> albums = co_await client.listAlbums(query);
+        for (const Album& album : albums.items) {
+            library.albums.insert(album.id);
+            const PagedList<Song> songs = co_await client.listAlbumSongs(album.id, 0, 1);
+            for (const Song& song : songs.items)
+                library.songs.insert(song.id);
+        }
+        if (albums.items.size() < 500)
+            break;
+    }
+    const PagedList<Artist> artists = co_await client.listArtists(ArtistListQuery {});
+    for (const Artist& artist : artists.items)
+        library.artists.insert(artist.itemId);
+    co_return library;
+}
+
+// Its own peer, so that adding and removing tracks leaves the shared one alone.
+class SyncLive : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        initLogging(false);
+        ASSERT_TRUE(dir.isValid());
+        state = dir.filePath(u"peer"_s);
+        ASSERT_TRUE(runTool(u"sh"_s, { scripts + u"start.sh"_s, state }));
+        started = true;
+        ASSERT_TRUE(grow(u"add"_s, 0, 2000));
+        ASSERT_TRUE(rescan());
+        QFile portFile(state + u"/port"_s);
+        ASSERT_TRUE(portFile.open(QIODevice::ReadOnly));
+        const QString port = QString::fromLatin1(portFile.readAll()).trimmed();
+
+        db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
+        ASSERT_NE(db, nullptr);
+        services.setLibraryDatabase(db);
+        registry.clientName = u"Tolvane"_s;
+        record = std::make_shared<ServerConfig>(MusicServerType::subsonic,
+            QList<HostInfo> { HostInfo { u"http://127.0.0.1:"_s + port + u'/', true } },
+            QList<ServerCredential> { ServerCredential(u"alice"_s, u"s3cr3t!"_s) });
+        registry.registerServer(record, true);
+        music.applyServerSettings(&registry);
+        client = music.clientForServer(*record).get();
+        ASSERT_TRUE(runTask(client->ensureConnected()));
+
+        LibrarySyncContext context;
+        context.bus = &services.eventBus();
+        context.currentServer = [this] { return record; };
+        context.networkUsable = [] { return true; };
+        context.refreshServerStatus = [this](MusicServerClient*) { return refreshQuietly(client); };
+        context.incrementalSync = [] { return true; };
+        context.serverRegistered = [](const QString&) { return true; };
+        context.canListAllSongs = [](const MusicServerClient& c) { return usesTokenAuth(c); };
+        context.newSyncId = [] { return randomSyncId(); };
+        sync = std::make_unique<LibrarySyncService>(std::move(context));
+    }
+
+    void TearDown() override
+    {
+        sync.reset();
+        if (started)
+            runTool(u"sh"_s, { scripts + u"stop.sh"_s, state });
+    }
+
+    static QString randomSyncId()
+    {
+        static int n = 0;
+        return u"LIVE%1"_s.arg(++n, 6, 10, QLatin1Char('0'));
+    }
+
+    bool grow(const QString& action, int first, int count)
+    {
+        return runTool(u"/usr/bin/python3"_s,
+            { scripts + u"grow_library.py"_s, state + u"/music"_s, action, QString::number(first),
+                QString::number(count) });
+    }
+    bool rescan()
+    {
+        return runTool(u"/usr/bin/supysonic-cli"_s, { u"folder"_s, u"scan"_s, u"--foreground"_s, u"Music"_s }, state);
+    }
+
+    int audioFiles() const
+    {
+        int files = 0;
+        const QStringList audio { u"*.mp3"_s, u"*.flac"_s, u"*.opus"_s, u"*.ogg"_s, u"*.m4a"_s };
+        QDirIterator it(state + u"/music"_s, audio, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            ++files;
+        }
+        return files;
+    }
+
+    QSet<QString> stored(const QString& table)
+    {
+        const SqlRows rows = runTask(db->query(u"SELECT item_id FROM "_s + table + u" WHERE server_id = ?"_s,
+            { record->id }));
+        QSet<QString> ids;
+        for (const SqlRow& row : rows)
+            ids.insert(row.text(u"item_id"));
+        return ids;
+    }
+
+    void expectTheServersLibrary()
+    {
+        const ServerLibrary server = runTask(readServer(*client));
+        EXPECT_EQ(server.songs.size(), audioFiles());
+        EXPECT_EQ(stored(u"song"_s), server.songs);
+        EXPECT_EQ(stored(u"album"_s), server.albums);
+        EXPECT_EQ(stored(u"artist"_s), server.artists);
+    }
+
+    QTemporaryDir dir;
+    QString state;
+    bool started = false;
+    AppServices services;
+    std::shared_ptr<LibraryDatabase> db;
+    MusicServerSettings registry;
+    std::shared_ptr<ServerConfig> record;
+    MusicService music;
+    MusicServerClient* client = nullptr;
+    std::unique_ptr<LibrarySyncService> sync;
+};
+
+TEST_F(SyncLive, FullSyncThenRescannedServerLeavesExactlyItsLibrary)
+{
+    runTask(sync->syncLibrary(record, true));
+    EXPECT_FALSE(sync->isRunning());
+    EXPECT_FALSE(usesTokenAuth(*client));
+    expectTheServersLibrary();
+
+    // Ten albums go, twelve new ones come; the server rescans.
+    ASSERT_TRUE(grow(u"remove"_s, 0, 100));
+    ASSERT_TRUE(grow(u"add"_s, 5000, 120));
+    ASSERT_TRUE(rescan());
+    runTask(sync->syncLibrary(record, true));
+    expectTheServersLibrary();
+    EXPECT_FALSE(stored(u"song"_s).isEmpty());
+}
+
+} // namespace
