@@ -1,4 +1,5 @@
 #include "library/repository/AlbumRepository.h"
+#include "library/repository/RepositoryRows.h"
 
 #include "core/Log.h"
 #include "library/LibraryDeletions.h"
@@ -17,32 +18,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Outside values are bound, never spliced into the text. Plain functions, so
-// that the argument list is built outside the awaiting coroutine's expression.
-template<class... Values> QCoro::Task<SqlRows> queryRows(QString sql, const Values&... values)
-{
-    return repositoryDatabase().query(std::move(sql), SqlArgs { QVariant(values)... });
-}
-
 // The home-page lists show this many albums whatever the caller asks for.
 constexpr int playedAlbumLimit = 20;
-
-// A row that cannot be read (a faulty build, an edit by hand) stays in the file
-// and out of the list, so that one bad row does not hide the others.
-template<class Read>
-auto readEachRow(const SqlRows& rows, Read read) -> QList<std::invoke_result_t<Read, const SqlRow&>>
-{
-    QList<std::invoke_result_t<Read, const SqlRow&>> items;
-    items.reserve(rows.size());
-    for (const SqlRow& row : rows) {
-        try {
-            items.append(read(row));
-        } catch (const EntityReadError& error) {
-            logWarning(u"skipping an unreadable row: "_s + error.message());
-        }
-    }
-    return items;
-}
 
 int starFactor(MusicServerType type)
 {
