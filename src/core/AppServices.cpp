@@ -49,7 +49,7 @@ void AppServices::setNetworkWatcher(std::shared_ptr<NetworkWatcher> watcher, std
     m_networkOffline = std::move(offlineFlag);
 }
 
-void AppServices::setDatabase(std::shared_ptr<LibraryDatabase> database)
+void AppServices::setLibraryDatabase(std::shared_ptr<LibraryDatabase> database)
 {
     m_database = std::move(database);
 }

@@ -63,10 +63,8 @@ public:
     void setSettings(AppSettings* settings) { m_settings = settings; }
 
     // The library database handle; null until opened, and when opening failed.
-    LibraryDatabase* database() const { return m_database.get(); }
-    void setDatabase(std::shared_ptr<LibraryDatabase> database);
     LibraryDatabase* libraryDatabase() const { return m_database.get(); }
-    void setLibraryDatabase(std::shared_ptr<LibraryDatabase> database) { setDatabase(std::move(database)); }
+    void setLibraryDatabase(std::shared_ptr<LibraryDatabase> database);
 
     // The shell's and playback's side of the library repository; the do-nothing
     // one until those install theirs (null puts it back).

@@ -11,7 +11,7 @@ namespace {
 LibraryDatabase& processDatabase()
 {
     AppServices* services = AppServices::current();
-    LibraryDatabase* database = services ? services->database() : nullptr;
+    LibraryDatabase* database = services ? services->libraryDatabase() : nullptr;
     if (!database)
         throw DatabaseError(u"the library database is not open"_s);
     return *database;

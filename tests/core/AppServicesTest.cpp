@@ -43,7 +43,7 @@ TEST(AppServices, OneHolderPerProcessReachableFromAnywhere)
         AppServices services;
         EXPECT_EQ(&AppServices::instance(), &services);
         EXPECT_EQ(services.musicService(), nullptr);
-        EXPECT_EQ(services.database(), nullptr);
+        EXPECT_EQ(services.libraryDatabase(), nullptr);
     }
     EXPECT_EQ(AppServices::current(), nullptr);
 }
