@@ -145,7 +145,8 @@ QList<LibraryFilter> filterOfKind(int kind)
 const char* const kindNames[] = { "scopeOnly", "keyword", "stars", "favorite", "artist", "album", "fileType",
     "multipleVersions", "decade", "maxDuration" };
 
-// A page of 100 songs with their local data and the count, as a list screen asks.
+// A page of 100 songs with their local data and the count, as a list screen
+// asks while it is scrolled: the query's earlier pages were read already.
 void BM_SongPage(benchmark::State& state)
 {
     Library& shared = library();
@@ -162,23 +163,27 @@ void BM_SongPage(benchmark::State& state)
 }
 BENCHMARK(BM_SongPage)->ArgsProduct({ { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
 
-// The same pages once the library has indexes that serve the scoped default and
-// title orders, which the schema itself does not have: what they would change.
-void BM_SongPageWithOrderIndexes(benchmark::State& state)
+// The first page of a query the library has not answered since its last
+// change: what opening a list or changing its filter costs. The matches are
+// read whole here, so the later pages and the count need no second pass.
+void BM_SongFirstPage(benchmark::State& state)
 {
-    static const bool indexed = [] {
-        LibraryDatabase* db = library().services->libraryDatabase();
-        QCoro::waitFor(db->execute(u"CREATE INDEX IF NOT EXISTS bench_song_scope_create_time "
-                                   "ON song (server_id, section_id, create_time)"_s));
-        QCoro::waitFor(db->execute(u"CREATE INDEX IF NOT EXISTS bench_song_scope_title_alpha "
-                                   "ON song (server_id, section_id, title_alpha)"_s));
-        QCoro::waitFor(db->execute(u"ANALYZE"_s));
-        return true;
-    }();
-    benchmark::DoNotOptimize(indexed);
-    BM_SongPage(state);
+    Library& shared = library();
+    LibraryDatabase* db = shared.services->libraryDatabase();
+    const int kind = int(state.range(0));
+    const SortType sort = state.range(1) == 0 ? SortType::addTimeDesc : SortType::nameAsc;
+    const QList<LibraryFilter> filters = addLibraryScope(serverId, sectionId, filterOfKind(kind));
+    state.SetLabel(kindNames[kind]);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QCoro::waitFor(db->execute(u"UPDATE song SET play_count = play_count WHERE rowid = 1"_s));
+        state.ResumeTiming();
+        PagedList<LibrarySong> page
+            = QCoro::waitFor(querySongs(filters, 1, pageSize, { sort }, MusicServerType::jellyfin));
+        benchmark::DoNotOptimize(page);
+    }
 }
-BENCHMARK(BM_SongPageWithOrderIndexes)
+BENCHMARK(BM_SongFirstPage)
     ->ArgsProduct({ { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, { 0, 1 } })
     ->Unit(benchmark::kMillisecond);
 

@@ -134,6 +134,8 @@ struct SyncBench
         folder = std::make_unique<QTemporaryDir>();
         db = QCoro::waitFor(openLibraryDatabaseAt(QDir(folder->path()).filePath(u"tolvane.db"_s), std::nullopt));
         services.setLibraryDatabase(db);
+        for (const QString& pragma : qEnvironmentVariable("TOLVANE_BENCH_PRAGMAS").split(u';', Qt::SkipEmptyParts))
+            QCoro::waitFor(db->execute(u"PRAGMA "_s + pragma));
     }
 
     LibrarySyncContext context()
@@ -156,10 +158,21 @@ struct SyncBench
     std::shared_ptr<LibraryDatabase> db;
 };
 
+SyncBench* shared = nullptr;
+
 SyncBench& bench()
 {
-    static SyncBench instance;
-    return instance;
+    if (!shared)
+        shared = new SyncBench;
+    return *shared;
+}
+
+// Before the application object goes: the database thread, the sockets and
+// the temporary folder end while the event loop they belong to still exists.
+void releaseBench()
+{
+    delete shared;
+    shared = nullptr;
 }
 
 QCoro::Task<int> fetchAllWithoutWriting(MusicServerClient& client)
@@ -240,6 +253,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    releaseBench();
     benchmark::Shutdown();
     return 0;
 }

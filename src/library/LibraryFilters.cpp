@@ -192,7 +192,9 @@ SqlCondition buildSongWhere(const QList<LibraryFilter>& filters, MusicServerType
             break;
         }
         case FilterType::album:
-            where.add(u"a.album_id = ?"_s, { filter.valueText() });
+            // Without table statistics the planner would walk a list order's
+            // index over the whole library rather than the album's few songs.
+            where.add(u"unlikely(a.album_id = ?)"_s, { filter.valueText() });
             break;
         case FilterType::fileType:
             where.add(u"a.suffix = ?"_s, { filter.valueText().toLower() });

@@ -181,10 +181,12 @@ const QString createLocalPlaylist = uR"(CREATE TABLE local_playlist (
 
 // A page of a long list in one of the common orders (title, newest first) is
 // read from the index instead of sorting the whole library for every page.
-// The scope columns come first because every list query carries them.
+// The scope columns come first because every list query carries them. An
+// album's songs are found by their album id instead of a pass over the library.
 const QStringList listIndexes {
     u"CREATE INDEX IF NOT EXISTS song_title_alpha_index ON song (server_id, section_id, title_alpha)"_s,
     u"CREATE INDEX IF NOT EXISTS song_create_time_index ON song (server_id, section_id, create_time)"_s,
+    u"CREATE INDEX IF NOT EXISTS song_album_id_index ON song (server_id, section_id, album_id)"_s,
     u"CREATE INDEX IF NOT EXISTS album_title_alpha_index ON album (server_id, section_id, title_alpha)"_s,
     u"CREATE INDEX IF NOT EXISTS album_create_time_index ON album (server_id, section_id, create_time)"_s,
 };

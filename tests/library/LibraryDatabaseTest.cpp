@@ -7,9 +7,12 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -399,4 +402,63 @@ TEST_F(DatabaseFile, CommitsDoNotWaitForTheDiskInWriteAheadLogMode)
     // NORMAL is safe with the log (a power cut may lose the last commits, never the file).
     const SqlRows rows = runTask(m_db->query(u"PRAGMA synchronous"_s));
     EXPECT_EQ(rows.first().integer(u"synchronous"), 1);
+}
+
+// A remembered list must never outlive a change of the file, whichever way the
+// change came: rows of this connection, a commit of another one, the schema.
+TEST(RememberedRowIds, AnyChangeOfTheFileForgetsThem)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"test.db"_s);
+    struct Change
+    {
+        const char* label;
+        std::function<void(SqliteDatabase& own, SqliteDatabase& other)> apply;
+    };
+    const std::vector<Change> changes {
+        { "a row inserted here", [](SqliteDatabase& own, SqliteDatabase&) {
+             own.execute(u"INSERT INTO item (_id, name) VALUES ('z', 'z')"_s);
+         } },
+        { "a row updated here to the same value", [](SqliteDatabase& own, SqliteDatabase&) {
+             own.execute(u"UPDATE item SET name = name WHERE _id = 'a'"_s);
+         } },
+        { "a row deleted by another connection", [](SqliteDatabase&, SqliteDatabase& other) {
+             other.execute(u"DELETE FROM item WHERE _id = 'a'"_s);
+         } },
+        { "the table dropped and made again", [](SqliteDatabase& own, SqliteDatabase&) {
+             own.executeScript(u"DROP TABLE item; CREATE TABLE item (_id TEXT PRIMARY KEY, name TEXT NOT NULL)"_s);
+         } },
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.label);
+        QFile::remove(path);
+        QFile::remove(path + u"-wal"_s);
+        QFile::remove(path + u"-shm"_s);
+        auto own = SqliteDatabase::open(path);
+        own->executeScript(u"CREATE TABLE item (_id TEXT PRIMARY KEY, name TEXT NOT NULL);"
+                           "INSERT INTO item VALUES ('a', 'a'), ('b', 'b')"_s);
+        auto other = SqliteDatabase::open(path);
+        const QString key = u"items"_s;
+        EXPECT_EQ(own->rememberedRowIds(key), nullptr);
+        own->rememberRowIds(key, std::make_shared<const QList<qint64>>(own->queryIntegers(u"SELECT rowid FROM item"_s)));
+        const auto kept = own->rememberedRowIds(key);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(*kept, (QList<qint64> { 1, 2 }));
+        EXPECT_EQ(own->rememberedRowIds(u"another query"_s), nullptr);
+        change.apply(*own, *other);
+        EXPECT_EQ(own->rememberedRowIds(key), nullptr);
+    }
+}
+
+TEST(RememberedRowIds, NothingIsKeptOrAnsweredInsideATransaction)
+{
+    auto db = SqliteDatabase::openInMemory();
+    db->executeScript(u"CREATE TABLE item (_id TEXT PRIMARY KEY); INSERT INTO item VALUES ('a')"_s);
+    db->executeScript(u"BEGIN"_s);
+    db->execute(u"INSERT INTO item VALUES ('b')"_s);
+    EXPECT_EQ(db->rememberedRowIds(u"k"_s), nullptr);
+    db->rememberRowIds(u"k"_s, std::make_shared<const QList<qint64>>(db->queryIntegers(u"SELECT rowid FROM item"_s)));
+    // Rolled back, the uncommitted row is gone while the change count stays.
+    db->executeScript(u"ROLLBACK"_s);
+    EXPECT_EQ(db->rememberedRowIds(u"k"_s), nullptr);
 }

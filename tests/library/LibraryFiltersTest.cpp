@@ -237,7 +237,7 @@ TEST(LibraryWhere, JoinsHandledFiltersAndDropsTheRest)
 
     const SqlCondition trailing = buildSongWhere({ LibraryFilter::favorite(), LibraryFilter::album(u"al"_s),
         LibraryFilter::of(FilterType::genre, u"Rock"_s) });
-    EXPECT_EQ(trailing.where, u"a.starred is not null AND a.album_id = ?"_s);
+    EXPECT_EQ(trailing.where, u"a.starred is not null AND unlikely(a.album_id = ?)"_s);
     EXPECT_EQ(trailing.args, SqlArgs { u"al"_s });
 
     // Only the artist kinds a builder knows of count; album types are album-only.

@@ -1,6 +1,7 @@
 #include "library/LibrarySchema.h"
 #include "core/AppFolders.h"
 #include "core/Log.h"
+#include "library/LibraryFilters.h"
 #include "library/LibraryRows.h"
 #include "library/LibrarySort.h"
 #include "library/db/DatabaseBatch.h"
@@ -123,12 +124,14 @@ const std::map<QString, std::pair<QString, QStringList>>& expectedUniqueIndexes(
 }
 
 // Not part of the versioned schema: they serve the list orders (title, newest
-// first) within one library, and every open adds the missing ones.
+// first) and an album's songs within one library, and every open adds the
+// missing ones.
 const std::map<QString, std::pair<QString, QStringList>>& expectedListIndexes()
 {
     static const std::map<QString, std::pair<QString, QStringList>> indexes {
         { u"song_title_alpha_index"_s, { u"song"_s, { u"server_id"_s, u"section_id"_s, u"title_alpha"_s } } },
         { u"song_create_time_index"_s, { u"song"_s, { u"server_id"_s, u"section_id"_s, u"create_time"_s } } },
+        { u"song_album_id_index"_s, { u"song"_s, { u"server_id"_s, u"section_id"_s, u"album_id"_s } } },
         { u"album_title_alpha_index"_s, { u"album"_s, { u"server_id"_s, u"section_id"_s, u"title_alpha"_s } } },
         { u"album_create_time_index"_s, { u"album"_s, { u"server_id"_s, u"section_id"_s, u"create_time"_s } } },
     };
@@ -556,9 +559,11 @@ struct ListPlanCase
     const char* label;
     QString sql;
     QString index;
+    // An album's few songs are sorted; a whole library must not be.
+    bool sortsFewRows = false;
 };
 
-// Without these plans a page of a long list sorts the whole library each time.
+// Without these plans a page of a long list sorts or reads the whole library each time.
 TEST_F(LibrarySchemaFile, FirstPageOfTheCommonOrdersReadsAnIndexInsteadOfSorting)
 {
     auto handle = openAt();
@@ -580,6 +585,11 @@ TEST_F(LibrarySchemaFile, FirstPageOfTheCommonOrdersReadsAnIndexInsteadOfSorting
             u"song_title_alpha_index"_s },
         { "songs newest first", joined + scope + songOrderBy(SortType::addTimeDesc) + page,
             u"song_create_time_index"_s },
+        { "an album's songs",
+            u"SELECT a.rowid FROM song a WHERE "_s
+                + buildSongWhere(addLibraryScope(u"srv"_s, u"sec"_s, QList<LibraryFilter> { LibraryFilter::album(u"al"_s) })).where
+                + u" ORDER BY a."_s + songOrderBy(SortType::nameAsc) + page,
+            u"song_album_id_index"_s, true },
         { "albums by title",
             u"SELECT * FROM album WHERE server_id = ? AND section_id = ? ORDER BY "_s + albumOrderBy(SortType::nameAsc)
                 + page,
@@ -591,13 +601,15 @@ TEST_F(LibrarySchemaFile, FirstPageOfTheCommonOrdersReadsAnIndexInsteadOfSorting
     };
     for (const ListPlanCase& c : cases) {
         SCOPED_TRACE(c.label);
-        const SqlArgs args { u"srv"_s, u"sec"_s, 100, 0 };
+        SqlArgs args { u"srv"_s, u"sec"_s, 100, 0 };
+        while (args.size() < c.sql.count(u'?'))
+            args.prepend(u"srv"_s);
         const SqlRows steps = runTask(handle->query(u"EXPLAIN QUERY PLAN "_s + c.sql, args));
         QStringList plan;
         for (const SqlRow& step : steps)
             plan.append(step.text(u"detail"));
         const QString text = plan.join(u"; "_s);
         EXPECT_TRUE(text.contains(c.index)) << text.toStdString();
-        EXPECT_FALSE(text.contains(u"TEMP B-TREE"_s)) << text.toStdString();
+        EXPECT_EQ(text.contains(u"TEMP B-TREE"_s), c.sortsFewRows) << text.toStdString();
     }
 }

@@ -52,6 +52,10 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path, OpenOp
     std::unique_ptr<SqliteDatabase> result(new SqliteDatabase(db, path));
     sqlite3_busy_timeout(db, busyTimeoutMs);
     result->executeScript(u"PRAGMA foreign_keys = OFF"_s);
+    // A library of 100,000 songs is a file of about 100 MB; with SQLite's
+    // default 2 MB of cache every page of a sync's writes and of a long list
+    // goes back to the kernel. The cache fills only as far as it is used.
+    result->executeScript(u"PRAGMA cache_size = -65536"_s);
     if (options.writeAheadLog && !options.readOnly)
         result->useWriteAheadLog();
     return result;
@@ -64,6 +68,9 @@ void SqliteDatabase::useWriteAheadLog()
     const SqlRows mode = query(u"PRAGMA journal_mode"_s);
     if (!mode.isEmpty() && mode.first().at(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) == 0)
         executeScript(u"PRAGMA synchronous = NORMAL"_s);
+    // A sync writes tens of megabytes; copying the log back into the file
+    // every 4 MB (the default) made that copying a fifth of the sync's writes.
+    executeScript(u"PRAGMA wal_autocheckpoint = 10000"_s);
 }
 
 std::unique_ptr<SqliteDatabase> SqliteDatabase::openInMemory()
@@ -137,6 +144,17 @@ SqlRows SqliteDatabase::query(const QString& sql, const SqlArgs& args)
     return rows;
 }
 
+QList<qint64> SqliteDatabase::queryIntegers(const QString& sql, const SqlArgs& args)
+{
+    SqliteStatement& statement = prepared(sql);
+    StatementReset guard { statement };
+    statement.bindAllBorrowed(args);
+    QList<qint64> values;
+    while (statement.step())
+        values.append(statement.integer(0));
+    return values;
+}
+
 int SqliteDatabase::changes() const
 {
     return sqlite3_changes(m_db);
@@ -162,6 +180,64 @@ void SqliteDatabase::setUserVersion(int version)
 bool SqliteDatabase::inTransaction() const
 {
     return sqlite3_get_autocommit(m_db) == 0;
+}
+
+SqliteDatabase::FileState SqliteDatabase::fileState()
+{
+    // Row changes of this connection, commits of any other, and schema changes
+    // (a dropped table changes rows without counting as changes).
+    FileState state;
+    state.changes = sqlite3_total_changes64(m_db);
+    const SqlRows data = query(u"PRAGMA data_version"_s);
+    state.dataVersion = data.isEmpty() ? -1 : data.first().at(0).toLongLong();
+    const SqlRows schema = query(u"PRAGMA schema_version"_s);
+    state.schemaVersion = schema.isEmpty() ? -1 : schema.first().at(0).toLongLong();
+    return state;
+}
+
+void SqliteDatabase::forgetIfChanged()
+{
+    const FileState now = fileState();
+    if (now != m_rememberedState) {
+        m_rememberedRowIds.clear();
+        m_rememberedState = now;
+    }
+}
+
+std::shared_ptr<const QList<qint64>> SqliteDatabase::rememberedRowIds(const QString& key)
+{
+    if (inTransaction())
+        return nullptr;
+    // The state read here is the one a list stored next is filed under: a
+    // change in between only makes the next look miss.
+    forgetIfChanged();
+    for (qsizetype i = 0; i < m_rememberedRowIds.size(); ++i) {
+        if (m_rememberedRowIds.at(i).first == key) {
+            auto entry = m_rememberedRowIds.takeAt(i);
+            std::shared_ptr<const QList<qint64>> ids = entry.second;
+            m_rememberedRowIds.append(std::move(entry));
+            return ids;
+        }
+    }
+    return nullptr;
+}
+
+void SqliteDatabase::rememberRowIds(const QString& key, std::shared_ptr<const QList<qint64>> ids)
+{
+    constexpr qsizetype maxRemembered = 8;
+    // Rows changed here since the look that missed: the list may be older
+    // than the file.
+    if (inTransaction() || !ids || m_rememberedState.changes != sqlite3_total_changes64(m_db))
+        return;
+    for (qsizetype i = 0; i < m_rememberedRowIds.size(); ++i) {
+        if (m_rememberedRowIds.at(i).first == key) {
+            m_rememberedRowIds.removeAt(i);
+            break;
+        }
+    }
+    if (m_rememberedRowIds.size() >= maxRemembered)
+        m_rememberedRowIds.removeFirst();
+    m_rememberedRowIds.append({ key, std::move(ids) });
 }
 
 QString SqliteDatabase::insertOrReplaceSql(const QString& table, const QStringList& columns)

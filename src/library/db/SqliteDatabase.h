@@ -31,6 +31,8 @@ public:
     // One statement, values bound to its placeholders.
     void execute(const QString& sql, const SqlArgs& args = {});
     SqlRows query(const QString& sql, const SqlArgs& args = {});
+    // The first column of every row as an integer, for long lists of row ids.
+    QList<qint64> queryIntegers(const QString& sql, const SqlArgs& args = {});
     // Several statements without arguments (schema scripts).
     void executeScript(const QString& sql);
 
@@ -59,6 +61,13 @@ public:
     static QString updateSql(const QString& table, const QStringList& columns, const SqlCondition& where);
     static QString removeSql(const QString& table, const SqlCondition& where);
 
+    // Ordered row ids that a caller read from the file, kept under its own key
+    // until any row or the schema changes (through this connection or another
+    // one): a list screen pages through one query many times. Nothing is kept
+    // or answered inside a transaction, whose changes may still be rolled back.
+    std::shared_ptr<const QList<qint64>> rememberedRowIds(const QString& key);
+    void rememberRowIds(const QString& key, std::shared_ptr<const QList<qint64>> ids);
+
     sqlite3* handle() { return m_db; }
     QString path() const { return m_path; }
 
@@ -70,4 +79,19 @@ private:
     sqlite3* m_db;
     QString m_path;
     QHash<QString, std::shared_ptr<SqliteStatement>> m_statements;
+
+    struct FileState
+    {
+        qint64 changes = -1;
+        qint64 dataVersion = -1;
+        qint64 schemaVersion = -1;
+        bool operator==(const FileState&) const = default;
+    };
+    FileState fileState();
+    // Drops what was remembered when the file changed since it was read.
+    void forgetIfChanged();
+
+    FileState m_rememberedState;
+    // Newest last; a few lists at most, each a few hundred kilobytes.
+    QList<std::pair<QString, std::shared_ptr<const QList<qint64>>>> m_rememberedRowIds;
 };

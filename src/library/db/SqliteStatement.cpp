@@ -219,6 +219,11 @@ QString SqliteStatement::columnName(int index) const
     return QString::fromUtf8(sqlite3_column_name(m_stmt, index));
 }
 
+qint64 SqliteStatement::integer(int index) const
+{
+    return sqlite3_column_int64(m_stmt, index);
+}
+
 QVariant SqliteStatement::value(int index) const
 {
     switch (sqlite3_column_type(m_stmt, index)) {

@@ -59,6 +59,8 @@ public:
     QString columnName(int index) const;
     // integer -> qint64, real -> double, text -> QString, blob -> QByteArray, NULL -> QVariant().
     QVariant value(int index) const;
+    // The column as an integer, without a QVariant per value (NULL reads as 0).
+    qint64 integer(int index) const;
     QString sql() const { return m_sql; }
 
 private:

@@ -200,20 +200,44 @@ const QString& songSelectSql()
 
 // Ordering full rows would carry every column of every matching song through
 // the sorter; the page's row ids are chosen first and only those rows are read.
-SqlRows pageRowsByRowIds(SqliteDatabase& db, const QString& whereAndOrder, const SqlArgs& args, int size, qint64 offset)
+// A key that tells one query's statement and values apart, types included.
+QString queryKey(const QString& sql, const SqlArgs& args)
 {
-    SqlArgs pageArgs = args;
-    pageArgs << size << offset;
-    const SqlRows ids
-        = db.query(u"SELECT a.rowid AS row_number FROM song a"_s + whereAndOrder + u" LIMIT ? OFFSET ?"_s, pageArgs);
-    if (ids.isEmpty())
+    QString key = sql;
+    for (const QVariant& arg : args) {
+        key += u'\x1f';
+        key += QString::number(arg.isNull() ? -1 : arg.typeId());
+        key += u':';
+        key += arg.toString();
+    }
+    return key;
+}
+
+// The ordered row ids of every match, read once for a query and kept until the
+// library changes: its next pages and its count come from them without
+// another pass over the songs.
+std::shared_ptr<const QList<qint64>> matchingRowIds(SqliteDatabase& db, const QString& whereAndOrder, const SqlArgs& args)
+{
+    const QString sql = u"SELECT a.rowid FROM song a"_s + whereAndOrder;
+    const QString key = queryKey(sql, args);
+    if (std::shared_ptr<const QList<qint64>> known = db.rememberedRowIds(key))
+        return known;
+    auto ids = std::make_shared<const QList<qint64>>(db.queryIntegers(sql, args));
+    db.rememberRowIds(key, ids);
+    return ids;
+}
+
+// The rows of the given ids in the given order, with their local data.
+SqlRows rowsOfRowIds(SqliteDatabase& db, const QList<qint64>& rowIds)
+{
+    if (rowIds.isEmpty())
         return {};
     SqlArgs idArgs;
-    idArgs.reserve(ids.size());
+    idArgs.reserve(rowIds.size());
     QHash<qint64, qsizetype> position;
-    for (const SqlRow& id : ids) {
-        position.insert(id.integer(u"row_number"), idArgs.size());
-        idArgs.append(id.integer(u"row_number"));
+    for (const qint64 id : rowIds) {
+        position.insert(id, idArgs.size());
+        idArgs.append(id);
     }
     const QStringList marks(idArgs.size(), u"?"_s);
     const SqlRows unordered = db.query(u"SELECT a.rowid AS row_number, a.*,"_s + localSongColumns(u"b"_s)
@@ -358,21 +382,20 @@ QCoro::Task<PagedList<LibrarySong>> querySongs(
                 rowArgs << size << offset;
             }
             result.rows = db.query(sql, rowArgs);
-        } else {
-            result.rows = pageRowsByRowIds(db, whereText + order, args, size, offset);
-        }
-        // A page that is not full (on any page but an empty one past the end)
-        // tells the count itself; only a full page needs the counting scan.
-        if (size > 0 && !result.rows.isEmpty() && result.rows.size() < size) {
-            result.total = offset + result.rows.size();
+            // A page that is not full (on any page but an empty one past the
+            // end) tells the count itself; only a full page needs a count.
+            if (size > 0 && !result.rows.isEmpty() && result.rows.size() < size)
+                result.total = offset + result.rows.size();
+            else if (size == 0)
+                result.total = result.rows.size();
+            else
+                result.total = db.query(u"SELECT COUNT(*) AS total FROM song a"_s + whereText, args).first().integer(u"total");
             return result;
         }
-        if (size == 0) {
-            result.total = result.rows.size();
-            return result;
-        }
-        const SqlRows count = db.query(u"SELECT COUNT(*) AS total FROM song a"_s + whereText, args);
-        result.total = count.isEmpty() ? 0 : count.first().integer(u"total");
+        const std::shared_ptr<const QList<qint64>> ids = matchingRowIds(db, whereText + order, args);
+        result.total = ids->size();
+        if (offset < ids->size())
+            result.rows = rowsOfRowIds(db, ids->mid(offset, size));
         return result;
     };
     QCoro::Task<SongPageRows> reading = repositoryDatabase().run(std::move(read));

@@ -467,6 +467,35 @@ TEST_F(SongRepository, QuerySongsPagesCountsAndOrders)
     EXPECT_EQ(runTask(querySongs(scope, 1, 10, { SortType::random })).items.size(), 5);
 }
 
+// The pages of one query come from the matches it read once; a write in
+// between must show on the next page asked for.
+TEST_F(SongRepository, APageAfterAWriteSeesIt)
+{
+    FakeLibraryClient client;
+    for (const QString& title : { u"b"_s, u"d"_s, u"f"_s })
+        store(client, title, title);
+    const QList<LibraryFilter> scope = addLibraryScope(client, std::nullopt);
+    const auto titles = [](const PagedList<LibrarySong>& page) {
+        QStringList result;
+        for (const LibrarySong& song : page.items)
+            result.append(song.title);
+        return result;
+    };
+    EXPECT_EQ(titles(runTask(querySongs(scope, 1, 2, { SortType::nameAsc }))), (QStringList { u"b"_s, u"d"_s }));
+    EXPECT_EQ(runTask(querySongs(scope, 2, 2, { SortType::nameAsc })).total, 3);
+
+    store(client, u"a"_s, u"a"_s);
+    const PagedList<LibrarySong> second = runTask(querySongs(scope, 2, 2, { SortType::nameAsc }));
+    EXPECT_EQ(second.total, 4);
+    EXPECT_EQ(titles(second), (QStringList { u"d"_s, u"f"_s }));
+
+    runTask(db->execute(u"DELETE FROM song WHERE title = 'd'"_s));
+    EXPECT_EQ(titles(runTask(querySongs(scope, 1, 2, { SortType::nameAsc }))), (QStringList { u"a"_s, u"b"_s }));
+    const PagedList<LibrarySong> afterDelete = runTask(querySongs(scope, 2, 2, { SortType::nameAsc }));
+    EXPECT_EQ(afterDelete.total, 3);
+    EXPECT_EQ(titles(afterDelete), (QStringList { u"f"_s }));
+}
+
 TEST_F(SongRepository, SongDetailFromTheServerAndFromTheDatabase)
 {
     FakeLibraryClient client;
