@@ -372,9 +372,12 @@ QCoro::Task<PagedList<LibrarySong>> querySongs(
     const QString order = u" ORDER BY "_s + qualifiedOrder(songOrderText(sorts));
     const qint64 offset = qint64(size) * (page - 1);
     // The statements of one page run in one visit to the database thread.
-    auto read = [whereText, order, args = where.args, size, offset](SqliteDatabase& db) {
+    // A shuffled list is drawn anew on every read; keeping its order would
+    // hand out the same draw until the library changed.
+    const bool drawnAnew = sorts.contains(SortType::random);
+    auto read = [whereText, order, args = where.args, size, offset, drawnAnew](SqliteDatabase& db) {
         SongPageRows result;
-        if (size == 0 || size > pagedReadLimit) {
+        if (size == 0 || size > pagedReadLimit || drawnAnew) {
             SqlArgs rowArgs = args;
             QString sql = songSelectSql() + whereText + order;
             if (size > 0) {

@@ -496,6 +496,24 @@ TEST_F(SongRepository, APageAfterAWriteSeesIt)
     EXPECT_EQ(titles(afterDelete), (QStringList { u"f"_s }));
 }
 
+TEST_F(SongRepository, AShuffledListIsDrawnAnewOnEveryRead)
+{
+    FakeLibraryClient client;
+    for (int n = 0; n < 30; ++n)
+        store(client, QString::number(n), u"Song "_s + QString::number(n));
+    const QList<LibraryFilter> scope = addLibraryScope(client, std::nullopt);
+    const auto draw = [&] {
+        QStringList ids;
+        for (const LibrarySong& song : runTask(querySongs(scope, 1, 30, { SortType::random })).items)
+            ids.append(song.id);
+        return ids;
+    };
+    const QStringList first = draw();
+    EXPECT_EQ(first.size(), 30);
+    // Two equal draws of 30 songs would come once in 30! reads.
+    EXPECT_NE(draw(), first);
+}
+
 TEST_F(SongRepository, SongDetailFromTheServerAndFromTheDatabase)
 {
     FakeLibraryClient client;
