@@ -174,8 +174,10 @@ SqlCondition buildSongWhere(const QList<LibraryFilter>& filters, MusicServerType
         switch (filter.type) {
         case FilterType::keyword: {
             const QString pattern = containsPattern(filter.valueText());
-            where.add(u"(lower(a.title) like ? ESCAPE '\\' OR lower(a.album) like ? ESCAPE '\\' OR lower(a.artist) "
-                      u"like ? ESCAPE '\\' OR lower(a.album_artist) like ? ESCAPE '\\')"_s,
+            // LIKE already ignores ASCII case, and SQLite's lower() folds
+            // nothing more: a copy of four texts per song bought nothing.
+            where.add(u"(a.title like ? ESCAPE '\\' OR a.album like ? ESCAPE '\\' OR a.artist like ? ESCAPE '\\' "
+                      u"OR a.album_artist like ? ESCAPE '\\')"_s,
                 { pattern, pattern, pattern, pattern });
             break;
         }
@@ -229,7 +231,7 @@ SqlCondition buildAlbumWhere(const QList<LibraryFilter>& filters, MusicServerTyp
         switch (filter.type) {
         case FilterType::keyword: {
             const QString pattern = containsPattern(filter.valueText());
-            where.add(u"(lower(title) like ? ESCAPE '\\' OR lower(artist) like ? ESCAPE '\\' OR lower(album_artist) "
+            where.add(u"(title like ? ESCAPE '\\' OR artist like ? ESCAPE '\\' OR album_artist "
                       u"like ? ESCAPE '\\')"_s,
                 { pattern, pattern, pattern });
             break;
@@ -287,7 +289,7 @@ SqlCondition buildArtistWhere(const QList<LibraryFilter>& filters, MusicServerTy
     for (const LibraryFilter& filter : filters) {
         switch (filter.type) {
         case FilterType::keyword:
-            where.add(u"lower(name) like ? ESCAPE '\\'"_s, { containsPattern(filter.valueText()) });
+            where.add(u"name like ? ESCAPE '\\'"_s, { containsPattern(filter.valueText()) });
             break;
         case FilterType::stars:
             addStars(where, filter, u"rating"_s, serverType);

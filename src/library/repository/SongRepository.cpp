@@ -216,9 +216,11 @@ QString queryKey(const QString& sql, const SqlArgs& args)
 // The ordered row ids of every match, read once for a query and kept until the
 // library changes: its next pages and its count come from them without
 // another pass over the songs.
-std::shared_ptr<const QList<qint64>> matchingRowIds(SqliteDatabase& db, const QString& whereAndOrder, const SqlArgs& args)
+std::shared_ptr<const QList<qint64>> matchingRowIds(
+    SqliteDatabase& db, const QString& whereAndOrder, const SqlArgs& args, bool readEveryRow)
 {
-    const QString sql = u"SELECT a.rowid FROM song a"_s + whereAndOrder;
+    const QString sql = (readEveryRow ? u"SELECT a.rowid FROM song a NOT INDEXED"_s : u"SELECT a.rowid FROM song a"_s)
+        + whereAndOrder;
     const QString key = queryKey(sql, args);
     if (std::shared_ptr<const QList<qint64>> known = db.rememberedRowIds(key))
         return known;
@@ -368,6 +370,29 @@ QCoro::Task<PagedList<LibrarySong>> querySongs(
     size = std::max(size, 0);
     page = std::max(page, 1);
     const SqlCondition where = buildSongWhere(filters, serverType);
+    // A condition on columns that no index holds is checked on every song of
+    // the library anyway: reading the rows in file order and sorting the
+    // matches is two to three times faster than visiting them in a list
+    // order's index. The scope alone is read from the index; an album's songs
+    // come from its own.
+    const bool readEveryRow = std::any_of(filters.cbegin(), filters.cend(),
+                                  [](const LibraryFilter& filter) { return filter.type == FilterType::album; })
+        ? false
+        : std::any_of(filters.cbegin(), filters.cend(), [](const LibraryFilter& filter) {
+              switch (filter.type) {
+              case FilterType::keyword:
+              case FilterType::stars:
+              case FilterType::favorite:
+              case FilterType::artist:
+              case FilterType::fileType:
+              case FilterType::multipleVersions:
+              case FilterType::decade:
+              case FilterType::maxDuration:
+                  return true;
+              default:
+                  return false;
+              }
+          });
     const QString whereText = where.isEmpty() ? QString() : u" WHERE "_s + where.where;
     const QString order = u" ORDER BY "_s + qualifiedOrder(songOrderText(sorts));
     const qint64 offset = qint64(size) * (page - 1);
@@ -375,7 +400,7 @@ QCoro::Task<PagedList<LibrarySong>> querySongs(
     // A shuffled list is drawn anew on every read; keeping its order would
     // hand out the same draw until the library changed.
     const bool drawnAnew = sorts.contains(SortType::random);
-    auto read = [whereText, order, args = where.args, size, offset, drawnAnew](SqliteDatabase& db) {
+    auto read = [whereText, order, args = where.args, size, offset, drawnAnew, readEveryRow](SqliteDatabase& db) {
         SongPageRows result;
         if (size == 0 || size > pagedReadLimit || drawnAnew) {
             SqlArgs rowArgs = args;
@@ -395,7 +420,7 @@ QCoro::Task<PagedList<LibrarySong>> querySongs(
                 result.total = db.query(u"SELECT COUNT(*) AS total FROM song a"_s + whereText, args).first().integer(u"total");
             return result;
         }
-        const std::shared_ptr<const QList<qint64>> ids = matchingRowIds(db, whereText + order, args);
+        const std::shared_ptr<const QList<qint64>> ids = matchingRowIds(db, whereText + order, args, readEveryRow);
         result.total = ids->size();
         if (offset < ids->size())
             result.rows = rowsOfRowIds(db, ids->mid(offset, size));
