@@ -134,6 +134,8 @@ struct SyncBench
         folder = std::make_unique<QTemporaryDir>();
         db = QCoro::waitFor(openLibraryDatabaseAt(QDir(folder->path()).filePath(u"tolvane.db"_s), std::nullopt));
         services.setLibraryDatabase(db);
+        // For trying connection settings without a rebuild, e.g.
+        // TOLVANE_BENCH_PRAGMAS="wal_autocheckpoint=1000;cache_size=-2000".
         for (const QString& pragma : qEnvironmentVariable("TOLVANE_BENCH_PRAGMAS").split(u';', Qt::SkipEmptyParts))
             QCoro::waitFor(db->execute(u"PRAGMA "_s + pragma));
     }

@@ -214,7 +214,7 @@ QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkSongs(QString i
     if (full && !incremental)
         order = SortOption { Sort::title, true };
 
-    constexpr qsizetype songsPerCommit = 4 * syncPageSize;
+    constexpr qsizetype songsPerCommit = 20 * syncPageSize;
     std::optional<QCoro::Task<QList<LibrarySong>>> pendingWrite;
     QList<LibrarySong> unwritten;
     WalkEnd end = WalkEnd::completed;
@@ -230,11 +230,6 @@ QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkSongs(QString i
         }
         QCoro::Task<SyncPagePair<Song>> fetching = fetchSongPagePair(client, first, order);
         SyncPagePair<Song> pair = co_await std::move(fetching);
-        // The previous pair was written while this one was on its way.
-        if (pendingWrite) {
-            co_await std::move(*pendingWrite);
-            pendingWrite.reset();
-        }
         if (pair.items.isEmpty())
             break;
         QList<LibrarySong> songs = librarySongsFromSongs(pair.items, id);
@@ -257,9 +252,15 @@ QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkSongs(QString i
         }
         unwritten.append(std::move(songs));
         const bool last = reachedKnownPage || !pair.hasMore;
-        // Every commit waits for the disk; a few pairs share one.
-        if (last || unwritten.size() >= songsPerCommit)
+        // Every commit rewrites the index pages it touched; several pairs
+        // share one. One write runs at a time, while the next pages arrive.
+        if (last || unwritten.size() >= songsPerCommit) {
+            if (pendingWrite) {
+                co_await std::move(*pendingWrite);
+                pendingWrite.reset();
+            }
             pendingWrite = saveSongsWithFolders(std::exchange(unwritten, {}));
+        }
         publish(BackgroundTaskType::loadingSong, true, stepText(BackgroundTaskType::loadingSong, qint64(first + 1) * syncPageSize));
         if (last)
             break;

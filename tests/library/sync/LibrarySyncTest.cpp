@@ -167,18 +167,18 @@ TEST_F(SyncTest, UnforcedSyncPicksUpNewSongsFromTheNewestPageOn)
 
 TEST_F(SyncTest, InterruptedFirstSyncIsCompletedByTheNextUnforcedOne)
 {
-    library.songIds = FakeServerLibrary::ids(u"s"_s, 0, 5000);
-    serverCount = 5000;
+    library.songIds = FakeServerLibrary::ids(u"s"_s, 0, 25000);
+    serverCount = 25000;
     client->onListSongs = [this](const SongListQuery& query) {
-        if (query.page == 7)
+        if (query.page == 23)
             sync->cancel();
         return library.songPage(*client, query);
     };
     runTask(sync->syncLibrary());
     flushEvents();
-    // Two pairs share a commit; the third, read but not yet written, is dropped
-    // when the step stops, and the step still ends its events.
-    EXPECT_EQ(count(u"SELECT count(*) n FROM song"_s), 2000);
+    // Ten pairs share a commit; the next ones, read but not yet written, are
+    // dropped when the step stops, and the step still ends its events.
+    EXPECT_EQ(count(u"SELECT count(*) n FROM song"_s), 10000);
     EXPECT_EQ(messagesOf(BackgroundTaskType::loadingSong).last(), u"<end>"_s);
     EXPECT_EQ(messagesOf(BackgroundTaskType::loadingData).last(), u"<end>"_s);
     EXPECT_TRUE(client->albumQueries.isEmpty());
@@ -186,7 +186,7 @@ TEST_F(SyncTest, InterruptedFirstSyncIsCompletedByTheNextUnforcedOne)
 
     // Meanwhile the server got new songs; the next sync fills the gap and adds them.
     library.songIds += FakeServerLibrary::ids(u"t"_s, 0, 50);
-    serverCount = 5050;
+    serverCount = 25050;
     client->songQueries.clear();
     client->onListSongs = [this](const SongListQuery& query) { return library.songPage(*client, query); };
     runTask(sync->syncLibrary());
