@@ -188,10 +188,8 @@ SqliteDatabase::FileState SqliteDatabase::fileState()
     // (a dropped table changes rows without counting as changes).
     FileState state;
     state.changes = sqlite3_total_changes64(m_db);
-    const SqlRows data = query(u"PRAGMA data_version"_s);
-    state.dataVersion = data.isEmpty() ? -1 : data.first().at(0).toLongLong();
-    const SqlRows schema = query(u"PRAGMA schema_version"_s);
-    state.schemaVersion = schema.isEmpty() ? -1 : schema.first().at(0).toLongLong();
+    state.dataVersion = queryIntegers(u"PRAGMA data_version"_s).value(0, -1);
+    state.schemaVersion = queryIntegers(u"PRAGMA schema_version"_s).value(0, -1);
     return state;
 }
 
@@ -211,33 +209,17 @@ std::shared_ptr<const QList<qint64>> SqliteDatabase::rememberedRowIds(const QStr
     // The state read here is the one a list stored next is filed under: a
     // change in between only makes the next look miss.
     forgetIfChanged();
-    for (qsizetype i = 0; i < m_rememberedRowIds.size(); ++i) {
-        if (m_rememberedRowIds.at(i).first == key) {
-            auto entry = m_rememberedRowIds.takeAt(i);
-            std::shared_ptr<const QList<qint64>> ids = entry.second;
-            m_rememberedRowIds.append(std::move(entry));
-            return ids;
-        }
-    }
-    return nullptr;
+    const std::shared_ptr<const QList<qint64>>* found = m_rememberedRowIds.object(key);
+    return found ? *found : nullptr;
 }
 
 void SqliteDatabase::rememberRowIds(const QString& key, std::shared_ptr<const QList<qint64>> ids)
 {
-    constexpr qsizetype maxRemembered = 8;
     // Rows changed here since the look that missed: the list may be older
     // than the file.
     if (inTransaction() || !ids || m_rememberedState.changes != sqlite3_total_changes64(m_db))
         return;
-    for (qsizetype i = 0; i < m_rememberedRowIds.size(); ++i) {
-        if (m_rememberedRowIds.at(i).first == key) {
-            m_rememberedRowIds.removeAt(i);
-            break;
-        }
-    }
-    if (m_rememberedRowIds.size() >= maxRemembered)
-        m_rememberedRowIds.removeFirst();
-    m_rememberedRowIds.append({ key, std::move(ids) });
+    m_rememberedRowIds.insert(key, new std::shared_ptr<const QList<qint64>>(std::move(ids)));
 }
 
 QString SqliteDatabase::insertOrReplaceSql(const QString& table, const QStringList& columns)

@@ -3,6 +3,7 @@
 #include "library/db/SqlTypes.h"
 #include "library/db/SqliteStatement.h"
 
+#include <QCache>
 #include <QHash>
 
 #include <memory>
@@ -92,6 +93,7 @@ private:
     void forgetIfChanged();
 
     FileState m_rememberedState;
-    // Newest last; a few lists at most, each a few hundred kilobytes.
-    QList<std::pair<QString, std::shared_ptr<const QList<qint64>>>> m_rememberedRowIds;
+    // A few lists at most, each a few hundred kilobytes; the least recently
+    // asked for goes first.
+    QCache<QString, std::shared_ptr<const QList<qint64>>> m_rememberedRowIds { 8 };
 };

@@ -198,8 +198,6 @@ const QString& songSelectSql()
     return sql;
 }
 
-// Ordering full rows would carry every column of every matching song through
-// the sorter; the page's row ids are chosen first and only those rows are read.
 // A key that tells one query's statement and values apart, types included.
 QString queryKey(const QString& sql, const SqlArgs& args)
 {
@@ -229,7 +227,37 @@ std::shared_ptr<const QList<qint64>> matchingRowIds(
     return ids;
 }
 
+// A condition on columns that no index holds is checked on every song of the
+// library anyway: reading the rows in file order and sorting the matches is
+// two to three times faster than visiting them in a list order's index. The
+// scope alone is read from the index; an album's songs come from its own.
+bool readsEveryRow(const QList<LibraryFilter>& filters)
+{
+    bool unindexed = false;
+    for (const LibraryFilter& filter : filters) {
+        switch (filter.type) {
+        case FilterType::album:
+            return false;
+        case FilterType::keyword:
+        case FilterType::stars:
+        case FilterType::favorite:
+        case FilterType::artist:
+        case FilterType::fileType:
+        case FilterType::multipleVersions:
+        case FilterType::decade:
+        case FilterType::maxDuration:
+            unindexed = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return unindexed;
+}
+
 // The rows of the given ids in the given order, with their local data.
+// Ordering full rows would carry every column of every matching song through
+// the sorter; the page's row ids are chosen first and only those rows are read.
 SqlRows rowsOfRowIds(SqliteDatabase& db, const QList<qint64>& rowIds)
 {
     if (rowIds.isEmpty())
@@ -370,29 +398,7 @@ QCoro::Task<PagedList<LibrarySong>> querySongs(
     size = std::max(size, 0);
     page = std::max(page, 1);
     const SqlCondition where = buildSongWhere(filters, serverType);
-    // A condition on columns that no index holds is checked on every song of
-    // the library anyway: reading the rows in file order and sorting the
-    // matches is two to three times faster than visiting them in a list
-    // order's index. The scope alone is read from the index; an album's songs
-    // come from its own.
-    const bool readEveryRow = std::any_of(filters.cbegin(), filters.cend(),
-                                  [](const LibraryFilter& filter) { return filter.type == FilterType::album; })
-        ? false
-        : std::any_of(filters.cbegin(), filters.cend(), [](const LibraryFilter& filter) {
-              switch (filter.type) {
-              case FilterType::keyword:
-              case FilterType::stars:
-              case FilterType::favorite:
-              case FilterType::artist:
-              case FilterType::fileType:
-              case FilterType::multipleVersions:
-              case FilterType::decade:
-              case FilterType::maxDuration:
-                  return true;
-              default:
-                  return false;
-              }
-          });
+    const bool readEveryRow = readsEveryRow(filters);
     const QString whereText = where.isEmpty() ? QString() : u" WHERE "_s + where.where;
     const QString order = u" ORDER BY "_s + qualifiedOrder(songOrderText(sorts));
     const qint64 offset = qint64(size) * (page - 1);

@@ -137,6 +137,12 @@ void LibrarySyncService::publish(BackgroundTaskType kind, bool running, std::opt
     m_context.bus->fire(std::move(event));
 }
 
+std::shared_ptr<MusicServerClient> LibrarySyncService::currentClient() const
+{
+    const std::shared_ptr<ServerConfig> current = m_context.currentServer ? m_context.currentServer() : nullptr;
+    return current ? current->client : nullptr;
+}
+
 QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> server, bool force)
 {
     if (!server && m_context.currentServer)
@@ -144,10 +150,8 @@ QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> 
     // Held for the whole run: removing the server must not pull the client away
     // from under a request in flight.
     std::shared_ptr<MusicServerClient> client = server ? server->client : nullptr;
-    if (!client && m_context.currentServer) {
-        const std::shared_ptr<ServerConfig> current = m_context.currentServer();
-        client = current ? current->client : nullptr;
-    }
+    if (!client)
+        client = currentClient();
     if (!server || !client) {
         logWarning(u"未选择服务器或服务器未连接"_s);
         co_return;
@@ -473,12 +477,11 @@ QCoro::Task<void> LibrarySyncService::syncArtists(QString id, MusicServerClient&
 
 QCoro::Task<void> LibrarySyncService::syncPlaylists(QString id, MusicServerClient* client)
 {
-    std::shared_ptr<ServerConfig> current;
-    std::shared_ptr<MusicServerClient> currentClient;
+    // Held for the whole step, like the client of a whole sync.
+    std::shared_ptr<MusicServerClient> held;
     if (!client) {
-        current = m_context.currentServer ? m_context.currentServer() : nullptr;
-        currentClient = current ? current->client : nullptr;
-        client = currentClient.get();
+        held = currentClient();
+        client = held.get();
     }
     if (!client)
         co_return;
@@ -523,12 +526,11 @@ QCoro::Task<void> LibrarySyncService::syncPlaylists(QString id, MusicServerClien
 
 QCoro::Task<void> LibrarySyncService::syncPlaylist(QString playlistItemId, MusicServerClient* client)
 {
-    std::shared_ptr<ServerConfig> current;
-    std::shared_ptr<MusicServerClient> currentClient;
+    // Held for the whole step, like the client of a whole sync.
+    std::shared_ptr<MusicServerClient> held;
     if (!client) {
-        current = m_context.currentServer ? m_context.currentServer() : nullptr;
-        currentClient = current ? current->client : nullptr;
-        client = currentClient.get();
+        held = currentClient();
+        client = held.get();
     }
     if (!client)
         co_return;

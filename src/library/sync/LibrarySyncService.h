@@ -74,6 +74,8 @@ private:
 
     QCoro::Task<WalkEnd> walkSongs(QString id, MusicServerClient& client, bool full);
     QCoro::Task<void> removeStaleSongs(QString id, MusicServerClient& client);
+    // The current server's client, when a step was called without one.
+    std::shared_ptr<MusicServerClient> currentClient() const;
     bool stopRequested(const MusicServerClient& client) const;
     bool canListAllSongs(const MusicServerClient& client) const;
     void publish(BackgroundTaskType kind, bool running, std::optional<QString> message = std::nullopt);
