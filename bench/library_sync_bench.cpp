@@ -181,7 +181,8 @@ QCoro::Task<int> fetchAllWithoutWriting(MusicServerClient& client)
 {
     int songs = 0;
     for (int first = 1;; first += 2) {
-        SyncPagePair<Song> pair = co_await fetchSongPagePair(client, first, SortOption { Sort::recentAdd, false });
+        const SortOption newestFirst { Sort::recentAdd, false };
+        SyncPagePair<Song> pair = co_await fetchSongPagePair(client, first, newestFirst);
         const QList<LibrarySong> rows = librarySongsFromSongs(pair.items, u"bench"_s);
         songs += int(rows.size());
         if (pair.items.isEmpty() || !pair.hasMore)

@@ -3,6 +3,8 @@
 #include "core/AppServices.h"
 #include "core/AppStartupSteps.h"
 #include "core/Startup.h"
+#include "core/Log.h"
+#include "platform/TerminationSignals.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -26,7 +28,8 @@ void quitLater(int code)
 
 QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlApplicationEngine& engine)
 {
-    if (!co_await startApplication(services, steps, engine))
+    const bool started = co_await startApplication(services, steps, engine);
+    if (!started)
         quitLater(1);
 }
 
@@ -41,6 +44,12 @@ int appMain(int argc, char* argv[])
         std::fputs(framedConsoleMessage(*engineError).toLocal8Bit().constData(), stderr);
         return 1;
     }
+
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [](int signalNumber) {
+        logInfo(QStringLiteral("收到退出信号 %1，正在退出").arg(signalNumber));
+        QCoreApplication::quit();
+    });
 
     AppServices services;
     AppStartupSteps steps(services);

@@ -155,7 +155,8 @@ QCoro::Task<SearchResult> searchLibrary(MusicServerClient& client, QString keywo
     QCoro::Task<QList<LibrarySong>> songs = searchSongRows(keyword);
     result.songs = co_await std::move(songs);
     QCoro::Task<PagedList<LibraryAlbum>> albums = searchAlbumRows(keyword);
-    result.albums = (co_await std::move(albums)).items;
+    PagedList<LibraryAlbum> albumPage = co_await std::move(albums);
+    result.albums = std::move(albumPage.items);
     if (client.musicServerType() == MusicServerType::audioStation) {
         QList<LibraryFilter> filters = addLibraryScope(client, QList<LibraryFilter> { LibraryFilter::keyword(keyword) });
         QCoro::Task<QList<LibraryArtist>> artists = queryArtists(std::move(filters), client.musicServerType());

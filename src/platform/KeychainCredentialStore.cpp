@@ -51,7 +51,8 @@ QCoro::Task<bool> KeychainCredentialStore::writeSecret(QString name, QString val
     auto* job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(name);
     job->setTextData(value);
-    if (!co_await runJob(job)) {
+    const bool answered = co_await runJob(job);
+    if (!answered) {
         warnUnavailable(u"no answer"_s);
     } else if (job->error() == QKeychain::NoError) {
         m_memoryOnly.remove(name);
@@ -69,7 +70,8 @@ QCoro::Task<CredentialStore::ReadResult> KeychainCredentialStore::readSecret(QSt
         co_return ReadResult { ReadResult::Status::Found, it.value() };
     auto* job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(name);
-    if (!co_await runJob(job)) {
+    const bool answered = co_await runJob(job);
+    if (!answered) {
         warnUnavailable(u"no answer"_s);
         co_return ReadResult { ReadResult::Status::Unavailable, {} };
     }
@@ -89,7 +91,8 @@ QCoro::Task<bool> KeychainCredentialStore::deleteSecret(QString name)
     m_memoryOnly.remove(name);
     auto* job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(name);
-    if (!co_await runJob(job)) {
+    const bool answered = co_await runJob(job);
+    if (!answered) {
         warnUnavailable(u"no answer"_s);
         co_return false;
     }

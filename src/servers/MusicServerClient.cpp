@@ -302,7 +302,8 @@ QCoro::Task<bool> MusicServerClient::switchClientHostLine(HostInfo chosen, QList
     if (newOrder.isEmpty() || position < 0)
         co_return false;
     if (withTrailingSlash(chosen.url) != currentBaseUrl()) {
-        if (!co_await ensureConnected(withTrailingSlash(chosen.url)))
+        const bool reached = co_await ensureConnected(withTrailingSlash(chosen.url));
+        if (!reached)
             co_return false;
     }
     m_server.hosts.clear();
@@ -337,7 +338,8 @@ QCoro::Task<bool> MusicServerClient::sharedEnsureConnected(std::optional<QString
     }
     if (failure->lineUnreachable() && m_server.hosts.size() >= 2) {
         connected = false;
-        if (co_await chooseReachableHost(pingPath())) {
+        const std::optional<QString> switched = co_await chooseReachableHost(pingPath());
+        if (switched) {
             connected = true;
             co_return true;
         }
@@ -355,7 +357,8 @@ QCoro::Task<bool> MusicServerClient::loginWithHostSearch(std::function<QCoro::Ta
     }
     if (failure->lineUnreachable() && m_server.hosts.size() >= 2) {
         connected = false;
-        if (co_await chooseReachableHost(pingPath())) {
+        const std::optional<QString> switched = co_await chooseReachableHost(pingPath());
+        if (switched) {
             connected = true;
             co_return co_await attempt();
         }

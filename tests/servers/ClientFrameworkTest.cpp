@@ -146,9 +146,12 @@ TEST(TokenRefresh, ConcurrentUnauthorisedCallsShareOneRelogin)
         auto second = rig.client->items(u"2"_s);
         auto third = rig.client->items(u"3"_s);
         QList<int> statuses;
-        statuses.append((co_await std::move(first)).statusCode);
-        statuses.append((co_await std::move(second)).statusCode);
-        statuses.append((co_await std::move(third)).statusCode);
+        const HttpResponse firstAnswer = co_await std::move(first);
+        statuses.append(firstAnswer.statusCode);
+        const HttpResponse secondAnswer = co_await std::move(second);
+        statuses.append(secondAnswer.statusCode);
+        const HttpResponse thirdAnswer = co_await std::move(third);
+        statuses.append(thirdAnswer.statusCode);
         co_return statuses;
     };
     EXPECT_EQ(runTask(together()), (QList<int>{200, 200, 200}));

@@ -37,7 +37,8 @@ public:
 
     QCoro::Task<bool> login() override
     {
-        co_return co_await loginWithHostSearch([this]() { return loginOnce(*httpClient()); });
+        std::function<QCoro::Task<bool>()> attempt = [this]() { return loginOnce(*httpClient()); };
+        co_return co_await loginWithHostSearch(std::move(attempt));
     }
 
     QCoro::Task<bool> authenticate() override
@@ -61,7 +62,8 @@ public:
     // One API call, the way every kind makes one.
     QCoro::Task<HttpResponse> items(QString id = u"1"_s, bool refreshable = true)
     {
-        co_return co_await send(newRequest("GET", u"Items/"_s + encodeUrlPart(id), {}, refreshable));
+        HttpRequest request = newRequest("GET", u"Items/"_s + encodeUrlPart(id), {}, refreshable);
+        co_return co_await send(std::move(request));
     }
 
     QCoro::Task<PagedList<Song>> listSongs(SongListQuery) override { throw UnsupportedOperation(u"listSongs"_s); }

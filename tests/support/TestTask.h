@@ -23,7 +23,8 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::se
                 co_await std::move(task);
                 result = true;
             } else {
-                result.emplace(co_await std::move(task));
+                T value = co_await std::move(task);
+                result.emplace(std::move(value));
             }
         } catch (...) {
             error = std::current_exception();

@@ -130,8 +130,10 @@ QCoro::Task<void> AppSettings::loadMusicServerSettings(const RegistryIdentity& i
         musicServerSettings = newMusicServerSettings(identity);
         co_return;
     }
-    co_await takeSecrets(
-        secretBindings(*musicServerSettings), registrySecretPrefix, musicServerKey, [this] { writeMusicServerText(); });
+    std::function<void()> rewrite = [this] { writeMusicServerText(); };
+    QCoro::Task<void> taking
+        = takeSecrets(secretBindings(*musicServerSettings), registrySecretPrefix, musicServerKey, std::move(rewrite));
+    co_await std::move(taking);
     // Library rows are keyed by the server id: an id made up while reading must
     // be kept, not drawn again at every start.
     if (idsAssigned)
@@ -145,8 +147,11 @@ QCoro::Task<void> AppSettings::loadCustomApiSettings()
     customApiSettings = stored.value_or(CustomApiSettings::groupAbsent());
     if (!stored)
         co_return;
-    co_await takeSecrets(secretBindings(customApiSettings), customApiSecretPrefix, CustomApiSettings::key,
-        [this] { m_store.saveSettingsGroup(CustomApiSettings::key, customApiSettings.toJson(false)); });
+    std::function<void()> rewrite
+        = [this] { m_store.saveSettingsGroup(CustomApiSettings::key, customApiSettings.toJson(false)); };
+    QCoro::Task<void> taking
+        = takeSecrets(secretBindings(customApiSettings), customApiSecretPrefix, CustomApiSettings::key, std::move(rewrite));
+    co_await std::move(taking);
 }
 
 QCoro::Task<void> AppSettings::takeSecrets(
@@ -162,7 +167,8 @@ QCoro::Task<void> AppSettings::takeSecrets(
             heldByText.insert(binding.name, value);
     }
     if (!heldByText.isEmpty()) {
-        if (co_await m_vault.sync(prefix, heldByText))
+        const bool synced = co_await m_vault.sync(prefix, heldByText);
+        if (synced)
             rewriteText();
         else
             logWarning(
@@ -170,7 +176,8 @@ QCoro::Task<void> AppSettings::takeSecrets(
                     .arg(key));
     }
     for (const SecretBinding& binding : missing) {
-        if (const std::optional<QString> value = co_await m_vault.read(binding.name))
+        const std::optional<QString> value = co_await m_vault.read(binding.name);
+        if (value)
             binding.set(*value);
     }
 }
@@ -196,7 +203,8 @@ QCoro::Task<void> AppSettings::migrateSettingsV0ToV1()
         musicServerSettings->registerServer(server);
         // "version" is written only once the server and its secrets are stored,
         // so a failure leaves the old settings to be migrated at the next start.
-        if (!co_await saveMusicServerSettingsConfirmed()) {
+        const bool saved = co_await saveMusicServerSettingsConfirmed();
+        if (!saved) {
             logWarning(u"Settings migration to version 1 is incomplete; it runs again at the next start"_s);
             co_return;
         }

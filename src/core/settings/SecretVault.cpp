@@ -40,7 +40,8 @@ QCoro::Task<bool> SecretVault::sync(QString prefix, QHash<QString, QString> want
             const auto known = m_known.constFind(it.key());
             if (known != m_known.constEnd() && known.value() == it.value())
                 continue;
-            if (co_await m_store.writeSecret(it.key(), it.value())) {
+            const bool written = co_await m_store.writeSecret(it.key(), it.value());
+            if (written) {
                 m_known.insert(it.key(), it.value());
             } else {
                 m_known.remove(it.key());
@@ -53,7 +54,8 @@ QCoro::Task<bool> SecretVault::sync(QString prefix, QHash<QString, QString> want
                 stale.append(it.key());
         }
         for (const QString& name : stale) {
-            if (co_await m_store.deleteSecret(name))
+            const bool deleted = co_await m_store.deleteSecret(name);
+            if (deleted)
                 m_known.remove(name);
         }
     } catch (const std::exception& error) {

@@ -123,7 +123,8 @@ QCoro::Task<PagedList<LibrarySong>> fetchSongsFromServer(
         PageFetcher<Song> fetch
             = [request](int pageNumber, int pageSize) { return requestSongPage(request, pageNumber, pageSize); };
         QCoro::Task<QList<Song>> collecting = collectAllPages<Song>(std::move(fetch));
-        answer = wholeListPage(co_await std::move(collecting));
+        QList<Song> collected = co_await std::move(collecting);
+        answer = wholeListPage(std::move(collected));
     } else {
         query.page = page;
         query.pageSize = size;
@@ -314,7 +315,8 @@ QCoro::Task<SongListQuery> songListQueryFor(MusicServerType serverType, QList<Li
         case FilterType::album:
             if (audioStation) {
                 QCoro::Task<std::optional<QString>> reading = firstAlbumArtistOfAlbum(filter.valueText());
-                if (std::optional<QString> artist = co_await std::move(reading))
+                const std::optional<QString> artist = co_await std::move(reading);
+                if (artist)
                     query.artistId = *artist;
             } else {
                 query.albumId = filter.valueText();
@@ -327,7 +329,8 @@ QCoro::Task<SongListQuery> songListQueryFor(MusicServerType serverType, QList<Li
         case FilterType::artist:
             if (audioStation) {
                 QCoro::Task<std::optional<QString>> reading = artistNameOfRow(filter.valueText());
-                if (std::optional<QString> name = co_await std::move(reading))
+                const std::optional<QString> name = co_await std::move(reading);
+                if (name)
                     query.artistId = *name;
             } else {
                 query.artistId = filter.valueText();

@@ -308,7 +308,8 @@ QCoro::Task<bool> AudioStationClient::login()
     if (!isNullOrEmpty(credential.qcId) && server().hosts.isEmpty()) {
         // A single line found is no line to choose between, but the login
         // itself shows whether it answers.
-        if (!co_await resolveQuickConnect() && server().hosts.isEmpty())
+        const bool resolved = co_await resolveQuickConnect();
+        if (!resolved && server().hosts.isEmpty())
             co_return false;
     }
     std::optional<HttpError> failure;
@@ -320,7 +321,8 @@ QCoro::Task<bool> AudioStationClient::login()
     if (!failure->lineUnreachable())
         throw *failure;
     connected = false;
-    if (!co_await resolveQuickConnect())
+    const bool resolved = co_await resolveQuickConnect();
+    if (!resolved)
         throw *failure;
     connected = true;
     co_return co_await loginOnce();
@@ -330,7 +332,8 @@ QCoro::Task<bool> AudioStationClient::authenticate()
 {
     if (!activeCredential())
         co_return false;
-    if (!co_await apiPath(authApi))
+    const std::optional<QString> authPath = co_await apiPath(authApi);
+    if (!authPath)
         co_return false;
     // A renewal never passes the interceptor chain, so it cannot start another.
     HttpClient plain(httpClient()->options());
@@ -381,9 +384,12 @@ QCoro::Task<bool> AudioStationClient::resolveQuickConnect()
         }
         mergeHosts(server(), lines);
     }
-    if (server().hosts.size() >= 2 && co_await chooseReachableHost(pingPath())) {
-        connected = true;
-        co_return true;
+    if (server().hosts.size() >= 2) {
+        const std::optional<QString> switched = co_await chooseReachableHost(pingPath());
+        if (switched) {
+            connected = true;
+            co_return true;
+        }
     }
     co_return false;
 }
@@ -888,12 +894,14 @@ QCoro::Task<bool> AudioStationClient::rateItem(int rating, ItemTarget target)
 
 QCoro::Task<bool> AudioStationClient::addFavorite(ItemTarget target)
 {
-    co_return co_await rateItem(5, ItemTarget { target.id, std::nullopt, std::nullopt });
+    const ItemTarget song { target.id, std::nullopt, std::nullopt };
+    co_return co_await rateItem(5, song);
 }
 
 QCoro::Task<bool> AudioStationClient::removeFavorite(ItemTarget target)
 {
-    co_return co_await rateItem(0, ItemTarget { target.id, std::nullopt, std::nullopt });
+    const ItemTarget song { target.id, std::nullopt, std::nullopt };
+    co_return co_await rateItem(0, song);
 }
 
 QCoro::Task<PagedList<Playlist>> AudioStationClient::listPlaylists(int pageSize)

@@ -68,7 +68,8 @@ template <typename T>
 QCoro::Task<void> capture(QCoro::Task<T> task, Outcome<T> &outcome)
 {
     try {
-        outcome.value.emplace(co_await std::move(task));
+        T value = co_await std::move(task);
+        outcome.value.emplace(std::move(value));
     } catch (...) {
         outcome.error = std::current_exception();
     }
@@ -244,7 +245,8 @@ QCoro::Task<bool> MediaBrowserClient::sendLogin()
 
 QCoro::Task<bool> MediaBrowserClient::login()
 {
-    co_return co_await loginWithHostSearch([this] { return sendLogin(); });
+    std::function<QCoro::Task<bool>()> attempt = [this] { return sendLogin(); };
+    co_return co_await loginWithHostSearch(std::move(attempt));
 }
 
 QCoro::Task<bool> MediaBrowserClient::authenticate()

@@ -97,7 +97,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     try {
         for (const auto &interceptor : chain)
             co_await interceptor->onRequest(request);
-        HttpResponse response = co_await transmit(request, nullptr, {});
+        const Progress noProgress;
+        HttpResponse response = co_await transmit(request, nullptr, noProgress);
         for (const auto &interceptor : chain)
             co_await interceptor->onResponse(response);
         co_return response;
@@ -137,7 +138,8 @@ QCoro::Task<qint64> HttpClient::download(HttpRequest request, QString filePath, 
     for (const auto &interceptor : chain) {
         // A download has no body in memory to complete with; a resolution only
         // stops the chain.
-        if (co_await interceptor->onError(*failure))
+        const std::optional<HttpResponse> resolved = co_await interceptor->onError(*failure);
+        if (resolved)
             break;
     }
     throw *failure;

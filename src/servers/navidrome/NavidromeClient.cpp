@@ -193,7 +193,8 @@ void NavidromeClient::storeLogin(const QJsonObject& reply)
 QCoro::Task<bool> NavidromeClient::login()
 {
     requireCredential();
-    co_return co_await loginWithHostSearch([this] { return loginOnce(); });
+    std::function<QCoro::Task<bool>()> attempt = [this] { return loginOnce(); };
+    co_return co_await loginWithHostSearch(std::move(attempt));
 }
 
 QCoro::Task<bool> NavidromeClient::loginOnce()
@@ -493,7 +494,8 @@ QCoro::Task<PagedList<Song>> NavidromeClient::listPlaylistSongs(
 QCoro::Task<std::optional<QString>> NavidromeClient::createPlaylist(QString name)
 {
     const QJsonObject body { { u"name"_s, name }, { u"comment"_s, QJsonValue::Null }, { u"public"_s, false } };
-    const HttpResponse response = co_await httpClient()->send(nativeRequest("POST", u"api/playlist"_s, {}, body));
+    HttpRequest request = nativeRequest("POST", u"api/playlist"_s, {}, body);
+    const HttpResponse response = co_await httpClient()->send(std::move(request));
     const QJsonValue id = response.json().toObject().value(u"id");
     if (!id.isString())
         co_return std::nullopt;
@@ -614,18 +616,21 @@ QCoro::Task<ServerSearchResult> NavidromeClient::searchAll(QString keyword, Sear
     ServerSearchResult result;
     std::exception_ptr failure;
     try {
-        result.songs = (co_await std::move(songs)).items;
+        auto songsPage = co_await std::move(songs);
+        result.songs = std::move(songsPage.items);
     } catch (...) {
         failure = std::current_exception();
     }
     try {
-        result.albums = (co_await std::move(albums)).items;
+        auto albumsPage = co_await std::move(albums);
+        result.albums = std::move(albumsPage.items);
     } catch (...) {
         if (!failure)
             failure = std::current_exception();
     }
     try {
-        result.artists = (co_await std::move(artists)).items;
+        auto artistsPage = co_await std::move(artists);
+        result.artists = std::move(artistsPage.items);
     } catch (...) {
         if (!failure)
             failure = std::current_exception();

@@ -241,7 +241,8 @@ QCoro::Task<void> PlexClient::refreshAccessTokens(HttpClient& http)
         co_return;
     std::optional<QList<PlexResource>> fresh;
     try {
-        fresh = co_await fetchResources(http, RequestExtras {});
+        const RequestExtras noExtras;
+        fresh = co_await fetchResources(http, noExtras);
     } catch (const std::exception& error) {
         logDebug(u"Plex resources not refreshed: "_s + redact(errorText(error)));
         co_return;
@@ -268,7 +269,8 @@ QCoro::Task<bool> PlexClient::authenticate()
     if (!activeCredential())
         co_return false;
     HttpClient plain;
-    co_await signIn(plain, RequestExtras {});
+    const RequestExtras noExtras;
+    co_await signIn(plain, noExtras);
     // A media server shared with this account takes its own token, which a new
     // sign-in may have replaced as well.
     co_await refreshAccessTokens(plain);
@@ -307,7 +309,8 @@ QCoro::Task<bool> PlexClient::ensureConnected(std::optional<QString> host)
     if (server().hosts != before)
         server().notifyChanged();
 
-    if (!co_await chooseReachableHost(QString()))
+    const std::optional<QString> reached = co_await chooseReachableHost(QString());
+    if (!reached)
         co_return false;
     connected = true;
     co_return true;
@@ -837,7 +840,8 @@ QCoro::Task<QList<LyricsInfo>> PlexClient::listLyricCandidates(LyricQuery query)
         pending.push_back(lyricCandidate(id, query.title, query.artist));
     QList<LyricsInfo> candidates;
     for (auto& task : pending) {
-        if (std::optional<LyricsInfo> candidate = co_await std::move(task))
+        std::optional<LyricsInfo> candidate = co_await std::move(task);
+        if (candidate)
             candidates.append(std::move(*candidate));
     }
     co_return candidates;

@@ -175,7 +175,8 @@ QCoro::Task<bool> SubsonicClient::ensureConnected(std::optional<QString> host)
 
     if (failure->lineUnreachable() && server().hosts.size() >= 2) {
         connected = false;
-        if (co_await chooseReachableHost(pingPath())) {
+        const std::optional<QString> switched = co_await chooseReachableHost(pingPath());
+        if (switched) {
             connected = true;
             co_return true;
         }

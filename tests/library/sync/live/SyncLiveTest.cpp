@@ -70,7 +70,8 @@ QCoro::Task<ServerLibrary> readServer(MusicServerClient& client)
         if (albums.items.size() < 500)
             break;
     }
-    const PagedList<Artist> artists = co_await client.listArtists(ArtistListQuery {});
+    const ArtistListQuery everyArtist;
+    const PagedList<Artist> artists = co_await client.listArtists(everyArtist);
     for (const Artist& artist : artists.items)
         library.artists.insert(artist.itemId);
     co_return library;
