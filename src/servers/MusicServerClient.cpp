@@ -400,6 +400,8 @@ bool sessionValid(const std::optional<QDateTime> &expiry, const QDateTime &now)
 namespace {
 
 // Columns: Subsonic, Navidrome, Emby and Jellyfin, Audio Station, Plex.
+// Subsonic takes only its own list types; an order it cannot express falls
+// back to alphabeticalByName, which still lists every album.
 struct SortWords
 {
     Sort sort;
@@ -413,11 +415,11 @@ constexpr SortWords sortWordTable[] = {
     {Sort::recentPlay, {u"recent", u"play_date", u"DatePlayed", u"name", u"lastViewedAt"}},
     {Sort::oftenPlay, {u"frequent", u"play_count", u"PlayCount", u"name", u"lastViewedAt"}},
     {Sort::title, {u"alphabeticalByName", u"title", u"SortName", u"title", u"titleSort"}},
-    {Sort::album, {u"album", u"album", u"Album", u"name", u"album.titleSort"}},
+    {Sort::album, {u"alphabeticalByName", u"album", u"Album", u"name", u"album.titleSort"}},
     {Sort::artist, {u"alphabeticalByArtist", u"albumArtist", u"Artist", u"display_artist", u"highest"}},
     {Sort::rating, {u"highest", u"rating", u"CommunityRating", u"avg_rating", u"ratingCount"}},
-    {Sort::starTime, {u"album", u"starredAt", u"SortName", u"name", u"lastRatedAt"}},
-    {Sort::id, {u"id", u"id", u"SortName", u"id", u"id"}},
+    {Sort::starTime, {u"alphabeticalByName", u"starredAt", u"SortName", u"name", u"lastRatedAt"}},
+    {Sort::id, {u"alphabeticalByName", u"id", u"SortName", u"id", u"id"}},
 };
 
 int sortColumn(MusicServerType kind)

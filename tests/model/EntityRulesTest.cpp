@@ -220,6 +220,17 @@ TEST(XmlElementParsing, ReadsNestedElementsAndRejectsBrokenDocuments)
     EXPECT_FALSE(parseXmlDocument(""));
 }
 
+TEST(XmlElementParsing, RefusesElementsNestedDeeperThanTheLimit)
+{
+    const auto nested = [](int depth) {
+        return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+    };
+    EXPECT_TRUE(parseXmlDocument(nested(maxXmlDepth)));
+    EXPECT_FALSE(parseXmlDocument(nested(maxXmlDepth + 1)));
+    // Deep enough to exhaust the stack if every level were read.
+    EXPECT_FALSE(parseXmlDocument(nested(100000)));
+}
+
 TEST(LibraryFolderRows, TextColumnsAreRequired)
 {
     QVariantMap row { { u"_id"_s, QVariant() }, { u"server_id"_s, u"srv"_s }, { u"server_type"_s, u"plex"_s },

@@ -368,6 +368,14 @@ TEST(ServerWords, SortAndDirectionWordsPerKind)
         for (MusicServerType kind : enumValues<MusicServerType>())
             EXPECT_FALSE(sortKeyParam(sort, kind).isEmpty()) << enumName(sort).toStdString();
     }
+    // A Subsonic album list takes only the list types of its API.
+    const QStringList subsonicTypes{u"alphabeticalByName"_s, u"alphabeticalByArtist"_s, u"byYear"_s, u"byGenre"_s,
+                                    u"random"_s, u"newest"_s, u"highest"_s, u"frequent"_s, u"recent"_s,
+                                    u"starred"_s};
+    for (Sort sort : enumValues<Sort>()) {
+        EXPECT_TRUE(subsonicTypes.contains(sortKeyParam(sort, MusicServerType::subsonic)))
+            << enumName(sort).toStdString();
+    }
 
     const SortOption titleDown{Sort::title, true};
     EXPECT_EQ(sortKeyParam(titleDown.sort, MusicServerType::plex) + sortOrderParam(titleDown, MusicServerType::plex),
