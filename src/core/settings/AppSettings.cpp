@@ -4,6 +4,7 @@
 #include "core/settings/JsonFields.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -116,8 +117,10 @@ QCoro::Task<void> AppSettings::loadMusicServerSettings(const RegistryIdentity& i
     bool idsAssigned = false;
     if (group.state == PreferencesStore::GroupObject::State::Present) {
         try {
-            musicServerSettings = MusicServerSettings::fromJson(group.object, true);
+            QList<MusicServerSettings::UnreadServer> unread;
+            musicServerSettings = MusicServerSettings::fromJson(group.object, true, &unread);
             idsAssigned = anyServerWithoutId(group.object);
+            keepUnreadServers(unread);
         } catch (const std::exception& error) {
             m_store.keepMalformed(musicServerKey, group.text, QString::fromUtf8(error.what()));
         }
@@ -203,6 +206,25 @@ QCoro::Task<void> AppSettings::migrateSettingsV0ToV1()
     }
     settingsVersion = currentLayoutVersion;
     m_store.writeSettingsVersion(settingsVersion);
+}
+
+void AppSettings::keepUnreadServers(const QList<MusicServerSettings::UnreadServer>& unread)
+{
+    if (unread.isEmpty())
+        return;
+    // The records are kept as they were stored: the next save of the registry
+    // leaves them out of its own text.
+    QJsonArray records;
+    QStringList problems;
+    for (const MusicServerSettings::UnreadServer& server : unread) {
+        records.append(server.item);
+        problems.append(server.problem);
+    }
+    const QString backup = PreferencesStore::backupKey(musicServerKey);
+    m_store.writeText(backup, QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact)));
+    logWarning(u"%1 stored server(s) could not be read (%2); they are left out and kept under \"%3\""_s
+                   .arg(unread.size())
+                   .arg(problems.join(u"; "_s), backup));
 }
 
 void AppSettings::writeMusicServerText()

@@ -115,6 +115,7 @@ private:
         QList<SecretBinding> bindings, QString prefix, QString key, std::function<void()> rewriteText);
     QCoro::Task<bool> storeMusicServerSettings();
     void writeMusicServerText();
+    void keepUnreadServers(const QList<MusicServerSettings::UnreadServer>& unread);
 
     PreferencesStore& m_store;
     SecretVault m_vault;

@@ -41,12 +41,14 @@ TEST_F(SettingsFixture, RegistrySecretsLiveOnlyInTheCredentialStore)
     AppSettings& first = start();
     addServers(*first.musicServerSettings);
     const std::string full = str(first.musicServerSettings->toJson());
+    const QString deviceId = first.musicServerSettings->deviceId;
     ASSERT_TRUE(runTask(first.saveMusicServerSettingsConfirmed()));
     EXPECT_GE(credentials.entries().size(), 10);
 
+    // `first` ends with the next start.
     AppSettings& second = start();
     EXPECT_EQ(str(second.musicServerSettings->toJson()), full) << "every secret comes back from the store";
-    EXPECT_EQ(second.musicServerSettings->deviceId, first.musicServerSettings->deviceId);
+    EXPECT_EQ(str(second.musicServerSettings->deviceId), str(deviceId));
 }
 
 TEST_F(SettingsFixture, SavingOnlyRewritesChangedSecretsAndDropsRemovedOnes)
