@@ -49,7 +49,7 @@ HttpHeaders credentialHeaders(const ServerCredential &credential, MusicServerTyp
         break;
     case MusicServerType::jellyfin:
     case MusicServerType::emby:
-        headers.append({"authorization", mediabrowser::authorization(device, credential.token)});
+        headers.append({"authorization", mediabrowser::authorization(device, credential.token, kind)});
         break;
     case MusicServerType::audioStation: {
         QString cookie = credential.cookies.value_or(QString());
