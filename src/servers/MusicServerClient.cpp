@@ -365,8 +365,8 @@ QCoro::Task<bool> MusicServerClient::loginWithHostSearch(std::function<QCoro::Ta
 
 std::shared_ptr<MusicServerClient> createServerClient(ServerConfig &server, HttpClient *httpClient)
 {
-    if (server.client)
-        return server.client;
+    if (server.hasClient())
+        return server.client();
     // Stored indices above the known kinds are read as Plex.
     MusicServerType kind = server.serverType;
     if (enumIndex(kind) > enumIndex(MusicServerType::audioStation))
@@ -376,8 +376,8 @@ std::shared_ptr<MusicServerClient> createServerClient(ServerConfig &server, Http
         logWarning(u"No client for server kind %1 yet"_s.arg(enumName(kind)));
         return nullptr;
     }
-    server.client = (*maker)(server, httpClient);
-    return server.client;
+    server.setClient((*maker)(server, httpClient));
+    return server.client();
 }
 
 void mergeHosts(ServerConfig &server, const QList<HostInfo> &newHosts)

@@ -3,6 +3,8 @@
 #include "core/Log.h"
 #include "core/settings/JsonFields.h"
 
+#include <QCoro/QCoroSignal>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -78,7 +80,8 @@ template<typename T> T AppSettings::loadGroup(const T& absent)
 
 QCoro::Task<void> AppSettings::loadAllSettings(RegistryIdentity identity)
 {
-    co_await loadMusicServerSettings(identity);
+    StoredGroups stored;
+    loadMusicServerSettings(identity, stored);
     transformSettings = loadGroup(TransformSettings::groupAbsent());
     playModeSettings = loadGroup(PlayModeSettings::groupAbsent());
     sortTypeSettings = loadGroup(SortTypeSettings::groupAbsent());
@@ -87,7 +90,7 @@ QCoro::Task<void> AppSettings::loadAllSettings(RegistryIdentity identity)
         SavedPlayQueue::key, [](const QJsonObject& object) { return SavedPlayQueue::fromJson(object); });
     playerSettings = loadGroup(PlayerSettings::groupAbsent());
     gestureSettings = loadGroup(GestureSettings::groupAbsent());
-    co_await loadCustomApiSettings();
+    loadCustomApiSettings(stored);
     customContentSettings = loadGroup(CustomContentSettings::groupAbsent());
     themeSettings = loadGroup(ThemeSettings::groupAbsent());
     dataFetchSettings = loadGroup(DataFetchSettings::groupAbsent());
@@ -109,17 +112,43 @@ QCoro::Task<void> AppSettings::loadAllSettings(RegistryIdentity identity)
         librarySettings->value().loginInfo.clear();
         saveLibrarySettings();
     }
+    // Not awaited: the store may take its time (or time out) once.
+    readSecrets(stored);
 }
 
-QCoro::Task<void> AppSettings::loadMusicServerSettings(const RegistryIdentity& identity)
+QCoro::Task<void> AppSettings::readSecrets(StoredGroups stored)
+{
+    m_readingSecrets = true;
+    if (stored.registry) {
+        co_await takeSecrets(secretBindings(*musicServerSettings), registrySecretPrefix, musicServerKey,
+            [this] { writeMusicServerText(); });
+    }
+    // Library rows are keyed by the server id: an id made up while reading must
+    // be kept, not drawn again at every start.
+    if (stored.registryIdsAssigned)
+        co_await saveMusicServerSettingsConfirmed();
+    if (stored.customApi) {
+        co_await takeSecrets(secretBindings(customApiSettings), customApiSecretPrefix, CustomApiSettings::key,
+            [this] { m_store.saveSettingsGroup(CustomApiSettings::key, customApiSettings.toJson(false)); });
+    }
+    m_readingSecrets = false;
+    emit m_vault.secretsRead();
+}
+
+QCoro::Task<void> AppSettings::secretsRead()
+{
+    if (m_readingSecrets)
+        co_await qCoro(&m_vault, &SecretVault::secretsRead);
+}
+
+void AppSettings::loadMusicServerSettings(const RegistryIdentity& identity, StoredGroups& stored)
 {
     const PreferencesStore::GroupObject group = m_store.readGroupObject(musicServerKey);
-    bool idsAssigned = false;
     if (group.state == PreferencesStore::GroupObject::State::Present) {
         try {
             QList<MusicServerSettings::UnreadServer> unread;
             musicServerSettings = MusicServerSettings::fromJson(group.object, true, &unread);
-            idsAssigned = anyServerWithoutId(group.object);
+            stored.registryIdsAssigned = anyServerWithoutId(group.object);
             keepUnreadServers(unread);
         } catch (const std::exception& error) {
             m_store.keepMalformed(musicServerKey, group.text, QString::fromUtf8(error.what()));
@@ -128,28 +157,20 @@ QCoro::Task<void> AppSettings::loadMusicServerSettings(const RegistryIdentity& i
         m_store.keepMalformed(musicServerKey, group.text, group.problem);
     }
 
+    stored.registry = musicServerSettings != nullptr;
     if (!musicServerSettings) {
         // A fresh registry is saved only when the first server is registered.
         musicServerSettings = newMusicServerSettings(identity);
-        co_return;
+        stored.registryIdsAssigned = false;
     }
-    co_await takeSecrets(
-        secretBindings(*musicServerSettings), registrySecretPrefix, musicServerKey, [this] { writeMusicServerText(); });
-    // Library rows are keyed by the server id: an id made up while reading must
-    // be kept, not drawn again at every start.
-    if (idsAssigned)
-        co_await saveMusicServerSettingsConfirmed();
 }
 
-QCoro::Task<void> AppSettings::loadCustomApiSettings()
+void AppSettings::loadCustomApiSettings(StoredGroups& stored)
 {
-    const std::optional<CustomApiSettings> stored = m_store.readSettingsGroup<CustomApiSettings>(
+    const std::optional<CustomApiSettings> group = m_store.readSettingsGroup<CustomApiSettings>(
         CustomApiSettings::key, [](const QJsonObject& object) { return CustomApiSettings::fromJson(object); });
-    customApiSettings = stored.value_or(CustomApiSettings::groupAbsent());
-    if (!stored)
-        co_return;
-    co_await takeSecrets(secretBindings(customApiSettings), customApiSecretPrefix, CustomApiSettings::key,
-        [this] { m_store.saveSettingsGroup(CustomApiSettings::key, customApiSettings.toJson(false)); });
+    customApiSettings = group.value_or(CustomApiSettings::groupAbsent());
+    stored.customApi = group.has_value();
 }
 
 QCoro::Task<void> AppSettings::takeSecrets(
@@ -165,7 +186,8 @@ QCoro::Task<void> AppSettings::takeSecrets(
             heldByText.insert(binding.name, value);
     }
     if (!heldByText.isEmpty()) {
-        if (co_await m_vault.sync(prefix, heldByText))
+        const bool moved = co_await m_vault.sync(prefix, heldByText);
+        if (moved)
             rewriteText();
         else
             logWarning(
@@ -173,7 +195,9 @@ QCoro::Task<void> AppSettings::takeSecrets(
                     .arg(key));
     }
     for (const SecretBinding& binding : missing) {
-        if (const std::optional<QString> value = co_await m_vault.read(binding.name))
+        const std::optional<QString> value = co_await m_vault.read(binding.name);
+        // A value set while the store was being read (a new login) is newer.
+        if (value && binding.get().isEmpty())
             binding.set(*value);
     }
 }
@@ -199,7 +223,8 @@ QCoro::Task<void> AppSettings::migrateSettingsV0ToV1()
         musicServerSettings->registerServer(server);
         // "version" is written only once the server and its secrets are stored,
         // so a failure leaves the old settings to be migrated at the next start.
-        if (!co_await saveMusicServerSettingsConfirmed()) {
+        const bool saved = co_await saveMusicServerSettingsConfirmed();
+        if (!saved) {
             logWarning(u"Settings migration to version 1 is incomplete; it runs again at the next start"_s);
             co_return;
         }
