@@ -2,6 +2,7 @@
 #include "core/Numbers.h"
 #include "lyrics/LyricConverters.h"
 #include "model/AlbumReaders.h"
+#include "model/ArtistReaders.h"
 #include "model/Artist.h"
 #include "model/EntityReaders.h"
 #include "model/Genre.h"

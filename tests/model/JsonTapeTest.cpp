@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -59,7 +60,8 @@ std::string describeTape(const JsonTape::Value& value)
             if (!keys.contains(key))
                 keys.append(key);
         });
-        keys.sort();
+        // QJsonObject orders its keys by code point, not by UTF-16 unit.
+        std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
         std::string out = "{";
         for (const QString& key : keys)
             out += key.toStdString() + ":" + describeTape(value.toObject().value(key)) + ",";

@@ -156,7 +156,7 @@ TEST(HttpClient, CredentialsFollowARedirectOnlyToTheSameOrigin)
     first.on("GET", u"/here"_s, jsonAnswer("{}"));
     other.on("GET", u"/cover"_s, jsonAnswer("{}"));
 
-    HttpClient client({});
+    HttpClient client{HttpClientOptions{}};
     const auto request = [&](const QString &path) {
         HttpRequest r("GET", at(first, path), {{u"X-Plex-Token"_s, u"q-secret"_s}});
         r.setHeader("Authorization", "MediaBrowser Token=\"h-secret\"");
