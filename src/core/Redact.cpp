@@ -48,6 +48,19 @@ const QRegularExpression& queryValuePattern()
     return pattern;
 }
 
+// The same inside a URL carried percent-encoded in another URL's query (a Plex
+// transcoder's "url=%2Flibrary%2F...%3FX-Plex-Token%3Dsecret"), at any depth of
+// encoding: "%3F", "%253F", ... The value ends at the first separator, encoded
+// or not.
+const QRegularExpression& encodedQueryValuePattern()
+{
+    static const QRegularExpression pattern(
+        u"((?:[?&;]|%(?:25)*(?:3F|26|3B))(?:u|p|t|s|X-Plex-Token|api_key|_sid|token)%(?:25)*3D)"
+        u"(?:(?!%(?:25)*(?:26|23|3B))[^&#;\\s\"'<>])*"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
 // "Authorization: MediaBrowser ... Token=\"...\"" up to the end of its line, also
 // as a quoted key of a JSON dump.
 const QRegularExpression& headerLinePattern()
@@ -90,6 +103,7 @@ QString redact(const QString& text)
     QString result = text;
     result.replace(userInfoPattern(), u"\\1"_s);
     result.replace(queryValuePattern(), u"\\1"_s + mask);
+    result.replace(encodedQueryValuePattern(), u"\\1"_s + mask);
     result.replace(headerLinePattern(), u"\\1"_s + mask);
     return result;
 }

@@ -1,5 +1,7 @@
 #include "lyrics/LyricConverters.h"
 
+#include "core/Numbers.h"
+
 #include <QJsonObject>
 #include <QStringList>
 
@@ -18,8 +20,10 @@ QString ticksLinesToLrc(const QJsonArray &entries, QStringView startKey)
         const QJsonObject object = entry.toObject();
         const QString text = object.value(u"Text"_s).toString();
         const QJsonValue start = object.value(startKey);
-        if (start.isDouble())
-            lines.append(lrcTimeTag(qint64(start.toDouble()) / ticksPerMillisecond) + u' ' + text);
+        // A time that fits no time tag leaves the line untimed.
+        const std::optional<qint64> ticks = numberAs<qint64>(start.toDouble(NAN));
+        if (ticks)
+            lines.append(lrcTimeTag(*ticks / ticksPerMillisecond) + u' ' + text);
         else
             lines.append(text);
     }

@@ -1,6 +1,7 @@
 #include "model/AlbumReaders.h"
 
 #include "core/Helpers.h"
+#include "core/Numbers.h"
 #include "model/ReaderFields.h"
 #include "servers/subsonic/SubsonicResponse.h"
 
@@ -31,7 +32,7 @@ Album embyAlbum(const QJsonObject& item, const QString& sectionKey, const QStrin
     album.artistIds = eachText(item, u"ArtistItems", u"Id");
     album.albumArtists = eachText(item, u"AlbumArtists", u"Name");
     album.albumArtistIds = eachText(item, u"AlbumArtists", u"Id");
-    album.year = int(integer(item, u"ProductionYear", 1970));
+    album.year = numberAs<int>(integer(item, u"ProductionYear", 1970), 0);
     std::optional<QString> cover = isEmby ? optionalText(item, u"PrimaryImageItemId") : std::nullopt;
     if (!cover)
         cover = optionalText(item, u"Id");
@@ -43,7 +44,7 @@ Album embyAlbum(const QJsonObject& item, const QString& sectionKey, const QStrin
         album.starred = now();
     album.duration = int(ticksToSeconds(integer(item, u"RunTimeTicks", 0)));
     album.createdTime = localDateTime(item, u"DateCreated").value_or(now());
-    album.songCount = int(integer(item, u"ChildCount", 0));
+    album.songCount = numberAs<int>(integer(item, u"ChildCount", 0), 0);
     return albumSortKeys(album);
 }
 
@@ -54,7 +55,7 @@ template<typename Element> Album subsonicAlbum(const Element& element, const QSt
     album.title = element.attribute(u"title").value_or(attr(element, u"name"));
     album.artists = { attr(element, u"artist") };
     album.artistIds = { attr(element, u"artistId") };
-    album.year = int(strictInteger(element, u"year", 1970));
+    album.year = numberAs<int>(strictInteger(element, u"year", 1970), 0);
     album.coverArtId = album.id;
     if (const std::optional<QString> rating = element.attribute(u"userRating")) {
         const std::optional<double> value = parseReal(*rating);
@@ -63,9 +64,9 @@ template<typename Element> Album subsonicAlbum(const Element& element, const QSt
         album.rating = *value;
     }
     album.starred = localDateTimeAttr(element, u"starred");
-    album.duration = int(strictInteger(element, u"duration", 0));
+    album.duration = numberAs<int>(strictInteger(element, u"duration", 0), 0);
     album.createdTime = localDateTimeAttr(element, u"created").value_or(now());
-    album.songCount = int(strictInteger(element, u"songCount", 0));
+    album.songCount = numberAs<int>(strictInteger(element, u"songCount", 0), 0);
     return albumSortKeys(album);
 }
 
@@ -83,7 +84,7 @@ Album albumFromAudioStation(const QJsonObject& item, const QString& serverId)
     album.artistIds = { md5Hex(artist) };
     album.albumArtists = album.artists;
     album.albumArtistIds = album.artistIds;
-    album.year = int(integer(item, u"year", 1970));
+    album.year = numberAs<int>(integer(item, u"year", 1970), 0);
     album.coverArtId = album.title;
     album.createdTime = now();
     return albumSortKeys(album);
@@ -108,16 +109,16 @@ Album albumFromNavidrome(const QJsonObject& item, const QString& serverId)
     album.artistIds = oneElement(item, u"artistId");
     album.albumArtists = oneElement(item, u"albumArtist");
     album.albumArtistIds = oneElement(item, u"albumArtistId");
-    album.year = int(integer(item, u"maxYear", 1970));
+    album.year = numberAs<int>(integer(item, u"maxYear", 1970), 0);
     album.coverArtId = requiredText(item, u"id");
     if (has(item, u"rating"))
         album.rating = requiredReal(item, u"rating");
     if (requiredBool(item, u"starred"))
         album.starred = utcDateTime(item, u"starredAt");
     if (has(item, u"duration"))
-        album.duration = int(std::trunc(requiredReal(item, u"duration")));
+        album.duration = numberAs<int>(requiredReal(item, u"duration"), 0);
     album.createdTime = utcDateTime(item, u"createdAt").value_or(now());
-    album.songCount = int(requiredInteger(item, u"songCount"));
+    album.songCount = numberAs<int>(requiredInteger(item, u"songCount"), 0);
     return albumSortKeys(album);
 }
 
@@ -130,13 +131,13 @@ Album albumFromPlex(const XmlElement& item, const QString& sectionKey, const QSt
     album.artistIds = oneElement(optionalAttr(item, u"parentRatingKey"));
     album.albumArtists = album.artists;
     album.albumArtistIds = album.artistIds;
-    album.year = int(strictInteger(item, u"year", 1970));
+    album.year = numberAs<int>(strictInteger(item, u"year", 1970), 0);
     album.coverArtId = attr(item, u"thumb");
     album.rating = lenientRealAttr(item, u"userRating").value_or(0.0);
     if (album.rating == 10.0)
         album.starred = epochAttr(item, u"lastRatedAt");
     album.createdTime = epochAttr(item, u"addedAt").value_or(now());
-    album.songCount = int(strictInteger(item, u"leafCount", 0));
+    album.songCount = numberAs<int>(strictInteger(item, u"leafCount", 0), 0);
     return albumSortKeys(album);
 }
 

@@ -1,6 +1,7 @@
 #include "model/ArtistReaders.h"
 
 #include "core/Helpers.h"
+#include "core/Numbers.h"
 #include "model/ReaderFields.h"
 #include "servers/subsonic/SubsonicResponse.h"
 
@@ -17,7 +18,7 @@ QDateTime now()
 
 std::optional<int> toInt(const std::optional<qint64>& value)
 {
-    return value ? std::optional<int>(int(*value)) : std::nullopt;
+    return numberAs<int>(value);
 }
 
 template<typename Element> Artist subsonicArtist(const Element& element, const QString& serverId)
@@ -26,8 +27,8 @@ template<typename Element> Artist subsonicArtist(const Element& element, const Q
     artist.itemId = attr(element, u"id");
     artist.name = attr(element, u"name");
     artist.indexType = artistIndexType(artist.name);
-    artist.albumCount = int(strictInteger(element, u"albumCount", 0));
-    artist.rating = int(strictInteger(element, u"userRating", 0));
+    artist.albumCount = numberAs<int>(strictInteger(element, u"albumCount", 0), 0);
+    artist.rating = numberAs<int>(strictInteger(element, u"userRating", 0), 0);
     artist.artistImageUrl = optionalAttr(element, u"artistImageUrl");
     artist.starred = localDateTimeAttr(element, u"starred");
     return artist;
@@ -54,8 +55,8 @@ Artist artistFromEmby(const QJsonObject& item, const QString& sectionKey, const 
     artist.name = requiredText(item, u"Name");
     artist.indexType = artistIndexType(artist.name);
     artist.biography = optionalText(item, u"Overview");
-    artist.albumCount = int(integer(item, u"AlbumCount", 0));
-    artist.songCount = int(integer(item, u"SongCount", 0));
+    artist.albumCount = numberAs<int>(integer(item, u"AlbumCount", 0), 0);
+    artist.songCount = numberAs<int>(integer(item, u"SongCount", 0), 0);
     artist.playCount = 0;
     if (const std::optional<QJsonObject> userData = optionalObject(item, u"UserData")) {
         if (optionalBool(*userData, u"IsFavorite").value_or(false))
@@ -71,7 +72,7 @@ Artist artistFromNavidrome(const QJsonObject& item, const QString& serverId)
     artist.name = requiredText(item, u"name");
     artist.indexType = artistIndexType(artist.name);
     artist.biography = optionalText(item, u"biography");
-    artist.albumCount = int(requiredInteger(item, u"albumCount"));
+    artist.albumCount = numberAs<int>(requiredInteger(item, u"albumCount"), 0);
     artist.songCount = toInt(optionalInteger(item, u"songCount"));
     artist.playCount = toInt(optionalInteger(item, u"playCount"));
     artist.rating = toInt(optionalInteger(item, u"rating"));
@@ -88,7 +89,7 @@ Artist artistFromNavidromeList(const QJsonObject& item, const QString& serverId)
     artist.itemId = text(item, u"id");
     artist.name = requiredText(item, u"name");
     artist.indexType = QStringLiteral("#");
-    artist.albumCount = int(requiredInteger(item, u"albumCount"));
+    artist.albumCount = numberAs<int>(requiredInteger(item, u"albumCount"), 0);
     artist.artistImageUrl = optionalText(item, u"artistImageUrl");
     return artist;
 }
@@ -100,7 +101,7 @@ Artist artistFromPlex(const XmlElement& item, const QString& sectionKey, const Q
     artist.name = attr(item, u"title");
     artist.indexType = artistIndexType(artist.name);
     artist.biography = optionalAttr(item, u"summary");
-    artist.rating = int(std::trunc(lenientRealAttr(item, u"userRating").value_or(0.0)));
+    artist.rating = numberAs<int>(lenientRealAttr(item, u"userRating"), 0);
     artist.artistImageUrl = optionalAttr(item, u"thumb");
     if (artist.rating == 10)
         artist.starred = epochAttr(item, u"lastRatedAt");

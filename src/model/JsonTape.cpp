@@ -223,7 +223,8 @@ private:
         const std::from_chars_result result = std::from_chars(start, p, parsed);
         if (result.ec != std::errc() || result.ptr != p || !std::isfinite(parsed))
             return false;
-        node.number = parsed;
+        // QJsonValue keeps an integral double as an integer, which has no -0.
+        node.number = parsed == 0 ? 0.0 : parsed;
         return true;
     }
 
@@ -234,6 +235,10 @@ private:
         const char* p = m_p + 1; // past the opening quote
         const char* const end = m_end;
         const char* const start = p;
+        // QString::fromUtf8 drops a byte-order mark at the start of a text, and
+        // QJsonDocument with it, but not an escaped one: left to QJsonDocument.
+        if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+            return false;
         bool escaped = false;
         for (;;) {
             if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {

@@ -18,8 +18,9 @@
 //
 // Only the strict, usual forms are accepted: well-formed UTF-8, the standard
 // escapes with paired surrogates, strict numbers, keys without escapes, modest
-// nesting, an object or an array at the top. Anything else (including forms
-// QJsonDocument tolerates, such as a byte-order mark or a lone surrogate) makes
+// nesting, an object or an array at the top, no text that starts with a
+// byte-order mark. Anything else (including forms QJsonDocument tolerates, such
+// as a byte-order mark before the document or a lone surrogate) makes
 // parse() fail, and the caller reads the text with QJsonDocument instead; the
 // values read here are exactly the ones QJsonDocument would give. A tape and
 // its values are used by one thread at a time: reading fills its text pool.

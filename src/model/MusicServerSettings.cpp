@@ -96,7 +96,8 @@ OrderedJson MusicServerSettings::toJson(bool withSecrets) const
     });
 }
 
-std::unique_ptr<MusicServerSettings> MusicServerSettings::fromJson(const QJsonObject& object, bool secretsMayBeAbsent)
+std::unique_ptr<MusicServerSettings> MusicServerSettings::fromJson(
+    const QJsonObject& object, bool secretsMayBeAbsent, QList<UnreadServer>* unread)
 {
     const JsonFields fields(object);
     auto registry = std::make_unique<MusicServerSettings>();
@@ -108,10 +109,16 @@ std::unique_ptr<MusicServerSettings> MusicServerSettings::fromJson(const QJsonOb
     registry->osVersion = fields.text(u"osVersion"_s, QString());
     registry->currentServerId = fields.optionalText(u"currentServerId"_s);
     QList<std::shared_ptr<ServerConfig>> servers;
+    // One bad server record costs that server, not the registry.
     for (const QJsonValue& item : fields.arrayValue(u"servers"_s)) {
-        if (!item.isObject())
-            fields.fail(u"servers"_s, u"holds an item that is not an object"_s);
-        servers.append(ServerConfig::fromJson(item.toObject(), secretsMayBeAbsent));
+        try {
+            if (!item.isObject())
+                fields.fail(u"servers"_s, u"holds an item that is not an object"_s);
+            servers.append(ServerConfig::fromJson(item.toObject(), secretsMayBeAbsent));
+        } catch (const std::exception& error) {
+            if (unread)
+                unread->append({ item, QString::fromUtf8(error.what()) });
+        }
     }
     registry->setServers(servers);
     return registry;

@@ -4,6 +4,7 @@
 #include "model/ServerConfig.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 
@@ -52,8 +53,16 @@ public:
     void notifyChanged() const;
 
     OrderedJson toJson(bool withSecrets = true) const;
-    // Throws SettingsFormatError on a malformed object.
-    static std::unique_ptr<MusicServerSettings> fromJson(const QJsonObject& object, bool secretsMayBeAbsent = false);
+    // A stored server record that could not be read, and why.
+    struct UnreadServer
+    {
+        QJsonValue item;
+        QString problem;
+    };
+    // Throws SettingsFormatError on a malformed object. A server record that
+    // cannot be read is left out and reported in `unread`.
+    static std::unique_ptr<MusicServerSettings> fromJson(
+        const QJsonObject& object, bool secretsMayBeAbsent = false, QList<UnreadServer>* unread = nullptr);
 
 private:
     void fixCurrentServer();

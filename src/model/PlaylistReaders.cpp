@@ -1,6 +1,7 @@
 #include "model/PlaylistReaders.h"
 
 #include "core/Helpers.h"
+#include "core/Numbers.h"
 #include "model/ReaderFields.h"
 #include "servers/subsonic/SubsonicResponse.h"
 
@@ -34,8 +35,8 @@ template<typename Element> Playlist subsonicPlaylist(const Element& element, con
     Playlist playlist(QStringLiteral("subsonic"), serverId, defaultSectionId());
     playlist.itemId = attr(element, u"id");
     playlist.name = attr(element, u"name");
-    playlist.songCount = int(strictInteger(element, u"songCount", 0));
-    playlist.duration = int(strictInteger(element, u"duration", 0));
+    playlist.songCount = numberAs<int>(strictInteger(element, u"songCount", 0), 0);
+    playlist.duration = numberAs<int>(strictInteger(element, u"duration", 0), 0);
     playlist.isPublic = element.attribute(u"public") == u"true";
     playlist.owner = attr(element, u"owner");
     playlist.createTime = localDateTimeAttr(element, u"created").value_or(now());
@@ -64,7 +65,7 @@ Playlist playlistFromEmby(
     Playlist playlist(isEmby ? QStringLiteral("emby") : QStringLiteral("jellyfin"), serverId, sectionKey);
     playlist.itemId = text(item, u"Id");
     playlist.name = requiredText(item, u"Name");
-    playlist.songCount = int(integer(item, u"ChildCount", 0));
+    playlist.songCount = numberAs<int>(integer(item, u"ChildCount", 0), 0);
     playlist.duration = int(ticksToSeconds(integer(item, u"RunTimeTicks", 0)));
     playlist.isPublic = false;
     playlist.owner = owner;
@@ -78,8 +79,8 @@ Playlist playlistFromNavidrome(const QJsonObject& item, const QString& serverId)
     Playlist playlist(QStringLiteral("navidrome"), serverId, defaultSectionId());
     playlist.itemId = requiredText(item, u"id");
     playlist.name = requiredText(item, u"name");
-    playlist.songCount = int(requiredInteger(item, u"songCount"));
-    playlist.duration = int(std::trunc(requiredReal(item, u"duration")));
+    playlist.songCount = numberAs<int>(requiredInteger(item, u"songCount"), 0);
+    playlist.duration = numberAs<int>(requiredReal(item, u"duration"), 0);
     if (has(item, u"rules"))
         playlist.rules = jsonText(item.value(u"rules"));
     playlist.isPublic = requiredBool(item, u"public");
@@ -95,8 +96,8 @@ Playlist playlistFromPlex(
     Playlist playlist(QStringLiteral("plex"), serverId, sectionKey);
     playlist.itemId = attr(item, u"ratingKey");
     playlist.name = attr(item, u"title");
-    playlist.songCount = int(strictInteger(item, u"leafCount", 0));
-    playlist.duration = int(strictInteger(item, u"duration", 0) / 1000);
+    playlist.songCount = numberAs<int>(strictInteger(item, u"leafCount", 0), 0);
+    playlist.duration = numberAs<int>(strictInteger(item, u"duration", 0) / 1000, 0);
     playlist.isPublic = false;
     playlist.owner = owner;
     playlist.createTime = epochAttr(item, u"addedAt").value_or(now());

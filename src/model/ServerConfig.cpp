@@ -7,6 +7,22 @@
 
 using namespace Qt::StringLiterals;
 
+std::shared_ptr<MusicServerClient> ServerConfig::client() const
+{
+    if (!m_client)
+        return nullptr;
+    std::shared_ptr<const ServerConfig> self = weak_from_this().lock();
+    if (!self)
+        return m_client;
+    struct Hold
+    {
+        std::shared_ptr<const ServerConfig> record;
+        std::shared_ptr<MusicServerClient> client;
+    };
+    auto hold = std::make_shared<Hold>(Hold { std::move(self), m_client });
+    return std::shared_ptr<MusicServerClient>(hold, hold->client.get());
+}
+
 QString newServerId()
 {
     // Ids key library rows, so two servers made within one millisecond must differ.

@@ -21,7 +21,7 @@ class MusicServerSettings;
 // One configured server. It lives in the registry behind a shared pointer and is
 // never copied or moved, because its credentials, its client and the registry
 // refer to it by address.
-class ServerConfig
+class ServerConfig : public std::enable_shared_from_this<ServerConfig>
 {
 public:
     // A missing id becomes the current time in milliseconds; a missing user name
@@ -46,7 +46,12 @@ public:
 
     // The server's client, made on first use by the client factory and kept. The
     // client must refer back to this record without owning it.
-    std::shared_ptr<MusicServerClient> client;
+    // The server's client, made once and kept. The pointer handed out keeps
+    // this record alive as well, so whoever holds a client may use it across a
+    // wait even when the record is replaced or removed meanwhile.
+    std::shared_ptr<MusicServerClient> client() const;
+    bool hasClient() const { return m_client != nullptr; }
+    void setClient(std::shared_ptr<MusicServerClient> client) { m_client = std::move(client); }
 
     // Accounts in list order, keyed by user name.
     const QList<std::shared_ptr<ServerCredential>>& credentials() const { return m_credentials; }
@@ -75,6 +80,7 @@ public:
 private:
     QList<std::shared_ptr<ServerCredential>> m_credentials;
     MusicServerSettings* m_registry = nullptr;
+    std::shared_ptr<MusicServerClient> m_client;
 };
 
 // The current time in milliseconds since the epoch, as a decimal text; the id of

@@ -1,6 +1,7 @@
 #include "model/SongReaders.h"
 
 #include "core/Helpers.h"
+#include "core/Numbers.h"
 #include "lyrics/LyricConverters.h"
 #include "model/ReaderFieldsTape.h"
 #include "model/SortKeys.h"
@@ -19,7 +20,7 @@ namespace {
 
 std::optional<int> toInt(const std::optional<qint64>& value)
 {
-    return value ? std::optional<int>(int(*value)) : std::nullopt;
+    return numberAs<int>(value);
 }
 
 QDateTime now()
@@ -56,14 +57,14 @@ Song songFromAudioStation(const QJsonObject& item, int position, const QString& 
         song.albumArtistIds = { md5Hex(*albumArtist) };
     song.type = text(item, u"type");
     song.path = optionalText(item, u"path");
-    song.discNumber = int(integer(tag, u"disc", 0));
-    song.track = int(integer(tag, u"track", 0));
-    song.year = int(integer(tag, u"year", 1970));
+    song.discNumber = numberAs<int>(integer(tag, u"disc", 0), 0);
+    song.track = numberAs<int>(integer(tag, u"track", 0), 0);
+    song.year = numberAs<int>(integer(tag, u"year", 1970), 0);
     song.size = integer(audio, u"filesize", 0);
     song.suffix = optionalText(audio, u"container").value_or(QStringLiteral("mp3"));
-    song.duration = int(integer(audio, u"duration", 0));
-    song.bitRate = int(integer(audio, u"bitrate", 0) / 1000);
-    song.rating = rating ? int(integer(*rating, u"rating", 0)) : 0;
+    song.duration = numberAs<int>(integer(audio, u"duration", 0), 0);
+    song.bitRate = numberAs<int>(integer(audio, u"bitrate", 0) / 1000, 0);
+    song.rating = rating ? numberAs<int>(integer(*rating, u"rating", 0), 0) : 0;
     if (song.rating == 5)
         song.starred = now();
     // The server sends no adding time; the answer order stands in for it.
@@ -145,16 +146,16 @@ template<typename Object> void readEmbySong(Song& song, const Object& item, bool
     song.albumId = sharedText(f(embyKeys(u"AlbumId")));
     std::tie(song.artists, song.artistIds) = eachTextPair(f(embyKeys(u"ArtistItems")), u"Name", u"Id");
     std::tie(song.albumArtists, song.albumArtistIds) = eachTextPair(f(embyKeys(u"AlbumArtists")), u"Name", u"Id");
-    song.discNumber = int(integer(f(embyKeys(u"ParentIndexNumber")), 1));
-    song.track = int(integer(f(embyKeys(u"IndexNumber")), 1));
-    song.year = int(integer(f(embyKeys(u"ProductionYear")), 1970));
+    song.discNumber = numberAs<int>(integer(f(embyKeys(u"ParentIndexNumber")), 1), 0);
+    song.track = numberAs<int>(integer(f(embyKeys(u"IndexNumber")), 1), 0);
+    song.year = numberAs<int>(integer(f(embyKeys(u"ProductionYear")), 1970), 0);
     song.coverArtId = isEmby ? id : optionalSharedText(f(embyKeys(u"AlbumPrimaryImageTag")));
     song.contentType = optionalSharedText(f(embyKeys(u"Type")));
     song.type = song.contentType.value_or(QString());
     song.duration = int(ticksToSeconds(integer(f(embyKeys(u"RunTimeTicks")), 0)));
     if (optionalBool(userData(embyUserDataKeys(u"IsFavorite"))).value_or(false))
         song.starred = now();
-    song.playCount = int(integer(userData(embyUserDataKeys(u"PlayCount")), 0));
+    song.playCount = numberAs<int>(integer(userData(embyUserDataKeys(u"PlayCount")), 0), 0);
     if (song.playCount == 0 && optionalBool(userData(embyUserDataKeys(u"Played"))).value_or(false))
         song.playCount = 1;
     song.lastPlayTime = localDateTime(userData(embyUserDataKeys(u"LastPlayedDate")));
@@ -217,25 +218,25 @@ Song songFromPlexTrack(const XmlElement& track, const QString& sectionKey, const
     song.artistIds = oneElement(optionalAttr(track, u"grandparentRatingKey"));
     song.albumArtistIds = song.artistIds;
     song.type = track.attributeOr(u"type", QStringLiteral("track"));
-    song.duration = int(strictInteger(track, u"duration", 0) / 1000);
+    song.duration = numberAs<int>(strictInteger(track, u"duration", 0) / 1000, 0);
     song.discNumber
         = toInt(track.hasAttribute(u"parentIndex") ? lenientInteger(track, u"parentIndex") : std::optional<qint64>(0));
     song.track = toInt(track.hasAttribute(u"index") ? lenientInteger(track, u"index") : std::optional<qint64>(0));
-    song.year = int(lenientInteger(track, u"parentYear").value_or(1970));
+    song.year = numberAs<int>(lenientInteger(track, u"parentYear"), 1970);
     song.coverArtId = optionalAttr(track, u"parentThumb");
     song.createTime = epochAttr(track, u"addedAt");
-    song.bitRate = int(lenientInteger(*media, u"bitrate").value_or(0));
+    song.bitRate = numberAs<int>(lenientInteger(*media, u"bitrate"), 0);
     song.suffix = optionalAttr(*media, u"container");
     song.path = optionalAttr(*part, u"file");
     song.size = lenientInteger(*part, u"size").value_or(0);
-    song.rating = int(std::trunc(lenientRealAttr(track, u"userRating").value_or(0.0)));
+    song.rating = numberAs<int>(lenientRealAttr(track, u"userRating"), 0);
     if (song.rating == 10) {
         song.starred = epochAttr(track, u"lastRatedAt");
         if (!song.starred)
             song.starred = now();
     }
     song.lastPlayTime = epochAttr(track, u"lastViewedAt");
-    song.playCount = int(strictInteger(track, u"viewCount", 0));
+    song.playCount = numberAs<int>(strictInteger(track, u"viewCount", 0), 0);
     song.removeId = optionalAttr(track, u"ratingKey");
 
     QString sourceId = attr(*part, u"key");
@@ -279,19 +280,19 @@ template<typename Element> Song songFromSubsonicElement(const Element& element, 
         song.artists = { attr(element, u"artist") };
         song.artistIds = { attr(element, u"artistId") };
     }
-    song.discNumber = int(strictInteger(element, u"discNumber", 1));
-    song.track = int(strictInteger(element, u"track", 1));
-    song.year = int(strictInteger(element, u"year", 1970));
+    song.discNumber = numberAs<int>(strictInteger(element, u"discNumber", 1), 0);
+    song.track = numberAs<int>(strictInteger(element, u"track", 1), 0);
+    song.year = numberAs<int>(strictInteger(element, u"year", 1970), 0);
     song.coverArtId = optionalAttr(element, u"coverArt");
     song.size = strictInteger(element, u"size", 0);
-    song.rating = int(strictInteger(element, u"userRating", 0));
+    song.rating = numberAs<int>(strictInteger(element, u"userRating", 0), 0);
     song.contentType = optionalAttr(element, u"contentType");
     song.suffix = optionalAttr(element, u"suffix");
     song.starred = localDateTimeAttr(element, u"starred");
-    song.duration = int(strictInteger(element, u"duration", 0));
-    song.bitRate = int(strictInteger(element, u"bitRate", 0));
+    song.duration = numberAs<int>(strictInteger(element, u"duration", 0), 0);
+    song.bitRate = numberAs<int>(strictInteger(element, u"bitRate", 0), 0);
     song.path = optionalAttr(element, u"path");
-    song.playCount = int(strictInteger(element, u"playCount", 0));
+    song.playCount = numberAs<int>(strictInteger(element, u"playCount", 0), 0);
     song.type = attr(element, u"type");
     song.createTime = localDateTimeAttr(element, u"created");
     if (!song.createTime)
@@ -322,20 +323,20 @@ Song songFromSubsonicEntry(const QJsonObject& item, const QString& serverId)
     song.artists = oneElement(item, u"artist");
     song.artistIds = oneElement(item, u"artistId");
     song.discNumber = toInt(optionalInteger(item, u"discNumber"));
-    song.track = int(integer(item, u"track", 1));
-    song.year = int(integer(item, u"year", 1970));
+    song.track = numberAs<int>(integer(item, u"track", 1), 0);
+    song.year = numberAs<int>(integer(item, u"year", 1970), 0);
     song.coverArtId = optionalText(item, u"coverArt");
     song.size = integer(item, u"size", 0);
     song.contentType = optionalText(item, u"contentType");
     song.suffix = optionalText(item, u"suffix");
     song.starred = localDateTime(item, u"starred");
-    song.duration = int(integer(item, u"duration", 0));
-    song.bitRate = int(integer(item, u"bitRate", 0));
+    song.duration = numberAs<int>(integer(item, u"duration", 0), 0);
+    song.bitRate = numberAs<int>(integer(item, u"bitRate", 0), 0);
     song.path = optionalText(item, u"path");
-    song.playCount = int(integer(item, u"playCount", 0));
+    song.playCount = numberAs<int>(integer(item, u"playCount", 0), 0);
     song.lastPlayTime = localDateTime(item, u"played");
     song.type = text(item, u"type");
-    song.rating = int(integer(item, u"userRating", 0));
+    song.rating = numberAs<int>(integer(item, u"userRating", 0), 0);
     song.createTime = localDateTime(item, u"created");
     if (!song.createTime)
         song.createTime = now();
@@ -368,21 +369,21 @@ template<typename Object> void readNavidromeSong(Song& song, const Object& item,
     song.discNumber = toInt(optionalInteger(f(navidromeKeys(u"discNumber"))));
     song.discSubtitle = optionalSharedText(f(navidromeKeys(u"discSubtitle")));
     song.track = toInt(optionalInteger(f(navidromeKeys(u"trackNumber"))));
-    song.year = int(integer(f(navidromeKeys(u"year")), 1970));
+    song.year = numberAs<int>(integer(f(navidromeKeys(u"year")), 1970), 0);
     if (requiredBool(f(navidromeKeys(u"hasCoverArt"))))
         song.coverArtId = QStringLiteral("mf-") + song.id;
     song.size = requiredInteger(f(navidromeKeys(u"size")));
     song.suffix = optionalSharedText(f(navidromeKeys(u"suffix")));
-    song.duration = int(std::trunc(requiredReal(f(navidromeKeys(u"duration")))));
-    song.bitRate = int(requiredInteger(f(navidromeKeys(u"bitRate"))));
+    song.duration = numberAs<int>(requiredReal(f(navidromeKeys(u"duration"))), 0);
+    song.bitRate = numberAs<int>(requiredInteger(f(navidromeKeys(u"bitRate"))), 0);
     song.path = optionalText(f(navidromeKeys(u"path")));
-    song.playCount = int(integer(f(navidromeKeys(u"playCount")), 0));
+    song.playCount = numberAs<int>(integer(f(navidromeKeys(u"playCount")), 0), 0);
     song.lastPlayTime = localDateTime(f(navidromeKeys(u"playDate")));
     if (requiredBool(f(navidromeKeys(u"starred"))))
         song.starred = localDateTime(f(navidromeKeys(u"starredAt")));
     song.lyric = structuredLyricsToLrc(optionalText(f(navidromeKeys(u"lyrics"))));
     song.createTime = localDateTime(f(navidromeKeys(u"createdAt")));
-    song.rating = int(integer(f(navidromeKeys(u"rating")), 0));
+    song.rating = numberAs<int>(integer(f(navidromeKeys(u"rating")), 0), 0);
     song.albumPeak = lenientReal(f(navidromeKeys(u"rgAlbumPeak"))).value_or(0.0);
     song.trackPeak = lenientReal(f(navidromeKeys(u"rgTrackPeak"))).value_or(0.0);
     song.albumGain = lenientReal(f(navidromeKeys(u"rgAlbumGain"))).value_or(0.0);
@@ -507,8 +508,13 @@ std::optional<QString> structuredLyricsToLrc(const std::optional<QString>& lyric
     for (const QJsonValue& value : entries.first().toObject().value(u"line").toArray()) {
         const QJsonObject line = value.toObject();
         const QString text = textOrEmpty(line.value(u"value"));
-        if (line.contains(u"start") && !line.value(u"start").isNull())
-            lrc += lrcTimeTag(qint64(line.value(u"start").toDouble())) + u' ' + text + u'\n';
+        // A time that fits no time tag leaves the line untimed.
+        const QJsonValue startValue = line.value(u"start");
+        const std::optional<qint64> start = startValue.isUndefined() || startValue.isNull()
+            ? std::nullopt
+            : numberAs<qint64>(startValue.toDouble());
+        if (start)
+            lrc += lrcTimeTag(*start) + u' ' + text + u'\n';
         else
             lrc += text + u'\n';
     }

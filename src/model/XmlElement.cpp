@@ -33,9 +33,14 @@ const XmlElement* XmlElement::firstChild(QStringView childName) const
     return nullptr;
 }
 
-XmlElement readXmlElement(QXmlStreamReader& reader)
+XmlElement readXmlElement(QXmlStreamReader& reader, int depth)
 {
     XmlElement element;
+    if (depth >= maxXmlDepth) {
+        // Every level costs a stack frame: a deeper answer is refused, not read.
+        reader.raiseError(QStringLiteral("elements nested too deeply"));
+        return element;
+    }
     element.name = reader.name().toString();
     const QXmlStreamAttributes attributes = reader.attributes();
     element.attributes.reserve(attributes.size());
@@ -44,7 +49,7 @@ XmlElement readXmlElement(QXmlStreamReader& reader)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
-            element.children.append(readXmlElement(reader));
+            element.children.append(readXmlElement(reader, depth + 1));
             break;
         case QXmlStreamReader::Characters:
             if (!reader.isWhitespace())

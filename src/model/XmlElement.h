@@ -25,8 +25,12 @@ struct XmlElement
     const XmlElement* firstChild(QStringView childName) const;
 };
 
+// Elements nested deeper than this make a document unreadable.
+constexpr int maxXmlDepth = 64;
+
 // Reads the element the reader stands on (just after its StartElement) up to
-// and including its EndElement.
-XmlElement readXmlElement(QXmlStreamReader& reader);
+// and including its EndElement; `depth` counts the elements around it. Past
+// maxXmlDepth the reader is put into its error state.
+XmlElement readXmlElement(QXmlStreamReader& reader, int depth = 0);
 // The root element of a document; none when the text is not well-formed XML.
 std::optional<XmlElement> parseXmlDocument(const QByteArray& data);

@@ -9,15 +9,12 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// A keychain that neither answers nor fails (a hung D-Bus peer) must not hold
-// start-up forever.
-constexpr auto jobTimeout = std::chrono::seconds(30);
 
 // Runs a keychain job to its end and tells whether it finished. A job deletes
 // itself after finishing, so one that times out is not destroyed under its
 // backend's feet; its results are read before control returns to the event loop.
 // Some backends finish inside start(), hence the flag set before starting.
-QCoro::Task<bool> runJob(QKeychain::Job* job)
+QCoro::Task<bool> runJob(QKeychain::Job* job, std::chrono::milliseconds jobTimeout)
 {
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
@@ -33,8 +30,9 @@ QCoro::Task<bool> runJob(QKeychain::Job* job)
 }
 } // namespace
 
-KeychainCredentialStore::KeychainCredentialStore(QString service)
+KeychainCredentialStore::KeychainCredentialStore(QString service, std::chrono::milliseconds jobTimeout)
     : m_service(std::move(service))
+    , m_jobTimeout(jobTimeout)
 {
 }
 
@@ -46,14 +44,26 @@ void KeychainCredentialStore::warnUnavailable(const QString& reason)
     logWarning(u"Credential store unavailable (%1): secrets are kept in memory for this run only"_s.arg(reason));
 }
 
+void KeychainCredentialStore::noAnswer()
+{
+    // One silent keychain is enough: waiting out a time-out for every secret
+    // would hold the start-up for minutes.
+    m_silent = true;
+    warnUnavailable(u"no answer"_s);
+}
+
 QCoro::Task<bool> KeychainCredentialStore::writeSecret(QString name, QString value)
 {
+    if (m_silent) {
+        m_memoryOnly.insert(name, value);
+        co_return false;
+    }
     auto* job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(name);
     job->setTextData(value);
-    const bool answered = co_await runJob(job);
+    const bool answered = co_await runJob(job, m_jobTimeout);
     if (!answered) {
-        warnUnavailable(u"no answer"_s);
+        noAnswer();
     } else if (job->error() == QKeychain::NoError) {
         m_memoryOnly.remove(name);
         co_return true;
@@ -68,11 +78,13 @@ QCoro::Task<CredentialStore::ReadResult> KeychainCredentialStore::readSecret(QSt
 {
     if (const auto it = m_memoryOnly.constFind(name); it != m_memoryOnly.constEnd())
         co_return ReadResult { ReadResult::Status::Found, it.value() };
+    if (m_silent)
+        co_return ReadResult { ReadResult::Status::Unavailable, {} };
     auto* job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(name);
-    const bool answered = co_await runJob(job);
+    const bool answered = co_await runJob(job, m_jobTimeout);
     if (!answered) {
-        warnUnavailable(u"no answer"_s);
+        noAnswer();
         co_return ReadResult { ReadResult::Status::Unavailable, {} };
     }
     switch (job->error()) {
@@ -89,11 +101,13 @@ QCoro::Task<CredentialStore::ReadResult> KeychainCredentialStore::readSecret(QSt
 QCoro::Task<bool> KeychainCredentialStore::deleteSecret(QString name)
 {
     m_memoryOnly.remove(name);
+    if (m_silent)
+        co_return false;
     auto* job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(name);
-    const bool answered = co_await runJob(job);
+    const bool answered = co_await runJob(job, m_jobTimeout);
     if (!answered) {
-        warnUnavailable(u"no answer"_s);
+        noAnswer();
         co_return false;
     }
     if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound)

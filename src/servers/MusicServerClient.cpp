@@ -368,8 +368,8 @@ QCoro::Task<bool> MusicServerClient::loginWithHostSearch(std::function<QCoro::Ta
 
 std::shared_ptr<MusicServerClient> createServerClient(ServerConfig &server, HttpClient *httpClient)
 {
-    if (server.client)
-        return server.client;
+    if (server.hasClient())
+        return server.client();
     // Stored indices above the known kinds are read as Plex.
     MusicServerType kind = server.serverType;
     if (enumIndex(kind) > enumIndex(MusicServerType::audioStation))
@@ -379,8 +379,8 @@ std::shared_ptr<MusicServerClient> createServerClient(ServerConfig &server, Http
         logWarning(u"No client for server kind %1 yet"_s.arg(enumName(kind)));
         return nullptr;
     }
-    server.client = (*maker)(server, httpClient);
-    return server.client;
+    server.setClient((*maker)(server, httpClient));
+    return server.client();
 }
 
 void mergeHosts(ServerConfig &server, const QList<HostInfo> &newHosts)
@@ -403,6 +403,8 @@ bool sessionValid(const std::optional<QDateTime> &expiry, const QDateTime &now)
 namespace {
 
 // Columns: Subsonic, Navidrome, Emby and Jellyfin, Audio Station, Plex.
+// Subsonic takes only its own list types; an order it cannot express falls
+// back to alphabeticalByName, which still lists every album.
 struct SortWords
 {
     Sort sort;
@@ -416,11 +418,11 @@ constexpr SortWords sortWordTable[] = {
     {Sort::recentPlay, {u"recent", u"play_date", u"DatePlayed", u"name", u"lastViewedAt"}},
     {Sort::oftenPlay, {u"frequent", u"play_count", u"PlayCount", u"name", u"lastViewedAt"}},
     {Sort::title, {u"alphabeticalByName", u"title", u"SortName", u"title", u"titleSort"}},
-    {Sort::album, {u"album", u"album", u"Album", u"name", u"album.titleSort"}},
+    {Sort::album, {u"alphabeticalByName", u"album", u"Album", u"name", u"album.titleSort"}},
     {Sort::artist, {u"alphabeticalByArtist", u"albumArtist", u"Artist", u"display_artist", u"highest"}},
     {Sort::rating, {u"highest", u"rating", u"CommunityRating", u"avg_rating", u"ratingCount"}},
-    {Sort::starTime, {u"album", u"starredAt", u"SortName", u"name", u"lastRatedAt"}},
-    {Sort::id, {u"id", u"id", u"SortName", u"id", u"id"}},
+    {Sort::starTime, {u"alphabeticalByName", u"starredAt", u"SortName", u"name", u"lastRatedAt"}},
+    {Sort::id, {u"alphabeticalByName", u"id", u"SortName", u"id", u"id"}},
 };
 
 int sortColumn(MusicServerType kind)

@@ -49,7 +49,7 @@ HttpHeaders credentialHeaders(const ServerCredential &credential, MusicServerTyp
         break;
     case MusicServerType::jellyfin:
     case MusicServerType::emby:
-        headers.append({"authorization", mediabrowser::authorization(device, credential.token)});
+        headers.append({"authorization", mediabrowser::authorization(device, credential.token, kind)});
         break;
     case MusicServerType::audioStation: {
         QString cookie = credential.cookies.value_or(QString());
@@ -222,9 +222,10 @@ void MusicService::keepAlive()
     if (!m_settings)
         return;
     for (const auto &server : m_settings->servers()) {
-        if (server->serverType == MusicServerType::subsonic || !server->client || !server->client->connected)
+        const std::shared_ptr<MusicServerClient> client = server->client();
+        if (server->serverType == MusicServerType::subsonic || !client || !client->connected)
             continue;
-        checkUnawaited(server->client);
+        checkUnawaited(client);
     }
 }
 
@@ -242,7 +243,13 @@ std::shared_ptr<ServerConfig> MusicService::currentServer() const
 MusicServerClient *MusicService::currentClient() const
 {
     const auto server = currentServer();
-    return server ? server->client.get() : nullptr;
+    return server ? server->client().get() : nullptr;
+}
+
+std::shared_ptr<MusicServerClient> MusicService::sharedCurrentClient() const
+{
+    const auto server = currentServer();
+    return server ? server->client() : nullptr;
 }
 
 MusicServerClient *MusicService::clientForServerId(const QString &id) const
@@ -250,7 +257,7 @@ MusicServerClient *MusicService::clientForServerId(const QString &id) const
     if (!m_settings)
         return nullptr;
     const auto server = m_settings->server(id);
-    return server ? server->client.get() : nullptr;
+    return server ? server->client().get() : nullptr;
 }
 
 std::shared_ptr<MusicServerClient> MusicService::clientForServer(ServerConfig &server)

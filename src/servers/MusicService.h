@@ -70,6 +70,8 @@ public:
                         bool makeCurrent = false);
     std::shared_ptr<ServerConfig> currentServer() const;
     MusicServerClient *currentClient() const;
+    // The same, held: the client and its record stay alive while it is used.
+    std::shared_ptr<MusicServerClient> sharedCurrentClient() const;
     MusicServerClient *clientForPage() const { return currentClient(); }
     MusicServerClient *clientForServerId(const QString &id) const;
     // The record's client, made now when it has none.

@@ -3,6 +3,7 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
+#include "core/settings/AppSettings.h"
 #include "servers/MSError.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
@@ -88,14 +89,25 @@ NetworkWatcher::NetworkWatcher(NetworkWatcherContext context, QObject *parent)
     }
 }
 
+namespace {
+
+QCoro::Task<void> secretsReadOf(AppSettings *settings)
+{
+    if (settings)
+        co_await settings->secretsRead();
+}
+
+} // namespace
+
 NetworkWatcherContext NetworkWatcher::contextFor(AppServices &services)
 {
     NetworkWatcherContext context;
     context.bus = &services.eventBus();
-    context.currentClient = [&services]() -> MusicServerClient * {
+    context.currentClient = [&services]() -> std::shared_ptr<MusicServerClient> {
         MusicService *music = services.musicService();
-        return music ? music->currentClient() : nullptr;
+        return music ? music->sharedCurrentClient() : nullptr;
     };
+    context.secretsRead = [&services] { return secretsReadOf(services.settings()); };
     context.connectivityKind = [&services] { return services.connectivityKind(); };
     context.setConnectivityKind = [&services](ConnectivityKind kind) { services.setConnectivityKind(kind); };
     return context;
@@ -138,7 +150,9 @@ QCoro::Task<void> NetworkWatcher::checkServerConnection(bool force)
         logDebug(u"距离上次连接时间不足 720 秒，跳过检测"_s);
         co_return;
     }
-    MusicServerClient *client = m_context.currentClient ? m_context.currentClient() : nullptr;
+    // Held to the end of the check: the record may be replaced or removed while
+    // the server is asked.
+    const std::shared_ptr<MusicServerClient> client = m_context.currentClient ? m_context.currentClient() : nullptr;
     if (!client) {
         logWarning(u"未检测到已配置的媒体服务器"_s);
         co_return;
@@ -149,11 +163,13 @@ QCoro::Task<void> NetworkWatcher::checkServerConnection(bool force)
     // Whatever happens below, the flag is reset and the end is published: a
     // silent server must not hold back later checks or the start-up.
     try {
+        if (m_context.secretsRead)
+            co_await m_context.secretsRead();
         const bool ok = co_await client->ensureConnected();
         logDebug(u"ping server result: "_s + (ok ? u"true"_s : u"false"_s));
         if (ok) {
             setUsingBackupLine(client->currentHostIndex > 0);
-            co_await refreshServerStatus(client);
+            co_await refreshServerStatus(client.get());
         }
     } catch (const std::exception &error) {
         logError(u"ping server error: "_s + errorText(error));
@@ -164,10 +180,12 @@ QCoro::Task<void> NetworkWatcher::checkServerConnection(bool force)
     publish(BackgroundTaskType::connectServer, false);
 }
 
-QCoro::Task<void> NetworkWatcher::refreshServerStatus(MusicServerClient *client)
+QCoro::Task<void> NetworkWatcher::refreshServerStatus(MusicServerClient *given)
 {
-    if (!client)
-        client = m_context.currentClient ? m_context.currentClient() : nullptr;
+    // A caller that passes its client holds it; otherwise it is held here.
+    const std::shared_ptr<MusicServerClient> held
+        = given || !m_context.currentClient ? nullptr : m_context.currentClient();
+    MusicServerClient *client = given ? given : held.get();
     if (!client || !isNetworkUsable())
         co_return;
     publish(BackgroundTaskType::getServerStatus, true);
@@ -195,7 +213,7 @@ void NetworkWatcher::onConnectivityChanged(const QList<ConnectivityKind> &kinds)
         checkServerConnection(true);
     } else if (kind == ConnectivityKind::wifi) {
         logInfo(u"尝试连接主线路..."_s);
-        if (MusicServerClient *client = m_context.currentClient ? m_context.currentClient() : nullptr)
+        if (const auto client = m_context.currentClient ? m_context.currentClient() : nullptr)
             client->currentHostIndex = 0;
         checkServerConnection(true);
     }

@@ -40,7 +40,10 @@ public:
 struct NetworkWatcherContext
 {
     EventBus *bus = nullptr;
-    std::function<MusicServerClient *()> currentClient;
+    // Held for as long as a check uses it.
+    std::function<std::shared_ptr<MusicServerClient>()> currentClient;
+    // Resolves once the stored secrets have been read; a check waits for it.
+    std::function<QCoro::Task<void>()> secretsRead;
     std::function<ConnectivityKind()> connectivityKind;
     std::function<void(ConnectivityKind)> setConnectivityKind;
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };

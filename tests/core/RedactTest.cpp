@@ -48,6 +48,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, RedactText,
             u"{\"Accept\": \"*/*\",\n \"X-Plex-Token\": ***"_s },
         RedactCase {
             "plainText", u"应用初始化完毕 at 12:00, user@host stays"_s, u"应用初始化完毕 at 12:00, user@host stays"_s },
+        RedactCase { "plexCoverUrl",
+            u"http://p:32400/photo/:/transcode?width=600&url=%2Flibrary%2Fmetadata%2F7%2Fthumb%2F1%3FX-Plex-Token%3DSECRET&X-Plex-Token=SECRET"_s,
+            u"http://p:32400/photo/:/transcode?width=600&url=%2Flibrary%2Fmetadata%2F7%2Fthumb%2F1%3FX-Plex-Token%3D***&X-Plex-Token=***"_s },
+        RedactCase { "subsonicStreamInsideAnotherUrl",
+            u"http://proxy/play?src=http%3A%2F%2Fh%2Frest%2Fstream%3Fid%3D1%26u%3Dalice%26t%3DT0K%26s%3DSa1t%26v%3D1.15.0&x=1"_s,
+            u"http://proxy/play?src=http%3A%2F%2Fh%2Frest%2Fstream%3Fid%3D1%26u%3D***%26t%3D***%26s%3D***%26v%3D1.15.0&x=1"_s },
+        RedactCase { "encodedTwice", u"http://a/?next=http%253A%252F%252Fh%252Fx%253Fp%253Denc%253A73%2526id%253D1"_s,
+            u"http://a/?next=http%253A%252F%252Fh%252Fx%253Fp%253D***%2526id%253D1"_s },
         RedactCase { "empty", QString(), QString() }),
     [](const testing::TestParamInfo<RedactCase>& info) { return std::string(info.param.name); });
 
@@ -58,6 +66,19 @@ TEST(Redact, UrlLosesUserInfoAndSecretQueryValues)
     EXPECT_EQ(shown.toStdString(), "https://music.local:8096/Items?api_key=***&Fields=Path&t=***");
     EXPECT_FALSE(shown.contains(u"secret"_s));
     EXPECT_EQ(redactUrl(QUrl(u"http://h/a"_s)).toStdString(), "http://h/a");
+}
+
+TEST(Redact, UrlLosesTheSecretsOfTheUrlsItCarries)
+{
+    const QUrl urls[] = {
+        QUrl(u"http://p:32400/photo/:/transcode?width=600&url=%2Flibrary%2Fthumb%3FX-Plex-Token%3DSECRET&X-Plex-Token=SECRET"_s),
+        QUrl(u"http://proxy/play?src=http%3A%2F%2Fh%2Frest%2Fstream%3Fid%3D1%26u%3Dalice%26p%3Denc%3ASECRET"_s),
+    };
+    for (const QUrl& url : urls) {
+        const QString shown = redactUrl(url);
+        EXPECT_FALSE(shown.contains(u"SECRET"_s)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(u"alice"_s)) << shown.toStdString();
+    }
 }
 
 TEST(Redact, HeaderValuesByCaseInsensitiveName)

@@ -1,5 +1,8 @@
 #include "core/Helpers.h"
+#include "core/Numbers.h"
+#include "lyrics/LyricConverters.h"
 #include "model/AlbumReaders.h"
+#include "model/ArtistReaders.h"
 #include "model/Artist.h"
 #include "model/EntityReaders.h"
 #include "model/Genre.h"
@@ -9,7 +12,9 @@
 #include "model/ServerFolder.h"
 #include "model/SongReaders.h"
 #include "model/XmlElement.h"
+#include "support/TestEnvironment.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -208,6 +213,61 @@ TEST(EntityReaders, ReadEachSkipsItemsOfTheWrongShape)
     EXPECT_EQ(plex[0].id, u"9"_s);
 }
 
+TEST(NumberConversion, KeepsWhatFitsAndRefusesTheRest)
+{
+    EXPECT_EQ(numberAs<int>(215.9), 215);
+    EXPECT_EQ(numberAs<int>(-0.5), 0);
+    EXPECT_EQ(numberAs<int>(2147483647.9), 2147483647);
+    EXPECT_EQ(numberAs<int>(-2147483648.0), std::numeric_limits<int>::min());
+    EXPECT_EQ(numberAs<qint64>(-9223372036854775808.0), std::numeric_limits<qint64>::min());
+    for (const double outside : { 2147483648.0, -2147483649.0, 1e300, -1e300, double(NAN), double(INFINITY) })
+        EXPECT_FALSE(numberAs<int>(outside)) << outside;
+    EXPECT_FALSE(numberAs<qint64>(9223372036854775808.0));
+    EXPECT_FALSE(numberAs<int>(qint64(99999999999)));
+    EXPECT_EQ(numberAs<int>(qint64(-7)), -7);
+    EXPECT_EQ(numberAs<int>(std::optional<double>(), 1970), 1970);
+}
+
+// A server's number that fits no field gives the field's neutral value, never
+// an undefined conversion.
+TEST(NumberConversion, NumbersThatFitNoFieldReadAsTheNeutralValue)
+{
+    const auto first = [](const char* fixture) {
+        return QJsonDocument::fromJson(testenv::readFixture(QString::fromLatin1(fixture))).array().first().toObject();
+    };
+    for (const double huge : { 1e300, -1e300, 3e9 }) {
+        SCOPED_TRACE(huge);
+        QJsonObject song = first("navidrome/entity-songs.json");
+        song[u"duration"_s] = huge;
+        song[u"lyrics"_s] = QString::fromUtf8(
+            QJsonDocument(QJsonArray { QJsonObject { { u"lang"_s, u"x"_s },
+                              { u"line"_s, QJsonArray { QJsonObject { { u"start"_s, huge * 1e10 }, { u"value"_s, u"a"_s } } } } } })
+                .toJson(QJsonDocument::Compact));
+        const Song read = songFromNavidrome(song, u"srv"_s);
+        EXPECT_EQ(read.duration, 0);
+        EXPECT_EQ(read.lyric.value_or(QString()).toStdString(), "a\n");
+
+        QJsonObject album = first("navidrome/entity-albums.json");
+        album[u"duration"_s] = huge;
+        EXPECT_EQ(albumFromNavidrome(album, u"srv"_s).duration, 0);
+
+        QJsonObject playlist = first("navidrome/entity-playlists.json");
+        playlist[u"duration"_s] = huge;
+        EXPECT_EQ(playlistFromNavidrome(playlist, u"srv"_s).duration, 0);
+
+        const QByteArray rating = QByteArray::number(huge, 'g', 17);
+        const XmlElement track
+            = xml(("<Track ratingKey=\"9\" userRating=\"" + rating + "\"><Media><Part/></Media></Track>").constData());
+        EXPECT_EQ(songFromPlexTrack(track, u"3"_s, u"srv"_s).rating, 0);
+        const XmlElement artist
+            = xml(("<Directory ratingKey=\"9\" title=\"A\" userRating=\"" + rating + "\"/>").constData());
+        EXPECT_EQ(artistFromPlex(artist, u"3"_s, u"srv"_s).rating, 0);
+
+        const QString lrc = embyLyricsToLrc(QJsonArray { QJsonObject { { u"StartPositionTicks"_s, huge * 1e10 }, { u"Text"_s, u"b"_s } } });
+        EXPECT_EQ(lrc.toStdString(), "b");
+    }
+}
+
 TEST(XmlElementParsing, ReadsNestedElementsAndRejectsBrokenDocuments)
 {
     const std::optional<XmlElement> root = parseXmlDocument(R"(<a x="1"><b y="2">text</b><b/><c/></a>)");
@@ -218,6 +278,17 @@ TEST(XmlElementParsing, ReadsNestedElementsAndRejectsBrokenDocuments)
     EXPECT_FALSE(root->attribute(u"missing"));
     EXPECT_FALSE(parseXmlDocument("<a><b></a>"));
     EXPECT_FALSE(parseXmlDocument(""));
+}
+
+TEST(XmlElementParsing, RefusesElementsNestedDeeperThanTheLimit)
+{
+    const auto nested = [](int depth) {
+        return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+    };
+    EXPECT_TRUE(parseXmlDocument(nested(maxXmlDepth)));
+    EXPECT_FALSE(parseXmlDocument(nested(maxXmlDepth + 1)));
+    // Deep enough to exhaust the stack if every level were read.
+    EXPECT_FALSE(parseXmlDocument(nested(100000)));
 }
 
 TEST(LibraryFolderRows, TextColumnsAreRequired)

@@ -9,8 +9,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -58,7 +60,8 @@ std::string describeTape(const JsonTape::Value& value)
             if (!keys.contains(key))
                 keys.append(key);
         });
-        keys.sort();
+        // QJsonObject orders its keys by code point, not by UTF-16 unit.
+        std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
         std::string out = "{";
         for (const QString& key : keys)
             out += key.toStdString() + ":" + describeTape(value.toObject().value(key)) + ",";
@@ -165,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, TapeText,
         TextCase { "PlusSign", "[+1]", false }, TextCase { "LoneMinus", "[-]", false },
         TextCase { "EmptyExponent", "[1e]", false }, TextCase { "HugeExponent", "[1e400]", false },
         TextCase { "TinyExponent", "[1e-400]", false }, TextCase { "ByteOrderMark", "\xef\xbb\xbf[1]", false },
+        TextCase { "NegativeZeros", "[-0.0, -0e5, -0.000e-3, 0.0]", true },
+        TextCase { "ByteOrderMarkStartingAText", "[\"\xef\xbb\xbfx\"]", false },
+        TextCase { "ByteOrderMarkStartingAKey", "{\"\xef\xbb\xbfk\": 1}", false },
+        TextCase { "ByteOrderMarkInsideAText", "[\"x\xef\xbb\xbf\", \"\\ufeffx\"]", true },
         TextCase { "TrailingGarbage", "[1] x", false }, TextCase { "TrailingComma", "[1,]", false },
         TextCase { "TrailingCommaInObject", R"({"a":1,})", false }, TextCase { "MissingColon", R"({"a" 1})", false },
         TextCase { "UnquotedKey", "{a:1}", false }, TextCase { "EscapedKey", R"({"\u0061":1})", false },
@@ -173,6 +180,135 @@ INSTANTIATE_TEST_SUITE_P(Texts, TapeText,
         TextCase { "BadLiteral", "[nul]", false }, TextCase { "UnclosedText", "[\"abc", false },
         TextCase { "NulByte", QByteArray("[1]\0", 4), false }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Documents drawn at random from awkward pieces: what the tape accepts must
+// read exactly as QJsonDocument reads it, number signs and key lookups included.
+class RandomDocument
+{
+public:
+    explicit RandomDocument(quint32 seed)
+        : m_random(seed)
+    {
+    }
+
+    QByteArray document()
+    {
+        QByteArray out;
+        space(out);
+        container(out, 0);
+        space(out);
+        return out;
+    }
+
+private:
+    int pick(int count) { return int(m_random.bounded(count)); }
+
+    void space(QByteArray& out)
+    {
+        static const char* const spaces[] = { "", "", " ", "\n", "\t ", "\r\n" };
+        out += spaces[pick(6)];
+    }
+
+    void number(QByteArray& out)
+    {
+        static const char* const fixed[] = { "0", "-0", "-0.0", "-0e5", "0.0", "-0.000e-3", "1e-320", "-1e-320",
+            "4.9e-324", "2.2250738585072014e-308", "1.7976931348623157e308", "123456789012345678",
+            "1234567890123456789", "-9223372036854775808", "9223372036854775807", "9223372036854775808",
+            "18446744073709551616", "9007199254740993", "0.1", "1E2", "1e+2", "-1.5e-7", "100000000000000000000000" };
+        if (pick(2) == 0) {
+            out += fixed[pick(int(std::size(fixed)))];
+            return;
+        }
+        if (pick(3) == 0)
+            out += '-';
+        const int digits = 1 + pick(24);
+        out += char('1' + pick(9));
+        for (int i = 1; i < digits; ++i)
+            out += char('0' + pick(10));
+        if (pick(2) == 0) {
+            out += '.';
+            for (int i = 0, n = 1 + pick(20); i < n; ++i)
+                out += char('0' + pick(10));
+        }
+        if (pick(2) == 0)
+            out += "e" + QByteArray::number(pick(660) - 330);
+    }
+
+    void text(QByteArray& out, bool key)
+    {
+        static const char* const pieces[] = { "a", "Z", "09", " ", "\xef\xbb\xbf", "\\ufeff", "\xef\xbf\xbf",
+            "\xef\xbf\xbe", "\xc3\xa9", "\xe6\x99\xb4", "\xf0\x9f\x98\x80", "\x7f", "\xc2\xa0",
+            "\\n", "\\u0000", "\\u00e9", "\\ud83d\\ude00", "\\/", "\\\"", "\\\\", "\\uFFFF",
+            "\\u200b", "\xe2\x80\xa8" };
+        // Keys are mostly plain, as the tape takes only those.
+        const int count = key ? 4 : int(std::size(pieces));
+        out += '"';
+        for (int i = 0, n = pick(5); i < n; ++i)
+            out += pieces[key && pick(4) == 0 ? pick(int(std::size(pieces))) : pick(count)];
+        out += '"';
+    }
+
+    void value(QByteArray& out, int depth)
+    {
+        switch (pick(depth < 4 ? 7 : 5)) {
+        case 0:
+            number(out);
+            break;
+        case 1:
+        case 2:
+            text(out, false);
+            break;
+        case 3:
+            out += pick(3) == 0 ? "null" : pick(2) ? "true" : "false";
+            break;
+        case 4:
+            number(out);
+            break;
+        default:
+            container(out, depth + 1);
+            break;
+        }
+    }
+
+    void container(QByteArray& out, int depth)
+    {
+        const bool object = pick(2) == 0;
+        out += object ? '{' : '[';
+        for (int i = 0, n = pick(5); i < n; ++i) {
+            if (i > 0)
+                out += ',';
+            space(out);
+            if (object) {
+                text(out, true);
+                space(out);
+                out += ':';
+                space(out);
+            }
+            value(out, depth);
+            space(out);
+        }
+        out += object ? '}' : ']';
+    }
+
+    QRandomGenerator m_random;
+};
+
+TEST(TapeText, ReadsRandomDocumentsAsQJsonDocumentDoes)
+{
+    int accepted = 0;
+    for (quint32 seed = 1; seed <= 20000; ++seed) {
+        const QByteArray text = RandomDocument(seed).document();
+        JsonTape tape;
+        if (!tape.parse(text))
+            continue;
+        ++accepted;
+        const std::string qt = qtReading(text);
+        ASSERT_NE(qt, "rejected") << "seed " << seed << ": " << text.constData();
+        ASSERT_EQ(describeTape(tape.root()), qt) << "seed " << seed << ": " << text.constData();
+    }
+    // The pieces are awkward, not hopeless: most documents are read in place.
+    EXPECT_GT(accepted, 10000);
+}
 
 TEST(TapeText, RefusesEveryCutOfADocumentWithoutFailingOtherwise)
 {

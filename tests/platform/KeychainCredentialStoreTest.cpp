@@ -4,8 +4,12 @@
 #include "support/TestTask.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
 
 using namespace Qt::StringLiterals;
 
@@ -72,6 +76,7 @@ TEST(SecretService, RegistrySecretsSplitFromThePreferencesFile)
         KeychainCredentialStore keychain;
         AppSettings settings(prefs, keychain);
         runTask(settings.loadAllSettings(identity));
+        runTask(settings.secretsRead());
         EXPECT_EQ(str(settings.musicServerSettings->currentServer()->activeCredential()->password), str(password));
     }
     expectNoSecretInFiles();
@@ -80,6 +85,7 @@ TEST(SecretService, RegistrySecretsSplitFromThePreferencesFile)
     KeychainCredentialStore keychain;
     AppSettings settings(prefs, keychain);
     runTask(settings.loadAllSettings(identity));
+    runTask(settings.secretsRead());
     const auto credential = settings.musicServerSettings->currentServer()->activeCredential();
     EXPECT_EQ(str(credential->password), str(password));
     EXPECT_EQ(str(credential->token.value_or(QString())), str(token));
@@ -89,6 +95,43 @@ TEST(SecretService, RegistrySecretsSplitFromThePreferencesFile)
     KeychainCredentialStore fresh;
     EXPECT_FALSE(runTask(fresh.readSecret(u"music_server/41/user/kim/token"_s)).found());
     expectNoSecretInFiles();
+}
+
+// The keyring daemon of the private session, stopped for the life of the
+// guard: the bus takes every call and nothing answers it.
+class StoppedKeyring
+{
+public:
+    explicit StoppedKeyring(pid_t pid)
+        : m_pid(pid)
+    {
+        ::kill(m_pid, SIGSTOP);
+    }
+    ~StoppedKeyring() { ::kill(m_pid, SIGCONT); }
+
+private:
+    pid_t m_pid;
+};
+
+TEST(SecretService, AfterOneTimeOutTheStoreIsNotAskedAgainThisRun)
+{
+    const QByteArray daemon = qgetenv("TOLVANE_TEST_KEYRING_PID");
+    if (daemon.isEmpty())
+        GTEST_SKIP() << "runs inside the test keyring session";
+    const std::chrono::milliseconds timeout(1500);
+    KeychainCredentialStore store(u"Tolvane"_s, timeout);
+    const QString name = uniqueName("hung");
+    StoppedKeyring stopped(pid_t(daemon.toLong()));
+
+    EXPECT_EQ(runTask(store.readSecret(name)).status, CredentialStore::ReadResult::Status::Unavailable);
+    // Each of these would wait out its own time-out if the store were asked.
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(runTask(store.readSecret(uniqueName("other"))).status, CredentialStore::ReadResult::Status::Unavailable);
+    EXPECT_FALSE(runTask(store.writeSecret(name, password)));
+    EXPECT_EQ(str(runTask(store.readSecret(name)).value), str(password)) << "kept in memory for this run";
+    EXPECT_FALSE(runTask(store.deleteSecret(name)));
+    EXPECT_LT(clock.elapsed(), timeout.count());
 }
 
 TEST(NoSecretService, SecretsStayInMemoryAndOutOfTheFile)
@@ -101,6 +144,7 @@ TEST(NoSecretService, SecretsStayInMemoryAndOutOfTheFile)
 
     AppSettings settings(prefs, keychain);
     runTask(settings.loadAllSettings({ u"0.1.0"_s, describeDevice(u"Mac1,1"_s, u"box"_s) }));
+    runTask(settings.secretsRead());
     auto server = std::make_shared<ServerConfig>(MusicServerType::jellyfin,
         QList<HostInfo> { { u"http://127.0.0.1:8096"_s, true } },
         QList<ServerCredential> { ServerCredential(u"kim"_s, password) });

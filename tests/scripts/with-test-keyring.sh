@@ -20,6 +20,8 @@ until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedes
     if [ $tries -gt 100 ]; then echo "keyring daemon did not start" >&2; exit 1; fi
     sleep 0.05
 done
+# A case may stop the daemon by this pid to play a hung Secret Service.
+export TOLVANE_TEST_KEYRING_PID=$daemon
 "$@"
 '
 status=0

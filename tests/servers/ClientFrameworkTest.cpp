@@ -77,7 +77,7 @@ struct Rig
         auto record = std::make_shared<ServerConfig>(MusicServerType::emby, hosts,
                                                      QList<ServerCredential>{ServerCredential(u"alice"_s, u"pw"_s)});
         auto made = std::make_shared<FakeServerClient>(*record, service.httpClient());
-        record->client = made;
+        record->setClient(made);
         registry.registerServer(record);
         if (!client)
             client = made;
@@ -86,7 +86,7 @@ struct Rig
 
     static FakeServerClient &fake(const ServerConfig &record)
     {
-        return static_cast<FakeServerClient &>(*record.client);
+        return static_cast<FakeServerClient &>(*record.client());
     }
 };
 
@@ -251,7 +251,7 @@ TEST(HostLines, LosingProbesOutliveTheirClientHarmlessly)
     // The refused line is still sleeping out its floor and the silent one still
     // waits for its answer when the client goes.
     std::weak_ptr<MusicServerClient> gone = rig.client;
-    rig.server->client.reset();
+    rig.server->setClient(nullptr);
     rig.client.reset();
     ASSERT_TRUE(gone.expired());
     waitUntil([] { return false; }, MusicServerClient::failedProbeFloor + 1s);
@@ -371,6 +371,14 @@ TEST(ServerWords, SortAndDirectionWordsPerKind)
         for (MusicServerType kind : enumValues<MusicServerType>())
             EXPECT_FALSE(sortKeyParam(sort, kind).isEmpty()) << enumName(sort).toStdString();
     }
+    // A Subsonic album list takes only the list types of its API.
+    const QStringList subsonicTypes{u"alphabeticalByName"_s, u"alphabeticalByArtist"_s, u"byYear"_s, u"byGenre"_s,
+                                    u"random"_s, u"newest"_s, u"highest"_s, u"frequent"_s, u"recent"_s,
+                                    u"starred"_s};
+    for (Sort sort : enumValues<Sort>()) {
+        EXPECT_TRUE(subsonicTypes.contains(sortKeyParam(sort, MusicServerType::subsonic)))
+            << enumName(sort).toStdString();
+    }
 
     const SortOption titleDown{Sort::title, true};
     EXPECT_EQ(sortKeyParam(titleDown.sort, MusicServerType::plex) + sortOrderParam(titleDown, MusicServerType::plex),
@@ -462,9 +470,9 @@ TEST(MusicService, KeepAliveChecksOnlyConnectedClientsThatAreNotSubsonic)
     subsonic->serverType = MusicServerType::subsonic;
     Rig::fake(*subsonic).kind = MusicServerType::subsonic;
     for (const auto &record : {rig.server, subsonic}) {
-        record->client->connected = true;
+        record->client()->connected = true;
         record->activeCredential()->token = u"tok"_s;
-        record->client->sessionExpiry = QDateTime::currentDateTime().addSecs(600);
+        record->client()->sessionExpiry = QDateTime::currentDateTime().addSecs(600);
     }
     rig.service.keepAlive();
     ASSERT_TRUE(waitUntil([&] { return !requestsTo(server, u"/a/System/Ping"_s).isEmpty(); }));
@@ -476,8 +484,8 @@ TEST(MusicService, KeepAliveChecksOnlyConnectedClientsThatAreNotSubsonic)
 TEST(MusicService, FactoryKeepsOneClientPerRecordAndCacheKeysDropTheSession)
 {
     Rig rig({u"http://127.0.0.1:9/"_s});
-    EXPECT_EQ(createServerClient(*rig.server, rig.service.httpClient()), rig.server->client);
-    EXPECT_EQ(rig.service.clientForServer(*rig.server), rig.server->client);
+    EXPECT_EQ(createServerClient(*rig.server, rig.service.httpClient()), rig.server->client());
+    EXPECT_EQ(rig.service.clientForServer(*rig.server), rig.server->client());
     EXPECT_EQ(rig.service.currentClient(), rig.client.get());
     EXPECT_EQ(rig.service.clientForServerId(rig.server->id), rig.client.get());
 
@@ -509,7 +517,10 @@ struct WatcherRig
         taskEvents = bus.on<BackgroundTaskEvent>([this](const BackgroundTaskEvent &event) { tasks.append(event); });
         NetworkWatcherContext context;
         context.bus = &bus;
-        context.currentClient = [this]() -> MusicServerClient * { return rig->client.get(); };
+        context.currentClient = [this]() -> std::shared_ptr<MusicServerClient> {
+            const auto current = rig->registry.currentServer();
+            return current ? current->client() : nullptr;
+        };
         context.connectivityKind = [this] { return kind; };
         context.setConnectivityKind = [this](ConnectivityKind k) { kind = k; };
         context.now = [this] { return now; };
@@ -523,6 +534,34 @@ struct WatcherRig
 };
 
 } // namespace
+
+// The record a check works on may leave the registry while the server is asked:
+// the check keeps what it uses until it ends.
+TEST(NetworkWatcher, ACheckOutlastsTheRemovalOrReplacementOfItsServer)
+{
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaced" : "removed");
+        WatcherRig w;
+        QCoro::Task<void> check = w.watcher->checkServerConnection(true);
+        ASSERT_TRUE(w.watcher->checking());
+
+        const std::weak_ptr<ServerConfig> record = w.rig->server;
+        const QString id = w.rig->server->id;
+        w.rig->client.reset();
+        w.rig->server.reset();
+        if (replace) {
+            w.rig->registry.registerServer(std::make_shared<ServerConfig>(
+                MusicServerType::emby, QList<HostInfo>{}, QList<ServerCredential>{ServerCredential(u"bob"_s)}, id));
+        } else {
+            ASSERT_TRUE(w.rig->registry.removeServer(id));
+        }
+        EXPECT_FALSE(record.expired()) << "the running check holds its record";
+
+        runTask(std::move(check));
+        EXPECT_FALSE(w.watcher->checking());
+        EXPECT_TRUE(record.expired()) << "and lets it go when it ends";
+    }
+}
 
 TEST(NetworkWatcher, ChecksAtMostEvery720SecondsUnlessForced)
 {

@@ -144,6 +144,51 @@ TEST(HttpClient, QueryValuesAndPathIdsReachTheServerAsThemselves)
     EXPECT_EQ(encodeUrlPart(u"3f2a-99_x.y~z"_s), u"3f2a-99_x.y~z"_s);
 }
 
+// A redirect to the same origin keeps the request whole; one to another origin
+// (here another port) leaves every credential header and query key behind.
+TEST(HttpClient, CredentialsFollowARedirectOnlyToTheSameOrigin)
+{
+    LoopbackServer first;
+    LoopbackServer other;
+    const QByteArray elsewhere = at(other, u"/cover?X-Plex-Token=echoed&keep=1&t=tok"_s).toEncoded();
+    first.on("GET", u"/moved"_s, ReplayAnswer{302, {{"Location", "/here?keep=1&api_key=k"}}, {}});
+    first.on("GET", u"/away"_s, ReplayAnswer{307, {{"Location", elsewhere}}, {}});
+    first.on("GET", u"/here"_s, jsonAnswer("{}"));
+    other.on("GET", u"/cover"_s, jsonAnswer("{}"));
+
+    HttpClient client{HttpClientOptions{}};
+    const auto request = [&](const QString &path) {
+        HttpRequest r("GET", at(first, path), {{u"X-Plex-Token"_s, u"q-secret"_s}});
+        r.setHeader("Authorization", "MediaBrowser Token=\"h-secret\"");
+        r.setHeader("X-Plex-Token", "h-secret");
+        r.setHeader("x-nd-authorization", "Bearer h-secret");
+        r.setHeader("Cookie", "id=h-secret");
+        r.setHeader("Accept", "application/json");
+        return r;
+    };
+    const QByteArray secretHeaders[] = {"authorization", "x-plex-token", "x-nd-authorization", "cookie"};
+
+    runTask(client.send(request(u"/moved"_s)));
+    ASSERT_EQ(first.requests().size(), 2);
+    const RecordedRequest same = first.requests().last();
+    EXPECT_EQ(same.path, u"/here"_s);
+    for (const QByteArray &name : secretHeaders)
+        EXPECT_TRUE(same.headers.value(name).contains("h-secret")) << name.constData();
+    EXPECT_EQ(same.queryValue(u"api_key"_s), u"k"_s);
+
+    const HttpResponse answer = runTask(client.send(request(u"/away"_s)));
+    EXPECT_EQ(answer.request.url, at(first, u"/away"_s)) << "the caller sees the request it made";
+    ASSERT_EQ(other.requests().size(), 1);
+    const RecordedRequest away = other.requests().first();
+    for (const QByteArray &name : secretHeaders)
+        EXPECT_FALSE(away.headers.contains(name)) << name.constData();
+    EXPECT_EQ(away.headers.value("accept"), "application/json");
+    EXPECT_FALSE(away.rawQuery.contains("secret"));
+    EXPECT_FALSE(away.rawQuery.contains("echoed"));
+    EXPECT_FALSE(away.rawQuery.contains("tok"));
+    EXPECT_EQ(away.queryValue(u"keep"_s), u"1"_s);
+}
+
 TEST(HttpClient, SilentServerEndsWithTransferTimeoutNotConnectTimeout)
 {
     LoopbackServer server;

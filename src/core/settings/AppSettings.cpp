@@ -3,7 +3,10 @@
 #include "core/Log.h"
 #include "core/settings/JsonFields.h"
 
+#include <QCoro/QCoroSignal>
+
 #include <QJsonArray>
+#include <QJsonDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -77,7 +80,8 @@ template<typename T> T AppSettings::loadGroup(const T& absent)
 
 QCoro::Task<void> AppSettings::loadAllSettings(RegistryIdentity identity)
 {
-    co_await loadMusicServerSettings(identity);
+    StoredGroups stored;
+    loadMusicServerSettings(identity, stored);
     transformSettings = loadGroup(TransformSettings::groupAbsent());
     playModeSettings = loadGroup(PlayModeSettings::groupAbsent());
     sortTypeSettings = loadGroup(SortTypeSettings::groupAbsent());
@@ -86,7 +90,7 @@ QCoro::Task<void> AppSettings::loadAllSettings(RegistryIdentity identity)
         SavedPlayQueue::key, [](const QJsonObject& object) { return SavedPlayQueue::fromJson(object); });
     playerSettings = loadGroup(PlayerSettings::groupAbsent());
     gestureSettings = loadGroup(GestureSettings::groupAbsent());
-    co_await loadCustomApiSettings();
+    loadCustomApiSettings(stored);
     customContentSettings = loadGroup(CustomContentSettings::groupAbsent());
     themeSettings = loadGroup(ThemeSettings::groupAbsent());
     dataFetchSettings = loadGroup(DataFetchSettings::groupAbsent());
@@ -108,16 +112,49 @@ QCoro::Task<void> AppSettings::loadAllSettings(RegistryIdentity identity)
         librarySettings->value().loginInfo.clear();
         saveLibrarySettings();
     }
+    // Not awaited: the store may take its time (or time out) once.
+    readSecrets(stored);
 }
 
-QCoro::Task<void> AppSettings::loadMusicServerSettings(const RegistryIdentity& identity)
+QCoro::Task<void> AppSettings::readSecrets(StoredGroups stored)
+{
+    m_readingSecrets = true;
+    if (stored.registry) {
+        std::function<void()> rewrite = [this] { writeMusicServerText(); };
+        QCoro::Task<void> taking
+            = takeSecrets(secretBindings(*musicServerSettings), registrySecretPrefix, musicServerKey, std::move(rewrite));
+        co_await std::move(taking);
+    }
+    // Library rows are keyed by the server id: an id made up while reading must
+    // be kept, not drawn again at every start.
+    if (stored.registryIdsAssigned)
+        co_await saveMusicServerSettingsConfirmed();
+    if (stored.customApi) {
+        std::function<void()> rewrite
+            = [this] { m_store.saveSettingsGroup(CustomApiSettings::key, customApiSettings.toJson(false)); };
+        QCoro::Task<void> taking = takeSecrets(
+            secretBindings(customApiSettings), customApiSecretPrefix, CustomApiSettings::key, std::move(rewrite));
+        co_await std::move(taking);
+    }
+    m_readingSecrets = false;
+    emit m_vault.secretsRead();
+}
+
+QCoro::Task<void> AppSettings::secretsRead()
+{
+    if (m_readingSecrets)
+        co_await qCoro(&m_vault, &SecretVault::secretsRead);
+}
+
+void AppSettings::loadMusicServerSettings(const RegistryIdentity& identity, StoredGroups& stored)
 {
     const PreferencesStore::GroupObject group = m_store.readGroupObject(musicServerKey);
-    bool idsAssigned = false;
     if (group.state == PreferencesStore::GroupObject::State::Present) {
         try {
-            musicServerSettings = MusicServerSettings::fromJson(group.object, true);
-            idsAssigned = anyServerWithoutId(group.object);
+            QList<MusicServerSettings::UnreadServer> unread;
+            musicServerSettings = MusicServerSettings::fromJson(group.object, true, &unread);
+            stored.registryIdsAssigned = anyServerWithoutId(group.object);
+            keepUnreadServers(unread);
         } catch (const std::exception& error) {
             m_store.keepMalformed(musicServerKey, group.text, QString::fromUtf8(error.what()));
         }
@@ -125,33 +162,20 @@ QCoro::Task<void> AppSettings::loadMusicServerSettings(const RegistryIdentity& i
         m_store.keepMalformed(musicServerKey, group.text, group.problem);
     }
 
+    stored.registry = musicServerSettings != nullptr;
     if (!musicServerSettings) {
         // A fresh registry is saved only when the first server is registered.
         musicServerSettings = newMusicServerSettings(identity);
-        co_return;
+        stored.registryIdsAssigned = false;
     }
-    std::function<void()> rewrite = [this] { writeMusicServerText(); };
-    QCoro::Task<void> taking
-        = takeSecrets(secretBindings(*musicServerSettings), registrySecretPrefix, musicServerKey, std::move(rewrite));
-    co_await std::move(taking);
-    // Library rows are keyed by the server id: an id made up while reading must
-    // be kept, not drawn again at every start.
-    if (idsAssigned)
-        co_await saveMusicServerSettingsConfirmed();
 }
 
-QCoro::Task<void> AppSettings::loadCustomApiSettings()
+void AppSettings::loadCustomApiSettings(StoredGroups& stored)
 {
-    const std::optional<CustomApiSettings> stored = m_store.readSettingsGroup<CustomApiSettings>(
+    const std::optional<CustomApiSettings> group = m_store.readSettingsGroup<CustomApiSettings>(
         CustomApiSettings::key, [](const QJsonObject& object) { return CustomApiSettings::fromJson(object); });
-    customApiSettings = stored.value_or(CustomApiSettings::groupAbsent());
-    if (!stored)
-        co_return;
-    std::function<void()> rewrite
-        = [this] { m_store.saveSettingsGroup(CustomApiSettings::key, customApiSettings.toJson(false)); };
-    QCoro::Task<void> taking
-        = takeSecrets(secretBindings(customApiSettings), customApiSecretPrefix, CustomApiSettings::key, std::move(rewrite));
-    co_await std::move(taking);
+    customApiSettings = group.value_or(CustomApiSettings::groupAbsent());
+    stored.customApi = group.has_value();
 }
 
 QCoro::Task<void> AppSettings::takeSecrets(
@@ -167,8 +191,8 @@ QCoro::Task<void> AppSettings::takeSecrets(
             heldByText.insert(binding.name, value);
     }
     if (!heldByText.isEmpty()) {
-        const bool synced = co_await m_vault.sync(prefix, heldByText);
-        if (synced)
+        const bool moved = co_await m_vault.sync(prefix, heldByText);
+        if (moved)
             rewriteText();
         else
             logWarning(
@@ -177,7 +201,8 @@ QCoro::Task<void> AppSettings::takeSecrets(
     }
     for (const SecretBinding& binding : missing) {
         const std::optional<QString> value = co_await m_vault.read(binding.name);
-        if (value)
+        // A value set while the store was being read (a new login) is newer.
+        if (value && binding.get().isEmpty())
             binding.set(*value);
     }
 }
@@ -211,6 +236,25 @@ QCoro::Task<void> AppSettings::migrateSettingsV0ToV1()
     }
     settingsVersion = currentLayoutVersion;
     m_store.writeSettingsVersion(settingsVersion);
+}
+
+void AppSettings::keepUnreadServers(const QList<MusicServerSettings::UnreadServer>& unread)
+{
+    if (unread.isEmpty())
+        return;
+    // The records are kept as they were stored: the next save of the registry
+    // leaves them out of its own text.
+    QJsonArray records;
+    QStringList problems;
+    for (const MusicServerSettings::UnreadServer& server : unread) {
+        records.append(server.item);
+        problems.append(server.problem);
+    }
+    const QString backup = PreferencesStore::backupKey(musicServerKey);
+    m_store.writeText(backup, QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact)));
+    logWarning(u"%1 stored server(s) could not be read (%2); they are left out and kept under \"%3\""_s
+                   .arg(unread.size())
+                   .arg(problems.join(u"; "_s), backup));
 }
 
 void AppSettings::writeMusicServerText()

@@ -69,9 +69,13 @@ public:
     // The layout version of the stored settings; also reported to transfer peers.
     int settingsVersion = 0;
 
-    // Fills every member from the store, moves secrets still held in stored
-    // texts into the credential store and runs the layout migration.
+    // Fills every member from the store and runs the layout migration. The
+    // secrets are read from the credential store (and secrets still held in
+    // stored texts moved there) after it returns, so a slow store does not hold
+    // up the window; secretsRead() resolves once that is done.
     QCoro::Task<void> loadAllSettings(RegistryIdentity identity);
+    QCoro::Task<void> secretsRead();
+    bool readingSecrets() const { return m_readingSecrets; }
     QCoro::Task<void> migrateSettingsV0ToV1();
 
     void saveTransformSettings();
@@ -106,8 +110,15 @@ public:
 
 private:
     template<typename T> T loadGroup(const T& absent);
-    QCoro::Task<void> loadMusicServerSettings(const RegistryIdentity& identity);
-    QCoro::Task<void> loadCustomApiSettings();
+    struct StoredGroups
+    {
+        bool registry = false; // read from its text
+        bool registryIdsAssigned = false; // a server got an id while being read
+        bool customApi = false;
+    };
+    void loadMusicServerSettings(const RegistryIdentity& identity, StoredGroups& stored);
+    void loadCustomApiSettings(StoredGroups& stored);
+    QCoro::Task<void> readSecrets(StoredGroups stored);
     // Takes the secrets a stored text still holds into the credential store (the
     // text is rewritten only once the store confirmed them) and fills the
     // secrets the text does not hold from the store.
@@ -115,7 +126,9 @@ private:
         QList<SecretBinding> bindings, QString prefix, QString key, std::function<void()> rewriteText);
     QCoro::Task<bool> storeMusicServerSettings();
     void writeMusicServerText();
+    void keepUnreadServers(const QList<MusicServerSettings::UnreadServer>& unread);
 
     PreferencesStore& m_store;
     SecretVault m_vault;
+    bool m_readingSecrets = false;
 };

@@ -78,8 +78,16 @@ void writeString(QByteArray& out, const QString& text)
 {
     out.append('"');
     const QByteArray utf8 = text.toUtf8();
-    for (char c : utf8) {
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
         const auto byte = static_cast<unsigned char>(c);
+        // A reader that decodes with QString::fromUtf8 drops a raw U+FEFF at the
+        // start of a text; escaped, it reads back as itself.
+        if (byte == 0xEF && utf8.mid(i, 3) == "\xEF\xBB\xBF") {
+            out.append("\\ufeff");
+            i += 2;
+            continue;
+        }
         switch (c) {
         case '"':
             out.append("\\\"");

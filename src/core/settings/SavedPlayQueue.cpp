@@ -1,5 +1,6 @@
 #include "core/settings/SavedPlayQueue.h"
 
+#include "core/Numbers.h"
 #include "core/settings/JsonFields.h"
 
 using namespace Qt::StringLiterals;
@@ -30,9 +31,10 @@ SavedPlayQueue SavedPlayQueue::fromJson(const QJsonObject& object)
     queue.id = f.text(u"id"_s);
     for (const QJsonValue& item : f.arrayValue(u"effectiveIndices"_s)) {
         const double number = item.toDouble(-1);
-        if (!item.isDouble() || number < 0 || number != double(int(number)))
+        const std::optional<int> index = numberAs<int>(number);
+        if (!item.isDouble() || !index || *index < 0 || double(*index) != number)
             f.fail(u"effectiveIndices"_s, u"holds an item that is not an index"_s);
-        queue.effectiveIndices.append(int(number));
+        queue.effectiveIndices.append(*index);
     }
     queue.currentIndex = f.optionalInt32(u"currentIndex"_s);
     if (!f.has(u"position"_s))

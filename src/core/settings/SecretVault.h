@@ -28,6 +28,8 @@ public:
 
 signals:
     void idle();
+    // The settings have read every stored secret they were waiting for.
+    void secretsRead();
 
 private:
     CredentialStore& m_store;

@@ -140,7 +140,7 @@ void LibrarySyncService::publish(BackgroundTaskType kind, bool running, std::opt
 std::shared_ptr<MusicServerClient> LibrarySyncService::currentClient() const
 {
     const std::shared_ptr<ServerConfig> current = m_context.currentServer ? m_context.currentServer() : nullptr;
-    return current ? current->client : nullptr;
+    return current ? current->client() : nullptr;
 }
 
 QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> server, bool force)
@@ -149,7 +149,7 @@ QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> 
         server = m_context.currentServer();
     // Held for the whole run: removing the server must not pull the client away
     // from under a request in flight.
-    std::shared_ptr<MusicServerClient> client = server ? server->client : nullptr;
+    std::shared_ptr<MusicServerClient> client = server ? server->client() : nullptr;
     if (!client)
         client = currentClient();
     if (!server || !client) {

@@ -9,6 +9,8 @@
 #include "servers/ClientFactory.h"
 #include "servers/emby/MediaBrowserProtocol.h"
 
+#include <QPointer>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -84,21 +86,39 @@ QCoro::Task<std::optional<QString>> EmbyClient::createPlaylist(QString name)
     co_return id.toString();
 }
 
+HttpQuery EmbyClient::identityQuery() const
+{
+    const ServerCredential *credential = activeCredential();
+    const MusicServerSettings *identity = server().registry();
+    const MusicServerSettings none;
+    return mediabrowser::authorizationQuery(identity ? *identity : none, credential ? credential->token : std::nullopt);
+}
+
 QCoro::Task<QList<LyricsInfo>> EmbyClient::listLyricCandidates(LyricQuery query)
 {
     const QStringList parts = query.lyricRef.value_or(QString()).split(u',');
     if (parts.size() < 2)
         co_return QList<LyricsInfo>();
-    const ServerCredential *credential = activeCredential();
-    const MusicServerSettings *identity = server().registry();
-    const MusicServerSettings none;
-    HttpRequest request = newRequest("GET",
-                                     u"Items/"_s + encodeUrlPart(query.songId) + u'/' + encodeUrlPart(parts.at(0))
-                                         + u"/Subtitles/"_s + encodeUrlPart(parts.at(1)) + u"/Stream.js"_s,
-                                     mediabrowser::authorizationQuery(identity ? *identity : none,
-                                                                      credential ? credential->token : std::nullopt));
-    // This stream is fetched like a file: the identity travels in the query only.
+    HttpRequest request = newRequest("GET", u"Items/"_s + encodeUrlPart(query.songId) + u'/' + encodeUrlPart(parts.at(0))
+                                                + u"/Subtitles/"_s + encodeUrlPart(parts.at(1)) + u"/Stream.js"_s,
+                                     identityQuery());
+    // This stream is fetched like a file: the identity travels in the query only,
+    // and a repeat after a re-login keeps that form with the new token.
     request.removeHeader("authorization");
+    const std::function<void(HttpRequest &)> renewRequest = request.extras.renewCredential;
+    QPointer<EmbyClient> self(this);
+    request.extras.renewCredential = [self, renewRequest](HttpRequest &repeat) {
+        if (!self)
+            return;
+        if (renewRequest)
+            renewRequest(repeat);
+        repeat.removeHeader("authorization");
+        const HttpQuery identity = self->identityQuery();
+        for (const auto &entry : identity)
+            repeat.removeQueryItem(entry.first);
+        repeat.removeQueryItem(u"Token"_s);
+        repeat.query.append(identity);
+    };
     const HttpResponse response = co_await send(std::move(request));
     if (response.body.isEmpty())
         co_return QList<LyricsInfo>();

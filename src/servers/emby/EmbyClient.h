@@ -23,4 +23,8 @@ public:
 protected:
     HttpRequest libraryViewsRequest() override;
     QString datePlayedText(qint64 timeMs) const override;
+
+private:
+    // The device identity and token as query keys, for the lyric stream.
+    HttpQuery identityQuery() const;
 };

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -11,15 +12,20 @@ namespace mediabrowser {
 
 namespace {
 
-QString quotedValue(const QString &value)
+// Jellyfin URL-decodes every value of the header (so '+' reads as a space) and
+// knows no escape inside the quotes; its own clients percent-encode each value,
+// which leaves nothing in it that could end the quotes or the header line.
+// Emby's decoding is not known, so there the characters that could break the
+// header are left out instead.
+QString headerValue(const QString &value, MusicServerType kind)
 {
+    if (kind == MusicServerType::jellyfin)
+        return QString::fromLatin1(QUrl::toPercentEncoding(value));
     QString out;
     out.reserve(value.size());
     for (const QChar c : value) {
-        if (c.category() == QChar::Other_Control)
+        if (c.category() == QChar::Other_Control || c == u'"' || c == u',' || c == u'\\')
             continue;
-        if (c == u'"' || c == u'\\')
-            out.append(u'\\');
         out.append(c);
     }
     return out;
@@ -38,13 +44,14 @@ QString withoutControls(const QString &value)
 
 } // namespace
 
-QByteArray authorization(const MusicServerSettings &identity, const std::optional<QString> &token)
+QByteArray authorization(const MusicServerSettings &identity, const std::optional<QString> &token,
+                         MusicServerType kind)
 {
-    QString text = u"MediaBrowser Client=\""_s + quotedValue(identity.clientName) + u"\", Device=\""_s
-        + quotedValue(identity.deviceName) + u"\", DeviceId=\""_s + quotedValue(identity.deviceId)
-        + u"\", Version=\""_s + quotedValue(identity.clientVersion) + u'"';
+    QString text = u"MediaBrowser Client=\""_s + headerValue(identity.clientName, kind) + u"\", Device=\""_s
+        + headerValue(identity.deviceName, kind) + u"\", DeviceId=\""_s + headerValue(identity.deviceId, kind)
+        + u"\", Version=\""_s + headerValue(identity.clientVersion, kind) + u'"';
     if (token)
-        text += u", Token=\""_s + quotedValue(*token) + u'"';
+        text += u", Token=\""_s + headerValue(*token, kind) + u'"';
     return text.toUtf8();
 }
 

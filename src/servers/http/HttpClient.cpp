@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
+#include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -58,12 +59,58 @@ QNetworkRequest networkRequestOf(const HttpRequest &request)
     QNetworkRequest out(request.fullUrl());
     for (const auto &[name, value] : request.headers)
         out.setRawHeader(name, value);
-    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Redirects are followed by transmit(), which decides what may go along.
+    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // A request that carries its own cookie header keeps it: the manager would
     // otherwise put the cookies its jar caught in its place.
     if (request.hasHeader("cookie"))
         out.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     return out;
+}
+
+constexpr int maxRedirects = 10;
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto defaultPort = [](const QUrl &url) { return url.scheme() == u"https"_s ? 443 : 80; };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+// The request for the address a redirect names. Credentials go along only to
+// the same origin: another host never sees the headers or query keys that
+// carry them.
+HttpRequest redirected(const HttpRequest &from, const QUrl &target, int status)
+{
+    HttpRequest next = from;
+    next.url = target;
+    next.query.clear();
+    if (status == 303 || ((status == 301 || status == 302) && from.method == "POST")) {
+        next.method = "GET";
+        next.body.clear();
+        next.removeHeader("content-type");
+    }
+    if (!sameOrigin(from.fullUrl(), target)) {
+        next.headers.removeIf([](const auto &header) { return isSecretHeader(header.first); });
+        if (next.url.hasQuery()) {
+            QUrlQuery query(next.url);
+            const auto items = query.queryItems(QUrl::FullyEncoded);
+            QUrlQuery kept;
+            for (const auto &item : items) {
+                if (!isSecretQueryKey(QUrl::fromPercentEncoding(item.first.toUtf8())))
+                    kept.addQueryItem(item.first, item.second);
+            }
+            next.url.setQuery(kept.query(QUrl::FullyEncoded), QUrl::StrictMode);
+        }
+        next.extras.credentialHeader.reset();
+        next.extras.credentialData.reset();
+    }
+    return next;
 }
 
 } // namespace
@@ -147,6 +194,44 @@ QCoro::Task<qint64> HttpClient::download(HttpRequest request, QString filePath, 
 
 QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest &request, QIODevice *sink,
                                                const Progress &progress)
+{
+    HttpRequest hop = request;
+    for (int redirects = 0;; ++redirects) {
+        std::optional<HttpError> failure;
+        try {
+            HttpResponse response = co_await transmitOnce(hop, sink, progress);
+            // What follows (interceptors, a repeat after a re-login) works on the
+            // request as it was made, never on a hop stripped for another host.
+            response.request = request;
+            co_return response;
+        } catch (const HttpError &error) {
+            failure = error;
+        }
+        std::optional<HttpResponse> answer = failure->response();
+        if (answer)
+            answer->request = request;
+        const QByteArray location = answer ? answer->header("location") : QByteArray();
+        if (!answer || !isRedirect(answer->statusCode) || location.isEmpty()) {
+            if (redirects == 0)
+                throw *failure;
+            throw HttpError(failure->kind(), request, failure->message(), answer, failure->networkError());
+        }
+        const QUrl from = hop.fullUrl();
+        const QUrl target = from.resolved(QUrl::fromEncoded(location.trimmed()));
+        if (!target.isValid() || (target.scheme() != u"http"_s && target.scheme() != u"https"_s))
+            throw *failure;
+        if (from.scheme() == u"https"_s && target.scheme() == u"http"_s) {
+            throw HttpError(HttpErrorKind::unknown, request,
+                            u"Redirect to an insecure address refused: %1"_s.arg(redactUrl(target)), *answer);
+        }
+        if (redirects >= maxRedirects)
+            throw HttpError(HttpErrorKind::unknown, request, u"Too many redirects: %1"_s.arg(redactUrl(from)), *answer);
+        hop = redirected(hop, target, answer->statusCode);
+    }
+}
+
+QCoro::Task<HttpResponse> HttpClient::transmitOnce(const HttpRequest &request, QIODevice *sink,
+                                                   const Progress &progress)
 {
     if (request.cancelToken && request.cancelToken->isCancelled())
         throw HttpError(HttpErrorKind::cancel, request, u"Request cancelled"_s);

@@ -51,6 +51,9 @@ public:
 private:
     QCoro::Task<HttpResponse> transmit(const HttpRequest &request, QIODevice *sink,
                                        const Progress &progress);
+    // One exchange, without following a redirect.
+    QCoro::Task<HttpResponse> transmitOnce(const HttpRequest &request, QIODevice *sink,
+                                       const Progress &progress);
     QCoro::Task<HttpResponse> passErrors(HttpError failure);
 
     HttpClientOptions m_options;

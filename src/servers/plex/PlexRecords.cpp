@@ -1,6 +1,7 @@
 #include "servers/plex/PlexRecords.h"
 
 #include "core/Helpers.h"
+#include "core/Numbers.h"
 #include "model/EntityReaders.h"
 #include "model/ReaderFields.h"
 
@@ -21,7 +22,7 @@ QString textOf(const XmlElement& element, QStringView key)
 
 int integerOf(const XmlElement& element, QStringView key, int fallback)
 {
-    return int(strictInteger(element, key, fallback));
+    return numberAs<int>(strictInteger(element, key, fallback), 0);
 }
 
 QStringList listOf(const XmlElement& element, QStringView key)

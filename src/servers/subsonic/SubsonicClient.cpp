@@ -1,6 +1,7 @@
 #include "servers/subsonic/SubsonicClient.h"
 
 #include "core/Helpers.h"
+#include "core/Log.h"
 #include "model/Album.h"
 #include "model/AlbumReaders.h"
 #include "model/Artist.h"
@@ -175,8 +176,8 @@ QCoro::Task<bool> SubsonicClient::ensureConnected(std::optional<QString> host)
 
     if (failure->lineUnreachable() && server().hosts.size() >= 2) {
         connected = false;
-        const std::optional<QString> switched = co_await chooseReachableHost(pingPath());
-        if (switched) {
+        const std::optional<QString> chosen = co_await chooseReachableHost(pingPath());
+        if (chosen) {
             connected = true;
             co_return true;
         }
@@ -184,11 +185,15 @@ QCoro::Task<bool> SubsonicClient::ensureConnected(std::optional<QString> host)
     }
 
     // Token authentication came with API 1.13.0; older servers answer a token
-    // with some other error (often "missing parameter") instead of 41.
+    // with "missing parameter" instead of 41. Any other refusal (a wrong
+    // password, a permission error) says nothing about the token form, and the
+    // reversible password form must not be sent on the strength of it.
     const bool refusedToken = failure->is(MSExceptionType::unsupportedAuthenticationMethod);
-    const bool olderServer = failure->info() && subsonic::apiVersionBelow(failure->info()->data.toString(), 1, 13, 0);
+    const bool olderServer = failure->is(MSExceptionType::missingParameter)
+        && subsonic::apiVersionBelow(failure->info()->data.toString(), 1, 13, 0);
     if (usesTokenAuth() && (refusedToken || olderServer)) {
         qDebug().noquote() << u"SubsonicService: try legacy login"_s;
+        logWarning(u"The Subsonic server does not take token authentication; the legacy password form is used"_s);
         useLegacyAuth();
         co_await send(newRequest("GET", pingPath()));
         connected = true;

@@ -1,5 +1,6 @@
 #include "servers/subsonic/SubsonicResponse.h"
 
+#include "model/XmlElement.h"
 #include "servers/MSError.h"
 #include "servers/subsonic/SubsonicProtocol.h"
 
@@ -55,15 +56,20 @@ using subsonic::Element;
 }
 
 // Reads the element the reader stands on, with everything inside it.
-Element readElement(QXmlStreamReader& reader)
+Element readElement(QXmlStreamReader& reader, int depth = 0)
 {
     Element element;
+    if (depth >= maxXmlDepth) {
+        // Every level costs a stack frame: a deeper reply is refused, not read.
+        reader.raiseError(QStringLiteral("elements nested too deeply"));
+        return element;
+    }
     element.name = reader.name().toString();
     for (const QXmlStreamAttribute& attribute : reader.attributes())
         element.attributes.append({ attribute.name().toString(), attribute.value().toString() });
     while (reader.readNext() != QXmlStreamReader::Invalid) {
         if (reader.isStartElement())
-            element.children.append(readElement(reader));
+            element.children.append(readElement(reader, depth + 1));
         else if (reader.isEndElement())
             break;
         else if (reader.isCharacters())

@@ -1,5 +1,8 @@
 #include "SettingsTestSupport.h"
 
+#include <QCoro/QCoroSignal>
+#include <QTimer>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -41,12 +44,71 @@ TEST_F(SettingsFixture, RegistrySecretsLiveOnlyInTheCredentialStore)
     AppSettings& first = start();
     addServers(*first.musicServerSettings);
     const std::string full = str(first.musicServerSettings->toJson());
+    const QString deviceId = first.musicServerSettings->deviceId;
     ASSERT_TRUE(runTask(first.saveMusicServerSettingsConfirmed()));
     EXPECT_GE(credentials.entries().size(), 10);
 
+    // `first` ends with the next start.
     AppSettings& second = start();
     EXPECT_EQ(str(second.musicServerSettings->toJson()), full) << "every secret comes back from the store";
-    EXPECT_EQ(second.musicServerSettings->deviceId, first.musicServerSettings->deviceId);
+    EXPECT_EQ(str(second.musicServerSettings->deviceId), str(deviceId));
+}
+
+// A credential store that answers no read until it is released, as a hung
+// Secret Service does until its time-out.
+class HeldCredentialStore : public MemoryCredentialStore
+{
+public:
+    QCoro::Task<ReadResult> readSecret(QString name) override
+    {
+        ++m_waiting;
+        if (!m_released)
+            co_await qCoro(&m_release, &QTimer::timeout);
+        --m_waiting;
+        co_return co_await MemoryCredentialStore::readSecret(name);
+    }
+    void release()
+    {
+        m_released = true;
+        m_release.setSingleShot(true);
+        m_release.start(0);
+    }
+    int waiting() const { return m_waiting; }
+
+private:
+    QTimer m_release;
+    bool m_released = false;
+    int m_waiting = 0;
+};
+
+TEST_F(SettingsFixture, ASlowCredentialStoreDoesNotHoldUpTheLoad)
+{
+    AppSettings& first = start();
+    addServers(*first.musicServerSettings);
+    const std::string full = str(first.musicServerSettings->toJson());
+    ASSERT_TRUE(runTask(first.saveMusicServerSettingsConfirmed()));
+
+    HeldCredentialStore held;
+    for (auto it = credentials.entries().cbegin(); it != credentials.entries().cend(); ++it)
+        ASSERT_TRUE(runTask(held.writeSecret(it.key(), it.value())));
+    PreferencesStore again(PreferencesStore::defaultFilePath());
+    AppSettings settings(again, held);
+    runTask(settings.loadAllSettings(identity));
+    // Every group is there; the secrets follow once the store answers.
+    EXPECT_TRUE(settings.readingSecrets());
+    EXPECT_EQ(held.waiting(), 1);
+    EXPECT_EQ(settings.musicServerSettings->servers().size(), 3);
+    EXPECT_EQ(str(settings.musicServerSettings->server(u"100"_s)->activeCredential()->password), "");
+
+    // A password entered meanwhile is newer than the stored one.
+    settings.musicServerSettings->server(u"200"_s)->activeCredential()->password = u"typed"_s;
+    held.release();
+    runTask(settings.secretsRead());
+    EXPECT_FALSE(settings.readingSecrets());
+    EXPECT_EQ(str(settings.musicServerSettings->server(u"100"_s)->activeCredential()->password), str(secret(0)));
+    EXPECT_EQ(str(settings.musicServerSettings->server(u"200"_s)->activeCredential()->password), "typed");
+    settings.musicServerSettings->server(u"200"_s)->activeCredential()->password = secret(0);
+    EXPECT_EQ(str(settings.musicServerSettings->toJson()), full);
 }
 
 TEST_F(SettingsFixture, SavingOnlyRewritesChangedSecretsAndDropsRemovedOnes)

@@ -213,6 +213,70 @@ TEST(ServerRecords, NewServersGetDistinctIds)
     EXPECT_GT(a.id.toLongLong(), 1'600'000'000'000LL);
 }
 
+// One record that cannot be read (a Plex resource without its keys) among good ones.
+QString registryWithABadServer(const QString& currentId)
+{
+    return uR"({"deviceId":"dev-keep","clientName":"Tolvane","clientVersion":"0.1.0","device":"m","deviceName":"n","currentServerId":")"_s
+        + currentId
+        + uR"(","servers":[)"
+          uR"({"id":"1","serverType":0,"hosts":["http://127.0.0.1:4040"],"credentials":[{"username":"ann"}]},)"
+          uR"({"id":"2","serverType":5,"hosts":[],"credentials":[{"username":"cy"}],"plexResources":[{"name":"PMS"}]},)"
+          uR"({"id":"3","serverType":3,"hosts":["http://127.0.0.1:8096"],"credentials":[{"username":"eve"}]},)"
+          uR"("not a server"]})"_s;
+}
+
+QStringList serverIds(const MusicServerSettings& registry)
+{
+    QStringList ids;
+    for (const auto& server : registry.servers())
+        ids.append(server->id);
+    return ids;
+}
+
+TEST_F(SettingsFixture, AnUnreadableServerRecordCostsOnlyThatServer)
+{
+    for (const auto& [storedCurrent, current] : { std::pair { u"3"_s, u"3"_s }, std::pair { u"2"_s, u"1"_s } }) {
+        SCOPED_TRACE(str(storedCurrent));
+        writeRaw(u"version"_s, u"1"_s);
+        writeRaw(u"music_server"_s, registryWithABadServer(storedCurrent));
+        store().remove(PreferencesStore::backupKey(u"music_server"_s));
+        {
+            AppSettings& settings = start();
+            EXPECT_EQ(serverIds(*settings.musicServerSettings), (QStringList { u"1"_s, u"3"_s }));
+            EXPECT_EQ(str(settings.musicServerSettings->currentServerId), str(current));
+            EXPECT_EQ(str(settings.musicServerSettings->deviceId), "dev-keep");
+            ASSERT_TRUE(runTask(settings.saveMusicServerSettingsConfirmed()));
+        }
+        // The record that could not be read is kept aside, not lost with the next save.
+        const std::optional<QString> kept = readRaw(PreferencesStore::backupKey(u"music_server"_s));
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(kept->contains(u"\"plexResources\":[{\"name\":\"PMS\"}]"_s)) << str(kept);
+        AppSettings& again = start();
+        EXPECT_EQ(serverIds(*again.musicServerSettings), (QStringList { u"1"_s, u"3"_s }));
+        EXPECT_EQ(str(again.musicServerSettings->deviceId), "dev-keep");
+    }
+}
+
+// A text that starts with U+FEFF loses it to a reader that decodes with
+// QString::fromUtf8 unless it is written escaped.
+TEST_F(SettingsFixture, StoredTextsReadBackAsTheyWere)
+{
+    AppSettings& first = start();
+    auto plex = std::make_shared<ServerConfig>(MusicServerType::plex, QList<HostInfo> {},
+        QList<ServerCredential> { ServerCredential(u"\uFEFFcy"_s) }, u"300"_s);
+    PlexResource resource = PlexResource::fromJson(parse(uR"({"accessToken":"","relay":false,"owned":true,"clientIdentifier":"cid","name":"PMS","sourceTitle":"cy","provides":"server","createdAt":0,"device":"PC","product":"Plex Media Server","productVersion":"1.40","platform":"Linux","platformVersion":"6","httpsRequired":false,"lastSeenAt":0,"ownerId":"o","home":false,"presence":true,"dnsRebindingProtection":false,"natLoopbackSupported":false,"publicAddressMatches":false})"_s), true);
+    resource.productVersion = u"\uFEFF1.40"_s;
+    plex->plexResources = QList<PlexResource> { resource };
+    plex->nickname = u"\uFEFF"_s;
+    first.musicServerSettings->registerServer(plex);
+    const std::string written = str(first.musicServerSettings->toJson());
+    ASSERT_TRUE(runTask(first.saveMusicServerSettingsConfirmed()));
+
+    AppSettings& second = start();
+    EXPECT_EQ(str(second.musicServerSettings->toJson()), written);
+    EXPECT_EQ(second.musicServerSettings->server(u"300"_s)->plexResources->first().productVersion, u"\uFEFF1.40"_s);
+}
+
 TEST(OrderedJsonText, EscapesAndNumbers)
 {
     OrderedJson json

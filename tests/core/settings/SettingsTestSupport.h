@@ -106,6 +106,7 @@ protected:
         m_store.reset();
         m_settings = std::make_unique<AppSettings>(store(), credentials);
         runTask(m_settings->loadAllSettings(identity));
+        runTask(m_settings->secretsRead());
         return *m_settings;
     }
 

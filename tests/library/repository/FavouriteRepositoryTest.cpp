@@ -287,7 +287,7 @@ TEST_F(Favourites, TheCurrentServerOfTheMusicServiceIsAsked)
     music->applyServerSettings(&registry);
     auto fake = std::make_shared<FakeLibraryClient>();
     fake->onAddFavorite = [](const ItemTarget&) { return true; };
-    record->client = fake;
+    record->setClient(fake);
     services.setMusicService(music);
 
     EXPECT_TRUE(runTask(toggleFavourite(true, { u"5"_s })));

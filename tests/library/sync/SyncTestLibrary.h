@@ -121,7 +121,7 @@ public:
         ASSERT_NE(db, nullptr);
         services.setLibraryDatabase(db);
         client = std::make_shared<FakeLibraryClient>(MusicServerType::navidrome, u"srv"_s, false);
-        client->server().client = client;
+        client->server().setClient(client);
         server = std::shared_ptr<ServerConfig>(client, &client->server());
         client->onListSongs = [this](const SongListQuery& query) { return library.songPage(*client, query); };
         client->onListAlbums = [this](const AlbumListQuery& query) { return library.albumPage(*client, query); };
@@ -139,7 +139,7 @@ public:
         sync.reset();
         server.reset();
         if (client)
-            client->server().client.reset();
+            client->server().setClient(nullptr);
     }
 
     static QCoro::Task<void> reportCount(ServerConfig* record, std::optional<int> count)

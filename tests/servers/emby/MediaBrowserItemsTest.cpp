@@ -170,6 +170,31 @@ TEST_P(MediaBrowserItems, PlaylistWritesRenewAnExpiredTokenLikeEveryOtherCall)
     }
 }
 
+TEST_P(MediaBrowserItems, TheEmbyLyricStreamIsRepeatedInItsOwnFormAfterARelogin)
+{
+    if (!h.isEmby())
+        GTEST_SKIP() << "Jellyfin reads lyrics through an ordinary call";
+    h.replyOn("POST", u"/Users/AuthenticateByName"_s, h.answer(u"login-renewed.json"_s));
+    const QString path = u"/Items/1001/src1001/Subtitles/1/Stream.js"_s;
+    h.replyOn("GET", path, ReplayAnswer{401, {}, "Access token is invalid or expired."});
+    h.replyOn("GET", path, h.answer(u"lyrics.json"_s));
+    LyricQuery query;
+    query.songId = u"1001"_s;
+    query.lyricRef = u"src1001,1"_s;
+    const QString oldToken = h.credential().token.value_or(QString());
+    EXPECT_EQ(runTask(h.client->listLyricCandidates(query)).size(), 1);
+
+    const QList<RecordedRequest> sent = h.requests();
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent[1].path, u"/Users/AuthenticateByName"_s);
+    const RecordedRequest &repeat = sent[2];
+    EXPECT_EQ(repeat.path, path);
+    EXPECT_FALSE(repeat.headers.contains("authorization"));
+    EXPECT_EQ(MediaBrowserHarness::queryKeys(repeat), MediaBrowserHarness::queryKeys(sent[0]));
+    EXPECT_NE(repeat.queryValue(u"Token"_s), oldToken);
+    EXPECT_EQ(repeat.queryValue(u"Token"_s), h.credential().token.value_or(QString()));
+}
+
 TEST_P(MediaBrowserItems, FavouritesMarkTheSongTheAlbumOrTheArtist)
 {
     struct Case

@@ -20,7 +20,13 @@ protected:
     MediaBrowserHarness h{GetParam()};
 };
 
-const QByteArray identity = R"(MediaBrowser Client="Tolvane", Device="Test Desk", DeviceId="device-1", Version="1.0.0")";
+// Jellyfin reads every value percent-decoded, so its values are sent encoded.
+QByteArray identityOf(MusicServerType kind)
+{
+    return kind == MusicServerType::jellyfin
+        ? R"(MediaBrowser Client="Tolvane", Device="Test%20Desk", DeviceId="device-1", Version="1.0.0")"
+        : R"(MediaBrowser Client="Tolvane", Device="Test Desk", DeviceId="device-1", Version="1.0.0")";
+}
 
 } // namespace
 
@@ -44,7 +50,7 @@ TEST_P(MediaBrowserLogin, SuccessStoresTheSessionAndSendsTheIdentity)
 
     const RecordedRequest login = h.onlyRequest();
     EXPECT_EQ(login.method, "POST");
-    EXPECT_EQ(login.headers.value("authorization"), identity);
+    EXPECT_EQ(login.headers.value("authorization"), identityOf(GetParam()));
     EXPECT_TRUE(login.headers.value("content-type").startsWith("application/json"));
     EXPECT_EQ(login.body, R"({"Username":"alice","Pw":"s3cr3t!"})");
     EXPECT_EQ(h.credential().token, h.token());
@@ -81,7 +87,7 @@ TEST_P(MediaBrowserLogin, SessionIsReusedWhileItRunsAndRenewedAfter)
     EXPECT_TRUE(runTask(h.client->ensureConnected()));
     ASSERT_EQ(h.requests().size(), 1);
     EXPECT_EQ(h.requests().first().path, u"/System/Ping"_s);
-    EXPECT_EQ(h.requests().first().headers.value("authorization"), identity + ", Token=\"" + h.token().toUtf8() + '"');
+    EXPECT_EQ(h.requests().first().headers.value("authorization"), identityOf(GetParam()) + ", Token=\"" + h.token().toUtf8() + '"');
 
     h.server.clearRequests();
     h.client->sessionExpiry = QDateTime::currentDateTime().addSecs(-1);

@@ -6,6 +6,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+#include <QUrl>
 
 #include <ctime>
 
@@ -25,26 +27,90 @@ void fillIdentity(MusicServerSettings &identity)
 
 } // namespace
 
-TEST(MediaBrowserAuthorization, QuotesEveryValueAndAddsTheTokenOnlyWhenThereIsOne)
+// The header as the servers read it, after their published rules: the scheme
+// word, then Key=value entries split at commas, a value either quoted (up to the
+// next quote: there is no escape) or bare (up to the next comma); Jellyfin then
+// URL-decodes each value, '+' included.
+QMap<QString, QString> parsedHeader(const QByteArray &header, bool urlDecoded)
 {
-    MusicServerSettings identity;
-    fillIdentity(identity);
-    EXPECT_EQ(mediabrowser::authorization(identity, std::nullopt),
-              QByteArray(R"(MediaBrowser Client="Tolvane", Device="Alice's Desk", DeviceId="device-1", Version="1.0.0")"));
-    EXPECT_EQ(mediabrowser::authorization(identity, u"tok"_s),
-              QByteArray(R"(MediaBrowser Client="Tolvane", Device="Alice's Desk", DeviceId="device-1", Version="1.0.0", Token="tok")"));
+    QMap<QString, QString> entries;
+    QString text = QString::fromUtf8(header);
+    if (!text.startsWith(u"MediaBrowser "_s))
+        return entries;
+    text = text.mid(13);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == u' ' || text[i] == u','))
+            ++i;
+        const qsizetype equals = text.indexOf(u'=', i);
+        if (equals < 0)
+            break;
+        const QString key = text.mid(i, equals - i).trimmed();
+        i = equals + 1;
+        QString value;
+        if (i < text.size() && text[i] == u'"') {
+            const qsizetype close = text.indexOf(u'"', i + 1);
+            value = text.mid(i + 1, (close < 0 ? text.size() : close) - i - 1);
+            i = close < 0 ? text.size() : close + 1;
+        } else {
+            const qsizetype comma = text.indexOf(u',', i);
+            value = text.mid(i, (comma < 0 ? text.size() : comma) - i);
+            i = comma < 0 ? text.size() : comma;
+        }
+        if (urlDecoded)
+            value = QUrl::fromPercentEncoding(value.replace(u'+', u' ').toUtf8());
+        entries.insert(key, value);
+    }
+    return entries;
 }
 
-TEST(MediaBrowserAuthorization, AValueCannotCloseItsQuotesOrStartAnotherHeaderLine)
+TEST(MediaBrowserAuthorization, AddsTheTokenOnlyWhenThereIsOne)
 {
     MusicServerSettings identity;
     fillIdentity(identity);
-    identity.deviceName = u"Desk\", Token=\"stolen\r\nX-Injected: 1\\"_s;
-    const QByteArray header = mediabrowser::authorization(identity, std::nullopt);
-    EXPECT_EQ(header,
-              QByteArray(R"(MediaBrowser Client="Tolvane", Device="Desk\", Token=\"stolenX-Injected: 1\\", DeviceId="device-1", Version="1.0.0")"));
-    EXPECT_FALSE(header.contains('\r'));
-    EXPECT_FALSE(header.contains('\n'));
+    EXPECT_EQ(mediabrowser::authorization(identity, std::nullopt, MusicServerType::emby),
+              QByteArray(R"(MediaBrowser Client="Tolvane", Device="Alice's Desk", DeviceId="device-1", Version="1.0.0")"));
+    EXPECT_EQ(mediabrowser::authorization(identity, u"tok"_s, MusicServerType::emby),
+              QByteArray(R"(MediaBrowser Client="Tolvane", Device="Alice's Desk", DeviceId="device-1", Version="1.0.0", Token="tok")"));
+    EXPECT_EQ(mediabrowser::authorization(identity, u"tok"_s, MusicServerType::jellyfin),
+              QByteArray(R"(MediaBrowser Client="Tolvane", Device="Alice%27s%20Desk", DeviceId="device-1", Version="1.0.0", Token="tok")"));
+}
+
+// A device name is typed by the user: whatever it holds, the server reads the
+// same four entries (and the token only when there is one).
+TEST(MediaBrowserAuthorization, ADeviceNameCannotAddEntriesOrChangeAsItIsRead)
+{
+    const QString names[] = {u"Desk\", Token=\"stolen"_s, u"C++ Box"_s, u"a,b=c"_s,   u"50% \\ off"_s,
+                             u"Desk\r\nX-Injected: 1"_s, u"客厅 ☕"_s, u"Token=x"_s, u"\"\""_s};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        MusicServerSettings identity;
+        fillIdentity(identity);
+        identity.deviceName = name;
+        for (const bool jellyfin : {true, false}) {
+            const MusicServerType kind = jellyfin ? MusicServerType::jellyfin : MusicServerType::emby;
+            for (const std::optional<QString> &token : {std::optional<QString>(), std::optional<QString>(u"tok"_s)}) {
+                const QByteArray header = mediabrowser::authorization(identity, token, kind);
+                EXPECT_FALSE(header.contains('\r') || header.contains('\n'));
+                const QMap<QString, QString> read = parsedHeader(header, jellyfin);
+                QStringList expectedKeys{u"Client"_s, u"Device"_s, u"DeviceId"_s, u"Version"_s};
+                if (token)
+                    expectedKeys.append(u"Token"_s);
+                expectedKeys.sort();
+                EXPECT_EQ(read.keys(), expectedKeys) << header.toStdString();
+                EXPECT_EQ(read.value(u"Token"_s), token.value_or(QString()));
+                EXPECT_EQ(read.value(u"DeviceId"_s), u"device-1"_s);
+                if (jellyfin) {
+                    EXPECT_EQ(read.value(u"Device"_s).toStdString(), name.toStdString());
+                } else {
+                    // Emby reads the name without the characters that would break the header.
+                    QString kept = name;
+                    kept.remove(u'"').remove(u',').remove(u'\\').remove(u'\r').remove(u'\n');
+                    EXPECT_EQ(read.value(u"Device"_s).toStdString(), kept.toStdString());
+                }
+            }
+        }
+    }
 }
 
 TEST(MediaBrowserAuthorization, TheQueryFormCarriesTheSameIdentity)

@@ -157,6 +157,11 @@ INSTANTIATE_TEST_SUITE_P(Recorded, SubsonicBrokenReplies,
         BrokenReplyCase { "TruncatedXml", xmlAnswer("<subsonic-response status=\"ok\"><genres><genre>Fo"),
             MSExceptionType::responseParseError, u"Response parse error" },
         BrokenReplyCase { "NoStatus", fixtureAnswer(u"subsonic/no-status.xml"_s), std::nullopt, nullptr },
+        // Read element by element, a deep enough nest would exhaust the stack.
+        BrokenReplyCase { "DeeplyNested",
+            xmlAnswer("<subsonic-response status=\"ok\">" + QByteArray("<a>").repeated(100000)
+                + QByteArray("</a>").repeated(100000) + "</subsonic-response>"),
+            MSExceptionType::responseParseError, u"Response parse error" },
         BrokenReplyCase { "PlainServerError", htmlAnswer("gateway down", 503), std::nullopt, nullptr }),
     [](const testing::TestParamInfo<BrokenReplyCase>& info) { return std::string(info.param.name); });
 
@@ -232,7 +237,11 @@ INSTANTIATE_TEST_SUITE_P(Recorded, SubsonicLegacyFallback,
     testing::Values(FallbackCase { "Code41", "subsonic/error-41.xml", true },
         FallbackCase { "OldServerAnsweringMissingParameter", "subsonic/token-refused-old-server.xml", true },
         FallbackCase { "CurrentServerAnsweringMissingParameter", "subsonic/error-10.xml", false },
-        FallbackCase { "WrongPassword", "subsonic/error-40.xml", false }),
+        FallbackCase { "WrongPassword", "subsonic/error-40.xml", false },
+        // An old server's refusal of the password itself or of the user's rights
+        // is no reason to send the reversible form.
+        FallbackCase { "OldServerAnsweringWrongPassword", "subsonic/error-40-old-server.xml", false },
+        FallbackCase { "OldServerAnsweringNoPermission", "subsonic/error-50-old-server.xml", false }),
     [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
 
 TEST(SubsonicHostLines, ADeadMainLineMovesTheClientToABackupLineThatAnswers)
@@ -453,7 +462,9 @@ TEST_F(SubsonicReplies, AlbumListsAskForTheTypeOfTheFirstSort)
         QString type;
     };
     for (const Case& c :
-        { Case { std::nullopt, u"newest"_s }, Case { QList<SortOption> { { Sort::starTime, true } }, u"album"_s },
+        { Case { std::nullopt, u"newest"_s }, Case { QList<SortOption> { { Sort::starTime, true } }, u"alphabeticalByName"_s },
+            Case { QList<SortOption> { { Sort::album, false } }, u"alphabeticalByName"_s },
+            Case { QList<SortOption> { { Sort::id, false } }, u"alphabeticalByName"_s },
             Case { QList<SortOption> { { Sort::title, false }, { Sort::productionYear, false } },
                 u"alphabeticalByName"_s } }) {
         server.clearRequests();
