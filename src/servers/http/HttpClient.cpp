@@ -58,7 +58,9 @@ QNetworkRequest networkRequestOf(const HttpRequest &request)
     QNetworkRequest out(request.fullUrl());
     for (const auto &[name, value] : request.headers)
         out.setRawHeader(name, value);
-    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                             : QNetworkRequest::ManualRedirectPolicy);
     // A request that carries its own cookie header keeps it: the manager would
     // otherwise put the cookies its jar caught in its place.
     if (request.hasHeader("cookie"))
