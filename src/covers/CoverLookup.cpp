@@ -93,8 +93,8 @@ QCoro::Task<std::optional<ResolvedAddress>> resolveRedirect(QString url, HttpHea
     }
 }
 
-QCoro::Task<std::optional<QString>> downloadCoverFile(
-    QString url, QStringList rejectedExtensions, std::optional<HttpHeaders> headers, bool followRedirect)
+QCoro::Task<std::optional<QString>> downloadCoverFile(QString url, QStringList rejectedExtensions,
+    std::optional<HttpHeaders> headers, bool followRedirect, QStringList placeholders)
 {
     if (url.isEmpty())
         co_return std::nullopt;
@@ -112,7 +112,7 @@ QCoro::Task<std::optional<QString>> downloadCoverFile(
         ImageCache cache = ImageCache::standard();
         HttpRequest first = getRequest(address, sent);
         QString file = co_await cache.getFile(key, std::move(first), followRedirect);
-        if (placeholderDigests().contains(fileMd5Hex(file)))
+        if (placeholders.contains(fileMd5Hex(file)))
             co_return std::nullopt;
         if (endsWithAny(file, rejectedExtensions)) {
             cache.remove(key);
@@ -182,6 +182,7 @@ QCoro::Task<CoverResult> fetchCover(CoverRequest request, bool forceRefresh)
         request.coverArtId.value_or(QString()), request.type);
     const std::optional<HttpHeaders> serverHeaders = playbackHeadersOf(*client);
     const QStringList rejected = rejectedCoverExtensions();
+    const QStringList placeholders = placeholderDigests();
 
     auto serverDownload = [&]() -> QCoro::Task<CoverResult> {
         const QString url = co_await firstReachableUrl(*client, candidates);
@@ -189,13 +190,14 @@ QCoro::Task<CoverResult> fetchCover(CoverRequest request, bool forceRefresh)
             co_return CoverResult {};
         if (forceRefresh)
             ImageCache::standard().remove(coverCacheKey(url));
-        std::optional<QString> file = co_await downloadCoverFile(url, rejected, serverHeaders, false);
+        std::optional<QString> file = co_await downloadCoverFile(url, rejected, serverHeaders, false, placeholders);
         co_return CoverResult { url, std::move(file) };
     };
     auto customDownload = [&]() -> QCoro::Task<std::optional<QString>> {
         if (forceRefresh)
             ImageCache::standard().remove(coverCacheKey(*customUrl));
-        std::optional<QString> file = co_await downloadCoverFile(*customUrl, rejected, customHeaders, true);
+        std::optional<QString> file
+            = co_await downloadCoverFile(*customUrl, rejected, customHeaders, true, placeholders);
         co_return file;
     };
 

@@ -48,8 +48,8 @@ QCoro::Task<CoverResult> fetchCover(CoverRequest request, bool forceRefresh = fa
 // The image of the URL through the image cache (keyed by the URL's stream cache
 // key), none for a placeholder image, a text answer or any failure. A text
 // answer is fetched once more before it is given up.
-QCoro::Task<std::optional<QString>> downloadCoverFile(
-    QString url, QStringList rejectedExtensions, std::optional<HttpHeaders> headers, bool followRedirect = false);
+QCoro::Task<std::optional<QString>> downloadCoverFile(QString url, QStringList rejectedExtensions,
+    std::optional<HttpHeaders> headers, bool followRedirect = false, QStringList placeholders = placeholderDigests());
 
 struct ResolvedAddress
 {
