@@ -13,15 +13,18 @@ namespace {
 const QString appId = u"2024app77"_s;
 const QString appKey = u"appkey-Tr8"_s;
 
-// The signature as an independent implementation computes it.
-QString pythonMd5(const QString& text)
+// The signatures as an independent implementation computes them, one per text.
+QStringList pythonMd5(const QStringList& texts)
 {
+    QStringList arguments { u"-c"_s,
+        u"import hashlib,sys\nfor t in sys.argv[1:]: print(hashlib.md5(t.encode('utf-8')).hexdigest())"_s };
+    arguments += texts;
     QProcess python;
-    python.start(u"python3"_s,
-        { u"-c"_s, u"import hashlib,sys; print(hashlib.md5(sys.argv[1].encode('utf-8')).hexdigest())"_s, text });
-    if (!python.waitForFinished(10000))
+    python.start(u"python3"_s, arguments);
+    // Generous: a loaded machine may take a while to start an interpreter.
+    if (!python.waitForFinished(120000))
         return {};
-    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 class Translators : public TextServicesTest
@@ -51,12 +54,17 @@ TEST_F(Translators, BaiduSignsEachRequestWithAFreshSaltAndNeverSendsTheKey)
     EXPECT_EQ(requests[0].queryValue(u"from"_s), u"auto"_s);
     EXPECT_EQ(requests[0].queryValue(u"to"_s), u"en"_s);
     EXPECT_EQ(requests[1].queryValue(u"to"_s), u"zh"_s);
+    QStringList signedTexts;
     for (const RecordedRequest& request : requests) {
         const QString salt = request.queryValue(u"salt"_s);
         EXPECT_EQ(salt.size(), 6);
-        EXPECT_EQ(request.queryValue(u"sign"_s), pythonMd5(appId + u"你好"_s + salt + appKey));
+        signedTexts.append(appId + u"你好"_s + salt + appKey);
         EXPECT_FALSE(QString::fromUtf8(request.rawQuery).contains(appKey));
     }
+    const QStringList expected = pythonMd5(signedTexts);
+    ASSERT_EQ(expected.size(), 2);
+    EXPECT_EQ(requests[0].queryValue(u"sign"_s), expected[0]);
+    EXPECT_EQ(requests[1].queryValue(u"sign"_s), expected[1]);
     EXPECT_NE(requests[0].queryValue(u"salt"_s), requests[1].queryValue(u"salt"_s));
     EXPECT_NE(requests[0].queryValue(u"sign"_s), requests[1].queryValue(u"sign"_s));
 }
