@@ -11,7 +11,7 @@ namespace {
 
 const QString mask = u"***"_s;
 
-constexpr std::array<QStringView, 8> secretQueryKeys = {
+constexpr std::array<QStringView, 12> secretQueryKeys = {
     u"u",
     u"p",
     u"t",
@@ -20,6 +20,11 @@ constexpr std::array<QStringView, 8> secretQueryKeys = {
     u"api_key",
     u"_sid",
     u"token",
+    // The translation service's signed requests.
+    u"sign",
+    u"salt",
+    u"appid",
+    u"key",
 };
 
 constexpr std::array<QByteArrayView, 6> secretHeaders = {
@@ -43,7 +48,7 @@ const QRegularExpression& userInfoPattern()
 // strings are covered too.
 const QRegularExpression& queryValuePattern()
 {
-    static const QRegularExpression pattern(u"([?&;](?:u|p|t|s|X-Plex-Token|api_key|_sid|token)=)[^&#;\\s\"'<>]*"_s,
+    static const QRegularExpression pattern(u"([?&;](?:u|p|t|s|X-Plex-Token|api_key|_sid|token|sign|salt|appid|key)=)[^&#;\\s\"'<>]*"_s,
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }

@@ -6,7 +6,7 @@
 
 // One place that strips secrets from anything that may reach a log line or a
 // user-visible text: user info in URLs, the values of authentication query keys
-// (u, p, t, s, X-Plex-Token, api_key, _sid, token) and of authentication headers
+// (u, p, t, s, X-Plex-Token, api_key, _sid, token, sign, salt, appid, key) and of authentication headers
 // (Authorization, Cookie, Set-Cookie, X-Emby-Token, X-Plex-Token,
 // x-nd-authorization). Masked values read "***"; everything else is kept as it is.
 

@@ -32,18 +32,6 @@ QString ticksLinesToLrc(const QJsonArray &entries, QStringView startKey)
 
 } // namespace
 
-QString lrcTimeTag(qint64 milliseconds)
-{
-    if (milliseconds < 0)
-        milliseconds = 0;
-    const qint64 minutes = milliseconds / 60000;
-    const qint64 seconds = (milliseconds / 1000) % 60;
-    const qint64 millis = milliseconds % 1000;
-    return u"[%1:%2.%3]"_s.arg(minutes, 2, 10, QChar(u'0'))
-        .arg(seconds, 2, 10, QChar(u'0'))
-        .arg(millis, 3, 10, QChar(u'0'));
-}
-
 QString embyLyricsToLrc(const QJsonArray &trackEvents)
 {
     return ticksLinesToLrc(trackEvents, u"StartPositionTicks");

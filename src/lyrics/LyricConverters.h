@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lyrics/Lrc.h"
 #include "model/XmlElement.h"
 
 #include <QJsonArray>
@@ -19,5 +20,3 @@ QString jellyfinLyricsToLrc(const QJsonArray &lyrics);
 // milliseconds (0 when absent) and "Span" children whose "text" attributes make
 // the line's text. Every line gets a time tag.
 QString plexLyricsToLrc(const QList<XmlElement> &lines);
-// "[mm:ss.SSS]" of an offset in milliseconds; negative offsets count as 0.
-QString lrcTimeTag(qint64 milliseconds);

@@ -27,6 +27,18 @@ QString uriText(const HttpRequest &request)
     return request.fullUrl().toString(QUrl::FullyEncoded);
 }
 
+// The page shows that a credential was sent, and how long it was, but never
+// the credential itself.
+QString inspectorHeaderValue(const QByteArray &name, const QByteArray &value)
+{
+    const QByteArrayView trimmed = QByteArrayView(name).trimmed();
+    const bool secret = isSecretHeader(name)
+        || (trimmed.size() >= 6 && trimmed.last(6).compare("-token", Qt::CaseInsensitive) == 0);
+    if (!secret)
+        return QString::fromUtf8(value);
+    return u"•••• (%1 chars)"_s.arg(QString::fromUtf8(value).size());
+}
+
 } // namespace
 
 HttpExchangeRecord exchangeRecordOf(const HttpRequest &request, const HttpResponse *response)
@@ -35,12 +47,12 @@ HttpExchangeRecord exchangeRecordOf(const HttpRequest &request, const HttpRespon
     record.uri = redact(uriText(request));
     record.method = QString::fromLatin1(request.method);
     for (const auto &[name, value] : request.headers)
-        record.requestHeaders.append({QString::fromLatin1(name), QString::fromUtf8(redactHeaderValue(name, value))});
+        record.requestHeaders.append({QString::fromLatin1(name), inspectorHeaderValue(name, value)});
     if (response) {
         record.statusCode = response->statusCode;
         QMap<QString, QStringList> headers;
         for (const auto &[name, value] : response->headers)
-            headers[QString::fromLatin1(name)].append(QString::fromUtf8(redactHeaderValue(name, value)));
+            headers[QString::fromLatin1(name)].append(inspectorHeaderValue(name, value));
         record.responseHeaders = headers;
         record.body = response->text();
     }

@@ -101,6 +101,7 @@ QCoro::Task<void> AppSettings::loadAllSettings(RegistryIdentity identity)
     personalizationSettings = loadGroup(PersonalizationSettings::groupAbsent());
     lyricsSettings = loadGroup(LyricsSettings::groupAbsent());
     otherSettings = loadGroup(OtherSettings::groupAbsent());
+    textServiceSettings = loadGroup(TextServiceSettings::groupAbsent());
 
     settingsVersion = m_store.readSettingsVersion();
     co_await migrateSettingsV0ToV1();
@@ -362,4 +363,9 @@ void AppSettings::saveLyricsSettings()
 void AppSettings::saveOtherSettings()
 {
     m_store.saveSettingsGroup(OtherSettings::key, otherSettings.toJson());
+}
+
+void AppSettings::saveTextServiceSettings()
+{
+    m_store.saveSettingsGroup(TextServiceSettings::key, textServiceSettings.toJson());
 }

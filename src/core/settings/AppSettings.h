@@ -19,6 +19,7 @@
 #include "core/settings/SecretBindings.h"
 #include "core/settings/SecretVault.h"
 #include "core/settings/SortTypeSettings.h"
+#include "core/settings/TextServiceSettings.h"
 #include "core/settings/ThemeSettings.h"
 #include "core/settings/TransformSettings.h"
 #include "core/settings/WindowFrameSettings.h"
@@ -65,6 +66,7 @@ public:
     PersonalizationSettings personalizationSettings = PersonalizationSettings::groupAbsent();
     LyricsSettings lyricsSettings = LyricsSettings::groupAbsent();
     OtherSettings otherSettings = OtherSettings::groupAbsent();
+    TextServiceSettings textServiceSettings = TextServiceSettings::groupAbsent();
 
     // The layout version of the stored settings; also reported to transfer peers.
     int settingsVersion = 0;
@@ -92,6 +94,7 @@ public:
     void savePersonalizationSettings();
     void saveLyricsSettings();
     void saveOtherSettings();
+    void saveTextServiceSettings();
 
     // The registry's save: logs, tells onMusicServerSaved, writes the text
     // without secrets and hands the secrets to the credential store.

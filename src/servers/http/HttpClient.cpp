@@ -211,7 +211,7 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest &request, QIODe
         if (answer)
             answer->request = request;
         const QByteArray location = answer ? answer->header("location") : QByteArray();
-        if (!answer || !isRedirect(answer->statusCode) || location.isEmpty()) {
+        if (!answer || !isRedirect(answer->statusCode) || location.isEmpty() || !request.followRedirects) {
             if (redirects == 0)
                 throw *failure;
             throw HttpError(failure->kind(), request, failure->message(), answer, failure->networkError());

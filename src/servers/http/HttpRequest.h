@@ -67,6 +67,9 @@ struct HttpRequest
     // Server API calls keep the default; streams and downloads set none.
     std::chrono::milliseconds transferTimeout = defaultTransferTimeout;
     std::shared_ptr<HttpCancelToken> cancelToken;
+    // False: a redirect answer comes back as it is (a 3xx failure carrying its
+    // Location), for callers that decide about each hop themselves.
+    bool followRedirects = true;
 
     static constexpr std::chrono::milliseconds defaultTransferTimeout{30000};
 

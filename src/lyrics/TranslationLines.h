@@ -1,0 +1,71 @@
+#pragma once
+
+#include "library/LibraryRows.h"
+#include "lyrics/Lrc.h"
+#include "lyrics/Translators.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Translations that arrive in other shapes than a second text at the same time
+// tag: side by side in one line, or not at all (machine translation).
+
+// One way of cutting a line into the sung text and its translation.
+struct TranslationLyrics
+{
+    QString lyric;
+    QString translation;
+
+    double diffRatio() const;
+    // "TranslationLyrics{lyric: ..., translation: ..., diffRatio: ...}".
+    QString debugText() const;
+};
+
+// The share of Latin letters among the characters that are not white space; 0
+// for a text of only white space.
+double latinLetterRatio(const QString& text);
+
+// Lines holding the sung text and its translation side by side, separated by a
+// blank, become two lines at the same time. Which side is the sung text is
+// decided by a majority vote over the lines; a lyric most of whose lines cannot
+// be cut comes back unchanged.
+QString separateTranslation(const QString& text, bool ignoreEmptyLine);
+QString separateTranslation(const QString& text);
+
+// A line text and its translation, kept by the caller between calls.
+using TranslationCache = QHash<QString, QString>;
+
+// What the line-by-line translation shows while it runs.
+struct TranslationFeedback
+{
+    std::function<void(const QString& message, double progress)> showLoading;
+    std::function<void()> hideLoading;
+    std::function<void(const QString& text)> showFailure;
+};
+// Through the shell's toasts (the library hooks of the application services).
+TranslationFeedback shellTranslationFeedback();
+
+// Asks the translator, one line after the other, for each line that has no
+// translation yet and is not in the cache. A failed line stays untranslated
+// and is not cached. When lines were asked and none was translated, a failure
+// toast says so and the answer is none: the lyric keeps no translation.
+QCoro::Task<std::optional<QString>> translateLyrics(QString text, TargetLanguage target, Translator& translator,
+    TranslationCache& cache, TranslationFeedback feedback, bool ignoreEmptyLine);
+QCoro::Task<std::optional<QString>> translateLyrics(
+    QString text, TargetLanguage target, Translator& translator, TranslationCache& cache);
+
+// The switches of the lyrics information page.
+struct LyricsInfoSwitches
+{
+    bool translation = false;
+    QString translatedText; // what the page holds from translateLyrics
+    bool lyricOffset = false;
+    bool separate = false;
+};
+
+// The text the lyrics information page shows for the song with its local data.
+QString lyricsInfoText(const LibrarySong& song, const LyricsInfoSwitches& switches);

@@ -1,0 +1,163 @@
+#include "lyrics/UpdateCheck.h"
+
+#include "core/AppServices.h"
+#include "core/Helpers.h"
+#include "core/Log.h"
+#include "lyrics/CurrentSettings.h"
+#include "servers/RequestInspector.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::optional<QStringList> textList(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList texts;
+    for (const QJsonValue& item : value.toArray()) {
+        if (!item.isString())
+            return std::nullopt;
+        texts.append(item.toString());
+    }
+    return texts;
+}
+
+// A JSON number that is a whole number a build can have.
+std::optional<qint64> wholeNumber(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    constexpr double limit = 9007199254740992.0; // 2^53: every whole number below is exact
+    if (!std::isfinite(number) || std::floor(number) != number || std::abs(number) >= limit)
+        return std::nullopt;
+    return qint64(number);
+}
+
+} // namespace
+
+std::optional<UpdateInfo> updateInfoFromJson(const QJsonValue& manifest)
+{
+    if (!manifest.isObject())
+        return std::nullopt;
+    const QJsonObject object = manifest.toObject();
+    const QJsonValue version = object.value(u"version"_s);
+    const std::optional<qint64> build = wholeNumber(object.value(u"build"_s));
+    const std::optional<QStringList> list = textList(object.value(u"list"_s));
+    const std::optional<QStringList> enList = textList(object.value(u"enList"_s));
+    if (!version.isString() || !build || !object.value(u"updateAt"_s).isString() || !list || !enList)
+        return std::nullopt;
+    return UpdateInfo { version.toString(), *build, *list, *enList };
+}
+
+QCoro::Task<std::optional<UpdateInfo>> fetchUpdateInfo()
+{
+    const std::optional<QString> address = currentTextServiceSettings().updateManifestUrl;
+    if (isNullOrEmpty(address)) {
+        logInfo(u"未配置更新清单地址，跳过更新检查"_s);
+        co_return std::nullopt;
+    }
+    HttpRequest request("GET", QUrl(*address));
+    try {
+        const HttpResponse response = co_await GeneralHttp::client().send(std::move(request));
+        co_return updateInfoFromJson(response.json());
+    } catch (const std::exception&) {
+        // No update is offered; the start-up log shows "null".
+    }
+    co_return std::nullopt;
+}
+
+qint64 runningBuildNumber(const QString& buildNumber)
+{
+    bool ok = false;
+    const qint64 value = buildNumber.trimmed().toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+bool isUpdateAvailable(const std::optional<UpdateInfo>& info, const QString& runningBuild)
+{
+    const qint64 running = runningBuildNumber(runningBuild);
+    return info && running >= 1 && running < info->build;
+}
+
+UpdateDialogTexts updateDialogTexts(const UpdateInfo& info, AppLanguage language)
+{
+    const bool chinese = language == AppLanguage::chinese;
+    UpdateDialogTexts texts;
+    const QString versionText = u"%1(%2)"_s.arg(info.version).arg(info.build);
+    texts.title = (chinese ? u"最新版本: "_s : u"Latest version is "_s) + versionText;
+    texts.heading = chinese ? u"更新内容:"_s : u"Update content:"_s;
+    for (const QString& note : chinese ? info.list : info.enList)
+        texts.notes.append(u"- "_s + note);
+    texts.confirm = chinese ? u"前往下载页"_s : u"Go to download page"_s;
+    return texts;
+}
+
+UpdateViewModel::UpdateViewModel(QObject* parent)
+    : QObject(parent)
+{
+    if (const AppServices* services = AppServices::current())
+        m_runningBuild = services->packageInfo().buildNumber;
+}
+
+void UpdateViewModel::setLatest(std::optional<UpdateInfo> info)
+{
+    m_latest = std::move(info);
+    emit latestChanged();
+}
+
+std::optional<UpdateDialogTexts> UpdateViewModel::texts() const
+{
+    if (!m_latest)
+        return std::nullopt;
+    return updateDialogTexts(*m_latest, currentLanguage());
+}
+
+QString UpdateViewModel::dialogTitle() const
+{
+    const auto shown = texts();
+    return shown ? shown->title : QString();
+}
+
+QString UpdateViewModel::dialogHeading() const
+{
+    const auto shown = texts();
+    return shown ? shown->heading : QString();
+}
+
+QStringList UpdateViewModel::dialogNotes() const
+{
+    const auto shown = texts();
+    return shown ? shown->notes : QStringList();
+}
+
+QString UpdateViewModel::confirmText() const
+{
+    const auto shown = texts();
+    return shown ? shown->confirm : QString();
+}
+
+QString UpdateViewModel::downloadPageUrl() const
+{
+    return currentTextServiceSettings().downloadPageUrl.value_or(QString());
+}
+
+QCoro::Task<void> UpdateViewModel::checkForUpdates()
+{
+    if (m_checked)
+        co_return;
+    m_checked = true;
+    const QPointer<UpdateViewModel> self(this);
+    std::optional<UpdateInfo> info = co_await fetchUpdateInfo();
+    if (!self)
+        co_return;
+    logInfo(u"最新版本: "_s + (info ? info->version : u"null"_s));
+    setLatest(std::move(info));
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/Texts.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+// The latest published version, from the update manifest.
+struct UpdateInfo
+{
+    QString version;
+    qint64 build = 0;
+    QStringList list; // release notes in Chinese
+    QStringList enList; // release notes in English
+};
+
+// None unless the object has "version" (text), "build" (a whole number),
+// "updateAt" (text), "list" and "enList" (lists of texts).
+std::optional<UpdateInfo> updateInfoFromJson(const QJsonValue& manifest);
+
+// GET of "updateManifestUrl" of "text_services"; none on any failure, without a
+// log line. Without a manifest address nothing is asked and one line is logged.
+QCoro::Task<std::optional<UpdateInfo>> fetchUpdateInfo();
+
+// The running build number read as a whole number; 0 when it is not one.
+qint64 runningBuildNumber(const QString& buildNumber);
+// An update is offered when the running build is at least 1 and below the
+// manifest's build.
+bool isUpdateAvailable(const std::optional<UpdateInfo>& info, const QString& runningBuild);
+
+// The texts of the update dialog; it only leads to the download page.
+struct UpdateDialogTexts
+{
+    QString title;
+    QString heading;
+    QStringList notes; // each "- " + note
+    QString confirm;
+};
+UpdateDialogTexts updateDialogTexts(const UpdateInfo& info, AppLanguage language);
+
+// The latest UpdateInfo, set once per run after the first connection to a
+// server.
+class UpdateViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made once with the application-wide view models")
+    Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY latestChanged)
+    Q_PROPERTY(QString dialogTitle READ dialogTitle NOTIFY latestChanged)
+    Q_PROPERTY(QString dialogHeading READ dialogHeading NOTIFY latestChanged)
+    Q_PROPERTY(QStringList dialogNotes READ dialogNotes NOTIFY latestChanged)
+    Q_PROPERTY(QString confirmText READ confirmText NOTIFY latestChanged)
+    Q_PROPERTY(QString downloadPageUrl READ downloadPageUrl CONSTANT)
+public:
+    explicit UpdateViewModel(QObject* parent = nullptr);
+
+    const std::optional<UpdateInfo>& latest() const { return m_latest; }
+    void setLatest(std::optional<UpdateInfo> info);
+    // The running build number from the package information.
+    void setRunningBuild(QString buildNumber) { m_runningBuild = std::move(buildNumber); }
+
+    bool updateAvailable() const { return isUpdateAvailable(m_latest, m_runningBuild); }
+    QString dialogTitle() const;
+    QString dialogHeading() const;
+    QStringList dialogNotes() const;
+    QString confirmText() const;
+    // Where the confirm button leads; empty when none is configured.
+    QString downloadPageUrl() const;
+
+    // Fetches the manifest the first time it is called in a run and logs the
+    // version found; later calls do nothing.
+    QCoro::Task<void> checkForUpdates();
+
+signals:
+    void latestChanged();
+
+private:
+    std::optional<UpdateDialogTexts> texts() const;
+
+    std::optional<UpdateInfo> m_latest;
+    QString m_runningBuild;
+    bool m_checked = false;
+};
