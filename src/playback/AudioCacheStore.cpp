@@ -152,7 +152,7 @@ QCoro::Task<void> AudioCacheStore::enforceAudioCacheLimit()
     const EvictionOutcome outcome = co_await std::move(evicting);
     logTrace(u"删除了 "_s + formatStorageBytes(outcome.freed, 2) + u" 的音频缓存"_s);
     if (!outcome.error.isEmpty())
-        throw std::runtime_error(("audio cache eviction failed: " + outcome.error).toStdString());
+        throw std::runtime_error((u"audio cache eviction failed: "_s + outcome.error).toStdString());
 }
 
 QCoro::Task<StorageUsage> AudioCacheStore::cacheStatistics()
@@ -184,7 +184,7 @@ QCoro::Task<void> AudioCacheStore::scanAudioCache()
         = QtConcurrent::run([folder] { return trimToNewestKeys(folder, AudioCacheStore::keptRecentSongs); });
     const TrimOutcome outcome = co_await std::move(trimming);
     if (!outcome.error.isEmpty())
-        throw std::runtime_error(("audio cache trim failed: " + outcome.error).toStdString());
+        throw std::runtime_error((u"audio cache trim failed: "_s + outcome.error).toStdString());
 }
 
 QCoro::Task<void> AudioCacheStore::clearCacheFolder(QString name, std::optional<QString> keep)

@@ -2,6 +2,7 @@
 
 #include "core/EventBus.h"
 #include "core/Subscription.h"
+#include "model/Enums.h"
 #include "playback/AudioInfo.h"
 
 #include <QList>
@@ -15,9 +16,6 @@
 // The current lyric line; its form belongs to the lyric tracker.
 struct LyricLine;
 
-enum class PlayerType { local, dlna };
-enum class PlayerEventType { playing, trackCompleted, playableDevices, duration, audioInfo, position, lyricLine, queue };
-enum class ConnectingState { connected, disconnected };
 
 // One output choice of a player.
 struct PlayableDevice

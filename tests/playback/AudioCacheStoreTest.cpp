@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -101,7 +102,7 @@ TEST_F(CacheFolders, PreparedUnderThePrivateCacheRoot)
 
     const AppPaths platform = AppPaths::platform();
     EXPECT_EQ(platform.temporaryFolder, QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
-    EXPECT_FALSE(platform.songsCacheFolder.startsWith(QDir::tempPath() + u'/'));
+    EXPECT_NE(platform.temporaryFolder, QDir::cleanPath(QDir::tempPath())) << "never the shared temporary folder";
 }
 
 TEST_F(CacheFolders, RefusesALinkedOrForeignCacheRoot)

@@ -261,6 +261,7 @@ TEST_F(QueueEdits, ShuffleKeepsCurrentSongFirstAndAllRestoresItsIndex)
     EXPECT_THAT(queue.effectiveIndices, ElementsAre(2, 1, 3, 4, 0));
 
     controller->setPlayMode(false, PlayMode::shuffle);
+    drainEvents();
     EXPECT_EQ(announced.size(), 1) << "the same mode again changes nothing";
 
     controller->setPlayMode();
