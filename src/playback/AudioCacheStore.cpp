@@ -44,9 +44,8 @@ AudioCacheStore::AudioCacheStore(AudioCacheContext context, QObject* parent)
 {
     m_statisticsTimer.setSingleShot(true);
     m_statisticsTimer.setInterval(statisticsIntervalMs);
-    connect(&m_statisticsTimer, &QTimer::timeout, this, [this] {
-        runDetached(recomputeStatistics(*this), u"统计存储空间失败: "_s);
-    });
+    connect(&m_statisticsTimer, &QTimer::timeout, this,
+        [this] { runDetached(recomputeStatistics(*this), u"统计存储空间失败: "_s); });
 }
 
 AudioCacheStore::~AudioCacheStore() = default;
@@ -254,8 +253,8 @@ QCoro::Task<void> AudioCacheStore::repairLocalMusicPaths()
     logInfo(u"修正本地音乐路径: "_s + QString::number(count) + u" 条"_s);
 }
 
-QCoro::Task<PagedList<LibrarySong>> AudioCacheStore::listLocalMusic(const MusicServerClient& client,
-    std::optional<QList<LibraryFilter>> filters, int page, int pageSize, SortType sort)
+QCoro::Task<PagedList<LibrarySong>> AudioCacheStore::listLocalMusic(
+    const MusicServerClient& client, std::optional<QList<LibraryFilter>> filters, int page, int pageSize, SortType sort)
 {
     PagedList<LibrarySong> result;
     result.total = 0;

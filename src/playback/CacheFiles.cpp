@@ -100,7 +100,9 @@ QString removeCacheFile(const QString& path, const QString& folder)
     const QString cleanPath = QDir::cleanPath(path);
     if (!isInsideFolder(cleanPath, folder) || cleanPath == QDir::cleanPath(folder))
         return u"outside the cache folder: "_s + path;
-    struct stat status {};
+    struct stat status
+    {
+    };
     const QByteArray native = QFile::encodeName(cleanPath);
     if (::lstat(native.constData(), &status) != 0)
         return errno == ENOENT ? QString() : QString::fromLocal8Bit(std::strerror(errno));
@@ -135,7 +137,9 @@ QString checkStatus(const QString& folder, const struct stat& status)
 
 QString checkOwnedFolderIfPresent(const QString& folder)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::lstat(QFile::encodeName(folder).constData(), &status) != 0)
         return errno == ENOENT ? QString() : QString::fromLocal8Bit(std::strerror(errno)) + u": "_s + folder;
     return checkStatus(folder, status);
@@ -145,7 +149,9 @@ QString prepareOwnedFolder(const QString& folder, bool privateMode)
 {
     if (folder.isEmpty())
         return u"no folder"_s;
-    struct stat status {};
+    struct stat status
+    {
+    };
     const QByteArray native = QFile::encodeName(folder);
     if (::lstat(native.constData(), &status) != 0) {
         if (errno != ENOENT)
@@ -223,9 +229,8 @@ TrimOutcome trimToNewestKeys(const QString& folder, int keep)
     QList<std::pair<QString, QDateTime>> keys;
     for (auto it = latest.cbegin(); it != latest.cend(); ++it)
         keys.append({ it.key(), it.value() });
-    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-        return a.second != b.second ? a.second > b.second : a.first < b.first;
-    });
+    std::sort(keys.begin(), keys.end(),
+        [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
     QSet<QString> kept;
     for (int i = 0; i < keep && i < keys.size(); ++i)
         kept.insert(keys.at(i).first);

@@ -12,9 +12,8 @@ Player::Player(QueueController& queueController, EventBus& bus, QObject* parent)
     : QObject(parent)
     , m_queueController(queueController)
 {
-    m_volumeChanged = bus.on<VolumeChangedEvent>([this](const VolumeChangedEvent&) {
-        runDetached(setVolume(effectiveVolume()), u"[player] 设置音量失败: "_s);
-    });
+    m_volumeChanged = bus.on<VolumeChangedEvent>(
+        [this](const VolumeChangedEvent&) { runDetached(setVolume(effectiveVolume()), u"[player] 设置音量失败: "_s); });
 }
 
 Player::~Player() = default;

@@ -16,7 +16,6 @@
 // The current lyric line; its form belongs to the lyric tracker.
 struct LyricLine;
 
-
 // One output choice of a player.
 struct PlayableDevice
 {
@@ -97,9 +96,9 @@ template<class T>
 [[nodiscard]] Subscription subscribeKind(PlayerEventChannel& channel, PlayerEventType type,
     std::function<T(const PlayerEvent&)> payload, std::function<void(const T&)> listener)
 {
-    return channel.subscribe([type, payload = std::move(payload), listener = std::move(listener)](
-                                 const PlayerEvent& event) {
-        if (event.type == type)
-            listener(payload(event));
-    });
+    return channel.subscribe(
+        [type, payload = std::move(payload), listener = std::move(listener)](const PlayerEvent& event) {
+            if (event.type == type)
+                listener(payload(event));
+        });
 }

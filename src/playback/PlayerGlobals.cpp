@@ -201,8 +201,8 @@ Subscription queueChangedStream(QueueController& controller, std::function<void(
     return mapped(controller.events(), PlayerEventType::queue, &queueOf, std::move(listener));
 }
 
-Subscription queueAudioInfoStream(QueueController& controller,
-    std::function<void(const std::optional<AudioInfo>&)> listener)
+Subscription queueAudioInfoStream(
+    QueueController& controller, std::function<void(const std::optional<AudioInfo>&)> listener)
 {
     return mapped(controller.events(), PlayerEventType::audioInfo, &audioInfoOf, std::move(listener));
 }
@@ -237,8 +237,8 @@ Subscription positionStream(PlayerGlobals& globals, std::function<void(const Pos
     return mapped(globals.playerEvents(), PlayerEventType::position, &positionOf, std::move(listener));
 }
 
-Subscription lyricLineStream(PlayerGlobals& globals,
-    std::function<void(const std::shared_ptr<const LyricLine>&)> listener)
+Subscription lyricLineStream(
+    PlayerGlobals& globals, std::function<void(const std::shared_ptr<const LyricLine>&)> listener)
 {
     return mapped(globals.playerEvents(), PlayerEventType::lyricLine, &lyricLineOf, std::move(listener));
 }

@@ -86,18 +86,18 @@ private:
 // The derived streams: one kind of event, mapped to its payload.
 [[nodiscard]] Subscription queueEvents(QueueController& controller, std::function<void(const PlayerEvent&)> listener);
 // A queue event without a list arrives as an empty list.
-[[nodiscard]] Subscription queueChangedStream(QueueController& controller,
-    std::function<void(const QList<AudioInfo>&)> listener);
-[[nodiscard]] Subscription queueAudioInfoStream(QueueController& controller,
-    std::function<void(const std::optional<AudioInfo>&)> listener);
+[[nodiscard]] Subscription queueChangedStream(
+    QueueController& controller, std::function<void(const QList<AudioInfo>&)> listener);
+[[nodiscard]] Subscription queueAudioInfoStream(
+    QueueController& controller, std::function<void(const std::optional<AudioInfo>&)> listener);
 [[nodiscard]] Subscription playingStream(PlayerGlobals& globals, std::function<void(const bool&)> listener);
 [[nodiscard]] Subscription trackCompletedStream(PlayerGlobals& globals, std::function<void(const bool&)> listener);
-[[nodiscard]] Subscription playableDevicesStream(PlayerGlobals& globals,
-    std::function<void(const QList<PlayableDevice>&)> listener);
-[[nodiscard]] Subscription durationStream(PlayerGlobals& globals,
-    std::function<void(const std::chrono::milliseconds&)> listener);
-[[nodiscard]] Subscription audioInfoStream(PlayerGlobals& globals,
-    std::function<void(const std::optional<AudioInfo>&)> listener);
+[[nodiscard]] Subscription playableDevicesStream(
+    PlayerGlobals& globals, std::function<void(const QList<PlayableDevice>&)> listener);
+[[nodiscard]] Subscription durationStream(
+    PlayerGlobals& globals, std::function<void(const std::chrono::milliseconds&)> listener);
+[[nodiscard]] Subscription audioInfoStream(
+    PlayerGlobals& globals, std::function<void(const std::optional<AudioInfo>&)> listener);
 [[nodiscard]] Subscription positionStream(PlayerGlobals& globals, std::function<void(const PositionInfo&)> listener);
-[[nodiscard]] Subscription lyricLineStream(PlayerGlobals& globals,
-    std::function<void(const std::shared_ptr<const LyricLine>&)> listener);
+[[nodiscard]] Subscription lyricLineStream(
+    PlayerGlobals& globals, std::function<void(const std::shared_ptr<const LyricLine>&)> listener);

@@ -1,6 +1,8 @@
 #include "playback/AudioCacheStore.h"
 
 #include "PlaybackTestSupport.h"
+#include "core/AppServices.h"
+#include "core/AppStartupSteps.h"
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
@@ -68,8 +70,8 @@ protected:
         ASSERT_TRUE(file.resize(bytes));
         file.close();
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesAgo),
-            QFileDevice::FileModificationTime));
+        ASSERT_TRUE(file.setFileTime(
+            QDateTime::currentDateTime().addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime));
     }
 
     static QStringList namesIn(const QString& folder)
@@ -95,13 +97,16 @@ TEST_F(CacheFolders, PreparedUnderThePrivateCacheRoot)
     EXPECT_TRUE(QFileInfo(paths.songsCacheFolder).isDir());
     EXPECT_TRUE(QFileInfo(paths.musicFolder).isDir());
     EXPECT_TRUE(QFileInfo(paths.backgroundsFolder).isDir());
-    struct stat status {};
+    struct stat status
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(paths.temporaryFolder).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
     EXPECT_EQ(paths.songsCacheFolder, roots.temporaryFolder + u"/tl_caches/songs"_s);
 
     const AppPaths platform = AppPaths::platform();
-    EXPECT_EQ(platform.temporaryFolder, QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
+    EXPECT_EQ(
+        platform.temporaryFolder, QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
     EXPECT_NE(platform.temporaryFolder, QDir::cleanPath(QDir::tempPath())) << "never the shared temporary folder";
 }
 
@@ -422,6 +427,24 @@ TEST_F(LocalMusic, ListsDownloadsAndCacheFilesOnce)
     EXPECT_EQ(listed.items.at(1).rowId, both.rowId);
     EXPECT_EQ(listed.items.at(1).localFileExtension, u"flac"_s) << "from its downloaded file";
     EXPECT_EQ(listed.items.at(1).localSongInfo->fileSize, 40);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CacheStartUp, TheStartUpStepPreparesThePerUserCache)
+{
+    initLogging(false);
+    AppServices services;
+    AppStartupSteps steps(services);
+    runTask(steps.prepareFolders());
+    ASSERT_NE(steps.audioCacheStore(), nullptr);
+    const AppPaths& paths = steps.audioCacheStore()->paths();
+    EXPECT_TRUE(paths.cacheEnabled);
+    EXPECT_EQ(paths.temporaryFolder, QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
+    EXPECT_TRUE(QFileInfo(paths.songsCacheFolder).isDir());
+    EXPECT_TRUE(QFileInfo(paths.musicFolder).isDir());
 }
 
 } // namespace

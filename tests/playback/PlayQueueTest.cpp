@@ -151,8 +151,8 @@ TEST(PlayQueueSavedForm, ReadsLenientlyAndRefusesWithoutRequiredKeys)
         { R"({"id":"a","position":5})", true, PlayMode::shuffle, std::nullopt },
         { R"({"id":"a","position":5,"playMode":2,"currentIndex":null,"pageInfo":null})", true, PlayMode::one,
             std::nullopt },
-        { R"({"id":"a","position":5,"playMode":0,"currentIndex":3,"pageInfo":{"type":"album"}})", true,
-            PlayMode::all, 3 },
+        { R"({"id":"a","position":5,"playMode":0,"currentIndex":3,"pageInfo":{"type":"album"}})", true, PlayMode::all,
+            3 },
         { R"({"position":5})", false, PlayMode::all, std::nullopt },
         { R"({"id":"a"})", false, PlayMode::all, std::nullopt },
     };
@@ -231,12 +231,10 @@ protected:
             co_return;
         };
         controller = std::make_unique<QueueController>(std::move(context));
-        queueEvents = queueChangedStream(*controller, [this](const QList<AudioInfo>& list) {
-            announced.append(idsOf(list));
-        });
-        currentEvents = queueAudioInfoStream(*controller, [this](const std::optional<AudioInfo>& e) {
-            current.append(e ? e->id : u"<none>"_s);
-        });
+        queueEvents
+            = queueChangedStream(*controller, [this](const QList<AudioInfo>& list) { announced.append(idsOf(list)); });
+        currentEvents = queueAudioInfoStream(
+            *controller, [this](const std::optional<AudioInfo>& e) { current.append(e ? e->id : u"<none>"_s); });
     }
 
     std::optional<AudioInfo> currentSong() const { return queueCurrentSong(*controller->queue()); }
@@ -329,8 +327,8 @@ TEST_F(QueueEdits, RemoveKeepsOrWrapsTheCurrentSong)
     EXPECT_EQ(controller->queue()->songs.size(), 1);
 
     drainEvents();
-    EXPECT_THAT(announced, ElementsAre(ElementsAre(u"s1"_s, u"s2"_s, u"s3"_s), ElementsAre(u"s1"_s, u"s3"_s),
-                               ElementsAre(u"s1"_s)));
+    EXPECT_THAT(announced,
+        ElementsAre(ElementsAre(u"s1"_s, u"s2"_s, u"s3"_s), ElementsAre(u"s1"_s, u"s3"_s), ElementsAre(u"s1"_s)));
 }
 
 TEST_F(QueueEdits, RemoveInShuffleRenumbersThePlayOrder)

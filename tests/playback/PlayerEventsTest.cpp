@@ -181,9 +181,8 @@ TEST_F(PlayerEvents, CurrentEntryIsRepublishedAndStopsForTheSleepTimer)
 {
     addPlayers();
     QStringList entries;
-    Subscription songs = audioInfoStream(*globals, [&](const std::optional<AudioInfo>& e) {
-        entries.append(e ? e->id : u"<none>"_s);
-    });
+    Subscription songs = audioInfoStream(
+        *globals, [&](const std::optional<AudioInfo>& e) { entries.append(e ? e->id : u"<none>"_s); });
     int sleepChanges = 0;
     Subscription sleep = bus.on<SleepTimerChangedEvent>([&](const SleepTimerChangedEvent&) { ++sleepChanges; });
 
