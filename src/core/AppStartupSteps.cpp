@@ -6,6 +6,8 @@
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "platform/KeychainCredentialStore.h"
+#include "playback/AudioCacheStore.h"
+#include "playback/PlaybackLibrary.h"
 #include "servers/MusicService.h"
 #include "servers/NetworkWatcher.h"
 #include "servers/RequestInspector.h"
@@ -124,4 +126,19 @@ void AppStartupSteps::showWarningToast(const QString& text)
 {
     // The toast overlay arrives with the shell; until then the text is logged.
     logWarning(text);
+}
+
+QCoro::Task<void> AppStartupSteps::prepareFolders()
+{
+    AudioCacheContext context;
+    context.transformSettings = [this] {
+        return m_settings ? m_settings->transformSettings : TransformSettings::groupAbsent();
+    };
+    context.onMobileNetwork = [this] { return m_services.connectivityKind() == ConnectivityKind::mobile; };
+    if (LibraryDatabase* database = m_services.libraryDatabase()) {
+        m_playbackLibrary = std::make_unique<DatabasePlaybackLibrary>(*database);
+        context.library = m_playbackLibrary.get();
+    }
+    m_audioCache = std::make_unique<AudioCacheStore>(std::move(context));
+    co_await m_audioCache->prepareFolders();
 }

@@ -5,7 +5,9 @@
 #include <memory>
 
 class AppSettings;
+class AudioCacheStore;
 class CredentialStore;
+class PlaybackLibrary;
 class PreferencesStore;
 
 // The start-up steps of the running application: the preferences store, the
@@ -29,6 +31,10 @@ public:
     std::optional<quint32> storedPrimaryColor() override;
     ThemeMode themeModeFromSettings() override;
     void showWarningToast(const QString& text) override;
+    QCoro::Task<void> prepareFolders() override;
+
+    // The audio cache, once the folder step has run.
+    AudioCacheStore* audioCacheStore() const { return m_audioCache.get(); }
 
 private:
     AppSettings& settings();
@@ -37,4 +43,6 @@ private:
     std::unique_ptr<PreferencesStore> m_store;
     std::unique_ptr<CredentialStore> m_credentials;
     std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<PlaybackLibrary> m_playbackLibrary;
+    std::unique_ptr<AudioCacheStore> m_audioCache;
 };

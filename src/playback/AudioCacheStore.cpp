@@ -1,0 +1,322 @@
+#include "playback/AudioCacheStore.h"
+
+#include "core/Log.h"
+#include "core/Startup.h"
+#include "core/Texts.h"
+#include "library/LibrarySort.h"
+#include "playback/AudioInfo.h"
+#include "playback/CacheFiles.h"
+#include "playback/DetachedTask.h"
+#include "playback/PlaybackLibrary.h"
+#include "servers/MusicServerClient.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 bytesPerGiB = 1073741824;
+
+bool fileExists(const QString& path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.exists() && info.isFile();
+}
+
+QCoro::Task<void> recomputeStatistics(AudioCacheStore& store)
+{
+    co_await store.cacheStatistics();
+}
+
+} // namespace
+
+AudioCacheStore::AudioCacheStore(AudioCacheContext context, QObject* parent)
+    : QObject(parent)
+    , m_context(std::move(context))
+{
+    m_statisticsTimer.setSingleShot(true);
+    m_statisticsTimer.setInterval(statisticsIntervalMs);
+    connect(&m_statisticsTimer, &QTimer::timeout, this,
+        [this] { runDetached(recomputeStatistics(*this), u"统计存储空间失败: "_s); });
+}
+
+AudioCacheStore::~AudioCacheStore() = default;
+
+TransformSettings AudioCacheStore::transform() const
+{
+    return m_context.transformSettings ? m_context.transformSettings() : TransformSettings {};
+}
+
+QCoro::Task<void> AudioCacheStore::prepareFolders(std::optional<AppPaths> roots)
+{
+    AppPaths paths = roots ? std::move(*roots) : AppPaths::platform();
+    logTrace(u"缓存文件保存路径: "_s + paths.temporaryFolder);
+
+    for (const QString& folder : { paths.musicFolder, paths.backgroundsFolder }) {
+        if (!QDir().mkpath(folder))
+            logError(u"无法创建文件夹: "_s + folder);
+    }
+    logTrace(u"音乐文件保存路径: "_s + paths.musicFolder);
+
+    // The cache root is ours alone: a link or a folder of another user could
+    // point the deletions below at files that are not the cache's.
+    QString problem = prepareOwnedFolder(paths.temporaryFolder, true);
+    if (problem.isEmpty() && !ensureTempCacheFolders(paths.temporaryFolder))
+        problem = u"cannot create the cache folders in "_s + paths.temporaryFolder;
+    for (const QString& folder :
+        { paths.temporaryFolder + u"/tl_caches"_s, paths.songsCacheFolder, paths.imageCacheFolder }) {
+        if (problem.isEmpty())
+            problem = checkOwnedFolderIfPresent(folder);
+    }
+    paths.cacheEnabled = problem.isEmpty();
+    if (!paths.cacheEnabled)
+        logError(u"缓存目录不可用，本次运行不缓存音频: "_s + problem);
+    m_paths = std::move(paths);
+
+    co_await enforceAudioCacheLimit();
+    co_await repairLocalMusicPaths();
+}
+
+std::optional<QString> AudioCacheStore::resolveStoredCachePath(const QString& stored) const
+{
+    if (stored.isEmpty())
+        return std::nullopt;
+    if (QDir::isAbsolutePath(stored))
+        return QDir::cleanPath(stored);
+    if (m_paths.songsCacheFolder.isEmpty())
+        return std::nullopt;
+    const QString path = QDir::cleanPath(m_paths.songsCacheFolder + u'/' + stored);
+    if (!isInsideFolder(path, m_paths.songsCacheFolder) || path == QDir::cleanPath(m_paths.songsCacheFolder))
+        return std::nullopt;
+    return path;
+}
+
+QString AudioCacheStore::cacheFileName(const QString& entryId, const QString& extension)
+{
+    return sanitizeFileNameComponent(entryId, 160) + u'.' + sanitizeFileNameComponent(extension, 32);
+}
+
+QString AudioCacheStore::cachedAudioPath(const AudioInfo& entry) const
+{
+    if (entry.cachedFilePath) {
+        const std::optional<QString> downloaded = resolveStoredCachePath(*entry.cachedFilePath);
+        if (downloaded && fileExists(*downloaded))
+            return *downloaded;
+    }
+    if (!m_paths.cacheEnabled)
+        return {};
+    const QString folder = m_paths.songsCacheFolder;
+    const QString first = pathInsideFolder(folder, cacheFileName(entry.id, entry.suffix)).value_or(QString());
+    if (fileExists(first))
+        return first;
+    const QString format = enumName(transform().transcodeFormats);
+    if (entry.suffix == format)
+        return first;
+    const QString second = pathInsideFolder(folder, cacheFileName(entry.id, format)).value_or(QString());
+    if (fileExists(second))
+        return second;
+    return streamQualityFor(entry, entry.suffix) == AudioQuality::origin ? first : second;
+}
+
+AudioQuality AudioCacheStore::streamQualityFor(const AudioInfo&, const QString& suffix) const
+{
+    if (suffix.compare(u"m4a"_s, Qt::CaseInsensitive) == 0)
+        return AudioQuality::origin;
+    const TransformSettings settings = transform();
+    const bool mobile = m_context.onMobileNetwork && m_context.onMobileNetwork();
+    const AudioQuality quality = mobile ? settings.ngOnlineAudioQuality : settings.wifiOnlineAudioQuality;
+    if (suffix.compare(u"ogg"_s, Qt::CaseInsensitive) == 0 && quality == AudioQuality::origin)
+        return AudioQuality::high;
+    return quality;
+}
+
+QCoro::Task<void> AudioCacheStore::enforceAudioCacheLimit()
+{
+    const int limitGiB = transform().downloadLimit;
+    const qint64 limit = qint64(limitGiB) * bytesPerGiB;
+    const StorageUsage usage = co_await cacheStatistics();
+    if (usage.songBytes < limit || !m_paths.cacheEnabled)
+        co_return;
+    logTrace(u"音频缓存大小超过限制 "_s + QString::number(limitGiB) + u" G，开始删除最早的文件"_s);
+    const QString folder = m_paths.songsCacheFolder;
+    QFuture<EvictionOutcome> evicting = QtConcurrent::run([folder, limit] { return evictOldestFiles(folder, limit); });
+    const EvictionOutcome outcome = co_await std::move(evicting);
+    logTrace(u"删除了 "_s + formatStorageBytes(outcome.freed, 2) + u" 的音频缓存"_s);
+    if (!outcome.error.isEmpty())
+        throw std::runtime_error((u"audio cache eviction failed: "_s + outcome.error).toStdString());
+}
+
+QCoro::Task<StorageUsage> AudioCacheStore::cacheStatistics()
+{
+    m_statisticsTimer.stop();
+    const AppPaths paths = m_paths;
+    QFuture<StorageUsage> counting = QtConcurrent::run([paths] { return computeStorageUsage(paths); });
+    const StorageUsage usage = co_await std::move(counting);
+    m_usage = usage;
+    const QStringList texts = formatStorageSizes(usage);
+    logInfo(u"歌曲占用空间: "_s + texts.at(0) + u"，元数据占用空间: "_s + texts.at(1) + u"，系统占用空间: "_s
+        + texts.at(2));
+    m_statisticsTimer.start();
+    co_return usage;
+}
+
+QStringList AudioCacheStore::formatStorageSizes(const StorageUsage& usage)
+{
+    return { formatStorageBytes(usage.songBytes, 2), formatStorageBytes(usage.metadataBytes, 2),
+        formatStorageBytes(usage.systemBytes, 2) };
+}
+
+QCoro::Task<void> AudioCacheStore::scanAudioCache()
+{
+    if (!m_paths.cacheEnabled)
+        co_return;
+    const QString folder = m_paths.songsCacheFolder;
+    QFuture<TrimOutcome> trimming
+        = QtConcurrent::run([folder] { return trimToNewestKeys(folder, AudioCacheStore::keptRecentSongs); });
+    const TrimOutcome outcome = co_await std::move(trimming);
+    if (!outcome.error.isEmpty())
+        throw std::runtime_error((u"audio cache trim failed: "_s + outcome.error).toStdString());
+}
+
+QCoro::Task<void> AudioCacheStore::clearCacheFolder(QString name, std::optional<QString> keep)
+{
+    if (!m_paths.cacheEnabled)
+        co_return;
+    const std::optional<QString> folder
+        = pathInsideFolder(m_paths.temporaryFolder + u"/tl_caches"_s, sanitizeFileNameComponent(name));
+    if (!folder)
+        co_return;
+    const QString target = *folder;
+    QFuture<ClearOutcome> clearing = QtConcurrent::run([target, keep] { return clearFolderFiles(target, keep); });
+    const ClearOutcome outcome = co_await std::move(clearing);
+    for (const QString& error : outcome.errors)
+        logError(u"删除文件失败: "_s + error);
+}
+
+QCoro::Task<void> AudioCacheStore::clearImageCache(StoragePageHooks page)
+{
+    if (page.showLoading)
+        page.showLoading(pickText(u"Cleaning"_s, u"清理中"_s));
+    QCoro::Task<void> clearing = clearCacheFolder(u"assets"_s);
+    co_await std::move(clearing);
+    if (page.hideLoading)
+        page.hideLoading();
+    const StorageUsage usage = co_await cacheStatistics();
+    if (page.refresh)
+        page.refresh(usage);
+}
+
+QCoro::Task<void> AudioCacheStore::clearSongCache(StoragePageHooks page, std::optional<QString> currentSongId)
+{
+    if (page.showLoading)
+        page.showLoading(pickText(u"Cleaning"_s, u"清理中"_s));
+    std::optional<QString> keep;
+    if (currentSongId && m_context.library) {
+        const std::optional<LocalSongInfo> local = co_await m_context.library->findLocalSongInfo(*currentSongId);
+        if (local && local->cachedFilePath)
+            keep = resolveStoredCachePath(*local->cachedFilePath);
+    }
+    QCoro::Task<void> clearing = clearCacheFolder(u"songs"_s, keep);
+    co_await std::move(clearing);
+    if (page.hideLoading)
+        page.hideLoading();
+    const StorageUsage usage = co_await cacheStatistics();
+    if (page.refresh)
+        page.refresh(usage);
+}
+
+QCoro::Task<void> AudioCacheStore::repairLocalMusicPaths()
+{
+    if (!m_context.library)
+        co_return;
+    const QList<LocalSongInfo> stored = co_await m_context.library->localSongsWithCachedFile();
+    QList<LocalSongInfo> repaired;
+    for (LocalSongInfo info : stored) {
+        const std::optional<QString> path = resolveStoredCachePath(info.cachedFilePath.value_or(QString()));
+        if (path && fileExists(*path))
+            continue;
+        info.cachedFilePath.reset();
+        repaired.append(std::move(info));
+    }
+    if (repaired.isEmpty())
+        co_return;
+    const qsizetype count = repaired.size();
+    co_await m_context.library->saveLocalSongInfos(std::move(repaired));
+    logInfo(u"修正本地音乐路径: "_s + QString::number(count) + u" 条"_s);
+}
+
+QCoro::Task<PagedList<LibrarySong>> AudioCacheStore::listLocalMusic(
+    const MusicServerClient& client, std::optional<QList<LibraryFilter>> filters, int page, int pageSize, SortType sort)
+{
+    PagedList<LibrarySong> result;
+    result.total = 0;
+    result.page = page;
+    result.pageSize = pageSize;
+    if (!m_context.library)
+        co_return result;
+    PlaybackLibrary& library = *m_context.library;
+
+    const QString sectionId = client.sectionId();
+    const QString serverId = client.server().id;
+    const QList<LibrarySong> downloaded = co_await library.findCachedSongs(sectionId, serverId);
+    QList<LibrarySong> songs;
+    QSet<QString> listed;
+    for (LibrarySong song : downloaded) {
+        const QString stored = song.localSongInfo ? song.localSongInfo->cachedFilePath.value_or(QString()) : QString();
+        const std::optional<QString> path = resolveStoredCachePath(stored);
+        if (!path || !fileExists(*path))
+            continue;
+        song.localSongInfo->fileSize = QFileInfo(*path).size();
+        const qsizetype dot = stored.lastIndexOf(u'.');
+        song.localFileExtension = dot < 0 ? stored : stored.mid(dot + 1);
+        listed.insert(song.rowId);
+        songs.append(std::move(song));
+    }
+
+    if (m_paths.cacheEnabled) {
+        const QString folder = m_paths.songsCacheFolder;
+        QFuture<QList<CacheFileEntry>> listing = QtConcurrent::run([folder] { return listCacheFiles(folder, false); });
+        QList<CacheFileEntry> files = co_await std::move(listing);
+        // By name, so that a cache file comes before its ".temp" twin.
+        std::sort(files.begin(), files.end(),
+            [](const CacheFileEntry& a, const CacheFileEntry& b) { return a.fileName < b.fileName; });
+        for (const CacheFileEntry& file : files) {
+            if (file.size < 1 || file.path.endsWith(u".part"_s) || file.path.endsWith(u".mime"_s))
+                continue;
+            const QString id = cacheKeyOf(file.fileName);
+            if (listed.contains(id))
+                continue;
+            std::optional<LibrarySong> found = co_await library.findSongById(id);
+            if (!found || found->serverId != serverId || found->sectionId != sectionId)
+                continue;
+            LibrarySong song = std::move(*found);
+            if (!song.localSongInfo) {
+                song.localSongInfo = LocalSongInfo {};
+                song.localSongInfo->id = song.rowId;
+            }
+            song.localSongInfo->fileSize = file.size;
+            song.localFilePath = file.path;
+            QString extensionPath = file.path;
+            if (extensionPath.endsWith(u".part"_s))
+                extensionPath.chop(5);
+            song.localFileExtension = extensionPath.mid(extensionPath.lastIndexOf(u'.') + 1);
+            // One cache file and its twins stand for one song.
+            listed.insert(id);
+            songs.append(std::move(song));
+        }
+    }
+
+    songs = filterSongsInMemory(client, filters, songs);
+    std::stable_sort(songs.begin(), songs.end(),
+        [sort](const LibrarySong& a, const LibrarySong& b) { return compareSongsBySort(sort, a, b) < 0; });
+    result.items = std::move(songs);
+    co_return result;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/settings/TransformSettings.h"
+#include "library/LibraryFilters.h"
+#include "library/LibraryRows.h"
+#include "model/Enums.h"
+#include "playback/AppPaths.h"
+#include "servers/PagedList.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class MusicServerClient;
+class PlaybackLibrary;
+struct AudioInfo;
+
+// What the cache store reads of the rest of the program.
+struct AudioCacheContext
+{
+    // "transform_settings" as they stand now; the defaults when empty.
+    std::function<TransformSettings()> transformSettings;
+    // Is the device on a mobile network now?
+    std::function<bool()> onMobileNetwork;
+    // The library; without one the repair and the listing do nothing.
+    PlaybackLibrary* library = nullptr;
+};
+
+// What the storage page shows while it clears.
+struct StoragePageHooks
+{
+    std::function<void(const QString& text)> showLoading;
+    std::function<void()> hideLoading;
+    // Redraws the page with the fresh statistics.
+    std::function<void(const StorageUsage&)> refresh;
+};
+
+// The folders of streamed, pre-fetched and downloaded songs: the cache file of
+// a queue entry, the stream quality, the size limit and the trim, the storage
+// statistics, clearing, the repair of stored download paths and the listing of
+// a library's local songs. File walks run on a worker thread; everything else
+// on the UI thread.
+class AudioCacheStore : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AudioCacheStore(AudioCacheContext context, QObject* parent = nullptr);
+    ~AudioCacheStore() override;
+
+    // The start-up step: makes the folders under the roots (the platform's by
+    // default), refuses an unsafe cache root, then enforces the limit and
+    // repairs the stored paths.
+    QCoro::Task<void> prepareFolders(std::optional<AppPaths> roots = std::nullopt);
+    const AppPaths& paths() const { return m_paths; }
+    // Adopts folders that were prepared elsewhere (tests, a second store).
+    void setPaths(AppPaths paths) { m_paths = std::move(paths); }
+    QString songsCacheFolder() const { return m_paths.songsCacheFolder; }
+
+    // The one reading of a stored cached path: an absolute path stands for
+    // itself, a relative one lies under the songs cache folder; none when it is
+    // empty or leads out of that folder.
+    std::optional<QString> resolveStoredCachePath(const QString& stored) const;
+    // The file that holds or will hold the entry's audio; "" when the cache is
+    // off and no downloaded file exists.
+    QString cachedAudioPath(const AudioInfo& entry) const;
+    AudioQuality streamQualityFor(const AudioInfo& entry, const QString& suffix) const;
+    // The cache file name of an entry with this extension, made safe.
+    static QString cacheFileName(const QString& entryId, const QString& extension);
+
+    QCoro::Task<void> enforceAudioCacheLimit();
+    QCoro::Task<StorageUsage> cacheStatistics();
+    const StorageUsage& storageUsage() const { return m_usage; }
+    static QStringList formatStorageSizes(const StorageUsage& usage);
+    QCoro::Task<void> scanAudioCache();
+    // Deletes every file under temporary/"tl_caches"/name except `keep`.
+    QCoro::Task<void> clearCacheFolder(QString name, std::optional<QString> keep = std::nullopt);
+    QCoro::Task<void> clearImageCache(StoragePageHooks page);
+    // Keeps the file of the song that plays, when it has one.
+    QCoro::Task<void> clearSongCache(StoragePageHooks page, std::optional<QString> currentSongId);
+    QCoro::Task<void> repairLocalMusicPaths();
+    QCoro::Task<PagedList<LibrarySong>> listLocalMusic(const MusicServerClient& client,
+        std::optional<QList<LibraryFilter>> filters, int page, int pageSize, SortType sort);
+
+    static constexpr int statisticsIntervalMs = 300 * 1000;
+    static constexpr int keptRecentSongs = 5;
+
+private:
+    TransformSettings transform() const;
+
+    AudioCacheContext m_context;
+    AppPaths m_paths;
+    StorageUsage m_usage;
+    QTimer m_statisticsTimer;
+};

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/Subscription.h"
+#include "playback/LyricLineTracker.h"
+#include "playback/PlayerEvent.h"
+#include "playback/QueueController.h"
+#include "playback/SleepTimer.h"
+#include "playback/Throttle.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class EventBus;
+class Player;
+
+// What the player globals need from outside, handed in by whoever owns them.
+struct PlayerGlobalsContext
+{
+    QueueControllerContext queue;
+    // Asks for the debounced save of the queue.
+    std::function<void()> requestQueueSave;
+    // The lyric-line step run on every forwarded position; none: nothing runs.
+    LyricLineTracker* lyricTracker = nullptr;
+};
+
+// The process-wide player state: the queue controller, the players by kind,
+// the application-wide player event stream, the sleep timer and the play
+// request throttle. Each part is made on first use. Owned by the application
+// services; every other subsystem is handed a reference.
+class PlayerGlobals
+{
+public:
+    PlayerGlobals(EventBus& bus, PlayerGlobalsContext context = {});
+    ~PlayerGlobals();
+    PlayerGlobals(const PlayerGlobals&) = delete;
+    PlayerGlobals& operator=(const PlayerGlobals&) = delete;
+
+    QueueController& queueController();
+    PlayerType currentPlayerType() const { return PlayerType::local; }
+    PlayerEventChannel& playerEvents();
+    SleepTimer& sleepTimer();
+    Throttle& playRequestThrottle();
+    bool playersReady() const { return m_playersReady; }
+    void setPlayersReady(bool ready) { m_playersReady = ready; }
+    EventBus& eventBus() const { return m_bus; }
+
+    // Keeps the player for the life of the globals and wires its events into
+    // the application-wide stream.
+    Player& addPlayer(PlayerType kind, std::unique_ptr<Player> player);
+
+    // None while the players are not ready; else the first player of the kind.
+    Player* currentPlayer() const { return currentPlayer(currentPlayerType()); }
+    Player* currentPlayer(PlayerType kind) const;
+    // None while the players are not ready or without a queue.
+    std::optional<AudioInfo> currentSong();
+    // Every registered player's devices, in registration order.
+    QList<PlayableDevice> playableDevices() const;
+
+    // When the sleep timer runs out: pause the current player, clear the
+    // stop-after-current-song flag and announce the change.
+    QCoro::Task<void> stopForSleepTimer();
+
+private:
+    void forwardPlayerEvents(PlayerType kind, Player& player);
+    void forwardQueueEvents();
+
+    EventBus& m_bus;
+    PlayerGlobalsContext m_context;
+    std::unique_ptr<PlayerEventChannel> m_playerEvents;
+    std::unique_ptr<QueueController> m_queueController;
+    std::unique_ptr<SleepTimer> m_sleepTimer;
+    std::unique_ptr<Throttle> m_playRequestThrottle;
+    // Destroyed before the controller and the stream they use.
+    std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> m_players;
+    std::vector<Subscription> m_forwarding;
+    bool m_playersReady = false;
+};
+
+// The derived streams: one kind of event, mapped to its payload.
+[[nodiscard]] Subscription queueEvents(QueueController& controller, std::function<void(const PlayerEvent&)> listener);
+// A queue event without a list arrives as an empty list.
+[[nodiscard]] Subscription queueChangedStream(
+    QueueController& controller, std::function<void(const QList<AudioInfo>&)> listener);
+[[nodiscard]] Subscription queueAudioInfoStream(
+    QueueController& controller, std::function<void(const std::optional<AudioInfo>&)> listener);
+[[nodiscard]] Subscription playingStream(PlayerGlobals& globals, std::function<void(const bool&)> listener);
+[[nodiscard]] Subscription trackCompletedStream(PlayerGlobals& globals, std::function<void(const bool&)> listener);
+[[nodiscard]] Subscription playableDevicesStream(
+    PlayerGlobals& globals, std::function<void(const QList<PlayableDevice>&)> listener);
+[[nodiscard]] Subscription durationStream(
+    PlayerGlobals& globals, std::function<void(const std::chrono::milliseconds&)> listener);
+[[nodiscard]] Subscription audioInfoStream(
+    PlayerGlobals& globals, std::function<void(const std::optional<AudioInfo>&)> listener);
+[[nodiscard]] Subscription positionStream(PlayerGlobals& globals, std::function<void(const PositionInfo&)> listener);
+[[nodiscard]] Subscription lyricLineStream(
+    PlayerGlobals& globals, std::function<void(const std::shared_ptr<const LyricLine>&)> listener);

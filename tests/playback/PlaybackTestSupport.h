@@ -1,0 +1,54 @@
+#pragma once
+
+#include "playback/AudioInfo.h"
+#include "playback/PlayQueue.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QString>
+
+#include <ostream>
+
+using namespace Qt::StringLiterals;
+
+[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace playbacktest {
+
+inline AudioInfo entry(const QString& id, const QString& suffix = u"mp3"_s)
+{
+    AudioInfo info;
+    info.id = id;
+    info.title = u"Title "_s + id;
+    info.suffix = suffix;
+    return info;
+}
+
+// Songs "s0", "s1", ... in one queue.
+inline PlayQueue queueOf(int count, std::optional<int> current, PlayMode mode = PlayMode::all)
+{
+    QList<AudioInfo> songs;
+    for (int i = 0; i < count; ++i)
+        songs.append(entry(u"s"_s + QString::number(i)));
+    return PlayQueue(songs, current, {}, u"list"_s, mode);
+}
+
+inline QStringList idsOf(const QList<AudioInfo>& entries)
+{
+    QStringList ids;
+    for (const AudioInfo& e : entries)
+        ids.append(e.id);
+    return ids;
+}
+
+// Lets the event loop deliver what was published.
+inline void drainEvents()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace playbacktest
