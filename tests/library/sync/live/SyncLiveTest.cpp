@@ -77,7 +77,9 @@ QCoro::Task<ServerLibrary> readServer(MusicServerClient& client)
 }
 
 // Its own peer, so that adding and removing tracks leaves the shared one alone.
-class SyncLive : public testing::Test
+// The parameter: songs are read by the song step's whole-list search (as a
+// server with token logins is), or album by album (this peer's password login).
+class SyncLive : public testing::TestWithParam<bool>
 {
 protected:
     void SetUp() override
@@ -112,7 +114,9 @@ protected:
         context.refreshServerStatus = [this](MusicServerClient*) { return refreshQuietly(client); };
         context.incrementalSync = [] { return true; };
         context.serverRegistered = [](const QString&) { return true; };
-        context.canListAllSongs = [](const MusicServerClient& c) { return usesTokenAuth(c); };
+        const bool searchAllSongs = GetParam();
+        context.canListAllSongs
+            = [searchAllSongs](const MusicServerClient& c) { return searchAllSongs || usesTokenAuth(c); };
         context.newSyncId = [] { return randomSyncId(); };
         sync = std::make_unique<LibrarySyncService>(std::move(context));
     }
@@ -184,20 +188,35 @@ protected:
     std::unique_ptr<LibrarySyncService> sync;
 };
 
-TEST_F(SyncLive, FullSyncThenRescannedServerLeavesExactlyItsLibrary)
+// This peer answers searches in its own order and tells no song count while
+// its scanner daemon is not running: an unforced sync must still bring what the
+// rescan added and drop what it lost.
+TEST_P(SyncLive, FullSyncThenRescannedServerLeavesExactlyItsLibrary)
 {
     runTask(sync->syncLibrary(record, true));
     EXPECT_FALSE(sync->isRunning());
     EXPECT_FALSE(usesTokenAuth(*client));
     expectTheServersLibrary();
+    EXPECT_FALSE(record->info && record->info->scanStatus && record->info->scanStatus->count)
+        << "the case of a server without a song count";
 
-    // Ten albums go, twelve new ones come; the server rescans.
-    ASSERT_TRUE(grow(u"remove"_s, 0, 100));
-    ASSERT_TRUE(grow(u"add"_s, 5000, 120));
+    // 48 tracks come, 18 go; the server rescans.
+    ASSERT_TRUE(grow(u"remove"_s, 0, 18));
+    ASSERT_TRUE(grow(u"add"_s, 5000, 48));
+    ASSERT_TRUE(rescan());
+    runTask(sync->syncLibrary(record, false));
+    expectTheServersLibrary();
+
+    // Ten albums go, twelve new ones come; a forced sync.
+    ASSERT_TRUE(grow(u"remove"_s, 18, 100));
+    ASSERT_TRUE(grow(u"add"_s, 6000, 120));
     ASSERT_TRUE(rescan());
     runTask(sync->syncLibrary(record, true));
     expectTheServersLibrary();
     EXPECT_FALSE(stored(u"song"_s).isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(SongPaths, SyncLive, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "searchAllSongs" : "albumByAlbum"; });
 
 } // namespace
