@@ -86,6 +86,9 @@ public:
     QCoro::Task<void> syncLibrary(std::shared_ptr<ServerConfig> server = nullptr, bool force = false);
 
     // The steps, public for the callers that run one alone.
+    // Forced, an empty library, or a server that does not keep the newest-first
+    // order: the whole list is read and rows it did not show are dropped.
+    // Otherwise the newest pages up to the first one already stored.
     QCoro::Task<void> syncSongs(QString id, int localCount, MusicServerClient& client, bool force);
     QCoro::Task<void> syncAlbums(QString id, MusicServerClient& client);
     QCoro::Task<void> syncArtists(QString id, MusicServerClient& client);

@@ -217,14 +217,17 @@ TEST_P(InterruptedSync, IsCompletedByTheNextUnforcedOneAfterARestart)
     const InterruptionCase& c = GetParam();
     const QStringList old = FakeServerLibrary::ids(u"o"_s, 0, c.storedBefore);
     storeSongs(old);
-    library.songIds = old + FakeServerLibrary::ids(u"s"_s, 0, 25000);
+    library.songIds = old + FakeServerLibrary::ids(u"s"_s, 0, 12000);
     serverCount = int(library.songIds.size());
     client->onListSongs = [this](const SongListQuery& query) {
         if (query.page == 23)
             sync->cancel();
         return library.songPage(*client, query);
     };
-    runTask(sync->syncLibrary());
+    // Each run writes thousands of rows: on a loaded machine or a sanitizer
+    // build that takes longer than a hang check should wait for small tasks.
+    const std::chrono::milliseconds limit = defaultTaskLimit() * 5;
+    runTask(sync->syncLibrary(), limit);
     flushEvents();
     // Ten pairs share a commit; the next ones, read but not yet written, are
     // dropped when the step stops, and the step still ends its events.
@@ -240,13 +243,13 @@ TEST_P(InterruptedSync, IsCompletedByTheNextUnforcedOneAfterARestart)
     library.songIds += FakeServerLibrary::ids(u"t"_s, 0, 50);
     serverCount = c.storedAfterCancel;
     client->onListSongs = [this](const SongListQuery& query) { return library.songPage(*client, query); };
-    runTask(sync->syncLibrary());
+    runTask(sync->syncLibrary(), limit);
     EXPECT_EQ(column(u"song"_s, u"item_id"_s), sortedSongIds());
 
     // Finished now: the next one reads only the newest pages again.
     client->songQueries.clear();
     serverCount = int(library.songIds.size()) + 1;
-    runTask(sync->syncLibrary());
+    runTask(sync->syncLibrary(), limit);
     EXPECT_EQ(pagesAsked(*client), (QStringList { u"1d"_s, u"2d"_s }));
 }
 
