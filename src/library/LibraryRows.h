@@ -192,6 +192,8 @@ QCoro::Task<std::optional<LibrarySong>> findSongByItemId(LibraryDatabase& databa
     QString itemId);
 QCoro::Task<std::optional<LibrarySong>> findSongByItemId(QString serverId, QString itemId);
 // Writes the song row and, when the song has local data, its local_song row, in
-// one transaction; the result is the song row's SQLite row id.
+// one transaction, as the same upsert as a list of songs: a stored folder link,
+// sync id or play progress the song does not carry stays. The result is the
+// song row's SQLite row id.
 QCoro::Task<qint64> saveSong(LibraryDatabase& database, LibrarySong song);
 QCoro::Task<qint64> saveSong(LibrarySong song);

@@ -1,8 +1,11 @@
 #include "library/LibraryRows.h"
 
 #include "core/AppServices.h"
+#include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
+#include "library/db/SqliteDatabase.h"
 #include "library/db/SqliteTransaction.h"
+#include "library/repository/SongRepository.h"
 
 using namespace Qt::StringLiterals;
 
@@ -39,29 +42,23 @@ QCoro::Task<std::optional<LibrarySong>> findSongByItemId(QString serverId, QStri
 
 QCoro::Task<qint64> saveSong(LibraryDatabase& database, LibrarySong song)
 {
-    SqlArgs songRow = songToRow(song);
-    std::optional<SqlArgs> localRow;
-    if (song.localSongInfo) {
-        LocalSongInfo local = *song.localSongInfo;
-        // The local row belongs to the song row it describes.
-        if (local.id.isEmpty())
-            local.id = songRow.first().toString();
-        localRow = localSongInfoToRow(local);
-    }
+    // The same upsert as a list of songs: a fresh server row keeps the stored
+    // folder link, sync id and play progress it does not carry.
+    DatabaseBatch batch;
+    addSongRows(batch, { song });
+    const QString rowId = songToRow(song).first().toString();
     // Built outside the co_await: g++ 12 destroys captures of a lambda temporary
     // inside a co_await expression twice.
-    auto write = [songRow, localRow](SqliteDatabase& db) {
+    auto write = [batch = std::move(batch), rowId](SqliteDatabase& db) {
         SqliteTransaction transaction(db);
-        db.insertOrReplace(u"song"_s, songColumns(), songRow);
-        const qint64 inserted = db.lastInsertRowId();
-        if (localRow)
-            db.insertOrReplace(u"local_song"_s, localSongColumns(), *localRow);
+        batch.applyTo(db);
+        const SqlRows rows = db.query(u"SELECT rowid AS n FROM song WHERE _id = ?"_s, { rowId });
         transaction.commit();
-        return inserted;
+        return rows.isEmpty() ? qint64(0) : rows.first().integer(u"n");
     };
     QCoro::Task<qint64> written = database.run(std::move(write));
-    const qint64 rowId = co_await std::move(written);
-    co_return rowId;
+    const qint64 sqliteRowId = co_await std::move(written);
+    co_return sqliteRowId;
 }
 
 QCoro::Task<qint64> saveSong(LibrarySong song)

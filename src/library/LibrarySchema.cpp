@@ -191,6 +191,13 @@ const QStringList listIndexes {
     u"CREATE INDEX IF NOT EXISTS album_create_time_index ON album (server_id, section_id, create_time)"_s,
 };
 
+// Libraries whose last synchronisation did not finish. Like the list indexes it
+// is not part of the versioned schema: every open creates it when missing.
+const QString createUnfinishedSync = uR"(CREATE TABLE IF NOT EXISTS unfinished_sync (
+    server_id TEXT NOT NULL,
+    section_id TEXT NOT NULL,
+    PRIMARY KEY (server_id, section_id)))"_s;
+
 QString addColumn(const QString& table, const QString& definition)
 {
     return u"ALTER TABLE "_s + table + u" ADD COLUMN "_s + definition;
@@ -261,6 +268,15 @@ void ensureLibraryListIndexes(SqliteDatabase& db)
         applyInOneBatch(db, listIndexes);
     } catch (const DatabaseError& error) {
         logWarning(u"list indexes not created: "_s + error.message());
+    }
+}
+
+void ensureLibrarySyncState(SqliteDatabase& db)
+{
+    try {
+        db.execute(createUnfinishedSync);
+    } catch (const DatabaseError& error) {
+        logWarning(u"sync state table not created: "_s + error.message());
     }
 }
 
@@ -368,6 +384,7 @@ QCoro::Task<std::shared_ptr<LibraryDatabase>> openLibraryDatabaseAt(
     };
     callbacks.opened = [](SqliteDatabase& db) {
         ensureLibraryListIndexes(db);
+        ensureLibrarySyncState(db);
         logDatabaseVersion(db);
     };
     try {

@@ -31,6 +31,10 @@ QStringList libraryListIndexStatements();
 // Creates the missing list indexes; a failure only costs list speed, so it is logged.
 void ensureLibraryListIndexes(SqliteDatabase& db);
 
+// Creates the table of libraries whose synchronisation did not finish, when
+// missing; like the list indexes it is outside the versioned schema.
+void ensureLibrarySyncState(SqliteDatabase& db);
+
 // The open callbacks; each runs on the database thread inside the open transaction.
 void createLibrarySchema(SqliteDatabase& db, int version);
 void upgradeLibrarySchema(

@@ -146,6 +146,12 @@ public:
     virtual MusicServerType musicServerType() const = 0;
     // The library section the client reads; "default" for kinds without sections.
     virtual QString sectionId() const;
+    // What a whole-list walk may rely on. Songs asked for newest first arrive
+    // newest first, so a walk may stop at the first page it already holds; a
+    // page holds as many items as were asked unless the list has ended, so a
+    // short page ends it. Kinds that promise neither keep the base.
+    virtual bool listsSongsNewestFirst() const { return false; }
+    virtual bool honoursPageSize() const { return false; }
     // authenticate() as a function value for the request extras. Concurrent
     // callers share one login: while one runs, later callers wait for its result.
     std::function<QCoro::Task<bool>()> tokenRefresher();

@@ -107,6 +107,9 @@ const std::map<QString, QList<Column>>& expectedTables()
                 text(u"folder_name"_s, NN), text(u"folder_name_alpha"_s), text(u"folder_path"_s, NN),
                 text(u"parent_id"_s) } },
         { u"local_playlist"_s, { pk(u"_id"_s), integer(u"order_index"_s, NN) } },
+        // Outside the versioned schema: every open adds it when missing.
+        { u"unfinished_sync"_s,
+            { { u"server_id"_s, u"TEXT"_s, NN, {}, 1 }, { u"section_id"_s, u"TEXT"_s, NN, {}, 2 } } },
     };
     return tables;
 }
@@ -245,7 +248,7 @@ protected:
 
 } // namespace
 
-TEST(LibrarySchemaCreation, NewFileHasTheNineTablesFourIndexesVersionAndLogLines)
+TEST(LibrarySchemaCreation, NewFileHasItsTablesFourIndexesVersionAndLogLines)
 {
     initLogging(false);
     std::shared_ptr<LibraryDatabase> handle = runTask(openLibraryDatabase());

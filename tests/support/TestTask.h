@@ -3,15 +3,39 @@
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
+#include <QtGlobal>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <optional>
 
+// The time a task may take before it counts as hung. A sanitizer build runs
+// several times slower; its limit grows with it, so that a slow run is not
+// taken for a hang.
+inline std::chrono::milliseconds defaultTaskLimit()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr int slowdown = 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+    constexpr int slowdown = 5;
+#else
+    constexpr int slowdown = 1;
+#endif
+#else
+    constexpr int slowdown = 1;
+#endif
+    // Builds with only the undefined-behaviour sanitizer show no macro; their
+    // runs may say so.
+    const int scale = std::max(slowdown, qEnvironmentVariableIntValue("TOLVANE_TEST_TIME_SCALE"));
+    return std::chrono::seconds(60) * scale;
+}
+
 // Runs a coroutine to completion on the test's event loop. A task that does not
 // finish in time ends the test process: a hang must fail loudly, not stall CI.
 template<typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(60))
+T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = defaultTaskLimit())
 {
     QEventLoop loop;
     bool done = false;

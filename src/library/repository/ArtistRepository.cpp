@@ -93,8 +93,9 @@ QCoro::Task<QList<LibraryArtist>> fetchArtists(
                 return fetchAndSaveArtistPage(asked, query, page, pageSize);
             };
             PageItemKey<LibraryArtist> key = [](const LibraryArtist& artist) { return artist.itemId; };
-            artists = co_await collectAllPages<LibraryArtist>(
-                std::move(fetch), serverPageSize, serverPageCap, std::move(key));
+            QCoro::Task<QList<LibraryArtist>> collecting = collectAllPages<LibraryArtist>(
+                std::move(fetch), serverPageSize, serverPageCap, std::move(key), client.honoursPageSize());
+            artists = co_await std::move(collecting);
         } catch (const DatabaseError&) {
             throw;
         } catch (const std::exception& error) {

@@ -7,6 +7,8 @@
 #include "library/LibrarySort.h"
 #include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
+#include "library/db/SqliteDatabase.h"
+#include "library/db/SqliteTransaction.h"
 #include "library/repository/FolderRepository.h"
 #include "library/repository/LocalSongRepository.h"
 #include "library/repository/RepositoryRule.h"
@@ -50,6 +52,19 @@ QString playlistOrder(SortType sort)
     default:
         return qualifiedSongOrder(songOrderBy(sort), u"a"_s);
     }
+}
+
+// SQLite refuses statements with more bound values than it allows; long id
+// lists go in slices.
+constexpr qsizetype maxIdsPerStatement = 500;
+
+SqlArgs scopedIdArgs(const QString& playlistRowId, const QStringList& ids)
+{
+    SqlArgs args { playlistRowId };
+    args.reserve(ids.size() + 1);
+    for (const QString& id : ids)
+        args.append(id);
+    return args;
 }
 
 class MissingRemoveId : public std::runtime_error
@@ -173,7 +188,9 @@ QCoro::Task<PagedList<LibrarySong>> fetchPlaylistSongs(
             PageFetcher<Song> fetch = [asked, playlistItemId, sorts](int pageNumber, int pageSize) {
                 return fetchPlaylistSongPage(asked, playlistItemId, sorts, pageNumber, pageSize);
             };
-            QList<Song> all = co_await collectAllPages<Song>(std::move(fetch));
+            QCoro::Task<QList<Song>> collecting = collectAllPages<Song>(std::move(fetch), serverPageSize,
+                serverPageCap, repository_detail::defaultPageKey<Song>(), client.honoursPageSize());
+            QList<Song> all = co_await std::move(collecting);
             answer = wholeListPage(std::move(all));
         } else {
             answer = co_await fetchPlaylistSongPage(&client, playlistItemId, sorts, page, size);
@@ -264,12 +281,18 @@ QCoro::Task<void> deletePlaylistEntriesOfSongs(QString playlistRowId, QStringLis
 {
     if (songRowIds.isEmpty())
         co_return;
-    SqlArgs args { playlistRowId };
-    for (const QString& id : std::as_const(songRowIds))
-        args << id;
-    co_await repositoryDatabase().rawDelete(u"DELETE FROM song_list_relation WHERE song_list_id = ? AND song_id IN ("_s
-            + sqlPlaceholders(int(songRowIds.size())) + u')',
-        std::move(args));
+    auto remove = [playlistRowId, ids = std::move(songRowIds)](SqliteDatabase& db) {
+        SqliteTransaction transaction(db);
+        for (qsizetype start = 0; start < ids.size(); start += maxIdsPerStatement) {
+            const QStringList slice = ids.mid(start, maxIdsPerStatement);
+            db.execute(u"DELETE FROM song_list_relation WHERE song_list_id = ? AND song_id IN ("_s
+                    + sqlPlaceholders(int(slice.size())) + u')',
+                scopedIdArgs(playlistRowId, slice));
+        }
+        transaction.commit();
+    };
+    QCoro::Task<void> deleting = repositoryDatabase().run(std::move(remove));
+    co_await std::move(deleting);
 }
 
 QCoro::Task<QList<PlaylistSongRelation>> findPlaylistEntriesInRange(QString playlistRowId, int low, int high)
@@ -286,17 +309,27 @@ QCoro::Task<QStringList> findPlaylistEntriesOfSongs(QString playlistRowId, QStri
 {
     if (songRowIds.isEmpty())
         co_return QStringList {};
-    SqlArgs args { playlistRowId };
-    for (const QString& id : std::as_const(songRowIds))
-        args << id;
-    const SqlRows rows = co_await repositoryDatabase().query(
-        u"SELECT remove_id FROM song_list_relation WHERE song_list_id = ? AND song_id IN ("_s
-            + sqlPlaceholders(int(songRowIds.size())) + u") ORDER BY remove_id ASC"_s,
-        std::move(args));
+    // A repeated id would come back once per slice that holds it.
+    songRowIds.removeDuplicates();
+    auto read = [playlistRowId, ids = std::move(songRowIds)](SqliteDatabase& db) {
+        SqlRows rows;
+        for (qsizetype start = 0; start < ids.size(); start += maxIdsPerStatement) {
+            const QStringList slice = ids.mid(start, maxIdsPerStatement);
+            rows += db.query(u"SELECT remove_id FROM song_list_relation WHERE song_list_id = ? AND song_id IN ("_s
+                    + sqlPlaceholders(int(slice.size())) + u") ORDER BY remove_id ASC"_s,
+                scopedIdArgs(playlistRowId, slice));
+        }
+        return rows;
+    };
+    QCoro::Task<SqlRows> reading = repositoryDatabase().run(std::move(read));
+    const SqlRows rows = co_await std::move(reading);
     QStringList removeIds;
     removeIds.reserve(rows.size());
     for (const SqlRow& row : rows)
         removeIds.append(row.text(u"remove_id"));
+    // Each slice came sorted; so does the whole list.
+    if (removeIds.size() > 1)
+        std::sort(removeIds.begin(), removeIds.end());
     co_return removeIds;
 }
 

@@ -94,13 +94,14 @@ void logPagingStop(const QString& why, int page);
 //   3. the page's items are appended;
 //   4. an answer whose page size is 0 ends the loop (the whole list in one page);
 //   5. with a total: page x page size >= total ends the loop;
-//   6. a page with fewer items than its page size ends the loop (with or without
-//      a total);
+//   6. with `shortPageEnds` (a server known to fill every page but the last),
+//      a page with fewer items than its page size ends the loop; a server that
+//      caps its pages below the asked size is paged on;
 //   7. after `pageCap` pages the loop ends with a warning.
 // A failing page request propagates to the caller, with nothing returned.
 template<class T>
 QCoro::Task<QList<T>> collectAllPages(PageFetcher<T> fetch, int pageSize = serverPageSize, int pageCap = serverPageCap,
-    PageItemKey<T> key = repository_detail::defaultPageKey<T>())
+    PageItemKey<T> key = repository_detail::defaultPageKey<T>(), bool shortPageEnds = true)
 {
     QList<T> all;
     QStringList previousKeys;
@@ -137,7 +138,7 @@ QCoro::Task<QList<T>> collectAllPages(PageFetcher<T> fetch, int pageSize = serve
             break;
         if (answer.total && qint64(page) * answer.pageSize >= *answer.total)
             break;
-        if (received < answer.pageSize)
+        if (shortPageEnds && received < answer.pageSize)
             break;
     }
     co_return all;

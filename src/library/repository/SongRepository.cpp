@@ -4,6 +4,7 @@
 #include "library/LibrarySort.h"
 #include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
+#include "library/repository/AlbumRepository.h"
 #include "library/repository/FolderRepository.h"
 #include "library/repository/LocalSongRepository.h"
 #include "library/repository/RepositoryRule.h"
@@ -122,7 +123,8 @@ QCoro::Task<PagedList<LibrarySong>> fetchSongsFromServer(
         SongPageRequest request { &client, query };
         PageFetcher<Song> fetch
             = [request](int pageNumber, int pageSize) { return requestSongPage(request, pageNumber, pageSize); };
-        QCoro::Task<QList<Song>> collecting = collectAllPages<Song>(std::move(fetch));
+        QCoro::Task<QList<Song>> collecting = collectAllPages<Song>(std::move(fetch), serverPageSize, serverPageCap,
+            repository_detail::defaultPageKey<Song>(), client.honoursPageSize());
         QList<Song> collected = co_await std::move(collecting);
         answer = wholeListPage(std::move(collected));
     } else {
@@ -139,24 +141,6 @@ QCoro::Task<PagedList<LibrarySong>> fetchSongsFromServer(
     result.page = answer.page;
     result.pageSize = answer.pageSize;
     co_return result;
-}
-
-QCoro::Task<std::optional<QString>> firstAlbumArtistOfAlbum(QString albumRowId)
-{
-    SqlArgs args { albumRowId };
-    QCoro::Task<SqlRows> reading
-        = repositoryDatabase().query(u"SELECT album_artist FROM album WHERE _id = ? LIMIT 1"_s, std::move(args));
-    const SqlRows rows = co_await std::move(reading);
-    if (rows.isEmpty())
-        co_return std::nullopt;
-    const QStringList artists = parseMultiValue(rows.first().value(u"album_artist"));
-    for (const QString& artist : artists) {
-        if (!artist.isEmpty()) {
-            std::optional<QString> name = artist;
-            co_return name;
-        }
-    }
-    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> artistNameOfRow(QString artistRowId)
@@ -300,8 +284,9 @@ QList<LibrarySong> librarySongsFromSongs(const QList<Song>& songs, std::optional
     return result;
 }
 
-QCoro::Task<SongListQuery> songListQueryFor(MusicServerType serverType, QList<LibraryFilter> filters)
+QCoro::Task<SongListQuery> songListQueryFor(const MusicServerClient& client, QList<LibraryFilter> filters)
 {
+    const MusicServerType serverType = client.musicServerType();
     SongListQuery query;
     const bool audioStation = serverType == MusicServerType::audioStation;
     for (const LibraryFilter& filter : std::as_const(filters)) {
@@ -314,7 +299,9 @@ QCoro::Task<SongListQuery> songListQueryFor(MusicServerType serverType, QList<Li
             break;
         case FilterType::album:
             if (audioStation) {
-                QCoro::Task<std::optional<QString>> reading = firstAlbumArtistOfAlbum(filter.valueText());
+                // Callers pass the album's server id (or its row id); the
+                // lookup stays within the client's library.
+                QCoro::Task<std::optional<QString>> reading = firstAlbumArtistOf(client, filter.valueText());
                 const std::optional<QString> artist = co_await std::move(reading);
                 if (artist)
                     query.artistId = *artist;
@@ -368,8 +355,7 @@ QCoro::Task<PagedList<LibrarySong>> fetchSongs(MusicServerClient& client, int si
         }
         std::exception_ptr failure;
         try {
-            QCoro::Task<SongListQuery> building
-                = songListQueryFor(serverType, filters.value_or(QList<LibraryFilter>()));
+            QCoro::Task<SongListQuery> building = songListQueryFor(client, filters.value_or(QList<LibraryFilter>()));
             SongListQuery query = co_await std::move(building);
             QList<SortOption> serverSorts;
             for (SortType sort : std::as_const(sorts))

@@ -56,6 +56,7 @@ QList<LibrarySong> librarySongsFromSongs(const QList<Song>& songs, std::optional
 
 // The parameters of the client's song-list call for these filters (the last
 // filter setting a parameter wins). Audio Station takes names where other kinds
-// take ids: the album filter sends the album's first album artist, the artist
-// filter the artist's name, both read from the stored rows.
-QCoro::Task<SongListQuery> songListQueryFor(MusicServerType serverType, QList<LibraryFilter> filters);
+// take ids: the album filter sends the first album artist of the client's
+// stored album with that server id (or row id), the artist filter the artist's
+// name, both read from the stored rows.
+QCoro::Task<SongListQuery> songListQueryFor(const MusicServerClient& client, QList<LibraryFilter> filters);

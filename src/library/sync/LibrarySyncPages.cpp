@@ -14,21 +14,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 template<class T>
-QStringList idsOf(const QList<T>& items)
-{
-    QStringList ids;
-    ids.reserve(items.size());
-    for (const T& item : items)
-        ids.append(item.id);
-    return ids;
-}
-
-template<class T>
-SyncPagePair<T> combinePages(PagedList<T> first, PagedList<T> second)
+SyncPagePair<T> combinePages(PagedList<T> first, PagedList<T> second, bool shortPageEnds)
 {
     SyncPagePair<T> pair;
-    const bool repeated = !second.items.isEmpty() && idsOf(second.items) == idsOf(first.items);
-    pair.hasMore = hasMorePages(first) && hasMorePages(second) && !repeated;
+    const bool repeated = !second.items.isEmpty() && itemIdsOf(second.items) == itemIdsOf(first.items);
+    pair.repeated = repeated;
+    pair.hasMore = hasMorePages(first, shortPageEnds) && hasMorePages(second, shortPageEnds) && !repeated;
     pair.items = first.items;
     pair.pages.append(std::move(first.items));
     if (!repeated) {
@@ -61,7 +52,8 @@ QCoro::Task<PagedList<Album>> albumPage(MusicServerClient& client, int page)
 // Awaits both requests even when the first fails, so that neither outlives
 // the pair and a failure always comes after both have ended.
 template<class T>
-QCoro::Task<SyncPagePair<T>> awaitPair(QCoro::Task<PagedList<T>> firstRequest, QCoro::Task<PagedList<T>> secondRequest)
+QCoro::Task<SyncPagePair<T>> awaitPair(
+    QCoro::Task<PagedList<T>> firstRequest, QCoro::Task<PagedList<T>> secondRequest, bool shortPageEnds)
 {
     std::exception_ptr failure;
     PagedList<T> first;
@@ -79,7 +71,7 @@ QCoro::Task<SyncPagePair<T>> awaitPair(QCoro::Task<PagedList<T>> firstRequest, Q
     }
     if (failure)
         std::rethrow_exception(failure);
-    SyncPagePair<T> pair = combinePages(std::move(first), std::move(second));
+    SyncPagePair<T> pair = combinePages(std::move(first), std::move(second), shortPageEnds);
     co_return pair;
 }
 
@@ -89,7 +81,7 @@ QCoro::Task<SyncPagePair<Song>> fetchSongPagePair(MusicServerClient& client, int
 {
     QCoro::Task<PagedList<Song>> first = songPage(client, firstPage, order);
     QCoro::Task<PagedList<Song>> second = songPage(client, firstPage + 1, order);
-    SyncPagePair<Song> pair = co_await awaitPair(std::move(first), std::move(second));
+    SyncPagePair<Song> pair = co_await awaitPair(std::move(first), std::move(second), client.honoursPageSize());
     co_return pair;
 }
 
@@ -97,7 +89,7 @@ QCoro::Task<SyncPagePair<Album>> fetchAlbumPagePair(MusicServerClient& client, i
 {
     QCoro::Task<PagedList<Album>> first = albumPage(client, firstPage);
     QCoro::Task<PagedList<Album>> second = albumPage(client, firstPage + 1);
-    SyncPagePair<Album> pair = co_await awaitPair(std::move(first), std::move(second));
+    SyncPagePair<Album> pair = co_await awaitPair(std::move(first), std::move(second), client.honoursPageSize());
     co_return pair;
 }
 
@@ -162,6 +154,25 @@ QCoro::Task<int> deleteUnusedFolders(QString sectionId, QString serverId)
     co_return count;
 }
 
+QCoro::Task<bool> isSyncUnfinished(QString sectionId, QString serverId)
+{
+    SqlArgs args { serverId, sectionId };
+    QCoro::Task<SqlRows> reading = repositoryDatabase().query(
+        u"SELECT 1 FROM unfinished_sync WHERE server_id = ? AND section_id = ?"_s, std::move(args));
+    const SqlRows rows = co_await std::move(reading);
+    co_return !rows.isEmpty();
+}
+
+QCoro::Task<void> setSyncUnfinished(QString sectionId, QString serverId, bool unfinished)
+{
+    SqlArgs args { serverId, sectionId };
+    const QString sql = unfinished
+        ? u"INSERT OR REPLACE INTO unfinished_sync (server_id, section_id) VALUES (?, ?)"_s
+        : u"DELETE FROM unfinished_sync WHERE server_id = ? AND section_id = ?"_s;
+    QCoro::Task<void> writing = repositoryDatabase().execute(sql, std::move(args));
+    co_await std::move(writing);
+}
+
 QCoro::Task<int> deletePlaylistsNotIn(QStringList keptItemIds, QString sectionId, QString serverId)
 {
     auto work = [keptItemIds, sectionId, serverId](SqliteDatabase& db) {
@@ -189,21 +200,27 @@ QCoro::Task<std::optional<LibraryPlaylist>> fetchPlaylistRow(MusicServerClient& 
 {
     const QString serverId = client.server().id;
     const QString sectionId = client.sectionId();
+    std::optional<Playlist> playlist;
+    // Only the server's failure is logged and skipped; a failed write reaches
+    // the caller like every other write-back.
+    bool failed = false;
     try {
-        const std::optional<Playlist> playlist = co_await client.getPlaylist(playlistId);
-        if (!playlist) {
-            QCoro::Task<int> deleting = deletePlaylistRow(playlistId, sectionId, serverId);
-            co_await std::move(deleting);
-            co_return std::nullopt;
-        }
-        std::optional<LibraryPlaylist> row = libraryPlaylistFromPlaylist(*playlist);
-        QCoro::Task<qint64> saving = saveLibraryPlaylist(*row);
-        co_await std::move(saving);
-        co_return row;
+        playlist = co_await client.getPlaylist(playlistId);
     } catch (...) {
         logServerFailure(u"playlistDetailExt error: "_s, std::current_exception());
+        failed = true;
     }
-    co_return std::nullopt;
+    if (failed)
+        co_return std::nullopt;
+    if (!playlist) {
+        QCoro::Task<int> deleting = deletePlaylistRow(playlistId, sectionId, serverId);
+        co_await std::move(deleting);
+        co_return std::nullopt;
+    }
+    std::optional<LibraryPlaylist> row = libraryPlaylistFromPlaylist(*playlist);
+    QCoro::Task<qint64> saving = saveLibraryPlaylist(*row);
+    co_await std::move(saving);
+    co_return row;
 }
 
 QCoro::Task<qint64> saveLibraryPlaylist(LibraryPlaylist playlist)

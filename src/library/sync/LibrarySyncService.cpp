@@ -22,6 +22,8 @@
 #include "servers/NetworkWatcher.h"
 #include "servers/subsonic/SubsonicClient.h"
 
+#include <QTimer>
+
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -69,6 +71,24 @@ QList<To> convertAll(const QList<From>& items, const QString& syncId, To (*conve
     return result;
 }
 
+// Watches the pages of one paging for a short page that more items follow:
+// the server answered fewer than were asked, and paging by page number then
+// skipped what lay between. Such a paging has not seen the whole list.
+struct SkippedItemsWatch
+{
+    bool shortSeen = false;
+    bool skipped = false;
+
+    template<class T>
+    void see(const QList<T>& page, int asked)
+    {
+        if (page.isEmpty())
+            return;
+        skipped = skipped || shortSeen;
+        shortSeen = shortSeen || page.size() < asked;
+    }
+};
+
 } // namespace
 
 LibrarySyncService::LibrarySyncService(LibrarySyncContext context)
@@ -113,11 +133,85 @@ LibrarySyncContext LibrarySyncService::contextFor(AppServices& services)
     return context;
 }
 
+LibrarySyncHold::LibrarySyncHold(std::weak_ptr<QHash<QString, int>> holds, QString serverId)
+    : m_holds(std::move(holds))
+    , m_serverId(std::move(serverId))
+{
+    if (const std::shared_ptr<QHash<QString, int>> counts = m_holds.lock())
+        ++(*counts)[m_serverId];
+}
+
+LibrarySyncHold::LibrarySyncHold(LibrarySyncHold&& other) noexcept
+    : m_holds(std::exchange(other.m_holds, {}))
+    , m_serverId(std::move(other.m_serverId))
+{
+}
+
+LibrarySyncHold& LibrarySyncHold::operator=(LibrarySyncHold&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_holds = std::exchange(other.m_holds, {});
+        m_serverId = std::move(other.m_serverId);
+    }
+    return *this;
+}
+
+LibrarySyncHold::~LibrarySyncHold()
+{
+    release();
+}
+
+void LibrarySyncHold::release()
+{
+    const std::shared_ptr<QHash<QString, int>> counts = std::exchange(m_holds, {}).lock();
+    if (counts && --(*counts)[m_serverId] <= 0)
+        counts->remove(m_serverId);
+}
+
+LibrarySyncService::Work::Work(LibrarySyncService& service, QString serverId)
+    : m_service(service)
+    , m_serverId(std::move(serverId))
+{
+    ++m_service.m_work[m_serverId];
+}
+
+LibrarySyncService::Work::~Work()
+{
+    if (--m_service.m_work[m_serverId] <= 0)
+        m_service.m_work.remove(m_serverId);
+    // Resumed from the event loop, not from inside the frame that is ending.
+    const QList<std::coroutine_handle<>> waiters = std::exchange(m_service.m_waiters, {});
+    for (const std::coroutine_handle<> waiter : waiters)
+        QTimer::singleShot(0, m_service.m_wakeContext.get(), [waiter] { waiter.resume(); });
+}
+
+bool LibrarySyncService::isHeld(const QString& serverId) const
+{
+    return m_holds->value(serverId) > 0;
+}
+
+QCoro::Task<LibrarySyncHold> LibrarySyncService::cancelLibraryAndWait(QString serverId)
+{
+    LibrarySyncHold hold(m_holds, serverId);
+    while (m_work.value(serverId) > 0) {
+        NextWorkEnd next { *this };
+        co_await next;
+    }
+    co_return hold;
+}
+
+bool LibrarySyncService::libraryClosed(const MusicServerClient& client) const
+{
+    const QString& serverId = client.server().id;
+    if (isHeld(serverId))
+        return true;
+    return m_context.serverRegistered && !m_context.serverRegistered(serverId);
+}
+
 bool LibrarySyncService::stopRequested(const MusicServerClient& client) const
 {
-    if (m_cancelled)
-        return true;
-    return m_context.serverRegistered && !m_context.serverRegistered(client.server().id);
+    return m_cancelled || libraryClosed(client);
 }
 
 bool LibrarySyncService::canListAllSongs(const MusicServerClient& client) const
@@ -160,6 +254,11 @@ QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> 
         logWarning(u"同步数据任务正在进行或当前处于离线模式"_s);
         co_return;
     }
+    if (isHeld(client->server().id)) {
+        logWarning(u"资料库正在移除，不同步数据"_s);
+        co_return;
+    }
+    const Work work(*this, client->server().id);
     m_cancelled = false;
     const QString id = m_context.newSyncId ? m_context.newSyncId() : randomAlphanumeric(10);
     m_syncId = id;
@@ -174,26 +273,40 @@ QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> 
         if (server->directMode) {
             endLine = u"服务器状态同步完成"_s;
         } else {
-            const int serverCount
-                = server->info && server->info->scanStatus ? server->info->scanStatus->count.value_or(0) : 0;
-            QCoro::Task<int> counting = countLibrarySongs(client->sectionId(), server->id);
+            const QString serverId = server->id;
+            const QString sectionId = client->sectionId();
+            const std::optional<int> serverCount
+                = server->info && server->info->scanStatus ? server->info->scanStatus->count : std::nullopt;
+            QCoro::Task<int> counting = countLibrarySongs(sectionId, serverId);
             const int localCount = co_await std::move(counting);
-            logInfo(u"服务器歌曲数量："_s + QString::number(serverCount) + u"，本地歌曲数量："_s
+            QCoro::Task<bool> checking = isSyncUnfinished(sectionId, serverId);
+            const bool unfinished = co_await std::move(checking);
+            logInfo(u"服务器歌曲数量："_s + QString::number(serverCount.value_or(0)) + u"，本地歌曲数量："_s
                 + QString::number(localCount));
             const bool incremental = m_context.incrementalSync ? m_context.incrementalSync() : true;
-            // An empty library is always filled, also from a server that tells no count.
-            if (!force && localCount > 0 && localCount >= serverCount) {
+            // The count tells nothing when the server sent none, nor after a
+            // synchronisation that did not finish: its gaps need not show in it.
+            if (!force && !unfinished && serverCount && localCount > 0 && localCount >= *serverCount) {
                 logInfo(u"服务端歌曲数量少于本地歌曲数量，无需同步"_s);
-            } else if (incremental || force || localCount < 1) {
-                // Once stopped, the later steps would only write into a library
-                // that is being cancelled or removed.
-                co_await syncSongs(id, localCount, *client, force);
+            } else if (incremental || force || localCount < 1 || unfinished) {
+                QCoro::Task<void> marking = setSyncUnfinished(sectionId, serverId, true);
+                co_await std::move(marking);
+                m_stepUnfinished = false;
+                // An unfinished earlier run is completed by reading the whole
+                // list again. Once stopped, the later steps would only write
+                // into a library that is being cancelled or removed.
+                const bool wholeList = force || unfinished;
+                co_await syncSongs(id, localCount, *client, wholeList);
                 if (!stopRequested(*client))
                     co_await syncAlbums(id, *client);
                 if (!stopRequested(*client))
                     co_await syncArtists(id, *client);
                 if (!stopRequested(*client))
                     co_await syncPlaylists(id, client.get());
+                if (!m_stepUnfinished && !stopRequested(*client)) {
+                    QCoro::Task<void> clearing = setSyncUnfinished(sectionId, serverId, false);
+                    co_await std::move(clearing);
+                }
             } else {
                 logWarning(u"增量同步未开启，无需同步数据"_s);
             }
@@ -211,8 +324,7 @@ QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> 
 QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkSongs(QString id, MusicServerClient& client, bool full)
 {
     // A whole walk goes oldest first: songs added meanwhile land behind the
-    // pages already read, so an interrupted first walk leaves its gap at the
-    // newest end, where the next unforced walk starts.
+    // pages already read.
     const bool incremental = m_context.incrementalSync ? m_context.incrementalSync() : true;
     SortOption order { Sort::recentAdd, !full };
     if (full && !incremental)
@@ -221,6 +333,8 @@ QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkSongs(QString i
     constexpr qsizetype songsPerCommit = 20 * syncPageSize;
     std::optional<QCoro::Task<QList<LibrarySong>>> pendingWrite;
     QList<LibrarySong> unwritten;
+    QStringList lastPageIds;
+    SkippedItemsWatch skipWatch;
     WalkEnd end = WalkEnd::completed;
     for (int first = 1;; first += 2) {
         if (first > serverPageCap) {
@@ -236,6 +350,20 @@ QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkSongs(QString i
         SyncPagePair<Song> pair = co_await std::move(fetching);
         if (pair.items.isEmpty())
             break;
+        // A server that ignores the page number shows the same page again:
+        // the walk has not seen the whole list.
+        if (!lastPageIds.isEmpty() && itemIdsOf(pair.pages.first()) == lastPageIds) {
+            logWarning(u"同步歌曲分页重复"_s);
+            end = WalkEnd::incomplete;
+            break;
+        }
+        lastPageIds = itemIdsOf(pair.pages.last());
+        if (pair.repeated) {
+            logWarning(u"同步歌曲分页重复"_s);
+            end = WalkEnd::incomplete;
+        }
+        for (const QList<Song>& page : std::as_const(pair.pages))
+            skipWatch.see(page, syncPageSize);
         QList<LibrarySong> songs = librarySongsFromSongs(pair.items, id);
         bool reachedKnownPage = false;
         if (!full) {
@@ -255,7 +383,7 @@ QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkSongs(QString i
             break;
         }
         unwritten.append(std::move(songs));
-        const bool last = reachedKnownPage || !pair.hasMore;
+        const bool last = reachedKnownPage || !pair.hasMore || pair.repeated;
         // Every commit rewrites the index pages it touched; several pairs
         // share one. One write runs at a time, while the next pages arrive.
         if (last || unwritten.size() >= songsPerCommit) {
@@ -271,11 +399,15 @@ QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkSongs(QString i
     }
     if (pendingWrite)
         co_await std::move(*pendingWrite);
-    // Read before the paging ended (an empty pair, the page cap); a stopped
-    // walk writes nothing more.
+    // Read before the paging ended (an empty pair, the page cap, a repeated
+    // page); a stopped walk writes nothing more.
     if (end != WalkEnd::stopped && !unwritten.isEmpty()) {
         QCoro::Task<QList<LibrarySong>> writing = saveSongsWithFolders(std::move(unwritten));
         co_await std::move(writing);
+    }
+    if (end == WalkEnd::completed && skipWatch.skipped) {
+        logWarning(u"同步歌曲分页不完整"_s);
+        end = WalkEnd::incomplete;
     }
     co_return end;
 }
@@ -302,13 +434,19 @@ QCoro::Task<void> LibrarySyncService::syncSongs(QString id, int localCount, Musi
         logWarning(u"服务器不支持直接获取歌曲数据"_s);
         co_return;
     }
+    const Work work(*this, client.server().id);
     logInfo(u"同步歌曲数据中"_s + idSuffix(id));
     publish(BackgroundTaskType::loadingSong, true, stepText(BackgroundTaskType::loadingSong, 0));
     try {
-        const bool full = force || localCount < 1;
+        // Only pages that come newest first let a walk end at the first page
+        // it already holds; in any other order new songs may lie behind it.
+        const bool full = force || localCount < 1 || !client.listsSongsNewestFirst();
         QCoro::Task<WalkEnd> walking = walkSongs(id, client, full);
         const WalkEnd end = co_await std::move(walking);
+        if (end != WalkEnd::completed)
+            m_stepUnfinished = true;
         if (end == WalkEnd::stopped || stopRequested(client)) {
+            m_stepUnfinished = true;
             logWarning(u"取消同步任务"_s);
             publish(BackgroundTaskType::loadingSong, false);
             co_return;
@@ -331,12 +469,15 @@ QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& 
     const bool perAlbumSongs = !canListAllSongs(client);
     const QString serverId = client.server().id;
     const QString sectionId = client.sectionId();
+    const Work work(*this, serverId);
     logInfo(u"同步专辑数据中"_s + idSuffix(id));
     publish(BackgroundTaskType::loadingAlbum, true, stepText(BackgroundTaskType::loadingAlbum, 0));
     try {
         bool complete = false;
         bool songsComplete = true;
         bool stopped = false;
+        QStringList lastPageIds;
+        SkippedItemsWatch skipWatch;
         for (int first = 1;; first += 2) {
             if (first > serverPageCap) {
                 logWarning(u"同步专辑页数超过上限"_s);
@@ -358,6 +499,15 @@ QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& 
                 complete = true;
                 break;
             }
+            // A page shown again: the server ignores the page number, and what
+            // it never showed must not be taken for gone.
+            if (!lastPageIds.isEmpty() && itemIdsOf(pair.pages.first()) == lastPageIds) {
+                logWarning(u"同步专辑分页重复"_s);
+                break;
+            }
+            lastPageIds = itemIdsOf(pair.pages.last());
+            for (const QList<Album>& page : std::as_const(pair.pages))
+                skipWatch.see(page, syncPageSize);
             if (stopRequested(client)) {
                 stopped = true;
                 break;
@@ -380,6 +530,10 @@ QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& 
                         songsComplete = false;
                         continue;
                     }
+                    if (stopRequested(client)) {
+                        stopped = true;
+                        break;
+                    }
                     QCoro::Task<QList<LibrarySong>> writing
                         = saveSongsWithFolders(librarySongsFromSongs(albumSongs.items, id));
                     co_await std::move(writing);
@@ -389,11 +543,21 @@ QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& 
             }
             publish(BackgroundTaskType::loadingAlbum, true,
                 stepText(BackgroundTaskType::loadingAlbum, qint64(first + 1) * syncPageSize));
+            if (pair.repeated) {
+                logWarning(u"同步专辑分页重复"_s);
+                break;
+            }
             if (!pair.hasMore) {
                 complete = true;
                 break;
             }
         }
+        if (complete && skipWatch.skipped) {
+            logWarning(u"同步专辑分页不完整"_s);
+            complete = false;
+        }
+        if (!complete || !songsComplete)
+            m_stepUnfinished = true;
         if (stopped || stopRequested(client)) {
             logWarning(u"取消同步任务"_s);
             publish(BackgroundTaskType::loadingAlbum, false);
@@ -408,6 +572,7 @@ QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& 
             }
         }
     } catch (...) {
+        m_stepUnfinished = true;
         publish(BackgroundTaskType::loadingAlbum, false);
         throw;
     }
@@ -419,12 +584,14 @@ QCoro::Task<void> LibrarySyncService::syncArtists(QString id, MusicServerClient&
 {
     const QString serverId = client.server().id;
     const QString sectionId = client.sectionId();
+    const Work work(*this, serverId);
     logInfo(u"同步歌手数据中"_s + idSuffix(id));
     publish(BackgroundTaskType::loadingArtist, true, stepText(BackgroundTaskType::loadingArtist, 0));
     try {
         bool complete = false;
         bool stopped = false;
         QStringList previousIds;
+        SkippedItemsWatch skipWatch;
         for (int page = 1; page <= serverPageCap; ++page) {
             if (stopRequested(client)) {
                 stopped = true;
@@ -441,23 +608,31 @@ QCoro::Task<void> LibrarySyncService::syncArtists(QString id, MusicServerClient&
             QStringList ids;
             for (const Artist& artist : answer.items)
                 ids.append(artist.itemId);
-            // A server that ignores the page number has shown everything it has.
+            // A server that ignores the page number shows its first page again;
+            // what it never showed must not be taken for gone.
             if (ids == previousIds) {
-                complete = true;
+                logWarning(u"同步歌手分页重复"_s);
                 break;
             }
             previousIds = ids;
+            skipWatch.see(answer.items, answer.pageSize > 0 ? syncPageSize : 0);
             if (stopRequested(client)) {
                 stopped = true;
                 break;
             }
             QCoro::Task<void> saving = saveArtistRows(convertAll(answer.items, id, &libraryArtistFromArtist));
             co_await std::move(saving);
-            if (!hasMorePages(answer)) {
+            if (!hasMorePages(answer, client.honoursPageSize())) {
                 complete = true;
                 break;
             }
         }
+        if (complete && skipWatch.skipped) {
+            logWarning(u"同步歌手分页不完整"_s);
+            complete = false;
+        }
+        if (!complete)
+            m_stepUnfinished = true;
         if (stopped || stopRequested(client)) {
             logWarning(u"取消同步任务"_s);
             publish(BackgroundTaskType::loadingArtist, false);
@@ -468,6 +643,7 @@ QCoro::Task<void> LibrarySyncService::syncArtists(QString id, MusicServerClient&
             co_await std::move(deleting);
         }
     } catch (...) {
+        m_stepUnfinished = true;
         publish(BackgroundTaskType::loadingArtist, false);
         throw;
     }
@@ -491,6 +667,9 @@ QCoro::Task<void> LibrarySyncService::syncPlaylists(QString id, MusicServerClien
     }
     const QString serverId = client->server().id;
     const QString sectionId = client->sectionId();
+    if (isHeld(serverId))
+        co_return;
+    const Work work(*this, serverId);
     logInfo(u"同步歌单数据中"_s + idSuffix(id));
     publish(BackgroundTaskType::loadingSongList, true, stepText(BackgroundTaskType::loadingSongList, 0));
     try {
@@ -499,6 +678,7 @@ QCoro::Task<void> LibrarySyncService::syncPlaylists(QString id, MusicServerClien
         int i = 0;
         for (const Playlist& playlist : playlists.items) {
             if (stopRequested(*client)) {
+                m_stepUnfinished = true;
                 logWarning(u"取消同步任务"_s);
                 publish(BackgroundTaskType::loadingSongList, false);
                 co_return;
@@ -508,6 +688,7 @@ QCoro::Task<void> LibrarySyncService::syncPlaylists(QString id, MusicServerClien
             publish(BackgroundTaskType::loadingSongList, true, stepText(BackgroundTaskType::loadingSongList, ++i));
         }
         if (stopRequested(*client)) {
+            m_stepUnfinished = true;
             logWarning(u"取消同步任务"_s);
             publish(BackgroundTaskType::loadingSongList, false);
             co_return;
@@ -517,6 +698,7 @@ QCoro::Task<void> LibrarySyncService::syncPlaylists(QString id, MusicServerClien
         QCoro::Task<int> deleting = deletePlaylistsNotIn(listed, sectionId, serverId);
         co_await std::move(deleting);
     } catch (...) {
+        m_stepUnfinished = true;
         publish(BackgroundTaskType::loadingSongList, false);
         throw;
     }
@@ -532,16 +714,22 @@ QCoro::Task<void> LibrarySyncService::syncPlaylist(QString playlistItemId, Music
         held = currentClient();
         client = held.get();
     }
-    if (!client)
+    // The cancelled flag is for a running synchronisation, whose playlist step
+    // checks it; a refresh of its own only stops for a library being removed.
+    if (!client || libraryClosed(*client))
         co_return;
+    // A library removal waits for this refresh to end, its writes included.
+    const Work work(*this, client->server().id);
     QCoro::Task<std::optional<LibraryPlaylist>> fetching = fetchPlaylistRow(*client, playlistItemId);
     std::optional<LibraryPlaylist> playlist = co_await std::move(fetching);
-    if (!playlist)
+    if (!playlist || libraryClosed(*client))
         co_return;
     if (!client->server().directMode) {
         QCoro::Task<PagedList<LibrarySong>> firstEntry
             = fetchPlaylistSongs(*client, playlist->id, playlist->name, 1, SortType::idAsc, 1);
         const PagedList<LibrarySong> entries = co_await std::move(firstEntry);
+        if (libraryClosed(*client))
+            co_return;
         if (playlist->songCount == 0) {
             playlist->songCount = int(entries.items.size());
             QCoro::Task<qint64> saving = saveLibraryPlaylist(*playlist);

@@ -3,8 +3,12 @@
 #include "model/Enums.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
 #include <QString>
 
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +38,25 @@ struct LibrarySyncContext
     std::function<QString()> newSyncId;
 };
 
+// While it lives, no synchronisation work of its library starts or writes.
+class LibrarySyncHold
+{
+public:
+    LibrarySyncHold() = default;
+    LibrarySyncHold(std::weak_ptr<QHash<QString, int>> holds, QString serverId);
+    LibrarySyncHold(LibrarySyncHold&& other) noexcept;
+    LibrarySyncHold& operator=(LibrarySyncHold&& other) noexcept;
+    LibrarySyncHold(const LibrarySyncHold&) = delete;
+    LibrarySyncHold& operator=(const LibrarySyncHold&) = delete;
+    ~LibrarySyncHold();
+
+    void release();
+
+private:
+    std::weak_ptr<QHash<QString, int>> m_holds;
+    QString m_serverId;
+};
+
 // Copies a server library into the library database in the background: songs,
 // albums, artists and playlists, one library at a time, with progress shown as
 // background-task events. Everything runs on the UI thread.
@@ -51,12 +74,21 @@ public:
     // Stops a running synchronisation at its next page, playlist or write. The
     // flag stays set until the next synchronisation starts.
     void cancel() { m_cancelled = true; }
+    // Stops every synchronisation work of the server's library (a running
+    // synchronisation, playlist step or playlist refresh) and waits until it
+    // has ended, its last write included. Until the hold is released no work
+    // of that library starts or writes; the library removal keeps it while it
+    // deletes the rows and forgets the server.
+    QCoro::Task<LibrarySyncHold> cancelLibraryAndWait(QString serverId);
 
     // The server's library, or the current server's; its client, or the current
     // one. Refused while one runs or the network is not usable.
     QCoro::Task<void> syncLibrary(std::shared_ptr<ServerConfig> server = nullptr, bool force = false);
 
     // The steps, public for the callers that run one alone.
+    // Forced, an empty library, or a server that does not keep the newest-first
+    // order: the whole list is read and rows it did not show are dropped.
+    // Otherwise the newest pages up to the first one already stored.
     QCoro::Task<void> syncSongs(QString id, int localCount, MusicServerClient& client, bool force);
     QCoro::Task<void> syncAlbums(QString id, MusicServerClient& client);
     QCoro::Task<void> syncArtists(QString id, MusicServerClient& client);
@@ -71,11 +103,38 @@ public:
 
 private:
     enum class WalkEnd { completed, stopped, incomplete };
+    // Counts one piece of work of a library while it lives.
+    class Work
+    {
+    public:
+        Work(LibrarySyncService& service, QString serverId);
+        Work(const Work&) = delete;
+        Work& operator=(const Work&) = delete;
+        ~Work();
+
+    private:
+        LibrarySyncService& m_service;
+        QString m_serverId;
+    };
+
+    // Resumes its coroutine after the next piece of work has ended.
+    struct NextWorkEnd
+    {
+        LibrarySyncService& service;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiter) { service.m_waiters.append(waiter); }
+        void await_resume() const noexcept { }
+    };
+
+    bool isHeld(const QString& serverId) const;
 
     QCoro::Task<WalkEnd> walkSongs(QString id, MusicServerClient& client, bool full);
     QCoro::Task<void> removeStaleSongs(QString id, MusicServerClient& client);
     // The current server's client, when a step was called without one.
     std::shared_ptr<MusicServerClient> currentClient() const;
+    // Is the library being removed, or gone from the registry?
+    bool libraryClosed(const MusicServerClient& client) const;
+    // Closed, or the running synchronisation cancelled.
     bool stopRequested(const MusicServerClient& client) const;
     bool canListAllSongs(const MusicServerClient& client) const;
     void publish(BackgroundTaskType kind, bool running, std::optional<QString> message = std::nullopt);
@@ -83,6 +142,16 @@ private:
     LibrarySyncContext m_context;
     std::optional<QString> m_syncId;
     bool m_cancelled = false;
+    // Set by a step that ended before the server's end (stopped, a failed or
+    // repeated page, the page cap): the library stays marked unfinished.
+    bool m_stepUnfinished = false;
+    // Running work and holds, by server id.
+    QHash<QString, int> m_work;
+    std::shared_ptr<QHash<QString, int>> m_holds = std::make_shared<QHash<QString, int>>();
+    // Waiting for work to end; each is resumed once, from the event loop.
+    QList<std::coroutine_handle<>> m_waiters;
+    // Wake-ups are posted to it, so none outlives the service.
+    std::unique_ptr<QObject> m_wakeContext = std::make_unique<QObject>();
 };
 
 // The process-wide service of the application services, made on first use.

@@ -27,6 +27,8 @@ public:
     QString quickConnectDirectory = defaultQuickConnectDirectory.toString();
 
     MusicServerType musicServerType() const override { return MusicServerType::audioStation; }
+    bool listsSongsNewestFirst() const override { return true; }
+    bool honoursPageSize() const override { return true; }
 
     // The API descriptions of the server, loaded by the first call that needs a
     // CGI path and kept for the life of the client.

@@ -41,6 +41,8 @@ public:
     MediaBrowserClient(ServerConfig &server, HttpClient *httpClient, const MediaBrowserDialect &dialect);
 
     MusicServerType musicServerType() const override { return m_dialect.kind; }
+    bool listsSongsNewestFirst() const override { return true; }
+    bool honoursPageSize() const override { return true; }
     // The selected library view, "" when none is selected.
     QString sectionId() const override;
 

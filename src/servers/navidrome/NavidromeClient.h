@@ -23,6 +23,8 @@ public:
     NavidromeClient(ServerConfig& server, HttpClient* httpClient);
 
     MusicServerType musicServerType() const override { return MusicServerType::navidrome; }
+    bool listsSongsNewestFirst() const override { return true; }
+    bool honoursPageSize() const override { return true; }
 
     QCoro::Task<bool> ensureConnected(std::optional<QString> host = std::nullopt) override;
     QCoro::Task<bool> login() override;

@@ -29,6 +29,8 @@ public:
     QString accountServiceUrl;
 
     MusicServerType musicServerType() const override { return MusicServerType::plex; }
+    bool listsSongsNewestFirst() const override { return true; }
+    bool honoursPageSize() const override { return true; }
     // The selected music section, "" when none is selected.
     QString sectionId() const override;
     // The account of the last sign-in; memory only.

@@ -42,6 +42,11 @@ public:
 
     MusicServerType musicServerType() const override { return kind; }
     QString sectionId() const override { return section; }
+    // What the fake server promises a walk; a test turns either off.
+    bool newestFirst = true;
+    bool fullPages = true;
+    bool listsSongsNewestFirst() const override { return newestFirst; }
+    bool honoursPageSize() const override { return fullPages; }
 
     // The failure a handler throws for a server that cannot be reached.
     static HttpError serverDown(const QString& message = u"connection refused"_s)

@@ -4,12 +4,14 @@
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
+#include "support/TestLog.h"
 #include "support/TestTask.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 // A real library file in a temporary folder behind the process-wide services.
 class LibraryFileTest : public testing::Test
@@ -22,12 +24,15 @@ protected:
         db = runTask(openLibraryDatabaseAt(dir.filePath(QStringLiteral("tolvane.db")), std::nullopt));
         ASSERT_NE(db, nullptr);
         services.setLibraryDatabase(db);
+        logMark.emplace();
     }
 
     SqlRows rows(const QString& sql, SqlArgs args = {}) { return runTask(db->query(sql, std::move(args))); }
-    QString logText() { return runTask(readLatestLog()).value_or(QString()); }
+    // Only this test's lines.
+    QString logText() { return logMark ? logMark->since() : QString(); }
 
     QTemporaryDir dir;
     AppServices services;
     std::shared_ptr<LibraryDatabase> db;
+    std::optional<LogMark> logMark;
 };

@@ -405,6 +405,24 @@ TEST_F(PlaylistRepository, EntryQueries)
     EXPECT_EQ(storedEntries(other).size(), 1);
 }
 
+TEST_F(PlaylistRepository, EntryQueriesTakeIdListsLongerThanOneStatementHolds)
+{
+    // More ids than SQLite binds in one statement; entries in the first, a
+    // middle and the last slice.
+    const QString list = u"list1"_s;
+    QStringList ids;
+    for (int i = 0; i < 40000; ++i)
+        ids.append(u"song%1"_s.arg(i, 5, 10, QLatin1Char('0')));
+    QList<PlaylistSongRelation> entries;
+    for (int i : { 0, 20000, 39999 })
+        entries.append({ list, u"L"_s, ids.at(i), u"t"_s, i, QString::number(i) });
+    runTask(savePlaylistEntries(entries));
+
+    EXPECT_EQ(runTask(findPlaylistEntriesOfSongs(list, ids)), (QStringList { u"0"_s, u"20000"_s, u"39999"_s }));
+    runTask(deletePlaylistEntriesOfSongs(list, ids));
+    EXPECT_TRUE(storedEntries(list).isEmpty());
+}
+
 TEST_F(PlaylistRepository, LocalPlaylistOrders)
 {
     runTask(saveLocalPlaylistOrders({ { u"p1"_s, 2 }, { u"p2"_s, 0 } }));

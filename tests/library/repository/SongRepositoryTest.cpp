@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
+#include "library/repository/AlbumRepository.h"
 #include "library/repository/RepositoryRule.h"
 #include "library/repository/SongRepository.h"
 #include "support/TestTask.h"
@@ -31,8 +32,9 @@ protected:
 
 
     // A server library of `count` songs that pages by the query's page and size.
+    // A server that caps its pages answers at most `cap` of each page asked.
     static PagedList<Song> pageOf(
-        const FakeLibraryClient& client, const SongListQuery& query, int count, bool withTotal)
+        const FakeLibraryClient& client, const SongListQuery& query, int count, bool withTotal, int cap = 0)
     {
         PagedList<Song> page;
         page.page = query.page;
@@ -40,7 +42,8 @@ protected:
         if (withTotal)
             page.total = count;
         const int first = (query.page - 1) * query.pageSize;
-        for (int i = first; i < std::min(count, first + query.pageSize); ++i)
+        const int size = cap > 0 ? std::min(cap, query.pageSize) : query.pageSize;
+        for (int i = first; i < std::min(count, first + size); ++i)
             page.items.append(client.song(u"s%1"_s.arg(i)));
         return page;
     }
@@ -119,6 +122,7 @@ struct PagingCase
     bool ignoresPageNumber;
     int expectedRequests;
     int expectedSongs;
+    int serverCap = 0; // a server that answers at most this many a page
 };
 
 void PrintTo(const PagingCase& c, std::ostream* os)
@@ -134,11 +138,12 @@ TEST_P(SongPaging, GathersEveryPageAndStops)
 {
     const PagingCase& c = GetParam();
     FakeLibraryClient client;
+    client.fullPages = c.serverCap == 0;
     client.onListSongs = [&](const SongListQuery& query) {
         SongListQuery asked = query;
         if (c.ignoresPageNumber)
             asked.page = 1;
-        return pageOf(client, asked, c.librarySize, c.withTotal);
+        return pageOf(client, asked, c.librarySize, c.withTotal, c.serverCap);
     };
 
     const PagedList<LibrarySong> all = runTask(fetchSongs(client, 0));
@@ -162,7 +167,11 @@ INSTANTIATE_TEST_SUITE_P(Servers, SongPaging,
         PagingCase { "noTotalExactMultiple", 1000, false, false, 3, 1000 },
         PagingCase { "emptyLibrary", 0, false, false, 1, 0 },
         PagingCase { "ignoresPageNumberFullPages", 800, false, true, 2, 500 },
-        PagingCase { "ignoresPageNumberShortPage", 300, false, true, 1, 300 }),
+        PagingCase { "ignoresPageNumberShortPage", 300, false, true, 1, 300 },
+        // Pages of 100 where 500 were asked: a short page is no end here. The
+        // paging by page number still skips what lies between.
+        PagingCase { "capsPagesNoTotal", 1100, false, false, 4, 300, 100 },
+        PagingCase { "capsPagesWithTotal", 1100, true, false, 3, 300, 100 }),
     [](const testing::TestParamInfo<PagingCase>& info) { return std::string(info.param.name); });
 
 PagedList<Song> distinctFullPage(int page, int pageSize)
@@ -241,10 +250,18 @@ TEST_P(SongFilterParameters, BecomeTheParametersOfTheSongList)
 {
     FakeLibraryClient client(GetParam().kind);
     // Audio Station asks by names, read from the stored album and artist rows.
-    runTask(db->execute(u"INSERT INTO album (_id, server_type, server_id, section_id, item_id, title, artist, year, "
-                        "cover_art_id, duration, create_time, artist_id, song_count, album_artist) VALUES "
-                        "('alb1', 'audioStation', 'srv', 'default', 'a1', 'Tides', '/x/', 0, '', 0, '', '//', 0, "
-                        "'/First/Second/')"_s));
+    // The album is written as a sync writes it, beside another library's album
+    // of the same server id.
+    const auto storedAlbum = [](const QString& serverId, const QString& artist) {
+        Album album(u"audioStation"_s, serverId, u"default"_s);
+        album.id = u"a1"_s;
+        album.title = u"Tides"_s;
+        album.artists = { artist };
+        album.albumArtists = { artist, u"Second"_s };
+        album.createdTime = QDateTime::fromSecsSinceEpoch(1700000000);
+        return libraryAlbumFromAlbum(album, u"SYNC"_s);
+    };
+    runTask(saveAlbumRows({ storedAlbum(u"other"_s, u"Elsewhere"_s), storedAlbum(u"srv"_s, u"First"_s) }));
     runTask(db->execute(u"INSERT INTO artist (_id, server_type, server_id, section_id, item_id, name, album_count, "
                         "index_type) VALUES ('art1', 'audioStation', 'srv', 'default', 'r1', 'Shore Band', 0, 'S')"_s));
     client.onListSongs = [&](const SongListQuery& query) { return pageOf(client, query, 0, true); };
@@ -277,11 +294,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SongFilterParameters,
                 EXPECT_EQ(q.albumId, u"al9"_s);
                 EXPECT_FALSE(q.artistId);
             } },
-        FilterCase { "albumOnAudioStationByAlbumArtist", MusicServerType::audioStation, LibraryFilter::album(u"alb1"_s),
+        FilterCase { "albumOnAudioStationByAlbumArtist", MusicServerType::audioStation, LibraryFilter::album(u"a1"_s),
             [](const SongListQuery& q) {
                 EXPECT_EQ(q.artistId, u"First"_s);
                 EXPECT_FALSE(q.albumId);
             } },
+        FilterCase { "albumRowIdOnAudioStation", MusicServerType::audioStation,
+            LibraryFilter::album(u"audioStation_srv_default_a1"_s),
+            [](const SongListQuery& q) { EXPECT_EQ(q.artistId, u"First"_s); } },
         FilterCase { "missingAlbumOnAudioStation", MusicServerType::audioStation, LibraryFilter::album(u"gone"_s),
             [](const SongListQuery& q) { EXPECT_FALSE(q.artistId); } },
         FilterCase { "artistOnAudioStationByName", MusicServerType::audioStation, LibraryFilter::artist(u"art1"_s),
@@ -393,6 +413,20 @@ TEST_F(SongRepository, ARefreshFromTheServerKeepsWhatOnlyThisDeviceKnows)
     // A song read from a list carries no play progress; saving it keeps the stored one.
     runTask(saveSongs({ *reread }));
     EXPECT_EQ(rows(u"SELECT last_play_progress FROM local_song"_s).first().integer(u"last_play_progress"), 90000);
+
+    // The single-song write is the same upsert.
+    LibrarySong fresh = librarySongFromSong(client.song(u"a"_s, u"Single title"_s));
+    LocalSongInfo listed = *reread->localSongInfo;
+    listed.lastPlayProgress.reset();
+    fresh.localSongInfo = listed;
+    EXPECT_GT(runTask(saveSong(fresh)), 0);
+    const SqlRows single = rows(u"SELECT title, folder_id, sync_id, last_play_progress FROM song "
+                                "JOIN local_song USING (_id)"_s);
+    ASSERT_EQ(single.size(), 1);
+    EXPECT_EQ(single.first().text(u"title"), u"Single title"_s);
+    EXPECT_EQ(single.first().text(u"folder_id"), u"srv_default_/music"_s);
+    EXPECT_EQ(single.first().text(u"sync_id"), u"sync-1"_s);
+    EXPECT_EQ(single.first().integer(u"last_play_progress"), 90000);
 }
 
 TEST_F(SongRepository, ANewSyncIdAndFolderReplaceTheStoredOnes)

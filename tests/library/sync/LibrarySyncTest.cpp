@@ -1,5 +1,6 @@
 #include "library/sync/SyncTestLibrary.h"
 
+#include "library/db/SqlTypes.h"
 #include "library/sync/LibrarySyncPages.h"
 
 namespace {
@@ -74,6 +75,7 @@ struct DecisionCase
     bool incremental;
     bool syncs;
     const char* logLine; // expected when it does not sync
+    bool unfinished = false; // an earlier synchronisation did not finish
 };
 
 class SyncDecision : public SyncTest, public testing::WithParamInterface<DecisionCase>
@@ -85,6 +87,8 @@ TEST_P(SyncDecision, SyncsOnlyWhenForcedEmptyOrBehindWithIncrementalOn)
     const DecisionCase& c = GetParam();
     library.songIds = FakeServerLibrary::ids(u"s"_s, 0, 30);
     storeSongs(library.songIds.mid(0, c.localSongs));
+    if (c.unfinished)
+        runTask(setSyncUnfinished(u"default"_s, u"srv"_s, true));
     serverCount = c.serverCount;
     incrementalSync = c.incremental;
     runTask(sync->syncLibrary(nullptr, c.force));
@@ -96,7 +100,11 @@ TEST_P(SyncDecision, SyncsOnlyWhenForcedEmptyOrBehindWithIncrementalOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncDecision,
-    testing::Values(DecisionCase { "noCountNonEmpty", false, 5, std::nullopt, true, false, "无需同步" },
+    // A missing count is no reason to skip: the server may have anything.
+    testing::Values(DecisionCase { "noCountNonEmpty", false, 5, std::nullopt, true, true, "" },
+        DecisionCase { "noCountIncrementalOff", false, 5, std::nullopt, false, false, "增量同步未开启，无需同步数据" },
+        DecisionCase { "upToDateButUnfinished", false, 30, 30, true, true, "", true },
+        DecisionCase { "unfinishedIncrementalOff", false, 5, 30, false, true, "", true },
         DecisionCase { "noCountEmpty", false, 0, std::nullopt, true, true, "" },
         DecisionCase { "noCountForced", true, 5, std::nullopt, true, true, "" },
         DecisionCase { "upToDate", false, 30, 30, true, false, "服务端歌曲数量少于本地歌曲数量，无需同步" },
@@ -151,48 +159,103 @@ TEST_F(SyncTest, ProgressCountsTheSongsOfEachPairInTheInterfaceLanguage)
     EXPECT_EQ(messagesOf(BackgroundTaskType::loadingSongList).value(0), u"正在同步歌单数据 (0)"_s);
 }
 
-TEST_F(SyncTest, UnforcedSyncPicksUpNewSongsFromTheNewestPageOn)
+struct OrderCase
 {
+    const char* name;
+    bool newestFirst; // the server keeps the asked order
+    QStringList pages;
+    bool dropsGoneSongs; // only a walk of the whole list sees what went
+};
+
+class UnforcedSync : public SyncTest, public testing::WithParamInterface<OrderCase>
+{
+};
+
+TEST_P(UnforcedSync, PicksUpNewSongsWhateverOrderTheServerAnswersIn)
+{
+    const OrderCase& c = GetParam();
     const QStringList old = FakeServerLibrary::ids(u"s"_s, 0, 1200);
-    storeSongs(old);
+    storeSongs(old + FakeServerLibrary::ids(u"g"_s, 0, 18));
     library.songIds = old + FakeServerLibrary::ids(u"t"_s, 0, 300);
     serverCount = 1500;
+    client->newestFirst = c.newestFirst;
+    if (!c.newestFirst) {
+        // Its own order, oldest first, whatever was asked.
+        client->onListSongs = [this](SongListQuery query) {
+            query.sorts = QList<SortOption> { SortOption { Sort::recentAdd, false } };
+            return library.songPage(*client, query);
+        };
+    }
 
     runTask(sync->syncLibrary());
 
-    // Page 1 holds the 300 new songs and 200 known; page 2 is all known.
-    EXPECT_EQ(pagesAsked(*client), (QStringList { u"1d"_s, u"2d"_s }));
-    EXPECT_EQ(column(u"song"_s, u"item_id"_s), sortedSongIds());
+    EXPECT_EQ(pagesAsked(*client), c.pages);
+    EXPECT_EQ(count(u"SELECT count(*) n FROM song WHERE item_id LIKE 't%'"_s), 300);
+    EXPECT_EQ(count(u"SELECT count(*) n FROM song WHERE item_id LIKE 'g%'"_s), c.dropsGoneSongs ? 0 : 18);
 }
 
-TEST_F(SyncTest, InterruptedFirstSyncIsCompletedByTheNextUnforcedOne)
+INSTANTIATE_TEST_SUITE_P(Servers, UnforcedSync,
+    testing::Values(
+        // Page 1 holds the 300 new songs and 200 known; page 2 is all known.
+        OrderCase { "newestFirst", true, { u"1d"_s, u"2d"_s }, false },
+        OrderCase { "ownOrder", false, { u"1a"_s, u"2a"_s, u"3a"_s, u"4a"_s }, true }),
+    [](const testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
+
+struct InterruptionCase
 {
-    library.songIds = FakeServerLibrary::ids(u"s"_s, 0, 25000);
-    serverCount = 25000;
+    const char* name;
+    int storedBefore; // old songs stored before the interrupted sync
+    int storedAfterCancel;
+};
+
+class InterruptedSync : public SyncTest, public testing::WithParamInterface<InterruptionCase>
+{
+};
+
+TEST_P(InterruptedSync, IsCompletedByTheNextUnforcedOneAfterARestart)
+{
+    const InterruptionCase& c = GetParam();
+    const QStringList old = FakeServerLibrary::ids(u"o"_s, 0, c.storedBefore);
+    storeSongs(old);
+    library.songIds = old + FakeServerLibrary::ids(u"s"_s, 0, 12000);
+    serverCount = int(library.songIds.size());
     client->onListSongs = [this](const SongListQuery& query) {
         if (query.page == 23)
             sync->cancel();
         return library.songPage(*client, query);
     };
-    runTask(sync->syncLibrary());
+    // Each run writes thousands of rows: on a loaded machine or a sanitizer
+    // build that takes longer than a hang check should wait for small tasks.
+    const std::chrono::milliseconds limit = defaultTaskLimit() * 5;
+    runTask(sync->syncLibrary(), limit);
     flushEvents();
     // Ten pairs share a commit; the next ones, read but not yet written, are
     // dropped when the step stops, and the step still ends its events.
-    EXPECT_EQ(count(u"SELECT count(*) n FROM song"_s), 10000);
+    EXPECT_EQ(count(u"SELECT count(*) n FROM song"_s), c.storedAfterCancel);
     EXPECT_EQ(messagesOf(BackgroundTaskType::loadingSong).last(), u"<end>"_s);
     EXPECT_EQ(messagesOf(BackgroundTaskType::loadingData).last(), u"<end>"_s);
     EXPECT_TRUE(client->albumQueries.isEmpty());
     EXPECT_TRUE(logText().contains(u"取消同步任务"));
 
-    // Meanwhile the server got new songs; the next sync fills the gap and adds them.
+    // The program starts again; meanwhile the server got new songs. The next
+    // sync fills the gap and adds them, whatever the counts say.
+    sync = std::make_unique<LibrarySyncService>(context());
     library.songIds += FakeServerLibrary::ids(u"t"_s, 0, 50);
-    serverCount = 25050;
-    client->songQueries.clear();
+    serverCount = c.storedAfterCancel;
     client->onListSongs = [this](const SongListQuery& query) { return library.songPage(*client, query); };
-    runTask(sync->syncLibrary());
+    runTask(sync->syncLibrary(), limit);
     EXPECT_EQ(column(u"song"_s, u"item_id"_s), sortedSongIds());
-    EXPECT_EQ(pagesAsked(*client).first(), u"1d"_s);
+
+    // Finished now: the next one reads only the newest pages again.
+    client->songQueries.clear();
+    serverCount = int(library.songIds.size()) + 1;
+    runTask(sync->syncLibrary(), limit);
+    EXPECT_EQ(pagesAsked(*client), (QStringList { u"1d"_s, u"2d"_s }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, InterruptedSync,
+    testing::Values(InterruptionCase { "firstSync", 0, 10000 }, InterruptionCase { "laterSync", 1000, 11000 }),
+    [](const testing::TestParamInfo<InterruptionCase>& info) { return info.param.name; });
 
 struct FailureCase
 {
@@ -340,6 +403,87 @@ TEST_F(SyncTest, ServerWithoutSongListingGetsItsSongsAlbumByAlbum)
     EXPECT_EQ(column(u"song"_s, u"item_id"_s), (QStringList { u"x-1"_s, u"x-2"_s, u"y-1"_s }));
 }
 
+struct BrokenPagingCase
+{
+    const char* name;
+    // Page `page` of `size` of everything the server holds, as this server answers it.
+    std::function<qsizetype(int page, int size)> firstIndex;
+    int cap; // items a page holds at most
+    bool honoursPageSize;
+};
+
+class BrokenPaging : public SyncTest, public testing::WithParamInterface<BrokenPagingCase>
+{
+};
+
+// A paging that ended before the server's end never takes what it did not
+// see for gone: not for songs, albums or artists.
+TEST_P(BrokenPaging, NeverDropsStoredRows)
+{
+    const BrokenPagingCase& c = GetParam();
+    const QStringList stored = FakeServerLibrary::ids(u"s"_s, 0, 2000);
+    storeSongs(stored);
+    storeAlbum(u"old-album"_s, u"OLD"_s);
+    runTask(db->execute(u"INSERT INTO artist (_id, server_type, server_id, section_id, item_id, name, album_count, "
+                        "index_type, sync_id) VALUES ('x', 'navidrome', 'srv', 'default', 'old-artist', 'Old', 0, "
+                        "'O', 'OLD')"_s));
+    library.songIds = stored;
+    library.albumIds = FakeServerLibrary::ids(u"al"_s, 0, 1500);
+    library.artistIds = FakeServerLibrary::ids(u"a"_s, 0, 1500);
+    client->fullPages = c.honoursPageSize;
+    // No total: every answer holding anything promises more.
+    const auto broken = [c](auto page, int asked) {
+        const int size = std::min(c.cap, asked);
+        const qsizetype first = c.firstIndex(page.page, asked);
+        page.items = page.items.mid(first, size);
+        page.total.reset();
+        return page;
+    };
+    const auto everything = [](auto query) {
+        const int page = query.page;
+        query.page = 1;
+        query.pageSize = 100000;
+        return std::make_pair(query, page);
+    };
+    client->onListSongs = [this, broken, everything](const SongListQuery& query) {
+        auto [all, page] = everything(query);
+        PagedList<Song> answer = library.songPage(*client, all);
+        answer.page = page;
+        return broken(answer, query.pageSize);
+    };
+    client->onListAlbums = [this, broken, everything](const AlbumListQuery& query) {
+        auto [all, page] = everything(query);
+        PagedList<Album> answer = library.albumPage(*client, all);
+        answer.page = page;
+        return broken(answer, query.pageSize);
+    };
+    client->onListArtists = [this, broken, everything](const ArtistListQuery& query) {
+        auto [all, page] = everything(query);
+        PagedList<Artist> answer = library.artistPage(*client, all);
+        answer.page = page;
+        return broken(answer, query.pageSize);
+    };
+
+    runTask(sync->syncLibrary(nullptr, true));
+
+    EXPECT_EQ(count(u"SELECT count(*) n FROM song"_s), 2000);
+    EXPECT_EQ(count(u"SELECT count(*) n FROM album WHERE item_id = 'old-album'"_s), 1);
+    EXPECT_EQ(count(u"SELECT count(*) n FROM artist WHERE item_id = 'old-artist'"_s), 1);
+    EXPECT_FALSE(sync->isRunning());
+    // Left unfinished: the next synchronisation reads everything again.
+    EXPECT_TRUE(runTask(isSyncUnfinished(u"default"_s, u"srv"_s)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, BrokenPaging,
+    testing::Values(
+        // Always the first page.
+        BrokenPagingCase { "ignoresThePageNumber", [](int, int) { return qsizetype(0); }, 500, true },
+        // Pages of 100 where 500 were asked, at the asked offsets: what lies
+        // between is never seen.
+        BrokenPagingCase { "capsItsPages", [](int page, int size) { return qsizetype(page - 1) * size; }, 100,
+            false }),
+    [](const testing::TestParamInfo<BrokenPagingCase>& info) { return info.param.name; });
+
 TEST_F(SyncTest, ServerThatIgnoresThePageNumberDoesNotKeepTheSyncGoing)
 {
     library.songIds = FakeServerLibrary::ids(u"s"_s, 0, 500);
@@ -377,6 +521,7 @@ TEST(SyncPages, MorePagesFollowTheTotalOrAnyItems)
         std::optional<int> total;
         int items;
         bool more;
+        bool shortPageEnds = true;
     };
     const Case cases[] = {
         { 1, 500, 1200, 500, true },
@@ -385,6 +530,10 @@ TEST(SyncPages, MorePagesFollowTheTotalOrAnyItems)
         { 1, 0, 1200, 500, false },
         { 3, 500, std::nullopt, 1, true },
         { 3, 500, std::nullopt, 0, false },
+        // A server that may cap its pages ends at its total or an empty page.
+        { 1, 500, 1200, 100, true, false },
+        { 3, 500, 1200, 100, false, false },
+        { 2, 500, 1200, 0, false, false },
     };
     for (const Case& c : cases) {
         PagedList<int> page;
@@ -392,7 +541,7 @@ TEST(SyncPages, MorePagesFollowTheTotalOrAnyItems)
         page.pageSize = c.pageSize;
         page.total = c.total;
         page.items = QList<int>(c.items, 0);
-        EXPECT_EQ(hasMorePages(page), c.more) << c.page << " " << c.items;
+        EXPECT_EQ(hasMorePages(page, c.shortPageEnds), c.more) << c.page << " " << c.items;
     }
 }
 
@@ -481,4 +630,46 @@ TEST_F(PlaylistSync, PlaylistOnlyRunDuringALibrarySyncIsRefused)
     runTask(std::move(running));
     // The library synchronisation's own playlist step ran.
     EXPECT_EQ(column(u"song_list"_s, u"item_id"_s), (QStringList { u"p1"_s, u"p3"_s }));
+}
+
+TEST_F(PlaylistSync, ADatabaseErrorOfARefreshReachesTheCaller)
+{
+    runTask(db->execute(u"DROP TABLE song_list"_s));
+    EXPECT_THROW(runTask(sync->syncPlaylist(u"p1"_s)), DatabaseError);
+    EXPECT_FALSE(logText().contains(u"playlistDetailExt error:"_s)) << "not taken for a server failure";
+    EXPECT_TRUE(changed.isEmpty());
+}
+
+// The library removal: every piece of work of the library has ended, its
+// writes included, when the wait returns, and nothing writes while it holds.
+TEST_F(PlaylistSync, CancelAndWaitStopsEveryWriterOfTheLibrary)
+{
+    library.songIds = FakeServerLibrary::ids(u"s"_s, 0, 1500);
+    library.albumIds = FakeServerLibrary::ids(u"al"_s, 0, 3);
+    library.artistIds = FakeServerLibrary::ids(u"a"_s, 0, 3);
+    QCoro::Task<void> syncing = sync->syncLibrary(nullptr, true);
+    QCoro::Task<void> refreshing = sync->syncPlaylist(u"p3"_s);
+    ASSERT_TRUE(sync->isRunning());
+
+    std::optional<LibrarySyncHold> hold = runTask(sync->cancelLibraryAndWait(u"srv"_s));
+    EXPECT_FALSE(sync->isRunning());
+    // The removal deletes the rows; nothing comes back afterwards.
+    for (const QString& table : { u"song_list_relation"_s, u"song_list"_s, u"album"_s, u"artist"_s, u"folder"_s,
+             u"song"_s })
+        runTask(db->execute(u"DELETE FROM "_s + table));
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    runTask(std::move(syncing));
+    runTask(std::move(refreshing));
+    const int callsWhileHeld = client->calls;
+    runTask(sync->syncPlaylist(u"p1"_s));
+    runTask(sync->syncPlaylists(u"abcdef"_s));
+    runTask(sync->syncLibrary(nullptr, true));
+    EXPECT_EQ(client->calls, callsWhileHeld);
+    for (const QString& table : { u"song_list_relation"_s, u"song_list"_s, u"album"_s, u"artist"_s, u"song"_s })
+        EXPECT_EQ(count(u"SELECT count(*) n FROM "_s + table), 0) << table.toStdString();
+
+    // Released (a removal that failed): the library is refreshed again.
+    hold.reset();
+    runTask(sync->syncPlaylist(u"p1"_s));
+    EXPECT_EQ(column(u"song_list"_s, u"item_id"_s), QStringList { u"p1"_s });
 }

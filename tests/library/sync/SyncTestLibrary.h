@@ -10,6 +10,7 @@
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/SongRepository.h"
 #include "library/sync/LibrarySyncService.h"
+#include "support/TestLog.h"
 #include "support/TestTask.h"
 
 #include <QCoreApplication>
@@ -132,6 +133,7 @@ public:
         events = services.eventBus().on<BackgroundTaskEvent>(
             [this](const BackgroundTaskEvent& event) { taskEvents.append(event); });
         sync = std::make_unique<LibrarySyncService>(context());
+        logMark.emplace();
     }
 
     void TearDown() override
@@ -187,7 +189,8 @@ public:
         const SqlRows rows = runTask(db->query(sql, std::move(args)));
         return rows.isEmpty() ? 0 : int(rows.first().integer(u"n"));
     }
-    QString logText() { return runTask(readLatestLog()).value_or(QString()); }
+    // Only this test's lines.
+    QString logText() { return logMark ? logMark->since() : QString(); }
 
     // Songs written as an earlier synchronisation would have.
     void storeSongs(const QStringList& ids, const std::optional<QString>& syncId = std::nullopt)
@@ -235,6 +238,7 @@ public:
     Subscription events;
     QList<BackgroundTaskEvent> taskEvents;
     std::unique_ptr<LibrarySyncService> sync;
+    std::optional<LogMark> logMark;
 
     bool hasServer = true;
     bool networkUsable = true;

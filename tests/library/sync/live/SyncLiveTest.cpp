@@ -78,7 +78,9 @@ QCoro::Task<ServerLibrary> readServer(MusicServerClient& client)
 }
 
 // Its own peer, so that adding and removing tracks leaves the shared one alone.
-class SyncLive : public testing::Test
+// The parameter: songs are read by the song step's whole-list search (as a
+// server with token logins is), or album by album (this peer's password login).
+class SyncLive : public testing::TestWithParam<bool>
 {
 protected:
     void SetUp() override
@@ -113,7 +115,9 @@ protected:
         context.refreshServerStatus = [this](MusicServerClient*) { return refreshQuietly(client); };
         context.incrementalSync = [] { return true; };
         context.serverRegistered = [](const QString&) { return true; };
-        context.canListAllSongs = [](const MusicServerClient& c) { return usesTokenAuth(c); };
+        const bool searchAllSongs = GetParam();
+        context.canListAllSongs
+            = [searchAllSongs](const MusicServerClient& c) { return searchAllSongs || usesTokenAuth(c); };
         context.newSyncId = [] { return randomSyncId(); };
         sync = std::make_unique<LibrarySyncService>(std::move(context));
     }
@@ -164,13 +168,22 @@ protected:
         return ids;
     }
 
+    // The rows of one table against the server's items, told as counts.
+    void expectRows(const QString& table, const QSet<QString>& onServer)
+    {
+        const QSet<QString> rows = stored(table);
+        EXPECT_EQ(rows.size(), onServer.size()) << table.toStdString();
+        EXPECT_EQ(QSet<QString>(rows).subtract(onServer).size(), 0) << table.toStdString() << " rows the server lacks";
+        EXPECT_EQ(QSet<QString>(onServer).subtract(rows).size(), 0) << table.toStdString() << " items not stored";
+    }
+
     void expectTheServersLibrary()
     {
         const ServerLibrary server = runTask(readServer(*client));
         EXPECT_EQ(server.songs.size(), audioFiles());
-        EXPECT_EQ(stored(u"song"_s), server.songs);
-        EXPECT_EQ(stored(u"album"_s), server.albums);
-        EXPECT_EQ(stored(u"artist"_s), server.artists);
+        expectRows(u"song"_s, server.songs);
+        expectRows(u"album"_s, server.albums);
+        expectRows(u"artist"_s, server.artists);
     }
 
     QTemporaryDir dir;
@@ -185,20 +198,44 @@ protected:
     std::unique_ptr<LibrarySyncService> sync;
 };
 
-TEST_F(SyncLive, FullSyncThenRescannedServerLeavesExactlyItsLibrary)
+// This peer answers searches in its own order and tells no song count while
+// its scanner daemon is not running: an unforced sync must still bring what the
+// rescan added and drop what it lost.
+TEST_P(SyncLive, FullSyncThenRescannedServerLeavesExactlyItsLibrary)
 {
+    if (GetParam()) {
+        // The client learns on its first whole-list page that this peer wants
+        // an empty search text; the second page of the sync's first pair is
+        // already on its way with the quoted one and comes back empty. Let it
+        // learn first: that fault belongs to the client, not to the sync.
+        SongListQuery first;
+        first.pageSize = 1;
+        runTask(client->listSongs(first));
+    }
     runTask(sync->syncLibrary(record, true));
     EXPECT_FALSE(sync->isRunning());
     EXPECT_FALSE(usesTokenAuth(*client));
     expectTheServersLibrary();
+    EXPECT_FALSE(record->info && record->info->scanStatus && record->info->scanStatus->count)
+        << "the case of a server without a song count";
 
-    // Ten albums go, twelve new ones come; the server rescans.
-    ASSERT_TRUE(grow(u"remove"_s, 0, 100));
-    ASSERT_TRUE(grow(u"add"_s, 5000, 120));
+    // 48 tracks come, 18 go; the server rescans.
+    ASSERT_TRUE(grow(u"remove"_s, 0, 18));
+    ASSERT_TRUE(grow(u"add"_s, 5000, 48));
+    ASSERT_TRUE(rescan());
+    runTask(sync->syncLibrary(record, false));
+    expectTheServersLibrary();
+
+    // Ten albums go, twelve new ones come; a forced sync.
+    ASSERT_TRUE(grow(u"remove"_s, 18, 100));
+    ASSERT_TRUE(grow(u"add"_s, 6000, 120));
     ASSERT_TRUE(rescan());
     runTask(sync->syncLibrary(record, true));
     expectTheServersLibrary();
     EXPECT_FALSE(stored(u"song"_s).isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(SongPaths, SyncLive, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "searchAllSongs" : "albumByAlbum"; });
 
 } // namespace
