@@ -17,7 +17,8 @@ struct FileOutcome
 FileOutcome readFileNow(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Unbuffered: the reader keeps its own small window and skips the rest.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return FileOutcome { EmptyTagReadResult(), file.errorString() };
     FileOutcome outcome { readAudioTagsFrom(file), std::nullopt };
     file.close();

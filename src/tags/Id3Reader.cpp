@@ -441,9 +441,12 @@ void Mp3TagParser::walkFrames(
         // the end of the file is read as far as it goes.
         if (header->size > reader.remaining() && tagComplete)
             return;
-        QByteArray body = reader.take(std::min<qint64>(header->size, reader.remaining()));
-        if (header->id.isEmpty() || !isDecodedFrame(header->id))
+        const qint64 available = std::min<qint64>(header->size, reader.remaining());
+        if (header->id.isEmpty() || !isDecodedFrame(header->id)) {
+            reader.skip(available);
             continue;
+        }
+        QByteArray body = reader.take(available);
 
         qint64 expectedLength = -1;
         bool compressed = false;

@@ -56,9 +56,12 @@ qint64 findFrameHeader(TagFile& file, qint64 start)
 {
     const qint64 end = std::min(file.length(), start + maxSyncSearch);
     qint64 position = start;
+    // The first frame nearly always follows the tag at once: start small.
+    qint64 chunkSize = 1024;
     while (position + 4 <= end) {
         file.setPosition(position);
-        const QByteArray chunk = file.read(std::min<qint64>(64 * 1024, end - position));
+        const QByteArray chunk = file.read(std::min<qint64>(chunkSize, end - position));
+        chunkSize = std::min<qint64>(chunkSize * 4, 64 * 1024);
         if (chunk.size() < 4)
             return -1;
         for (qsizetype i = 0; i + 4 <= chunk.size(); ++i) {

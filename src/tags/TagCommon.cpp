@@ -59,20 +59,38 @@ void TagFile::setPosition(qint64 position)
     m_position = position;
 }
 
-QByteArray TagFile::read(qint64 count)
+QByteArray TagFile::readFromDevice(qint64 position, qint64 count)
 {
-    const qint64 wanted = std::clamp<qint64>(count, 0, std::max<qint64>(remaining(), 0));
-    if (wanted == 0)
-        return QByteArray();
-    if (m_device.pos() != m_position && !m_device.seek(m_position))
+    if (m_device.pos() != position && !m_device.seek(position))
         throw TagReadError("seek failed");
-    QByteArray bytes(wanted, Qt::Uninitialized);
-    const qint64 got = m_device.read(bytes.data(), wanted);
+    QByteArray bytes(count, Qt::Uninitialized);
+    const qint64 got = m_device.read(bytes.data(), count);
     if (got < 0)
         throw TagReadError("read failed");
     bytes.resize(got);
-    m_position += got;
     return bytes;
+}
+
+QByteArray TagFile::read(qint64 count)
+{
+    constexpr qint64 windowSize = 4096;
+    const qint64 wanted = std::clamp<qint64>(count, 0, std::max<qint64>(remaining(), 0));
+    if (wanted == 0)
+        return QByteArray();
+    const qint64 offset = m_position - m_windowStart;
+    if (offset < 0 || offset + wanted > m_window.size()) {
+        if (wanted >= windowSize) {
+            QByteArray bytes = readFromDevice(m_position, wanted);
+            m_position += bytes.size();
+            return bytes;
+        }
+        m_windowStart = m_position;
+        m_window = readFromDevice(m_position, std::min(windowSize, remaining()));
+    }
+    const qint64 start = m_position - m_windowStart;
+    const qint64 available = std::min<qint64>(wanted, m_window.size() - start);
+    m_position += available;
+    return m_window.mid(start, available);
 }
 
 int TagFile::readByte()
@@ -97,6 +115,14 @@ QByteArray ByteReader::take(qint64 count)
 {
     need(count);
     const QByteArray part = m_bytes.mid(m_offset, count);
+    m_offset += count;
+    return part;
+}
+
+QByteArrayView ByteReader::view(qint64 count)
+{
+    need(count);
+    const QByteArrayView part = QByteArrayView(m_bytes).sliced(m_offset, count);
     m_offset += count;
     return part;
 }

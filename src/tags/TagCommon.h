@@ -84,9 +84,15 @@ public:
     int readByte();
 
 private:
+    QByteArray readFromDevice(qint64 position, qint64 count);
+
     QIODevice& m_device;
     qint64 m_length = 0;
     qint64 m_position = 0;
+    // Headers are read a few bytes at a time at scattered positions: small reads are
+    // served from one read-ahead window instead of one device read each.
+    QByteArray m_window;
+    qint64 m_windowStart = 0;
 };
 
 // A bounded view on bytes already read, for taking fields out of a block, a frame
@@ -105,6 +111,8 @@ public:
     bool atEnd() const { return remaining() == 0; }
     void skip(qint64 count);
     QByteArray take(qint64 count);
+    // The same bytes without a copy; valid while the underlying array lives.
+    QByteArrayView view(qint64 count);
     std::uint8_t u8();
     std::uint16_t u16be();
     std::uint32_t u32be();

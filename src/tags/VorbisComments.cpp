@@ -86,6 +86,15 @@ void applyVorbisComment(QByteArrayView comment, CommentVariant variant, VorbisMe
         record.lyrics = decodeUtf8Lenient(rawValue);
         return;
     }
+    if (variant == CommentVariant::ogg && key == u"METADATA_BLOCK_PICTURE") {
+        // Base64 is ASCII: decoded straight from the bytes, never as text.
+        const auto decoded = QByteArray::fromBase64Encoding(
+            rawValue.toByteArray(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            throw TagReadError("picture is not base64");
+        record.pictures.append(decodePictureBlock(*decoded));
+        return;
+    }
     const auto valueText = decodeUtf8Strict(rawValue);
     if (!valueText)
         throw TagReadError("comment value is not UTF-8");
@@ -110,12 +119,6 @@ void applyVorbisComment(QByteArrayView comment, CommentVariant variant, VorbisMe
     } else if (key == u"DISCTOTAL" || key == u"TOTALDISCS") {
         record.discTotal.reset();
         record.discTotal = parseTagInteger(value);
-    } else if (variant == CommentVariant::ogg && key == u"METADATA_BLOCK_PICTURE") {
-        const auto decoded = QByteArray::fromBase64Encoding(
-            rawValue.toByteArray(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
-            throw TagReadError("picture is not base64");
-        record.pictures.append(decodePictureBlock(*decoded));
     } else if (variant == CommentVariant::ogg && key == u"LENGTH") {
         record.duration.reset();
         const qint64 milliseconds = parseTagInteger(value);
@@ -134,7 +137,7 @@ void readVorbisComments(const QByteArray& bytes, qsizetype offset, CommentVarian
         reader.skip(reader.u32le());
         const std::uint32_t count = reader.u32le();
         for (std::uint32_t i = 0; i < count; ++i) {
-            const QByteArray comment = reader.take(reader.u32le());
+            const QByteArrayView comment = reader.view(reader.u32le());
             try {
                 applyVorbisComment(comment, variant, record);
             } catch (const TagReadError&) {

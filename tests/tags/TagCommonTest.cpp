@@ -38,10 +38,11 @@ TEST(NumberTexts, StrictAndLenient)
     for (const auto& [text, expected] : cases) {
         const QString value = QString::fromLatin1(text);
         EXPECT_EQ(parseTagIntegerLeniently(value), expected) << text;
-        if (expected)
+        if (expected) {
             EXPECT_EQ(parseTagInteger(value), *expected) << text;
-        else
+        } else {
             EXPECT_THROW(parseTagInteger(value), TagReadError) << text;
+        }
     }
 }
 

@@ -104,8 +104,9 @@ TEST_F(TagFixtures, MutagenReadsTheSameLyricsGenresAndPictures)
         ASSERT_FALSE(theirs.isEmpty());
         const TagReadResult result = runTask(readAudioTags(fixturePath(it.key())));
         EXPECT_EQ(lyricsOf(result), theirs[u"lyrics"]);
-        if (want[u"oracleGenres"].toBool())
+        if (want[u"oracleGenres"].toBool()) {
             EXPECT_EQ(genresOf(result), theirs[u"genres"].toArray());
+        }
         if (want[u"oraclePictures"].toBool()) {
             EXPECT_EQ(picturesOf(result), theirs[u"pictures"].toArray());
         } else {

@@ -16,8 +16,9 @@ void expectBounded(const QByteArray& data, const std::string& what)
     const TagReadResult result = tagbytes::readBytes(data);
     // Compressed ID3 frames may inflate, up to their fixed cap.
     const qsizetype textLimit = std::max<qsizetype>(data.size(), 16 * 1024 * 1024);
-    if (result.lyrics)
+    if (result.lyrics) {
         EXPECT_LE(result.lyrics->size(), textLimit) << what;
+    }
     for (const Picture& p : result.pictures)
         EXPECT_LE(p.bytes.size(), data.size()) << what;
     EXPECT_LE(result.genres.size(), data.size() + 1) << what;
