@@ -7,6 +7,7 @@
 class AppSettings;
 class CredentialStore;
 class PreferencesStore;
+class Shell;
 
 // The start-up steps of the running application: the preferences store, the
 // settings groups, the music service, the connectivity listener and the general
@@ -29,6 +30,7 @@ public:
     std::optional<quint32> storedPrimaryColor() override;
     ThemeMode themeModeFromSettings() override;
     void showWarningToast(const QString& text) override;
+    void prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelectionHolder* themeSelection) override;
 
 private:
     AppSettings& settings();
@@ -37,4 +39,5 @@ private:
     std::unique_ptr<PreferencesStore> m_store;
     std::unique_ptr<CredentialStore> m_credentials;
     std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<Shell> m_shell;
 };
