@@ -34,9 +34,14 @@ SheetFrame {
             readonly property bool entryEnabled: modelData.enabled === undefined || modelData.enabled
 
             width: ListView.view.width
-            height: SheetLayout.actionRowHeight
+            height: SheetLayout.rowHeight
             enabled: entryEnabled
             onClicked: sheet.selected(index)
+
+            background: Rectangle {
+                color: row.down ? Qt.rgba(Shell.theme.onSurface.r, Shell.theme.onSurface.g, Shell.theme.onSurface.b, 0.12)
+                                : "transparent"
+            }
 
             contentItem: Row {
                 spacing: 12
@@ -62,7 +67,7 @@ SheetFrame {
                     id: trailing
                     objectName: row.entryEnabled ? "" : "disabledMarker"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: (row.modelData.trailingIcon || "") + (row.entryEnabled ? "" : " \u26D4")
+                    text: (row.modelData.trailingIcon || "") + (row.entryEnabled ? "" : " \u2298")
                     color: row.entryEnabled ? Shell.theme.primary : Shell.theme.onSurfaceVariant
                     opacity: row.entryEnabled ? 1 : 0.6
                 }

@@ -15,6 +15,7 @@ Item {
     }
 
     OverlayPanel {
+        objectName: "overlayPanel"
         anchors.fill: parent
         model: Shell.frame.overlayPanel
     }

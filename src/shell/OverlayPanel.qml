@@ -12,7 +12,7 @@ Item {
     property real dragOffsetY: 0
     property Item panelItem: null
     readonly property bool portrait: width < height
-    readonly property bool dialogForm: OverlayPanelViewModel.useDialogForm(model.asDialog, width, height)
+    readonly property bool dialogForm: model.useDialogForm(model.asDialog, width, height)
     // Runs towards 1 while the panel shows and towards 0 while it goes.
     property real t: model.isShowing ? 1 : 0
 
@@ -108,7 +108,7 @@ Item {
                 }
                 const offset = layer.portrait ? layer.dragOffsetY : layer.dragOffsetX
                 const velocity = layer.portrait ? centroid.velocity.y : centroid.velocity.x
-                if (OverlayPanelViewModel.dismissesOnRelease(offset, velocity))
+                if (layer.model.dismissesOnRelease(offset, velocity))
                     layer.model.close()
                 springBack.restart()
             }
@@ -117,9 +117,9 @@ Item {
                 const delta = along - last
                 last = along
                 if (layer.portrait)
-                    layer.dragOffsetY = OverlayPanelViewModel.draggedOffset(layer.dragOffsetY, delta)
+                    layer.dragOffsetY = layer.model.draggedOffset(layer.dragOffsetY, delta)
                 else
-                    layer.dragOffsetX = OverlayPanelViewModel.draggedOffset(layer.dragOffsetX, delta)
+                    layer.dragOffsetX = layer.model.draggedOffset(layer.dragOffsetX, delta)
             }
         }
     }

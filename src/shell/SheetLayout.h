@@ -14,12 +14,14 @@ class SheetLayout : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(double rowHeight READ rowHeight CONSTANT)
 public:
     static constexpr double actionRowHeight = 48;
     static constexpr double actionSheetChrome = 70;
     static constexpr double minDialogHeight = 300;
 
     using QObject::QObject;
+    static double rowHeight() { return actionRowHeight; }
 
     Q_INVOKABLE static bool isPortrait(double width, double height) { return height > width; }
     static bool isGiven(double value) { return value > 0 && std::isfinite(value); }

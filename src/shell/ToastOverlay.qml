@@ -87,8 +87,14 @@ Item {
         anchors.fill: parent
         visible: overlay.toasts.loadingVisible
 
-        MouseArea {
+        // Holds back input while the work runs.
+        Rectangle {
             anchors.fill: parent
+            color: "#40000000"
+
+            MouseArea {
+                anchors.fill: parent
+            }
         }
 
         Rectangle {
@@ -96,7 +102,7 @@ Item {
             width: Math.max(160, loadingRow.implicitWidth + 40)
             height: loadingRow.implicitHeight + 32
             radius: 12
-            color: "#dd222222"
+            color: "#2b2b2b"
 
             Row {
                 id: loadingRow
