@@ -94,9 +94,8 @@ PlaylistsViewModel* AppFrame::playlists()
 
 PlayingStateViewModel* AppFrame::playingState()
 {
-    return lazy(m_playingState, [this] {
-        return new PlayingStateViewModel(m_sources.playingNow && m_sources.playingNow(), this);
-    });
+    return lazy(m_playingState,
+        [this] { return new PlayingStateViewModel(m_sources.playingNow && m_sources.playingNow(), this); });
 }
 
 void AppFrame::windowResized(int width, int height)

@@ -197,8 +197,8 @@ void PlaylistsViewModel::loadPlaylists()
 {
     if (!m_loader)
         return;
-    startTask<PlaylistsViewModel*, QList<std::shared_ptr<LibraryPlaylist>>>(this, m_loader(),
-        [this](QList<std::shared_ptr<LibraryPlaylist>> playlists) {
+    startTask<PlaylistsViewModel*, QList<std::shared_ptr<LibraryPlaylist>>>(
+        this, m_loader(), [this](QList<std::shared_ptr<LibraryPlaylist>> playlists) {
             m_playlists = std::move(playlists);
             emit changed();
         });

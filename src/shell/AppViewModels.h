@@ -6,9 +6,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
-#include <QStringList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>

@@ -28,8 +28,7 @@ double linearized(int component)
 int delinearized(double component)
 {
     const double normalized = component / 100.0;
-    const double value
-        = normalized <= 0.0031308 ? normalized * 12.92 : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
+    const double value = normalized <= 0.0031308 ? normalized * 12.92 : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
     return std::clamp(static_cast<int>(std::lround(value * 255.0)), 0, 255);
 }
 
@@ -117,7 +116,8 @@ struct ViewingConditions
         const std::array<double, 3> whiteRgb { rW, gW, bW };
         double rgbA[3];
         for (int i = 0; i < 3; ++i) {
-            const double factor = std::pow(fl * rgbD[static_cast<std::size_t>(i)] * whiteRgb[static_cast<std::size_t>(i)] / 100.0, 0.42);
+            const double factor = std::pow(
+                fl * rgbD[static_cast<std::size_t>(i)] * whiteRgb[static_cast<std::size_t>(i)] / 100.0, 0.42);
             rgbA[i] = 400.0 * factor / (factor + 27.13);
         }
         aw = (2.0 * rgbA[0] + rgbA[1] + 0.05 * rgbA[2]) * nbb;

@@ -88,7 +88,8 @@ public:
     void completePanel(std::optional<QVariant> result = std::nullopt);
 
     // For QML: resolves with the result, undefined for none.
-    Q_INVOKABLE QCoro::QmlTask show(QQmlComponent* component, bool asDialog = false, const QVariantMap& properties = {});
+    Q_INVOKABLE QCoro::QmlTask show(
+        QQmlComponent* component, bool asDialog = false, const QVariantMap& properties = {});
     Q_INVOKABLE QCoro::QmlTask showUrl(const QUrl& url, bool asDialog = false, const QVariantMap& properties = {});
     // Closes with a result; `close()` closes without one (barrier taps, drags, Cancel).
     Q_INVOKABLE void hide(const QVariant& result);

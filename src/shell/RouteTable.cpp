@@ -221,7 +221,8 @@ QString buildLocation(const QString& path, const QList<std::pair<QString, QStrin
 {
     QUrlQuery items;
     for (const auto& [key, value] : query)
-        items.addQueryItem(QString::fromUtf8(QUrl::toPercentEncoding(key)), QString::fromUtf8(QUrl::toPercentEncoding(value)));
+        items.addQueryItem(
+            QString::fromUtf8(QUrl::toPercentEncoding(key)), QString::fromUtf8(QUrl::toPercentEncoding(value)));
     const QString encoded = items.toString(QUrl::FullyEncoded);
     return encoded.isEmpty() ? path : path + u'?' + encoded;
 }
@@ -297,9 +298,8 @@ LibraryArtist artistFromQuery(const RouteQuery& query)
 QList<std::pair<QString, QString>> artistToQuery(const LibraryArtist& artist)
 {
     const auto number = [](const auto& value) { return value ? QString::number(*value) : QString(); };
-    const auto date = [](const std::optional<QDateTime>& value) {
-        return value ? storedDate(value).toString() : QString();
-    };
+    const auto date
+        = [](const std::optional<QDateTime>& value) { return value ? storedDate(value).toString() : QString(); };
     return {
         { u"_id"_s, artist.rowId },
         { u"server_type"_s, artist.serverType },

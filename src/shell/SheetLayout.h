@@ -27,7 +27,8 @@ public:
     static bool isGiven(double value) { return value > 0 && std::isfinite(value); }
 
     // Half the screen in portrait, the whole available height in landscape.
-    Q_INVOKABLE static double frameHeight(double givenHeight, bool portrait, double screenHeight, double availableHeight)
+    Q_INVOKABLE static double frameHeight(
+        double givenHeight, bool portrait, double screenHeight, double availableHeight)
     {
         if (isGiven(givenHeight))
             return givenHeight;

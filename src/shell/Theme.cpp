@@ -151,6 +151,8 @@ void Theme::apply(const QColor& seedColor, const QString& mode)
 {
     ThemeSelection selection;
     selection.primaryColor = seedColor.isValid() ? seedColor.rgba() : ThemeSelection::defaultPrimaryColor;
-    selection.themeMode = mode == u"dark"_s ? ThemeMode::dark : mode == u"light"_s ? ThemeMode::light : ThemeMode::system;
+    selection.themeMode = mode == u"dark"_s ? ThemeMode::dark
+        : mode == u"light"_s                ? ThemeMode::light
+                                            : ThemeMode::system;
     applyTheme(selection);
 }

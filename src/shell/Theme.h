@@ -14,8 +14,8 @@
 #include <functional>
 #include <optional>
 
-#include "platform/DesktopAppearance.h"
 #include "core/AppNotifiers.h"
+#include "platform/DesktopAppearance.h"
 
 // A text scale of 1 or more lays text out at exactly 1; smaller ones pass.
 double capTextScale(double systemScale);

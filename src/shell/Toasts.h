@@ -51,7 +51,8 @@ public:
     Q_INVOKABLE void showWarningToast(const QString& text);
     Q_INVOKABLE void showTextToast(const QString& text);
     // No message shows "Loading..."; a progress outside 0..1 shows none.
-    void showLoading(const std::optional<QString>& message = std::nullopt, std::optional<double> progress = std::nullopt);
+    void showLoading(
+        const std::optional<QString>& message = std::nullopt, std::optional<double> progress = std::nullopt);
     Q_INVOKABLE void showLoadingWith(const QString& message, double progress = -1);
     Q_INVOKABLE void hideLoading();
     void dismissLoading() { hideLoading(); }

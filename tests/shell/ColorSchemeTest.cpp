@@ -63,10 +63,10 @@ TEST(ColorSchemes, PaletteTonesAcrossTheGamutMatchTheReference)
     for (const QJsonValue& entry : reference().value(u"tones"_s).toArray()) {
         const QJsonObject tone = entry.toObject();
         EXPECT_TRUE(sameColor(argbOf(tone.value(u"argb"_s)),
-            paletteTone(tone.value(u"hue"_s).toDouble(), tone.value(u"chroma"_s).toDouble(),
-                tone.value(u"tone"_s).toDouble())))
-            << "hue " << tone.value(u"hue"_s).toDouble() << " chroma " << tone.value(u"chroma"_s).toDouble()
-            << " tone " << tone.value(u"tone"_s).toDouble();
+            paletteTone(
+                tone.value(u"hue"_s).toDouble(), tone.value(u"chroma"_s).toDouble(), tone.value(u"tone"_s).toDouble())))
+            << "hue " << tone.value(u"hue"_s).toDouble() << " chroma " << tone.value(u"chroma"_s).toDouble() << " tone "
+            << tone.value(u"tone"_s).toDouble();
     }
 }
 
@@ -79,8 +79,8 @@ TEST(ColorSchemes, HarmonisationTurnsTheHueAtMostFifteenDegrees)
             << pair.value(u"design"_s).toString().toStdString();
     }
     // A colour harmonised towards itself stays as it is.
-    EXPECT_EQ(harmonizeColor(0xFF013C6B, 0xFF013C6B), argbFromHct(hctFromArgb(0xFF013C6B).hue,
-                                                           hctFromArgb(0xFF013C6B).chroma, hctFromArgb(0xFF013C6B).tone));
+    EXPECT_EQ(harmonizeColor(0xFF013C6B, 0xFF013C6B),
+        argbFromHct(hctFromArgb(0xFF013C6B).hue, hctFromArgb(0xFF013C6B).chroma, hctFromArgb(0xFF013C6B).tone));
 }
 
 TEST(ColorSchemes, ToneIsTheLightnessOfTheColour)

@@ -27,11 +27,10 @@ TEST_P(ByteSize, UsesPowersOf1024AndExactDecimals)
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, ByteSize,
-    testing::Values(ByteSizeCase { 0, 0, u"0 B"_s }, ByteSizeCase { -5, 2, u"0 B"_s },
-        ByteSizeCase { 1, 0, u"1 B"_s }, ByteSizeCase { 512, 0, u"512 B"_s }, ByteSizeCase { 1023, 0, u"1023 B"_s },
-        ByteSizeCase { 1024, 0, u"1 KB"_s }, ByteSizeCase { 1536, 2, u"1.50 KB"_s },
-        ByteSizeCase { 1048575, 2, u"1024.00 KB"_s }, ByteSizeCase { 1073741824, 2, u"1.00 GB"_s },
-        ByteSizeCase { 5LL * 1024 * 1024 * 1024 * 1024, 1, u"5.0 TB"_s },
+    testing::Values(ByteSizeCase { 0, 0, u"0 B"_s }, ByteSizeCase { -5, 2, u"0 B"_s }, ByteSizeCase { 1, 0, u"1 B"_s },
+        ByteSizeCase { 512, 0, u"512 B"_s }, ByteSizeCase { 1023, 0, u"1023 B"_s }, ByteSizeCase { 1024, 0, u"1 KB"_s },
+        ByteSizeCase { 1536, 2, u"1.50 KB"_s }, ByteSizeCase { 1048575, 2, u"1024.00 KB"_s },
+        ByteSizeCase { 1073741824, 2, u"1.00 GB"_s }, ByteSizeCase { 5LL * 1024 * 1024 * 1024 * 1024, 1, u"5.0 TB"_s },
         // Past the last unit the count stays in TB.
         ByteSizeCase { 2LL * 1024 * 1024 * 1024 * 1024 * 1024, 0, u"2048 TB"_s }));
 

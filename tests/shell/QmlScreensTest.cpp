@@ -81,7 +81,10 @@ public:
         return layer ? layer->property("panelItem").value<QQuickItem*>() : nullptr;
     }
     QRectF box(QQuickItem* item) const { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
-    void settle(std::chrono::milliseconds time = 350ms) { waitUntil([] { return false; }, time); }
+    void settle(std::chrono::milliseconds time = 350ms)
+    {
+        waitUntil([] { return false; }, time);
+    }
 
     // Outlives the engine, whose bindings read it until they go.
     std::unique_ptr<Shell> shell;
@@ -194,8 +197,8 @@ TEST_F(Screens, FrameWithToastDialogAndSheet)
         for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
             ShellWindow view(language, dark);
             ASSERT_NE(view.window, nullptr);
-            const QString variant = (dark ? u"dark-"_s : u"light-"_s)
-                + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            const QString variant
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
             Toasts* toasts = view.shell->toasts();
             OverlayPanelViewModel* panel = view.shell->frame()->overlayPanel();
             view.shell->router()->push(u"/settings/storage"_s);
@@ -222,13 +225,13 @@ TEST_F(Screens, FrameWithToastDialogAndSheet)
                 const QRectF b = view.box(view.find(button));
                 EXPECT_TRUE(dialogBox.contains(b)) << button.toStdString() << " " << variant.toStdString();
             }
-            EXPECT_TRUE(view.box(view.find(u"confirmButton"_s)).bottom() <= view.box(view.find(u"cancelButton"_s)).top());
+            EXPECT_TRUE(
+                view.box(view.find(u"confirmButton"_s)).bottom() <= view.box(view.find(u"cancelButton"_s)).top());
             view.window->grabWindow().save(artifactsDir() + u"/confirm-"_s + variant + u".png"_s);
 
             runTask(panel->hidePanel());
-            auto sheet = panel->showPanel(
-                { nullptr, qml(u"ActionSheet"_s),
-                    { { u"title"_s, pickText(u"Sort by"_s, u"排序方式"_s) }, { u"entries"_s, actionEntries() } } });
+            auto sheet = panel->showPanel({ nullptr, qml(u"ActionSheet"_s),
+                { { u"title"_s, pickText(u"Sort by"_s, u"排序方式"_s) }, { u"entries"_s, actionEntries() } } });
             toasts->showTextToast(pickText(u"Copied to the clipboard"_s, u"已复制到剪贴板"_s));
             view.settle(400ms);
             QQuickItem* actionSheet = view.panelItem();

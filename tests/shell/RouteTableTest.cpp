@@ -90,8 +90,8 @@ TEST(RouteTable, QueryReaders)
     EXPECT_EQ(back.playDate->toUTC(), full.playDate->toUTC());
     EXPECT_FALSE(back.starred.has_value());
 
-    const ArtistColors colors = artistColorsFromQuery(
-        { { u"isDark"_s, u"true"_s }, { u"backgroundColor"_s, QString::number(0xFF112233u) }, { u"titleColor"_s, {} } });
+    const ArtistColors colors = artistColorsFromQuery({ { u"isDark"_s, u"true"_s },
+        { u"backgroundColor"_s, QString::number(0xFF112233u) }, { u"titleColor"_s, {} } });
     EXPECT_TRUE(colors.isDark);
     EXPECT_EQ(colors.backgroundColor, QColor::fromRgba(0xFF112233));
     EXPECT_FALSE(colors.titleColor.has_value());

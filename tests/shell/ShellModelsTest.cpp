@@ -114,7 +114,8 @@ PanelOutcome outcome()
 // Holds the outcome shared: a panel still open when a test ends resolves later.
 QCoro::Task<void> record(QCoro::Task<std::optional<QVariant>> task, PanelOutcome out)
 {
-    out->value = co_await std::move(task);
+    auto value = co_await std::move(task);
+    out->value = std::move(value);
     out->done = true;
 }
 
@@ -320,8 +321,8 @@ TEST(FrameViewModels, ScreenLayoutOrientationAndWidth)
         double w, h;
         bool landscape, wide;
     };
-    for (const Case c : { Case { 800, 800, false, true }, Case { 1000, 600, true, true }, Case { 700, 900, false, true },
-             Case { 500, 900, false, false }, Case { 900, 500, true, false } }) {
+    for (const Case c : { Case { 800, 800, false, true }, Case { 1000, 600, true, true },
+             Case { 700, 900, false, true }, Case { 500, 900, false, false }, Case { 900, 500, true, false } }) {
         ScreenLayoutViewModel layout;
         layout.reportSize(c.w, c.h);
         EXPECT_EQ(layout.isLandscape(), c.landscape) << c.w << "x" << c.h;
@@ -402,7 +403,8 @@ TEST(Router, ReportsEveryNavigationInOrder)
     EventBus bus;
     QList<RouteChangedEvent> events;
     auto sub = bus.on<RouteChangedEvent>([&](const RouteChangedEvent& e) { events.append(e); });
-    Router router(bus, [] { return false; }, [](const QString&) { return false; });
+    Router router(
+        bus, [] { return false; }, [](const QString&) { return false; });
     EXPECT_TRUE(router.go(u"/"_s));
     EXPECT_TRUE(router.push(u"/settings/storage"_s));
     EXPECT_TRUE(router.pushNamed(u"librarySettings"_s, { { u"id"_s, u"s1"_s } }));
