@@ -85,6 +85,12 @@ public:
     {
         waitUntil([] { return false; }, time);
     }
+    // Until the panel has faded in and come to rest; a loaded machine may take longer than its 200 ms.
+    bool panelAtRest()
+    {
+        QQuickItem* holder = find(u"overlayPanelHolder"_s);
+        return holder && waitUntil([&] { return holder->opacity() >= 1.0; }, 5s);
+    }
 
     // Outlives the engine, whose bindings read it until they go.
     std::unique_ptr<Shell> shell;
@@ -208,6 +214,7 @@ TEST_F(Screens, FrameWithToastDialogAndSheet)
             auto confirm = panel->showPanel({ nullptr, qml(u"ConfirmDialog"_s), { { u"text"_s, question } } }, true);
             toasts->showSuccessToast(pickText(u"Saved successfully"_s, u"保存成功"_s));
             view.settle(400ms);
+            ASSERT_TRUE(view.panelAtRest());
             QQuickItem* dialog = view.panelItem();
             ASSERT_NE(dialog, nullptr);
             const QRectF dialogBox = view.box(dialog);
@@ -234,6 +241,7 @@ TEST_F(Screens, FrameWithToastDialogAndSheet)
                 { { u"title"_s, pickText(u"Sort by"_s, u"排序方式"_s) }, { u"entries"_s, actionEntries() } } });
             toasts->showTextToast(pickText(u"Copied to the clipboard"_s, u"已复制到剪贴板"_s));
             view.settle(400ms);
+            ASSERT_TRUE(view.panelAtRest());
             QQuickItem* actionSheet = view.panelItem();
             ASSERT_NE(actionSheet, nullptr);
             const QRectF sheetBox = view.box(actionSheet);
