@@ -30,23 +30,3 @@ QCoro::Task<std::optional<QString>> fetchHitokoto(QStringList types)
     }
     co_return std::nullopt;
 }
-
-QuoteViewModel::QuoteViewModel(QObject* parent)
-    : QObject(parent)
-{
-}
-
-QCoro::Task<void> QuoteViewModel::loadHitokoto()
-{
-    const std::optional<QStringList> types = currentCustomContentSettings().hitokotoForList;
-    if (!types) {
-        m_quote.reset();
-    } else {
-        const QPointer<QuoteViewModel> self(this);
-        std::optional<QString> quote = co_await fetchHitokoto(*types);
-        if (!self)
-            co_return;
-        m_quote = std::move(quote);
-    }
-    emit quoteChanged();
-}

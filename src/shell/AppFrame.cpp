@@ -74,7 +74,11 @@ QuoteViewModel* AppFrame::quote()
 
 UpdateViewModel* AppFrame::update()
 {
-    return lazy(m_update, [this] { return new UpdateViewModel(m_sources.runningBuild, this); });
+    return lazy(m_update, [this] {
+        auto* model = new UpdateViewModel(this);
+        model->setRunningBuild(m_sources.runningBuild);
+        return model;
+    });
 }
 
 HomeViewModel* AppFrame::home()

@@ -1,5 +1,7 @@
 #include "shell/Shell.h"
 
+#include "lyrics/Quotes.h"
+
 #include "core/AppNotifiers.h"
 #include "core/AppServices.h"
 #include "core/Log.h"
@@ -103,6 +105,7 @@ std::unique_ptr<Shell> Shell::forServices(AppServices& services, ThemeSelectionH
             : 0;
     };
     parts.frame.runningBuild = services.packageInfo().buildNumber;
+    parts.frame.fetchQuote = [](QStringList categories) { return fetchHitokoto(std::move(categories)); };
     parts.launchUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     return std::make_unique<Shell>(std::move(parts));
 }

@@ -26,12 +26,9 @@ TEST_F(Quotes, AsksForThePickedTypesAndReadsTheQuote)
 {
     server.on("GET", u"/"_s, jsonAnswer(R"({"id":1,"hitokoto":"山高水长","type":"a"})"));
     settings->customContentSettings.hitokotoForList = QStringList { u"a"_s, u"d"_s };
-    QuoteViewModel model;
-    QSignalSpy changed(&model, &QuoteViewModel::quoteChanged);
-    runTask(model.loadHitokoto());
+    const std::optional<QString> quote = runTask(fetchHitokoto(*settings->customContentSettings.hitokotoForList));
 
-    EXPECT_EQ(model.quoteText(), u"山高水长"_s);
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(quote, u"山高水长"_s);
     EXPECT_EQ(
         QString::fromUtf8(server.requests().value(0).rawQuery), u"c=a&c=d&encode=json&charset=utf-8&max_length=15"_s);
 
@@ -40,13 +37,8 @@ TEST_F(Quotes, AsksForThePickedTypesAndReadsTheQuote)
     EXPECT_EQ(QString::fromUtf8(server.requests().value(0).rawQuery), u"c=&encode=json&charset=utf-8&max_length=15"_s);
 }
 
-TEST_F(Quotes, NoTypesNoRequestAndFailuresGiveNone)
+TEST_F(Quotes, FailuresGiveNone)
 {
-    QuoteViewModel model;
-    runTask(model.loadHitokoto());
-    EXPECT_FALSE(model.hasQuote());
-    EXPECT_TRUE(server.requests().isEmpty());
-
     for (const ReplayAnswer& answer : { jsonAnswer(R"({"from":"x"})"), jsonAnswer(R"({"hitokoto":12})"),
              htmlAnswer("<html>503</html>", 503), jsonAnswer("not json") }) {
         server.on("GET", u"/"_s, answer);
