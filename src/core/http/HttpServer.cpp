@@ -268,13 +268,18 @@ int HttpConnection::onMessageBegin(http_parser* parser)
 
 int HttpConnection::onUrl(http_parser* parser, const char* at, size_t length)
 {
-    static_cast<HttpConnection*>(parser->data)->m_url.append(at, qsizetype(length));
+    auto* self = static_cast<HttpConnection*>(parser->data);
+    if (self->m_closed)
+        return -1;
+    self->m_url.append(at, qsizetype(length));
     return 0;
 }
 
 int HttpConnection::onHeaderField(http_parser* parser, const char* at, size_t length)
 {
     auto* self = static_cast<HttpConnection*>(parser->data);
+    if (!self->m_request || self->m_closed)
+        return -1;
     if (self->m_inValue) {
         self->m_request->headers.append({ self->m_field, self->m_value });
         self->m_field.clear();
@@ -288,6 +293,8 @@ int HttpConnection::onHeaderField(http_parser* parser, const char* at, size_t le
 int HttpConnection::onHeaderValue(http_parser* parser, const char* at, size_t length)
 {
     auto* self = static_cast<HttpConnection*>(parser->data);
+    if (!self->m_request || self->m_closed)
+        return -1;
     self->m_inValue = true;
     self->m_value.append(at, qsizetype(length));
     return 0;
@@ -296,6 +303,8 @@ int HttpConnection::onHeaderValue(http_parser* parser, const char* at, size_t le
 int HttpConnection::onHeadersComplete(http_parser* parser)
 {
     auto* self = static_cast<HttpConnection*>(parser->data);
+    if (!self->m_request || self->m_closed)
+        return -1;
     HttpServerRequest& request = *self->m_request;
     if (self->m_inValue || !self->m_field.isEmpty())
         request.headers.append({ self->m_field, self->m_value });
@@ -314,6 +323,8 @@ int HttpConnection::onHeadersComplete(http_parser* parser)
 int HttpConnection::onBody(http_parser* parser, const char* at, size_t length)
 {
     auto* self = static_cast<HttpConnection*>(parser->data);
+    if (!self->m_request || self->m_closed)
+        return -1;
     self->m_request->body->write(QByteArray(at, qsizetype(length)));
     return 0;
 }
@@ -321,6 +332,9 @@ int HttpConnection::onBody(http_parser* parser, const char* at, size_t length)
 int HttpConnection::onMessageComplete(http_parser* parser)
 {
     auto* self = static_cast<HttpConnection*>(parser->data);
+    // A connection closed inside a callback parses no further.
+    if (!self->m_request || self->m_closed)
+        return -1;
     self->m_messageComplete = true;
     self->m_request->body->finish();
     // The next pipelined request waits until this one is answered.
