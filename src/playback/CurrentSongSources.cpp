@@ -8,7 +8,8 @@ using namespace Qt::StringLiterals;
 
 bool hasTimedLyricLines(const QString& text)
 {
-    static const QRegularExpression timed(u"^\\s*\\[\\d{1,3}:\\d{1,2}(?:[.:]\\d{1,3})?\\]"_s, QRegularExpression::MultilineOption);
+    static const QRegularExpression timed(
+        u"^\\s*\\[\\d{1,3}:\\d{1,2}(?:[.:]\\d{1,3})?\\]"_s, QRegularExpression::MultilineOption);
     return timed.match(text).hasMatch();
 }
 

@@ -84,7 +84,8 @@ LocalPlayer::LocalPlayer(QueueController& queueController, EventBus& bus, LocalP
     });
     connect(&m_engine, &MpvEngine::durationChanged, this,
         [this] { publish(PlayerEvent::ofDuration(m_engine.duration())); });
-    connect(&m_engine, &MpvEngine::playingChanged, this, [this](bool playing) { publish(PlayerEvent::ofPlaying(playing)); });
+    connect(&m_engine, &MpvEngine::playingChanged, this,
+        [this](bool playing) { publish(PlayerEvent::ofPlaying(playing)); });
     connect(&m_engine, &MpvEngine::completedChanged, this,
         [this](bool done) { runDetached(completed(done), u"[player]播放完成处理失败："_s); });
 
@@ -131,8 +132,8 @@ LocalPlayer::~LocalPlayer()
 QList<PlayableDevice> LocalPlayer::playableDevices() const
 {
     const bool chinese = QLocale().language() == QLocale::Chinese;
-    return { PlayableDevice { PlayerType::local, ConnectingState::connected, u"local"_s,
-        chinese ? u"本机"_s : u"Current Device"_s } };
+    return { PlayableDevice {
+        PlayerType::local, ConnectingState::connected, u"local"_s, chinese ? u"本机"_s : u"Current Device"_s } };
 }
 
 double LocalPlayer::effectiveVolume() const
@@ -209,7 +210,7 @@ QCoro::Task<void> LocalPlayer::playSteps()
         m_currentMediaSongId.reset();
         co_return;
     }
-    if (m_currentMediaSongId == current->id) {
+    if (m_currentMediaSongId == current->id && m_engine.openMedia()) {
         if (m_engine.playing())
             co_return;
     } else {

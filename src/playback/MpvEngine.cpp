@@ -154,7 +154,9 @@ void MpvEngine::open(const EngineMedia& media, bool start)
     const QByteArray uri = media.uri.toUtf8();
     const char* command[] = { "loadfile", uri.constData(), "replace", nullptr };
     mpv_command_async(m_mpv, 0, command);
+    ++m_pendingLoads;
     m_openMedia = media;
+    m_endedMedia.reset();
     m_heldSeek.reset();
     m_position = 0ms;
     updateBuffering(true, m_pausedForCache);
@@ -190,6 +192,7 @@ void MpvEngine::stop()
     }
     setFlag("pause", true);
     m_openMedia.reset();
+    m_endedMedia.reset();
     m_heldSeek.reset();
     updateBuffering(false, false);
     if (m_playing) {
@@ -202,8 +205,15 @@ void MpvEngine::seek(milliseconds position)
 {
     if (!m_mpv)
         return;
+    if (!m_openMedia && m_endedMedia) {
+        // The engine closes a file at its end; a seek there opens it again.
+        const EngineMedia media = *m_endedMedia;
+        open(media, m_playing);
+    }
     if (m_loading) {
         m_heldSeek = position;
+        m_position = position;
+        emit positionChanged();
         return;
     }
     const QByteArray seconds = QByteArray::number(double(position.count()) / 1000.0, 'f', 3);
@@ -257,6 +267,8 @@ void MpvEngine::handle(const mpv_event& event)
 {
     switch (event.event_id) {
     case MPV_EVENT_START_FILE:
+        if (m_pendingLoads > 0)
+            --m_pendingLoads;
         emit completedChanged(false);
         break;
     case MPV_EVENT_FILE_LOADED:
@@ -269,7 +281,14 @@ void MpvEngine::handle(const mpv_event& event)
         break;
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        // The end of a file that another open has replaced says nothing.
+        if (m_pendingLoads > 0)
+            break;
         updateBuffering(false, false);
+        if (end->reason == MPV_END_FILE_REASON_EOF || end->reason == MPV_END_FILE_REASON_ERROR) {
+            m_endedMedia = m_openMedia;
+            m_openMedia.reset();
+        }
         if (end->reason == MPV_END_FILE_REASON_EOF) {
             emit completedChanged(true);
         } else if (end->reason == MPV_END_FILE_REASON_ERROR) {

@@ -45,7 +45,7 @@ public:
     std::chrono::milliseconds duration() const { return m_duration; }
     std::chrono::milliseconds bufferedPosition() const { return m_buffered; }
     double volume() const { return m_volume; }
-    // The media last opened, until stop().
+    // The media open now; none after stop() and after a file ended.
     const std::optional<EngineMedia>& openMedia() const { return m_openMedia; }
     QList<AudioOutputDevice> devices() const { return m_devices; }
 
@@ -68,6 +68,9 @@ private:
 
     mpv_handle* m_mpv = nullptr;
     std::optional<EngineMedia> m_openMedia;
+    // What played to its end or failed; a seek opens it again.
+    std::optional<EngineMedia> m_endedMedia;
+    int m_pendingLoads = 0;
     bool m_playing = false;
     bool m_loading = false;
     bool m_pausedForCache = false;

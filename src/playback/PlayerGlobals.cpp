@@ -37,9 +37,8 @@ QueueController& PlayerGlobals::queueController()
         if (!context.playersReady)
             context.playersReady = [this] { return m_playersReady; };
         if (!context.playRequestThrottle)
-            context.playRequestThrottle = [this](const std::function<void()>& action) {
-                return playRequestThrottle()(action);
-            };
+            context.playRequestThrottle
+                = [this](const std::function<void()>& action) { return playRequestThrottle()(action); };
         m_queueController = std::make_unique<QueueController>(std::move(context));
         forwardQueueEvents();
     }

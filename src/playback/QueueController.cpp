@@ -34,9 +34,8 @@ QueueController::QueueController(QueueControllerContext context)
             [this](const AppLifecycleEvent& event) { handleAppLifecycle(event); }));
         m_subscriptions.push_back(
             m_context.bus->on<SongUpdatedEvent>([this](const SongUpdatedEvent& event) { handleSongUpdated(event); }));
-        m_subscriptions.push_back(m_context.bus->on<SongTagLyricEvent>([this](const SongTagLyricEvent& event) {
-            runDetached(handleTagLyrics(event), u"保存标签歌词失败："_s);
-        }));
+        m_subscriptions.push_back(m_context.bus->on<SongTagLyricEvent>(
+            [this](const SongTagLyricEvent& event) { runDetached(handleTagLyrics(event), u"保存标签歌词失败："_s); }));
     }
 }
 
@@ -174,6 +173,7 @@ void QueueController::clearQueue()
 {
     logInfo(u"清空播放队列"_s);
     m_queue.reset();
+    ++m_queueGeneration;
     m_events.publish(PlayerEvent::ofQueue(std::nullopt));
     m_events.publish(PlayerEvent::ofAudioInfo(std::nullopt));
 }
@@ -266,7 +266,8 @@ QCoro::Task<void> QueueController::loadCurrentSongDetails(std::optional<AudioInf
             *still = fresh;
             m_events.publish(PlayerEvent::ofAudioInfo(fresh));
 
-            const QString artist = !row->albumArtists.isEmpty() ? row->albumArtists.join(u'/') : row->artists.join(u'/');
+            const QString artist
+                = !row->albumArtists.isEmpty() ? row->albumArtists.join(u'/') : row->artists.join(u'/');
             const CoverRequest request { row->albumId, row->coverArtId.value_or(id), row->album, artist, serverId };
             QCoro::Task<CoverResult> cover = m_context.covers ? m_context.covers->fetchCover(request) : noCover();
             // Both lookups run at once; each waits only for itself.
@@ -325,7 +326,8 @@ void QueueController::playQueue(PlayQueue request)
     const bool ready = m_context.playersReady && m_context.playersReady();
     if (!ready) {
         if (m_context.showTextToast)
-            m_context.showTextToast(QLocale().language() == QLocale::Chinese ? u"正在连接服务器"_s : u"Connecting to the server"_s);
+            m_context.showTextToast(
+                QLocale().language() == QLocale::Chinese ? u"正在连接服务器"_s : u"Connecting to the server"_s);
         return;
     }
     auto start = [this, request]() mutable { runDetached(startQueue(std::move(request)), u"播放失败："_s); };
@@ -361,9 +363,11 @@ QCoro::Task<void> QueueController::startQueue(PlayQueue request)
     if (b > 0 && b < request.songs.size())
         request.songs = request.songs.mid(b) + request.songs.mid(0, b);
     request.currentIndex = 0;
-    request.effectiveIndices.clear();
+    request.effectiveIndices.resize(request.songs.size());
+    std::iota(request.effectiveIndices.begin(), request.effectiveIndices.end(), 0);
     request.position = 0;
     m_queue = std::move(request);
+    ++m_queueGeneration;
     setPlayMode(false, std::nullopt);
     current = player();
     if (current)
@@ -399,13 +403,15 @@ QCoro::Task<bool> QueueController::skipTo(std::optional<int> position)
             }
             co_return true;
         }
+        // A queue started while this skip waited is not this skip's to move.
+        const quint64 generation = m_queueGeneration;
         if (m_context.storeLongAudioProgress) {
             QCoro::Task<void> storing = m_context.storeLongAudioProgress();
             co_await std::move(storing);
         }
         if (current)
             co_await current->fadeOut(true);
-        if (!m_queue || *position >= m_queue->effectiveIndices.size() + (m_queue->effectiveIndices.isEmpty() ? m_queue->songs.size() : 0))
+        if (!m_queue || generation != m_queueGeneration)
             co_return false;
         m_queue->currentIndex = *position;
         co_await loadCurrentSongDetails();

@@ -75,7 +75,11 @@ public:
 
     const std::optional<PlayQueue>& queue() const { return m_queue; }
     std::optional<PlayQueue>& queue() { return m_queue; }
-    void setQueue(std::optional<PlayQueue> queue) { m_queue = std::move(queue); }
+    void setQueue(std::optional<PlayQueue> queue)
+    {
+        m_queue = std::move(queue);
+        ++m_queueGeneration;
+    }
     const std::optional<AudioInfo>& lastLoadedSong() const { return m_lastLoadedSong; }
 
     PlayerEventChannel& events() { return m_events; }
@@ -131,5 +135,7 @@ private:
     std::optional<AudioInfo> m_lastLoadedSong;
     PlayerEventChannel m_events;
     DebouncedAction m_cacheTrim;
+    // Counts replacements of the queue.
+    quint64 m_queueGeneration = 0;
     std::vector<Subscription> m_subscriptions;
 };
