@@ -38,6 +38,8 @@ public:
     virtual QList<PlayableDevice> playableDevices() const = 0;
     // The volume the settings and the replay gain call for now.
     virtual double effectiveVolume() const = 0;
+    // The engine's playing state, or the renderer's.
+    virtual bool isPlaying() const { return false; }
 
     PlayerEventChannel& events() { return m_events; }
 

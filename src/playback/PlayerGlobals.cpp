@@ -31,7 +31,15 @@ PlayerEventChannel& PlayerGlobals::playerEvents()
 QueueController& PlayerGlobals::queueController()
 {
     if (!m_queueController) {
-        m_queueController = std::make_unique<QueueController>(m_context.queue);
+        QueueControllerContext context = m_context.queue;
+        if (!context.currentPlayer)
+            context.currentPlayer = [this] { return currentPlayer(); };
+        if (!context.playersReady)
+            context.playersReady = [this] { return m_playersReady; };
+        if (!context.playRequestThrottle)
+            context.playRequestThrottle
+                = [this](const std::function<void()>& action) { return playRequestThrottle()(action); };
+        m_queueController = std::make_unique<QueueController>(std::move(context));
         forwardQueueEvents();
     }
     return *m_queueController;

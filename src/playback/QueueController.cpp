@@ -1,18 +1,45 @@
 #include "playback/QueueController.h"
 
+#include "core/EventBus.h"
+#include "core/Events.h"
 #include "core/Log.h"
+#include "core/Redact.h"
 #include "playback/DetachedTask.h"
+#include "playback/PlaybackLibrary.h"
+#include "playback/Player.h"
 
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent>
+
+#include <exception>
 #include <numeric>
 
 using namespace Qt::StringLiterals;
 
 QueueController::QueueController(QueueControllerContext context)
     : m_context(std::move(context))
+    , m_cacheTrim(
+          [this] {
+              if (m_context.trimAudioCache)
+                  m_context.trimAudioCache();
+          },
+          1000)
 {
     if (!m_context.random)
         m_context.random = defaultQueueRandom();
+    if (!m_context.lyrics)
+        m_context.lyrics = std::make_shared<OwnLyricsOnly>();
+    if (m_context.bus) {
+        m_subscriptions.push_back(m_context.bus->on<AppLifecycleEvent>(
+            [this](const AppLifecycleEvent& event) { handleAppLifecycle(event); }));
+        m_subscriptions.push_back(
+            m_context.bus->on<SongUpdatedEvent>([this](const SongUpdatedEvent& event) { handleSongUpdated(event); }));
+        m_subscriptions.push_back(m_context.bus->on<SongTagLyricEvent>(
+            [this](const SongTagLyricEvent& event) { runDetached(handleTagLyrics(event), u"保存标签歌词失败："_s); }));
+    }
 }
+
+QueueController::~QueueController() = default;
 
 QueueSearchContext QueueController::searchContext() const
 {
@@ -146,6 +173,7 @@ void QueueController::clearQueue()
 {
     logInfo(u"清空播放队列"_s);
     m_queue.reset();
+    ++m_queueGeneration;
     m_events.publish(PlayerEvent::ofQueue(std::nullopt));
     m_events.publish(PlayerEvent::ofAudioInfo(std::nullopt));
 }
@@ -170,13 +198,298 @@ std::optional<AudioInfo> QueueController::currentQueueNextSong() const
     return m_queue ? queueNextSong(*m_queue, searchContext()) : std::nullopt;
 }
 
+namespace {
+
+QCoro::Task<CoverResult> noCover()
+{
+    co_return CoverResult {};
+}
+
+} // namespace
+
+AudioInfo* QueueController::currentEntry()
+{
+    if (!m_queue || !m_queue->currentIndex)
+        return nullptr;
+    const std::optional<int> index = queueCurrentSongIndex(*m_queue);
+    if (!index || *index < 0 || *index >= m_queue->songs.size())
+        return nullptr;
+    return &m_queue->songs[*index];
+}
+
+Player* QueueController::player() const
+{
+    return m_context.currentPlayer ? m_context.currentPlayer() : nullptr;
+}
+
 QCoro::Task<void> QueueController::loadCurrentSongDetails(std::optional<AudioInfo> replacement)
 {
-    if (m_queue && replacement && m_queue->currentIndex)
-        replaceQueueCurrentSong(*m_queue, std::move(*replacement));
-    m_lastLoadedSong = m_queue ? queueCurrentSong(*m_queue) : std::nullopt;
+    AudioInfo* e = currentEntry();
+    if (e && replacement) {
+        replacement->coverColors = e->coverColors;
+        replacement->coverImage = e->coverImage;
+        replacement->coverUri = e->coverUri;
+        replacement->remoteCoverUrl = e->remoteCoverUrl;
+        replacement->lyric = e->lyric;
+        replacement->parsedLyrics = e->parsedLyrics;
+        *e = *replacement;
+        m_events.publish(PlayerEvent::ofAudioInfo(*replacement));
+        co_return;
+    }
+    if (e && m_context.library) {
+        const QString id = e->id;
+        const QString title = e->title;
+        const QString serverId = e->serverId;
+        const std::optional<AudioInfo> next = currentQueueNextSong();
+        if (next && m_context.covers) {
+            // Fetched ahead so the next cover is ready when its song starts.
+            const CoverRequest nextCover { next->albumId, next->coverArtId, next->album, next->artist, next->serverId };
+            QCoro::Task<CoverResult> ahead = m_context.covers->fetchCover(nextCover);
+            auto ignore = [](QCoro::Task<CoverResult> task) -> QCoro::Task<void> { co_await std::move(task); };
+            runDetached(ignore(std::move(ahead)), u"加载封面失败："_s);
+        }
+        const std::optional<LibrarySong> row = co_await m_context.library->findSongById(id);
+        if (!row) {
+            logError(u"数据库不存在此歌曲！id："_s + id + u"， title："_s + title);
+            co_return;
+        }
+        try {
+            AudioInfo fresh = songFromDbRow(*row);
+            if (m_lastLoadedSong) {
+                fresh.coverColors = m_lastLoadedSong->coverColors;
+                fresh.coverImage = m_lastLoadedSong->coverImage;
+                fresh.coverUri = m_lastLoadedSong->coverUri;
+            }
+            AudioInfo* still = currentEntry();
+            if (!still || still->id != id)
+                co_return;
+            *still = fresh;
+            m_events.publish(PlayerEvent::ofAudioInfo(fresh));
+
+            const QString artist
+                = !row->albumArtists.isEmpty() ? row->albumArtists.join(u'/') : row->artists.join(u'/');
+            const CoverRequest request { row->albumId, row->coverArtId.value_or(id), row->album, artist, serverId };
+            QCoro::Task<CoverResult> cover = m_context.covers ? m_context.covers->fetchCover(request) : noCover();
+            // Both lookups run at once; each waits only for itself.
+            QCoro::Task<void> covering = applyCover(id, std::move(cover));
+            QCoro::Task<void> lyrics = m_context.lyrics->load(*this, *row, id);
+            co_await std::move(lyrics);
+            co_await std::move(covering);
+        } catch (const std::exception& error) {
+            logError(u"获取歌曲信息失败："_s + redact(QString::fromUtf8(error.what())));
+        }
+        // A load that the user has moved past leaves the newer entry alone.
+        const AudioInfo* now = currentEntry();
+        if (!now || now->id != id)
+            co_return;
+    }
+    const AudioInfo* current = currentEntry();
+    m_lastLoadedSong = current ? std::optional<AudioInfo>(*current) : std::nullopt;
     m_events.publish(PlayerEvent::ofAudioInfo(m_lastLoadedSong));
-    co_return;
+    if (m_context.saveWhenStreaming && !m_context.saveWhenStreaming())
+        m_cacheTrim();
+}
+
+QCoro::Task<void> QueueController::applyCover(QString id, QCoro::Task<CoverResult> lookup)
+{
+    const CoverResult result = co_await std::move(lookup);
+    AudioInfo* current = currentEntry();
+    if (!current || current->id != id)
+        co_return;
+    if (!result.file) {
+        current->coverImage.reset();
+        current->coverUri.reset();
+        current->remoteCoverUrl.reset();
+        current->coverColors.reset();
+        co_return;
+    }
+    const QString file = *result.file;
+    auto readImage = [file] { return QImage(file); };
+    QFuture<QImage> reading = QtConcurrent::run(readImage);
+    const QImage image = co_await reading;
+    std::optional<CoverColors> colors;
+    if (m_context.coverColors && !image.isNull()) {
+        std::optional<CoverColors> drawn = co_await m_context.coverColors(image);
+        colors = drawn;
+    }
+    current = currentEntry();
+    if (!current || current->id != id)
+        co_return;
+    current->coverImage = image;
+    current->coverUri = QUrl::fromLocalFile(file);
+    current->remoteCoverUrl = result.remoteUrl;
+    current->coverColors = colors;
+}
+
+void QueueController::playQueue(PlayQueue request)
+{
+    const bool ready = m_context.playersReady && m_context.playersReady();
+    if (!ready) {
+        if (m_context.showTextToast)
+            m_context.showTextToast(
+                QLocale().language() == QLocale::Chinese ? u"正在连接服务器"_s : u"Connecting to the server"_s);
+        return;
+    }
+    auto start = [this, request]() mutable { runDetached(startQueue(std::move(request)), u"播放失败："_s); };
+    if (m_context.playRequestThrottle)
+        m_context.playRequestThrottle(start);
+    else
+        start();
+}
+
+QCoro::Task<void> QueueController::startQueue(PlayQueue request)
+{
+    Player* current = player();
+    if (isSameQueue(request)) {
+        logInfo(u"相同的媒体资源，切换播放状态"_s);
+        if (!current)
+            co_return;
+        if (current->playableDevices().value(0).type == PlayerType::local) {
+            co_await current->togglePlayPause();
+        } else if (current->isPlaying()) {
+            co_await current->pause();
+        } else {
+            co_await current->play();
+        }
+        co_return;
+    }
+    if (m_context.storeLongAudioProgress) {
+        QCoro::Task<void> storing = m_context.storeLongAudioProgress();
+        co_await std::move(storing);
+    }
+    if (current)
+        co_await current->fadeOut(true);
+    const int b = request.currentIndex.value_or(0);
+    if (b > 0 && b < request.songs.size())
+        request.songs = request.songs.mid(b) + request.songs.mid(0, b);
+    request.currentIndex = 0;
+    request.effectiveIndices.resize(request.songs.size());
+    std::iota(request.effectiveIndices.begin(), request.effectiveIndices.end(), 0);
+    request.position = 0;
+    m_queue = std::move(request);
+    ++m_queueGeneration;
+    setPlayMode(false, std::nullopt);
+    current = player();
+    if (current)
+        co_await current->play();
+    if (m_context.autoOpenPlayingPage && m_context.autoOpenPlayingPage() && m_context.openNowPlayingPanel)
+        m_context.openNowPlayingPanel();
+}
+
+QCoro::Task<bool> QueueController::skipToNext()
+{
+    logInfo(u"切换到下一首歌曲"_s);
+    const std::optional<int> next = m_queue ? nextQueueIndex(*m_queue, searchContext()) : std::nullopt;
+    const bool moved = co_await skipTo(next);
+    co_return moved;
+}
+
+QCoro::Task<bool> QueueController::skipToPrevious()
+{
+    logInfo(u"切换到上一首歌曲"_s);
+    const std::optional<int> previous = m_queue ? previousQueueIndex(*m_queue, searchContext()) : std::nullopt;
+    const bool moved = co_await skipTo(previous);
+    co_return moved;
+}
+
+QCoro::Task<bool> QueueController::skipTo(std::optional<int> position)
+{
+    Player* current = player();
+    if (m_queue && position) {
+        if (*position == m_queue->currentIndex.value_or(0)) {
+            if (current) {
+                co_await current->seek(std::chrono::milliseconds(0));
+                co_await current->play();
+            }
+            co_return true;
+        }
+        // A queue started while this skip waited is not this skip's to move.
+        const quint64 generation = m_queueGeneration;
+        if (m_context.storeLongAudioProgress) {
+            QCoro::Task<void> storing = m_context.storeLongAudioProgress();
+            co_await std::move(storing);
+        }
+        if (current)
+            co_await current->fadeOut(true);
+        if (!m_queue || generation != m_queueGeneration)
+            co_return false;
+        m_queue->currentIndex = *position;
+        co_await loadCurrentSongDetails();
+        co_return true;
+    }
+    if (current) {
+        co_await current->seek(std::chrono::milliseconds(0));
+        co_await current->pause();
+    }
+    co_return false;
+}
+
+QCoro::Task<void> QueueController::playNextAndResume()
+{
+    co_await skipToNext();
+    Player* current = player();
+    if (current && !current->isPlaying())
+        co_await current->play();
+}
+
+QCoro::Task<void> QueueController::playPreviousAndResume()
+{
+    co_await skipToPrevious();
+    Player* current = player();
+    if (current && !current->isPlaying())
+        co_await current->play();
+}
+
+void QueueController::handleAppLifecycle(const AppLifecycleEvent& event)
+{
+    if (event.state != u"AppLifecycleState.resumed"_s)
+        return;
+    const AudioInfo* current = currentEntry();
+    if (current && current->coverColors)
+        return;
+    reloadWithoutWaiting();
+}
+
+void QueueController::handleSongUpdated(const SongUpdatedEvent& event)
+{
+    if (!event.song || !m_queue)
+        return;
+    const AudioInfo fresh = songFromDbRow(*event.song);
+    AudioInfo* found = nullptr;
+    for (AudioInfo& entry : m_queue->songs) {
+        if (entry.itemId == fresh.itemId) {
+            found = &entry;
+            break;
+        }
+    }
+    if (!found)
+        return;
+    const AudioInfo* current = currentEntry();
+    if (current && current->itemId == fresh.itemId)
+        runDetached(loadCurrentSongDetails(fresh), u"加载当前歌曲信息失败: "_s);
+    else
+        *found = fresh;
+}
+
+QCoro::Task<void> QueueController::handleTagLyrics(SongTagLyricEvent event)
+{
+    if (!m_context.library)
+        co_return;
+    const std::optional<LibrarySong> row = co_await m_context.library->findSongById(event.songId);
+    if (!row)
+        co_return;
+    LocalSongInfo local = row->localSongInfo.value_or(LocalSongInfo {});
+    local.id = row->rowId.isEmpty() ? event.songId : row->rowId;
+    const QString old = row->lyric && !row->lyric->isEmpty() ? *row->lyric : local.savedLyrics.value_or(QString());
+    if (!old.isEmpty() && hasTimedLyricLines(old))
+        co_return;
+    local.savedLyrics = event.lyric;
+    const QList<LocalSongInfo> infos { local };
+    QCoro::Task<void> saving = m_context.library->saveLocalSongInfos(infos);
+    co_await std::move(saving);
+    const AudioInfo* current = currentEntry();
+    if (current && current->id == event.songId)
+        reloadWithoutWaiting();
 }
 
 void QueueController::announceQueue()

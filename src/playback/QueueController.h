@@ -1,15 +1,29 @@
 #pragma once
 
+#include "core/Helpers.h"
+#include "core/Subscription.h"
 #include "model/Enums.h"
+#include "playback/CurrentSongSources.h"
 #include "playback/PlayQueue.h"
 #include "playback/PlayerEvent.h"
+
+#include <QImage>
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
+
+class EventBus;
+class PlaybackLibrary;
+class Player;
+struct AppLifecycleEvent;
+struct SongTagLyricEvent;
+struct SongUpdatedEvent;
 
 // What the controller asks of the rest of the program; every member may be
 // left empty and then reads as off, online, not cached and nothing to store.
@@ -22,6 +36,29 @@ struct QueueControllerContext
     QueueRandom random;
     // Stores the long-audio progress of the song being left.
     std::function<QCoro::Task<void>()> storeLongAudioProgress;
+
+    // The current player; none while the players are not ready.
+    std::function<Player*()> currentPlayer;
+    std::function<bool()> playersReady;
+    // The play-request gate: true when it ran the action. Runs it when empty.
+    std::function<bool(const std::function<void()>&)> playRequestThrottle;
+    std::function<void(const QString&)> showTextToast;
+    // "autoOpenPlayingPage" of "personalization", and what opens the panel.
+    std::function<bool()> autoOpenPlayingPage;
+    std::function<void()> openNowPlayingPanel;
+
+    // The current entry's details. Without a library the entry is announced as it is.
+    PlaybackLibrary* library = nullptr;
+    std::shared_ptr<CoverLookup> covers;
+    std::shared_ptr<CurrentLyricsLoader> lyrics;
+    // The colours of a cover image; none when they cannot be drawn.
+    std::function<QCoro::Task<std::optional<CoverColors>>(QImage)> coverColors;
+    // "saveWhenStreaming" of "transform_settings"; on when empty.
+    std::function<bool()> saveWhenStreaming;
+    // The audio cache trim, run one second after the last request.
+    std::function<void()> trimAudioCache;
+    // The bus the controller listens on (app resumed, song updated, tag lyrics).
+    EventBus* bus = nullptr;
 };
 
 // Owns the one current play queue (or none) and makes the edits to it. Every
@@ -32,12 +69,17 @@ class QueueController
 {
 public:
     explicit QueueController(QueueControllerContext context = {});
+    ~QueueController();
     QueueController(const QueueController&) = delete;
     QueueController& operator=(const QueueController&) = delete;
 
     const std::optional<PlayQueue>& queue() const { return m_queue; }
     std::optional<PlayQueue>& queue() { return m_queue; }
-    void setQueue(std::optional<PlayQueue> queue) { m_queue = std::move(queue); }
+    void setQueue(std::optional<PlayQueue> queue)
+    {
+        m_queue = std::move(queue);
+        ++m_queueGeneration;
+    }
     const std::optional<AudioInfo>& lastLoadedSong() const { return m_lastLoadedSong; }
 
     PlayerEventChannel& events() { return m_events; }
@@ -58,10 +100,33 @@ public:
     QList<AudioInfo> currentQueueSongs() const;
     std::optional<AudioInfo> currentQueueNextSong() const;
 
-    // Announces the current entry as it now stands.
+    // With a replacement: puts it in place of the current entry, keeping the
+    // cover and lyrics. Without: reloads the entry from the library, then its
+    // cover and lyrics, and announces it.
     QCoro::Task<void> loadCurrentSongDetails(std::optional<AudioInfo> replacement = std::nullopt);
 
+    // Every play of a list from a chosen song: refused before the players are
+    // ready, dropped within 500 ms of an accepted one.
+    void playQueue(PlayQueue request);
+    QCoro::Task<void> startQueue(PlayQueue request);
+    // True when it moved or restarted the same position; false at the end.
+    QCoro::Task<bool> skipToNext();
+    QCoro::Task<bool> skipToPrevious();
+    QCoro::Task<void> playNextAndResume();
+    QCoro::Task<void> playPreviousAndResume();
+
+    void handleAppLifecycle(const AppLifecycleEvent& event);
+    void handleSongUpdated(const SongUpdatedEvent& event);
+    QCoro::Task<void> handleTagLyrics(SongTagLyricEvent event);
+
+    // The context's part that the player globals fill in.
+    QueueControllerContext& context() { return m_context; }
+
 private:
+    QCoro::Task<bool> skipTo(std::optional<int> position);
+    Player* player() const;
+    AudioInfo* currentEntry();
+    QCoro::Task<void> applyCover(QString id, QCoro::Task<CoverResult> lookup);
     void announceQueue();
     void reloadWithoutWaiting();
 
@@ -69,4 +134,8 @@ private:
     std::optional<PlayQueue> m_queue;
     std::optional<AudioInfo> m_lastLoadedSong;
     PlayerEventChannel m_events;
+    DebouncedAction m_cacheTrim;
+    // Counts replacements of the queue.
+    quint64 m_queueGeneration = 0;
+    std::vector<Subscription> m_subscriptions;
 };

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/http/HttpBody.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+using HttpHeaderList = QList<std::pair<QByteArray, QByteArray>>;
+
+// The value of the first header of that name (names compare without case).
+QByteArray headerValue(const HttpHeaderList& headers, QByteArrayView name);
+bool hasHeader(const HttpHeaderList& headers, QByteArrayView name);
+void removeHeader(HttpHeaderList& headers, QByteArrayView name);
+void setHeader(HttpHeaderList& headers, QByteArray name, QByteArray value);
+
+// One request as it arrived. The body streams in while the handler runs.
+struct HttpServerRequest
+{
+    QByteArray method;
+    // The request target as sent: the percent-encoded path and query.
+    QByteArray target;
+    QByteArray path;
+    // Without the "?"; empty when there is none.
+    QByteArray query;
+    bool hasQuery = false;
+    HttpHeaderList headers;
+    QHostAddress peer;
+    // Always set; finished at once for a request without a body.
+    std::shared_ptr<HttpBodyPipe> body;
+
+    QByteArray header(QByteArrayView name) const { return headerValue(headers, name); }
+};
+
+// What a handler answers. With a stream the body is sent as the stream
+// delivers it: with the given "Content-Length" when there is one, else chunked.
+// Without one the bytes are sent with their length.
+struct HttpServerResponse
+{
+    int status = 200;
+    HttpHeaderList headers;
+    QByteArray body;
+    std::shared_ptr<HttpBodySource> stream;
+
+    static HttpServerResponse text(int status, const QByteArray& text);
+};
+
+using HttpHandler = std::function<QCoro::Task<HttpServerResponse>(std::shared_ptr<HttpServerRequest>)>;
+// A step in front of a handler: takes the inner handler, gives one of the same form.
+using HttpMiddleware = std::function<HttpHandler(HttpHandler inner)>;
+// The steps apply outermost first.
+HttpHandler composeHandlers(const QList<HttpMiddleware>& steps, HttpHandler inner);
+
+QByteArray httpReasonPhrase(int status);
+
+class HttpConnection;
+
+// A small HTTP/1.1 server. Connections are kept alive; pipelined requests are
+// answered one after another in their order. A handler that throws is answered
+// with 500. Reading the socket pauses while a request body waits for its reader,
+// and writing pauses while the socket has more than writeHighWater unsent.
+class HttpServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit HttpServer(HttpHandler handler, QObject* parent = nullptr);
+    ~HttpServer() override;
+
+    // Port 0 lets the system choose.
+    bool listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
+    bool isListening() const;
+    quint16 port() const;
+    QString errorString() const;
+    // Stops listening and drops every open connection at once.
+    void closeForcibly();
+    int connectionCount() const { return int(m_connections.size()); }
+
+    qint64 writeHighWater = 256 * 1024;
+    qint64 requestBodyHighWater = 256 * 1024;
+
+signals:
+    // A handler failed; the client got 500.
+    void handlerFailed(const QString& error);
+
+private:
+    friend class HttpConnection;
+    void accept();
+    void forget(HttpConnection* connection);
+
+    std::shared_ptr<const HttpHandler> m_handler;
+    class QTcpServer* m_server = nullptr;
+    QList<HttpConnection*> m_connections;
+};

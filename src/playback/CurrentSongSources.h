@@ -1,0 +1,64 @@
+#pragma once
+
+#include "library/LibraryRows.h"
+#include "playback/AudioInfo.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class QueueController;
+
+// The cover request of a queue entry: an album image.
+struct CoverRequest
+{
+    QString albumId;
+    QString coverArtId;
+    QString album;
+    QString artist;
+    // The client of this server answers it.
+    QString serverId;
+};
+
+struct CoverResult
+{
+    std::optional<QUrl> remoteUrl;
+    // The downloaded cover image file.
+    std::optional<QString> file;
+};
+
+// The cover lookup of the lyric and text services. May throw.
+class CoverLookup
+{
+public:
+    virtual ~CoverLookup() = default;
+    virtual QCoro::Task<CoverResult> fetchCover(CoverRequest request) = 0;
+};
+
+// Finds no cover; stands in until the lyric services are wired in.
+class NoCoverLookup : public CoverLookup
+{
+public:
+    QCoro::Task<CoverResult> fetchCover(CoverRequest) override { co_return CoverResult {}; }
+};
+
+// The server lyrics loader: fetches lyrics for a current entry that has none,
+// stores them, and fills the entry's parsed lyrics. May throw.
+class CurrentLyricsLoader
+{
+public:
+    virtual ~CurrentLyricsLoader() = default;
+    virtual QCoro::Task<void> load(QueueController& controller, LibrarySong row, QString songId) = 0;
+};
+
+// Fetches nothing; only fills the parsed lyrics from the entry's own lyric.
+class OwnLyricsOnly : public CurrentLyricsLoader
+{
+public:
+    QCoro::Task<void> load(QueueController& controller, LibrarySong row, QString songId) override;
+};
+
+// Does the text hold at least one timed LRC line ("[mm:ss.xx] ...")?
+bool hasTimedLyricLines(const QString& text);

@@ -1,0 +1,411 @@
+#include "playback/LocalPlayer.h"
+
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Log.h"
+#include "core/Redact.h"
+#include "playback/AudioCacheStore.h"
+#include "playback/DetachedTask.h"
+#include "playback/PlayerGlobals.h"
+#include "playback/QueueController.h"
+
+#include <QCoro/QCoroTimer>
+#include <QLocale>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString flagText(bool flag)
+{
+    return flag ? u"true"_s : u"false"_s;
+}
+
+QString spanText(milliseconds span)
+{
+    return QTime::fromMSecsSinceStartOfDay(int(span.count() % (24 * 3600 * 1000))).toString(u"HH:mm:ss.zzz"_s);
+}
+
+StreamCachingContext withQueuePaths(StreamCachingContext caching, QueueController& queue, AudioCacheStore* cache)
+{
+    if (!caching.expectedCachePath && cache) {
+        caching.expectedCachePath = [&queue, cache](const QString& audioId) -> QString {
+            if (!queue.queue())
+                return {};
+            for (const AudioInfo& entry : queue.queue()->songs) {
+                if (entry.id == audioId)
+                    return cache->cachedAudioPath(entry);
+            }
+            return {};
+        };
+    }
+    if (!caching.songsCacheFolder && cache)
+        caching.songsCacheFolder = [cache] { return cache->songsCacheFolder(); };
+    return caching;
+}
+
+} // namespace
+
+LocalPlayer::LocalPlayer(QueueController& queueController, EventBus& bus, LocalPlayerContext context, QObject* parent)
+    : Player(queueController, bus, parent)
+    , m_context(std::move(context))
+    , m_bus(bus)
+    , m_engine(m_context.engineOptions)
+    , m_proxy(std::make_unique<LocalProxy>(
+          *m_context.servers, withQueuePaths(m_context.caching, queueController, m_context.cache)))
+    , m_builder(*m_context.servers, *m_context.cache, m_context.transformSettings)
+    , m_focus(m_context.audioFocus ? m_context.audioFocus : &m_grantingFocus)
+    , m_openSoon([this] { runDetached(openCurrentMedia(), u"[player]同步播放列表失败："_s); }, 200)
+{
+    allowPlayWithOtherApps = m_context.allowPlayWithOtherApps;
+
+    connect(&m_engine, &MpvEngine::errorOccurred, this,
+        [this](const QString& message) { runDetached(handleEngineError(message), u"播放异常："_s); });
+    connect(&m_engine, &MpvEngine::devicesChanged, this, [this](const QList<AudioOutputDevice>& devices) {
+        QStringList names;
+        for (const AudioOutputDevice& device : devices)
+            names.append(device.name);
+        logDebug(u"可用音频设备："_s + names.join(u", "_s));
+        m_bus.fire(devices);
+    });
+    connect(&m_engine, &MpvEngine::bufferingChanged, this, &LocalPlayer::buffering);
+    connect(&m_engine, &MpvEngine::currentDeviceChanged, this, [this](const AudioOutputDevice& device) {
+        logDebug(u"当前音频设备："_s + device.name);
+        m_bus.fire(device);
+    });
+    connect(&m_engine, &MpvEngine::positionChanged, this, [this] {
+        publish(PlayerEvent::ofPosition({ m_engine.position(), m_engine.bufferedPosition(), m_engine.duration() }));
+    });
+    connect(&m_engine, &MpvEngine::durationChanged, this,
+        [this] { publish(PlayerEvent::ofDuration(m_engine.duration())); });
+    connect(&m_engine, &MpvEngine::playingChanged, this,
+        [this](bool playing) { publish(PlayerEvent::ofPlaying(playing)); });
+    connect(&m_engine, &MpvEngine::completedChanged, this,
+        [this](bool done) { runDetached(completed(done), u"[player]播放完成处理失败："_s); });
+
+    m_focus->configure(allowPlayWithOtherApps);
+    connect(m_focus, &AudioFocus::headphonesUnplugged, this, [this] {
+        logDebug(u"[player]耳机拔出，暂停播放"_s);
+        m_engine.pause();
+    });
+    connect(m_focus, &AudioFocus::interrupted, this, [this](AudioInterruption kind, bool) {
+        if (kind == AudioInterruption::duck)
+            return;
+        if (m_engine.playing() && !allowPlayWithOtherApps) {
+            logDebug(u"[player]音频被打断，暂停播放"_s);
+            m_engine.pause();
+        }
+    });
+
+    const std::optional<PlayQueue>& restored = queueController.queue();
+    if (restored) {
+        logDebug(u"开始恢复播放列表"_s);
+        if (restored->position != 0 && !restored->songs.isEmpty()) {
+            m_pendingSeek = milliseconds(restored->position);
+            logDebug(u"恢复播放进度至: "_s + spanText(*m_pendingSeek));
+        }
+        runDetached(openCurrentMedia(), u"[player]同步播放列表失败："_s);
+    }
+
+    m_queueChanged = queueChangedStream(queueController, [this](const QList<AudioInfo>& songs) {
+        runDetached(queueChanged(songs.isEmpty()), u"[player]同步播放列表失败："_s);
+    });
+    m_audioInfo = queueAudioInfoStream(queueController, [this](const std::optional<AudioInfo>&) {
+        if (m_engine.playing())
+            runDetached(play(), u"[player]播放失败："_s);
+    });
+
+    publish(PlayerEvent::ofPlayableDevices(playableDevices()));
+}
+
+LocalPlayer::~LocalPlayer()
+{
+    completeFade();
+}
+
+QList<PlayableDevice> LocalPlayer::playableDevices() const
+{
+    const bool chinese = QLocale().language() == QLocale::Chinese;
+    return { PlayableDevice {
+        PlayerType::local, ConnectingState::connected, u"local"_s, chinese ? u"本机"_s : u"Current Device"_s } };
+}
+
+double LocalPlayer::effectiveVolume() const
+{
+    double volume = m_context.playerVolume ? m_context.playerVolume() : 1.0;
+    const ReplayGainSettings gain = m_context.replayGain ? m_context.replayGain() : ReplayGainSettings {};
+    const std::optional<PlayQueue>& queue = queueController().queue();
+    const std::optional<AudioInfo> current = queue ? queueCurrentSong(*queue) : std::nullopt;
+    if (!current || !gain.enable)
+        return volume;
+    double g = 0.0;
+    if (gain.preferAlbumGain)
+        g = current->albumGain != 0.0 ? current->albumGain : current->trackGain;
+    else
+        g = current->trackGain != 0.0 ? current->trackGain : current->albumGain;
+    if (g == 0.0)
+        return volume;
+    const double factor = std::round(std::pow(10.0, (g + gain.preAmplification) / 20.0) * 100.0) / 100.0;
+    volume *= factor;
+    logDebug(u"当前音量："_s + QString::number(volume));
+    return volume;
+}
+
+milliseconds LocalPlayer::fadeStepDelay(qint64 remainingMs, double volume)
+{
+    if (volume == 0.0)
+        return 0ms;
+    return milliseconds(qint64(double(std::min<qint64>(std::max<qint64>(remainingMs, 0), 350)) / (volume * 100.0)));
+}
+
+qint64 LocalPlayer::remainingMs() const
+{
+    return (m_engine.duration() - m_engine.position()).count();
+}
+
+void LocalPlayer::completeFade()
+{
+    if (m_fade) {
+        *m_fade = true;
+        m_fade.reset();
+    }
+}
+
+bool LocalPlayer::requestAudioFocus(bool wanted)
+{
+    if (!wanted)
+        return false;
+    if (!m_focus->isConfigured())
+        m_focus->configure(allowPlayWithOtherApps);
+    if (!m_focus->activate()) {
+        logWarning(u"获取音频焦点失败"_s);
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<void> LocalPlayer::play()
+{
+    m_recentlyStarted = true;
+    const quint64 generation = ++m_playGeneration;
+    co_await playSteps();
+    QPointer<LocalPlayer> self(this);
+    QTimer::singleShot(1000, this, [self, generation] {
+        if (self && self->m_playGeneration == generation)
+            self->m_recentlyStarted = false;
+    });
+}
+
+QCoro::Task<void> LocalPlayer::playSteps()
+{
+    const std::optional<PlayQueue>& queue = queueController().queue();
+    const std::optional<AudioInfo> current = queue ? queueCurrentSong(*queue) : std::nullopt;
+    if (!current) {
+        m_currentMediaSongId.reset();
+        co_return;
+    }
+    if (m_currentMediaSongId == current->id && m_engine.openMedia()) {
+        if (m_engine.playing())
+            co_return;
+    } else {
+        m_currentMediaSongId = current->id;
+        m_autoPlay = true;
+        co_await openCurrentMedia();
+    }
+    completeFade();
+    co_await QCoro::sleepFor(100ms);
+    const double target = effectiveVolume();
+    const milliseconds step = fadeStepDelay(remainingMs(), target);
+    co_await fadeOut(false);
+    if (!m_engine.playing()) {
+        const bool granted = requestAudioFocus(true);
+        if (granted) {
+            logInfo(u"[player]开始播放"_s);
+            m_engine.play();
+        }
+    }
+    co_await fadeVolumeIn(step, target);
+    const std::optional<PlayQueue>& after = queueController().queue();
+    const std::optional<AudioInfo> now = after ? queueCurrentSong(*after) : std::nullopt;
+    m_currentMediaSongId = now ? std::optional<QString>(now->id) : std::nullopt;
+}
+
+QCoro::Task<void> LocalPlayer::pause()
+{
+    logInfo(u"[player]暂停播放"_s);
+    m_autoPlay = false;
+    co_await fadeOut(true);
+    m_engine.pause();
+}
+
+QCoro::Task<void> LocalPlayer::togglePlayPause()
+{
+    const std::optional<PlayQueue>& queue = queueController().queue();
+    if (!queue || queue->songs.isEmpty())
+        co_return;
+    if (m_engine.playing())
+        co_await pause();
+    else
+        co_await play();
+}
+
+QCoro::Task<void> LocalPlayer::seek(milliseconds position)
+{
+    logInfo(u"[player]跳转至："_s + spanText(position));
+    m_engine.seek(position);
+    co_return;
+}
+
+QCoro::Task<void> LocalPlayer::setRate(double rate)
+{
+    logInfo(u"[player]设置播放速度："_s + QString::number(rate));
+    m_engine.setSpeed(rate);
+    co_return;
+}
+
+QCoro::Task<void> LocalPlayer::setVolume(double volume)
+{
+    m_engine.setVolume(std::clamp(volume, 0.0, 1.0) * 100.0);
+    co_return;
+}
+
+QCoro::Task<void> LocalPlayer::fadeOut(bool fade)
+{
+    if (!m_engine.playing() || !fade) {
+        m_engine.setVolume(0.0);
+        co_return;
+    }
+    completeFade();
+    co_await QCoro::sleepFor(100ms);
+    const double target = effectiveVolume();
+    const milliseconds step = fadeStepDelay(remainingMs(), target);
+    auto handle = std::make_shared<bool>(false);
+    m_fade = handle;
+    for (int hundredths = int(std::round(target * 100.0)); hundredths >= 0; --hundredths) {
+        if (*handle)
+            co_return;
+        m_engine.setVolume(std::min(hundredths / 100.0, 1.0) * 100.0);
+        co_await QCoro::sleepFor(step);
+    }
+    *handle = true;
+    if (m_fade == handle)
+        m_fade.reset();
+}
+
+QCoro::Task<void> LocalPlayer::fadeVolumeIn(milliseconds step, double target)
+{
+    auto handle = std::make_shared<bool>(false);
+    completeFade();
+    m_fade = handle;
+    const int last = int(std::round(target * 100.0));
+    for (int hundredths = 1; hundredths <= last; ++hundredths) {
+        if (*handle)
+            co_return;
+        m_engine.setVolume(std::min(hundredths / 100.0, 1.0) * 100.0);
+        co_await QCoro::sleepFor(step);
+    }
+    *handle = true;
+    if (m_fade == handle)
+        m_fade.reset();
+}
+
+QCoro::Task<void> LocalPlayer::stop()
+{
+    logInfo(u"[player]停止播放"_s);
+    m_autoPlay = false;
+    m_engine.stop();
+    co_return;
+}
+
+QCoro::Task<void> LocalPlayer::openCurrentMedia()
+{
+    if (!m_proxy->isRunning())
+        m_proxy->start();
+    const QList<AudioInfo> songs = queueController().currentQueueSongs();
+    const std::optional<PlayQueue>& queue = queueController().queue();
+    const std::optional<AudioInfo> current = queue ? queueCurrentSong(*queue) : std::nullopt;
+    if (songs.isEmpty() || !current)
+        co_return;
+    const std::optional<EngineMedia>& open = m_engine.openMedia();
+    const bool mediaIsCurrent = open && open->audioInfo.id == current->id;
+    const milliseconds resume = mediaIsCurrent ? m_engine.position() : 0ms;
+    if (!mediaIsCurrent || m_restorePosition) {
+        logDebug(u"[player]同步播放列表:"_s + flagText(m_autoPlay));
+        if (m_engine.playing())
+            m_engine.stop();
+        const bool granted = requestAudioFocus(m_autoPlay || m_restorePosition);
+        if (granted)
+            co_await fadeOut(false);
+        m_engine.open(m_builder.mediaForSong(*current, m_proxy.get()), granted);
+    }
+    if (m_restorePosition) {
+        m_restorePosition = false;
+        if (resume != 0ms) {
+            logDebug(u"[player]恢复播放进度至: "_s + spanText(resume));
+            m_engine.seek(resume);
+        }
+    }
+}
+
+QCoro::Task<void> LocalPlayer::handleEngineError(QString message)
+{
+    logError(u"播放异常："_s + redact(message));
+    if (!m_recentlyStarted || !message.endsWith(u"Connection refused"_s))
+        co_return;
+    logError(u"代理服务异常，重启代理服务"_s);
+    m_recentlyStarted = false;
+    m_proxy->start();
+    m_restorePosition = true;
+    co_await openCurrentMedia();
+    completeFade();
+    co_await QCoro::sleepFor(100ms);
+    const double target = effectiveVolume();
+    co_await fadeVolumeIn(fadeStepDelay(remainingMs(), target), target);
+}
+
+QCoro::Task<void> LocalPlayer::queueChanged(bool empty)
+{
+    if (empty)
+        co_await pause();
+    m_openSoon();
+}
+
+void LocalPlayer::buffering(bool flag)
+{
+    logDebug(u"缓冲进度："_s + flagText(flag));
+    if (flag) {
+        m_buffering = true;
+    } else if (m_buffering) {
+        m_buffering = false;
+        if (m_pendingSeek) {
+            m_engine.seek(*m_pendingSeek);
+            m_pendingSeek.reset();
+        }
+    }
+}
+
+QCoro::Task<void> LocalPlayer::completed(bool done)
+{
+    publish(PlayerEvent::ofTrackCompleted(done));
+    if (!done)
+        co_return;
+    const std::optional<PlayQueue>& queue = queueController().queue();
+    const std::optional<AudioInfo> current = queue ? queueCurrentSong(*queue) : std::nullopt;
+    logDebug(u"[player]播放完成，当前歌曲："_s + (current ? current->title : QString()));
+    if (m_engine.playing()) {
+        m_autoPlay = false;
+        m_engine.pause();
+    }
+    const bool moved = co_await queueController().skipToNext();
+    if (moved) {
+        logDebug(u"[player]自动播放下一首"_s);
+        m_autoPlay = true;
+        co_await play();
+    }
+}

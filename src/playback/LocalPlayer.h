@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/Helpers.h"
+#include "core/Subscription.h"
+#include "core/settings/ReplayGainSettings.h"
+#include "core/settings/TransformSettings.h"
+#include "playback/AudioFocus.h"
+#include "playback/LocalProxy.h"
+#include "playback/MpvEngine.h"
+#include "playback/PlaybackMedia.h"
+#include "playback/Player.h"
+
+#include <QMap>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AudioCacheStore;
+class EventBus;
+class PlaybackServers;
+
+// What the local player reads of the rest of the program.
+struct LocalPlayerContext
+{
+    PlaybackServers* servers = nullptr;
+    AudioCacheStore* cache = nullptr;
+    std::function<TransformSettings()> transformSettings;
+    // "volume" of "player_settings", 0.0 to 1.0; full when empty.
+    std::function<double()> playerVolume;
+    // "replay_gain_settings"; off when empty.
+    std::function<ReplayGainSettings()> replayGain;
+    // "allowPlayWithOtherApps" of "personalization".
+    bool allowPlayWithOtherApps = false;
+    // The caching step's context; the expected cache path of an entry is
+    // filled from the queue when left empty.
+    StreamCachingContext caching;
+    // None: focus is always granted.
+    AudioFocus* audioFocus = nullptr;
+    // Set before the engine starts (tests: ao=null).
+    QMap<QString, QString> engineOptions;
+};
+
+// Plays the current queue entry on this computer through the audio engine and
+// the local caching proxy, with short volume fades around every start and stop.
+class LocalPlayer : public Player
+{
+    Q_OBJECT
+public:
+    LocalPlayer(QueueController& queueController, EventBus& bus, LocalPlayerContext context, QObject* parent = nullptr);
+    ~LocalPlayer() override;
+
+    QCoro::Task<void> play() override;
+    QCoro::Task<void> pause() override;
+    QCoro::Task<void> togglePlayPause() override;
+    QCoro::Task<void> seek(std::chrono::milliseconds position) override;
+    QCoro::Task<void> setRate(double rate) override;
+    QCoro::Task<void> setVolume(double volume) override;
+    QCoro::Task<void> fadeOut(bool fade = false) override;
+    QCoro::Task<void> stop() override;
+    QList<PlayableDevice> playableDevices() const override;
+    double effectiveVolume() const override;
+    bool isPlaying() const override { return m_engine.playing(); }
+
+    QCoro::Task<void> openCurrentMedia();
+    QCoro::Task<void> fadeVolumeIn(std::chrono::milliseconds step, double target);
+    static std::chrono::milliseconds fadeStepDelay(qint64 remainingMs, double volume);
+    bool requestAudioFocus(bool wanted);
+    // The engine's error stream; restarts the proxy on a refusal right after play.
+    QCoro::Task<void> handleEngineError(QString message);
+
+    MpvEngine& engine() { return m_engine; }
+    LocalProxy& proxy() { return *m_proxy; }
+    const MediaBuilder& mediaBuilder() const { return m_builder; }
+    bool recentlyStarted() const { return m_recentlyStarted; }
+    std::optional<std::chrono::milliseconds> pendingSeek() const { return m_pendingSeek; }
+
+private:
+    QCoro::Task<void> playSteps();
+    QCoro::Task<void> completed(bool done);
+    QCoro::Task<void> queueChanged(bool empty);
+    void buffering(bool flag);
+    void completeFade();
+    qint64 remainingMs() const;
+
+    LocalPlayerContext m_context;
+    EventBus& m_bus;
+    MpvEngine m_engine;
+    std::unique_ptr<LocalProxy> m_proxy;
+    MediaBuilder m_builder;
+    AudioFocus m_grantingFocus;
+    AudioFocus* m_focus;
+    std::optional<std::chrono::milliseconds> m_pendingSeek;
+    bool m_buffering = false;
+    std::optional<QString> m_currentMediaSongId;
+    DebouncedAction m_openSoon;
+    std::shared_ptr<bool> m_fade;
+    bool m_autoPlay = false;
+    bool m_restorePosition = false;
+    bool m_recentlyStarted = false;
+    quint64 m_playGeneration = 0;
+    Subscription m_queueChanged;
+    Subscription m_audioInfo;
+};

@@ -1,0 +1,449 @@
+#include "playback/LocalProxy.h"
+
+#include "core/Log.h"
+#include "core/Redact.h"
+#include "playback/PlaybackServers.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+
+#include <zlib.h>
+
+#include <exception>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 replyReadBuffer = 256 * 1024;
+
+// Errors that say the transfer itself failed, not that the server answered
+// with an error status (whose body is still forwarded).
+bool isTransportError(QNetworkReply::NetworkError error, int status)
+{
+    if (error == QNetworkReply::NoError)
+        return false;
+    if (int(error) < 100 || error == QNetworkReply::ProtocolFailure || error == QNetworkReply::UnknownProxyError)
+        return true;
+    return status < 400;
+}
+
+// The body of an upstream answer, read as the engine takes it: the reply's
+// read buffer is capped, so an engine that reads slowly slows the download.
+class ReplyBodySource : public HttpBodySource
+{
+    Q_OBJECT
+public:
+    explicit ReplyBodySource(QNetworkReply* reply)
+        : m_reply(reply)
+    {
+        reply->setReadBufferSize(replyReadBuffer);
+        connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyBodySource::announceHeaders);
+        connect(reply, &QNetworkReply::readyRead, this, &HttpBodySource::readyRead);
+        connect(reply, &QNetworkReply::finished, this, [this] {
+            announceHeaders();
+            emit readyRead();
+        });
+        connect(reply, &QObject::destroyed, this, &HttpBodySource::readyRead);
+    }
+    ~ReplyBodySource() override { release(); }
+
+    bool hasHeaders() const
+    {
+        return m_reply
+            && (m_reply->isFinished() || m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
+    }
+    QNetworkReply* reply() const { return m_reply; }
+
+    QByteArray read(qint64 maxBytes) override { return m_reply ? m_reply->read(maxBytes) : QByteArray(); }
+    bool atEnd() const override
+    {
+        return m_reply && m_reply->isFinished() && m_reply->bytesAvailable() == 0 && !transportFailed();
+    }
+    QString errorString() const override
+    {
+        if (!m_reply)
+            return u"upstream answer gone"_s;
+        if (m_reply->isFinished() && m_reply->bytesAvailable() == 0 && transportFailed())
+            return redact(m_reply->errorString());
+        return {};
+    }
+    void abandon() override { release(); }
+
+signals:
+    void headersReady();
+
+private:
+    bool transportFailed() const
+    {
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return isTransportError(m_reply->error(), status);
+    }
+    void announceHeaders()
+    {
+        if (!m_announced) {
+            m_announced = true;
+            emit headersReady();
+        }
+    }
+    void release()
+    {
+        if (!m_reply)
+            return;
+        QNetworkReply* reply = m_reply;
+        m_reply = nullptr;
+        reply->disconnect(this);
+        if (!reply->isFinished())
+            reply->abort();
+        reply->deleteLater();
+    }
+
+    QPointer<QNetworkReply> m_reply;
+    bool m_announced = false;
+};
+
+// Undoes a gzip content coding on the way through, so the engine and the cache
+// file see the audio itself.
+class GzipDecodingSource : public HttpBodySource
+{
+    Q_OBJECT
+public:
+    explicit GzipDecodingSource(std::shared_ptr<HttpBodySource> inner)
+        : m_inner(std::move(inner))
+    {
+        m_ok = inflateInit2(&m_stream, 16 + MAX_WBITS) == Z_OK;
+        if (!m_ok)
+            m_error = u"gzip decoder unavailable"_s;
+        connect(m_inner.get(), &HttpBodySource::readyRead, this, &HttpBodySource::readyRead);
+    }
+    ~GzipDecodingSource() override
+    {
+        if (m_ok)
+            inflateEnd(&m_stream);
+    }
+
+    QByteArray read(qint64 maxBytes) override
+    {
+        QByteArray out;
+        while (out.size() < maxBytes && m_error.isEmpty() && !m_ended) {
+            if (m_in.isEmpty()) {
+                m_in = m_inner->read(64 * 1024);
+                m_inOffset = 0;
+                if (m_in.isEmpty())
+                    break;
+            }
+            const qsizetype before = out.size();
+            out.resize(maxBytes);
+            m_stream.next_in = reinterpret_cast<Bytef*>(m_in.data() + m_inOffset);
+            m_stream.avail_in = uInt(m_in.size() - m_inOffset);
+            m_stream.next_out = reinterpret_cast<Bytef*>(out.data() + before);
+            m_stream.avail_out = uInt(maxBytes - before);
+            const int result = inflate(&m_stream, Z_NO_FLUSH);
+            const qsizetype produced = (maxBytes - before) - m_stream.avail_out;
+            const qsizetype consumed = (m_in.size() - m_inOffset) - m_stream.avail_in;
+            out.resize(before + produced);
+            m_inOffset += consumed;
+            if (m_inOffset >= m_in.size())
+                m_in.clear();
+            if (result == Z_STREAM_END)
+                m_ended = true;
+            else if (result != Z_OK && result != Z_BUF_ERROR)
+                m_error = u"gzip: "_s + QString::fromLatin1(m_stream.msg ? m_stream.msg : "corrupt data");
+            else if (produced == 0 && consumed == 0)
+                break;
+        }
+        if (m_ended) {
+            // Bytes after the gzip member are not part of the body.
+            m_in.clear();
+            while (!m_inner->read(64 * 1024).isEmpty()) { }
+        }
+        return out;
+    }
+    bool atEnd() const override { return m_ended && m_inner->atEnd(); }
+    QString errorString() const override
+    {
+        if (!m_error.isEmpty())
+            return m_error;
+        if (!m_inner->errorString().isEmpty())
+            return m_inner->errorString();
+        if (!m_ended && m_in.isEmpty() && m_inner->atEnd())
+            return u"gzip body ends early"_s;
+        return {};
+    }
+    void abandon() override { m_inner->abandon(); }
+
+private:
+    std::shared_ptr<HttpBodySource> m_inner;
+    z_stream m_stream {};
+    bool m_ok = false;
+    bool m_ended = false;
+    QByteArray m_in;
+    qsizetype m_inOffset = 0;
+    QString m_error;
+};
+
+struct ForwardState
+{
+    PlaybackServers* servers = nullptr;
+    QPointer<QNetworkAccessManager> client;
+    QByteArray token;
+};
+
+QByteArray serverSegment(const QString& serverId)
+{
+    return "s" + QUrl::toPercentEncoding(serverId);
+}
+
+// Splits "/<token>/s<id>/<rest>" into the server id and the rest; none when
+// the token is not the first segment.
+struct ProxyPath
+{
+    QString serverId;
+    QByteArray rest;
+};
+std::optional<ProxyPath> splitProxyPath(const QByteArray& path, const QByteArray& token)
+{
+    const QByteArray prefix = "/" + token + "/";
+    if (token.isEmpty() || !path.startsWith(prefix))
+        return std::nullopt;
+    const QByteArray tail = path.mid(prefix.size());
+    const qsizetype slash = tail.indexOf('/');
+    const QByteArray segment = slash < 0 ? tail : tail.left(slash);
+    if (!segment.startsWith('s'))
+        return std::nullopt;
+    return ProxyPath { QString::fromUtf8(QByteArray::fromPercentEncoding(segment.mid(1))),
+        slash < 0 ? QByteArray() : tail.mid(slash + 1) };
+}
+
+QCoro::Task<HttpServerResponse> forward(ForwardState state, std::shared_ptr<HttpServerRequest> request)
+{
+    const std::optional<ProxyPath> parts = splitProxyPath(request->path, state.token);
+    if (!parts)
+        co_return HttpServerResponse::text(403, "Forbidden");
+    if (request->method != "GET" && request->method != "HEAD")
+        co_return HttpServerResponse::text(405, "Method Not Allowed");
+
+    const QString baseText = state.servers->currentBaseUrl(parts->serverId);
+    if (baseText.isEmpty())
+        throw std::runtime_error("no server line for this song");
+    const QUrl base = normalisedBase(baseText);
+    const std::optional<QUrl> target = forwardTarget(base, parts->rest, request->query, request->hasQuery);
+    if (!target)
+        co_return HttpServerResponse::text(400, "Bad Request");
+    if (!state.client)
+        throw std::runtime_error("the forwarding client is gone");
+
+    QNetworkRequest outgoing(*target);
+    outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    outgoing.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    for (const auto& [name, value] : state.servers->playbackHeaders(parts->serverId))
+        outgoing.setRawHeader(name, value);
+    for (const char* passed : { "Range", "If-Range", "Accept" }) {
+        const QByteArray value = request->header(passed);
+        if (!value.isEmpty())
+            outgoing.setRawHeader(passed, value);
+    }
+    // Else the client inflates gzip itself and the forwarded length is wrong.
+    outgoing.setRawHeader("Accept-Encoding", "identity");
+
+    QNetworkReply* reply = request->method == "HEAD" ? state.client->head(outgoing) : state.client->get(outgoing);
+    auto source = makeBodySource<ReplyBodySource>(reply);
+    if (!source->hasHeaders())
+        co_await qCoro(source.get(), &ReplyBodySource::headersReady);
+    QNetworkReply* answered = source->reply();
+    if (!answered)
+        throw std::runtime_error("the upstream request was dropped");
+    const QVariant statusValue = answered->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusValue.isValid())
+        throw std::runtime_error(redact(answered->errorString()).toStdString());
+
+    HttpServerResponse response;
+    response.status = statusValue.toInt();
+    for (const auto& [name, value] : answered->rawHeaderPairs()) {
+        const QByteArray lower = name.toLower();
+        if (lower == "transfer-encoding" || lower == "connection" || lower == "keep-alive" || lower == "te"
+            || lower == "trailer" || lower == "upgrade" || lower == "proxy-connection")
+            continue;
+        response.headers.append({ lower, value });
+    }
+    std::shared_ptr<HttpBodySource> body = source;
+    if (headerValue(response.headers, "content-encoding") == "gzip") {
+        removeHeader(response.headers, "content-encoding");
+        removeHeader(response.headers, "content-length");
+        const QByteArray warning = "214 TolvaneProxy \"GZIP decoded\"";
+        const QByteArray earlier = headerValue(response.headers, "warning");
+        setHeader(response.headers, "warning", earlier.isEmpty() ? warning : earlier + ", " + warning);
+        body = makeBodySource<GzipDecodingSource>(std::move(body));
+    }
+    static const QList<int> redirects { 301, 302, 303, 307, 308 };
+    const QByteArray location = headerValue(response.headers, "location");
+    if (redirects.contains(response.status) && !location.isEmpty()) {
+        const QUrl resolved = target->resolved(QUrl::fromEncoded(location));
+        QByteArray rewritten;
+        if (isWithinBase(resolved, base)) {
+            const QByteArray below
+                = resolved.path(QUrl::FullyEncoded).toUtf8().mid(base.path(QUrl::FullyEncoded).size());
+            rewritten = "/" + state.token + "/" + serverSegment(parts->serverId) + "/" + below;
+            if (resolved.hasQuery())
+                rewritten += "?" + resolved.query(QUrl::FullyEncoded).toUtf8();
+        } else {
+            rewritten = resolved.toEncoded();
+        }
+        setHeader(response.headers, "location", rewritten);
+    }
+    response.stream = std::move(body);
+    co_return response;
+}
+
+HttpMiddleware requestLogger()
+{
+    return [](HttpHandler inner) -> HttpHandler {
+        return [inner](std::shared_ptr<HttpServerRequest> request) -> QCoro::Task<HttpServerResponse> {
+            const QString started = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+            QElapsedTimer elapsed;
+            elapsed.start();
+            try {
+                QCoro::Task<HttpServerResponse> handling = inner(request);
+                HttpServerResponse response = co_await std::move(handling);
+                logTrace(started + u" "_s + QString::number(elapsed.elapsed()) + u"ms "_s
+                    + QString::fromLatin1(request->method) + u" ["_s + QString::number(response.status) + u"] "_s
+                    + LocalProxy::loggableTarget(*request));
+                co_return response;
+            } catch (const std::exception& error) {
+                logError(started + u" "_s + QString::number(elapsed.elapsed()) + u"ms "_s
+                    + QString::fromLatin1(request->method) + u" "_s + LocalProxy::loggableTarget(*request) + u" "_s
+                    + redact(QString::fromUtf8(error.what())));
+                throw;
+            }
+        };
+    };
+}
+
+} // namespace
+
+QUrl normalisedBase(const QString& base)
+{
+    QUrl url(base);
+    QString path = url.path(QUrl::FullyEncoded);
+    if (!path.endsWith(u'/'))
+        url.setPath(path + u'/', QUrl::TolerantMode);
+    return url;
+}
+
+bool isWithinBase(const QUrl& url, const QUrl& base)
+{
+    if (url.scheme().compare(base.scheme(), Qt::CaseInsensitive) != 0
+        || url.authority().compare(base.authority(), Qt::CaseInsensitive) != 0)
+        return false;
+    QString prefix = base.path(QUrl::FullyEncoded);
+    if (!prefix.endsWith(u'/'))
+        prefix += u'/';
+    const QString path = url.path(QUrl::FullyEncoded);
+    return path.startsWith(prefix) || path + u'/' == prefix;
+}
+
+std::optional<QUrl> forwardTarget(
+    const QUrl& base, const QByteArray& relativePath, const QByteArray& query, bool hasQuery)
+{
+    if (!base.isValid() || base.scheme().isEmpty() || base.host().isEmpty() || relativePath.startsWith('/'))
+        return std::nullopt;
+    // A first segment with ":" would read as a scheme.
+    const qsizetype colon = relativePath.indexOf(':');
+    const qsizetype slash = relativePath.indexOf('/');
+    if (colon >= 0 && (slash < 0 || colon < slash))
+        return std::nullopt;
+    QByteArray reference = relativePath;
+    if (hasQuery)
+        reference += "?" + query;
+    const QUrl relative = QUrl::fromEncoded(reference);
+    if (!relative.isValid() || !relative.scheme().isEmpty() || !relative.authority().isEmpty())
+        return std::nullopt;
+    QUrl target = base.resolved(relative);
+    if (!hasQuery)
+        target.setQuery(QString());
+    if (target.scheme() != base.scheme() || target.authority() != base.authority())
+        return std::nullopt;
+    return target;
+}
+
+LocalProxy::LocalProxy(PlaybackServers& servers, StreamCachingContext caching, QObject* parent)
+    : QObject(parent)
+    , m_servers(servers)
+    , m_caching(std::move(caching))
+    , m_writers(std::make_shared<CacheWriters>())
+{
+    const quint64 high = QRandomGenerator::system()->generate64();
+    const quint64 low = QRandomGenerator::system()->generate64();
+    m_token
+        = QByteArray::number(high, 16).rightJustified(16, '0') + QByteArray::number(low, 16).rightJustified(16, '0');
+}
+
+LocalProxy::~LocalProxy() = default;
+
+bool LocalProxy::start()
+{
+    if (m_server) {
+        m_server->closeForcibly();
+        m_server.reset();
+        logWarning(u"代理服务已关闭"_s);
+    }
+    m_client = new QNetworkAccessManager(this);
+    m_client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    ForwardState state { &m_servers, m_client, m_token };
+    HttpHandler forwarding = [state](std::shared_ptr<HttpServerRequest> request) { return forward(state, request); };
+    HttpHandler pipeline
+        = composeHandlers({ requestLogger(), streamCachingStep(m_caching, m_writers) }, std::move(forwarding));
+    auto server = std::make_unique<HttpServer>(std::move(pipeline));
+    if (!server->listen(QHostAddress::LocalHost, 0)) {
+        logError(u"代理服务启动失败："_s + server->errorString());
+        return false;
+    }
+    m_server = std::move(server);
+    logInfo(u"代理服务已启动，端口号: "_s + QString::number(m_server->port()));
+    return true;
+}
+
+quint16 LocalProxy::port() const
+{
+    return m_server ? m_server->port() : 0;
+}
+
+std::optional<QString> LocalProxy::proxyUrlFor(const QString& serverId, const QString& streamUrl) const
+{
+    if (!m_server)
+        return std::nullopt;
+    const QUrl stream(streamUrl);
+    if (!stream.isValid() || stream.scheme().isEmpty())
+        return std::nullopt;
+    const QUrl base = normalisedBase(m_servers.currentBaseUrl(serverId));
+    QByteArray below = stream.path(QUrl::FullyEncoded).toUtf8();
+    // The path below the line's base, so that a switch to a line with another
+    // base path still finds the song.
+    if (base.isValid() && isWithinBase(stream, base))
+        below = below.mid(base.path(QUrl::FullyEncoded).size());
+    else if (below.startsWith('/'))
+        below = below.mid(1);
+    const QByteArray url = "http://127.0.0.1:" + QByteArray::number(m_server->port()) + "/" + m_token + "/"
+        + serverSegment(serverId) + "/" + below + "?" + stream.query(QUrl::FullyEncoded).toUtf8();
+    return QString::fromUtf8(url);
+}
+
+QString LocalProxy::loggableTarget(const HttpServerRequest& request)
+{
+    QByteArray path = request.path;
+    if (path.startsWith('/')) {
+        const qsizetype next = path.indexOf('/', 1);
+        path = "/***" + (next < 0 ? QByteArray() : path.mid(next));
+    }
+    QUrl url = QUrl::fromEncoded("http://proxy" + path + (request.hasQuery ? "?" + request.query : QByteArray()));
+    const QString text = redactUrl(url);
+    return text.startsWith(u"http://proxy"_s) ? text.mid(12) : text;
+}
+
+#include "LocalProxy.moc"

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/http/HttpServer.h"
+#include "playback/StreamCaching.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class PlaybackServers;
+class QNetworkAccessManager;
+
+// The local caching proxy: an HTTP server on 127.0.0.1 that forwards the
+// engine's requests to the host line the entry's server uses at that moment
+// and caches whole songs on the way.
+//
+// Media URLs look like /<token>/s<server id>/<path below the line's base>?<query>.
+// The token is drawn once per run; a request without it is refused.
+class LocalProxy : public QObject
+{
+    Q_OBJECT
+public:
+    LocalProxy(PlaybackServers& servers, StreamCachingContext caching, QObject* parent = nullptr);
+    ~LocalProxy() override;
+
+    // Closes a running server first (dropping its connections), then listens
+    // on a port the system chooses. False when it could not listen.
+    bool start();
+    bool isRunning() const { return m_server != nullptr; }
+    quint16 port() const;
+    const QByteArray& token() const { return m_token; }
+    const CacheWriters& cacheWriters() const { return *m_writers; }
+
+    // The proxy URL for a stream URL of that server; none when the proxy is
+    // not running or the stream URL cannot be parsed.
+    std::optional<QString> proxyUrlFor(const QString& serverId, const QString& streamUrl) const;
+
+    // The request target with the token and secret query values masked.
+    static QString loggableTarget(const HttpServerRequest& request);
+
+private:
+    PlaybackServers& m_servers;
+    StreamCachingContext m_caching;
+    std::shared_ptr<CacheWriters> m_writers;
+    QByteArray m_token;
+    std::unique_ptr<HttpServer> m_server;
+    // Made anew at every start and never closed, so answers still streaming
+    // into the cache after a restart go on.
+    QPointer<QNetworkAccessManager> m_client;
+};
+
+// The target of a forwarded request: the line's base plus the normalised
+// path and query; none when the path would leave the base's scheme and
+// authority ("//host/x", "/http://host/x").
+std::optional<QUrl> forwardTarget(
+    const QUrl& base, const QByteArray& relativePath, const QByteArray& query, bool hasQuery);
+// The base as the forwarding reads it: its path ends with "/".
+QUrl normalisedBase(const QString& base);
+// Is the URL within the base (same scheme and authority, the base's path a
+// prefix at a segment boundary)?
+bool isWithinBase(const QUrl& url, const QUrl& base);

@@ -1,0 +1,353 @@
+#include "playback/MpvEngine.h"
+
+#include "core/Log.h"
+#include "core/Redact.h"
+
+#include <QMetaObject>
+
+#include <mpv/client.h>
+
+#include <clocale>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono;
+
+namespace {
+
+enum Observed : uint64_t {
+    observeTimePos = 1,
+    observeDuration,
+    observeCacheTime,
+    observePausedForCache,
+    observeDeviceList,
+    observeDevice,
+};
+
+milliseconds secondsToMs(double seconds)
+{
+    return milliseconds(qint64(seconds * 1000.0));
+}
+
+QString nodeString(const mpv_node& node)
+{
+    return node.format == MPV_FORMAT_STRING ? QString::fromUtf8(node.u.string) : QString();
+}
+
+QList<AudioOutputDevice> devicesOf(const mpv_node& list)
+{
+    QList<AudioOutputDevice> devices;
+    if (list.format != MPV_FORMAT_NODE_ARRAY)
+        return devices;
+    for (int i = 0; i < list.u.list->num; ++i) {
+        const mpv_node& item = list.u.list->values[i];
+        if (item.format != MPV_FORMAT_NODE_MAP)
+            continue;
+        AudioOutputDevice device;
+        for (int k = 0; k < item.u.list->num; ++k) {
+            const QByteArray key = item.u.list->keys[k];
+            if (key == "name")
+                device.name = nodeString(item.u.list->values[k]);
+            else if (key == "description")
+                device.description = nodeString(item.u.list->values[k]);
+        }
+        devices.append(device);
+    }
+    return devices;
+}
+
+} // namespace
+
+MpvEngine::MpvEngine(QMap<QString, QString> extraOptions, QObject* parent)
+    : QObject(parent)
+{
+    // libmpv reads numbers in the C locale; Qt may have changed it.
+    std::setlocale(LC_NUMERIC, "C");
+    m_mpv = mpv_create();
+    if (!m_mpv) {
+        logError(u"[player]音频引擎创建失败"_s);
+        return;
+    }
+    const QMap<QString, QString> fixed {
+        { u"vo"_s, u"null"_s },
+        { u"vid"_s, u"no"_s },
+        { u"title"_s, u"Tolvane"_s },
+        { u"demuxer-max-bytes"_s, u"33554432"_s },
+        { u"idle"_s, u"yes"_s },
+        { u"pause"_s, u"yes"_s },
+        { u"terminal"_s, u"no"_s },
+        { u"config"_s, u"no"_s },
+        { u"load-scripts"_s, u"no"_s },
+        { u"ytdl"_s, u"no"_s },
+        { u"osc"_s, u"no"_s },
+        { u"input-default-bindings"_s, u"no"_s },
+        { u"audio-display"_s, u"no"_s },
+        { u"keep-open"_s, u"no"_s },
+    };
+    QMap<QString, QString> options = fixed;
+    for (auto it = extraOptions.cbegin(); it != extraOptions.cend(); ++it)
+        options.insert(it.key(), it.value());
+    for (auto it = options.cbegin(); it != options.cend(); ++it)
+        mpv_set_option_string(m_mpv, it.key().toUtf8().constData(), it.value().toUtf8().constData());
+
+    // A node map needs no quoting of the commas in the list.
+    QByteArray whitelist = "udp,rtp,tcp,tls,data,file,http,https,crypto";
+    mpv_node value {};
+    value.format = MPV_FORMAT_STRING;
+    value.u.string = whitelist.data();
+    char key[] = "protocol_whitelist";
+    char* keys[] = { key };
+    mpv_node_list list { 1, &value, keys };
+    mpv_node map {};
+    map.format = MPV_FORMAT_NODE_MAP;
+    map.u.list = &list;
+    mpv_set_option(m_mpv, "stream-lavf-o", MPV_FORMAT_NODE, &map);
+
+    if (mpv_initialize(m_mpv) < 0) {
+        logError(u"[player]音频引擎初始化失败"_s);
+        mpv_terminate_destroy(m_mpv);
+        m_mpv = nullptr;
+        return;
+    }
+    mpv_request_log_messages(m_mpv, "error");
+    mpv_observe_property(m_mpv, observeTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, observeDuration, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, observeCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, observePausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, observeDeviceList, "audio-device-list", MPV_FORMAT_NODE);
+    mpv_observe_property(m_mpv, observeDevice, "audio-device", MPV_FORMAT_STRING);
+    mpv_set_wakeup_callback(
+        m_mpv,
+        [](void* context) {
+            // Called on an engine thread: post only.
+            QMetaObject::invokeMethod(static_cast<MpvEngine*>(context), &MpvEngine::drain, Qt::QueuedConnection);
+        },
+        this);
+}
+
+MpvEngine::~MpvEngine()
+{
+    if (m_mpv) {
+        mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+        mpv_terminate_destroy(m_mpv);
+    }
+}
+
+void MpvEngine::open(const EngineMedia& media, bool start)
+{
+    if (!m_mpv)
+        return;
+    QList<QByteArray> lines;
+    for (const auto& [name, value] : media.headers)
+        lines.append(name + ": " + value);
+    QList<mpv_node> items(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        items[i].format = MPV_FORMAT_STRING;
+        items[i].u.string = lines[i].data();
+    }
+    mpv_node_list array { int(items.size()), items.data(), nullptr };
+    mpv_node headers {};
+    headers.format = MPV_FORMAT_NODE_ARRAY;
+    headers.u.list = &array;
+    // The asynchronous calls run in order, so the headers apply to this file.
+    mpv_set_property_async(m_mpv, 0, "http-header-fields", MPV_FORMAT_NODE, &headers);
+    setFlag("pause", !start);
+    const QByteArray uri = media.uri.toUtf8();
+    const char* command[] = { "loadfile", uri.constData(), "replace", nullptr };
+    mpv_command_async(m_mpv, 0, command);
+    ++m_pendingLoads;
+    m_openMedia = media;
+    m_endedMedia.reset();
+    m_heldSeek.reset();
+    m_position = 0ms;
+    updateBuffering(true, m_pausedForCache);
+    if (m_playing != start) {
+        m_playing = start;
+        emit playingChanged(start);
+    }
+}
+
+void MpvEngine::play()
+{
+    setFlag("pause", false);
+    if (!m_playing) {
+        m_playing = true;
+        emit playingChanged(true);
+    }
+}
+
+void MpvEngine::pause()
+{
+    setFlag("pause", true);
+    if (m_playing) {
+        m_playing = false;
+        emit playingChanged(false);
+    }
+}
+
+void MpvEngine::stop()
+{
+    if (m_mpv) {
+        const char* command[] = { "stop", nullptr };
+        mpv_command_async(m_mpv, 0, command);
+    }
+    setFlag("pause", true);
+    m_openMedia.reset();
+    m_endedMedia.reset();
+    m_heldSeek.reset();
+    updateBuffering(false, false);
+    if (m_playing) {
+        m_playing = false;
+        emit playingChanged(false);
+    }
+}
+
+void MpvEngine::seek(milliseconds position)
+{
+    if (!m_mpv)
+        return;
+    if (!m_openMedia && m_endedMedia) {
+        // The engine closes a file at its end; a seek there opens it again.
+        const EngineMedia media = *m_endedMedia;
+        open(media, m_playing);
+    }
+    if (m_loading) {
+        m_heldSeek = position;
+        m_position = position;
+        emit positionChanged();
+        return;
+    }
+    const QByteArray seconds = QByteArray::number(double(position.count()) / 1000.0, 'f', 3);
+    const char* command[] = { "seek", seconds.constData(), "absolute+exact", nullptr };
+    mpv_command_async(m_mpv, 0, command);
+    m_position = position;
+    emit positionChanged();
+}
+
+void MpvEngine::setVolume(double volume)
+{
+    m_volume = std::clamp(volume, 0.0, 100.0);
+    if (m_mpv)
+        mpv_set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &m_volume);
+}
+
+void MpvEngine::setSpeed(double speed)
+{
+    if (m_mpv)
+        mpv_set_property_async(m_mpv, 0, "speed", MPV_FORMAT_DOUBLE, &speed);
+}
+
+void MpvEngine::setFlag(const char* name, bool value)
+{
+    if (!m_mpv)
+        return;
+    int flag = value ? 1 : 0;
+    mpv_set_property_async(m_mpv, 0, name, MPV_FORMAT_FLAG, &flag);
+}
+
+void MpvEngine::updateBuffering(bool loading, bool pausedForCache)
+{
+    const bool before = buffering();
+    m_loading = loading;
+    m_pausedForCache = pausedForCache;
+    if (buffering() != before)
+        emit bufferingChanged(buffering());
+}
+
+void MpvEngine::drain()
+{
+    while (m_mpv) {
+        mpv_event* event = mpv_wait_event(m_mpv, 0);
+        if (!event || event->event_id == MPV_EVENT_NONE)
+            return;
+        handle(*event);
+    }
+}
+
+void MpvEngine::handle(const mpv_event& event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_START_FILE:
+        if (m_pendingLoads > 0)
+            --m_pendingLoads;
+        emit completedChanged(false);
+        break;
+    case MPV_EVENT_FILE_LOADED:
+        updateBuffering(false, m_pausedForCache);
+        if (m_heldSeek) {
+            const milliseconds held = *m_heldSeek;
+            m_heldSeek.reset();
+            seek(held);
+        }
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        // The end of a file that another open has replaced says nothing.
+        if (m_pendingLoads > 0)
+            break;
+        updateBuffering(false, false);
+        if (end->reason == MPV_END_FILE_REASON_EOF || end->reason == MPV_END_FILE_REASON_ERROR) {
+            m_endedMedia = m_openMedia;
+            m_openMedia.reset();
+        }
+        if (end->reason == MPV_END_FILE_REASON_EOF) {
+            emit completedChanged(true);
+        } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
+            emit errorOccurred(redact(QString::fromUtf8(mpv_error_string(end->error))));
+        }
+        break;
+    }
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto* message = static_cast<const mpv_event_log_message*>(event.data);
+        emit errorOccurred(redact(QString::fromUtf8(message->text).trimmed()));
+        break;
+    }
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto* property = static_cast<const mpv_event_property*>(event.data);
+        const bool has = property->format != MPV_FORMAT_NONE && property->data;
+        switch (event.reply_userdata) {
+        case observeTimePos:
+            if (has && !m_loading) {
+                m_position = secondsToMs(*static_cast<double*>(property->data));
+                emit positionChanged();
+            }
+            break;
+        case observeDuration: {
+            const milliseconds duration = has ? secondsToMs(*static_cast<double*>(property->data)) : 0ms;
+            if (duration != m_duration) {
+                m_duration = duration;
+                emit durationChanged();
+            }
+            break;
+        }
+        case observeCacheTime:
+            m_buffered = has ? secondsToMs(*static_cast<double*>(property->data)) : 0ms;
+            break;
+        case observePausedForCache:
+            updateBuffering(m_loading, has && *static_cast<int*>(property->data) != 0);
+            break;
+        case observeDeviceList:
+            if (has) {
+                m_devices = devicesOf(*static_cast<mpv_node*>(property->data));
+                emit devicesChanged(m_devices);
+            }
+            break;
+        case observeDevice:
+            if (has) {
+                m_currentDevice = QString::fromUtf8(*static_cast<char**>(property->data));
+                AudioOutputDevice device { m_currentDevice, {} };
+                for (const AudioOutputDevice& known : m_devices) {
+                    if (known.name == m_currentDevice)
+                        device = known;
+                }
+                emit currentDeviceChanged(device);
+            }
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,312 @@
+#include "playback/StreamCaching.h"
+
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Log.h"
+#include "core/Redact.h"
+#include "playback/DetachedTask.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtConcurrent>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+bool CacheWriters::claim(const QString& path)
+{
+    if (m_paths.contains(path))
+        return false;
+    m_paths.insert(path);
+    return true;
+}
+
+void CacheWriters::release(const QString& path)
+{
+    m_paths.remove(path);
+}
+
+std::optional<qint64> wholeSongLength(int status, const HttpHeaderList& headers)
+{
+    const QByteArray lengthText = headerValue(headers, "content-length").trimmed();
+    bool hasLength = false;
+    const qint64 length = lengthText.toLongLong(&hasLength);
+    if (status == 200)
+        return hasLength && length >= 0 ? length : -1;
+    if (status != 206)
+        return std::nullopt;
+    // The engine asks for "bytes=0-" at first; an answer that covers the
+    // whole file that way is the whole song.
+    static const QRegularExpression range(u"^\\s*bytes\\s+0-(\\d+)/(\\d+)\\s*$"_s);
+    const QRegularExpressionMatch match = range.match(QString::fromLatin1(headerValue(headers, "content-range")));
+    if (!match.hasMatch())
+        return std::nullopt;
+    const qint64 last = match.captured(1).toLongLong();
+    const qint64 total = match.captured(2).toLongLong();
+    if (last + 1 != total || (hasLength && length != total))
+        return std::nullopt;
+    return total;
+}
+
+namespace {
+
+struct FinishedFile
+{
+    QString path;
+    QString audioId;
+};
+
+QCoro::Task<void> finishCachedFile(StreamCachingContext context, FinishedFile file)
+{
+    if (!QFileInfo::exists(file.path))
+        co_return;
+    if (!file.audioId.isEmpty() && context.tagReader) {
+        struct Read
+        {
+            std::optional<QString> lyrics;
+            QString error;
+        };
+        std::shared_ptr<TagLyricsReader> reader = context.tagReader;
+        const QString path = file.path;
+        auto readTags = [reader, path]() -> Read {
+            try {
+                return { reader->lyricsOf(path), {} };
+            } catch (const std::exception& error) {
+                return { std::nullopt, QString::fromUtf8(error.what()) };
+            } catch (...) {
+                return { std::nullopt, u"unknown error"_s };
+            }
+        };
+        QFuture<Read> reading = QtConcurrent::run(readTags);
+        const Read read = co_await reading;
+        if (!read.error.isEmpty())
+            logError(u"标签解析失败："_s + read.error);
+        if (read.lyrics && !read.lyrics->isEmpty() && context.bus)
+            context.bus->fire(SongTagLyricEvent { file.audioId, *read.lyrics });
+    }
+    const bool keep = !context.saveWhenStreaming || context.saveWhenStreaming();
+    if (keep)
+        logDebug(u"缓存文件保存成功："_s + file.path);
+    else
+        QFile::remove(file.path);
+    if (!file.audioId.isEmpty() && context.bus)
+        context.bus->fire(SongCachedEvent { file.audioId });
+}
+
+// Passes the answer on and writes each byte the engine takes into the cache
+// file. When the engine leaves, it goes on alone and takes the rest of the
+// answer at the server's pace, so a song cut off in the player still ends up
+// complete on disk.
+class CachingTee : public HttpBodySource, public std::enable_shared_from_this<CachingTee>
+{
+public:
+    CachingTee(std::shared_ptr<HttpBodySource> inner, std::unique_ptr<QFile> file, qint64 expectedLength,
+        FinishedFile finished, StreamCachingContext context, std::shared_ptr<CacheWriters> writers)
+        : m_inner(std::move(inner))
+        , m_file(std::move(file))
+        , m_expectedLength(expectedLength)
+        , m_finished(std::move(finished))
+        , m_context(std::move(context))
+        , m_writers(std::move(writers))
+    {
+        connect(m_inner.get(), &HttpBodySource::readyRead, this, &CachingTee::innerReady);
+    }
+
+    ~CachingTee() override
+    {
+        if (!m_done)
+            broken(u"abandoned"_s);
+    }
+
+    QByteArray read(qint64 maxBytes) override
+    {
+        QByteArray chunk = m_inner->read(maxBytes);
+        store(chunk);
+        checkEnd();
+        return chunk;
+    }
+    bool atEnd() const override { return m_inner->atEnd(); }
+    QString errorString() const override { return m_inner->errorString(); }
+
+    void abandon() override
+    {
+        if (m_abandoned)
+            return;
+        m_abandoned = true;
+        if (!m_done)
+            m_self = shared_from_this();
+        drain();
+    }
+
+private:
+    void innerReady()
+    {
+        if (m_abandoned) {
+            drain();
+            return;
+        }
+        emit readyRead();
+    }
+
+    void drain()
+    {
+        while (!m_done) {
+            const QByteArray chunk = m_inner->read(64 * 1024);
+            if (chunk.isEmpty())
+                break;
+            store(chunk);
+        }
+        checkEnd();
+    }
+
+    void store(const QByteArray& chunk)
+    {
+        if (m_done || chunk.isEmpty())
+            return;
+        if (m_file->write(chunk) != chunk.size()) {
+            broken(m_file->errorString());
+            return;
+        }
+        m_written += chunk.size();
+    }
+
+    void checkEnd()
+    {
+        if (m_done)
+            return;
+        if (m_inner->atEnd()) {
+            complete();
+        } else if (!m_inner->errorString().isEmpty()) {
+            broken(m_inner->errorString());
+        }
+    }
+
+    void complete()
+    {
+        m_file->flush();
+        m_file->close();
+        if (m_expectedLength >= 0 && m_written != m_expectedLength) {
+            broken(u"length "_s + QString::number(m_written) + u" of "_s + QString::number(m_expectedLength));
+            return;
+        }
+        m_done = true;
+        QFile::remove(cachingMarkerOf(m_finished.path));
+        m_writers->release(m_finished.path);
+        runDetached(finishCachedFile(m_context, m_finished), u"缓存失败："_s);
+        letGo();
+    }
+
+    // A partial file never stays: the file goes first, then its marker, so
+    // no moment shows a file without its marker.
+    void broken(const QString& why)
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        m_file->close();
+        QFile::remove(m_finished.path);
+        QFile::remove(cachingMarkerOf(m_finished.path));
+        m_writers->release(m_finished.path);
+        logWarning(u"缓存未完成："_s + m_finished.path + u" "_s + redact(why));
+        letGo();
+    }
+
+    void letGo()
+    {
+        m_inner->disconnect(this);
+        if (m_abandoned)
+            m_inner->abandon();
+        m_self.reset();
+    }
+
+    std::shared_ptr<HttpBodySource> m_inner;
+    std::unique_ptr<QFile> m_file;
+    qint64 m_expectedLength;
+    qint64 m_written = 0;
+    FinishedFile m_finished;
+    StreamCachingContext m_context;
+    std::shared_ptr<CacheWriters> m_writers;
+    bool m_abandoned = false;
+    bool m_done = false;
+    // Keeps the tee alive while it drains for nobody.
+    std::shared_ptr<CachingTee> m_self;
+};
+
+bool sameFile(const QString& a, const QString& b)
+{
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+// Only a path the queue itself would cache to, directly inside the songs
+// cache folder, is written; anything else the request names is ignored.
+bool trustedSavePath(const StreamCachingContext& context, const QString& path, const QString& audioId)
+{
+    if (audioId.isEmpty() || !context.expectedCachePath || !context.songsCacheFolder)
+        return false;
+    const QString expected = context.expectedCachePath(audioId);
+    const QString folder = context.songsCacheFolder();
+    if (expected.isEmpty() || folder.isEmpty() || !sameFile(path, expected))
+        return false;
+    return sameFile(QFileInfo(path).absolutePath(), folder);
+}
+
+QCoro::Task<HttpServerResponse> cacheAnswer(StreamCachingContext context, std::shared_ptr<CacheWriters> writers,
+    std::shared_ptr<HttpServerRequest> request, HttpServerResponse response)
+{
+    const QByteArray encodedPath = request->header(savePathHeader);
+    if (encodedPath.isEmpty())
+        co_return response;
+    const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(encodedPath));
+    const QString audioId = QString::fromUtf8(request->header(audioIdHeader));
+    if (!trustedSavePath(context, path, audioId)) {
+        logWarning(u"缓存路径与播放队列不符，不缓存"_s);
+        co_return response;
+    }
+    const std::optional<qint64> length = wholeSongLength(response.status, response.headers);
+    if (!length || !response.stream || request->method != "GET")
+        co_return response;
+    if (!writers->claim(path)) {
+        logDebug(u"缓存文件正在写入，本次不缓存："_s + path);
+        co_return response;
+    }
+
+    QFile marker(cachingMarkerOf(path));
+    auto file = std::make_unique<QFile>(path);
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::Append)
+        || !file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        writers->release(path);
+        response.stream->abandon();
+        throw std::runtime_error((u"cannot write the cache file: "_s + file->errorString()).toStdString());
+    }
+    marker.close();
+    response.stream = makeBodySource<CachingTee>(
+        std::move(response.stream), std::move(file), *length, FinishedFile { path, audioId }, context, writers);
+    co_return response;
+}
+
+} // namespace
+
+HttpMiddleware streamCachingStep(StreamCachingContext context, std::shared_ptr<CacheWriters> writers)
+{
+    return [context, writers](HttpHandler inner) -> HttpHandler {
+        return
+            [context, writers, inner](std::shared_ptr<HttpServerRequest> request) -> QCoro::Task<HttpServerResponse> {
+                std::optional<HttpServerResponse> answered;
+                try {
+                    QCoro::Task<HttpServerResponse> forwarding = inner(request);
+                    HttpServerResponse response = co_await std::move(forwarding);
+                    answered = std::move(response);
+                } catch (const std::exception& error) {
+                    logError(u"缓存失败："_s + redact(QString::fromUtf8(error.what())));
+                    // No stack trace is kept for C++ exceptions; the text has to do.
+                    throw;
+                }
+                HttpServerResponse cached = co_await cacheAnswer(context, writers, request, std::move(*answered));
+                co_return cached;
+            };
+    };
+}

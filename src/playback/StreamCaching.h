@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/http/HttpServer.h"
+
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class EventBus;
+
+// Reads the lyrics from the tags of an audio file. Runs on a worker thread, so
+// an implementation keeps no state between calls. May throw.
+class TagLyricsReader
+{
+public:
+    virtual ~TagLyricsReader() = default;
+    virtual std::optional<QString> lyricsOf(const QString& path) = 0;
+};
+
+// Finds nothing; stands in until the tag readers are wired in.
+class NoTagLyricsReader : public TagLyricsReader
+{
+public:
+    std::optional<QString> lyricsOf(const QString&) override { return std::nullopt; }
+};
+
+// What the caching step reads of the rest of the program.
+struct StreamCachingContext
+{
+    EventBus* bus = nullptr;
+    // The cache file of the queue entry with that id; "" when no entry has it.
+    std::function<QString(const QString& audioId)> expectedCachePath;
+    std::function<QString()> songsCacheFolder;
+    // "saveWhenStreaming" of "transform_settings"; kept when empty.
+    std::function<bool()> saveWhenStreaming;
+    // None: no lyrics are read.
+    std::shared_ptr<TagLyricsReader> tagReader;
+};
+
+// The cache paths being written now; one writer per path.
+class CacheWriters
+{
+public:
+    bool claim(const QString& path);
+    void release(const QString& path);
+    bool isWriting(const QString& path) const { return m_paths.contains(path); }
+    int count() const { return int(m_paths.size()); }
+
+private:
+    QSet<QString> m_paths;
+};
+
+inline const QByteArray savePathHeader = QByteArrayLiteral("X-Tolvane-SavePath");
+inline const QByteArray audioIdHeader = QByteArrayLiteral("X-Tolvane-AudioId");
+// The marker beside a cache file that is still incomplete.
+inline QString cachingMarkerOf(const QString& path)
+{
+    return path + QStringLiteral(".caching");
+}
+
+// The pipeline step that copies a whole-song answer into the cache file while
+// it streams to the engine. Also logs every failure of the inner handler.
+HttpMiddleware streamCachingStep(StreamCachingContext context, std::shared_ptr<CacheWriters> writers);
+
+// The declared length of a whole-song answer, -1 when none is declared; none
+// when the answer is no whole song (an error status, a range that does not
+// start at 0 or does not reach the end).
+std::optional<qint64> wholeSongLength(int status, const HttpHeaderList& headers);

@@ -1,0 +1,291 @@
+#include "core/http/HttpServer.h"
+#include "support/TestTask.h"
+
+#include <QCoro/QCoroTimer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A raw client, so the tests see exactly what goes over the wire.
+class RawClient
+{
+public:
+    explicit RawClient(quint16 port)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(socket.waitForConnected(2000));
+    }
+    void send(const QByteArray& bytes)
+    {
+        socket.write(bytes);
+        socket.flush();
+    }
+    // Reads until the text holds `needle` `count` times or the peer closes.
+    QByteArray readUntil(const QByteArray& needle, int count = 1, std::chrono::milliseconds limit = 5s)
+    {
+        waitUntil(
+            [&] {
+                received += socket.readAll();
+                return received.count(needle) >= count || socket.state() != QAbstractSocket::ConnectedState;
+            },
+            limit);
+        received += socket.readAll();
+        return received;
+    }
+    bool closedWithin(std::chrono::milliseconds limit)
+    {
+        return waitUntil(
+            [&] {
+                received += socket.readAll();
+                return socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            limit);
+    }
+    QTcpSocket socket;
+    QByteArray received;
+};
+
+HttpHandler echoPath()
+{
+    return [](std::shared_ptr<HttpServerRequest> request) -> QCoro::Task<HttpServerResponse> {
+        // Answers out of order in time: the first request is the slowest.
+        if (request->path == "/slow")
+            co_await QCoro::sleepFor(150ms);
+        co_return HttpServerResponse::text(200, request->method + ' ' + request->target);
+    };
+}
+
+class HttpServerTest : public testing::Test
+{
+protected:
+    void start(HttpHandler handler)
+    {
+        server = std::make_unique<HttpServer>(std::move(handler));
+        ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0));
+        ASSERT_NE(server->port(), 0);
+    }
+    std::unique_ptr<HttpServer> server;
+};
+
+} // namespace
+
+TEST_F(HttpServerTest, AnswersPipelinedRequestsInTheirOrderOnOneConnection)
+{
+    start(echoPath());
+    RawClient client(server->port());
+    client.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n"
+                "GET /b?x=1 HTTP/1.1\r\nHost: x\r\n\r\n"
+                "HEAD /c HTTP/1.1\r\nHost: x\r\n\r\n");
+    const QByteArray got = client.readUntil("HTTP/1.1 200", 3);
+    const qsizetype first = got.indexOf("GET /slow");
+    const qsizetype second = got.indexOf("GET /b?x=1");
+    ASSERT_GE(first, 0);
+    ASSERT_GT(second, first);
+    EXPECT_EQ(got.count("HTTP/1.1 200 OK"), 3);
+    EXPECT_EQ(got.count("Connection: keep-alive"), 3);
+    // The HEAD answer has a length but no body.
+    EXPECT_FALSE(got.contains("HEAD /c"));
+    EXPECT_EQ(client.socket.state(), QAbstractSocket::ConnectedState);
+
+    // The same connection serves a later request, and a "close" ends it.
+    client.send("GET /d HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(client.closedWithin(3s));
+    EXPECT_TRUE(client.received.contains("GET /d"));
+    EXPECT_TRUE(client.received.contains("Connection: close"));
+}
+
+TEST_F(HttpServerTest, AFailingHandlerIsAnswered500AndTheConnectionStaysUsable)
+{
+    QStringList failures;
+    start([](std::shared_ptr<HttpServerRequest> request) -> QCoro::Task<HttpServerResponse> {
+        if (request->path == "/throw-now")
+            throw std::runtime_error("broken at once");
+        co_await QCoro::sleepFor(10ms);
+        if (request->path == "/throw-later")
+            throw std::runtime_error("broken later");
+        co_return HttpServerResponse::text(200, "fine");
+    });
+    QObject::connect(server.get(), &HttpServer::handlerFailed, [&](const QString& e) { failures.append(e); });
+    RawClient client(server->port());
+    client.send("GET /throw-now HTTP/1.1\r\n\r\nGET /throw-later HTTP/1.1\r\n\r\nGET /ok HTTP/1.1\r\n\r\n");
+    const QByteArray got = client.readUntil("HTTP/1.1 ", 3);
+    EXPECT_EQ(got.count("HTTP/1.1 500 Internal Server Error"), 2);
+    EXPECT_TRUE(got.endsWith("fine"));
+    EXPECT_EQ(failures, (QStringList { u"broken at once"_s, u"broken later"_s }));
+}
+
+TEST_F(HttpServerTest, MalformedRequestIsAnswered400AndClosed)
+{
+    start(echoPath());
+    RawClient client(server->port());
+    client.send("NOT A REQUEST\r\n\r\n");
+    EXPECT_TRUE(client.closedWithin(3s));
+    EXPECT_TRUE(client.received.startsWith("HTTP/1.1 400"));
+}
+
+TEST_F(HttpServerTest, StreamsAChunkedAnswerAndHoldsTheProducerBackForASlowReader)
+{
+    std::shared_ptr<HttpBodyPipe> pipe;
+    qint64 produced = 0;
+    const qint64 total = 24 * 1024 * 1024;
+    start([&](std::shared_ptr<HttpServerRequest>) -> QCoro::Task<HttpServerResponse> {
+        pipe = makeBodySource<HttpBodyPipe>(64 * 1024);
+        HttpServerResponse response;
+        response.stream = pipe;
+        co_return response;
+    });
+    server->writeHighWater = 64 * 1024;
+    // The producer writes whenever the pipe has room, as fast as it may.
+    QTimer producer;
+    QObject::connect(&producer, &QTimer::timeout, [&] {
+        while (pipe && !pipe->full() && produced < total) {
+            pipe->write(QByteArray(16 * 1024, 'a'));
+            produced += 16 * 1024;
+        }
+        if (pipe && produced >= total)
+            pipe->finish();
+    });
+    producer.start(1);
+
+    RawClient client(server->port());
+    client.socket.setReadBufferSize(16 * 1024);
+    client.send("GET /song HTTP/1.1\r\n\r\n");
+    // The client reads nothing for a while: the producer must stop long
+    // before the song is through (socket buffers hold a few MiB at most).
+    waitUntil([] { return false; }, 500ms);
+    EXPECT_LT(produced, 8 * 1024 * 1024) << "the server buffered for a reader that does not read";
+
+    // Now read everything; it arrives chunked and whole.
+    client.socket.setReadBufferSize(0);
+    QByteArray got = client.readUntil("\r\n0\r\n\r\n", 1, 20s);
+    ASSERT_TRUE(got.contains("Transfer-Encoding: chunked"));
+    const qsizetype bodyStart = got.indexOf("\r\n\r\n") + 4;
+    qint64 bodyBytes = 0;
+    qsizetype at = bodyStart;
+    while (true) {
+        const qsizetype lineEnd = got.indexOf("\r\n", at);
+        ASSERT_GT(lineEnd, at);
+        bool ok = false;
+        const qint64 size = got.mid(at, lineEnd - at).toLongLong(&ok, 16);
+        ASSERT_TRUE(ok);
+        if (size == 0)
+            break;
+        bodyBytes += size;
+        at = lineEnd + 2 + size + 2;
+    }
+    EXPECT_EQ(bodyBytes, total);
+}
+
+TEST_F(HttpServerTest, ABodyThatBreaksOffCutsTheConnection)
+{
+    std::shared_ptr<HttpBodyPipe> pipe;
+    start([&](std::shared_ptr<HttpServerRequest>) -> QCoro::Task<HttpServerResponse> {
+        pipe = makeBodySource<HttpBodyPipe>();
+        HttpServerResponse response;
+        response.headers.append({ QByteArray("Content-Length"), QByteArray("1000") });
+        response.stream = pipe;
+        co_return response;
+    });
+    RawClient client(server->port());
+    client.send("GET /x HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&] { return pipe != nullptr; }));
+    pipe->write(QByteArray(100, 'b'));
+    client.readUntil(QByteArray(100, 'b'));
+    pipe->fail(u"upstream cut"_s);
+    EXPECT_TRUE(client.closedWithin(3s));
+    EXPECT_TRUE(client.received.contains("Content-Length: 1000"));
+}
+
+TEST_F(HttpServerTest, StreamsARequestBodyToTheHandlerWithBackPressure)
+{
+    std::shared_ptr<HttpServerRequest> seen;
+    start([&](std::shared_ptr<HttpServerRequest> request) -> QCoro::Task<HttpServerResponse> {
+        seen = request;
+        co_return HttpServerResponse::text(200, "taken");
+    });
+    server->requestBodyHighWater = 64 * 1024;
+    RawClient client(server->port());
+    const qint64 total = 16 * 1024 * 1024;
+    client.send("PUT /upload HTTP/1.1\r\nContent-Length: " + QByteArray::number(total) + "\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&] { return seen != nullptr; }));
+    // The answer may come before the body; the body still streams in order.
+    const QByteArray block(256 * 1024, 'c');
+    for (qint64 sent = 0; sent < total; sent += block.size())
+        client.socket.write(block);
+    waitUntil([] { return false; }, 300ms);
+    EXPECT_LE(seen->body->buffered(), 64 * 1024 + 64 * 1024);
+}
+
+TEST_F(HttpServerTest, ReadsARequestBodyWhileTheHandlerWaitsForIt)
+{
+    QByteArray collected;
+    start([&](std::shared_ptr<HttpServerRequest> request) -> QCoro::Task<HttpServerResponse> {
+        std::shared_ptr<HttpBodyPipe> body = request->body;
+        while (!body->atEnd() && body->errorString().isEmpty()) {
+            collected += body->read(1 << 20);
+            if (!body->atEnd())
+                co_await QCoro::sleepFor(1ms);
+        }
+        co_return HttpServerResponse::text(200, QByteArray::number(collected.size()));
+    });
+    server->requestBodyHighWater = 32 * 1024;
+    RawClient client(server->port());
+    const QByteArray payload(3 * 1024 * 1024 + 7, 'd');
+    client.send("POST /upload HTTP/1.1\r\nContent-Length: " + QByteArray::number(payload.size()) + "\r\n\r\n");
+    client.socket.write(payload);
+    client.send("GET /after HTTP/1.1\r\n\r\n");
+    const QByteArray got = client.readUntil("HTTP/1.1 200", 2, 20s);
+    EXPECT_TRUE(got.contains(QByteArray::number(payload.size())));
+    EXPECT_EQ(collected, payload);
+}
+
+TEST_F(HttpServerTest, ClosingForciblyDropsOpenConnectionsAndTellsTheStream)
+{
+    std::shared_ptr<HttpBodyPipe> pipe;
+    start([&](std::shared_ptr<HttpServerRequest>) -> QCoro::Task<HttpServerResponse> {
+        pipe = makeBodySource<HttpBodyPipe>();
+        HttpServerResponse response;
+        response.stream = pipe;
+        co_return response;
+    });
+    RawClient client(server->port());
+    client.send("GET /x HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&] { return pipe != nullptr; }));
+    const quint16 port = server->port();
+    server->closeForcibly();
+    EXPECT_TRUE(client.closedWithin(3s));
+    EXPECT_TRUE(pipe->isAbandoned());
+    EXPECT_EQ(server->connectionCount(), 0);
+    QTcpSocket again;
+    again.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_FALSE(again.waitForConnected(500));
+}
+
+TEST(HttpMiddleware, ComposesOutermostFirst)
+{
+    QStringList order;
+    auto step = [&order](QString name) -> HttpMiddleware {
+        return [&order, name](HttpHandler inner) -> HttpHandler {
+            return
+                [&order, name, inner](std::shared_ptr<HttpServerRequest> request) -> QCoro::Task<HttpServerResponse> {
+                    order.append(name);
+                    HttpServerResponse response = co_await inner(request);
+                    co_return response;
+                };
+        };
+    };
+    HttpHandler innermost = [&order](std::shared_ptr<HttpServerRequest>) -> QCoro::Task<HttpServerResponse> {
+        order.append(u"handler"_s);
+        co_return HttpServerResponse::text(200, "x");
+    };
+    HttpHandler handler = composeHandlers({ step(u"logger"_s), step(u"cache"_s) }, innermost);
+    runTask(handler(std::make_shared<HttpServerRequest>()));
+    EXPECT_EQ(order, (QStringList { u"logger"_s, u"cache"_s, u"handler"_s }));
+}

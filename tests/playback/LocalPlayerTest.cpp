@@ -1,0 +1,345 @@
+#include "PlaybackTestSupport.h"
+#include "ProxyTestSupport.h"
+
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Log.h"
+#include "playback/AudioCacheStore.h"
+#include "playback/LocalPlayer.h"
+#include "playback/PlayerGlobals.h"
+#include "support/TestTask.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace playbacktest;
+
+namespace {
+
+// Short tones made by ffmpeg once for the whole program.
+QString audioFolder()
+{
+    static QTemporaryDir folder;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        const struct
+        {
+            const char* name;
+            QStringList codec;
+        } formats[] = {
+            { "tone.mp3", { u"-c:a"_s, u"libmp3lame"_s, u"-b:a"_s, u"128k"_s } },
+            { "tone.flac", { u"-c:a"_s, u"flac"_s } },
+            { "tone.opus", { u"-c:a"_s, u"libopus"_s, u"-b:a"_s, u"64k"_s } },
+            { "tone.m4a", { u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"96k"_s } },
+        };
+        for (const auto& format : formats) {
+            QProcess ffmpeg;
+            ffmpeg.start(u"ffmpeg"_s,
+                QStringList {
+                    u"-v"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440:duration=3"_s }
+                    + format.codec + QStringList { folder.filePath(QString::fromLatin1(format.name)) });
+            ffmpeg.waitForFinished(30000);
+        }
+    }
+    return folder.path();
+}
+
+QByteArray audio(const QString& name)
+{
+    QFile file(audioFolder() + u"/"_s + name);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+class LocalPlayerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        initLogging(false);
+        AudioCacheContext cacheContext;
+        cacheContext.transformSettings = [this] { return transform; };
+        store = std::make_unique<AudioCacheStore>(std::move(cacheContext));
+        runTask(store->prepareFolders(AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s))));
+        for (const QString& name : { u"tone.mp3"_s, u"tone.flac"_s, u"tone.opus"_s, u"tone.m4a"_s })
+            origin.files.insert(name, audio(name));
+        ASSERT_FALSE(origin.files.value(u"tone.mp3"_s).isEmpty()) << "ffmpeg made no audio";
+        servers.bases[u"srv"_s] = origin.base();
+    }
+
+    void makePlayer()
+    {
+        QueueControllerContext queue;
+        queue.bus = &bus;
+        PlayerGlobalsContext context;
+        context.queue = queue;
+        globals = std::make_unique<PlayerGlobals>(bus, context);
+        LocalPlayerContext local;
+        local.servers = &servers;
+        local.cache = store.get();
+        local.transformSettings = [this] { return transform; };
+        local.playerVolume = [this] { return volume; };
+        local.replayGain = [this] { return gain; };
+        local.caching.bus = &bus;
+        local.caching.tagReader = std::make_shared<NoTagLyricsReader>();
+        local.engineOptions = { { u"ao"_s, u"null"_s } };
+        auto made = std::make_unique<LocalPlayer>(globals->queueController(), bus, local);
+        player = made.get();
+        ASSERT_TRUE(player->engine().isValid());
+        globals->addPlayer(PlayerType::local, std::move(made));
+        globals->setPlayersReady(true);
+        positions = positionStream(*globals, [this](const PositionInfo& p) {
+            lastPosition = p;
+            ++positionCount;
+        });
+        completions = trackCompletedStream(*globals, [this](const bool& done) {
+            if (done)
+                ++completed;
+        });
+    }
+
+    AudioInfo song(const QString& id, const QString& file)
+    {
+        AudioInfo e = entry(id, file.section(u'.', -1));
+        e.serverId = u"srv"_s;
+        e.itemId = file;
+        return e;
+    }
+    void startQueue(QList<AudioInfo> songs, int current = 0)
+    {
+        runTask(globals->queueController().startQueue(PlayQueue(songs, current, {}, u"list"_s, PlayMode::all)));
+    }
+    QString currentId()
+    {
+        const std::optional<AudioInfo> e = globals->currentSong();
+        return e ? e->id : QString();
+    }
+
+    QTemporaryDir dir;
+    TransformSettings transform;
+    ReplayGainSettings gain;
+    double volume = 1.0;
+    EventBus bus;
+    OriginServer origin;
+    FakePlaybackServers servers;
+    std::unique_ptr<AudioCacheStore> store;
+    std::unique_ptr<PlayerGlobals> globals;
+    LocalPlayer* player = nullptr;
+    PositionInfo lastPosition;
+    int positionCount = 0;
+    int completed = 0;
+    Subscription positions;
+    Subscription completions;
+};
+
+} // namespace
+
+TEST_F(LocalPlayerTest, PlaysEachFormatThroughTheProxyAndCachesIt)
+{
+    makePlayer();
+    for (const QString& name : { u"tone.mp3"_s, u"tone.flac"_s, u"tone.opus"_s, u"tone.m4a"_s }) {
+        SCOPED_TRACE(name.toStdString());
+        const AudioInfo e = song(u"id-"_s + name.section(u'.', -1), name);
+        startQueue({ e });
+        EXPECT_TRUE(player->engine().openMedia()->uri.startsWith(u"http://127.0.0.1:"_s));
+        ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 300ms; }, 10s));
+        EXPECT_NEAR(double(lastPosition.duration.count()), 3000.0, 150.0);
+        const QString cached = store->cachedAudioPath(e);
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(cached) && !QFile::exists(cachingMarkerOf(cached)); }, 10s));
+        QFile file(cached);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), origin.files.value(name));
+    }
+}
+
+TEST_F(LocalPlayerTest, PlaysACacheFileFromDiskSeeksAndChangesSpeed)
+{
+    makePlayer();
+    const AudioInfo e = song(u"disk"_s, u"tone.flac"_s);
+    QFile::copy(audioFolder() + u"/tone.flac"_s, store->cachedAudioPath(e));
+    startQueue({ e });
+    EXPECT_TRUE(player->engine().openMedia()->uri.startsWith(u"file://"_s));
+    ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 100ms; }, 10s));
+    EXPECT_TRUE(origin.seen.isEmpty());
+
+    runTask(player->seek(2000ms));
+    ASSERT_TRUE(waitUntil([&] { return lastPosition.position >= 2000ms; }, 5s));
+    runTask(player->pause());
+    EXPECT_FALSE(player->isPlaying());
+    const auto paused = lastPosition.position;
+    waitUntil([] { return false; }, 300ms);
+    EXPECT_LT((lastPosition.position - paused).count(), 100);
+
+    // At double speed half a second of wall time covers about one second.
+    runTask(player->seek(0ms));
+    runTask(player->setRate(2.0));
+    runTask(player->play());
+    ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 200ms; }, 5s));
+    const auto from = lastPosition.position;
+    QElapsedTimer clock;
+    clock.start();
+    waitUntil([] { return false; }, 500ms);
+    const double rate = double((lastPosition.position - from).count()) / double(clock.elapsed());
+    EXPECT_GT(rate, 1.5);
+}
+
+TEST_F(LocalPlayerTest, CompletionPlaysTheNextSongAndTheLastEndsPausedAtItsStart)
+{
+    makePlayer();
+    startQueue({ song(u"a"_s, u"tone.opus"_s), song(u"b"_s, u"tone.mp3"_s) });
+    EXPECT_EQ(currentId(), u"a"_s);
+    runTask(player->seek(2600ms));
+    ASSERT_TRUE(waitUntil([&] { return completed >= 1 && currentId() == u"b"_s; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return player->isPlaying() && lastPosition.position > 100ms; }, 10s));
+    runTask(player->seek(2600ms));
+    ASSERT_TRUE(waitUntil([&] { return completed >= 2; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return !player->isPlaying(); }, 5s));
+    EXPECT_EQ(currentId(), u"b"_s);
+    ASSERT_TRUE(waitUntil([&] { return lastPosition.position < 100ms; }, 5s));
+
+    // The next button then plays the last song again from its start.
+    runTask(globals->queueController().playNextAndResume());
+    ASSERT_TRUE(waitUntil([&] { return player->isPlaying() && lastPosition.position > 100ms; }, 10s));
+    EXPECT_EQ(currentId(), u"b"_s);
+}
+
+TEST_F(LocalPlayerTest, PlayOnThePlayingEntryDoesNothingAndResumesWithoutReopening)
+{
+    makePlayer();
+    startQueue({ song(u"a"_s, u"tone.mp3"_s) });
+    ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 200ms; }, 10s));
+    const int requests = int(origin.seen.size());
+    runTask(player->play());
+    runTask(player->pause());
+    runTask(player->play());
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(int(origin.seen.size()), requests);
+    EXPECT_NEAR(player->engine().volume(), 100.0, 1.0);
+}
+
+TEST_F(LocalPlayerTest, ARestoredQueueOpensPausedAndSeeksAfterBuffering)
+{
+    QueueControllerContext queue;
+    globals = std::make_unique<PlayerGlobals>(bus, PlayerGlobalsContext { queue, {}, nullptr });
+    PlayQueue restored({ song(u"a"_s, u"tone.m4a"_s) }, 0, {}, u"list"_s, PlayMode::all, 1500);
+    globals->queueController().setQueue(restored);
+    LocalPlayerContext local;
+    local.servers = &servers;
+    local.cache = store.get();
+    local.transformSettings = [this] { return transform; };
+    local.engineOptions = { { u"ao"_s, u"null"_s } };
+    auto made = std::make_unique<LocalPlayer>(globals->queueController(), bus, local);
+    player = made.get();
+    EXPECT_EQ(player->pendingSeek(), 1500ms);
+    ASSERT_TRUE(waitUntil([&] { return player->engine().openMedia().has_value() && !player->pendingSeek(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return player->engine().position() >= 1400ms; }, 5s));
+    EXPECT_FALSE(player->isPlaying());
+}
+
+TEST_F(LocalPlayerTest, ARefusalRightAfterPlayRestartsTheProxyOnANewPort)
+{
+    makePlayer();
+    startQueue({ song(u"a"_s, u"tone.mp3"_s) });
+    ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 200ms; }, 10s));
+    const quint16 before = player->proxy().port();
+    runTask(player->play()); // opens the guard again
+    player->engine().pause();
+    runTask(player->handleEngineError(u"tcp: Connection to tcp://127.0.0.1:1 failed: Connection refused"_s));
+    EXPECT_NE(player->proxy().port(), before);
+    ASSERT_TRUE(player->engine().openMedia().has_value());
+    // Reopened: from the finished cache file, or through the new port.
+    const QString uri = player->engine().openMedia()->uri;
+    EXPECT_TRUE(uri.startsWith(u"file://"_s) || uri.contains(u":"_s + QString::number(player->proxy().port()) + u"/"_s))
+        << uri.toStdString();
+
+    // Outside the guard the same text only logs.
+    waitUntil([&] { return !player->recentlyStarted(); }, 3s);
+    const quint16 after = player->proxy().port();
+    runTask(player->handleEngineError(u"Connection refused"_s));
+    EXPECT_EQ(player->proxy().port(), after);
+}
+
+struct VolumeCase
+{
+    double volume;
+    bool enable;
+    bool preferAlbum;
+    double trackGain;
+    double albumGain;
+    double preAmp;
+    double expected;
+};
+
+TEST_F(LocalPlayerTest, EffectiveVolumeAppliesReplayGain)
+{
+    makePlayer();
+    const VolumeCase cases[] = {
+        { 0.5, true, false, -6.0, 0.0, 0.0, 0.25 },
+        { 0.5, false, false, -6.0, 0.0, 0.0, 0.5 },
+        { 1.0, true, true, -6.0, 0.0, 0.0, 0.5 }, // album gain 0: the track gain
+        { 1.0, true, true, 0.0, 0.0, 0.0, 1.0 },
+        { 1.0, true, true, -6.0, 6.0, 0.0, 2.0 }, // above 1.0 before the clamp
+        { 0.8, true, false, -3.0, 0.0, 3.0, 0.8 },
+    };
+    AudioInfo e = song(u"a"_s, u"tone.mp3"_s);
+    for (const VolumeCase& c : cases) {
+        e.trackGain = c.trackGain;
+        e.albumGain = c.albumGain;
+        globals->queueController().setQueue(PlayQueue({ e }, 0, {}, u"l"_s, PlayMode::all));
+        volume = c.volume;
+        gain.enable = c.enable;
+        gain.preferAlbumGain = c.preferAlbum;
+        gain.preAmplification = c.preAmp;
+        EXPECT_NEAR(player->effectiveVolume(), c.expected, 1e-9) << c.trackGain << " " << c.albumGain;
+    }
+    runTask(player->setVolume(2.0));
+    EXPECT_EQ(player->engine().volume(), 100.0);
+}
+
+TEST(LocalPlayerFade, StepDelay)
+{
+    EXPECT_EQ(LocalPlayer::fadeStepDelay(200, 1.0), 2ms);
+    EXPECT_EQ(LocalPlayer::fadeStepDelay(200, 0.0), 0ms);
+    EXPECT_EQ(LocalPlayer::fadeStepDelay(10000, 1.0), 3ms);
+    EXPECT_EQ(LocalPlayer::fadeStepDelay(10000, 0.5), 7ms);
+}
+
+TEST_F(LocalPlayerTest, QueueStartRotatesTogglesAndIsThrottled)
+{
+    makePlayer();
+    QList<AudioInfo> ten;
+    for (int i = 1; i <= 10; ++i)
+        ten.append(song(u"s"_s + QString::number(i), u"tone.mp3"_s));
+    QueueController& controller = globals->queueController();
+    startQueue(ten, 4);
+    EXPECT_EQ(idsOf(controller.currentQueueSongs()),
+        (QStringList { u"s5"_s, u"s6"_s, u"s7"_s, u"s8"_s, u"s9"_s, u"s10"_s, u"s1"_s, u"s2"_s, u"s3"_s, u"s4"_s }));
+    ASSERT_TRUE(waitUntil([&] { return player->isPlaying(); }, 5s));
+
+    // The same list from the same song toggles.
+    PlayQueue same(controller.queue()->songs, 0, {}, u"list"_s, PlayMode::all);
+    runTask(controller.startQueue(same));
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(currentId(), u"s5"_s);
+
+    // Two taps within 500 ms: only the first starts.
+    controller.playQueue(PlayQueue(ten, 1, {}, u"other"_s, PlayMode::shuffle));
+    controller.playQueue(PlayQueue(ten, 2, {}, u"third"_s, PlayMode::all));
+    ASSERT_TRUE(waitUntil([&] { return controller.queue()->id == u"other"_s; }, 5s));
+    waitUntil([] { return false; }, 200ms);
+    EXPECT_EQ(controller.queue()->id, u"other"_s);
+    EXPECT_EQ(controller.currentQueueSongs().first().id, u"s2"_s) << "shuffle plays the chosen song first";
+
+    // Before the players are ready the request is refused with a toast.
+    QStringList toasts;
+    controller.context().showTextToast = [&](const QString& text) { toasts.append(text); };
+    globals->setPlayersReady(false);
+    controller.playQueue(PlayQueue(ten, 0, {}, u"late"_s, PlayMode::all));
+    EXPECT_EQ(toasts.size(), 1);
+    EXPECT_EQ(controller.queue()->id, u"other"_s);
+}
