@@ -1,5 +1,7 @@
 #include "playback/StreamCaching.h"
 
+#include "tags/TagReading.h"
+
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Log.h"
@@ -309,4 +311,12 @@ HttpMiddleware streamCachingStep(StreamCachingContext context, std::shared_ptr<C
                 co_return cached;
             };
     };
+}
+
+std::optional<QString> FileTagLyricsReader::lyricsOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    return readAudioTagsFrom(file).lyrics;
 }

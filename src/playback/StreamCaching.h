@@ -20,11 +20,18 @@ public:
     virtual std::optional<QString> lyricsOf(const QString& path) = 0;
 };
 
-// Finds nothing; stands in until the tag readers are wired in.
+// Finds nothing: for callers that want no lyrics read.
 class NoTagLyricsReader : public TagLyricsReader
 {
 public:
     std::optional<QString> lyricsOf(const QString&) override { return std::nullopt; }
+};
+
+// The lyrics embedded in the file's tags; none when it cannot be opened or holds none.
+class FileTagLyricsReader : public TagLyricsReader
+{
+public:
+    std::optional<QString> lyricsOf(const QString& path) override;
 };
 
 // What the caching step reads of the rest of the program.
