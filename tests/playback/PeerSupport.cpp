@@ -29,6 +29,27 @@ bool rerunInPrivateNetwork()
     return true;
 }
 
+bool rerunOnPrivateBus()
+{
+    if (qEnvironmentVariable("TOLVANE_PRIVATE_BUS") == u"1")
+        return false;
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = QString::fromUtf8(info->test_suite_name()) + u'.' + QString::fromUtf8(info->name());
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(u"env"_s,
+        { u"-u"_s, u"DBUS_SESSION_BUS_ADDRESS"_s, u"TOLVANE_PRIVATE_BUS=1"_s, u"dbus-run-session"_s, u"--"_s,
+            QCoreApplication::applicationFilePath(), u"--gtest_filter="_s + filter });
+    const bool finished = child.waitForStarted(10000) && child.waitForFinished(180000);
+    const QByteArray output = child.readAll();
+    if (!finished)
+        child.kill();
+    EXPECT_TRUE(finished) << "the test did not finish on its private bus";
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    return true;
+}
+
 QByteArray makeTone(const QString& folder, const QString& name, int seconds)
 {
     const QString path = QDir(folder).filePath(name);

@@ -26,6 +26,9 @@ inline bool inPrivateNetwork()
 // false inside that namespace, where the caller does the real work.
 bool rerunInPrivateNetwork();
 
+// The same on a private session bus of its own (dbus-run-session).
+bool rerunOnPrivateBus();
+
 // Audio made for the test by ffmpeg; empty when ffmpeg failed.
 QByteArray makeTone(const QString& folder, const QString& name, int seconds);
 
