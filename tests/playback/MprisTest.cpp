@@ -1,5 +1,6 @@
 #include "platform/MprisService.h"
 
+#include "MprisSignalRecorder.h"
 #include "PeerSupport.h"
 #include "PlaybackTestSupport.h"
 #include "core/EventBus.h"
@@ -9,6 +10,7 @@
 #include "playback/PlayerGlobals.h"
 #include "support/TestTask.h"
 
+#include <QDBusConnection>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -252,6 +254,12 @@ TEST(MprisPeer, PlayerctlDrivesTheRealPlayer)
     context.raise = [] {};
     MprisService mpris(handler, std::move(context));
     ASSERT_TRUE(mpris.registerOnSessionBus());
+    MprisSignalRecorder recorder;
+    QDBusConnection session = QDBusConnection::sessionBus();
+    ASSERT_TRUE(session.connect(QString(), MprisService::objectPath, u"org.freedesktop.DBus.Properties"_s,
+        u"PropertiesChanged"_s, &recorder, SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
+    ASSERT_TRUE(session.connect(QString(), MprisService::objectPath, u"org.mpris.MediaPlayer2.Player"_s, u"Seeked"_s,
+        &recorder, SLOT(seeked(qlonglong))));
     runTask(controller.loadCurrentSongDetails());
     drainEvents();
 
@@ -270,6 +278,12 @@ TEST(MprisPeer, PlayerctlDrivesTheRealPlayer)
     EXPECT_TRUE(waitUntil([&] { return playerctl(p + QStringList { u"position"_s }).toDouble() >= 1.0; }, 5s));
     playerctl(p + QStringList { u"position"_s, u"5"_s });
     EXPECT_TRUE(waitUntil([&] { return playerctl(p + QStringList { u"position"_s }).toDouble() >= 5.0; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return recorder.seeks.contains(5000000); }, 3s));
+    const auto announced = [&](const QString& key, const QVariant& value) {
+        return std::any_of(recorder.changes.begin(), recorder.changes.end(),
+            [&](const QVariantMap& change) { return change.value(key) == value; });
+    };
+    EXPECT_TRUE(waitUntil([&] { return announced(u"PlaybackStatus"_s, u"Playing"_s); }, 3s));
 
     playerctl(p + QStringList { u"next"_s });
     EXPECT_TRUE(waitUntil([&] { return controller.queue()->currentIndex == 1; }, 5s));
@@ -292,6 +306,9 @@ TEST(MprisPeer, PlayerctlDrivesTheRealPlayer)
     EXPECT_TRUE(waitUntil([&] { return playerctl(p + QStringList { u"status"_s }) == u"Paused"_s; }, 5s));
     playerctl(p + QStringList { u"stop"_s });
     EXPECT_EQ(playerctl(p + QStringList { u"status"_s }), u"Stopped"_s);
+    EXPECT_TRUE(waitUntil([&] { return announced(u"PlaybackStatus"_s, u"Stopped"_s); }, 3s));
+    EXPECT_TRUE(announced(u"LoopStatus"_s, u"Track"_s));
+    EXPECT_TRUE(announced(u"Shuffle"_s, true));
 }
 
 } // namespace
