@@ -279,7 +279,8 @@ QVariantMap MprisService::metadata() const
 {
     const std::optional<MediaItem>& item = m_handler.mediaItem();
     if (!item)
-        return { { u"mpris:trackid"_s, QVariant::fromValue(QDBusObjectPath(u"/org/mpris/MediaPlayer2/TrackList/NoTrack"_s)) } };
+        return { { u"mpris:trackid"_s,
+            QVariant::fromValue(QDBusObjectPath(u"/org/mpris/MediaPlayer2/TrackList/NoTrack"_s)) } };
     QVariantMap map;
     map.insert(u"mpris:trackid"_s, QVariant::fromValue(mprisTrackId(item->id)));
     map.insert(u"mpris:length"_s, qlonglong(duration_cast<microseconds>(item->duration).count()));

@@ -10,8 +10,8 @@ using namespace std::chrono;
 
 QList<PlayableDevice> localPlayableDevices(bool chinese)
 {
-    return { PlayableDevice { PlayerType::local, ConnectingState::disconnected, u"local"_s,
-        chinese ? u"本机"_s : u"Current Device"_s } };
+    return { PlayableDevice {
+        PlayerType::local, ConnectingState::disconnected, u"local"_s, chinese ? u"本机"_s : u"Current Device"_s } };
 }
 
 QList<PlayableDevice> dlnaPlayableDevices(const QList<CastDevice>& devices, const std::optional<CastDevice>& selected)
@@ -19,8 +19,9 @@ QList<PlayableDevice> dlnaPlayableDevices(const QList<CastDevice>& devices, cons
     QList<PlayableDevice> out;
     for (const CastDevice& device : devices) {
         const bool connected = selected && selected->id == device.id;
-        out.append(PlayableDevice { PlayerType::dlna, connected ? ConnectingState::connected : ConnectingState::disconnected,
-            QString::number(device.key), device.name.value_or(device.descriptionName) });
+        out.append(
+            PlayableDevice { PlayerType::dlna, connected ? ConnectingState::connected : ConnectingState::disconnected,
+                QString::number(device.key), device.name.value_or(device.descriptionName) });
     }
     return out;
 }
@@ -37,7 +38,8 @@ DlnaPlayer::DlnaPlayer(QueueController& queueController, EventBus& bus, CastLaye
         m_devices = devices;
         publish(PlayerEvent::ofPlayableDevices(dlnaPlayableDevices(devices, selectedDevice)));
     });
-    m_stateChanges = m_cast.castPlaybackState().subscribe([this](const PlaybackState& state) { onStateChanged(state); });
+    m_stateChanges
+        = m_cast.castPlaybackState().subscribe([this](const PlaybackState& state) { onStateChanged(state); });
 
     m_readingTimer.callOnTimeout(this, [this] {
         if (m_rendererState == PlaybackState::playing)

@@ -31,7 +31,8 @@ MediaSessionHandler::MediaSessionHandler(PlayerGlobals& globals, MediaSessionCon
     , m_context(std::move(context))
 {
     if (!m_context.isDlnaPlayer)
-        m_context.isDlnaPlayer = [](const Player& player) { return dynamic_cast<const DlnaPlayer*>(&player) != nullptr; };
+        m_context.isDlnaPlayer
+            = [](const Player& player) { return dynamic_cast<const DlnaPlayer*>(&player) != nullptr; };
     m_subscriptions.push_back(durationStream(m_globals, [this](const milliseconds&) { updateMediaSessionState(); }));
     m_subscriptions.push_back(playingStream(m_globals, [this](const bool&) { updateMediaSessionState(); }));
     m_subscriptions.push_back(durationStream(m_globals, [this](const milliseconds& duration) {
@@ -125,7 +126,9 @@ void MediaSessionHandler::updateMediaSessionState()
     const std::optional<PlayQueue>& queue = m_globals.queueController().queue();
     state.queueIndex = queue ? queue->currentIndex : std::nullopt;
     const PlayMode mode = queue ? queue->playMode : PlayMode::all;
-    state.repeatMode = mode == PlayMode::one ? RepeatMode::one : mode == PlayMode::shuffle ? RepeatMode::none : RepeatMode::all;
+    state.repeatMode = mode == PlayMode::one ? RepeatMode::one
+        : mode == PlayMode::shuffle          ? RepeatMode::none
+                                             : RepeatMode::all;
     state.shuffle = mode == PlayMode::shuffle;
     m_state = state;
     emit playbackStateChanged();

@@ -81,8 +81,8 @@ QCoro::Task<QList<LibrarySong>> DatabaseQueueLibrary::findSongsByRowIds(QStringL
             marks.append(u"?"_s);
             args.append(id);
         }
-        const QString sql
-            = joinedSongSelect() + u"LEFT JOIN local_song b ON a._id = b._id WHERE a._id IN ("_s + marks.join(u',') + u')';
+        const QString sql = joinedSongSelect() + u"LEFT JOIN local_song b ON a._id = b._id WHERE a._id IN ("_s
+            + marks.join(u',') + u')';
         QCoro::Task<SqlRows> reading = m_database.query(sql, std::move(args));
         const SqlRows rows = co_await std::move(reading);
         songs += readSongs(rows);
@@ -93,7 +93,8 @@ QCoro::Task<QList<LibrarySong>> DatabaseQueueLibrary::findSongsByRowIds(QStringL
 QCoro::Task<std::optional<LocalSongInfo>> DatabaseQueueLibrary::findLocalSongInfo(QString songRowId)
 {
     SqlArgs args { songRowId };
-    QCoro::Task<SqlRows> reading = m_database.query(u"SELECT * FROM local_song WHERE _id = ? LIMIT 1"_s, std::move(args));
+    QCoro::Task<SqlRows> reading
+        = m_database.query(u"SELECT * FROM local_song WHERE _id = ? LIMIT 1"_s, std::move(args));
     const SqlRows rows = co_await std::move(reading);
     std::optional<LocalSongInfo> info;
     if (!rows.isEmpty())
@@ -184,12 +185,10 @@ LongAudioProgress::LongAudioProgress(
     , m_settings(std::move(settings))
     , m_requestQueueSave(std::move(requestQueueSave))
 {
-    m_subscriptions.push_back(audioInfoStream(m_globals, [this](const std::optional<AudioInfo>& entry) {
-        runDetached(onEntry(entry), u"读取长音频播放进度失败: "_s);
-    }));
-    m_subscriptions.push_back(durationStream(m_globals, [this](const milliseconds&) {
-        runDetached(onDuration(), u"恢复长音频播放进度失败: "_s);
-    }));
+    m_subscriptions.push_back(audioInfoStream(m_globals,
+        [this](const std::optional<AudioInfo>& entry) { runDetached(onEntry(entry), u"读取长音频播放进度失败: "_s); }));
+    m_subscriptions.push_back(durationStream(
+        m_globals, [this](const milliseconds&) { runDetached(onDuration(), u"恢复长音频播放进度失败: "_s); }));
     m_subscriptions.push_back(positionStream(m_globals, [this](const PositionInfo& info) {
         const qint64 seconds = duration_cast<std::chrono::seconds>(info.position).count();
         if (seconds > 0 && seconds % 30 == 0 && m_requestQueueSave)

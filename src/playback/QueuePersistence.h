@@ -74,8 +74,8 @@ std::optional<PlayQueue> restoredQueue(const SavedPlayQueue& saved, const QList<
 class LongAudioProgress
 {
 public:
-    LongAudioProgress(PlayerGlobals& globals, QueueLibrary& library, QueueSettings settings,
-        std::function<void()> requestQueueSave);
+    LongAudioProgress(
+        PlayerGlobals& globals, QueueLibrary& library, QueueSettings settings, std::function<void()> requestQueueSave);
 
     const std::optional<QString>& songId() const { return m_songId; }
     const std::optional<qint64>& pendingProgress() const { return m_pendingProgress; }

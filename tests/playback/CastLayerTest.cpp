@@ -46,15 +46,16 @@ TEST_P(SeekTarget, IsHoursMinutesSecondsWithFractionsDropped)
 
 INSTANTIATE_TEST_SUITE_P(Positions, SeekTarget,
     testing::Values(SeekCase { 3h + 2min + 5900ms, u"03:02:05"_s }, SeekCase { 100h, u"100:00:00"_s },
-        SeekCase { 9s, u"00:00:09"_s }, SeekCase { 0s, u"00:00:00"_s }, SeekCase { 59min + 59s + 999ms, u"00:59:59"_s }));
+        SeekCase { 9s, u"00:00:09"_s }, SeekCase { 0s, u"00:00:00"_s },
+        SeekCase { 59min + 59s + 999ms, u"00:59:59"_s }));
 
 TEST(RendererTime, ReadsOnlyThreeWholeParts)
 {
     EXPECT_EQ(parseRendererTime(u"0:01:23"_s), 83s);
     EXPECT_EQ(parseRendererTime(u"00:00:30"_s), 30s);
     EXPECT_EQ(parseRendererTime(u"101:00:00"_s), 101h);
-    for (const QString& bad : { u"0:01:23.500"_s, u"NOT_IMPLEMENTED"_s, u""_s, u"1:23"_s, u"0:0:1:23"_s,
-             u"-0:01:23"_s, u"a:b:c"_s })
+    for (const QString& bad :
+        { u"0:01:23.500"_s, u"NOT_IMPLEMENTED"_s, u""_s, u"1:23"_s, u"0:0:1:23"_s, u"-0:01:23"_s, u"a:b:c"_s })
         EXPECT_EQ(parseRendererTime(bad), std::nullopt) << bad.toStdString();
 }
 
@@ -422,8 +423,7 @@ TEST_F(CastReceiverPeer, ConnectsLaunchesLoadsAndControlsPlayback)
     const qsizetype before = received().count("\"type\":\"PLAY\"");
     runTask(layer.castAudioFromUrl(u"http://127.0.0.1:9/fail.mp3"_s, {}));
     EXPECT_EQ(received().count("\"type\":\"PLAY\""), before);
-    EXPECT_TRUE(
-        std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains(u"LOAD_FAILED"_s); }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains(u"LOAD_FAILED"_s); }));
 }
 
 } // namespace

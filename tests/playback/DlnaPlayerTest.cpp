@@ -56,7 +56,8 @@ protected:
     }
     int countOf(PlayerEventType type) const
     {
-        return int(std::count_if(published.begin(), published.end(), [&](const PlayerEvent& e) { return e.type == type; }));
+        return int(
+            std::count_if(published.begin(), published.end(), [&](const PlayerEvent& e) { return e.type == type; }));
     }
 
     EventBus bus;
@@ -160,7 +161,8 @@ TEST_F(DlnaPlayerFixture, StaysSilentWhileTheRendererIsNotPlaying)
 TEST(PlayableDevices, ListTheLocalOutputAndTheRenderers)
 {
     EXPECT_EQ(localPlayableDevices(false),
-        (QList<PlayableDevice> { { PlayerType::local, ConnectingState::disconnected, u"local"_s, u"Current Device"_s } }));
+        (QList<PlayableDevice> {
+            { PlayerType::local, ConnectingState::disconnected, u"local"_s, u"Current Device"_s } }));
     EXPECT_EQ(localPlayableDevices(true).first().name, u"本机"_s);
 
     const CastDevice named { u"a"_s, u"Living Room"_s, u"Renderer A"_s, 11, {} };
@@ -213,7 +215,8 @@ TEST_F(DlnaPlayerFixture, MovesTheQueueOnWhenASongEndsOnARealRenderer)
     EXPECT_TRUE(waitUntil([&] { return player->positionInfo().position >= 1s; }, 5s));
 
     // Past the end of the first song the queue moves on and the renderer gets the second.
-    EXPECT_TRUE(waitUntil([&] { return controller.queue()->currentIndex == 1; }, 8s)) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return controller.queue()->currentIndex == 1; }, 8s))
+        << lines.join(u'\n').toStdString();
     EXPECT_EQ(skips, 1);
     EXPECT_TRUE(waitUntil([&] { return player->lastCastSongId() == u"s1"_s; }, 5s));
     const std::optional<UpnpService> transport

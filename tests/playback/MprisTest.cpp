@@ -46,7 +46,8 @@ public:
             m_mpv,
             [](void* self) {
                 auto* player = static_cast<EnginePlayer*>(self);
-                QMetaObject::invokeMethod(player, [player] { player->drain(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    player, [player] { player->drain(); }, Qt::QueuedConnection);
             },
             this);
         m_entries = queueAudioInfoStream(controller, [this](const std::optional<AudioInfo>& entry) {
@@ -129,8 +130,8 @@ private:
             if (qstrcmp(property->name, "pause") == 0)
                 publish(PlayerEvent::ofPlaying(*static_cast<int*>(property->data) == 0));
             else if (qstrcmp(property->name, "time-pos") == 0)
-                publish(PlayerEvent::ofPosition(
-                    PositionInfo { std::chrono::milliseconds(qint64(*static_cast<double*>(property->data) * 1000)), 0ms, 0ms }));
+                publish(PlayerEvent::ofPosition(PositionInfo {
+                    std::chrono::milliseconds(qint64(*static_cast<double*>(property->data) * 1000)), 0ms, 0ms }));
         }
     }
 
@@ -287,7 +288,11 @@ TEST(MprisPeer, PlayerctlDrivesTheRealPlayer)
 
     playerctl(p + QStringList { u"next"_s });
     EXPECT_TRUE(waitUntil([&] { return controller.queue()->currentIndex == 1; }, 5s));
-    EXPECT_TRUE(waitUntil([&] { return playerctl(p + QStringList { u"metadata"_s, u"title"_s }) == u"Title s1"_s; }, 5s));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return playerctl(p + QStringList { u"metadata"_s, u"title"_s }) == u"Title s1"_s;
+        },
+        5s));
     playerctl(p + QStringList { u"previous"_s });
     EXPECT_TRUE(waitUntil([&] { return controller.queue()->currentIndex == 0; }, 5s));
 

@@ -139,8 +139,8 @@ TEST_F(QueuePersistenceFixture, ARestartRestoresTheWholeQueueWithRepeatedSongs)
     {
         Session first(dir.path(), *db);
         first.start();
-        first.globals->queueController().setQueue(
-            PlayQueue({ entryOf(a), entryOf(b), entryOf(a), entryOf(c) }, 2, { 2, 0, 3, 1 }, u"list"_s, PlayMode::shuffle));
+        first.globals->queueController().setQueue(PlayQueue(
+            { entryOf(a), entryOf(b), entryOf(a), entryOf(c) }, 2, { 2, 0, 3, 1 }, u"list"_s, PlayMode::shuffle));
         first.player->position = 42s;
         runTask(first.persistence->saveQueueProgress());
         EXPECT_EQ(first.saves, 1);
@@ -222,7 +222,8 @@ TEST_P(RestoredQueue, KeepsWhatSurvives)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RestoredQueue,
-    testing::Values(RestoreCase { "all", { u"x"_s, u"y"_s }, { 1, 0 }, 1, { u"x"_s, u"y"_s }, QStringList { u"x"_s, u"y"_s }, { 1, 0 }, 1 },
+    testing::Values(RestoreCase { "all", { u"x"_s, u"y"_s }, { 1, 0 }, 1, { u"x"_s, u"y"_s },
+                        QStringList { u"x"_s, u"y"_s }, { 1, 0 }, 1 },
         RestoreCase { "currentGoneTakesNext", { u"x"_s, u"y"_s, u"z"_s }, { 0, 1, 2 }, 1, { u"x"_s, u"z"_s },
             QStringList { u"x"_s, u"z"_s }, { 0, 1 }, 1 },
         RestoreCase { "lastGoneTakesPrevious", { u"x"_s, u"y"_s, u"z"_s }, { 0, 1, 2 }, 2, { u"x"_s, u"y"_s },
@@ -231,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestoredQueue,
         RestoreCase { "nullCurrent", { u"x"_s }, { 0 }, std::nullopt, { u"x"_s }, std::nullopt, {}, 0 },
         RestoreCase { "orderBeyondSongs", { u"x"_s, u"y"_s }, { 0, 5, 1 }, 2, { u"x"_s, u"y"_s },
             QStringList { u"x"_s, u"y"_s }, { 0, 1 }, 1 },
-        RestoreCase { "repeatedSong", { u"x"_s, u"x"_s }, { 1, 0 }, 0, { u"x"_s }, QStringList { u"x"_s, u"x"_s }, { 1, 0 }, 0 }),
+        RestoreCase {
+            "repeatedSong", { u"x"_s, u"x"_s }, { 1, 0 }, 0, { u"x"_s }, QStringList { u"x"_s, u"x"_s }, { 1, 0 }, 0 }),
     [](const testing::TestParamInfo<RestoreCase>& info) { return std::string(info.param.name); });
 
 TEST_F(QueuePersistenceFixture, OnlyQueuesUpToTwoThousandSongsKeepTheirOrder)
@@ -254,7 +256,8 @@ TEST_F(QueuePersistenceFixture, OnlyQueuesUpToTwoThousandSongsKeepTheirOrder)
 TEST_F(QueuePersistenceFixture, UnreadableOrIncompleteSavedFormsStartEmpty)
 {
     const QString a = storeSong(u"a"_s, 100);
-    for (const QString& text : { u"{not json"_s, u"{\"id\":\"q\",\"position\":0,\"effectiveIndices\":[0],\"currentIndex\":null,\"songIds\":[\"x\"]}"_s,
+    for (const QString& text : { u"{not json"_s,
+             u"{\"id\":\"q\",\"position\":0,\"effectiveIndices\":[0],\"currentIndex\":null,\"songIds\":[\"x\"]}"_s,
              u"{\"id\":\"q\",\"position\":0,\"effectiveIndices\":[\"a\"]}"_s }) {
         {
             PreferencesStore raw(dir.filePath(u"preferences.ini"_s));
@@ -279,8 +282,7 @@ TEST_F(QueuePersistenceFixture, LongAudioProgressIsStoredOnlyForLongSongsAwayFro
     };
     const Case cases[] = {
         { 7 * 60, 300s, std::nullopt, std::nullopt }, // exactly the minimum: not long
-        { 7 * 60 + 1, 300s, std::nullopt, 300 },
-        { 7 * 60 + 20, 6min + 30s, 100, std::nullopt }, // 50 s left: cleared
+        { 7 * 60 + 1, 300s, std::nullopt, 300 }, { 7 * 60 + 20, 6min + 30s, 100, std::nullopt }, // 50 s left: cleared
         { 20 * 60, 8s, std::nullopt, std::nullopt }, // not above 10 s
     };
     int n = 0;

@@ -36,8 +36,8 @@ public:
     {
         return xmlAnswer("<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                          "<s:Body><u:"
-            + action.toUtf8() + "Response xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">" + inner + "</u:"
-            + action.toUtf8() + "Response></s:Body></s:Envelope>");
+            + action.toUtf8() + "Response xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">" + inner
+            + "</u:" + action.toUtf8() + "Response></s:Body></s:Envelope>");
     }
     static ReplayAnswer fault(int code)
     {
@@ -54,4 +54,3 @@ public:
     QStringList actions;
     QMap<QString, ReplayAnswer> answers;
 };
-

@@ -23,7 +23,8 @@ OrderedJson SavedPlayQueue::toJson() const
         { u"pageInfo"_s, page },
     });
     if (!songIds.isEmpty())
-        json.insert(u"songIds"_s, OrderedJson::arrayOf(songIds, [](const QString& songId) { return OrderedJson(songId); }));
+        json.insert(
+            u"songIds"_s, OrderedJson::arrayOf(songIds, [](const QString& songId) { return OrderedJson(songId); }));
     return json;
 }
 

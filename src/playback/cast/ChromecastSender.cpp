@@ -157,8 +157,8 @@ QCoro::Task<QJsonObject> ChromecastSender::request(QString destination, QString 
     }
     const QJsonObject reply = m_replies.take(id);
     const QString type = reply.value(u"type"_s).toString();
-    if (type == u"LOAD_FAILED" || type == u"LOAD_CANCELLED" || type == u"INVALID_REQUEST"
-        || type == u"LAUNCH_ERROR" || type == u"INVALID_PLAYER_STATE")
+    if (type == u"LOAD_FAILED" || type == u"LOAD_CANCELLED" || type == u"INVALID_REQUEST" || type == u"LAUNCH_ERROR"
+        || type == u"INVALID_PLAYER_STATE")
         throw CastError(u"the cast receiver answered "_s + type);
     co_return reply;
 }
@@ -198,8 +198,7 @@ QCoro::Task<QJsonObject> ChromecastSender::mediaRequest(QString type, QJsonObjec
 
 QCoro::Task<QJsonObject> ChromecastSender::load(QString url, QString title, QString contentType)
 {
-    QJsonObject media { { u"contentId"_s, url }, { u"contentType"_s, contentType },
-        { u"streamType"_s, u"BUFFERED"_s },
+    QJsonObject media { { u"contentId"_s, url }, { u"contentType"_s, contentType }, { u"streamType"_s, u"BUFFERED"_s },
         { u"metadata"_s, QJsonObject { { u"metadataType"_s, 0 }, { u"title"_s, title } } } };
     QJsonObject loading { { u"media"_s, media }, { u"autoplay"_s, true }, { u"currentTime"_s, 0 },
         { u"playbackRate"_s, 1 } };

@@ -102,8 +102,7 @@ QCoro::Task<std::optional<UpnpService>> DlnaBackend::transportService()
     co_return service;
 }
 
-QCoro::Task<std::optional<QMap<QString, QString>>> DlnaBackend::transportAction(
-    QString action, UpnpArguments arguments)
+QCoro::Task<std::optional<QMap<QString, QString>>> DlnaBackend::transportAction(QString action, UpnpArguments arguments)
 {
     const std::optional<UpnpService> service = co_await transportService();
     if (!service)
@@ -160,8 +159,7 @@ QCoro::Task<void> DlnaBackend::setPosition(std::chrono::milliseconds position)
 
 QCoro::Task<std::chrono::milliseconds> DlnaBackend::getPosition()
 {
-    QCoro::Task<std::optional<QMap<QString, QString>>> asking
-        = transportAction(u"GetPositionInfo"_s, UpnpArguments());
+    QCoro::Task<std::optional<QMap<QString, QString>>> asking = transportAction(u"GetPositionInfo"_s, UpnpArguments());
     const std::optional<QMap<QString, QString>> output = co_await std::move(asking);
     if (!output)
         throw CastError(u"the device has no AVTransport service"_s);
