@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <optional>
 
 class EventBus;
 class QueueController;
@@ -43,11 +44,26 @@ public:
 
     PlayerEventChannel& events() { return m_events; }
 
+    // Whether the player plays now; by default what it last published.
+    virtual bool isPlaying() const { return m_lastPlaying; }
+    // The position in the current song, none before the first; by default the
+    // last one published.
+    virtual std::optional<std::chrono::milliseconds> currentPosition() const { return m_lastPosition; }
+
 protected:
-    void publish(PlayerEvent event) { m_events.publish(std::move(event)); }
+    void publish(PlayerEvent event)
+    {
+        if (event.type == PlayerEventType::playing)
+            m_lastPlaying = event.playing;
+        else if (event.type == PlayerEventType::position)
+            m_lastPosition = event.position.position;
+        m_events.publish(std::move(event));
+    }
 
 private:
     QueueController& m_queueController;
     PlayerEventChannel m_events;
     Subscription m_volumeChanged;
+    bool m_lastPlaying = false;
+    std::optional<std::chrono::milliseconds> m_lastPosition;
 };

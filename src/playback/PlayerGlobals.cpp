@@ -47,8 +47,18 @@ QueueController& PlayerGlobals::queueController()
 
 SleepTimer& PlayerGlobals::sleepTimer()
 {
-    if (!m_sleepTimer)
-        m_sleepTimer = std::make_unique<SleepTimer>();
+    if (!m_sleepTimer) {
+        SleepTimerContext timer;
+        timer.now = m_context.sleepTimerClock;
+        timer.stopWhenSongFinished = m_context.stopWhenSongFinished;
+        timer.hasCurrentPlayer = [this] { return currentPlayer() != nullptr; };
+        timer.currentPlayerPlays = [this] {
+            const Player* player = currentPlayer();
+            return player && player->isPlaying();
+        };
+        timer.stopAction = [this] { return stopForSleepTimer(); };
+        m_sleepTimer = std::make_unique<SleepTimer>(&m_bus, std::move(timer));
+    }
     return *m_sleepTimer;
 }
 

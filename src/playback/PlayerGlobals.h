@@ -28,6 +28,10 @@ struct PlayerGlobalsContext
     std::function<void()> requestQueueSave;
     // The lyric-line step run on every forwarded position; none: nothing runs.
     LyricLineTracker* lyricTracker = nullptr;
+    // "stopWhenSongFinished" of the player settings, read by the sleep timer.
+    std::function<bool()> stopWhenSongFinished;
+    // The sleep timer's clock; the system clock when empty.
+    std::function<QDateTime()> sleepTimerClock;
 };
 
 // The process-wide player state: the queue controller, the players by kind,

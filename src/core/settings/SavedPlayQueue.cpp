@@ -14,7 +14,7 @@ OrderedJson SavedPlayQueue::toJson() const
         for (const QString& name : { u"type"_s, u"pageTitle"_s, u"pageSubTitle"_s, u"id"_s, u"isSmartPlaylist"_s })
             page.insert(name, query.value(name));
     }
-    return OrderedJson::object({
+    OrderedJson json = OrderedJson::object({
         { u"id"_s, id },
         { u"effectiveIndices"_s, OrderedJson::arrayOf(effectiveIndices, [](int index) { return OrderedJson(index); }) },
         { u"currentIndex"_s, currentIndex },
@@ -22,6 +22,10 @@ OrderedJson SavedPlayQueue::toJson() const
         { u"playMode"_s, enumIndex(playMode) },
         { u"pageInfo"_s, page },
     });
+    if (!songIds.isEmpty())
+        json.insert(
+            u"songIds"_s, OrderedJson::arrayOf(songIds, [](const QString& songId) { return OrderedJson(songId); }));
+    return json;
 }
 
 SavedPlayQueue SavedPlayQueue::fromJson(const QJsonObject& object)
@@ -42,5 +46,12 @@ SavedPlayQueue SavedPlayQueue::fromJson(const QJsonObject& object)
     queue.position = f.integer(u"position"_s);
     queue.playMode = f.enumeration(u"playMode"_s, PlayMode::shuffle);
     queue.pageInfo = pageInfoFromQuery(f.optionalObject(u"pageInfo"_s).value_or(QJsonObject()));
+    if (f.has(u"songIds"_s)) {
+        for (const QJsonValue& item : f.arrayValue(u"songIds"_s)) {
+            if (!item.isString())
+                f.fail(u"songIds"_s, u"holds an item that is not a text"_s);
+            queue.songIds.append(item.toString());
+        }
+    }
     return queue;
 }

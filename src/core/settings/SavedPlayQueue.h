@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,6 +22,8 @@ struct SavedPlayQueue
     qint64 position = 0; // milliseconds
     PlayMode playMode = PlayMode::shuffle;
     std::optional<PageInfo> pageInfo;
+    // The row id of every song, in the songs' order; a song may appear twice.
+    QStringList songIds;
 
     OrderedJson toJson() const;
     // "id" and "position" are required.

@@ -1,0 +1,382 @@
+#include "playback/QueuePersistence.h"
+
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Log.h"
+#include "core/Startup.h"
+#include "core/settings/AppSettings.h"
+#include "library/db/DatabaseBatch.h"
+#include "library/db/LibraryDatabase.h"
+#include "model/EntityReaders.h"
+#include "playback/DetachedTask.h"
+#include "playback/Player.h"
+#include "playback/PlayerGlobals.h"
+
+#include <QHash>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono;
+
+namespace {
+
+QString joinedSongSelect()
+{
+    return u"SELECT a.*,"_s + localSongColumns(u"b"_s) + u" FROM song a "_s;
+}
+
+QList<LibrarySong> readSongs(const SqlRows& rows)
+{
+    QList<LibrarySong> songs;
+    for (const SqlRow& row : rows) {
+        try {
+            songs.append(songFromRow(row));
+        } catch (const EntityReadError& error) {
+            logWarning(u"skipping unreadable song row "_s + row.text(u"_id") + u": "_s + error.message());
+        }
+    }
+    return songs;
+}
+
+} // namespace
+
+DatabaseQueueLibrary::DatabaseQueueLibrary(LibraryDatabase& database)
+    : m_database(database)
+{
+}
+
+QCoro::Task<void> DatabaseQueueLibrary::saveQueueOrder(QStringList songRowIds)
+{
+    DatabaseBatch batch;
+    batch.execute(u"UPDATE local_song SET last_queue_order = NULL"_s);
+    for (qsizetype i = 0; i < songRowIds.size(); ++i)
+        batch.execute(
+            u"UPDATE local_song SET last_queue_order = ? WHERE _id = ?"_s, SqlArgs { qlonglong(i), songRowIds[i] });
+    QCoro::Task<void> writing = m_database.commit(std::move(batch));
+    co_await std::move(writing);
+}
+
+QCoro::Task<QList<LibrarySong>> DatabaseQueueLibrary::loadSavedQueueSongs()
+{
+    const QString sql = joinedSongSelect()
+        + u"INNER JOIN local_song b ON a._id = b._id WHERE b.last_queue_order IS NOT NULL"
+          " ORDER BY b.last_queue_order ASC"_s;
+    QCoro::Task<SqlRows> reading = m_database.query(sql);
+    const SqlRows rows = co_await std::move(reading);
+    co_return readSongs(rows);
+}
+
+QCoro::Task<QList<LibrarySong>> DatabaseQueueLibrary::findSongsByRowIds(QStringList songRowIds)
+{
+    songRowIds.removeDuplicates();
+    QList<LibrarySong> songs;
+    // SQLite's placeholder limit is 32766; stay well below it.
+    constexpr qsizetype chunk = 500;
+    for (qsizetype from = 0; from < songRowIds.size(); from += chunk) {
+        const QStringList part = songRowIds.mid(from, chunk);
+        QStringList marks;
+        SqlArgs args;
+        for (const QString& id : part) {
+            marks.append(u"?"_s);
+            args.append(id);
+        }
+        const QString sql = joinedSongSelect() + u"LEFT JOIN local_song b ON a._id = b._id WHERE a._id IN ("_s
+            + marks.join(u',') + u')';
+        QCoro::Task<SqlRows> reading = m_database.query(sql, std::move(args));
+        const SqlRows rows = co_await std::move(reading);
+        songs += readSongs(rows);
+    }
+    co_return songs;
+}
+
+QCoro::Task<std::optional<LocalSongInfo>> DatabaseQueueLibrary::findLocalSongInfo(QString songRowId)
+{
+    SqlArgs args { songRowId };
+    QCoro::Task<SqlRows> reading
+        = m_database.query(u"SELECT * FROM local_song WHERE _id = ? LIMIT 1"_s, std::move(args));
+    const SqlRows rows = co_await std::move(reading);
+    std::optional<LocalSongInfo> info;
+    if (!rows.isEmpty())
+        info = localSongInfoFromRow(rows.first());
+    co_return info;
+}
+
+QCoro::Task<void> DatabaseQueueLibrary::saveLocalSongInfo(LocalSongInfo info)
+{
+    DatabaseBatch batch;
+    batch.insertOrReplace(u"local_song"_s, localSongColumns(), localSongInfoToRow(info));
+    QCoro::Task<void> writing = m_database.commit(std::move(batch));
+    co_await std::move(writing);
+}
+
+QueueSettings queueSettingsOf(AppSettings& settings)
+{
+    QueueSettings out;
+    out.savedQueue = [&settings] { return settings.lastPlaylist; };
+    out.storeSavedQueue = [&settings](const SavedPlayQueue& saved) {
+        settings.lastPlaylist = saved;
+        settings.saveSettingsGroup(SavedPlayQueue::key, saved.toJson());
+    };
+    out.removeSavedQueue = [&settings] {
+        settings.lastPlaylist.reset();
+        settings.removeSettingsGroup(SavedPlayQueue::key);
+    };
+    out.saveLongAudioProgress = [&settings] { return settings.playerSettings.saveLongAudioProgress; };
+    out.longAudioMinDuration = [&settings] { return settings.playerSettings.longAudioMinDuration; };
+    return out;
+}
+
+std::optional<PlayQueue> restoredQueue(const SavedPlayQueue& saved, const QList<LibrarySong>& rows)
+{
+    if (!saved.currentIndex || *saved.currentIndex < 0 || saved.effectiveIndices.isEmpty())
+        return std::nullopt;
+    QHash<QString, const LibrarySong*> byId;
+    for (const LibrarySong& row : rows)
+        byId.insert(row.rowId, &row);
+
+    // Old index into the saved songs -> new index, for the songs that exist.
+    QList<AudioInfo> songs;
+    QHash<int, int> kept;
+    for (int i = 0; i < saved.songIds.size(); ++i) {
+        const LibrarySong* row = byId.value(saved.songIds.at(i));
+        if (!row)
+            continue;
+        kept.insert(i, int(songs.size()));
+        songs.append(songFromDbRow(*row));
+    }
+    if (songs.isEmpty())
+        return std::nullopt;
+
+    QList<int> order;
+    QList<int> oldPositionOf; // new play position -> old play position
+    for (int p = 0; p < saved.effectiveIndices.size(); ++p) {
+        const auto found = kept.constFind(saved.effectiveIndices.at(p));
+        if (found == kept.cend())
+            continue;
+        order.append(*found);
+        oldPositionOf.append(p);
+    }
+    if (order.isEmpty())
+        return std::nullopt;
+
+    const int current = *saved.currentIndex;
+    int best = 0;
+    bool same = false;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (int p = 0; p < oldPositionOf.size(); ++p) {
+        const int old = oldPositionOf.at(p);
+        // Ties go to the entry after the missing one.
+        const int distance = old >= current ? 2 * (old - current) : 2 * (current - old) + 1;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = p;
+            same = old == current;
+        }
+    }
+    PlayQueue queue(songs, best, order, saved.id, saved.playMode, same ? saved.position : 0, saved.pageInfo);
+    return queue;
+}
+
+LongAudioProgress::LongAudioProgress(
+    PlayerGlobals& globals, QueueLibrary& library, QueueSettings settings, std::function<void()> requestQueueSave)
+    : m_globals(globals)
+    , m_library(library)
+    , m_settings(std::move(settings))
+    , m_requestQueueSave(std::move(requestQueueSave))
+{
+    m_subscriptions.push_back(audioInfoStream(m_globals,
+        [this](const std::optional<AudioInfo>& entry) { runDetached(onEntry(entry), u"读取长音频播放进度失败: "_s); }));
+    m_subscriptions.push_back(durationStream(
+        m_globals, [this](const milliseconds&) { runDetached(onDuration(), u"恢复长音频播放进度失败: "_s); }));
+    m_subscriptions.push_back(positionStream(m_globals, [this](const PositionInfo& info) {
+        const qint64 seconds = duration_cast<std::chrono::seconds>(info.position).count();
+        if (seconds > 0 && seconds % 30 == 0 && m_requestQueueSave)
+            m_requestQueueSave();
+    }));
+}
+
+QCoro::Task<void> LongAudioProgress::onEntry(std::optional<AudioInfo> entry)
+{
+    const bool enabled = m_settings.saveLongAudioProgress && m_settings.saveLongAudioProgress();
+    if (!enabled || !entry)
+        co_return;
+    if (entry->id != m_songId) {
+        m_songId = entry->id;
+        m_pendingProgress.reset();
+    }
+    const int minMinutes = m_settings.longAudioMinDuration ? m_settings.longAudioMinDuration() : 7;
+    if (m_pendingProgress || duration_cast<minutes>(entry->duration).count() < minMinutes)
+        co_return;
+    const std::optional<LocalSongInfo> local = co_await m_library.findLocalSongInfo(entry->id);
+    const qint64 a = local ? local->lastPlayProgress.value_or(0) : 0;
+    // The entry may have changed while the progress was read.
+    if (m_songId != entry->id)
+        co_return;
+    if (a > 0 && a < duration_cast<seconds>(entry->duration).count()) {
+        m_pendingProgress = a;
+        logDebug(u"设置长音频播放进度："_s + QString::number(a));
+    }
+}
+
+QCoro::Task<void> LongAudioProgress::onDuration()
+{
+    Player* player = m_globals.currentPlayer();
+    if (!m_globals.currentSong() || !m_pendingProgress || !player)
+        co_return;
+    const std::optional<milliseconds> position = player->currentPosition();
+    if (position && *position >= 10s)
+        co_return;
+    const qint64 a = *m_pendingProgress;
+    if (a <= 10)
+        co_return;
+    logDebug(u"恢复长音频播放进度："_s + QString::number(a));
+    m_pendingProgress.reset();
+    co_await player->seek(seconds(a));
+}
+
+QueuePersistence::QueuePersistence(PlayerGlobals& globals, QueueLibrary& library, QueueSettings settings, EventBus& bus)
+    : m_globals(globals)
+    , m_library(library)
+    , m_settings(std::move(settings))
+    , m_bus(bus)
+    , m_saveDebounce([this] { runDetached(saveQueueProgress(), u"保存播放队列失败: "_s); }, 1000)
+{
+}
+
+QueuePersistence::~QueuePersistence() = default;
+
+QCoro::Task<void> QueuePersistence::saveQueueProgress()
+{
+    std::optional<PlayQueue>& current = m_globals.queueController().queue();
+    if (!current)
+        co_return;
+    QStringList ids;
+    if (current->songs.size() <= maxSavedOrder) {
+        for (const AudioInfo& song : current->songs)
+            ids.append(song.id);
+    }
+    co_await m_library.saveQueueOrder(ids);
+
+    // The queue may have changed or gone while the order was written.
+    std::optional<PlayQueue>& queue = m_globals.queueController().queue();
+    if (!queue)
+        co_return;
+    Player* player = m_globals.currentPlayer();
+    const std::optional<milliseconds> position = player ? player->currentPosition() : std::nullopt;
+    if (position) {
+        queue->position = position->count();
+        logDebug(u"保存播放进度"_s + QString::number(position->count()));
+        const std::optional<AudioInfo> entry = queueCurrentSong(*queue);
+        if (entry)
+            co_await longAudioStep(*entry, *position);
+    }
+    const std::optional<PlayQueue>& saved = m_globals.queueController().queue();
+    if (!saved || !m_settings.storeSavedQueue)
+        co_return;
+    SavedPlayQueue form = savedQueueOf(*saved);
+    if (saved->songs.size() <= maxSavedOrder) {
+        for (const AudioInfo& song : saved->songs)
+            form.songIds.append(song.id);
+    }
+    m_settings.storeSavedQueue(form);
+}
+
+QCoro::Task<void> QueuePersistence::storeLongAudioProgress()
+{
+    Player* player = m_globals.currentPlayer();
+    const std::optional<milliseconds> position = player ? player->currentPosition() : std::nullopt;
+    const std::optional<AudioInfo> entry = m_globals.currentSong();
+    if (!position || !entry)
+        co_return;
+    co_await longAudioStep(*entry, *position);
+}
+
+QCoro::Task<void> QueuePersistence::longAudioStep(AudioInfo entry, milliseconds position)
+{
+    const bool enabled = m_settings.saveLongAudioProgress && m_settings.saveLongAudioProgress();
+    if (!enabled)
+        co_return;
+    const qint64 d = duration_cast<seconds>(entry.duration).count();
+    const int minMinutes = m_settings.longAudioMinDuration ? m_settings.longAudioMinDuration() : 7;
+    if (qint64(minMinutes) * 60 >= d)
+        co_return;
+    const qint64 s = duration_cast<seconds>(position).count();
+    if (s <= 10)
+        co_return;
+    std::optional<LocalSongInfo> local = co_await m_library.findLocalSongInfo(entry.id);
+    if (!local)
+        co_return;
+    if (d - s > 59) {
+        local->lastPlayProgress = s;
+        logInfo(u"保存长音频播放进度："_s + QString::number(s));
+    } else {
+        local->lastPlayProgress.reset();
+        logInfo(u"丢弃长音频播放进度"_s);
+    }
+    co_await m_library.saveLocalSongInfo(*local);
+    m_bus.fire(LocalSongsChangedEvent {});
+}
+
+QCoro::Task<void> QueuePersistence::resetSavedQueue()
+{
+    if (m_settings.removeSavedQueue)
+        m_settings.removeSavedQueue();
+    co_return;
+}
+
+QCoro::Task<void> QueuePersistence::restoreQueue()
+{
+    const std::optional<SavedPlayQueue> saved = m_settings.savedQueue ? m_settings.savedQueue() : std::nullopt;
+    if (!saved || saved->effectiveIndices.isEmpty() || !saved->currentIndex || *saved->currentIndex < 0)
+        co_return;
+    SavedPlayQueue form = *saved;
+    QList<LibrarySong> rows;
+    if (!form.songIds.isEmpty()) {
+        rows = co_await m_library.findSongsByRowIds(form.songIds);
+    } else {
+        // A form saved before the ids were kept: the order column decides, and
+        // only a complete set restores.
+        rows = co_await m_library.loadSavedQueueSongs();
+        if (rows.size() != form.effectiveIndices.size()) {
+            logInfo(u"上次播放队列歌曲数量："_s + QString::number(rows.size()));
+            co_return;
+        }
+        for (const LibrarySong& row : rows)
+            form.songIds.append(row.rowId);
+    }
+    std::optional<PlayQueue> queue = restoredQueue(form, rows);
+    logInfo(u"上次播放队列歌曲数量："_s + QString::number(queue ? queue->songs.size() : 0));
+    if (!queue)
+        co_return;
+    if (queue->songs.size() != form.songIds.size())
+        logWarning(u"上次播放队列中有 "_s + QString::number(form.songIds.size() - queue->songs.size())
+            + u" 首歌曲已不在资料库中"_s);
+    QueueController& controller = m_globals.queueController();
+    controller.setQueue(std::move(queue));
+    runDetached(controller.loadCurrentSongDetails(), u"加载当前歌曲信息失败: "_s);
+    logInfo(u"播放列表恢复完成"_s);
+}
+
+QCoro::Task<void> QueuePersistence::restoreQueueAndPlayers(PlaybackStartup startup)
+{
+    if (m_globals.playersReady())
+        co_return;
+    // The queue controller's stream is forwarded as soon as it exists.
+    m_globals.queueController();
+    try {
+        co_await restoreQueue();
+    } catch (...) {
+        logError(u"恢复播放队列失败: "_s + describeError(std::current_exception()));
+    }
+    if (startup.createPlayers) {
+        for (auto& [kind, player] : startup.createPlayers())
+            m_globals.addPlayer(kind, std::move(player));
+    }
+    m_globals.setPlayersReady(true);
+    if (startup.startPlayReporter)
+        startup.startPlayReporter();
+    if (startup.initMediaControls)
+        co_await startup.initMediaControls();
+    m_longAudio = std::make_unique<LongAudioProgress>(m_globals, m_library, m_settings, [this] { requestSave(); });
+}

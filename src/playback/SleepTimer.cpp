@@ -1,0 +1,104 @@
+#include "playback/SleepTimer.h"
+
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Log.h"
+#include "playback/DetachedTask.h"
+
+using namespace Qt::StringLiterals;
+
+SleepTimer::SleepTimer(EventBus* bus, SleepTimerContext context)
+    : m_bus(bus)
+    , m_context(std::move(context))
+{
+}
+
+SleepTimer::~SleepTimer() = default;
+
+QDateTime SleepTimer::now() const
+{
+    return m_context.now ? m_context.now() : QDateTime::currentDateTime();
+}
+
+void SleepTimer::announce()
+{
+    if (m_bus)
+        m_bus->fire(SleepTimerChangedEvent {});
+}
+
+void SleepTimer::startSleepTimer(std::chrono::milliseconds duration)
+{
+    m_ticker.reset();
+    m_stopAfterCurrentSong = false;
+    m_endTime = now().addMSecs(duration.count());
+    m_ticker = std::make_unique<QTimer>();
+    m_ticker->setInterval(1000);
+    m_ticker->callOnTimeout([this] { tick(); });
+    m_ticker->start();
+    announce();
+}
+
+void SleepTimer::cancelSleepTimer()
+{
+    m_ticker.reset();
+    m_endTime.reset();
+    announce();
+}
+
+void SleepTimer::runStopAction()
+{
+    if (m_context.stopAction) {
+        runDetached(m_context.stopAction(), u"自动停止播放失败: "_s);
+        return;
+    }
+    logInfo(u"自动停止播放"_s);
+    m_stopAfterCurrentSong = false;
+    announce();
+}
+
+void SleepTimer::tick()
+{
+    if (!m_endTime)
+        return;
+    const QDateTime current = now();
+    if (current <= *m_endTime) {
+        const qint64 remaining = current.msecsTo(*m_endTime) / 1000;
+        if (remaining < 60 || remaining % 20 == 0)
+            announce();
+        return;
+    }
+    logInfo(u"到达预设定时停止时间"_s);
+    cancelSleepTimer();
+    const bool stopAtSongEnd = m_context.stopWhenSongFinished && m_context.stopWhenSongFinished();
+    const bool hasPlayer = m_context.hasCurrentPlayer && m_context.hasCurrentPlayer();
+    if (!stopAtSongEnd || !hasPlayer) {
+        runStopAction();
+        return;
+    }
+    if (m_context.currentPlayerPlays && m_context.currentPlayerPlays()) {
+        m_stopAfterCurrentSong = true;
+        return;
+    }
+    runStopAction();
+}
+
+std::optional<QString> SleepTimer::sleepTimerRemainingClock() const
+{
+    if (!m_endTime)
+        return std::nullopt;
+    const qint64 seconds = std::max<qint64>(0, now().msecsTo(*m_endTime) / 1000);
+    const qint64 hours = seconds / 3600;
+    const qint64 minutes = seconds / 60 - 60 * hours;
+    return QStringLiteral("%1:%2").arg(hours, 2, 10, QChar(u'0')).arg(minutes, 2, 10, QChar(u'0'));
+}
+
+QString SleepTimer::sleepTimerRemainingText(bool chinese) const
+{
+    if (!m_endTime)
+        return QString();
+    const qint64 minutes = now().msecsTo(*m_endTime) / 60000;
+    if (minutes > 0)
+        return chinese ? u"还剩 "_s + QString::number(minutes) + u" 分钟"_s
+                       : u"Remaining "_s + QString::number(minutes) + u" minutes"_s;
+    return chinese ? u"即将停止"_s : u"About to stop"_s;
+}

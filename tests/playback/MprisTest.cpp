@@ -1,0 +1,319 @@
+#include "platform/MprisService.h"
+
+#include "MprisSignalRecorder.h"
+#include "PeerSupport.h"
+#include "PlaybackTestSupport.h"
+#include "core/EventBus.h"
+#include "playback/DetachedTask.h"
+#include "playback/MediaSessionHandler.h"
+#include "playback/Player.h"
+#include "playback/PlayerGlobals.h"
+#include "support/TestTask.h"
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <mpv/client.h>
+
+using namespace playbacktest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A player on the real audio engine with the null audio output: it plays the
+// current entry's file, observes pause and time-pos and publishes them.
+class EnginePlayer : public Player
+{
+public:
+    EnginePlayer(QueueController& controller, EventBus& bus)
+        : Player(controller, bus)
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        m_mpv = mpv_create();
+        mpv_set_option_string(m_mpv, "ao", "null");
+        mpv_set_option_string(m_mpv, "vid", "no");
+        mpv_set_option_string(m_mpv, "idle", "yes");
+        mpv_set_option_string(m_mpv, "pause", "yes");
+        mpv_initialize(m_mpv);
+        mpv_observe_property(m_mpv, 0, "pause", MPV_FORMAT_FLAG);
+        mpv_observe_property(m_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
+        mpv_set_wakeup_callback(
+            m_mpv,
+            [](void* self) {
+                auto* player = static_cast<EnginePlayer*>(self);
+                QMetaObject::invokeMethod(
+                    player, [player] { player->drain(); }, Qt::QueuedConnection);
+            },
+            this);
+        m_entries = queueAudioInfoStream(controller, [this](const std::optional<AudioInfo>& entry) {
+            if (entry && entry->cachedFilePath && entry->id != m_loaded) {
+                m_loaded = entry->id;
+                const QByteArray path = entry->cachedFilePath->toUtf8();
+                const char* command[] = { "loadfile", path.constData(), nullptr };
+                mpv_command_async(m_mpv, 0, command);
+            }
+        });
+    }
+    ~EnginePlayer() override
+    {
+        mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+        mpv_terminate_destroy(m_mpv);
+    }
+
+    QCoro::Task<void> play() override
+    {
+        setPause(false);
+        co_return;
+    }
+    QCoro::Task<void> pause() override
+    {
+        setPause(true);
+        co_return;
+    }
+    QCoro::Task<void> togglePlayPause() override
+    {
+        setPause(isPlaying());
+        co_return;
+    }
+    QCoro::Task<void> seek(std::chrono::milliseconds position) override
+    {
+        const QByteArray seconds = QByteArray::number(double(position.count()) / 1000.0, 'f', 3);
+        const char* command[] = { "seek", seconds.constData(), "absolute", nullptr };
+        mpv_command_async(m_mpv, 0, command);
+        co_return;
+    }
+    QCoro::Task<void> setRate(double) override { co_return; }
+    QCoro::Task<void> setVolume(double volume) override
+    {
+        double value = volume * 100.0;
+        mpv_set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &value);
+        co_return;
+    }
+    QCoro::Task<void> fadeOut(bool) override { co_return; }
+    QCoro::Task<void> stop() override
+    {
+        setPause(true);
+        co_return;
+    }
+    QList<PlayableDevice> playableDevices() const override { return {}; }
+    double effectiveVolume() const override { return 1.0; }
+
+    double engineVolume() const
+    {
+        double value = -1;
+        mpv_get_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &value);
+        return value;
+    }
+
+private:
+    void setPause(bool paused)
+    {
+        int flag = paused ? 1 : 0;
+        mpv_set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
+    }
+    void drain()
+    {
+        while (true) {
+            mpv_event* event = mpv_wait_event(m_mpv, 0);
+            if (event->event_id == MPV_EVENT_NONE)
+                break;
+            if (event->event_id != MPV_EVENT_PROPERTY_CHANGE)
+                continue;
+            auto* property = static_cast<mpv_event_property*>(event->data);
+            if (!property->data)
+                continue;
+            if (qstrcmp(property->name, "pause") == 0)
+                publish(PlayerEvent::ofPlaying(*static_cast<int*>(property->data) == 0));
+            else if (qstrcmp(property->name, "time-pos") == 0)
+                publish(PlayerEvent::ofPosition(PositionInfo {
+                    std::chrono::milliseconds(qint64(*static_cast<double*>(property->data) * 1000)), 0ms, 0ms }));
+        }
+    }
+
+    mpv_handle* m_mpv = nullptr;
+    QString m_loaded;
+    Subscription m_entries;
+};
+
+// Runs playerctl without blocking the event loop that answers its calls.
+QString playerctl(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(u"playerctl"_s, arguments);
+    waitUntil([&] { return process.state() == QProcess::NotRunning; }, 15s);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+TEST(MprisTrackId, IsAValidPathForAnyRowId)
+{
+    const QList<std::pair<QString, QString>> cases { { u"abc123"_s, u"/org/tolvane/track/abc123"_s },
+        { u"a-b_c"_s, u"/org/tolvane/track/a_2db_5fc"_s }, { u"/"_s, u"/org/tolvane/track/_2f"_s },
+        { u""_s, u"/org/tolvane/track/_"_s }, { u"歌"_s, u"/org/tolvane/track/_e6_ad_8c"_s } };
+    for (const auto& [id, path] : cases)
+        EXPECT_EQ(mprisTrackId(id).path(), path) << id.toStdString();
+}
+
+TEST(MediaSession, ControlsFollowTheQueueAndThePlayer)
+{
+    EventBus bus;
+    PlayerGlobals globals(bus);
+    MediaSessionHandler handler(globals, {});
+    EXPECT_TRUE(handler.notificationControls().isEmpty());
+    globals.queueController().setQueue(queueOf(1, 0));
+    EXPECT_EQ(handler.notificationControls(), QList<MediaControl> { MediaControl::play });
+    EXPECT_EQ(MediaSessionHandler::compactControlIndices(handler.notificationControls()), QList<int> { 0 });
+    globals.queueController().setQueue(queueOf(3, 1));
+    EXPECT_EQ(handler.notificationControls(),
+        (QList<MediaControl> { MediaControl::previous, MediaControl::play, MediaControl::next }));
+    EXPECT_EQ(MediaSessionHandler::compactControlIndices(handler.notificationControls()), (QList<int> { 0, 1, 2 }));
+}
+
+TEST(MediaSession, ADurationWithoutAMediaItemChangesNothing)
+{
+    EventBus bus;
+    PlayerGlobals globals(bus);
+    MediaSessionHandler handler(globals, {});
+    globals.playerEvents().publish(PlayerEvent::ofDuration(5s));
+    drainEvents();
+    EXPECT_FALSE(handler.mediaItem());
+}
+
+TEST(MediaSession, RewindTogglesTheFavouriteOfTheShownSong)
+{
+    EventBus bus;
+    PlayerGlobals globals(bus);
+    std::optional<std::pair<bool, QStringList>> asked;
+    MediaSessionContext context;
+    context.toggleFavourite = [&](bool make, QStringList ids) -> QCoro::Task<QString> {
+        asked = std::pair(make, ids);
+        co_return u"ok"_s;
+    };
+    MediaSessionHandler handler(globals, std::move(context));
+    runTask(handler.rewind());
+    EXPECT_FALSE(asked);
+    AudioInfo song = entry(u"s0"_s);
+    song.itemId = u"item-7"_s;
+    song.starred = true;
+    globals.playerEvents().publish(PlayerEvent::ofAudioInfo(song));
+    drainEvents();
+    runTask(handler.rewind());
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(asked->first);
+    EXPECT_EQ(asked->second, QStringList { u"item-7"_s });
+}
+
+TEST(MprisPeer, PlayerctlDrivesTheRealPlayer)
+{
+    if (peertest::rerunOnPrivateBus())
+        return;
+    QTemporaryDir folder;
+    ASSERT_FALSE(peertest::makeTone(folder.path(), u"a.mp3"_s, 8).isEmpty());
+    ASSERT_FALSE(peertest::makeTone(folder.path(), u"b.mp3"_s, 8).isEmpty());
+
+    EventBus bus;
+    PlayerGlobals globals(bus);
+    QueueController& controller = globals.queueController();
+    PlayQueue queue = queueOf(2, 0);
+    for (int i = 0; i < 2; ++i) {
+        AudioInfo& song = queue.songs[i];
+        song.cachedFilePath = folder.filePath(i == 0 ? u"a.mp3"_s : u"b.mp3"_s);
+        song.duration = 8s;
+        song.artist = u"Ann/Bo"_s;
+        song.album = u"Album"_s;
+        song.coverUri = QUrl::fromLocalFile(folder.filePath(u"cover.jpg"_s));
+    }
+    controller.setQueue(queue);
+    auto made = std::make_unique<EnginePlayer>(controller, bus);
+    EnginePlayer* player = made.get();
+    globals.addPlayer(PlayerType::local, std::move(made));
+    globals.setPlayersReady(true);
+
+    const auto step = [&](int by) -> QCoro::Task<void> {
+        const int next = controller.queue()->currentIndex.value_or(0) + by;
+        co_await controller.jumpToQueueIndex(next);
+    };
+    MediaSessionContext sessionContext;
+    sessionContext.skipToNext = [&] { return step(1); };
+    sessionContext.skipToPrevious = [&] { return step(-1); };
+    MediaSessionHandler handler(globals, std::move(sessionContext));
+    double volume = 1.0;
+    MprisContext context;
+    context.volume = [&] { return volume; };
+    context.setVolume = [&](double v) {
+        volume = v;
+        runDetached(player->setVolume(v), u"volume: "_s);
+    };
+    context.setPlayMode = [&](PlayMode mode) {
+        controller.setPlayMode(false, mode);
+        handler.updateMediaSessionState();
+    };
+    context.raise = [] {};
+    MprisService mpris(handler, std::move(context));
+    ASSERT_TRUE(mpris.registerOnSessionBus());
+    MprisSignalRecorder recorder;
+    QDBusConnection session = QDBusConnection::sessionBus();
+    ASSERT_TRUE(session.connect(QString(), MprisService::objectPath, u"org.freedesktop.DBus.Properties"_s,
+        u"PropertiesChanged"_s, &recorder, SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
+    ASSERT_TRUE(session.connect(QString(), MprisService::objectPath, u"org.mpris.MediaPlayer2.Player"_s, u"Seeked"_s,
+        &recorder, SLOT(seeked(qlonglong))));
+    runTask(controller.loadCurrentSongDetails());
+    drainEvents();
+
+    EXPECT_THAT(playerctl({ u"-l"_s }).toStdString(), testing::HasSubstr("tolvane"));
+    const QStringList p { u"-p"_s, u"tolvane"_s };
+    EXPECT_EQ(playerctl(p + QStringList { u"status"_s }), u"Paused"_s);
+    EXPECT_EQ(playerctl(p + QStringList { u"metadata"_s, u"--format"_s, u"{{artist}} - {{title}}"_s }),
+        u"Ann, Bo - Title s0"_s);
+    EXPECT_EQ(playerctl(p + QStringList { u"metadata"_s, u"mpris:trackid"_s }), u"'/org/tolvane/track/s0'"_s);
+    EXPECT_EQ(playerctl(p + QStringList { u"metadata"_s, u"mpris:length"_s }), u"8000000"_s);
+    EXPECT_EQ(playerctl(p + QStringList { u"metadata"_s, u"mpris:artUrl"_s }),
+        QUrl::fromLocalFile(folder.filePath(u"cover.jpg"_s)).toString());
+
+    playerctl(p + QStringList { u"play-pause"_s });
+    EXPECT_TRUE(waitUntil([&] { return playerctl(p + QStringList { u"status"_s }) == u"Playing"_s; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return playerctl(p + QStringList { u"position"_s }).toDouble() >= 1.0; }, 5s));
+    playerctl(p + QStringList { u"position"_s, u"5"_s });
+    EXPECT_TRUE(waitUntil([&] { return playerctl(p + QStringList { u"position"_s }).toDouble() >= 5.0; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return recorder.seeks.contains(5000000); }, 3s));
+    const auto announced = [&](const QString& key, const QVariant& value) {
+        return std::any_of(recorder.changes.begin(), recorder.changes.end(),
+            [&](const QVariantMap& change) { return change.value(key) == value; });
+    };
+    EXPECT_TRUE(waitUntil([&] { return announced(u"PlaybackStatus"_s, u"Playing"_s); }, 3s));
+
+    playerctl(p + QStringList { u"next"_s });
+    EXPECT_TRUE(waitUntil([&] { return controller.queue()->currentIndex == 1; }, 5s));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return playerctl(p + QStringList { u"metadata"_s, u"title"_s }) == u"Title s1"_s;
+        },
+        5s));
+    playerctl(p + QStringList { u"previous"_s });
+    EXPECT_TRUE(waitUntil([&] { return controller.queue()->currentIndex == 0; }, 5s));
+
+    playerctl(p + QStringList { u"volume"_s, u"0.5"_s });
+    EXPECT_TRUE(waitUntil([&] { return std::abs(player->engineVolume() - 50.0) < 0.01; }, 5s));
+    EXPECT_EQ(playerctl(p + QStringList { u"volume"_s }).toDouble(), 0.5);
+
+    playerctl(p + QStringList { u"loop"_s, u"Track"_s });
+    EXPECT_EQ(controller.queue()->playMode, PlayMode::one);
+    EXPECT_EQ(playerctl(p + QStringList { u"loop"_s }), u"Track"_s);
+    playerctl(p + QStringList { u"shuffle"_s, u"On"_s });
+    EXPECT_EQ(controller.queue()->playMode, PlayMode::shuffle);
+    EXPECT_EQ(playerctl(p + QStringList { u"shuffle"_s }), u"On"_s);
+
+    playerctl(p + QStringList { u"play-pause"_s });
+    EXPECT_TRUE(waitUntil([&] { return playerctl(p + QStringList { u"status"_s }) == u"Paused"_s; }, 5s));
+    playerctl(p + QStringList { u"stop"_s });
+    EXPECT_EQ(playerctl(p + QStringList { u"status"_s }), u"Stopped"_s);
+    EXPECT_TRUE(waitUntil([&] { return announced(u"PlaybackStatus"_s, u"Stopped"_s); }, 3s));
+    EXPECT_TRUE(announced(u"LoopStatus"_s, u"Track"_s));
+    EXPECT_TRUE(announced(u"Shuffle"_s, true));
+}
+
+} // namespace

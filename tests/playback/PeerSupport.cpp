@@ -1,0 +1,144 @@
+#include "PeerSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+namespace peertest {
+
+bool rerunInPrivateNetwork()
+{
+    if (inPrivateNetwork())
+        return false;
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = QString::fromUtf8(info->test_suite_name()) + u'.' + QString::fromUtf8(info->name());
+    const QString script = u"ip link set lo up && ip link set lo multicast on && "
+                           "ip route add 239.255.255.250/32 dev lo && "
+                           "TOLVANE_PRIVATE_NET=1 exec \"$0\" --gtest_filter=\"$1\""_s;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(u"unshare"_s, { u"-n"_s, u"sh"_s, u"-c"_s, script, QCoreApplication::applicationFilePath(), filter });
+    const bool finished = child.waitForStarted(10000) && child.waitForFinished(180000);
+    const QByteArray output = child.readAll();
+    if (!finished)
+        child.kill();
+    EXPECT_TRUE(finished) << "the test did not finish in its network namespace";
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    return true;
+}
+
+bool rerunOnPrivateBus()
+{
+    if (qEnvironmentVariable("TOLVANE_PRIVATE_BUS") == u"1")
+        return false;
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = QString::fromUtf8(info->test_suite_name()) + u'.' + QString::fromUtf8(info->name());
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(u"env"_s,
+        { u"-u"_s, u"DBUS_SESSION_BUS_ADDRESS"_s, u"TOLVANE_PRIVATE_BUS=1"_s, u"dbus-run-session"_s, u"--"_s,
+            QCoreApplication::applicationFilePath(), u"--gtest_filter="_s + filter });
+    const bool finished = child.waitForStarted(10000) && child.waitForFinished(180000);
+    const QByteArray output = child.readAll();
+    if (!finished)
+        child.kill();
+    EXPECT_TRUE(finished) << "the test did not finish on its private bus";
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    return true;
+}
+
+QByteArray makeTone(const QString& folder, const QString& name, int seconds)
+{
+    const QString path = QDir(folder).filePath(name);
+    QProcess ffmpeg;
+    ffmpeg.start(u"ffmpeg"_s,
+        { u"-v"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+            u"sine=frequency=440:duration="_s + QString::number(seconds), u"-ac"_s, u"2"_s, u"-ar"_s, u"44100"_s,
+            u"-b:a"_s, u"128k"_s, path });
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+FileOrigin::FileOrigin()
+    : m_server(std::make_unique<LoopbackServer>())
+{
+    m_server->setHandler([this](const RecordedRequest& request) {
+        ReplayAnswer answer;
+        const auto found = m_files.constFind(request.path);
+        if (found == m_files.cend()) {
+            answer.status = 404;
+            return answer;
+        }
+        const QByteArray& body = found->first;
+        answer.headers = { { "Content-Type", found->second }, { "Accept-Ranges", "bytes" } };
+        qint64 from = 0;
+        qint64 to = body.size() - 1;
+        const QByteArray range = request.headers.value("range");
+        if (range.startsWith("bytes=")) {
+            const QList<QByteArray> bounds = range.mid(6).split('-');
+            from = bounds.value(0).toLongLong();
+            if (bounds.size() > 1 && !bounds.at(1).isEmpty())
+                to = std::min<qint64>(to, bounds.at(1).toLongLong());
+            if (from > to) {
+                answer.status = 416;
+                return answer;
+            }
+            answer.status = 206;
+            answer.headers.append({ "Content-Range",
+                "bytes " + QByteArray::number(from) + '-' + QByteArray::number(to) + '/'
+                    + QByteArray::number(body.size()) });
+        }
+        answer.body = request.method == "HEAD" ? QByteArray() : body.mid(from, to - from + 1);
+        return answer;
+    });
+}
+
+void FileOrigin::add(const QString& path, QByteArray body, QByteArray contentType)
+{
+    m_files.insert(path, { std::move(body), std::move(contentType) });
+}
+
+QString FileOrigin::url(const QString& path) const
+{
+    return m_server->baseUrl().toString() + path;
+}
+
+PeerProcess::~PeerProcess()
+{
+    stop();
+}
+
+bool PeerProcess::start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!environment.isEmpty())
+        m_process.setProcessEnvironment(environment);
+    m_process.start(program, arguments);
+    return m_process.waitForStarted(10000);
+}
+
+void PeerProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    // Signals go to this child's own pid only.
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000)) {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+}
+
+QByteArray PeerProcess::output()
+{
+    return m_process.readAll();
+}
+
+} // namespace peertest

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "support/LoopbackServer.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace peertest {
+
+// True inside the private network namespace the peers need.
+inline bool inPrivateNetwork()
+{
+    return qEnvironmentVariable("TOLVANE_PRIVATE_NET") == u"1";
+}
+
+// Runs the current test again inside a new network namespace that holds only
+// "lo" (with the multicast route SSDP needs) and reports its result. Answers
+// false inside that namespace, where the caller does the real work.
+bool rerunInPrivateNetwork();
+
+// The same on a private session bus of its own (dbus-run-session).
+bool rerunOnPrivateBus();
+
+// Audio made for the test by ffmpeg; empty when ffmpeg failed.
+QByteArray makeTone(const QString& folder, const QString& name, int seconds);
+
+// Serves files from memory with Range support, as a renderer needs to seek.
+class FileOrigin
+{
+public:
+    FileOrigin();
+    void add(const QString& path, QByteArray body, QByteArray contentType = "audio/mpeg");
+    QString url(const QString& path) const;
+    LoopbackServer& server() { return *m_server; }
+
+private:
+    std::unique_ptr<LoopbackServer> m_server;
+    QMap<QString, std::pair<QByteArray, QByteArray>> m_files;
+};
+
+// A process the test started, stopped by its own pid when the test ends.
+class PeerProcess
+{
+public:
+    PeerProcess() = default;
+    ~PeerProcess();
+    QProcess& process() { return m_process; }
+    bool start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = {});
+    void stop();
+    QByteArray output();
+
+private:
+    QProcess m_process;
+};
+
+} // namespace peertest

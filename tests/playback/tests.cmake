@@ -1,0 +1,11 @@
+tolvane_test_program(playback)
+
+# Hides the loopback flag from the DLNA renderer under test, which otherwise
+# refuses to serve on "lo"; loaded only inside a private network namespace.
+add_library(loopback_shim MODULE ${CMAKE_CURRENT_LIST_DIR}/LoopbackShim.cc)
+target_link_libraries(loopback_shim PRIVATE ${CMAKE_DL_LIBS})
+add_dependencies(playback_tests loopback_shim)
+target_compile_definitions(playback_tests PRIVATE
+    TOLVANE_LOOPBACK_SHIM="$<TARGET_FILE:loopback_shim>"
+    TOLVANE_NODE_DIR="${CMAKE_BINARY_DIR}/test-node"
+    TOLVANE_PLAYBACK_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}")
