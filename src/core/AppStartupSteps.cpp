@@ -11,6 +11,10 @@
 #include "servers/MusicService.h"
 #include "servers/NetworkWatcher.h"
 #include "servers/RequestInspector.h"
+#include "shell/Shell.h"
+
+#include <QCoro/QCoroQml>
+#include <QQmlApplicationEngine>
 
 #include <stdexcept>
 
@@ -23,6 +27,9 @@ AppStartupSteps::AppStartupSteps(AppServices& services)
 
 AppStartupSteps::~AppStartupSteps()
 {
+    // The library's toasts go with the shell.
+    m_services.setLibraryHooks(nullptr);
+    m_shell.reset();
     // The music service keeps a pointer to the registry these settings own.
     m_services.setMusicService(nullptr);
     m_services.setSettings(nullptr);
@@ -38,6 +45,7 @@ AppSettings& AppStartupSteps::settings()
 void AppStartupSteps::openPreferences()
 {
     m_store = std::make_unique<PreferencesStore>(PreferencesStore::defaultFilePath());
+    m_store->onGroupSaved = [bus = &m_services.eventBus()](const QString& key) { bus->fire(SettingsChangedEvent { key }); };
     m_credentials = std::make_unique<KeychainCredentialStore>();
     m_settings = std::make_unique<AppSettings>(*m_store, *m_credentials);
     m_services.setSettings(m_settings.get());
@@ -124,8 +132,18 @@ ThemeMode AppStartupSteps::themeModeFromSettings()
 
 void AppStartupSteps::showWarningToast(const QString& text)
 {
-    // The toast overlay arrives with the shell; until then the text is logged.
+    // Until the shell exists the text is only logged.
     logWarning(text);
+    if (m_shell)
+        m_shell->toasts()->showWarningToast(text);
+}
+
+void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelectionHolder* themeSelection)
+{
+    QCoro::Qml::registerTypes();
+    m_shell = Shell::forServices(m_services, themeSelection);
+    m_shell->installOn(engine);
+    m_services.setLibraryHooks(std::make_shared<ShellLibraryHooks>(*m_shell->toasts()));
 }
 
 QCoro::Task<void> AppStartupSteps::prepareFolders()

@@ -9,6 +9,7 @@ class AudioCacheStore;
 class CredentialStore;
 class PlaybackLibrary;
 class PreferencesStore;
+class Shell;
 
 // The start-up steps of the running application: the preferences store, the
 // settings groups, the music service, the connectivity listener and the general
@@ -32,6 +33,7 @@ public:
     ThemeMode themeModeFromSettings() override;
     void showWarningToast(const QString& text) override;
     QCoro::Task<void> prepareFolders() override;
+    void prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelectionHolder* themeSelection) override;
 
     // The audio cache, once the folder step has run.
     AudioCacheStore* audioCacheStore() const { return m_audioCache.get(); }
@@ -45,4 +47,5 @@ private:
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<PlaybackLibrary> m_playbackLibrary;
     std::unique_ptr<AudioCacheStore> m_audioCache;
+    std::unique_ptr<Shell> m_shell;
 };

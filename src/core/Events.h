@@ -112,14 +112,19 @@ struct VolumeChangedEvent
 {
 };
 
-// A settings change that alters how screens are drawn or behave.
+// A settings group was saved; screens and the theme that draw from it follow.
 struct SettingsChangedEvent
 {
+    // The group's preferences key, such as "theme_settings".
+    QString group;
 };
 
+// The application root applied a new theme; views that keep colours of their
+// own rebuild.
 struct ThemeAppliedEvent
 {
 };
+using ThemeChangedEvent = ThemeAppliedEvent;
 
 struct MusicServerSavedEvent
 {

@@ -117,6 +117,9 @@ ThemeMode StartupSteps::themeModeFromSettings()
 void StartupSteps::showWarningToast(const QString&)
 {
 }
+void StartupSteps::prepareAppRoot(QQmlApplicationEngine&, ThemeSelectionHolder*)
+{
+}
 
 QString describeError(std::exception_ptr error)
 {
@@ -291,5 +294,10 @@ QCoro::Task<bool> startApplication(AppServices& services, StartupSteps& steps, Q
 
     QQuickStyle::setStyle(u"Material"_s);
     ThemeSelectionHolder* themeSelection = buildAppRootState(steps, &engine);
+    try {
+        steps.prepareAppRoot(engine, themeSelection);
+    } catch (...) {
+        logError(globalsFailed + describeError(std::current_exception()));
+    }
     co_return loadAppRoot(engine, themeSelection);
 }

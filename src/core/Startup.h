@@ -56,6 +56,9 @@ public:
     virtual ThemeMode themeModeFromSettings();
 
     virtual void showWarningToast(const QString& text);
+
+    // Sets up what the root window draws with on its engine, right before it loads.
+    virtual void prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelectionHolder* themeSelection);
 };
 
 // The text of a failure caught at a start-up guard, with secrets removed.

@@ -3,6 +3,7 @@
 #include "core/AppServices.h"
 #include "core/Log.h"
 #include "core/Redact.h"
+#include "core/ViewModelTask.h"
 #include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
 #include "model/ServerCredential.h"
@@ -21,13 +22,24 @@ const MusicServerSettings *identityOf(const ServerCredential &credential)
     return credential.server() ? credential.server()->registry() : nullptr;
 }
 
-QCoro::Task<void> checkUnawaited(std::shared_ptr<MusicServerClient> client)
+// The task holds the client, so it stays alive while the check runs.
+QCoro::Task<void> ensureConnectedHeld(std::shared_ptr<MusicServerClient> client)
 {
-    try {
-        co_await client->ensureConnected();
-    } catch (const std::exception &error) {
-        logDebug(u"keep-alive check failed: "_s + errorText(error));
-    }
+    co_await client->ensureConnected();
+}
+
+void checkUnawaited(std::shared_ptr<MusicServerClient> client)
+{
+    startTask(nullptr, ensureConnectedHeld(std::move(client)), {}, [](const TaskFailure &failure) {
+        QString text = failure.text;
+        try {
+            std::rethrow_exception(failure.error);
+        } catch (const std::exception &error) {
+            text = errorText(error);
+        } catch (...) {
+        }
+        logDebug(u"keep-alive check failed: "_s + text);
+    });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Tolvane
 
 ApplicationWindow {
     id: root
@@ -8,15 +9,37 @@ ApplicationWindow {
     // The start-up hands in the theme holder before the window is shown.
     property QtObject themeSelection: null
 
-    title: "Tolvane"
+    title: Shell.title
     width: 1000
     height: 600
     visible: true
+    color: Shell.theme.background
 
-    Material.theme: {
-        const mode = themeSelection ? themeSelection.themeMode : "system"
-        return mode === "dark" ? Material.Dark : mode === "light" ? Material.Light : Material.System
+    Material.theme: Shell.theme.dark ? Material.Dark : Material.Light
+    Material.primary: Shell.theme.primary
+    Material.accent: Shell.theme.primary
+    Material.background: Shell.theme.background
+    Material.foreground: Shell.theme.onSurface
+
+    font.pixelSize: Math.round(14 * Shell.theme.textScale)
+
+    onWidthChanged: Shell.frame.windowResized(width, height)
+    onHeightChanged: Shell.frame.windowResized(width, height)
+
+    MenuBarHost {
+        anchors.fill: parent
+
+        FrameLayout {
+            anchors.fill: parent
+        }
     }
-    Material.primary: themeSelection ? themeSelection.primaryColor : "#013c6b"
-    Material.accent: Material.primary
+
+    ToastOverlay {
+        anchors.fill: parent
+    }
+
+    Component.onCompleted: {
+        if (Shell.router.depth === 0)
+            Shell.router.go("/")
+    }
 }

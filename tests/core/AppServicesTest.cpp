@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QAbstractItemModelTester>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -95,6 +96,8 @@ TEST(BackgroundTasks, KeepsTheNewestRunningTaskOfEachKindFirst)
     };
     EventBus bus;
     BackgroundTaskRegistry registry(bus);
+    // Checks every row change against the list-model contract views rely on.
+    QAbstractItemModelTester contract(&registry, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy changed(&registry, &BackgroundTaskRegistry::tasksChanged);
     int n = 0;
     for (const Step& step : steps) {
@@ -103,7 +106,7 @@ TEST(BackgroundTasks, KeepsTheNewestRunningTaskOfEachKindFirst)
         ASSERT_TRUE(waitUntil([&] { return changed.count() == n; }));
         EXPECT_EQ(entries(registry), step.after) << "after step " << n;
     }
-    EXPECT_TRUE(registry.taskList().isEmpty());
+    EXPECT_EQ(registry.rowCount(), 0);
 }
 
 TEST(BackgroundTasks, ListForViewsCarriesEveryField)
@@ -114,7 +117,8 @@ TEST(BackgroundTasks, ListForViewsCarriesEveryField)
     e.active = false;
     e.route = u"/downloads"_s;
     registry.apply(e);
-    const QVariantMap entry = registry.taskList().value(0).toMap();
+    ASSERT_EQ(registry.rowCount(), 1);
+    const QVariantMap entry = registry.get(0);
     EXPECT_EQ(entry.value(u"kind"_s).toString(), u"downloadAudio"_s);
     EXPECT_TRUE(entry.value(u"running"_s).toBool());
     EXPECT_FALSE(entry.value(u"active"_s).toBool());

@@ -85,7 +85,10 @@ PreferencesStore::GroupObject PreferencesStore::readGroupObject(const QString& k
 
 bool PreferencesStore::saveSettingsGroup(const QString& key, const OrderedJson& json)
 {
-    return writeText(key, QString::fromUtf8(json.toText()));
+    const bool saved = writeText(key, QString::fromUtf8(json.toText()));
+    if (saved && onGroupSaved)
+        onGroupSaved(key);
+    return saved;
 }
 
 int PreferencesStore::readSettingsVersion() const

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -67,6 +68,8 @@ public:
 
     // Stores the group's JSON text, written whole. Callers do not wait for it.
     bool saveSettingsGroup(const QString& key, const OrderedJson& json);
+    // Told the key of every group that was saved, so screens can follow.
+    std::function<void(const QString& key)> onGroupSaved;
 
     int readSettingsVersion() const;
     bool writeSettingsVersion(int version);

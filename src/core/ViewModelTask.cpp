@@ -1,0 +1,16 @@
+#include "core/ViewModelTask.h"
+
+#include "core/Log.h"
+#include "core/Startup.h"
+
+using namespace Qt::StringLiterals;
+
+QString taskFailureText(std::exception_ptr error)
+{
+    return describeError(error);
+}
+
+void logUnhandledTaskFailure(const TaskFailure& failure)
+{
+    logError(u"后台任务失败："_s + failure.text);
+}

@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+
+// A titled list of selectable entries on a sheet frame. Each entry is
+// {label, enabled, trailingIcon, leadingIcon, value}; a tap on an enabled one
+// calls `selected` with its index.
+SheetFrame {
+    id: sheet
+
+    property var entries: []
+    property real bottomInset: 0
+    signal selected(int index)
+
+    showHandle: true
+    roundAll: false
+    sheetHeight: SheetLayout.actionSheetHeight(entries.length, bottomInset, portrait, screenHeight)
+
+    ListView {
+        id: list
+        objectName: "actionList"
+        anchors.fill: parent
+        model: sheet.entries
+        clip: true
+        interactive: SheetLayout.actionSheetScrolls(sheet.entries.length, sheet.bottomInset, sheet.screenHeight)
+        bottomMargin: sheet.bottomInset
+        boundsBehavior: Flickable.StopAtBounds
+
+        delegate: ItemDelegate {
+            id: row
+            objectName: "actionEntry"
+            required property var modelData
+            required property int index
+            readonly property bool entryEnabled: modelData.enabled === undefined || modelData.enabled
+
+            width: ListView.view.width
+            height: SheetLayout.rowHeight
+            enabled: entryEnabled
+            onClicked: sheet.selected(index)
+
+            background: Rectangle {
+                color: row.down ? Qt.rgba(Shell.theme.onSurface.r, Shell.theme.onSurface.g, Shell.theme.onSurface.b, 0.12)
+                                : "transparent"
+            }
+
+            contentItem: Row {
+                spacing: 12
+                leftPadding: 8
+
+                Label {
+                    width: 24
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.modelData.leadingIcon || ""
+                    color: Shell.theme.onSurface
+                    opacity: row.entryEnabled ? 1 : 0.38
+                }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: row.width - 24 - 12 - trailing.width - 48
+                    text: row.modelData.label
+                    color: Shell.theme.onSurface
+                    opacity: row.entryEnabled ? 1 : 0.38
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                Label {
+                    id: trailing
+                    objectName: row.entryEnabled ? "" : "disabledMarker"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: (row.modelData.trailingIcon || "") + (row.entryEnabled ? "" : " \u2298")
+                    color: row.entryEnabled ? Shell.theme.primary : Shell.theme.onSurfaceVariant
+                    opacity: row.entryEnabled ? 1 : 0.6
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/EventBus.h"
+#include "shell/AppViewModels.h"
+#include "shell/OverlayPanelViewModel.h"
+#include "shell/Scheduler.h"
+
+#include <QObject>
+#include <QSize>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+class AppSettings;
+
+// The frame around every page of the main window: it owns the twelve
+// application-wide view models, created on first lookup in their fixed order
+// of declaration, keeps the window size saved and tells the views to rebuild
+// when the theme or a setting changes.
+class AppFrame : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made once by the application shell")
+    Q_PROPERTY(ThemeViewModel* themeViewModel READ themeViewModel CONSTANT)
+    Q_PROPERTY(OverlayPanelViewModel* overlayPanel READ overlayPanel CONSTANT)
+    Q_PROPERTY(NowPlayingViewModel* nowPlaying READ nowPlaying CONSTANT)
+    Q_PROPERTY(DownloadBadgeViewModel* downloadBadge READ downloadBadge CONSTANT)
+    Q_PROPERTY(ServerPresenceViewModel* serverPresence READ serverPresence CONSTANT)
+    Q_PROPERTY(ScreenLayoutViewModel* screenLayout READ screenLayout CONSTANT)
+    Q_PROPERTY(QuoteViewModel* quote READ quote CONSTANT)
+    Q_PROPERTY(UpdateViewModel* update READ update CONSTANT)
+    Q_PROPERTY(HomeViewModel* home READ home CONSTANT)
+    Q_PROPERTY(SimilarSongsViewModel* similarSongs READ similarSongs CONSTANT)
+    Q_PROPERTY(PlaylistsViewModel* playlists READ playlists CONSTANT)
+    Q_PROPERTY(PlayingStateViewModel* playingState READ playingState CONSTANT)
+    // Bumps on every theme, setting or song change; views bound to it rebuild.
+    Q_PROPERTY(int revision READ revision NOTIFY rebuild)
+public:
+    static constexpr int windowSaveDelay = 500;
+
+    // What the frame needs from the rest of the program; every member may be empty.
+    struct Sources
+    {
+        AppSettings* settings = nullptr;
+        std::function<int()> serverCount;
+        QString runningBuild;
+        PlaylistsViewModel::Loader loadPlaylists;
+        std::function<bool()> playingNow;
+    };
+
+    AppFrame(EventBus& bus, Scheduler& scheduler, Sources sources, QObject* parent = nullptr);
+    ~AppFrame() override;
+
+    ThemeViewModel* themeViewModel();
+    OverlayPanelViewModel* overlayPanel();
+    NowPlayingViewModel* nowPlaying();
+    DownloadBadgeViewModel* downloadBadge();
+    ServerPresenceViewModel* serverPresence();
+    ScreenLayoutViewModel* screenLayout();
+    QuoteViewModel* quote();
+    UpdateViewModel* update();
+    HomeViewModel* home();
+    SimilarSongsViewModel* similarSongs();
+    PlaylistsViewModel* playlists();
+    PlayingStateViewModel* playingState();
+
+    int revision() const { return m_revision; }
+
+    // Each resize of the window; the size is saved 500 ms after the last one.
+    Q_INVOKABLE void windowResized(int width, int height);
+
+signals:
+    void rebuild();
+
+private:
+    template<typename T, typename Make> T* lazy(T*& slot, Make make);
+    void saveWindowSize();
+    void bumpRevision();
+
+    EventBus& m_bus;
+    Scheduler& m_scheduler;
+    Sources m_sources;
+    std::optional<quint64> m_saveTimer;
+    QSize m_windowSize;
+    int m_revision = 0;
+    Subscription m_themeApplied;
+    Subscription m_settingsChanged;
+
+    ThemeViewModel* m_themeViewModel = nullptr;
+    OverlayPanelViewModel* m_overlayPanel = nullptr;
+    NowPlayingViewModel* m_nowPlaying = nullptr;
+    DownloadBadgeViewModel* m_downloadBadge = nullptr;
+    ServerPresenceViewModel* m_serverPresence = nullptr;
+    ScreenLayoutViewModel* m_screenLayout = nullptr;
+    QuoteViewModel* m_quote = nullptr;
+    UpdateViewModel* m_update = nullptr;
+    HomeViewModel* m_home = nullptr;
+    SimilarSongsViewModel* m_similarSongs = nullptr;
+    PlaylistsViewModel* m_playlists = nullptr;
+    PlayingStateViewModel* m_playingState = nullptr;
+};

@@ -1,0 +1,188 @@
+#include "shell/AppViewModels.h"
+
+#include "core/ViewModelTask.h"
+
+using namespace Qt::StringLiterals;
+
+NowPlayingViewModel::NowPlayingViewModel(EventBus& bus, QObject* parent)
+    : QObject(parent)
+    , m_device(bus.on<AudioOutputDevice>([this](const AudioOutputDevice& device) {
+        m_currentOutputDevice = device;
+        emit changed();
+    }))
+    , m_devices(bus.on<QList<AudioOutputDevice>>([this](const QList<AudioOutputDevice>& devices) {
+        m_outputDevices = devices;
+        emit changed();
+    }))
+{
+}
+
+QStringList NowPlayingViewModel::outputDeviceNames() const
+{
+    QStringList names;
+    if (m_outputDevices) {
+        for (const AudioOutputDevice& device : *m_outputDevices)
+            names.append(device.name);
+    }
+    return names;
+}
+
+void NowPlayingViewModel::setCurrentSong(std::shared_ptr<LibrarySong> song)
+{
+    m_currentSong = std::move(song);
+    emit changed();
+}
+
+DownloadBadgeViewModel::DownloadBadgeViewModel(EventBus& bus, QObject* parent)
+    : QObject(parent)
+    , m_tasks(bus.on<BackgroundTaskEvent>([this](const BackgroundTaskEvent& event) { apply(event); }))
+{
+}
+
+void DownloadBadgeViewModel::apply(const BackgroundTaskEvent& event)
+{
+    if (event.kind != BackgroundTaskType::downloadAudio)
+        return;
+    m_runningDownloads = event.running ? event.count : 0;
+    emit changed();
+}
+
+ServerPresenceViewModel::ServerPresenceViewModel(bool noServers, QObject* parent)
+    : QObject(parent)
+    , m_showConnectPage(noServers)
+{
+}
+
+void ServerPresenceViewModel::setShowConnectPage(bool show)
+{
+    m_showConnectPage = show;
+    emit changed();
+}
+
+void ServerPresenceViewModel::setCanCancel(bool can)
+{
+    m_canCancel = can;
+    emit changed();
+}
+
+void ServerPresenceViewModel::openConnectPage()
+{
+    m_showConnectPage = true;
+    m_canCancel = true;
+    emit changed();
+}
+
+void ScreenLayoutViewModel::reportSize(double width, double height)
+{
+    const bool landscape = height < width;
+    const bool wide = landscape ? height > 540 : width > 600;
+    if (landscape == m_landscape && wide == m_wide)
+        return;
+    m_landscape = landscape;
+    m_wide = wide;
+    emit changed();
+}
+
+HomeViewModel::HomeViewModel(EventBus& bus, QObject* parent)
+    : QObject(parent)
+    , m_tasks(bus.on<BackgroundTaskEvent>([](const BackgroundTaskEvent&) {}))
+    , m_recommendations(bus.on<RecommendationsRefreshedEvent>([](const RecommendationsRefreshedEvent&) {}))
+{
+}
+
+void HomeViewModel::reset()
+{
+    m_loading = 0;
+    emit changed();
+}
+
+SimilarSongsViewModel::SimilarSongsViewModel(EventBus& bus, QObject* parent)
+    : QObject(parent)
+    , m_songs(bus.on<SongUpdatedEvent>([this](const SongUpdatedEvent& event) { apply(event); }))
+{
+}
+
+void SimilarSongsViewModel::setLists(
+    QList<std::shared_ptr<LibrarySong>> artistSongs, QList<std::shared_ptr<LibrarySong>> similarSongs)
+{
+    m_artistSongs = std::move(artistSongs);
+    m_similarSongs = std::move(similarSongs);
+    emit changed();
+}
+
+void SimilarSongsViewModel::apply(const SongUpdatedEvent& event)
+{
+    if (!event.song)
+        return;
+    bool replaced = false;
+    for (auto* list : { &m_artistSongs, &m_similarSongs }) {
+        for (auto& entry : *list) {
+            if (entry && entry->id == event.song->id) {
+                entry = event.song;
+                replaced = true;
+                break;
+            }
+        }
+    }
+    if (replaced)
+        emit changed();
+}
+
+PlaylistsViewModel::PlaylistsViewModel(EventBus& bus, Loader loader, QObject* parent)
+    : QObject(parent)
+    , m_loader(std::move(loader))
+    , m_tasks(bus.on<BackgroundTaskEvent>([this](const BackgroundTaskEvent& event) {
+        if (event.kind == BackgroundTaskType::loadingSongList && !event.running)
+            loadPlaylists();
+    }))
+    , m_changes(bus.on<PlaylistChangedEvent>([this](const PlaylistChangedEvent& event) { apply(event); }))
+{
+}
+
+void PlaylistsViewModel::loadPlaylists()
+{
+    if (!m_loader)
+        return;
+    startTask<PlaylistsViewModel*, QList<std::shared_ptr<LibraryPlaylist>>>(
+        this, m_loader(), [this](QList<std::shared_ptr<LibraryPlaylist>> playlists) {
+            m_playlists = std::move(playlists);
+            emit changed();
+        });
+}
+
+void PlaylistsViewModel::reset()
+{
+    m_playlists.clear();
+    emit changed();
+}
+
+void PlaylistsViewModel::apply(const PlaylistChangedEvent& event)
+{
+    if (!event.playlist)
+        return;
+    for (auto& entry : m_playlists) {
+        if (entry && entry->id == event.playlist->id) {
+            entry = event.playlist;
+            emit changed();
+            return;
+        }
+    }
+    // A new playlist goes to the front; the views are told at once so the
+    // sidebar shows it without waiting for the next reload.
+    m_playlists.prepend(event.playlist);
+    emit changed();
+}
+
+PlayingStateViewModel::PlayingStateViewModel(bool playingNow, QObject* parent)
+    : QObject(parent)
+    , m_isPlaying(playingNow)
+{
+}
+
+void PlayingStateViewModel::setPlaying(bool playing)
+{
+    if (playing == m_isPlaying)
+        return;
+    m_isPlaying = playing;
+    emit changed();
+}

@@ -1,0 +1,228 @@
+#pragma once
+
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "library/LibraryRows.h"
+#include "lyrics/Quotes.h"
+#include "lyrics/UpdateCheck.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The application-wide view models the frame provides. Each lives from its
+// first lookup until the frame goes; what it listens to ends with it.
+
+// Holds no state: pages that change appearance settings notify it, and views
+// drawn with those settings rebuild.
+class ThemeViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application frame")
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
+public:
+    using QObject::QObject;
+    int revision() const { return m_revision; }
+    Q_INVOKABLE void notify()
+    {
+        ++m_revision;
+        emit changed();
+    }
+signals:
+    void changed();
+
+private:
+    int m_revision = 0;
+};
+
+class NowPlayingViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application frame")
+    Q_PROPERTY(bool hasSong READ hasSong NOTIFY changed)
+    Q_PROPERTY(QString currentOutputDevice READ currentOutputDeviceName NOTIFY changed)
+    Q_PROPERTY(QStringList outputDevices READ outputDeviceNames NOTIFY changed)
+public:
+    explicit NowPlayingViewModel(EventBus& bus, QObject* parent = nullptr);
+    bool hasSong() const { return m_currentSong != nullptr; }
+    std::shared_ptr<LibrarySong> currentSong() const { return m_currentSong; }
+    const std::optional<AudioOutputDevice>& currentOutputDevice() const { return m_currentOutputDevice; }
+    const std::optional<QList<AudioOutputDevice>>& outputDevices() const { return m_outputDevices; }
+    QString currentOutputDeviceName() const { return m_currentOutputDevice ? m_currentOutputDevice->name : QString(); }
+    QStringList outputDeviceNames() const;
+    // Each audio-information event of the player brings the current song.
+    void setCurrentSong(std::shared_ptr<LibrarySong> song);
+signals:
+    void changed();
+
+private:
+    std::shared_ptr<LibrarySong> m_currentSong;
+    std::optional<AudioOutputDevice> m_currentOutputDevice;
+    std::optional<QList<AudioOutputDevice>> m_outputDevices;
+    Subscription m_device;
+    Subscription m_devices;
+};
+
+class DownloadBadgeViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application frame")
+    Q_PROPERTY(int runningDownloads READ runningDownloads NOTIFY changed)
+public:
+    explicit DownloadBadgeViewModel(EventBus& bus, QObject* parent = nullptr);
+    int runningDownloads() const { return m_runningDownloads; }
+    void apply(const BackgroundTaskEvent& event);
+signals:
+    void changed();
+
+private:
+    int m_runningDownloads = 0;
+    Subscription m_tasks;
+};
+
+class ServerPresenceViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application frame")
+    Q_PROPERTY(bool showConnectPage READ showConnectPage WRITE setShowConnectPage NOTIFY changed)
+    Q_PROPERTY(bool canCancel READ canCancel WRITE setCanCancel NOTIFY changed)
+public:
+    // True at creation when the registry holds no server.
+    explicit ServerPresenceViewModel(bool noServers, QObject* parent = nullptr);
+    bool showConnectPage() const { return m_showConnectPage; }
+    bool canCancel() const { return m_canCancel; }
+    void setShowConnectPage(bool show);
+    void setCanCancel(bool can);
+    // Opened from inside the application to add a server: it offers Cancel.
+    Q_INVOKABLE void openConnectPage();
+signals:
+    void changed();
+
+private:
+    bool m_showConnectPage;
+    bool m_canCancel = false;
+};
+
+class ScreenLayoutViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application frame")
+    Q_PROPERTY(bool landscape READ isLandscape NOTIFY changed)
+    Q_PROPERTY(bool isWide READ isWide NOTIFY changed)
+public:
+    using QObject::QObject;
+    bool isLandscape() const { return m_landscape; }
+    bool isWide() const { return m_wide; }
+    // The layout's largest width and height after it was laid out; notifies
+    // only when the orientation or the wide flag changed.
+    Q_INVOKABLE void reportSize(double width, double height);
+signals:
+    void changed();
+
+private:
+    bool m_landscape = false;
+    bool m_wide = false;
+};
+
+// The home page's lists; filled by the home page's loading.
+class HomeViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application frame")
+    Q_PROPERTY(int loading READ loading NOTIFY changed)
+public:
+    explicit HomeViewModel(EventBus& bus, QObject* parent = nullptr);
+    int loading() const { return m_loading; }
+    void reset();
+signals:
+    void changed();
+
+private:
+    int m_loading = 0;
+    Subscription m_tasks;
+    Subscription m_recommendations;
+};
+
+class SimilarSongsViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application frame")
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(int artistSongCount READ artistSongCount NOTIFY changed)
+    Q_PROPERTY(int similarSongCount READ similarSongCount NOTIFY changed)
+public:
+    explicit SimilarSongsViewModel(EventBus& bus, QObject* parent = nullptr);
+    bool loading() const { return m_loading; }
+    int artistSongCount() const { return static_cast<int>(m_artistSongs.size()); }
+    int similarSongCount() const { return static_cast<int>(m_similarSongs.size()); }
+    const QList<std::shared_ptr<LibrarySong>>& artistSongs() const { return m_artistSongs; }
+    const QList<std::shared_ptr<LibrarySong>>& similarSongs() const { return m_similarSongs; }
+    void setLists(QList<std::shared_ptr<LibrarySong>> artistSongs, QList<std::shared_ptr<LibrarySong>> similarSongs);
+    // A changed song takes the place of its first entry in each list.
+    void apply(const SongUpdatedEvent& event);
+signals:
+    void changed();
+
+private:
+    bool m_loading = false;
+    QList<std::shared_ptr<LibrarySong>> m_artistSongs;
+    QList<std::shared_ptr<LibrarySong>> m_similarSongs;
+    Subscription m_songs;
+};
+
+class PlaylistsViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application frame")
+    Q_PROPERTY(int count READ count NOTIFY changed)
+public:
+    // Fills the list in the local order; none leaves it as it is.
+    using Loader = std::function<QCoro::Task<QList<std::shared_ptr<LibraryPlaylist>>>()>;
+    PlaylistsViewModel(EventBus& bus, Loader loader, QObject* parent = nullptr);
+    int count() const { return static_cast<int>(m_playlists.size()); }
+    const QList<std::shared_ptr<LibraryPlaylist>>& playlists() const { return m_playlists; }
+    void loadPlaylists();
+    void reset();
+    void apply(const PlaylistChangedEvent& event);
+signals:
+    void changed();
+
+private:
+    Loader m_loader;
+    QList<std::shared_ptr<LibraryPlaylist>> m_playlists;
+    Subscription m_tasks;
+    Subscription m_changes;
+};
+
+class PlayingStateViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application frame")
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY changed)
+public:
+    explicit PlayingStateViewModel(bool playingNow, QObject* parent = nullptr);
+    bool isPlaying() const { return m_isPlaying; }
+    // Each playing-state event of the player.
+    void setPlaying(bool playing);
+signals:
+    void changed();
+
+private:
+    bool m_isPlaying;
+};

@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+
+// The program's question dialog: a title, the question, the confirm button
+// and, when asked for, the cancel button under it.
+SheetFrame {
+    id: dialog
+
+    // Empty texts take the defaults of the current language.
+    property string dialogTitle: ""
+    property string text: ""
+    property string confirmText: ""
+    property string cancelText: ""
+    property bool showCancel: true
+    property color confirmColor: Shell.theme.primary
+    property color confirmTextColor: Shell.theme.onPrimary
+    property real bottomInset: 0
+    signal confirm()
+    // True for the cancel button, false for the TV Back key.
+    signal cancel(bool byButton)
+
+    title: dialogTitle !== "" ? dialogTitle : Texts.pick("Tips", "提示")
+    roundAll: true
+    showHandle: false
+    sheetHeight: SheetLayout.confirmDialogHeight(portrait, screenHeight)
+    sheetWidth: Math.min(420, screenWidth * 0.9)
+    width: portrait ? screenWidth : sheetWidth
+
+    Keys.onPressed: event => {
+        if (Shell.tvMode && event.key === Qt.Key_Back) {
+            event.accepted = true
+            dialog.cancel(false)
+        }
+    }
+
+    Component.onCompleted: (showCancel ? cancelButton : confirmButton).forceActiveFocus()
+
+    Column {
+        anchors.fill: parent
+        anchors.margins: 20
+        anchors.bottomMargin: 20 + (dialog.portrait ? dialog.bottomInset : 0)
+        spacing: 12
+
+        Label {
+            objectName: "confirmContent"
+            width: parent.width
+            height: parent.height - buttons.height - parent.spacing
+            text: dialog.text
+            wrapMode: Text.Wrap
+            clip: true
+            color: Shell.theme.onSurface
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+
+        Column {
+            id: buttons
+            width: parent.width
+            spacing: 8
+
+            DialogButton {
+                id: confirmButton
+                objectName: "confirmButton"
+                width: parent.width
+                text: dialog.confirmText !== "" ? dialog.confirmText : Texts.pick("Confirm", "确定")
+                fill: dialog.confirmColor
+                ink: dialog.confirmTextColor
+                onClicked: dialog.confirm()
+            }
+            DialogButton {
+                id: cancelButton
+                objectName: "cancelButton"
+                visible: dialog.showCancel
+                width: parent.width
+                text: dialog.cancelText !== "" ? dialog.cancelText : Texts.pick("Cancel", "取消")
+                fill: Shell.theme.dark ? "#33ffffff" : Qt.rgba(Shell.theme.onSurface.r, Shell.theme.onSurface.g, Shell.theme.onSurface.b, 0.08)
+                ink: Shell.theme.onSurface
+                onClicked: dialog.cancel(true)
+            }
+        }
+    }
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/EventBus.h"
+#include "core/ThemeSelection.h"
+#include "shell/AppFrame.h"
+#include "shell/Router.h"
+#include "shell/Scheduler.h"
+#include "shell/Theme.h"
+#include "shell/Toasts.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+class AppServices;
+class DesktopAppearance;
+class QJSEngine;
+class QQmlEngine;
+
+// Opens an http, https or mailto address in the system's handler. "%3A" and
+// "%23" are read as ":" and "#" first. Anything else is refused with a warning
+// toast and a log line; failures are logged and swallowed.
+void openLink(const QString& text, Toasts* toasts, const std::function<bool(const QUrl&)>& launch);
+// Whether the text is an address openLink hands on.
+bool isOpenableLink(const QUrl& url);
+
+// Everything of the application shell one window draws with: the theme, the
+// router, the toasts and the frame with its view models. QML reaches it as
+// the singleton `Shell` of the engine it was installed on.
+class Shell : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(Theme* theme READ theme CONSTANT)
+    Q_PROPERTY(Router* router READ router CONSTANT)
+    Q_PROPERTY(Toasts* toasts READ toasts CONSTANT)
+    Q_PROPERTY(AppFrame* frame READ frame CONSTANT)
+    Q_PROPERTY(bool tvMode READ tvMode CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+public:
+    struct Parts
+    {
+        EventBus* bus = nullptr;
+        ThemeSelectionHolder* themeState = nullptr;
+        std::function<std::optional<quint32>()> storedPrimaryColor;
+        std::function<bool()> tvMode;
+        AppFrame::Sources frame;
+        FlagNotifier* nowPlayingOpen = nullptr;
+        std::function<bool(const QUrl&)> launchUrl;
+    };
+
+    explicit Shell(Parts parts, QObject* parent = nullptr);
+    ~Shell() override;
+
+    // A shell over the running program's services.
+    static std::unique_ptr<Shell> forServices(AppServices& services, ThemeSelectionHolder* themeState);
+
+    // Makes this the `Shell` singleton of the engine; the engine does not own it.
+    void installOn(QQmlEngine& engine);
+    // The singleton factory: the installed shell, or a standalone one owned by
+    // the engine when none was installed (components loaded on their own).
+    static Shell* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+    Theme* theme() const { return m_theme; }
+    Router* router() const { return m_router; }
+    Toasts* toasts() const { return m_toasts; }
+    AppFrame* frame() const { return m_frame; }
+    Scheduler& scheduler() { return *m_scheduler; }
+    bool tvMode() const { return m_tvMode && m_tvMode(); }
+    QString title() const { return QStringLiteral("Tolvane"); }
+
+    Q_INVOKABLE void openLink(const QString& url);
+    // Whether a page of that name is built yet.
+    Q_INVOKABLE static bool pageExists(const QString& page);
+
+private:
+    std::unique_ptr<EventBus> m_ownBus;
+    std::unique_ptr<ThemeSelectionHolder> m_ownState;
+    std::unique_ptr<Scheduler> m_scheduler;
+    std::function<bool()> m_tvMode;
+    std::function<bool(const QUrl&)> m_launchUrl;
+    DesktopAppearance* m_appearance = nullptr;
+    Toasts* m_toasts = nullptr;
+    Theme* m_theme = nullptr;
+    Router* m_router = nullptr;
+    AppFrame* m_frame = nullptr;
+};

@@ -1,0 +1,264 @@
+#include "core/Texts.h"
+#include "shell/RouteTable.h"
+#include "shell/Shell.h"
+#include "support/TestTask.h"
+
+#include <QCoro/QCoroQml>
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Every warning the toolkit reports while a test runs; a QML error is one.
+QStringList& warnings()
+{
+    static QStringList list;
+    return list;
+}
+QtMessageHandler previousHandler = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        warnings().append(message);
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+// One window of the shell on its own engine, with the shell installed.
+class ShellWindow
+{
+public:
+    ShellWindow(AppLanguage language, bool dark, QSize size = { 1000, 600 })
+    {
+        static std::once_flag registered;
+        std::call_once(registered, [] { QCoro::Qml::registerTypes(); });
+        setCurrentLanguage(language);
+        Shell::Parts parts;
+        parts.launchUrl = [](const QUrl&) { return true; };
+        shell = std::make_unique<Shell>(std::move(parts));
+        shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
+        shell->installOn(engine);
+        engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
+        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        if (window) {
+            window->resize(size);
+            window->show();
+        }
+    }
+    ~ShellWindow() { setCurrentLanguage(AppLanguage::english); }
+
+    QQuickItem* find(const QString& name) const
+    {
+        const auto all = findAll(name);
+        return all.isEmpty() ? nullptr : all.first();
+    }
+    // Walks the visual tree: items made by views and loaders have no QObject parent there.
+    QList<QQuickItem*> findAll(const QString& name) const
+    {
+        QList<QQuickItem*> found;
+        QList<QQuickItem*> queue { window->contentItem() };
+        while (!queue.isEmpty()) {
+            QQuickItem* item = queue.takeFirst();
+            if (item->objectName() == name)
+                found.append(item);
+            queue.append(item->childItems());
+        }
+        return found;
+    }
+    // The view the overlay panel shows now.
+    QQuickItem* panelItem() const
+    {
+        QQuickItem* layer = find(u"overlayPanel"_s);
+        return layer ? layer->property("panelItem").value<QQuickItem*>() : nullptr;
+    }
+    QRectF box(QQuickItem* item) const { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+    void settle(std::chrono::milliseconds time = 350ms)
+    {
+        waitUntil([] { return false; }, time);
+    }
+
+    // Outlives the engine, whose bindings read it until they go.
+    std::unique_ptr<Shell> shell;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+};
+
+class QmlTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        warnings().clear();
+        previousHandler = qInstallMessageHandler(collectWarnings);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(previousHandler);
+        EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+    }
+};
+
+QString artifactsDir()
+{
+    QString dir = QStringLiteral(TOLVANE_ARTIFACTS_DIR);
+    const QString suffix = qEnvironmentVariable("TOLVANE_ARTIFACTS_SUFFIX", u"offscreen"_s);
+    dir += u'/' + suffix;
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QUrl qml(const QString& name)
+{
+    return QUrl(u"qrc:/Tolvane/"_s + name + u".qml"_s);
+}
+
+QVariantList actionEntries()
+{
+    return {
+        QVariantMap { { u"label"_s, pickText(u"Title"_s, u"标题"_s) }, { u"trailingIcon"_s, u"\u2713"_s } },
+        QVariantMap { { u"label"_s, pickText(u"Date added"_s, u"添加时间"_s) } },
+        QVariantMap { { u"label"_s, pickText(u"Play count (server only)"_s, u"播放次数（仅服务器）"_s) },
+            { u"enabled"_s, false } },
+    };
+}
+
+} // namespace
+
+using ShellQml = QmlTest;
+using Screens = QmlTest;
+
+TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
+{
+    ShellWindow view(AppLanguage::english, false);
+    ASSERT_NE(view.window, nullptr);
+    Router* router = view.shell->router();
+    ASSERT_EQ(router->depth(), 1);
+    for (const RouteSpec& spec : routeTable()) {
+        QString path = spec.path.startsWith(u'/') ? spec.path : u'/' + spec.path;
+        path.replace(u":keyword"_s, u"k"_s).replace(u":id"_s, u"s1"_s);
+        ASSERT_TRUE(router->push(path)) << path.toStdString();
+        QCoreApplication::processEvents();
+        auto* stack = view.find(u"pageStack"_s);
+        ASSERT_NE(stack, nullptr);
+        EXPECT_EQ(stack->property("depth").toInt(), 2) << path.toStdString();
+        const auto title = view.findAll(u"routeTitle"_s);
+        EXPECT_FALSE(title.isEmpty());
+        router->pop();
+        QCoreApplication::processEvents();
+    }
+    OverlayPanelViewModel* panel = view.shell->frame()->overlayPanel();
+    for (const QString& name : { u"ConfirmDialog"_s, u"ActionSheet"_s, u"SheetFrame"_s }) {
+        QVariantMap properties;
+        if (name == u"ActionSheet"_s)
+            properties.insert(u"entries"_s, actionEntries());
+        auto shown = panel->showPanel({ nullptr, qml(name), properties }, name == u"ConfirmDialog"_s);
+        view.settle(300ms);
+        EXPECT_NE(view.panelItem(), nullptr) << name.toStdString();
+        runTask(panel->hidePanel());
+    }
+    view.shell->toasts()->showSuccessToast(u"ok"_s);
+    view.shell->toasts()->showLoading(std::nullopt, 0.5);
+    view.settle(100ms);
+    view.shell->toasts()->hideLoading();
+    view.shell->toasts()->showTextToast(u"hello"_s);
+    view.settle(100ms);
+}
+
+TEST_F(ShellQml, ConfirmDialogDefaultsAndButtons)
+{
+    ShellWindow view(AppLanguage::chinese, true);
+    ASSERT_NE(view.window, nullptr);
+    OverlayPanelViewModel* panel = view.shell->frame()->overlayPanel();
+    auto shown = panel->showPanel({ nullptr, qml(u"ConfirmDialog"_s), { { u"showCancel"_s, false } } }, true);
+    view.settle(300ms);
+    QQuickItem* dialog = view.panelItem();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->property("title").toString(), u"提示"_s);
+    EXPECT_FALSE(view.find(u"cancelButton"_s)->isVisible());
+    EXPECT_TRUE(view.find(u"confirmButton"_s)->hasActiveFocus());
+    EXPECT_EQ(view.find(u"confirmButton"_s)->property("text").toString(), u"确定"_s);
+    runTask(panel->hidePanel());
+}
+
+// The frame with a toast, a confirm dialog and an action sheet, in both themes
+// and both languages; the pictures go to the test artifacts, the checks measure.
+TEST_F(Screens, FrameWithToastDialogAndSheet)
+{
+    for (const bool dark : { false, true }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+            ShellWindow view(language, dark);
+            ASSERT_NE(view.window, nullptr);
+            const QString variant
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            Toasts* toasts = view.shell->toasts();
+            OverlayPanelViewModel* panel = view.shell->frame()->overlayPanel();
+            view.shell->router()->push(u"/settings/storage"_s);
+
+            const QString question = pickText(u"Delete this library and every song stored for it on this device?"_s,
+                u"删除这个音乐库以及它在本设备上保存的所有歌曲？"_s);
+            auto confirm = panel->showPanel({ nullptr, qml(u"ConfirmDialog"_s), { { u"text"_s, question } } }, true);
+            toasts->showSuccessToast(pickText(u"Saved successfully"_s, u"保存成功"_s));
+            view.settle(400ms);
+            QQuickItem* dialog = view.panelItem();
+            ASSERT_NE(dialog, nullptr);
+            const QRectF dialogBox = view.box(dialog);
+            // Landscape 1000 x 600: 300 high (half the height, at least 300), centred.
+            EXPECT_NEAR(dialogBox.height(), 300, 0.5) << variant.toStdString();
+            EXPECT_NEAR(dialogBox.center().x(), 500, 1) << variant.toStdString();
+            EXPECT_NEAR(dialogBox.center().y(), 300, 1) << variant.toStdString();
+            QQuickItem* pill = view.find(u"kindToast"_s);
+            ASSERT_NE(pill, nullptr);
+            const QRectF pillBox = view.box(pill);
+            EXPECT_GE(pillBox.top(), 0);
+            EXPECT_LT(pillBox.bottom(), dialogBox.top()) << "the toast covers the dialog";
+            EXPECT_NEAR(pillBox.center().x(), 500, 1);
+            for (const QString& button : { u"confirmButton"_s, u"cancelButton"_s }) {
+                const QRectF b = view.box(view.find(button));
+                EXPECT_TRUE(dialogBox.contains(b)) << button.toStdString() << " " << variant.toStdString();
+            }
+            EXPECT_TRUE(
+                view.box(view.find(u"confirmButton"_s)).bottom() <= view.box(view.find(u"cancelButton"_s)).top());
+            view.window->grabWindow().save(artifactsDir() + u"/confirm-"_s + variant + u".png"_s);
+
+            runTask(panel->hidePanel());
+            auto sheet = panel->showPanel({ nullptr, qml(u"ActionSheet"_s),
+                { { u"title"_s, pickText(u"Sort by"_s, u"排序方式"_s) }, { u"entries"_s, actionEntries() } } });
+            toasts->showTextToast(pickText(u"Copied to the clipboard"_s, u"已复制到剪贴板"_s));
+            view.settle(400ms);
+            QQuickItem* actionSheet = view.panelItem();
+            ASSERT_NE(actionSheet, nullptr);
+            const QRectF sheetBox = view.box(actionSheet);
+            // Landscape: a side panel 0.4 of the width, the full height, at the right edge.
+            EXPECT_NEAR(sheetBox.width(), 400, 0.5);
+            EXPECT_NEAR(sheetBox.height(), 600, 0.5);
+            EXPECT_NEAR(sheetBox.right(), 1000, 0.5);
+            const auto entries = view.findAll(u"actionEntry"_s);
+            ASSERT_EQ(entries.size(), 3);
+            for (QQuickItem* entry : entries) {
+                EXPECT_NEAR(entry->height(), 48, 0.5);
+                EXPECT_TRUE(sheetBox.contains(view.box(entry)));
+            }
+            EXPECT_FALSE(entries.at(2)->isEnabled());
+            EXPECT_NE(view.find(u"disabledMarker"_s), nullptr);
+            QQuickItem* textToast = view.find(u"textToast"_s);
+            EXPECT_TRUE(textToast->isVisible());
+            EXPECT_LE(view.box(textToast).bottom(), 600);
+            view.window->grabWindow().save(artifactsDir() + u"/sheet-"_s + variant + u".png"_s);
+
+            runTask(panel->hidePanel());
+            toasts->showLoading(pickText(u"Synchronising..."_s, u"正在同步..."_s), 0.5);
+            view.settle(100ms);
+            view.window->grabWindow().save(artifactsDir() + u"/loading-"_s + variant + u".png"_s);
+            toasts->hideLoading();
+        }
+    }
+}
