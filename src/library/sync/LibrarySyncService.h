@@ -51,6 +51,8 @@ public:
     // Stops a running synchronisation at its next page, playlist or write. The
     // flag stays set until the next synchronisation starts.
     void cancel() { m_cancelled = true; }
+    // Empties the running-task slot, so a new synchronisation may start at once.
+    void clearSyncTask() { m_syncId.reset(); }
 
     // The server's library, or the current server's; its client, or the current
     // one. Refused while one runs or the network is not usable.
