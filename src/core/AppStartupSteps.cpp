@@ -1,5 +1,6 @@
 #include "core/AppStartupSteps.h"
 
+#include "accounts/Accounts.h"
 #include "core/AppServices.h"
 #include "core/Log.h"
 #include "core/settings/AppSettings.h"
@@ -29,6 +30,7 @@ AppStartupSteps::~AppStartupSteps()
 {
     // The library's toasts go with the shell.
     m_services.setLibraryHooks(nullptr);
+    m_accounts.reset();
     m_shell.reset();
     // The music service keeps a pointer to the registry these settings own.
     m_services.setMusicService(nullptr);
@@ -143,6 +145,8 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     QCoro::Qml::registerTypes();
     m_shell = Shell::forServices(m_services, themeSelection);
     m_shell->installOn(engine);
+    m_accounts = Accounts::forServices(m_services, *m_shell);
+    m_accounts->installOn(engine);
     m_services.setLibraryHooks(std::make_shared<ShellLibraryHooks>(*m_shell->toasts()));
 }
 

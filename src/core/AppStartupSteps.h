@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class Accounts;
 class AppSettings;
 class AudioCacheStore;
 class CredentialStore;
@@ -48,4 +49,5 @@ private:
     std::unique_ptr<PlaybackLibrary> m_playbackLibrary;
     std::unique_ptr<AudioCacheStore> m_audioCache;
     std::unique_ptr<Shell> m_shell;
+    std::unique_ptr<Accounts> m_accounts;
 };

@@ -1,7 +1,8 @@
 import QtQuick
 import Tolvane
 
-// The window's layout: the page area under the overlay panel.
+// The window's layout: the page area under the overlay panel, and the
+// connect page over both.
 Item {
     id: layout
 
@@ -18,5 +19,15 @@ Item {
         objectName: "overlayPanel"
         anchors.fill: parent
         model: Shell.frame.overlayPanel
+    }
+
+    // Over everything while the frame asks for it; a new page each time.
+    Loader {
+        objectName: "connectPageLoader"
+        anchors.fill: parent
+        active: Accounts.loginModel !== null
+        sourceComponent: ConnectPage {
+            model: Accounts.loginModel
+        }
     }
 }

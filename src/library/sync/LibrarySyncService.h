@@ -80,6 +80,8 @@ public:
     // of that library starts or writes; the library removal keeps it while it
     // deletes the rows and forgets the server.
     QCoro::Task<LibrarySyncHold> cancelLibraryAndWait(QString serverId);
+    // Empties the running-task slot, so a new synchronisation may start at once.
+    void clearSyncTask() { m_syncId.reset(); }
 
     // The server's library, or the current server's; its client, or the current
     // one. Refused while one runs or the network is not usable.

@@ -1,0 +1,88 @@
+#include "accounts/Accounts.h"
+
+#include "core/AppServices.h"
+#include "core/Startup.h"
+#include "core/settings/AppSettings.h"
+#include "library/sync/LibrarySyncService.h"
+#include "servers/NetworkWatcher.h"
+#include "shell/AppViewModels.h"
+#include "shell/Shell.h"
+
+#include <QQmlEngine>
+
+namespace {
+
+constexpr const char* engineProperty = "tolvaneAccounts";
+
+} // namespace
+
+Accounts::Accounts(LoginServices services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+    if (m_services.presence)
+        connect(m_services.presence, &ServerPresenceViewModel::changed, this, &Accounts::follow);
+    follow();
+}
+
+Accounts::~Accounts() = default;
+
+std::unique_ptr<Accounts> Accounts::forServices(AppServices& services, Shell& shell)
+{
+    LoginServices parts;
+    parts.music = services.musicService();
+    parts.settings = services.settings();
+    parts.bus = &services.eventBus();
+    parts.presence = shell.frame()->serverPresence();
+    parts.toasts = shell.toasts();
+    parts.router = shell.router();
+    parts.scheduler = &shell.scheduler();
+    parts.clearLastCheckTime = [&services] {
+        if (NetworkWatcher* watcher = services.networkWatcher())
+            watcher->clearLastCheckTime();
+    };
+    parts.clearSyncTask = [&services] { services.librarySync().clearSyncTask(); };
+    AppSettings* settings = services.settings();
+    parts.clearPlayback = [settings] {
+        // The queue itself is dropped by the player when it starts the new server's songs.
+        if (!settings)
+            return;
+        settings->lastPlaylist.reset();
+        settings->removeSettingsGroup(SavedPlayQueue::key);
+    };
+    parts.tvMode = [&services] { return services.tvModeActive(); };
+    parts.setTvMode = [&services](bool on) { services.setTvModeActive(on); };
+    parts.isTvDevice = [] { return isTvModeDevice(); };
+    return std::make_unique<Accounts>(std::move(parts));
+}
+
+void Accounts::installOn(QQmlEngine& engine)
+{
+    engine.setProperty(engineProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+}
+
+Accounts* Accounts::create(QQmlEngine* engine, QJSEngine*)
+{
+    if (engine) {
+        if (auto* installed = qobject_cast<Accounts*>(engine->property(engineProperty).value<QObject*>())) {
+            QQmlEngine::setObjectOwnership(installed, QQmlEngine::CppOwnership);
+            return installed;
+        }
+    }
+    return new Accounts(LoginServices {});
+}
+
+void Accounts::follow()
+{
+    const bool shown = m_services.presence && m_services.presence->showConnectPage();
+    if (shown && !m_model) {
+        m_model = new ServerLoginModel(m_services, this);
+        emit loginModelChanged();
+    } else if (!shown && m_model) {
+        ServerLoginModel* closing = m_model;
+        m_model = nullptr;
+        closing->pageHidden();
+        emit loginModelChanged();
+        closing->deleteLater();
+    }
+}

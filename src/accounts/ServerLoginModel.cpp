@@ -1,0 +1,688 @@
+#include "accounts/ServerLoginModel.h"
+
+#include "accounts/ServerUrls.h"
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Log.h"
+#include "core/Redact.h"
+#include "core/Texts.h"
+#include "core/ViewModelTask.h"
+#include "core/settings/AppSettings.h"
+#include "model/MusicServerSettings.h"
+#include "model/ServerConfig.h"
+#include "servers/MSError.h"
+#include "servers/MusicServerClient.h"
+#include "servers/MusicService.h"
+#include "shell/AppViewModels.h"
+#include "shell/Router.h"
+#include "shell/Scheduler.h"
+#include "shell/Toasts.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int longPressMs = 1000;
+constexpr int reloadGapMs = 200;
+
+bool isConfirmKey(int key)
+{
+    return key == Qt::Key_Select || key == Qt::Key_Enter || key == Qt::Key_Return;
+}
+
+bool isArrowKey(int key)
+{
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
+// The kinds whose form has a host field; Audio Station has its address field and
+// Plex finds its servers through the account.
+bool hasHostField(MusicServerType kind)
+{
+    return kind != MusicServerType::audioStation && kind != MusicServerType::plex;
+}
+
+QString userInfoRefusedText()
+{
+    return pickText(u"Remove the user name and password from the address"_s, u"地址中不能包含用户名和密码"_s);
+}
+
+// Addresses in a server's message are cut to scheme, host and port: their
+// paths and queries may carry tokens.
+QString withoutAddressDetails(const QString& text)
+{
+    static const QRegularExpression address(uR"(\b[a-zA-Z][a-zA-Z0-9+.-]*://[^\s"'<>]+)"_s);
+    QString result;
+    qsizetype last = 0;
+    auto matches = address.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        result += QStringView(text).mid(last, match.capturedStart() - last);
+        const QUrl url(match.captured(), QUrl::TolerantMode);
+        result += url.isValid() && !url.host().isEmpty()
+            ? url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                  .toString()
+            : u"***"_s;
+        last = match.capturedEnd();
+    }
+    result += QStringView(text).mid(last);
+    return result;
+}
+
+MusicServerType currentKind(const LoginServices& services)
+{
+    const MusicServerClient* client = services.music ? services.music->currentClient() : nullptr;
+    return client ? client->musicServerType() : MusicServerType::subsonic;
+}
+
+} // namespace
+
+QString errorKindText(MSExceptionType type)
+{
+    struct Pair
+    {
+        const char16_t* english;
+        const char16_t* chinese;
+    };
+    // By the kind's declared order.
+    static constexpr std::array<Pair, 13> texts { {
+        { u"Response parse error", u"响应解析错误" },
+        { u"Server error", u"服务器错误" },
+        { u"Invalid username or password", u"用户名或密码错误" },
+        { u"Unknown error", u"未知错误" },
+        { u"Missing parameter", u"缺少参数" },
+        { u"Client version too low", u"客户端版本过低" },
+        { u"Server version too low", u"服务器版本过低" },
+        { u"Unsupported authentication method", u"不支持的认证方式" },
+        { u"Insufficient permissions", u"权限不足" },
+        { u"Trial expired", u"试用已过期" },
+        { u"Please select the Plex server to connect", u"请选择要连接的 Plex 服务器" },
+        { u"Not found", u"未找到" },
+        { u"Two-factor authentication required", u"需要两步验证" },
+    } };
+    static_assert(texts.size() == std::size_t(enumCount<MSExceptionType>()));
+    const Pair& pair = texts[std::size_t(enumIndex(type))];
+    return pickText(QString::fromUtf16(pair.english), QString::fromUtf16(pair.chinese));
+}
+
+std::optional<QString> loginFailureText(const HttpError& error)
+{
+    if (error.info())
+        return errorKindText(error.info()->type);
+    const QString text = withoutAddressDetails(redact(error.message())).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+LoginFormErrors validateLoginForm(
+    MusicServerType kind, const QString& host, const QString& address, const QString& username, const QString& password)
+{
+    LoginFormErrors errors;
+    if (hasHostField(kind)) {
+        if (host.isEmpty())
+            errors.host = pickText(u"Host address cannot be empty"_s, u"主机地址不能为空"_s);
+        else if (hasUserInfo(host))
+            errors.host = userInfoRefusedText();
+    }
+    if (kind == MusicServerType::audioStation) {
+        if (address.trimmed().isEmpty())
+            errors.address
+                = pickText(u"Address or QuickConnect ID cannot be empty"_s, u"地址或 QuickConnect ID 不能为空"_s);
+        else if (hasUserInfo(address))
+            errors.address = userInfoRefusedText();
+    }
+    if (username.isEmpty())
+        errors.username = pickText(u"Username cannot be empty"_s, u"用户名不能为空"_s);
+    const bool passwordOptional = kind == MusicServerType::jellyfin || kind == MusicServerType::emby;
+    if (password.isEmpty() && !passwordOptional)
+        errors.password = pickText(u"Password cannot be empty"_s, u"密码不能为空"_s);
+    return errors;
+}
+
+void applyPostLoginDefaults(const LoginServices& services, MusicServerType kind)
+{
+    if (AppSettings* settings = services.settings) {
+        if (kind == MusicServerType::audioStation || kind == MusicServerType::plex) {
+            TransformSettings fresh;
+            fresh.forceOfflineMode = false;
+            fresh.allowMobileStream = false;
+            fresh.ngOnlineAudioQuality = AudioQuality::standard;
+            fresh.wifiOnlineAudioQuality = AudioQuality::origin;
+            fresh.transcodeFormats = AudioFormat::mp3;
+            fresh.saveWhenStreaming = true;
+            fresh.autoDownloadSongTypes = std::nullopt;
+            fresh.autoDownloadAudioQuality = AudioQuality::origin;
+            fresh.downloadLimit = 2;
+            fresh.lastDownloadAudioQuality = AudioQuality::origin;
+            fresh.lastDownloadPath = std::nullopt;
+            settings->transformSettings = fresh;
+        } else {
+            settings->transformSettings.transcodeFormats = AudioFormat::mp3;
+        }
+        settings->saveTransformSettings();
+
+        const MusicServerClient* current = services.music ? services.music->currentClient() : nullptr;
+        if (current && current->server().directMode) {
+            const MusicServerType currentType = current->musicServerType();
+            if (currentType == MusicServerType::subsonic || currentType == MusicServerType::emby) {
+                settings->personalizationSettings.homeSuggestionType
+                    = currentType == MusicServerType::subsonic ? HomeSuggestionType::album : HomeSuggestionType::song;
+                settings->savePersonalizationSettings();
+            }
+        }
+
+        const MusicServerType currentType = currentKind(services);
+        settings->dataFetchSettings.incrementalSync
+            = currentType != MusicServerType::subsonic && currentType != MusicServerType::audioStation;
+        settings->saveDataFetchSettings();
+    }
+    if (services.clearLastCheckTime)
+        services.clearLastCheckTime();
+    if (services.clearSyncTask)
+        services.clearSyncTask();
+    logDebug(u"初始化完成"_s);
+}
+
+ServerLoginModel::ServerLoginModel(LoginServices services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+    if (m_services.presence)
+        connect(m_services.presence, &ServerPresenceViewModel::changed, this, &ServerLoginModel::changed);
+    if (m_services.isTvDevice) {
+        startTask<ServerLoginModel*, bool>(this, m_services.isTvDevice(), [this](bool tv) { m_tvDevice = tv; });
+    } else {
+        m_tvDevice = false;
+    }
+}
+
+ServerLoginModel::~ServerLoginModel() = default;
+
+QString ServerLoginModel::displayName(MusicServerType kind)
+{
+    switch (kind) {
+    case MusicServerType::subsonic:
+        return u"Subsonic"_s;
+    case MusicServerType::navidrome:
+        return u"Navidrome"_s;
+    case MusicServerType::jellyfin:
+        return u"Jellyfin"_s;
+    case MusicServerType::emby:
+        return u"Emby"_s;
+    case MusicServerType::audioStation:
+        return u"Audio Station"_s;
+    case MusicServerType::plex:
+        return u"Plex"_s;
+    }
+    return {};
+}
+
+QStringList ServerLoginModel::serverTypeNames() const
+{
+    QStringList names;
+    for (MusicServerType kind : enumValues<MusicServerType>())
+        names.append(displayName(kind));
+    return names;
+}
+
+void ServerLoginModel::setDirectMode(bool on)
+{
+    if (m_directMode == on)
+        return;
+    m_directMode = on;
+    emit changed();
+}
+
+QString ServerLoginModel::failureText() const
+{
+    if (m_errorMessage && !m_errorMessage->isEmpty())
+        return *m_errorMessage;
+    return pickText(u"Please check your network or credentials"_s, u"请检查网络或者账号密码是否正确"_s);
+}
+
+QStringList ServerLoginModel::candidateUrlTexts() const
+{
+    QStringList texts;
+    for (const QUrl& url : m_candidateUrls)
+        texts.append(url.toString());
+    return texts;
+}
+
+void ServerLoginModel::setSelectedCandidate(int index)
+{
+    if (index < 0 || index >= m_candidateUrls.size() || index == m_selectedCandidate)
+        return;
+    m_selectedCandidate = index;
+    emit changed();
+}
+
+QVariantList ServerLoginModel::plexResources() const
+{
+    QVariantList rows;
+    if (!m_server || !m_server->plexResources)
+        return rows;
+    for (const PlexResource& resource : *m_server->plexResources)
+        rows.append(QVariantMap { { u"name"_s, resource.name }, { u"product"_s, resource.product } });
+    return rows;
+}
+
+QString ServerLoginModel::selectedPlexResource() const
+{
+    return m_server ? m_server->selectedPlexResourceName.value_or(QString()) : QString();
+}
+
+bool ServerLoginModel::cancelAllowed() const
+{
+    return m_services.presence && m_services.presence->canCancel();
+}
+
+bool ServerLoginModel::tvMode() const
+{
+    return m_services.tvMode && m_services.tvMode();
+}
+
+bool ServerLoginModel::showsHost() const
+{
+    return m_serverType && hasHostField(*m_serverType);
+}
+
+bool ServerLoginModel::showsAddress() const
+{
+    return m_serverType == MusicServerType::audioStation;
+}
+
+void ServerLoginModel::selectServerType(int kind)
+{
+    selectServerType(enumFromIndex<MusicServerType>(kind));
+}
+
+void ServerLoginModel::selectServerType(std::optional<MusicServerType> kind)
+{
+    m_serverType = kind;
+    m_page = kind ? 1 : 0;
+    emit changed();
+}
+
+void ServerLoginModel::setLoginState(LoginState state, std::optional<QString> message)
+{
+    const bool backToIdle = m_state != LoginState::idle && state == LoginState::idle;
+    if (backToIdle && onReturnToIdle)
+        onReturnToIdle();
+    m_state = state;
+    m_errorMessage = std::move(message);
+    if (state != LoginState::selectPlexServer)
+        m_plexFailed = false;
+    emit changed();
+    if (backToIdle)
+        emit returnedToIdle();
+}
+
+QCoro::Task<void> ServerLoginModel::loginToServer(LoginRequest request)
+{
+    // One attempt at a time: the status view covers the form while one runs.
+    if (!m_serverType || m_state == LoginState::loading)
+        co_return;
+    const QPointer<ServerLoginModel> self(this);
+    const MusicServerType kind = *m_serverType;
+    setLoginState(LoginState::loading);
+
+    if (!request.otp || !m_client) {
+        QList<HostInfo> hosts;
+        const QString address = request.address.trimmed();
+        if (request.chosenUrl) {
+            hosts.append(HostInfo { normaliseServerUrl(request.chosenUrl->toString()), true });
+        } else {
+            const bool typedAddress = hasHostField(kind)
+                || (kind != MusicServerType::plex && (address.contains(u'.') || address.contains(u':')));
+            if (typedAddress) {
+                const QString typed = kind == MusicServerType::audioStation ? address : request.host.trimmed();
+                if (hasUserInfo(typed)) {
+                    logWarning(u"访问地址含有用户信息，已拒绝"_s);
+                    setLoginState(LoginState::fail, userInfoRefusedText());
+                    co_return;
+                }
+                m_candidateUrls = buildCandidateUrls(typed, kind);
+                m_selectedCandidate = 0;
+                if (m_candidateUrls.size() >= 2) {
+                    m_keptUsername = request.username;
+                    m_keptPassword = request.password;
+                    setLoginState(LoginState::selectHost);
+                    co_return;
+                }
+                if (m_candidateUrls.isEmpty()) {
+                    logWarning(u"未找到可用的访问地址"_s);
+                    setLoginState(LoginState::fail);
+                    co_return;
+                }
+                hosts.append(HostInfo { normaliseServerUrl(m_candidateUrls.first().toString()), true });
+            }
+        }
+        if (!m_services.music || !m_services.music->settings()) {
+            logError(u"登录失败：音乐服务尚未就绪"_s);
+            setLoginState(LoginState::fail);
+            co_return;
+        }
+        ServerCredential credential(request.username, request.password);
+        if (kind == MusicServerType::audioStation && !address.isEmpty() && !request.chosenUrl)
+            credential.qcId = address;
+        auto server = std::make_shared<ServerConfig>(kind, hosts, QList<ServerCredential> { credential });
+        server->directMode = m_directMode;
+        m_server = server;
+        m_client = m_services.makeClient ? m_services.makeClient(*server) : m_services.music->clientForServer(*server);
+    } else if (m_server) {
+        if (const std::shared_ptr<ServerCredential> credential = m_server->activeCredential())
+            credential->otpCode = request.otpCode;
+    }
+
+    // Held here: the model may go while the server answers.
+    const std::shared_ptr<MusicServerClient> client = m_client;
+    if (!client) {
+        setLoginState(LoginState::fail);
+        co_return;
+    }
+    std::exception_ptr failure;
+    bool accepted = false;
+    try {
+        const bool answer = co_await client->login();
+        accepted = answer;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        handleLoginFailure(failure, request.otp);
+        co_return;
+    }
+    if (!accepted) {
+        setLoginState(LoginState::fail);
+        co_return;
+    }
+    finishServerLogin();
+}
+
+void ServerLoginModel::handleLoginFailure(std::exception_ptr failure, bool codeRetry)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpError& error) {
+        logError(u"登录失败："_s + errorText(error));
+        if (!error.info()) {
+            setLoginState(LoginState::fail, loginFailureText(error));
+            return;
+        }
+        switch (error.info()->type) {
+        case MSExceptionType::invalidUsernameOrPassword:
+            setLoginState(LoginState::fail);
+            return;
+        case MSExceptionType::pleaseSelectPlexServer:
+            setLoginState(LoginState::selectPlexServer);
+            return;
+        case MSExceptionType::twoFactorRequired:
+            if (!codeRetry) {
+                setLoginState(LoginState::otp);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        setLoginState(LoginState::fail, errorKindText(error.info()->type));
+    } catch (const std::exception& error) {
+        logError(u"登录失败："_s + errorText(error));
+        setLoginState(LoginState::fail);
+    } catch (...) {
+        logError(u"登录失败：未知错误"_s);
+        setLoginState(LoginState::fail);
+    }
+}
+
+void ServerLoginModel::finishServerLogin()
+{
+    logDebug(u"登录成功，正在初始化音乐库"_s);
+    MusicServerSettings* registry = m_services.music ? m_services.music->settings() : nullptr;
+    if (!registry || !m_server || !m_serverType) {
+        setLoginState(LoginState::fail);
+        return;
+    }
+    const std::optional<QString> before = registry->currentServerId;
+    m_services.music->registerServer(*registry, m_server, true);
+    // What played belongs to the previous server; the same server keeps it.
+    if (before != m_server->id && m_services.clearPlayback)
+        m_services.clearPlayback();
+    applyPostLoginDefaults(m_services, *m_serverType);
+    setLoginState(LoginState::success);
+}
+
+QVariantMap ServerLoginModel::validateForm(
+    const QString& host, const QString& address, const QString& username, const QString& password) const
+{
+    if (!m_serverType)
+        return {};
+    const LoginFormErrors errors = validateLoginForm(*m_serverType, host, address, username, password);
+    return {
+        { u"host"_s, errors.host },
+        { u"address"_s, errors.address },
+        { u"username"_s, errors.username },
+        { u"password"_s, errors.password },
+    };
+}
+
+bool ServerLoginModel::submitLoginForm(
+    const QString& host, const QString& address, const QString& username, const QString& password)
+{
+    logInfo(u"点击登录按钮"_s);
+    if (!m_serverType)
+        return false;
+    const QString shownHost = showsHost() ? host : QString();
+    const QString shownAddress = showsAddress() ? address : QString();
+    if (!validateLoginForm(*m_serverType, shownHost, shownAddress, username, password).ok()) {
+        logWarning(u"表单验证失败"_s);
+        return false;
+    }
+    LoginRequest request;
+    request.host = shownHost;
+    request.address = shownAddress;
+    request.username = username;
+    request.password = password;
+    startOwned(loginToServer(std::move(request)));
+    return true;
+}
+
+bool ServerLoginModel::canSubmitOtp(const QString& code) const
+{
+    return !m_otpBusy && code.size() >= 6;
+}
+
+QCoro::Task<void> ServerLoginModel::retryLoginWithOtp(QString code)
+{
+    if (m_otpBusy)
+        co_return;
+    const QPointer<ServerLoginModel> self(this);
+    m_otpBusy = true;
+    emit changed();
+    LoginRequest request;
+    request.otp = true;
+    request.otpCode = code;
+    co_await loginToServer(std::move(request));
+    if (!self)
+        co_return;
+    m_otpBusy = false;
+    if (m_pageShown)
+        emit changed();
+}
+
+void ServerLoginModel::submitOtp(const QString& code)
+{
+    if (code.size() < 6)
+        return;
+    startOwned(retryLoginWithOtp(code));
+}
+
+void ServerLoginModel::choosePlexResource(const QString& name)
+{
+    if (m_plexBusy || !m_server)
+        return;
+    m_plexFailed = false;
+    m_server->selectedPlexResourceName = name;
+    emit changed();
+}
+
+QCoro::Task<void> ServerLoginModel::confirmPlexServer()
+{
+    if (m_plexBusy)
+        co_return;
+    const QPointer<ServerLoginModel> self(this);
+    m_plexBusy = true;
+    emit changed();
+    const std::shared_ptr<MusicServerClient> client = m_client;
+    bool connected = false;
+    if (client) {
+        try {
+            const bool answer = co_await client->ensureConnected();
+            connected = answer;
+        } catch (const std::exception& error) {
+            logError(u"登录失败："_s + errorText(error));
+        }
+    }
+    if (!self)
+        co_return;
+    m_plexBusy = false;
+    if (connected) {
+        finishServerLogin();
+    } else {
+        m_plexFailed = true;
+        emit changed();
+    }
+}
+
+void ServerLoginModel::continueWithPlexServer()
+{
+    startOwned(confirmPlexServer());
+}
+
+QCoro::Task<void> ServerLoginModel::loginWithChosenUrl()
+{
+    if (m_candidateUrls.isEmpty())
+        co_return;
+    LoginRequest request;
+    request.chosenUrl = m_candidateUrls.value(m_selectedCandidate, m_candidateUrls.first());
+    request.username = m_keptUsername.value_or(QString());
+    request.password = m_keptPassword.value_or(QString());
+    co_await loginToServer(std::move(request));
+}
+
+void ServerLoginModel::loginWithSelectedUrl()
+{
+    startOwned(loginWithChosenUrl());
+}
+
+void ServerLoginModel::enterHomeAfterLogin()
+{
+    if (m_state != LoginState::success) {
+        setLoginState(LoginState::idle);
+        return;
+    }
+    EventBus* bus = m_services.bus;
+    QPointer<ServerPresenceViewModel> presence = m_services.presence;
+    auto enter = [bus, presence] {
+        if (bus)
+            bus->fire(LibraryReloadEvent { true });
+        if (presence)
+            presence->setShowConnectPage(false);
+    };
+    if (cancelAllowed()) {
+        if (bus)
+            bus->fire(LibraryReloadEvent { false });
+        if (m_services.scheduler) {
+            m_services.scheduler->schedule(reloadGapMs, enter);
+            return;
+        }
+    }
+    enter();
+}
+
+void ServerLoginModel::goBack()
+{
+    setLoginState(LoginState::idle);
+}
+
+void ServerLoginModel::cancel()
+{
+    if (!m_services.presence)
+        return;
+    m_services.presence->setCanCancel(false);
+    m_services.presence->setShowConnectPage(false);
+}
+
+void ServerLoginModel::addByQrCode()
+{
+    if (m_services.router)
+        m_services.router->pushNamed(u"qrcodeServices"_s);
+    if (m_services.presence)
+        m_services.presence->setShowConnectPage(false);
+}
+
+void ServerLoginModel::toggleTvMode()
+{
+    const bool tv = !tvMode();
+    if (m_services.settings) {
+        m_services.settings->personalizationSettings.tvMode = tv;
+        m_services.settings->savePersonalizationSettings();
+    }
+    if (m_services.setTvMode)
+        m_services.setTvMode(tv);
+    emit changed();
+    showSuccessToast((tv ? pickText(u"TV Mode"_s, u"TV 模式"_s) : pickText(u"Normal Mode"_s, u"普通模式"_s))
+        + pickText(u" enabled"_s, u" 已启用"_s));
+}
+
+bool ServerLoginModel::welcomeKeyDown(int key)
+{
+    if (m_tvDevice || !isConfirmKey(key))
+        return false;
+    if (!m_confirmDownAt)
+        m_confirmDownAt = m_services.clock ? m_services.clock() : QDateTime::currentMSecsSinceEpoch();
+    return true;
+}
+
+int ServerLoginModel::welcomeKeyUp(int key)
+{
+    if (m_tvDevice || !(isConfirmKey(key) || isArrowKey(key)))
+        return NotHandled;
+    const qint64 now = m_services.clock ? m_services.clock() : QDateTime::currentMSecsSinceEpoch();
+    const std::optional<qint64> downAt = std::exchange(m_confirmDownAt, std::nullopt);
+    if (isConfirmKey(key) && downAt && now - *downAt > longPressMs) {
+        toggleTvMode();
+        return LongPress;
+    }
+    showTextToast(pickText(u"Long press the confirm key to switch "_s, u"长按确认键切换 "_s)
+        + (tvMode() ? pickText(u"Normal Mode"_s, u"普通模式"_s) : pickText(u"TV Mode"_s, u"TV 模式"_s)));
+    return isConfirmKey(key) ? ShortPress : HintShown;
+}
+
+void ServerLoginModel::startOwned(QCoro::Task<void> task)
+{
+    startTask(this, std::move(task), {}, [this](const TaskFailure& failure) {
+        logError(u"登录失败："_s + failure.text);
+        setLoginState(LoginState::fail);
+    });
+}
+
+void ServerLoginModel::showTextToast(const QString& text) const
+{
+    if (m_services.toasts)
+        m_services.toasts->showTextToast(text);
+}
+
+void ServerLoginModel::showSuccessToast(const QString& text) const
+{
+    if (m_services.toasts)
+        m_services.toasts->showSuccessToast(text);
+}

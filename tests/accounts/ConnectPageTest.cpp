@@ -1,0 +1,287 @@
+// The connect page over the application frame: loaded with no QML warning,
+// measured, driven by key events and photographed in both themes and languages.
+
+#include "LoginHarness.h"
+
+#include "accounts/Accounts.h"
+#include "core/Texts.h"
+#include "servers/plex/PlexAccountService.h"
+#include "shell/Shell.h"
+
+#include "support/LoopbackServer.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoro/QCoroQml>
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QStringList& warnings()
+{
+    static QStringList list;
+    return list;
+}
+QtMessageHandler previousHandler = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        warnings().append(message);
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+QString artifactsDir()
+{
+    QString dir = QStringLiteral(TOLVANE_ARTIFACTS_DIR);
+    dir += u'/' + qEnvironmentVariable("TOLVANE_ARTIFACTS_SUFFIX", u"offscreen"_s);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// The application root with the shell and the login flow installed, the
+// connect page up because no server is configured.
+class ConnectWindow
+{
+public:
+    ConnectWindow(AppLanguage language, bool dark, QSize size = { 1000, 640 })
+    {
+        static std::once_flag registered;
+        std::call_once(registered, [] { QCoro::Qml::registerTypes(); });
+        setCurrentLanguage(language);
+        Shell::Parts parts;
+        parts.launchUrl = [](const QUrl&) { return true; };
+        shell = std::make_unique<Shell>(std::move(parts));
+        shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
+        shell->installOn(engine);
+        LoginServices services = harness.services;
+        services.presence = shell->frame()->serverPresence();
+        services.toasts = shell->toasts();
+        services.router = shell->router();
+        services.scheduler = &shell->scheduler();
+        accounts = std::make_unique<Accounts>(services);
+        accounts->installOn(engine);
+        engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
+        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        if (window) {
+            window->resize(size);
+            window->show();
+            window->requestActivate();
+        }
+        settle();
+    }
+    ~ConnectWindow() { setCurrentLanguage(AppLanguage::english); }
+
+    ServerLoginModel* model() const { return accounts->loginModel(); }
+    QQuickItem* find(const QString& name) const
+    {
+        QList<QQuickItem*> queue { window->contentItem() };
+        while (!queue.isEmpty()) {
+            QQuickItem* item = queue.takeFirst();
+            if (item->objectName() == name)
+                return item;
+            queue.append(item->childItems());
+        }
+        return nullptr;
+    }
+    QRectF box(QQuickItem* item) const { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+    bool shown(const QString& name) const
+    {
+        QQuickItem* item = find(name);
+        return item && item->isVisible() && item->width() > 0 && item->height() > 0;
+    }
+    void settle(std::chrono::milliseconds time = 450ms)
+    {
+        waitUntil([] { return false; }, time);
+    }
+    void shoot(const QString& name)
+    {
+        settle();
+        const QImage image = window->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(artifactsDir() + u'/' + name + u".png"_s)) << name.toStdString();
+    }
+
+    LoginHarness harness;
+    std::unique_ptr<Shell> shell;
+    std::unique_ptr<Accounts> accounts;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+};
+
+class ConnectScreens : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        warnings().clear();
+        previousHandler = qInstallMessageHandler(collectWarnings);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(previousHandler);
+        EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+    }
+};
+
+// Real key events, one press and release per character.
+void typeText(QWindow* window, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+void expectInside(const ConnectWindow& w, const QString& inner, const QString& outer)
+{
+    QQuickItem* a = w.find(inner);
+    QQuickItem* b = w.find(outer);
+    ASSERT_TRUE(a && b) << inner.toStdString() << " in " << outer.toStdString();
+    EXPECT_TRUE(w.box(b).adjusted(-0.5, -0.5, 0.5, 0.5).contains(w.box(a)))
+        << inner.toStdString() << " leaves " << outer.toStdString();
+}
+
+} // namespace
+
+TEST_F(ConnectScreens, EveryViewInBothThemesAndLanguages)
+{
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        for (const bool dark : { false, true }) {
+            const QString tag
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            ConnectWindow w(language, dark);
+            ASSERT_TRUE(w.window);
+            ASSERT_TRUE(w.model());
+            ASSERT_TRUE(w.shown(u"welcomePage"_s));
+            // First setup: no Cancel, and the form's button reads "Login".
+            EXPECT_FALSE(w.shown(u"cancelButton"_s));
+            expectInside(w, u"connectHeader"_s, u"connectPageLoader"_s);
+            w.shoot(u"welcome-"_s + tag);
+
+            w.model()->selectServerType(MusicServerType::subsonic);
+            w.settle();
+            EXPECT_TRUE(w.shown(u"hostField"_s));
+            EXPECT_FALSE(w.shown(u"addressField"_s));
+            // The list of kinds has slid out of the main area.
+            EXPECT_LE(w.box(w.find(u"welcomePage"_s)).right(), w.box(w.find(u"connectMain"_s)).left() + 0.5);
+            EXPECT_EQ(w.find(u"loginButton"_s)->property("text").toString(), pickText(u"Login"_s, u"登录"_s));
+            expectInside(w, u"loginButton"_s, u"connectMain"_s);
+            w.shoot(u"form-"_s + tag);
+
+            // The form refuses empty fields and shows why.
+            QMetaObject::invokeMethod(w.find(u"loginForm"_s), "submit");
+            w.settle(100ms);
+            EXPECT_EQ(w.model()->loginState(), LoginState::idle);
+            w.shoot(u"form-errors-"_s + tag);
+
+            w.model()->setLoginState(LoginState::loading);
+            w.settle();
+            expectInside(w, u"statusView"_s, u"connectMain"_s);
+            EXPECT_TRUE(w.shown(u"loadingView"_s));
+            w.shoot(u"status-loading-"_s + tag);
+
+            w.model()->setLoginState(LoginState::fail, u"<b>Server</b> error from http://nas.lan"_s);
+            w.settle();
+            EXPECT_TRUE(w.shown(u"outcomeView"_s));
+            expectInside(w, u"outcomeButton"_s, u"statusView"_s);
+            w.shoot(u"status-fail-"_s + tag);
+
+            w.model()->setLoginState(LoginState::otp);
+            w.settle();
+            EXPECT_TRUE(w.shown(u"otpView"_s));
+            w.shoot(u"otp-"_s + tag);
+
+            // A bare host gives several addresses to choose from.
+            w.model()->goBack();
+            w.model()->selectServerType(MusicServerType::navidrome);
+            LoginRequest request;
+            request.host = u"music.lan"_s;
+            request.username = u"alice"_s;
+            request.password = u"pw"_s;
+            runTask(w.model()->loginToServer(request));
+            w.settle();
+            EXPECT_TRUE(w.shown(u"hostChoiceView"_s));
+            expectInside(w, u"urlList"_s, u"statusView"_s);
+            w.shoot(u"url-choice-"_s + tag);
+        }
+    }
+}
+
+TEST_F(ConnectScreens, PlexServerChoiceFromARecordedAccount)
+{
+    LoopbackServer account;
+    PreferencesStore(PreferencesStore::defaultFilePath())
+        .writeText(plexaccount::settingKey.toString(), account.baseUrl().toString());
+    account.on("POST", u"/api/v2/users/signin"_s, fixtureAnswer(u"plex/signin-ok.xml"_s));
+    account.on("GET", u"/api/v2/resources"_s,
+        xmlAnswer(testenv::readFixture(u"plex/resources-loopback.xml"_s).replace("@PORT@", "9")));
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        for (const bool dark : { false, true }) {
+            const QString tag
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            ConnectWindow w(language, dark);
+            ASSERT_TRUE(w.model());
+            w.model()->selectServerType(MusicServerType::plex);
+            w.settle();
+            // Plex asks only for the account.
+            EXPECT_FALSE(w.shown(u"hostField"_s));
+            EXPECT_FALSE(w.shown(u"addressField"_s));
+            EXPECT_TRUE(w.shown(u"usernameField"_s));
+            LoginRequest request;
+            request.username = u"alice"_s;
+            request.password = u"s3cr3t!"_s;
+            runTask(w.model()->loginToServer(request));
+            ASSERT_EQ(w.model()->loginState(), LoginState::selectPlexServer);
+            w.settle();
+            EXPECT_TRUE(w.shown(u"plexView"_s));
+            expectInside(w, u"plexList"_s, u"statusView"_s);
+            w.shoot(u"plex-choice-"_s + tag);
+        }
+    }
+}
+
+TEST_F(ConnectScreens, KeysTypeTheFormAndTheOutcomeClosesThePage)
+{
+    LoopbackServer server;
+    server.on("POST", u"/auth/login"_s, fixtureAnswer(u"navidrome/login.json"_s));
+    ConnectWindow w(AppLanguage::english, false);
+    ASSERT_TRUE(w.model());
+    w.model()->selectServerType(MusicServerType::navidrome);
+    w.settle();
+    QQuickItem* host = w.find(u"hostFieldInput"_s);
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
+    EXPECT_TRUE(waitUntil([&] { return host->hasActiveFocus(); }))
+        << (w.window->activeFocusItem() ? w.window->activeFocusItem()->metaObject()->className() : "none") << " "
+        << (w.window->activeFocusItem() ? w.window->activeFocusItem()->objectName().toStdString() : "");
+
+    typeText(w.window, u"http://127.0.0.1:%1"_s.arg(server.port()));
+    QTest::keyClick(w.window, Qt::Key_Return);
+    typeText(w.window, u"alice"_s);
+    QTest::keyClick(w.window, Qt::Key_Return);
+    typeText(w.window, u"s3cr3t!"_s);
+    QTest::keyClick(w.window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return w.model()->loginState() == LoginState::success; }))
+        << enumName(w.model()->loginState()).toStdString();
+    w.settle();
+    ASSERT_EQ(w.harness.registry().servers().size(), 1);
+    EXPECT_EQ(w.harness.registry().servers().first()->hosts.first().url, server.baseUrl().toString() + u'/');
+    w.shoot(u"status-success-light-en"_s);
+
+    QMetaObject::invokeMethod(w.model(), "enterHomeAfterLogin");
+    EXPECT_TRUE(waitUntil([&] { return !w.model(); }));
+    w.settle();
+    EXPECT_FALSE(w.shell->frame()->serverPresence()->showConnectPage());
+    EXPECT_FALSE(w.shown(u"connectPageLoader"_s) && w.find(u"welcomePage"_s));
+    w.shoot(u"frame-after-login-light-en"_s);
+}
