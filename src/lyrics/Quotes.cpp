@@ -31,18 +31,18 @@ QCoro::Task<std::optional<QString>> fetchHitokoto(QStringList types)
     co_return std::nullopt;
 }
 
-QuoteViewModel::QuoteViewModel(QObject* parent)
+HitokotoQuoteModel::HitokotoQuoteModel(QObject* parent)
     : QObject(parent)
 {
 }
 
-QCoro::Task<void> QuoteViewModel::loadHitokoto()
+QCoro::Task<void> HitokotoQuoteModel::loadHitokoto()
 {
     const std::optional<QStringList> types = currentCustomContentSettings().hitokotoForList;
     if (!types) {
         m_quote.reset();
     } else {
-        const QPointer<QuoteViewModel> self(this);
+        const QPointer<HitokotoQuoteModel> self(this);
         std::optional<QString> quote = co_await fetchHitokoto(*types);
         if (!self)
             co_return;

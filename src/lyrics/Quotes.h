@@ -14,7 +14,7 @@ QCoro::Task<std::optional<QString>> fetchHitokoto(QStringList types);
 
 // The quote the list footers show; none until loaded and when the user picked
 // no quote types.
-class QuoteViewModel : public QObject
+class HitokotoQuoteModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -22,7 +22,7 @@ class QuoteViewModel : public QObject
     Q_PROPERTY(QString quote READ quoteText NOTIFY quoteChanged)
     Q_PROPERTY(bool hasQuote READ hasQuote NOTIFY quoteChanged)
 public:
-    explicit QuoteViewModel(QObject* parent = nullptr);
+    explicit HitokotoQuoteModel(QObject* parent = nullptr);
 
     const std::optional<QString>& quote() const { return m_quote; }
     QString quoteText() const { return m_quote.value_or(QString()); }

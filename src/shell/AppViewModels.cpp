@@ -114,28 +114,6 @@ void QuoteViewModel::setQuote(std::optional<QString> quote)
     emit changed();
 }
 
-bool isUpdateAvailable(const std::optional<UpdateInfo>& latest, const QString& runningBuild)
-{
-    if (!latest)
-        return false;
-    bool ok = false;
-    int build = runningBuild.toInt(&ok, 10);
-    if (!ok)
-        build = 0;
-    return build >= 1 && build < latest->build;
-}
-
-UpdateViewModel::UpdateViewModel(QString runningBuild, QObject* parent)
-    : QObject(parent)
-    , m_runningBuild(std::move(runningBuild))
-{
-}
-
-void UpdateViewModel::setLatest(std::optional<UpdateInfo> latest)
-{
-    m_latest = std::move(latest);
-    emit changed();
-}
 
 HomeViewModel::HomeViewModel(EventBus& bus, QObject* parent)
     : QObject(parent)

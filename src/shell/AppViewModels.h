@@ -3,6 +3,7 @@
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "library/LibraryRows.h"
+#include "lyrics/UpdateCheck.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -161,39 +162,6 @@ private:
     Fetcher m_fetcher;
     std::optional<QString> m_quote;
     Subscription m_settings;
-};
-
-struct UpdateInfo
-{
-    QString version;
-    int build = 0;
-    QStringList list;
-    QStringList enList;
-};
-
-// True when the latest release is known, the running build number is at
-// least 1 and below the latest one.
-bool isUpdateAvailable(const std::optional<UpdateInfo>& latest, const QString& runningBuild);
-
-class UpdateViewModel : public QObject
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the application frame")
-    Q_PROPERTY(bool isUpdateAvailable READ updateAvailable NOTIFY changed)
-    Q_PROPERTY(QString latestVersion READ latestVersion NOTIFY changed)
-public:
-    explicit UpdateViewModel(QString runningBuild, QObject* parent = nullptr);
-    const std::optional<UpdateInfo>& latest() const { return m_latest; }
-    void setLatest(std::optional<UpdateInfo> latest);
-    bool updateAvailable() const { return isUpdateAvailable(m_latest, m_runningBuild); }
-    QString latestVersion() const { return m_latest ? m_latest->version : QString(); }
-signals:
-    void changed();
-
-private:
-    QString m_runningBuild;
-    std::optional<UpdateInfo> m_latest;
 };
 
 // The home page's lists; filled by the home page's loading.

@@ -1,16 +1,14 @@
 import QtQuick
 import Tolvane
 
-// The window's layout: the page area under the overlay panel.
+// The window's layers, bottom to top: the desktop layout and the overlay panel.
 Item {
     id: layout
 
     onWidthChanged: Shell.frame.screenLayout.reportSize(width, height)
     onHeightChanged: Shell.frame.screenLayout.reportSize(width, height)
 
-    PageStack {
-        id: pages
-        objectName: "pageStack"
+    DesktopLayout {
         anchors.fill: parent
     }
 

@@ -26,8 +26,8 @@ TEST_F(Quotes, AsksForThePickedTypesAndReadsTheQuote)
 {
     server.on("GET", u"/"_s, jsonAnswer(R"({"id":1,"hitokoto":"山高水长","type":"a"})"));
     settings->customContentSettings.hitokotoForList = QStringList { u"a"_s, u"d"_s };
-    QuoteViewModel model;
-    QSignalSpy changed(&model, &QuoteViewModel::quoteChanged);
+    HitokotoQuoteModel model;
+    QSignalSpy changed(&model, &HitokotoQuoteModel::quoteChanged);
     runTask(model.loadHitokoto());
 
     EXPECT_EQ(model.quoteText(), u"山高水长"_s);
@@ -42,7 +42,7 @@ TEST_F(Quotes, AsksForThePickedTypesAndReadsTheQuote)
 
 TEST_F(Quotes, NoTypesNoRequestAndFailuresGiveNone)
 {
-    QuoteViewModel model;
+    HitokotoQuoteModel model;
     runTask(model.loadHitokoto());
     EXPECT_FALSE(model.hasQuote());
     EXPECT_TRUE(server.requests().isEmpty());

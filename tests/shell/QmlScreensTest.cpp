@@ -221,7 +221,9 @@ TEST_F(Screens, FrameWithToastDialogAndSheet)
             // Landscape 1000 x 600: 300 high (half the height, at least 300), centred.
             EXPECT_NEAR(dialogBox.height(), 300, 0.5) << variant.toStdString();
             EXPECT_NEAR(dialogBox.center().x(), 500, 1) << variant.toStdString();
-            EXPECT_NEAR(dialogBox.center().y(), 300, 1) << variant.toStdString();
+            // Centred in the frame below the menu bar.
+            const QRectF layerBox = view.box(view.find(u"overlayPanel"_s));
+            EXPECT_NEAR(dialogBox.center().y(), layerBox.center().y(), 1) << variant.toStdString();
             QQuickItem* pill = view.find(u"kindToast"_s);
             ASSERT_NE(pill, nullptr);
             const QRectF pillBox = view.box(pill);
