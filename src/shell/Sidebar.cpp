@@ -146,7 +146,9 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
             return downloadBadgeText(m_downloads.runningDownloads()).value_or(QString());
         return QString();
     case SelectedRole:
-        return sidebarIndex >= 0 && sidebarIndex == sidebarIndexForRoute();
+        // Section headers select nothing, so a page without an entry highlights none.
+        return sidebarIndex >= 0 && data(index, KindRole).toString() != u"header"_s
+            && sidebarIndex == sidebarIndexForRoute();
     case Qt::UserRole:
         return sidebarIndex;
     default:
