@@ -98,6 +98,7 @@ Item {
                 objectName: "backButton"
                 visible: Shell.router.depth > 1
                 text: "‹"
+                palette.buttonText: Shell.theme.onSurface
                 font.pixelSize: 22
                 flat: true
                 background: Item {}
@@ -131,6 +132,7 @@ Item {
                 delegate: ToolButton {
                     required property var modelData
                     text: modelData.icon
+                    palette.buttonText: Shell.theme.onSurface
                     ToolTip.visible: hovered
                     ToolTip.text: modelData.label
                     onClicked: modelData.action()
@@ -142,6 +144,7 @@ Item {
                     required property string modelData
                     objectName: "toolbar" + modelData
                     text: frame.iconOf(modelData)
+                    palette.buttonText: Shell.theme.onSurface
                     font.pixelSize: Math.round(16 * Shell.theme.textScale)
                     rotation: modelData === "Reconnect" ? -45 : 0
                     ToolTip.visible: hovered
@@ -154,6 +157,7 @@ Item {
                 objectName: "toolbarOverflow"
                 visible: frame.folded
                 text: "»"
+                palette.buttonText: Shell.theme.onSurface
                 font.pixelSize: Math.round(16 * Shell.theme.textScale)
                 onClicked: overflowMenu.popup(overflow, 0, overflow.height)
             }

@@ -35,6 +35,15 @@ Rectangle {
             Layout.rightMargin: 8
             placeholderText: Shell.frame.revision >= 0 ? Shell.text("Search", "搜索") : ""
             font.pixelSize: Math.round(13 * Shell.theme.textScale)
+            color: Shell.theme.onSurface
+            placeholderTextColor: Shell.theme.onSurfaceVariant
+            background: Rectangle {
+                implicitHeight: 30
+                radius: 6
+                color: Shell.theme.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.05)
+                border.width: search.activeFocus ? 1 : 0
+                border.color: Shell.theme.primary
+            }
             onActiveFocusChanged: Shell.shortcuts.textInputFocused = activeFocus
             onAccepted: {
                 if (text.length > 0)
