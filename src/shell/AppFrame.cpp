@@ -3,6 +3,8 @@
 #include "core/Log.h"
 #include "core/settings/AppSettings.h"
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 AppFrame::AppFrame(EventBus& bus, Scheduler& scheduler, Sources sources, QObject* parent)
@@ -102,8 +104,25 @@ PlayingStateViewModel* AppFrame::playingState()
         [this] { return new PlayingStateViewModel(m_sources.playingNow && m_sources.playingNow(), this); });
 }
 
+QSize AppFrame::restoredWindowSize()
+{
+    double width = 1000;
+    double height = 600;
+    if (m_sources.settings) {
+        width = m_sources.settings->windowFrameSettings.width.value_or(width);
+        height = m_sources.settings->windowFrameSettings.height.value_or(height);
+    }
+    auto number = [](double value) { return QString::number(value, 'f', value == std::floor(value) ? 1 : -1); };
+    logInfo(u"恢复窗口信息：width:"_s + number(width) + u",height:"_s + number(height));
+    m_windowSize = QSize(qRound(width), qRound(height));
+    return m_windowSize;
+}
+
 void AppFrame::windowResized(int width, int height)
 {
+    // Showing the window at its restored size is no resize of the user's.
+    if (!m_saveTimer && QSize(width, height) == m_windowSize)
+        return;
     m_windowSize = QSize(width, height);
     if (m_saveTimer)
         m_scheduler.cancel(*m_saveTimer);

@@ -69,6 +69,8 @@ public:
 
     int revision() const { return m_revision; }
 
+    // The size saved last time, 1000 x 600 when none was; logged once at start.
+    Q_INVOKABLE QSize restoredWindowSize();
     // Each resize of the window; the size is saved 500 ms after the last one.
     Q_INVOKABLE void windowResized(int width, int height);
 

@@ -8,10 +8,14 @@ ApplicationWindow {
 
     // The start-up hands in the theme holder before the window is shown.
     property QtObject themeSelection: null
+    property bool firstFrameSeen: false
+    readonly property size restoredSize: Shell.frame.restoredWindowSize()
 
     title: Shell.title
-    width: 1000
-    height: 600
+    width: restoredSize.width
+    height: restoredSize.height
+    minimumWidth: 1000
+    minimumHeight: 600
     visible: true
     color: Shell.theme.background
 
@@ -26,11 +30,36 @@ ApplicationWindow {
     onWidthChanged: Shell.frame.windowResized(width, height)
     onHeightChanged: Shell.frame.windowResized(width, height)
 
+    // Closing only hides the window: the program keeps playing until Quit.
+    onClosing: close => {
+        close.accepted = false
+        root.hide()
+    }
+
+    onFrameSwapped: {
+        if (root.firstFrameSeen)
+            return
+        root.firstFrameSeen = true
+        Shell.firstFrameDrawn()
+    }
+
+    menuBar: AppMenuBar {
+        objectName: "menuBar"
+        hostWindow: root
+    }
+
     MenuBarHost {
         anchors.fill: parent
 
         FrameLayout {
             anchors.fill: parent
+            focus: true
+
+            // Sees every key that no focused view consumed; never consumes it.
+            Keys.onPressed: event => {
+                Shell.shortcuts.handleKey(event.key, event.modifiers, event.isAutoRepeat)
+                event.accepted = false
+            }
         }
     }
 

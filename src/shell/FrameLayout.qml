@@ -1,17 +1,15 @@
 import QtQuick
 import Tolvane
 
-// The window's layout: the page area under the overlay panel, and the
-// connect page over both.
+// The window's layers, bottom to top: the desktop layout, the overlay panel,
+// and the connect page over both.
 Item {
     id: layout
 
     onWidthChanged: Shell.frame.screenLayout.reportSize(width, height)
     onHeightChanged: Shell.frame.screenLayout.reportSize(width, height)
 
-    PageStack {
-        id: pages
-        objectName: "pageStack"
+    DesktopLayout {
         anchors.fill: parent
     }
 

@@ -10,6 +10,11 @@
 #include "core/ViewModelTask.h"
 #include "core/settings/AppSettings.h"
 #include "model/MusicServerSettings.h"
+#include "model/ServerConfig.h"
+#include "servers/NetworkWatcher.h"
+#include "library/sync/LibrarySyncService.h"
+#include <QCoreApplication>
+#include <QRandomGenerator>
 #include "platform/DesktopAppearance.h"
 
 #include <QDesktopServices>
@@ -22,7 +27,22 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const char* const engineProperty = "tolvaneShell";
+
+QString randomSyncId()
+{
+    static const QString letters = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"_s;
+    QString id;
+    for (int i = 0; i < 6; ++i)
+        id.append(letters.at(QRandomGenerator::global()->bounded(letters.size())));
+    return id;
 }
+
+QCoro::Task<void> reconnectServer(NetworkWatcher* watcher)
+{
+    co_await watcher->checkServerConnection(true);
+    co_await watcher->refreshServerStatus();
+}
+} // namespace
 
 bool isOpenableLink(const QUrl& url)
 {
@@ -61,6 +81,10 @@ Shell::Shell(Parts parts, QObject* parent)
     , m_scheduler(std::make_unique<TimerScheduler>())
     , m_tvMode(std::move(parts.tvMode))
     , m_launchUrl(std::move(parts.launchUrl))
+    , m_reconnect(std::move(parts.reconnect))
+    , m_customBackground(std::move(parts.customBackground))
+    , m_defaultThemeType(std::move(parts.defaultThemeType))
+    , m_helpAddresses(std::move(parts.helpAddresses))
 {
     if (!parts.bus) {
         m_ownBus = std::make_unique<EventBus>();
@@ -79,6 +103,64 @@ Shell::Shell(Parts parts, QObject* parent)
     m_theme->setDesktopAppearance(m_appearance);
     m_router = new Router(*parts.bus, m_tvMode, &Shell::pageExists, this);
     m_frame = new AppFrame(*parts.bus, *m_scheduler, std::move(parts.frame), this);
+    m_tracker = new RouteTracker(*parts.bus, this);
+    m_sidebar = new SidebarModel(*m_tracker, *m_router, *m_frame->playlists(), *m_frame->downloadBadge(),
+        *m_frame->serverPresence(), std::move(parts.sidebar), this);
+    m_shortcuts = new ShortcutHandler(*m_router, parts.nowPlayingOpen, m_tvMode, this);
+    m_menus = new MenuBarModel(std::move(parts.menus), m_toasts, this);
+
+    StartupCoordinator::Steps steps = std::move(parts.startup);
+    AppFrame* frame = m_frame;
+    Router* router = m_router;
+    if (!steps.loadPlaylists) {
+        steps.loadPlaylists = [frame]() -> QCoro::Task<void> {
+            frame->playlists()->loadPlaylists();
+            co_return;
+        };
+    }
+    if (!steps.checkForUpdates)
+        steps.checkForUpdates = [frame] { return frame->update()->checkForUpdates(); };
+    if (!steps.resetHome)
+        steps.resetHome = [frame] { frame->home()->reset(); };
+    if (!steps.resetPlaylists)
+        steps.resetPlaylists = [frame] { frame->playlists()->reset(); };
+    if (!steps.goHome)
+        steps.goHome = [router] { router->go(u"/"_s); };
+    m_coordinator = new StartupCoordinator(*parts.bus, std::move(steps), this);
+}
+
+QStringList Shell::toolbarEntries(const QString& currentLocation, bool pageToolbar) const
+{
+    QStringList entries;
+    if (pageToolbar || currentLocation != u"/settings"_s)
+        entries.append(u"Settings"_s);
+    if (pageToolbar || currentLocation != u"/settings/theme"_s)
+        entries.append(u"ThemeSettings"_s);
+    if (m_frame->update()->updateAvailable())
+        entries.append(u"Update"_s);
+    entries.append(u"Reconnect"_s);
+    return entries;
+}
+
+void Shell::reconnect()
+{
+    if (m_reconnect)
+        m_reconnect();
+}
+
+QUrl Shell::customBackgroundImage() const
+{
+    const std::optional<QString> path = m_customBackground ? m_customBackground() : std::nullopt;
+    if (path && !path->isEmpty() && QFile::exists(*path))
+        return QUrl::fromLocalFile(*path);
+    // The program ships no image of its own yet: no background then.
+    const QString asset = u":/Tolvane/assets/images/background.png"_s;
+    return QFile::exists(asset) ? QUrl(u"qrc"_s + asset) : QUrl();
+}
+
+void Shell::firstFrameDrawn()
+{
+    m_coordinator->firstFrameDrawn();
 }
 
 Shell::~Shell()
@@ -107,6 +189,76 @@ std::unique_ptr<Shell> Shell::forServices(AppServices& services, ThemeSelectionH
     parts.frame.runningBuild = services.packageInfo().buildNumber;
     parts.frame.fetchQuote = [](QStringList categories) { return fetchHitokoto(std::move(categories)); };
     parts.launchUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+
+    auto currentServer = [settings]() -> std::shared_ptr<ServerConfig> {
+        return settings && settings->musicServerSettings ? settings->musicServerSettings->currentServer() : nullptr;
+    };
+    parts.sidebar.hasClient = [currentServer] { return currentServer() != nullptr; };
+    parts.sidebar.activeUser = [currentServer]() -> std::optional<QString> {
+        const auto server = currentServer();
+        if (!server)
+            return std::nullopt;
+        const auto credential = server->activeCredential();
+        return credential ? credential->username : server->username;
+    };
+    parts.sidebar.audioStation = [currentServer] {
+        const auto server = currentServer();
+        return server && server->serverType == MusicServerType::audioStation;
+    };
+    parts.sidebar.showAllSongList = [settings] { return settings && settings->playerSettings.showAllSongList; };
+    parts.sidebar.setShowAllSongList = [settings](bool all) {
+        if (settings)
+            settings->playerSettings.showAllSongList = all;
+    };
+
+    parts.sidebar.serverType = [currentServer]() -> std::optional<MusicServerType> {
+        const auto server = currentServer();
+        return server ? std::optional<MusicServerType>(server->serverType) : std::nullopt;
+    };
+    parts.sidebar.directMode = [currentServer] {
+        const auto server = currentServer();
+        return server && server->directMode;
+    };
+    parts.sidebar.syncPlaylists = [&services] {
+        startTask(nullptr, services.librarySync().syncPlaylists(randomSyncId()));
+    };
+
+    EventBus* bus = &services.eventBus();
+    parts.menus.volume = [settings] { return settings ? settings->playerSettings.volume : 1.0; };
+    parts.menus.setVolume = [settings, bus](double volume) {
+        if (!settings)
+            return;
+        settings->playerSettings.volume = volume;
+        settings->savePlayerSettings();
+        bus->fire(VolumeChangedEvent {});
+    };
+    parts.menus.autoWakeScreen = [settings] { return !settings || settings->displaySettings.autoWakeScreen; };
+    parts.menus.setAutoWakeScreen = [settings](bool automatic) {
+        if (!settings)
+            return;
+        settings->displaySettings.autoWakeScreen = automatic;
+        settings->saveSettingsGroup(DisplaySettings::key, settings->displaySettings.toJson());
+    };
+    parts.menus.releaseScreenLock = [&services] { services.setKeepScreenOn(false); };
+    parts.menus.quit = [] { QCoreApplication::quit(); };
+
+    parts.startup.syncLibrary = [&services] { return services.librarySync().syncLibrary(); };
+    parts.startup.checkServerConnection = [&services]() -> QCoro::Task<void> {
+        if (NetworkWatcher* watcher = services.networkWatcher())
+            co_await watcher->checkServerConnection(true);
+    };
+    parts.startup.autoPlayOnStart = [settings] { return settings && settings->playerSettings.autoPlayOnStart; };
+    parts.reconnect = [&services] {
+        NetworkWatcher* watcher = services.networkWatcher();
+        if (!watcher)
+            return;
+        startTask(nullptr, reconnectServer(watcher));
+    };
+    parts.customBackground = [settings]() -> std::optional<QString> {
+        return settings ? settings->themeSettings.customBackground : std::nullopt;
+    };
+    parts.defaultThemeType
+        = [settings] { return !settings || settings->themeSettings.themeType == ThemeType::defaultTheme; };
     return std::make_unique<Shell>(std::move(parts));
 }
 
@@ -126,6 +278,11 @@ Shell* Shell::create(QQmlEngine* engine, QJSEngine*)
     Parts parts;
     parts.launchUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     return new Shell(std::move(parts));
+}
+
+QString Shell::text(const QString& english, const QString& chinese)
+{
+    return pickText(english, chinese);
 }
 
 void Shell::openLink(const QString& url)

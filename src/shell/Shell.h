@@ -3,12 +3,17 @@
 #include "core/EventBus.h"
 #include "core/ThemeSelection.h"
 #include "shell/AppFrame.h"
+#include "shell/MenuBarModel.h"
+#include "shell/ShortcutHandler.h"
+#include "shell/Sidebar.h"
+#include "shell/StartupCoordinator.h"
 #include "shell/Router.h"
 #include "shell/Scheduler.h"
 #include "shell/Theme.h"
 #include "shell/Toasts.h"
 
 #include <QObject>
+#include <QMap>
 #include <QPointer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -42,6 +47,9 @@ class Shell : public QObject
     Q_PROPERTY(AppFrame* frame READ frame CONSTANT)
     Q_PROPERTY(bool tvMode READ tvMode CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(SidebarModel* sidebar READ sidebar CONSTANT)
+    Q_PROPERTY(ShortcutHandler* shortcuts READ shortcuts CONSTANT)
+    Q_PROPERTY(MenuBarModel* menus READ menus CONSTANT)
 public:
     struct Parts
     {
@@ -52,6 +60,17 @@ public:
         AppFrame::Sources frame;
         FlagNotifier* nowPlayingOpen = nullptr;
         std::function<bool(const QUrl&)> launchUrl;
+        SidebarModel::Sources sidebar;
+        MenuBarModel::Actions menus;
+        // The frame's own parts (playlists, home, router) fill what is left empty.
+        StartupCoordinator::Steps startup;
+        // The forced reachability check of the current server, then its status.
+        std::function<void()> reconnect;
+        // The custom background file of the theme settings, when one is set.
+        std::function<std::optional<QString>()> customBackground;
+        std::function<bool()> defaultThemeType;
+        // The Help menu's addresses by "faq", "website" and "feedback".
+        QMap<QString, QString> helpAddresses;
     };
 
     explicit Shell(Parts parts, QObject* parent = nullptr);
@@ -74,7 +93,27 @@ public:
     bool tvMode() const { return m_tvMode && m_tvMode(); }
     QString title() const { return QStringLiteral("Tolvane"); }
 
+    SidebarModel* sidebar() const { return m_sidebar; }
+    ShortcutHandler* shortcuts() const { return m_shortcuts; }
+    MenuBarModel* menus() const { return m_menus; }
+    StartupCoordinator* coordinator() const { return m_coordinator; }
+
     Q_INVOKABLE void openLink(const QString& url);
+    // The text of the current language.
+    Q_INVOKABLE QString helpAddress(const QString& id) const { return m_helpAddresses.value(id); }
+    Q_INVOKABLE static QString text(const QString& english, const QString& chinese);
+    // The program-wide toolbar entries after the page's own, in order:
+    // "Settings", "ThemeSettings", "Update", "Reconnect". The desktop page
+    // frame leaves out the entry of the page it shows; `pageToolbar` keeps both.
+    Q_INVOKABLE QStringList toolbarEntries(const QString& currentLocation, bool pageToolbar = false) const;
+    Q_INVOKABLE void reconnect();
+    // The custom background image: the file of the theme settings while it
+    // exists, otherwise the program's own image.
+    Q_INVOKABLE QUrl customBackgroundImage() const;
+    // Whether the custom background is drawn at all (the default theme).
+    Q_INVOKABLE bool drawsCustomBackground() const { return m_defaultThemeType && m_defaultThemeType(); }
+    // The window's first frame is on screen.
+    Q_INVOKABLE void firstFrameDrawn();
     // Whether a page of that name is built yet.
     Q_INVOKABLE static bool pageExists(const QString& page);
 
@@ -89,4 +128,13 @@ private:
     Theme* m_theme = nullptr;
     Router* m_router = nullptr;
     AppFrame* m_frame = nullptr;
+    RouteTracker* m_tracker = nullptr;
+    SidebarModel* m_sidebar = nullptr;
+    ShortcutHandler* m_shortcuts = nullptr;
+    MenuBarModel* m_menus = nullptr;
+    StartupCoordinator* m_coordinator = nullptr;
+    std::function<void()> m_reconnect;
+    std::function<std::optional<QString>()> m_customBackground;
+    std::function<bool()> m_defaultThemeType;
+    QMap<QString, QString> m_helpAddresses;
 };

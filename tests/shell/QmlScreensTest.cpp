@@ -8,6 +8,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -37,13 +38,16 @@ void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QS
 class ShellWindow
 {
 public:
-    ShellWindow(AppLanguage language, bool dark, QSize size = { 1000, 600 })
+    ShellWindow(AppLanguage language, bool dark, QSize size = { 1000, 600 },
+        const std::function<void(Shell::Parts&)>& customise = {})
     {
         static std::once_flag registered;
         std::call_once(registered, [] { QCoro::Qml::registerTypes(); });
         setCurrentLanguage(language);
         Shell::Parts parts;
         parts.launchUrl = [](const QUrl&) { return true; };
+        if (customise)
+            customise(parts);
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         shell->installOn(engine);
@@ -221,7 +225,9 @@ TEST_F(Screens, FrameWithToastDialogAndSheet)
             // Landscape 1000 x 600: 300 high (half the height, at least 300), centred.
             EXPECT_NEAR(dialogBox.height(), 300, 0.5) << variant.toStdString();
             EXPECT_NEAR(dialogBox.center().x(), 500, 1) << variant.toStdString();
-            EXPECT_NEAR(dialogBox.center().y(), 300, 1) << variant.toStdString();
+            // Centred in the frame below the menu bar.
+            const QRectF layerBox = view.box(view.find(u"overlayPanel"_s));
+            EXPECT_NEAR(dialogBox.center().y(), layerBox.center().y(), 1) << variant.toStdString();
             QQuickItem* pill = view.find(u"kindToast"_s);
             ASSERT_NE(pill, nullptr);
             const QRectF pillBox = view.box(pill);
@@ -270,3 +276,114 @@ TEST_F(Screens, FrameWithToastDialogAndSheet)
         }
     }
 }
+
+namespace {
+
+// The desktop frame at the minimum and a large size, light and dark, in both
+// languages: sidebar, toolbar and menu bar inside the window, nothing clipped.
+TEST_F(Screens, DesktopFrameWithSidebarToolbarAndMenuBar)
+{
+    for (const QSize size : { QSize(1000, 600), QSize(1600, 1000) }) {
+        for (const bool dark : { false, true }) {
+            for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+                ShellWindow view(language, dark, size);
+                ASSERT_NE(view.window, nullptr);
+                const QString variant = u"%1x%2-"_s.arg(size.width()).arg(size.height())
+                    + (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+                view.shell->router()->push(u"/albums"_s);
+                view.settle(300ms);
+                EXPECT_EQ(view.window->size(), size);
+
+                QQuickItem* sidebar = view.find(u"sidebar"_s);
+                ASSERT_NE(sidebar, nullptr);
+                const QRectF sideBox = view.box(sidebar);
+                EXPECT_NEAR(sideBox.width(), 200, 0.5);
+                EXPECT_LE(sideBox.bottom(), size.height() + 0.5);
+                const QRectF searchBox = view.box(view.find(u"sidebarSearch"_s));
+                EXPECT_TRUE(sideBox.contains(searchBox)) << variant.toStdString();
+                // The last fixed entry is inside the visible list, and "Albums" is highlighted.
+                const QRectF listBox = view.box(view.find(u"sidebarEntries"_s));
+                QQuickItem* downloads = view.find(u"sidebarRow10"_s);
+                ASSERT_NE(downloads, nullptr);
+                EXPECT_LE(view.box(downloads).bottom(), listBox.bottom() + 0.5) << variant.toStdString();
+                QQuickItem* albums = view.find(u"sidebarRow3"_s);
+                ASSERT_NE(albums, nullptr);
+                EXPECT_TRUE(albums->property("selected").toBool());
+
+                QQuickItem* toolbar = nullptr;
+                for (QQuickItem* candidate : view.findAll(u"pageToolbar"_s)) {
+                    if (candidate->isVisible() && view.box(candidate).left() >= 199)
+                        toolbar = candidate;
+                }
+                ASSERT_NE(toolbar, nullptr);
+                const QRectF barBox = view.box(toolbar);
+                EXPECT_NEAR(barBox.left(), 200, 0.5);
+                EXPECT_NEAR(barBox.right(), size.width(), 0.5);
+                for (const QString& entry : { u"toolbarSettings"_s, u"toolbarThemeSettings"_s, u"toolbarReconnect"_s }) {
+                    QQuickItem* button = nullptr;
+                    for (QQuickItem* candidate : view.findAll(entry)) {
+                        if (candidate->isVisible())
+                            button = candidate;
+                    }
+                    ASSERT_NE(button, nullptr) << entry.toStdString();
+                    EXPECT_TRUE(barBox.adjusted(-1, -1, 1, 1).contains(view.box(button))) << entry.toStdString();
+                }
+                QQuickItem* back = nullptr;
+                for (QQuickItem* candidate : view.findAll(u"backButton"_s)) {
+                    if (candidate->isVisible())
+                        back = candidate;
+                }
+                EXPECT_NE(back, nullptr) << "two pages: a back button";
+
+                QQuickItem* menuBar = view.window->property("menuBar").value<QQuickItem*>();
+                ASSERT_NE(menuBar, nullptr);
+                EXPECT_GT(menuBar->height(), 0);
+                EXPECT_LE(menuBar->height(), sideBox.top() + 0.5) << "the menu bar lies above the frame";
+                view.window->grabWindow().save(artifactsDir() + u"/frame-"_s + variant + u".png"_s);
+            }
+        }
+    }
+}
+
+// The window: at least 1000 x 600, closing hides it and keeps it, the sidebar
+// and the shortcuts answer real events.
+TEST_F(Screens, WindowClosesToHiddenAndAnswersKeysAndClicks)
+{
+    ShellWindow view(AppLanguage::english, false, { 1000, 600 },
+        [](Shell::Parts& parts) { parts.sidebar.hasClient = [] { return true; }; });
+    ASSERT_NE(view.window, nullptr);
+    EXPECT_EQ(view.window->minimumSize(), QSize(1000, 600));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window));
+    view.settle(200ms);
+
+    QQuickItem* artists = view.find(u"sidebarRow4"_s);
+    ASSERT_NE(artists, nullptr);
+    QTest::mouseClick(view.window, Qt::LeftButton, {}, view.box(artists).center().toPoint());
+    view.settle(200ms);
+    EXPECT_EQ(view.shell->router()->currentName(), u"artists"_s);
+
+    // Alt+Left goes back; typed into the search box it changes only the text.
+    QTest::keyClick(view.window, Qt::Key_Left, Qt::AltModifier);
+    view.settle(200ms);
+    EXPECT_EQ(view.shell->router()->currentLocation(), u"/"_s);
+    view.shell->router()->push(u"/albums"_s);
+    view.settle(200ms);
+    QQuickItem* search = view.find(u"sidebarSearch"_s);
+    ASSERT_NE(search, nullptr);
+    QTest::mouseClick(view.window, Qt::LeftButton, {}, view.box(search).center().toPoint());
+    view.settle(100ms);
+    EXPECT_TRUE(view.shell->shortcuts()->textInputFocused());
+    QTest::keyClick(view.window, Qt::Key_Left, Qt::AltModifier);
+    QTest::keyClick(view.window, Qt::Key_A);
+    view.settle(200ms);
+    EXPECT_EQ(view.shell->router()->currentName(), u"albums"_s);
+    EXPECT_EQ(search->property("text").toString(), u"a"_s);
+
+    view.window->close();
+    view.settle(100ms);
+    EXPECT_FALSE(view.window->isVisible()) << "closing hides";
+    view.window->show();
+    EXPECT_TRUE(view.window->isVisible());
+}
+
+} // namespace

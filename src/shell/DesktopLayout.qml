@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+
+// The desktop frame: the custom background, the sidebar with the page area,
+// and the connect layer while no server is there to talk to.
+Item {
+    id: desktop
+    clip: true
+
+    readonly property int sidebarWidth: 200
+
+    Image {
+        objectName: "customBackground"
+        x: desktop.sidebarWidth
+        width: parent.width - desktop.sidebarWidth
+        height: parent.height
+        visible: source != "" && Shell.drawsCustomBackground()
+        source: Shell.frame.revision >= 0 ? Shell.customBackgroundImage() : ""
+        fillMode: Image.PreserveAspectCrop
+        smooth: false
+        asynchronous: true
+    }
+
+    Sidebar {
+        id: sidebar
+        objectName: "sidebar"
+        width: desktop.sidebarWidth
+        height: parent.height
+    }
+
+    Item {
+        id: pageArea
+        objectName: "pageArea"
+        anchors.left: sidebar.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+
+        PageStack {
+            objectName: "pageStack"
+            anchors.fill: parent
+        }
+    }
+
+    Loader {
+        objectName: "connectLayer"
+        anchors.fill: parent
+        active: Shell.frame.serverPresence.showConnectPage && Shell.pageExists("ConnectPage")
+        source: active ? "qrc:/Tolvane/ConnectPage.qml" : ""
+    }
+}

@@ -1,0 +1,180 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+
+// The frame of one page: a toolbar (back button, title, the page's own items,
+// then Settings, ThemeSettings, Update and Reconnect) over the page body. The
+// program-wide entries fold into an overflow menu when the toolbar is narrow.
+// Without a title there is no toolbar.
+Item {
+    id: frame
+
+    property string title: ""
+    // The page's own toolbar items: [{label, icon, action}].
+    property var desktopActions: []
+    property color backgroundColor: "transparent"
+    property bool hasBackgroundColor: false
+    // True for pages whose content scrolls under the toolbar: both settings entries always show.
+    property bool pageToolbar: false
+    default property alias body: content.data
+
+    // The location of the page this frame shows, read once after the first drawing.
+    property string currentLocation: ""
+    readonly property var entries: Shell.frame.revision >= 0 && Shell.frame.update.updateAvailable >= 0
+        ? Shell.toolbarEntries(currentLocation, pageToolbar) : []
+    readonly property int toolbarHeight: title !== "" ? 52 : 0
+    // Room for the title, back button and page items before the entries fold.
+    readonly property bool folded: toolbar.width < titleLabel.implicitWidth + 120
+        + (frame.desktopActions.length + frame.entries.length) * 40
+
+    Component.onCompleted: Qt.callLater(() => frame.currentLocation = Shell.router.currentLocation)
+
+    function labelOf(entry) {
+        switch (entry) {
+        case "Settings": return Shell.text("Settings", "设置")
+        case "ThemeSettings": return Shell.text("Theme Settings", "主题设置")
+        case "Update": return Shell.text("Update", "更新")
+        default: return Shell.text("Reconnect", "重新连接")
+        }
+    }
+    function iconOf(entry) {
+        switch (entry) {
+        case "Settings": return "⚙"
+        case "ThemeSettings": return "◐"
+        case "Update": return "⬆"
+        default: return "↻"
+        }
+    }
+    function run(entry) {
+        switch (entry) {
+        case "Settings": Shell.router.push("/settings"); break
+        case "ThemeSettings": Shell.router.push("/settings/theme"); break
+        case "Update": break
+        default: Shell.reconnect()
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        visible: frame.hasBackgroundColor
+        color: frame.backgroundColor
+    }
+
+    Item {
+        id: content
+        objectName: "pageBody"
+        anchors.fill: parent
+        anchors.topMargin: frame.toolbarHeight
+    }
+
+    Item {
+        id: toolbar
+        objectName: "pageToolbar"
+        visible: frame.title !== ""
+        width: parent.width
+        height: frame.toolbarHeight
+
+        Rectangle {
+            anchors.fill: parent
+            color: Shell.theme.background
+            opacity: frame.pageToolbar ? 0.75 : 1
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Shell.theme.outline
+            opacity: 0.25
+        }
+
+        Row {
+            id: leading
+            anchors.left: parent.left
+            anchors.leftMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+
+            ToolButton {
+                objectName: "backButton"
+                visible: Shell.router.depth > 1
+                text: "‹"
+                palette.buttonText: Shell.theme.onSurface
+                font.pixelSize: 22
+                flat: true
+                background: Item {}
+                onClicked: {
+                    if (Shell.router.canPop())
+                        Shell.router.pop()
+                }
+            }
+            Label {
+                id: titleLabel
+                objectName: "pageTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, Math.max(60, toolbar.width - trailing.width - 80))
+                text: frame.title
+                elide: Text.ElideRight
+                color: Shell.theme.onSurface
+                font.pixelSize: Math.round(17 * Shell.theme.textScale)
+                font.bold: true
+            }
+        }
+
+        Row {
+            id: trailing
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+
+            Repeater {
+                model: frame.desktopActions
+                delegate: ToolButton {
+                    required property var modelData
+                    text: modelData.icon
+                    palette.buttonText: Shell.theme.onSurface
+                    ToolTip.visible: hovered
+                    ToolTip.text: modelData.label
+                    onClicked: modelData.action()
+                }
+            }
+            Repeater {
+                model: frame.folded ? [] : frame.entries
+                delegate: ToolButton {
+                    required property string modelData
+                    objectName: "toolbar" + modelData
+                    text: frame.iconOf(modelData)
+                    palette.buttonText: Shell.theme.onSurface
+                    font.pixelSize: Math.round(16 * Shell.theme.textScale)
+                    rotation: modelData === "Reconnect" ? -45 : 0
+                    ToolTip.visible: hovered
+                    ToolTip.text: frame.labelOf(modelData)
+                    onClicked: frame.run(modelData)
+                }
+            }
+            ToolButton {
+                id: overflow
+                objectName: "toolbarOverflow"
+                visible: frame.folded
+                text: "»"
+                palette.buttonText: Shell.theme.onSurface
+                font.pixelSize: Math.round(16 * Shell.theme.textScale)
+                onClicked: overflowMenu.popup(overflow, 0, overflow.height)
+            }
+        }
+
+        Menu {
+            id: overflowMenu
+            Instantiator {
+                model: frame.folded ? frame.entries : []
+                delegate: MenuItem {
+                    required property string modelData
+                    text: frame.labelOf(modelData)
+                    onTriggered: frame.run(modelData)
+                }
+                onObjectAdded: (index, object) => overflowMenu.insertItem(index, object)
+                onObjectRemoved: (index, object) => overflowMenu.removeItem(object)
+            }
+        }
+    }
+}

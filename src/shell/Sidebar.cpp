@@ -1,0 +1,312 @@
+#include "shell/Sidebar.h"
+
+#include "core/PageInfo.h"
+#include "core/Texts.h"
+#include "shell/Router.h"
+
+#include <QLocale>
+#include <QUrl>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct FixedEntry
+{
+    QString kind;
+    QString english;
+    QString chinese;
+    QString target;
+    QString icon;
+};
+
+const QList<FixedEntry>& fixedEntries()
+{
+    static const QList<FixedEntry> entries {
+        { u"entry"_s, u"Suggestion"_s, u"推荐"_s, u"/"_s, u"✦"_s },
+        { u"header"_s, u"Music Library"_s, u"音乐库"_s, {}, {} },
+        { u"entry"_s, u"Songs"_s, u"歌曲"_s, u"all_music"_s, u"♪"_s },
+        { u"entry"_s, u"Albums"_s, u"专辑"_s, u"/albums"_s, u"◉"_s },
+        { u"entry"_s, u"Artists"_s, u"歌手"_s, u"/artists"_s, u"☺"_s },
+        { u"entry"_s, u"Folders"_s, u"文件夹"_s, u"folder"_s, u"▤"_s },
+        { u"entry"_s, u"Genres"_s, u"流派"_s, u"/genres"_s, u"◈"_s },
+        { u"header"_s, u"Personal"_s, u"个人"_s, {}, {} },
+        { u"entry"_s, u"Favorites"_s, u"我喜欢的"_s, u"starred_music"_s, u"♥"_s },
+        { u"entry"_s, u"Local"_s, u"本地音乐"_s, u"local_music"_s, u"▣"_s },
+        { u"badge"_s, u"Download Manage"_s, u"下载管理"_s, u"/downloads"_s, u"⇩"_s },
+    };
+    return entries;
+}
+
+QString songListTitle(const QString& type)
+{
+    if (type == u"all_music"_s)
+        return pickText(u"Songs"_s, u"全部音乐"_s);
+    if (type == u"folder"_s)
+        return pickText(u"Root folder"_s, u"根目录"_s);
+    if (type == u"starred_music"_s)
+        return pickText(u"Favorite Songs"_s, u"我喜欢的音乐"_s);
+    return pickText(u"Local"_s, u"本地音乐"_s);
+}
+
+QString songsLocation(const PageInfo& info)
+{
+    QUrlQuery query;
+    const auto pairs = info.toQuery();
+    for (auto it = pairs.cbegin(); it != pairs.cend(); ++it)
+        query.addQueryItem(it.key(), it.value());
+    return u"/songs?"_s + query.toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
+RouteTracker::RouteTracker(EventBus& bus, QObject* parent)
+    : QObject(parent)
+    , m_routes(bus.on<RouteChangedEvent>([this](const RouteChangedEvent& event) {
+        if (event.type == RouteChangedType::didPush)
+            m_current = fromEntry(event.route);
+        else if (event.type == RouteChangedType::didPop && event.previousRoute)
+            m_current = fromEntry(*event.previousRoute);
+        emit changed();
+    }))
+{
+}
+
+CurrentRoute RouteTracker::fromEntry(const RouteEntry& entry)
+{
+    CurrentRoute route;
+    route.name = entry.name;
+    const QUrl url(entry.location);
+    route.arguments.insert(u"path"_s, url.path());
+    const QUrlQuery query(url);
+    for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded))
+        route.arguments.insert(key, value);
+    return route;
+}
+
+std::optional<QString> downloadBadgeText(int count)
+{
+    if (count <= 0)
+        return std::nullopt;
+    if (count > 99)
+        return u"99+"_s;
+    return QString::number(count);
+}
+
+SidebarModel::SidebarModel(RouteTracker& tracker, Router& router, PlaylistsViewModel& playlists,
+    DownloadBadgeViewModel& downloads, ServerPresenceViewModel& presence, Sources sources, QObject* parent)
+    : QAbstractListModel(parent)
+    , m_tracker(tracker)
+    , m_router(router)
+    , m_playlists(playlists)
+    , m_downloads(downloads)
+    , m_presence(presence)
+    , m_sources(std::move(sources))
+{
+    m_visible = visiblePlaylists();
+    connect(&m_tracker, &RouteTracker::changed, this, &SidebarModel::rebuild);
+    connect(&m_playlists, &PlaylistsViewModel::changed, this, &SidebarModel::rebuild);
+    connect(&m_downloads, &DownloadBadgeViewModel::changed, this, &SidebarModel::rebuild);
+}
+
+int SidebarModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    // The expandable "Playlists" row stands between the fixed rows and the playlists.
+    return static_cast<int>(fixedEntries().size()) + 1 + static_cast<int>(m_visible.size());
+}
+
+QVariant SidebarModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const int row = index.row();
+    const int fixed = static_cast<int>(fixedEntries().size());
+    // Rows past the "Playlists" row carry the sidebar index 11 + j.
+    const int sidebarIndex = row < fixed ? row : (row == fixed ? -1 : playlistBase + row - fixed - 1);
+    switch (role) {
+    case KindRole:
+        if (row < fixed)
+            return fixedEntries().at(row).kind == u"header"_s ? u"header"_s : u"entry"_s;
+        return row == fixed ? u"playlists"_s : u"playlist"_s;
+    case LabelRole:
+        if (row < fixed)
+            return pickText(fixedEntries().at(row).english, fixedEntries().at(row).chinese);
+        if (row == fixed)
+            return pickText(u"Playlists"_s, u"歌单"_s);
+        return m_visible.at(row - fixed - 1)->name;
+    case IconRole:
+        if (row < fixed)
+            return fixedEntries().at(row).icon;
+        return row == fixed ? QString() : u"≡"_s;
+    case BadgeRole:
+        if (row < fixed && fixedEntries().at(row).kind == u"badge"_s)
+            return downloadBadgeText(m_downloads.runningDownloads()).value_or(QString());
+        return QString();
+    case SelectedRole:
+        // Section headers select nothing, so a page without an entry highlights none.
+        return sidebarIndex >= 0 && data(index, KindRole).toString() != u"header"_s
+            && sidebarIndex == sidebarIndexForRoute();
+    case Qt::UserRole:
+        return sidebarIndex;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> SidebarModel::roleNames() const
+{
+    return { { KindRole, "kind" }, { LabelRole, "label" }, { BadgeRole, "badge" }, { SelectedRole, "selected" },
+        { IconRole, "icon" }, { Qt::UserRole, "sidebarIndex" } };
+}
+
+QList<std::shared_ptr<LibraryPlaylist>> SidebarModel::visiblePlaylists() const
+{
+    if (showAllSongList())
+        return m_playlists.playlists();
+    const std::optional<QString> user = m_sources.activeUser ? m_sources.activeUser() : std::nullopt;
+    QList<std::shared_ptr<LibraryPlaylist>> own;
+    if (!user)
+        return own;
+    for (const auto& playlist : m_playlists.playlists()) {
+        if (playlist && playlist->owner == *user)
+            own.append(playlist);
+    }
+    return own;
+}
+
+int SidebarModel::sidebarIndexForRoute() const
+{
+    const auto& route = m_tracker.currentRoute();
+    if (!route || route->name == u"/"_s)
+        return 0;
+    if (route->name == u"songs"_s) {
+        const QString type = route->arguments.value(u"type"_s);
+        if (type == u"all_music"_s)
+            return 2;
+        if (type == u"folder"_s)
+            return 5;
+        if (type == u"starred_music"_s)
+            return 8;
+        if (type == u"local_music"_s)
+            return 9;
+        if (type == u"song_list"_s) {
+            const QString id = route->arguments.value(u"id"_s);
+            for (int j = 0; j < m_visible.size(); ++j) {
+                if (m_visible.at(j)->id == id)
+                    return playlistBase + j;
+            }
+        }
+        return 1;
+    }
+    if (route->name == u"albums"_s)
+        return 3;
+    if (route->name == u"artists"_s)
+        return 4;
+    if (route->name == u"downloads"_s)
+        return 10;
+    if (route->name == u"genres"_s)
+        return 6;
+    return 1;
+}
+
+bool SidebarModel::requireClient()
+{
+    if (hasClient())
+        return true;
+    m_presence.setShowConnectPage(true);
+    return false;
+}
+
+void SidebarModel::openSidebarEntry(int index)
+{
+    if (index == sidebarIndexForRoute())
+        return;
+    if (!requireClient())
+        return;
+    const auto& entries = fixedEntries();
+    if (index >= 0 && index < entries.size() && !entries.at(index).target.isEmpty()) {
+        const QString target = entries.at(index).target;
+        if (target == u"/"_s) {
+            m_router.go(target);
+        } else if (target.startsWith(u'/')) {
+            m_router.push(target);
+        } else {
+            PageInfo info;
+            info.type = target;
+            info.pageTitle = songListTitle(target);
+            m_router.push(songsLocation(info));
+        }
+        return;
+    }
+    const int j = index - playlistBase;
+    if (j < 0 || j >= m_visible.size())
+        return;
+    const auto& playlist = m_visible.at(j);
+    PageInfo info;
+    info.type = u"song_list"_s;
+    info.pageTitle = playlist->name;
+    info.id = playlist->id;
+    info.isSmartPlaylist = playlist->rules.has_value();
+    const bool audioStation = m_sources.audioStation && m_sources.audioStation();
+    if (!audioStation && playlist->createTime.isValid()) {
+        info.pageSubTitle = pickText(u"Created at: "_s, u"创建于 "_s)
+            + QLocale().toString(playlist->createTime.toLocalTime(), QLocale::ShortFormat);
+    }
+    m_router.push(songsLocation(info));
+}
+
+void SidebarModel::toggleShowAllSongList()
+{
+    if (m_sources.setShowAllSongList)
+        m_sources.setShowAllSongList(!showAllSongList());
+    rebuild();
+}
+
+void SidebarModel::rebuild()
+{
+    beginResetModel();
+    m_visible = visiblePlaylists();
+    endResetModel();
+    emit changed();
+    emit selectionChanged();
+}
+
+QVariantList SidebarModel::playlistMenu() const
+{
+    const std::optional<MusicServerType> kind = m_sources.serverType ? m_sources.serverType() : std::nullopt;
+    const bool direct = m_sources.directMode && m_sources.directMode();
+    auto entry = [](const QString& id, const QString& label) {
+        return QVariantMap { { u"id"_s, id }, { u"label"_s, label } };
+    };
+    QVariantList entries;
+    if (kind != MusicServerType::emby)
+        entries.append(entry(u"create"_s, pickText(u"Create Playlist"_s, u"创建歌单"_s)));
+    if (!hasClient() || !direct)
+        entries.append(entry(u"import"_s, pickText(u"Import Playlist"_s, u"导入歌单"_s)));
+    const MusicServerType subsonicLike = kind.value_or(MusicServerType::subsonic);
+    if (subsonicLike == MusicServerType::subsonic || subsonicLike == MusicServerType::navidrome) {
+        entries.append(entry(u"showAll"_s,
+            showAllSongList() ? pickText(u"Show Personal Playlists"_s, u"显示个人歌单"_s)
+                              : pickText(u"Show All Playlists"_s, u"显示全部歌单"_s)));
+    }
+    entries.append(entry(u"sync"_s, pickText(u"Synchronize playlists data"_s, u"同步歌单数据"_s)));
+    entries.append(entry(u"reorder"_s, pickText(u"Custom Sorting"_s, u"自定义排序"_s)));
+    return entries;
+}
+
+void SidebarModel::choosePlaylistMenu(const QString& id)
+{
+    if (id == u"create"_s && m_sources.createPlaylist)
+        m_sources.createPlaylist();
+    else if (id == u"import"_s && m_sources.importPlaylist)
+        m_sources.importPlaylist();
+    else if (id == u"showAll"_s)
+        toggleShowAllSongList();
+    else if (id == u"sync"_s && m_sources.syncPlaylists)
+        m_sources.syncPlaylists();
+    else if (id == u"reorder"_s)
+        m_router.pushNamed(u"playlistsReorder"_s);
+}

@@ -1,0 +1,203 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolvane
+
+// The program's main navigation: sections, entries and the current server's
+// playlists, with the entry of the page on top highlighted.
+Rectangle {
+    id: sidebar
+
+    color: Shell.theme.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.04)
+
+    Rectangle {
+        anchors.right: parent.right
+        width: 1
+        height: parent.height
+        color: Shell.theme.outline
+        opacity: 0.3
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Left free for the window's title-bar buttons.
+        Item {
+            Layout.preferredHeight: 51
+        }
+
+        TextField {
+            id: search
+            objectName: "sidebarSearch"
+            Layout.fillWidth: true
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            placeholderText: Shell.frame.revision >= 0 ? Shell.text("Search", "搜索") : ""
+            font.pixelSize: Math.round(13 * Shell.theme.textScale)
+            color: Shell.theme.onSurface
+            placeholderTextColor: Shell.theme.onSurfaceVariant
+            background: Rectangle {
+                implicitHeight: 30
+                radius: 6
+                color: Shell.theme.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.05)
+                border.width: search.activeFocus ? 1 : 0
+                border.color: Shell.theme.primary
+            }
+            onActiveFocusChanged: Shell.shortcuts.textInputFocused = activeFocus
+            onAccepted: {
+                if (text.length > 0)
+                    Shell.router.push("/search/" + encodeURIComponent(text))
+            }
+        }
+
+        ListView {
+            id: entries
+            objectName: "sidebarEntries"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: 8
+            clip: true
+            model: Shell.sidebar
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: Item {
+                id: row
+                required property int index
+                required property string kind
+                required property string label
+                required property string badge
+                required property bool selected
+                required property string icon
+                required property int sidebarIndex
+
+                objectName: "sidebarRow" + index
+                width: ListView.view.width
+                height: kind === "header" || kind === "playlists" ? 30 : 32
+
+                Rectangle {
+                    objectName: "selection"
+                    anchors.fill: parent
+                    anchors.leftMargin: 8
+                    anchors.rightMargin: 8
+                    radius: 6
+                    visible: row.selected
+                    color: Shell.theme.primary
+                    opacity: 0.18
+                }
+
+                Text {
+                    id: glyph
+                    visible: row.kind === "entry" || row.kind === "playlist"
+                    x: 18
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 18
+                    text: row.icon
+                    color: Shell.theme.primary
+                    font.pixelSize: Math.round(14 * Shell.theme.textScale)
+                    horizontalAlignment: Text.AlignHCenter
+                }
+
+                Label {
+                    objectName: "label"
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.verticalCenterOffset: row.kind === "header" || row.kind === "playlists" ? 3 : 0
+                    x: glyph.visible ? 42 : 16
+                    width: parent.width - x - (trailing.visible ? trailing.width + 14 : 12)
+                    text: row.label
+                    elide: Text.ElideRight
+                    color: row.kind === "header" || row.kind === "playlists"
+                        ? Shell.theme.onSurfaceVariant : Shell.theme.onSurface
+                    font.pixelSize: Math.round((row.kind === "header" || row.kind === "playlists" ? 11 : 13)
+                        * Shell.theme.textScale)
+                    font.bold: row.kind === "header" || row.kind === "playlists"
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: row.kind === "entry" || row.kind === "playlist"
+                    onClicked: Shell.sidebar.openSidebarEntry(row.sidebarIndex)
+                }
+
+                Item {
+                    id: trailing
+                    anchors.right: parent.right
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: row.badge !== "" ? badgeBox.width : 22
+                    height: 22
+                    visible: row.badge !== "" || row.index === 1 || row.kind === "playlists"
+
+                    Rectangle {
+                        id: badgeBox
+                        objectName: "badge"
+                        visible: row.badge !== ""
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.max(20, badgeText.implicitWidth + 10)
+                        height: 18
+                        radius: 9
+                        color: Shell.theme.primary
+                        Text {
+                            id: badgeText
+                            anchors.centerIn: parent
+                            text: row.badge
+                            color: Shell.theme.onPrimary
+                            font.pixelSize: Math.round(11 * Shell.theme.textScale)
+                        }
+                    }
+
+                    // The gear of "Music Library" and the playlist menu button.
+                    Text {
+                        objectName: row.index === 1 ? "libraryGear" : "playlistMenuButton"
+                        visible: row.badge === ""
+                        anchors.centerIn: parent
+                        text: row.index === 1 ? "⚙" : "⋯"
+                        color: Shell.theme.onSurfaceVariant
+                        opacity: buttonArea.pressed ? 0.4 : 1
+                        font.pixelSize: Math.round(14 * Shell.theme.textScale)
+                    }
+                    MouseArea {
+                        id: buttonArea
+                        anchors.fill: parent
+                        enabled: row.badge === ""
+                        onClicked: {
+                            if (!Shell.sidebar.requireClient())
+                                return
+                            if (row.index === 1)
+                                Shell.router.push("/settings/libraries")
+                            else
+                                playlistMenu.popup(trailing, 0, trailing.height)
+                        }
+                    }
+                }
+            }
+        }
+
+        // The background-task strip.
+        Loader {
+            objectName: "taskStrip"
+            Layout.fillWidth: true
+            Layout.margins: 16
+            Layout.preferredHeight: item ? item.implicitHeight : 0
+            active: Shell.pageExists("BackgroundTaskStrip")
+            source: active ? "qrc:/Tolvane/BackgroundTaskStrip.qml" : ""
+        }
+    }
+
+    Menu {
+        id: playlistMenu
+        objectName: "playlistMenu"
+
+        Instantiator {
+            model: Shell.sidebar.showAllSongList || !Shell.sidebar.showAllSongList ? Shell.sidebar.playlistMenu() : []
+            delegate: MenuItem {
+                required property var modelData
+                text: modelData.label
+                onTriggered: Shell.sidebar.choosePlaylistMenu(modelData.id)
+            }
+            onObjectAdded: (index, object) => playlistMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => playlistMenu.removeItem(object)
+        }
+    }
+}

@@ -1,0 +1,106 @@
+#include "shell/StartupCoordinator.h"
+
+#include "core/Log.h"
+#include "core/ViewModelTask.h"
+
+using namespace Qt::StringLiterals;
+
+StartupCoordinator::StartupCoordinator(EventBus& bus, Steps steps, QObject* parent)
+    : QObject(parent)
+    , m_bus(bus)
+    , m_steps(std::move(steps))
+    , m_tasks(bus.on<BackgroundTaskEvent>([this](const BackgroundTaskEvent& event) {
+        if (m_started || event.kind != BackgroundTaskType::connectServer || event.running)
+            return;
+        m_started = true;
+        startTask<StartupCoordinator*>(this, runStartupTasks());
+        startTask<StartupCoordinator*>(this, restoreQueueAndAutoPlay());
+    }))
+    , m_reloads(bus.on<LibraryReloadEvent>([this](const LibraryReloadEvent& event) { onReload(event); }))
+{
+}
+
+void StartupCoordinator::launch(const QString& name, const std::function<QCoro::Task<void>()>& step)
+{
+    if (!step)
+        return;
+    try {
+        startTask<StartupCoordinator*>(this, step(), {}, [name](const TaskFailure& failure) {
+            logError(name + u"失败："_s + failure.text);
+        });
+    } catch (...) {
+        logError(name + u"失败："_s + taskFailureText(std::current_exception()));
+    }
+}
+
+void StartupCoordinator::firstFrameDrawn()
+{
+    if (m_firstFrameSeen)
+        return;
+    m_firstFrameSeen = true;
+    launch(u"检查更新"_s, m_steps.checkForUpdates);
+    launch(u"检查服务器连接"_s, m_steps.checkServerConnection);
+}
+
+QCoro::Task<void> StartupCoordinator::runStartupTasks()
+{
+    m_bus.fire(BackgroundTaskEvent { BackgroundTaskType::loadHomeData, true, true, 0 });
+    // Each step on its own: a failing playlist load must not keep the
+    // downloads and the synchronisation from starting.
+    try {
+        if (m_steps.loadPlaylists) {
+            QCoro::Task<void> playlists = m_steps.loadPlaylists();
+            co_await std::move(playlists);
+        }
+    } catch (...) {
+        logError(u"加载歌单失败："_s + taskFailureText(std::current_exception()));
+    }
+    launch(u"自动下载"_s, m_steps.autoDownloadSongs);
+    launch(u"同步资料库"_s, m_steps.syncLibrary);
+    try {
+        if (m_steps.refreshDownloadQueue) {
+            QCoro::Task<void> downloads = m_steps.refreshDownloadQueue();
+            co_await std::move(downloads);
+        }
+    } catch (...) {
+        logError(u"刷新下载队列失败："_s + taskFailureText(std::current_exception()));
+    }
+    m_bus.fire(BackgroundTaskEvent { BackgroundTaskType::loadHomeData, false, true, 0 });
+}
+
+QCoro::Task<void> StartupCoordinator::restoreQueueAndAutoPlay()
+{
+    try {
+        if (m_steps.restoreQueueAndPlayers) {
+            QCoro::Task<void> restore = m_steps.restoreQueueAndPlayers();
+            co_await std::move(restore);
+        }
+    } catch (...) {
+        logError(u"恢复播放队列失败："_s + taskFailureText(std::current_exception()));
+        co_return;
+    }
+    const bool autoPlay = m_steps.autoPlayOnStart && m_steps.autoPlayOnStart();
+    const bool hasSong = m_steps.hasCurrentSong && m_steps.hasCurrentSong();
+    if (!autoPlay || !hasSong || !m_steps.askAutoPlay)
+        co_return;
+    QCoro::Task<bool> question = m_steps.askAutoPlay();
+    const bool play = co_await std::move(question);
+    if (play && m_steps.play)
+        m_steps.play();
+}
+
+void StartupCoordinator::onReload(const LibraryReloadEvent& event)
+{
+    if (event.reloadOnly) {
+        launch(u"加载歌单"_s, m_steps.loadPlaylists);
+        launch(u"检查服务器连接"_s, m_steps.checkServerConnection);
+        return;
+    }
+    m_started = false;
+    if (m_steps.resetHome)
+        m_steps.resetHome();
+    if (m_steps.resetPlaylists)
+        m_steps.resetPlaylists();
+    if (m_steps.goHome)
+        m_steps.goHome();
+}

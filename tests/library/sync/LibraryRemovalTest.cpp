@@ -1,0 +1,125 @@
+#include "library/sync/SyncTestLibrary.h"
+
+#include "library/LibraryRemoval.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The removal of a library on a real database file while its synchronisation
+// runs in the background.
+class LibraryRemoval : public SyncTest
+{
+protected:
+    void SetUp() override
+    {
+        SyncTest::SetUp();
+        // The counts are debug lines.
+        initLogging(true);
+        logMark.emplace();
+    }
+    void TearDown() override
+    {
+        initLogging(false);
+        SyncTest::TearDown();
+    }
+
+    LibraryRemovalContext removal()
+    {
+        LibraryRemovalContext c;
+        c.database = db.get();
+        c.sync = sync.get();
+        c.bus = &services.eventBus();
+        c.hidePanel = [this] { steps.append(u"hide"_s); };
+        c.isCurrentServer = [this](const QString& id) { return id == currentId; };
+        c.pausePlayer = [this] { steps.append(u"pause"_s); };
+        c.clearQueue = [this] { steps.append(u"clear"_s); };
+        c.resetSavedQueue = [this] { steps.append(u"reset"_s); };
+        c.removeServer = [this](const QString& id) {
+            steps.append(u"remove "_s + id);
+            registered = false;
+            rowsAtRemoval = count(u"SELECT count(*) n FROM song"_s);
+        };
+        c.serverRemains = [this] { return remains; };
+        c.closePage = [this] { steps.append(u"close"_s); };
+        c.reloadHomeAndPlaylists = [this] { steps.append(u"reload"_s); };
+        c.showWelcome = [this] { steps.append(u"welcome"_s); };
+        return c;
+    }
+
+    QStringList steps;
+    QString currentId = u"srv"_s;
+    bool remains = false;
+    int rowsAtRemoval = -1;
+    QList<LibraryReloadEvent> reloads;
+    Subscription reloadTap = services.eventBus().on<LibraryReloadEvent>(
+        [this](const LibraryReloadEvent& e) { reloads.append(e); });
+};
+
+TEST_F(LibraryRemoval, StopsTheRunningSyncAndLeavesNoRowOfTheLibrary)
+{
+    library.songIds = FakeServerLibrary::ids(u"s"_s, 0, 1500);
+    library.albumIds = FakeServerLibrary::ids(u"al"_s, 0, 3);
+    library.artistIds = FakeServerLibrary::ids(u"a"_s, 0, 3);
+    runTask(db->execute(u"INSERT INTO unfinished_sync (server_id, section_id) VALUES ('srv', 'default')"_s));
+    runTask(db->execute(u"INSERT INTO unfinished_sync (server_id, section_id) VALUES ('other', 'default')"_s));
+    QCoro::Task<void> syncing = sync->syncLibrary(nullptr, true);
+    ASSERT_TRUE(sync->isRunning());
+    // Another server's library stays whole.
+    runTask(db->execute(u"INSERT INTO song (_id, server_type, server_id, section_id, item_id, title, album, artist, "
+                        "album_id, artist_id, type) VALUES ('x', 'subsonic', 'other', 'default', 'x1', 't', 'a', '//', "
+                        "'al', '//', 'music')"_s));
+
+    runTask(deleteLibraryData(removal(), u"srv"_s, u"default"_s));
+    EXPECT_FALSE(sync->isRunning()) << "cancelled even though no other server remains only at the end";
+    runTask(std::move(syncing));
+    waitUntil([] { return false; }, std::chrono::milliseconds(200));
+
+    EXPECT_EQ(rowsAtRemoval, 1) << "only the other library's song is left when the server goes";
+    for (const QString& table : { u"song"_s, u"album"_s, u"artist"_s, u"song_list"_s, u"folder"_s }) {
+        EXPECT_EQ(count(u"SELECT count(*) n FROM "_s + table + u" WHERE server_id = 'srv'"_s), 0)
+            << table.toStdString();
+    }
+    EXPECT_EQ(count(u"SELECT count(*) n FROM song WHERE server_id = 'other'"_s), 1);
+    EXPECT_EQ(column(u"unfinished_sync"_s, u"server_id"_s), QStringList { u"other"_s });
+    EXPECT_EQ(steps,
+        (QStringList { u"hide"_s, u"pause"_s, u"clear"_s, u"reset"_s, u"remove srv"_s, u"welcome"_s, u"close"_s }));
+    flushEvents();
+    ASSERT_EQ(reloads.size(), 1);
+    EXPECT_FALSE(reloads.first().reloadOnly);
+    // The seven lines in order.
+    const QString log = logText();
+    qsizetype at = 0;
+    for (const QString& what : { u"条艺术家记录"_s, u"条专辑记录"_s, u"条歌单关联记录"_s, u"条歌单记录"_s,
+             u"个下载任务"_s, u"个文件夹记录"_s, u"条歌曲记录"_s }) {
+        const qsizetype next = log.indexOf(what, at);
+        EXPECT_GT(next, at) << what.toStdString();
+        at = std::max(at, next);
+    }
+}
+
+TEST_F(LibraryRemoval, AnotherServerLeftKeepsPlaybackAndReloads)
+{
+    storeSongs({ u"s1"_s, u"s2"_s });
+    currentId = u"elsewhere"_s;
+    remains = true;
+    runTask(deleteLibraryData(removal(), u"srv"_s, u"default"_s));
+    EXPECT_EQ(steps, (QStringList { u"hide"_s, u"remove srv"_s, u"close"_s, u"reload"_s }));
+    EXPECT_EQ(rowsAtRemoval, 0);
+    flushEvents();
+    ASSERT_EQ(reloads.size(), 1);
+    EXPECT_TRUE(reloads.first().reloadOnly);
+}
+
+TEST_F(LibraryRemoval, ADatabaseErrorKeepsTheServer)
+{
+    storeSongs({ u"s1"_s });
+    runTask(db->execute(u"DROP TABLE folder"_s));
+    EXPECT_THROW(runTask(deleteLibraryData(removal(), u"srv"_s, u"default"_s)), DatabaseError);
+    EXPECT_FALSE(steps.contains(u"remove srv"_s));
+    EXPECT_EQ(steps.first(), u"hide"_s);
+    // The hold is gone with the failed removal: the library syncs again.
+    runTask(sync->syncPlaylists(u"abcdef"_s));
+}
+
+} // namespace

@@ -1,0 +1,470 @@
+#include "core/AppNotifiers.h"
+#include "core/EventBus.h"
+#include "core/Texts.h"
+#include "shell/MenuBarModel.h"
+#include "shell/Router.h"
+#include "shell/ShortcutHandler.h"
+#include "shell/Sidebar.h"
+#include "shell/StartupCoordinator.h"
+#include "shell/Toasts.h"
+#include "support/TestLog.h"
+#include "support/TestTask.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::shared_ptr<LibraryPlaylist> playlist(const QString& id, const QString& owner)
+{
+    auto p = std::make_shared<LibraryPlaylist>(u"navidrome"_s, u"srv"_s, u"default"_s);
+    p->id = id;
+    p->name = u"List "_s + id;
+    p->owner = owner;
+    return p;
+}
+
+void flush()
+{
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+}
+
+// A router, the frame view models the sidebar reads and the sidebar itself.
+class SidebarTest : public testing::Test
+{
+protected:
+    SidebarTest()
+        : router(bus, [] { return false; }, [](const QString&) { return false; })
+        , tracker(bus)
+        , downloads(bus)
+        , presence(false)
+        , playlists(bus,
+              [this]() -> QCoro::Task<QList<std::shared_ptr<LibraryPlaylist>>> { co_return stored; })
+    {
+        SidebarModel::Sources sources;
+        sources.hasClient = [this] { return hasClient; };
+        sources.activeUser = [this] { return user; };
+        sources.showAllSongList = [this] { return showAll; };
+        sources.setShowAllSongList = [this](bool all) { showAll = all; };
+        sources.serverType = [this] { return kind; };
+        sources.directMode = [this] { return direct; };
+        sidebar = std::make_unique<SidebarModel>(tracker, router, playlists, downloads, presence, sources);
+        stored = { playlist(u"p1"_s, u"me"_s), playlist(u"p2"_s, u"other"_s), playlist(u"p3"_s, u"me"_s) };
+        playlists.loadPlaylists();
+        flush();
+        router.go(u"/"_s);
+        flush();
+    }
+
+    QString labelAt(int row) const { return sidebar->data(sidebar->index(row), SidebarModel::LabelRole).toString(); }
+    QList<int> selectedRows() const
+    {
+        QList<int> rows;
+        for (int r = 0; r < sidebar->rowCount(); ++r) {
+            if (sidebar->data(sidebar->index(r), SidebarModel::SelectedRole).toBool())
+                rows.append(r);
+        }
+        return rows;
+    }
+
+    EventBus bus;
+    Router router;
+    RouteTracker tracker;
+    DownloadBadgeViewModel downloads;
+    ServerPresenceViewModel presence;
+    QList<std::shared_ptr<LibraryPlaylist>> stored;
+    PlaylistsViewModel playlists;
+    std::unique_ptr<SidebarModel> sidebar;
+    bool hasClient = true;
+    std::optional<QString> user = u"me"_s;
+    bool showAll = false;
+    std::optional<MusicServerType> kind = MusicServerType::navidrome;
+    bool direct = false;
+};
+
+TEST(SidebarBadge, CountsUpToNinetyNine)
+{
+    EXPECT_EQ(downloadBadgeText(0), std::nullopt);
+    EXPECT_EQ(downloadBadgeText(1), u"1"_s);
+    EXPECT_EQ(downloadBadgeText(99), u"99"_s);
+    EXPECT_EQ(downloadBadgeText(100), u"99+"_s);
+}
+
+TEST_F(SidebarTest, SectionsEntriesAndOwnPlaylistsInOrder)
+{
+    setCurrentLanguage(AppLanguage::chinese);
+    EXPECT_EQ(labelAt(0), u"推荐"_s);
+    EXPECT_EQ(labelAt(1), u"音乐库"_s);
+    EXPECT_EQ(labelAt(10), u"下载管理"_s);
+    setCurrentLanguage(AppLanguage::english);
+    EXPECT_EQ(labelAt(7), u"Personal"_s);
+    // Only the user's own playlists, after the "Playlists" row.
+    ASSERT_EQ(sidebar->rowCount(), 12 + 2);
+    EXPECT_EQ(labelAt(12), u"List p1"_s);
+    EXPECT_EQ(labelAt(13), u"List p3"_s);
+    EXPECT_EQ(sidebar->sidebarIndexForRoute(), 0);
+    EXPECT_EQ(selectedRows(), QList<int> { 0 });
+
+    user.reset();
+    sidebar->toggleShowAllSongList();
+    EXPECT_EQ(sidebar->rowCount(), 12 + 3) << "all playlists";
+    showAll = true;
+    sidebar->toggleShowAllSongList();
+    EXPECT_EQ(sidebar->rowCount(), 12) << "no server, personal only: none";
+}
+
+TEST_F(SidebarTest, EntriesOpenPagesAndTheHighlightFollowsTheStack)
+{
+    sidebar->openSidebarEntry(3);
+    flush();
+    EXPECT_EQ(router.currentName(), u"albums"_s);
+    EXPECT_EQ(sidebar->sidebarIndexForRoute(), 3);
+
+    sidebar->openSidebarEntry(8);
+    flush();
+    EXPECT_EQ(router.currentName(), u"songs"_s);
+    EXPECT_EQ(sidebar->sidebarIndexForRoute(), 8);
+    EXPECT_TRUE(router.currentLocation().contains(u"type=starred_music"_s));
+    const int depth = router.depth();
+    sidebar->openSidebarEntry(8);
+    flush();
+    EXPECT_EQ(router.depth(), depth) << "the selected entry does nothing";
+    sidebar->openSidebarEntry(1);
+    flush();
+    sidebar->openSidebarEntry(7);
+    flush();
+    EXPECT_EQ(router.depth(), depth) << "headers do nothing";
+
+    // Playlist j sits at 11 + j; renumbering moves the highlight with it.
+    sidebar->openSidebarEntry(12);
+    flush();
+    EXPECT_TRUE(router.currentLocation().contains(u"id=p3"_s));
+    EXPECT_EQ(sidebar->sidebarIndexForRoute(), 12);
+    sidebar->toggleShowAllSongList();
+    flush();
+    EXPECT_EQ(sidebar->sidebarIndexForRoute(), 13);
+    sidebar->toggleShowAllSongList();
+    flush();
+    sidebar->openSidebarEntry(11);
+    flush();
+    router.push(router.currentLocation().replace(u"id=p1"_s, u"id=p2"_s));
+    flush();
+    EXPECT_EQ(sidebar->sidebarIndexForRoute(), 1) << "a playlist not listed highlights nothing";
+    EXPECT_TRUE(selectedRows().isEmpty());
+
+    router.pop();
+    flush();
+    EXPECT_EQ(sidebar->sidebarIndexForRoute(), 11) << "back returns the highlight";
+    router.push(u"/genres"_s);
+    flush();
+    EXPECT_EQ(sidebar->sidebarIndexForRoute(), 6);
+    sidebar->openSidebarEntry(0);
+    flush();
+    EXPECT_EQ(router.depth(), 1) << "Suggestion clears the stack";
+    EXPECT_FALSE(router.canPop());
+}
+
+TEST_F(SidebarTest, WithoutAServerEveryEntryShowsTheConnectLayer)
+{
+    hasClient = false;
+    for (int index : { 2, 3, 10, 11 }) {
+        presence.setShowConnectPage(false);
+        sidebar->openSidebarEntry(index);
+        EXPECT_TRUE(presence.showConnectPage()) << index;
+        EXPECT_EQ(router.depth(), 1) << index;
+    }
+    presence.setShowConnectPage(false);
+    EXPECT_FALSE(sidebar->requireClient()) << "gear and menu button";
+    EXPECT_TRUE(presence.showConnectPage());
+}
+
+TEST_F(SidebarTest, PlaylistMenuEntriesByServerKind)
+{
+    auto ids = [this] {
+        QStringList list;
+        for (const QVariant& entry : sidebar->playlistMenu())
+            list.append(entry.toMap().value(u"id"_s).toString());
+        return list;
+    };
+    EXPECT_EQ(ids(), (QStringList { u"create"_s, u"import"_s, u"showAll"_s, u"sync"_s, u"reorder"_s }));
+    kind = MusicServerType::emby;
+    direct = true;
+    EXPECT_EQ(ids(), (QStringList { u"sync"_s, u"reorder"_s }));
+    kind.reset();
+    hasClient = false;
+    EXPECT_EQ(ids(), (QStringList { u"create"_s, u"import"_s, u"showAll"_s, u"sync"_s, u"reorder"_s }))
+        << "no server counts as Subsonic";
+}
+
+// The shortcut table: (key, modifiers, repeat, text field focused, TV) -> what happens.
+TEST(Shortcuts, TableOfKeys)
+{
+    EventBus bus;
+    bool tv = false;
+    Router router(bus, [] { return false; }, [](const QString&) { return false; });
+    FlagNotifier nowPlaying(false);
+    ShortcutHandler handler(router, &nowPlaying, [&tv] { return tv; });
+
+    router.go(u"/"_s);
+    EXPECT_FALSE(handler.handleKey(Qt::Key_Left, Qt::AltModifier, false)) << "first page: nothing to pop";
+    EXPECT_FALSE(handler.handleKey(Qt::Key_Search, Qt::NoModifier, false, false)) << "key up";
+    EXPECT_TRUE(handler.handleKey(Qt::Key_Search, Qt::NoModifier, false));
+    EXPECT_EQ(router.currentLocation(), u"/search"_s);
+    EXPECT_FALSE(handler.handleKey(Qt::Key_Search, Qt::NoModifier, false)) << "only on the home page";
+
+    router.push(u"/albums"_s);
+    router.push(u"/artists"_s);
+    EXPECT_TRUE(handler.handleKey(Qt::Key_Left, Qt::AltModifier, false));
+    EXPECT_FALSE(handler.handleKey(Qt::Key_Left, Qt::AltModifier, true)) << "repeats pop nothing";
+    EXPECT_EQ(router.currentName(), u"albums"_s);
+    EXPECT_FALSE(handler.handleKey(Qt::Key_Left, Qt::NoModifier, false)) << "without Alt";
+
+    handler.setTextInputFocused(true);
+    for (int key : { int(Qt::Key_Left), int(Qt::Key_Space), int(Qt::Key_Slash) })
+        EXPECT_FALSE(handler.handleKey(key, Qt::AltModifier, false)) << key;
+    EXPECT_EQ(router.currentName(), u"albums"_s);
+    EXPECT_FALSE(nowPlaying.value());
+    handler.setTextInputFocused(false);
+
+    EXPECT_TRUE(handler.handleKey(Qt::Key_Space, Qt::AltModifier, false));
+    EXPECT_TRUE(nowPlaying.value());
+    EXPECT_TRUE(handler.handleKey(Qt::Key_Space, Qt::AltModifier, false));
+    EXPECT_TRUE(nowPlaying.value()) << "stays open";
+    EXPECT_FALSE(handler.handleKey(Qt::Key_A, Qt::AltModifier, false));
+
+    tv = true;
+    nowPlaying.setValue(false);
+    EXPECT_FALSE(handler.handleKey(Qt::Key_Left, Qt::AltModifier, false));
+    EXPECT_FALSE(handler.handleKey(Qt::Key_Space, Qt::AltModifier, false));
+    EXPECT_FALSE(nowPlaying.value());
+}
+
+TEST(MenuBar, VolumeStepsKeepTheirExactValues)
+{
+    double v = 1.0;
+    for (int i = 0; i < 10; ++i)
+        v = volumeStepDown(v);
+    EXPECT_GT(v, 0);
+    EXPECT_LT(v, 1e-15);
+    EXPECT_EQ(volumeStepDown(v), 0.0);
+    v = 0;
+    for (int i = 0; i < 10; ++i)
+        v = volumeStepUp(v);
+    EXPECT_EQ(v, 0.9999999999999999);
+    EXPECT_EQ(volumeStepUp(v), 1.0);
+}
+
+TEST(MenuBar, ActionsOnAFakePlayer)
+{
+    TimerScheduler scheduler;
+    Toasts toasts(scheduler);
+    int toggles = 0;
+    double volume = 0.5;
+    int volumeSaves = 0;
+    std::optional<PlayMode> mode;
+    bool autoWake = true;
+    int released = 0;
+    bool favourite = true;
+    std::optional<bool> refuse;
+    MenuBarModel::Actions actions;
+    actions.togglePlayPause = [&] { ++toggles; };
+    actions.volume = [&] { return volume; };
+    actions.setVolume = [&](double v) {
+        volume = v;
+        ++volumeSaves;
+    };
+    actions.playMode = [&] { return mode; };
+    actions.setPlayMode = [&](PlayMode m) { mode = m; };
+    actions.autoWakeScreen = [&] { return autoWake; };
+    actions.setAutoWakeScreen = [&](bool on) { autoWake = on; };
+    actions.releaseScreenLock = [&] { ++released; };
+    actions.toggleLikeCurrentSong = [&]() -> QCoro::Task<std::optional<bool>> {
+        if (refuse)
+            co_return std::nullopt;
+        favourite = !favourite;
+        co_return favourite;
+    };
+    MenuBarModel menus(actions, &toasts);
+
+    setCurrentLanguage(AppLanguage::english);
+    EXPECT_EQ(menus.playModeLabels(),
+        (QStringList { u"✓ Sequential Play"_s, u"\u3000 Shuffle Play"_s, u"\u3000 Single Loop"_s }))
+        << "no queue marks all";
+    menus.choosePlayMode(1);
+    EXPECT_EQ(mode, PlayMode::shuffle);
+    EXPECT_EQ(menus.playModeLabels().at(1), u"✓ Shuffle Play"_s);
+
+    menus.playPause();
+    EXPECT_EQ(toggles, 1);
+    menus.volumeUp();
+    EXPECT_DOUBLE_EQ(volume, 0.6);
+    menus.volumeDown();
+    EXPECT_EQ(volumeSaves, 2);
+
+    menus.chooseKeepScreen(true);
+    EXPECT_EQ(released, 0) << "Auto takes no lock by itself";
+    menus.chooseKeepScreen(false);
+    EXPECT_FALSE(autoWake);
+    EXPECT_EQ(released, 1);
+    setCurrentLanguage(AppLanguage::chinese);
+    EXPECT_EQ(menus.keepScreenLabels(), (QStringList { u"\u3000 自动"_s, u"✓ 关闭"_s }));
+    EXPECT_EQ(menus.text(u"playControl"_s), u"播放控制"_s);
+    setCurrentLanguage(AppLanguage::english);
+
+    menus.likeSong();
+    flush();
+    EXPECT_FALSE(favourite);
+    ASSERT_EQ(toasts.rowCount(), 1);
+    EXPECT_EQ(toasts.data(toasts.index(0), Toasts::TextRole).toString(), u"Successfully removed"_s);
+    refuse = true;
+    menus.likeSong();
+    flush();
+    EXPECT_EQ(toasts.rowCount(), 1) << "a refused change shows nothing";
+
+    // Nothing set: every action does nothing.
+    MenuBarModel empty({}, nullptr);
+    empty.playPause();
+    empty.volumeUp();
+    empty.likeSong();
+    empty.choosePlayMode(0);
+    flush();
+}
+
+// The coordinator's fakes record the order of the steps.
+class CoordinatorTest : public testing::Test
+{
+protected:
+    StartupCoordinator::Steps steps()
+    {
+        StartupCoordinator::Steps s;
+        s.loadPlaylists = [this]() -> QCoro::Task<void> {
+            calls.append(u"playlists"_s);
+            if (failing.contains(u"playlists"_s))
+                throw std::runtime_error("playlists broke");
+            co_return;
+        };
+        s.autoDownloadSongs = [this]() -> QCoro::Task<void> {
+            calls.append(u"autoDownload"_s);
+            co_return;
+        };
+        s.syncLibrary = [this]() -> QCoro::Task<void> {
+            calls.append(u"sync"_s);
+            co_return;
+        };
+        s.refreshDownloadQueue = [this]() -> QCoro::Task<void> {
+            calls.append(u"downloads"_s);
+            if (failing.contains(u"downloads"_s))
+                throw std::runtime_error("queue broke");
+            co_return;
+        };
+        s.restoreQueueAndPlayers = [this]() -> QCoro::Task<void> {
+            calls.append(u"restore"_s);
+            co_return;
+        };
+        s.autoPlayOnStart = [this] { return autoPlay; };
+        s.hasCurrentSong = [] { return true; };
+        s.askAutoPlay = [this]() -> QCoro::Task<bool> {
+            calls.append(u"ask"_s);
+            co_return answer;
+        };
+        s.play = [this] { calls.append(u"play"_s); };
+        s.resetHome = [this] { calls.append(u"resetHome"_s); };
+        s.resetPlaylists = [this] { calls.append(u"resetPlaylists"_s); };
+        s.goHome = [this] { calls.append(u"goHome"_s); };
+        s.checkServerConnection = [this]() -> QCoro::Task<void> {
+            calls.append(u"connect"_s);
+            co_return;
+        };
+        return s;
+    }
+    QList<BackgroundTaskEvent> homeEvents() const
+    {
+        QList<BackgroundTaskEvent> list;
+        for (const auto& e : events) {
+            if (e.kind == BackgroundTaskType::loadHomeData)
+                list.append(e);
+        }
+        return list;
+    }
+    void connectionEnded() { bus.fire(BackgroundTaskEvent { BackgroundTaskType::connectServer, false, true, 0 }); }
+
+    EventBus bus;
+    QStringList calls;
+    QStringList failing;
+    bool autoPlay = false;
+    bool answer = true;
+    QList<BackgroundTaskEvent> events;
+    Subscription tap = bus.on<BackgroundTaskEvent>([this](const BackgroundTaskEvent& e) { events.append(e); });
+};
+
+TEST_F(CoordinatorTest, StartsOnceAfterTheFirstEndedConnectionCheck)
+{
+    StartupCoordinator coordinator(bus, steps());
+    bus.fire(BackgroundTaskEvent { BackgroundTaskType::connectServer, true, true, 0 });
+    flush();
+    EXPECT_TRUE(calls.isEmpty()) << "a running check starts nothing";
+    connectionEnded();
+    flush();
+    EXPECT_EQ(calls, (QStringList { u"playlists"_s, u"autoDownload"_s, u"sync"_s, u"downloads"_s, u"restore"_s }));
+    ASSERT_EQ(homeEvents().size(), 2);
+    EXPECT_TRUE(homeEvents().first().running);
+    EXPECT_FALSE(homeEvents().last().running);
+    calls.clear();
+    connectionEnded();
+    flush();
+    EXPECT_TRUE(calls.isEmpty()) << "started once";
+
+    // A removed library starts over after the next check.
+    bus.fire(LibraryReloadEvent { false });
+    flush();
+    EXPECT_EQ(calls, (QStringList { u"resetHome"_s, u"resetPlaylists"_s, u"goHome"_s }));
+    EXPECT_FALSE(coordinator.started());
+    calls.clear();
+    connectionEnded();
+    flush();
+    EXPECT_TRUE(calls.contains(u"sync"_s));
+    calls.clear();
+    bus.fire(LibraryReloadEvent { true });
+    flush();
+    EXPECT_EQ(calls, (QStringList { u"playlists"_s, u"connect"_s }));
+}
+
+TEST_F(CoordinatorTest, EachFailingStepIsCaughtOnItsOwn)
+{
+    for (const QString& broken : { u"playlists"_s, u"downloads"_s }) {
+        calls.clear();
+        events.clear();
+        failing = { broken };
+        StartupCoordinator coordinator(bus, steps());
+        connectionEnded();
+        flush();
+        EXPECT_TRUE(calls.contains(u"autoDownload"_s)) << broken.toStdString();
+        EXPECT_TRUE(calls.contains(u"sync"_s)) << broken.toStdString();
+        ASSERT_EQ(homeEvents().size(), 2) << broken.toStdString();
+        EXPECT_FALSE(homeEvents().last().running) << "the loading task always ends";
+    }
+}
+
+TEST_F(CoordinatorTest, AutoPlayAsksAndPlaysOnlyWhenTheCountdownEnds)
+{
+    autoPlay = true;
+    for (const bool ranOut : { true, false }) {
+        answer = ranOut;
+        calls.clear();
+        StartupCoordinator coordinator(bus, steps());
+        connectionEnded();
+        flush();
+        EXPECT_TRUE(calls.contains(u"ask"_s));
+        EXPECT_EQ(calls.contains(u"play"_s), ranOut);
+    }
+}
+
+} // namespace
