@@ -39,9 +39,6 @@ public:
     virtual QList<PlayableDevice> playableDevices() const = 0;
     // The volume the settings and the replay gain call for now.
     virtual double effectiveVolume() const = 0;
-    // The engine's playing state, or the renderer's.
-    virtual bool isPlaying() const { return false; }
-
     PlayerEventChannel& events() { return m_events; }
 
     // Whether the player plays now; by default what it last published.
