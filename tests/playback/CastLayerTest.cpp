@@ -288,7 +288,7 @@ TEST_F(RendererPeer, LoadsPlaysPausesSeeksAndSetsTheVolume)
             },
             8s);
     };
-    EXPECT_TRUE(positionAtLeast(1s)) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(positionAtLeast(1s)) << lines.join(u'\n').toStdString() << renderer.output().constData();
 
     // The renderer stored the description as sent: the title came through as text.
     const UpnpService transport = *runTask(layer.dlnaBackend().findAvTransportService(device));
@@ -311,6 +311,8 @@ TEST_F(RendererPeer, LoadsPlaysPausesSeeksAndSetsTheVolume)
     runTask(layer.dlnaBackend().setVolume(40));
     EXPECT_EQ(runTask(layer.dlnaBackend().getVolume()), 40);
     EXPECT_TRUE(lines.filter(u"Error"_s).isEmpty()) << lines.join(u'\n').toStdString();
+    if (testing::Test::HasFailure())
+        std::fputs(renderer.output().constData(), stderr);
 }
 
 // ---- a real Cast receiver built on castv2 ----

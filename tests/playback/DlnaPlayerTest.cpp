@@ -227,6 +227,8 @@ TEST_F(DlnaPlayerFixture, MovesTheQueueOnWhenASongEndsOnARealRenderer)
     EXPECT_EQ(media.value(u"CurrentURI"_s), origin.url(u"/s1.mp3"_s)) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(waitUntil([&] { return player->positionInfo().position >= 1s; }, 5s));
     EXPECT_TRUE(player->isPlaying());
+    if (testing::Test::HasFailure())
+        std::fputs(renderer.output().constData(), stderr);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <cstdio>
+
 using namespace Qt::StringLiterals;
 
 namespace peertest {
@@ -16,15 +18,29 @@ bool rerunInPrivateNetwork()
     const QString script = u"ip link set lo up && ip link set lo multicast on && "
                            "ip route add 239.255.255.250/32 dev lo && "
                            "TOLVANE_PRIVATE_NET=1 exec \"$0\" --gtest_filter=\"$1\""_s;
-    QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(u"unshare"_s, { u"-n"_s, u"sh"_s, u"-c"_s, script, QCoreApplication::applicationFilePath(), filter });
-    const bool finished = child.waitForStarted(10000) && child.waitForFinished(180000);
-    const QByteArray output = child.readAll();
-    if (!finished)
-        child.kill();
+    // gmediarender has a threading fault of its own: on a loaded machine its
+    // state-change collector can trip an assertion and end the renderer. Such a
+    // run says nothing about the client, so it is tried again with a fresh
+    // renderer; any other failure counts.
+    QByteArray output;
+    bool finished = false;
+    int exitCode = -1;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(
+            u"unshare"_s, { u"-n"_s, u"sh"_s, u"-c"_s, script, QCoreApplication::applicationFilePath(), filter });
+        finished = child.waitForStarted(10000) && child.waitForFinished(180000);
+        output = child.readAll();
+        if (!finished)
+            child.kill();
+        exitCode = child.exitCode();
+        if (!output.contains("UPnPLastChangeCollector_finish: Assertion"))
+            break;
+        std::fprintf(stderr, "the renderer crashed by itself; trying again\n");
+    }
     EXPECT_TRUE(finished) << "the test did not finish in its network namespace";
-    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_EQ(exitCode, 0) << output.constData();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
     return true;
 }
