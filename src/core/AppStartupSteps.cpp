@@ -11,6 +11,7 @@
 #include "servers/MusicService.h"
 #include "servers/NetworkWatcher.h"
 #include "servers/RequestInspector.h"
+#include "servers/plex/PlexAccountService.h"
 
 #include <stdexcept>
 
@@ -70,8 +71,9 @@ QCoro::Task<void> AppStartupSteps::startMusicService(AppServices& services, Musi
     AppSettings& all = settings();
     if (!all.musicServerSettings)
         throw std::runtime_error("no server registry");
-    ::startMusicService(services, all.musicServerSettings.get(), [&all] { all.saveMusicServerSettings(); },
-        std::move(hooks.tokenExpired), std::move(hooks.lineChanged));
+    ::startMusicService(
+        services, all.musicServerSettings.get(), plexaccount::baseUrl(*m_store),
+        [&all] { all.saveMusicServerSettings(); }, std::move(hooks.tokenExpired), std::move(hooks.lineChanged));
     co_return;
 }
 

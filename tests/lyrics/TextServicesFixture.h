@@ -75,7 +75,7 @@ protected:
         music->applyServerSettings(&registry);
         client = std::make_shared<FakeLyricsClient>();
         client->onGetSong = [this](const QString& id) { return std::optional<Song>(client->song(id)); };
-        record->client = client;
+        record->setClient(client);
         services.setMusicService(music);
     }
 
