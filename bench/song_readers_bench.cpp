@@ -9,6 +9,10 @@
 #include <QJsonObject>
 #include <benchmark/benchmark.h>
 
+#ifdef TOLVANE_MEASURE_SIMDJSON
+#include <simdjson.h>
+#endif
+
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -239,6 +243,153 @@ void embyPageParsing(benchmark::State& state)
     state.SetItemsProcessed(read);
 }
 
+// Every value of a parsed tape, each text made a QString: the least a reader
+// of a whole page asks of it.
+qsizetype walkTape(const JsonTape::Value& value)
+{
+    switch (value.kind()) {
+    case JsonTape::Kind::object: {
+        qsizetype count = 1;
+        value.toObject().forEach([&](QByteArrayView, const JsonTape::Value& member) { count += walkTape(member); });
+        return count;
+    }
+    case JsonTape::Kind::array: {
+        qsizetype count = 1;
+        for (const JsonTape::Value element : value.toArray())
+            count += walkTape(element);
+        return count;
+    }
+    case JsonTape::Kind::string:
+        benchmark::DoNotOptimize(value.toString());
+        return 1;
+    case JsonTape::Kind::number:
+        benchmark::DoNotOptimize(value.toDouble());
+        return 1;
+    default:
+        return 1;
+    }
+}
+
+void navidromePageParsing(benchmark::State& state)
+{
+    qsizetype read = 0;
+    for (auto _ : state) {
+        for (const QByteArray& text : navidromePages()) {
+            JsonTape tape;
+            benchmark::DoNotOptimize(tape.parse(text));
+            read += pageSize;
+        }
+    }
+    state.SetItemsProcessed(read);
+}
+
+template<bool embyShape> void tapeWalk(benchmark::State& state)
+{
+    qsizetype read = 0;
+    for (auto _ : state) {
+        for (const QByteArray& text : embyShape ? embyPages() : navidromePages()) {
+            JsonTape tape;
+            if (!tape.parse(text)) {
+                state.SkipWithError("a page was refused");
+                return;
+            }
+            benchmark::DoNotOptimize(walkTape(tape.root()));
+            read += pageSize;
+        }
+    }
+    state.SetItemsProcessed(read);
+}
+
+#ifdef TOLVANE_MEASURE_SIMDJSON
+// The same pages through simdjson's on-demand reader. On demand checks only
+// what is read, so for the tape's strictness every value is visited: keys and
+// texts unescaped, numbers converted.
+template<bool makeTexts> qsizetype walkOnDemand(simdjson::ondemand::value value)
+{
+    using simdjson::ondemand::json_type;
+    json_type type;
+    if (value.type().get(type))
+        throw std::runtime_error("bad value");
+    switch (type) {
+    case json_type::object: {
+        qsizetype count = 1;
+        for (auto field : value.get_object()) {
+            std::string_view key;
+            if (field.unescaped_key().get(key))
+                throw std::runtime_error("bad key");
+            count += walkOnDemand<makeTexts>(field.value());
+        }
+        return count;
+    }
+    case json_type::array: {
+        qsizetype count = 1;
+        for (auto element : value.get_array())
+            count += walkOnDemand<makeTexts>(element.value());
+        return count;
+    }
+    case json_type::string: {
+        std::string_view text;
+        if (value.get_string().get(text))
+            throw std::runtime_error("bad text");
+        if constexpr (makeTexts)
+            benchmark::DoNotOptimize(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        return 1;
+    }
+    case json_type::number: {
+        double number;
+        if (value.get_double().get(number))
+            throw std::runtime_error("bad number");
+        benchmark::DoNotOptimize(number);
+        return 1;
+    }
+    case json_type::boolean: {
+        bool flag;
+        if (value.get_bool().get(flag))
+            throw std::runtime_error("bad boolean");
+        return 1;
+    }
+    case json_type::null:
+        if (!value.is_null())
+            throw std::runtime_error("bad null");
+        return 1;
+    }
+    return 1;
+}
+
+// The page texts with the padding simdjson reads past the end, made once: a
+// reply body would have to be copied or over-allocated the same way.
+std::vector<simdjson::padded_string> paddedPages(const std::vector<QByteArray>& texts)
+{
+    std::vector<simdjson::padded_string> pages;
+    for (const QByteArray& text : texts)
+        pages.emplace_back(text.constData(), size_t(text.size()));
+    return pages;
+}
+
+template<bool embyShape, bool makeTexts> void onDemandWalk(benchmark::State& state)
+{
+    static const std::vector<simdjson::padded_string> pages = paddedPages(embyShape ? embyPages() : navidromePages());
+    simdjson::ondemand::parser parser;
+    qsizetype read = 0;
+    for (auto _ : state) {
+        for (const simdjson::padded_string& text : pages) {
+            try {
+                simdjson::ondemand::document document = parser.iterate(text);
+                simdjson::ondemand::value root;
+                if (document.get_value().get(root))
+                    throw std::runtime_error("bad document");
+                benchmark::DoNotOptimize(walkOnDemand<makeTexts>(root));
+            } catch (const std::exception&) {
+                state.SkipWithError("a page was refused");
+                return;
+            }
+            read += pageSize;
+        }
+    }
+    state.SetItemsProcessed(read);
+}
+#endif
+
 void titleKeys(benchmark::State& state)
 {
     preparePinyinTable();
@@ -269,6 +420,15 @@ BENCHMARK(navidromeSongsThroughQtDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(navidromeOnePage);
 BENCHMARK(embyOnePage);
 BENCHMARK(embyPageParsing)->Unit(benchmark::kMillisecond);
+BENCHMARK(navidromePageParsing)->Unit(benchmark::kMillisecond);
+BENCHMARK(tapeWalk<true>)->Name("embyTapeWalk")->Unit(benchmark::kMillisecond);
+BENCHMARK(tapeWalk<false>)->Name("navidromeTapeWalk")->Unit(benchmark::kMillisecond);
+#ifdef TOLVANE_MEASURE_SIMDJSON
+BENCHMARK(onDemandWalk<true, false>)->Name("embyOnDemandWalkViews")->Unit(benchmark::kMillisecond);
+BENCHMARK(onDemandWalk<true, true>)->Name("embyOnDemandWalk")->Unit(benchmark::kMillisecond);
+BENCHMARK(onDemandWalk<false, false>)->Name("navidromeOnDemandWalkViews")->Unit(benchmark::kMillisecond);
+BENCHMARK(onDemandWalk<false, true>)->Name("navidromeOnDemandWalk")->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(titleKeys);
 
 BENCHMARK_MAIN();

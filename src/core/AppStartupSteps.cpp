@@ -12,6 +12,7 @@
 #include "servers/MusicService.h"
 #include "servers/NetworkWatcher.h"
 #include "servers/RequestInspector.h"
+#include "servers/plex/PlexAccountService.h"
 #include "shell/Shell.h"
 
 #include <QCoro/QCoroQml>
@@ -80,8 +81,9 @@ QCoro::Task<void> AppStartupSteps::startMusicService(AppServices& services, Musi
     AppSettings& all = settings();
     if (!all.musicServerSettings)
         throw std::runtime_error("no server registry");
-    ::startMusicService(services, all.musicServerSettings.get(), [&all] { all.saveMusicServerSettings(); },
-        std::move(hooks.tokenExpired), std::move(hooks.lineChanged));
+    ::startMusicService(
+        services, all.musicServerSettings.get(), plexaccount::baseUrl(*m_store),
+        [&all] { all.saveMusicServerSettings(); }, std::move(hooks.tokenExpired), std::move(hooks.lineChanged));
     co_return;
 }
 

@@ -3,7 +3,6 @@
 #include "core/Helpers.h"
 #include "core/Numbers.h"
 #include "model/ReaderFields.h"
-#include "servers/subsonic/SubsonicResponse.h"
 
 #include <cmath>
 
@@ -48,7 +47,9 @@ Album embyAlbum(const QJsonObject& item, const QString& sectionKey, const QStrin
     return albumSortKeys(album);
 }
 
-template<typename Element> Album subsonicAlbum(const Element& element, const QString& serverId)
+} // namespace
+
+Album albumFromSubsonic(const XmlElement& element, const QString& serverId)
 {
     Album album(QStringLiteral("subsonic"), serverId, defaultSectionId());
     album.id = attr(element, u"id");
@@ -69,8 +70,6 @@ template<typename Element> Album subsonicAlbum(const Element& element, const QSt
     album.songCount = numberAs<int>(strictInteger(element, u"songCount", 0), 0);
     return albumSortKeys(album);
 }
-
-} // namespace
 
 Album albumFromAudioStation(const QJsonObject& item, const QString& serverId)
 {
@@ -139,14 +138,4 @@ Album albumFromPlex(const XmlElement& item, const QString& sectionKey, const QSt
     album.createdTime = epochAttr(item, u"addedAt").value_or(now());
     album.songCount = numberAs<int>(strictInteger(item, u"leafCount", 0), 0);
     return albumSortKeys(album);
-}
-
-Album albumFromSubsonic(const subsonic::Element& item, const QString& serverId)
-{
-    return subsonicAlbum(item, serverId);
-}
-
-Album albumFromSubsonic(const XmlElement& item, const QString& serverId)
-{
-    return subsonicAlbum(item, serverId);
 }

@@ -3,7 +3,6 @@
 #include "core/Helpers.h"
 #include "core/Numbers.h"
 #include "model/ReaderFields.h"
-#include "servers/subsonic/SubsonicResponse.h"
 
 #include <cmath>
 
@@ -21,7 +20,9 @@ std::optional<int> toInt(const std::optional<qint64>& value)
     return numberAs<int>(value);
 }
 
-template<typename Element> Artist subsonicArtist(const Element& element, const QString& serverId)
+} // namespace
+
+Artist artistFromSubsonic(const XmlElement& element, const QString& serverId)
 {
     Artist artist(QStringLiteral("subsonic"), serverId, defaultSectionId());
     artist.itemId = attr(element, u"id");
@@ -33,8 +34,6 @@ template<typename Element> Artist subsonicArtist(const Element& element, const Q
     artist.starred = localDateTimeAttr(element, u"starred");
     return artist;
 }
-
-} // namespace
 
 Artist artistFromAudioStation(const QJsonObject& item, const QString& serverId)
 {
@@ -106,14 +105,4 @@ Artist artistFromPlex(const XmlElement& item, const QString& sectionKey, const Q
     if (artist.rating == 10)
         artist.starred = epochAttr(item, u"lastRatedAt");
     return artist;
-}
-
-Artist artistFromSubsonic(const subsonic::Element& item, const QString& serverId)
-{
-    return subsonicArtist(item, serverId);
-}
-
-Artist artistFromSubsonic(const XmlElement& item, const QString& serverId)
-{
-    return subsonicArtist(item, serverId);
 }

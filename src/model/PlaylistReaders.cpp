@@ -3,7 +3,6 @@
 #include "core/Helpers.h"
 #include "core/Numbers.h"
 #include "model/ReaderFields.h"
-#include "servers/subsonic/SubsonicResponse.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,7 +29,9 @@ QString jsonText(const QJsonValue& value)
     return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
 }
 
-template<typename Element> Playlist subsonicPlaylist(const Element& element, const QString& serverId)
+} // namespace
+
+Playlist playlistFromSubsonic(const XmlElement& element, const QString& serverId)
 {
     Playlist playlist(QStringLiteral("subsonic"), serverId, defaultSectionId());
     playlist.itemId = attr(element, u"id");
@@ -43,8 +44,6 @@ template<typename Element> Playlist subsonicPlaylist(const Element& element, con
     playlist.updateTime = localDateTimeAttr(element, u"changed").value_or(now());
     return playlist;
 }
-
-} // namespace
 
 Playlist playlistFromAudioStation(const QJsonObject& item, const QString& serverId, const QString& owner)
 {
@@ -103,14 +102,4 @@ Playlist playlistFromPlex(
     playlist.createTime = epochAttr(item, u"addedAt").value_or(now());
     playlist.updateTime = epochAttr(item, u"updatedAt").value_or(now());
     return playlist;
-}
-
-Playlist playlistFromSubsonic(const subsonic::Element& item, const QString& serverId)
-{
-    return subsonicPlaylist(item, serverId);
-}
-
-Playlist playlistFromSubsonic(const XmlElement& item, const QString& serverId)
-{
-    return subsonicPlaylist(item, serverId);
 }

@@ -6,10 +6,6 @@
 #include <QJsonObject>
 #include <QString>
 
-namespace subsonic {
-struct Element;
-}
-
 // The playlist Audio Station uses for the songs a user has shared.
 inline constexpr QStringView audioStationSharedSongsName = u"__SYNO_AUDIO_SHARED_SONGS__";
 
@@ -21,5 +17,4 @@ Playlist playlistFromEmby(const QJsonObject& item, const QString& serverId, cons
 Playlist playlistFromNavidrome(const QJsonObject& item, const QString& serverId);
 Playlist playlistFromPlex(
     const XmlElement& item, const QString& serverId, const QString& owner, const QString& sectionKey);
-Playlist playlistFromSubsonic(const subsonic::Element& item, const QString& serverId);
 Playlist playlistFromSubsonic(const XmlElement& item, const QString& serverId);

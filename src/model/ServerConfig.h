@@ -44,8 +44,6 @@ public:
     std::optional<QList<MSSection>> sections;
     std::optional<QString> selectedSectionKey;
 
-    // The server's client, made on first use by the client factory and kept. The
-    // client must refer back to this record without owning it.
     // The server's client, made once and kept. The pointer handed out keeps
     // this record alive as well, so whoever holds a client may use it across a
     // wait even when the record is replaced or removed meanwhile.

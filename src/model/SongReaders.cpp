@@ -5,7 +5,6 @@
 #include "lyrics/LyricConverters.h"
 #include "model/ReaderFieldsTape.h"
 #include "model/SortKeys.h"
-#include "servers/subsonic/SubsonicResponse.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -259,9 +258,7 @@ Song songFromPlexTrack(const XmlElement& track, const QString& sectionKey, const
     return song;
 }
 
-namespace {
-
-template<typename Element> Song songFromSubsonicElement(const Element& element, const QString& serverId)
+Song songFromSubsonicChild(const XmlElement& element, const QString& serverId)
 {
     Song song(QStringLiteral("subsonic"), serverId, defaultSectionId());
     song.id = attr(element, u"id");
@@ -299,18 +296,6 @@ template<typename Element> Song songFromSubsonicElement(const Element& element, 
         song.createTime = now();
     songSortKeys(song);
     return song;
-}
-
-} // namespace
-
-Song songFromSubsonicChild(const subsonic::Element& song, const QString& serverId)
-{
-    return songFromSubsonicElement(song, serverId);
-}
-
-Song songFromSubsonicChild(const XmlElement& song, const QString& serverId)
-{
-    return songFromSubsonicElement(song, serverId);
 }
 
 Song songFromSubsonicEntry(const QJsonObject& item, const QString& serverId)

@@ -10,10 +10,6 @@
 
 #include <optional>
 
-namespace subsonic {
-struct Element;
-}
-
 // One reader per server kind, each a pure function of one answer item. They
 // throw EntityReadError when the item lacks what the kind always sends or holds
 // a value of the wrong kind; readEach skips such items.
@@ -25,7 +21,6 @@ Song songFromEmbyItem(const QJsonObject& item, const QString& sectionKey, const 
 // One Track element with its Media, Part and Stream children.
 Song songFromPlexTrack(const XmlElement& track, const QString& sectionKey, const QString& serverId);
 // One song, child or entry element of a Subsonic XML answer.
-Song songFromSubsonicChild(const subsonic::Element& song, const QString& serverId);
 Song songFromSubsonicChild(const XmlElement& song, const QString& serverId);
 // One song object of a Subsonic-interface JSON answer of Navidrome.
 Song songFromSubsonicEntry(const QJsonObject& song, const QString& serverId);

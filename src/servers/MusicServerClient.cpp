@@ -4,7 +4,6 @@
 #include "core/Log.h"
 #include "core/Redact.h"
 #include "model/MusicServerSettings.h"
-#include "servers/ClientFactory.h"
 #include "servers/MusicService.h"
 
 #include <QCoro/QCoroSignal>
@@ -366,7 +365,7 @@ QCoro::Task<bool> MusicServerClient::loginWithHostSearch(std::function<QCoro::Ta
     throw *failure;
 }
 
-std::shared_ptr<MusicServerClient> createServerClient(ServerConfig &server, HttpClient *httpClient)
+std::shared_ptr<MusicServerClient> createServerClient(ServerConfig& server, const ClientContext& context)
 {
     if (server.hasClient())
         return server.client();
@@ -374,13 +373,13 @@ std::shared_ptr<MusicServerClient> createServerClient(ServerConfig &server, Http
     MusicServerType kind = server.serverType;
     if (enumIndex(kind) > enumIndex(MusicServerType::audioStation))
         kind = MusicServerType::plex;
-    const ClientMaker *maker = clientMakerFor(kind);
-    if (!maker) {
-        logWarning(u"No client for server kind %1 yet"_s.arg(enumName(kind)));
-        return nullptr;
-    }
-    server.setClient((*maker)(server, httpClient));
+    server.setClient(serverKind(kind).makeClient(server, context));
     return server.client();
+}
+
+std::shared_ptr<MusicServerClient> createServerClient(ServerConfig& server, HttpClient* httpClient)
+{
+    return createServerClient(server, ClientContext { httpClient, {} });
 }
 
 void mergeHosts(ServerConfig &server, const QList<HostInfo> &newHosts)
@@ -398,78 +397,6 @@ void mergeHosts(ServerConfig &server, const QList<HostInfo> &newHosts)
 bool sessionValid(const std::optional<QDateTime> &expiry, const QDateTime &now)
 {
     return expiry && *expiry >= now;
-}
-
-namespace {
-
-// Columns: Subsonic, Navidrome, Emby and Jellyfin, Audio Station, Plex.
-// Subsonic takes only its own list types; an order it cannot express falls
-// back to alphabeticalByName, which still lists every album.
-struct SortWords
-{
-    Sort sort;
-    const char16_t *words[5];
-};
-
-constexpr SortWords sortWordTable[] = {
-    {Sort::random, {u"random", u"random", u"Random", u"random", u"random"}},
-    {Sort::recentAdd, {u"newest", u"createdAt", u"DateCreated", u"time", u"addedAt"}},
-    {Sort::productionYear, {u"newest", u"minYear", u"PremiereDate,ProductionYear", u"year", u"year"}},
-    {Sort::recentPlay, {u"recent", u"play_date", u"DatePlayed", u"name", u"lastViewedAt"}},
-    {Sort::oftenPlay, {u"frequent", u"play_count", u"PlayCount", u"name", u"lastViewedAt"}},
-    {Sort::title, {u"alphabeticalByName", u"title", u"SortName", u"title", u"titleSort"}},
-    {Sort::album, {u"alphabeticalByName", u"album", u"Album", u"name", u"album.titleSort"}},
-    {Sort::artist, {u"alphabeticalByArtist", u"albumArtist", u"Artist", u"display_artist", u"highest"}},
-    {Sort::rating, {u"highest", u"rating", u"CommunityRating", u"avg_rating", u"ratingCount"}},
-    {Sort::starTime, {u"alphabeticalByName", u"starredAt", u"SortName", u"name", u"lastRatedAt"}},
-    {Sort::id, {u"alphabeticalByName", u"id", u"SortName", u"id", u"id"}},
-};
-
-int sortColumn(MusicServerType kind)
-{
-    switch (kind) {
-    case MusicServerType::subsonic: return 0;
-    case MusicServerType::navidrome: return 1;
-    case MusicServerType::jellyfin:
-    case MusicServerType::emby: return 2;
-    case MusicServerType::audioStation: return 3;
-    case MusicServerType::plex: break;
-    }
-    return 4;
-}
-
-} // namespace
-
-QString sortKeyParam(Sort sort, MusicServerType kind)
-{
-    for (const SortWords &row : sortWordTable) {
-        if (row.sort == sort)
-            return QString::fromUtf16(row.words[sortColumn(kind)]);
-    }
-    return QString();
-}
-
-QString sortOrderParam(const SortOption &option, MusicServerType kind)
-{
-    const bool down = option.descending;
-    switch (kind) {
-    case MusicServerType::subsonic: return down ? u"false"_s : u"true"_s;
-    case MusicServerType::navidrome:
-    case MusicServerType::audioStation: return down ? u"DESC"_s : u"ASC"_s;
-    case MusicServerType::jellyfin:
-    case MusicServerType::emby: return down ? u"Descending"_s : u"Ascending"_s;
-    case MusicServerType::plex: break;
-    }
-    return down ? u":desc"_s : u":asc"_s;
-}
-
-QString streamFormatParam(AudioFormat format, MusicServerType kind)
-{
-    if (format != AudioFormat::origin)
-        return enumName(format);
-    if (kind == MusicServerType::subsonic || kind == MusicServerType::navidrome)
-        return u"raw"_s;
-    return u"origin"_s;
 }
 
 int transcodeBitRate(AudioQuality quality)

@@ -11,6 +11,7 @@
 #include "model/Song.h"
 #include "servers/MSError.h"
 #include "servers/PagedList.h"
+#include "servers/ServerKinds.h"
 #include "servers/ServerResults.h"
 #include "servers/http/HttpClient.h"
 #include "servers/http/HttpRequest.h"
@@ -297,7 +298,9 @@ public:
 };
 
 // The server's client: the one it already holds, or a new one of its kind,
-// kept in the record. Kinds whose client is not built yet give null.
+// kept in the record.
+std::shared_ptr<MusicServerClient> createServerClient(ServerConfig& server, const ClientContext& context);
+// The same with the public Plex account service.
 std::shared_ptr<MusicServerClient> createServerClient(ServerConfig &server, HttpClient *httpClient);
 
 // Merges discovered or typed host lines into a server: discovered lines
@@ -306,10 +309,5 @@ std::shared_ptr<MusicServerClient> createServerClient(ServerConfig &server, Http
 void mergeHosts(ServerConfig &server, const QList<HostInfo> &newHosts);
 bool sessionValid(const std::optional<QDateTime> &expiry, const QDateTime &now);
 
-// The words each server kind uses for an order and its direction.
-QString sortKeyParam(Sort sort, MusicServerType kind);
-QString sortOrderParam(const SortOption &option, MusicServerType kind);
-// The "format" word of a Subsonic-interface stream request.
-QString streamFormatParam(AudioFormat format, MusicServerType kind);
 // Kilobits per second a transcode asks for.
 int transcodeBitRate(AudioQuality quality);

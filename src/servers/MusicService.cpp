@@ -7,20 +7,14 @@
 #include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
 #include "model/ServerCredential.h"
-#include "servers/ClientFactory.h"
 #include "servers/MusicServerClient.h"
-#include "servers/emby/MediaBrowserProtocol.h"
+#include "servers/ServerKinds.h"
 
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const MusicServerSettings *identityOf(const ServerCredential &credential)
-{
-    return credential.server() ? credential.server()->registry() : nullptr;
-}
 
 // The task holds the client, so it stays alive while the check runs.
 QCoro::Task<void> ensureConnectedHeld(std::shared_ptr<MusicServerClient> client)
@@ -43,93 +37,6 @@ void checkUnawaited(std::shared_ptr<MusicServerClient> client)
 }
 
 } // namespace
-
-HttpHeaders credentialHeaders(const ServerCredential &credential, MusicServerType kind)
-{
-    const MusicServerSettings *identity = identityOf(credential);
-    const MusicServerSettings empty;
-    const MusicServerSettings &device = identity ? *identity : empty;
-    HttpHeaders headers;
-    switch (kind) {
-    case MusicServerType::subsonic:
-        break;
-    case MusicServerType::navidrome:
-        if (credential.navidromeToken) {
-            headers.append({"x-nd-authorization", "Bearer " + credential.navidromeToken->token.toUtf8()});
-            headers.append({"x-nd-client-unique-id", credential.navidromeToken->id.toUtf8()});
-        }
-        break;
-    case MusicServerType::jellyfin:
-    case MusicServerType::emby:
-        headers.append({"authorization", mediabrowser::authorization(device, credential.token, kind)});
-        break;
-    case MusicServerType::audioStation: {
-        QString cookie = credential.cookies.value_or(QString());
-        if (credential.audioStationToken && credential.audioStationToken->did
-            && !cookie.contains(u"did="_s))
-            cookie = u"did="_s + *credential.audioStationToken->did + u"; "_s + cookie;
-        headers.append({"cookie", cookie.toUtf8()});
-        headers.append({QByteArray("content-type"), QByteArray("application/x-www-form-urlencoded")});
-        break;
-    }
-    case MusicServerType::plex:
-        headers.append({"X-Plex-Client-Identifier", device.deviceId.toUtf8()});
-        headers.append({QByteArray("X-Plex-Platform"), QByteArray("MacOSX")});
-        headers.append({QByteArray("X-Plex-Provides"), QByteArray("player")});
-        headers.append({"X-Plex-Product", device.clientName.toUtf8()});
-        headers.append({"X-Plex-Version", device.clientVersion.toUtf8()});
-        headers.append({"X-Plex-Device", device.device.toUtf8()});
-        headers.append({"X-Plex-Device-Name", device.deviceName.toUtf8()});
-        if (credential.token)
-            headers.append({"X-Plex-Token", credential.token->toUtf8()});
-        break;
-    }
-    // A header value is one line: nothing typed into a setting may start another.
-    for (auto &entry : headers)
-        entry.second.replace('\r', "").replace('\n', "");
-    return headers;
-}
-
-HttpFields loginBody(const ServerCredential &credential, MusicServerType kind)
-{
-    HttpFields body;
-    switch (kind) {
-    case MusicServerType::subsonic:
-    case MusicServerType::navidrome:
-        body.append({u"username"_s, credential.username});
-        body.append({u"password"_s, credential.password});
-        break;
-    case MusicServerType::jellyfin:
-    case MusicServerType::emby:
-        body.append({u"Username"_s, credential.username});
-        body.append({u"Pw"_s, credential.password});
-        break;
-    case MusicServerType::audioStation: {
-        const MusicServerSettings *identity = identityOf(credential);
-        body.append({u"account"_s, credential.username});
-        body.append({u"passwd"_s, credential.token.value_or(credential.password)});
-        body.append({u"api"_s, u"SYNO.API.Auth"_s});
-        body.append({u"session"_s, u"audiostation"_s});
-        body.append({u"version"_s, u"6"_s});
-        body.append({u"method"_s, u"login"_s});
-        body.append({u"device_name"_s, identity ? identity->deviceName : QString()});
-        body.append({u"enable_device_token"_s, u"yes"_s});
-        if (credential.otpCode)
-            body.append({u"otp_code"_s, *credential.otpCode});
-        if (credential.audioStationToken && credential.audioStationToken->did)
-            body.append({u"device_id"_s, *credential.audioStationToken->did});
-        break;
-    }
-    case MusicServerType::plex:
-        body.append({u"login"_s, credential.username});
-        body.append({u"password"_s, credential.password});
-        body.append({u"rememberMe"_s, true});
-        if (credential.otpCode)
-            body.append({u"verificationCode"_s, *credential.otpCode});
-        break;
-    }
-    return body;
-}
 
 TokenRefreshInterceptor::TokenRefreshInterceptor(std::function<void()> onTokenExpired,
                                                  HttpClientOptions repeatOptions)
@@ -209,19 +116,26 @@ MusicService::MusicService(QObject *parent)
                 onTokenExpired();
         },
         HttpClientOptions{connectTimeout}));
-    for (auto &interceptor : registeredServerInterceptors())
-        m_httpClient->addInterceptor(std::move(interceptor));
+    for (const ServerKind* kind : serverKinds()) {
+        if (kind->makeInterceptor)
+            m_httpClient->addInterceptor(kind->makeInterceptor());
+    }
     m_httpClient->addInterceptor(std::make_shared<HttpErrorLogInterceptor>());
 }
 
 MusicService::~MusicService() = default;
+
+ClientContext MusicService::clientContext() const
+{
+    return ClientContext { m_httpClient, m_plexAccountUrl };
+}
 
 void MusicService::applyServerSettings(MusicServerSettings *registry)
 {
     m_settings = registry;
     if (m_settings) {
         for (const auto &server : m_settings->servers())
-            createServerClient(*server, m_httpClient);
+            createServerClient(*server, clientContext());
     }
     m_keepAliveTimer = std::make_unique<QTimer>();
     m_keepAliveTimer->setInterval(m_keepAliveInterval);
@@ -235,7 +149,7 @@ void MusicService::keepAlive()
         return;
     for (const auto &server : m_settings->servers()) {
         const std::shared_ptr<MusicServerClient> client = server->client();
-        if (server->serverType == MusicServerType::subsonic || !client || !client->connected)
+        if (!serverKind(server->serverType).keptAlive || !client || !client->connected)
             continue;
         checkUnawaited(client);
     }
@@ -276,12 +190,12 @@ std::shared_ptr<MusicServerClient> MusicService::clientForServer(ServerConfig &s
 {
     if (m_settings && !server.registry())
         server.setRegistry(m_settings);
-    return createServerClient(server, m_httpClient);
+    return createServerClient(server, clientContext());
 }
 
 std::optional<HttpHeaders> MusicService::playbackHeaders(const MusicServerClient &client) const
 {
-    if (client.musicServerType() == MusicServerType::plex)
+    if (serverKind(client.musicServerType()).streamUrlCarriesCredential)
         return std::nullopt;
     const ServerCredential *credential = client.activeCredential();
     if (!credential)
@@ -293,8 +207,9 @@ QString MusicService::streamCacheKey(const QString &url) const
 {
     QString text = url;
     const MusicServerClient *client = currentClient();
-    if (client && client->musicServerType() == MusicServerType::audioStation) {
-        const qsizetype session = text.indexOf(u"&_sid="_s);
+    const QStringView sessionKey = client ? serverKind(client->musicServerType()).streamSessionKey : QStringView();
+    if (!sessionKey.isEmpty()) {
+        const qsizetype session = text.indexOf(sessionKey);
         if (session >= 0)
             text.truncate(session);
     }
@@ -305,13 +220,14 @@ QString MusicService::streamCacheKey(const QString &url) const
     return path + u'?' + parsed.query(QUrl::FullyEncoded);
 }
 
-std::shared_ptr<MusicService> startMusicService(AppServices &services, MusicServerSettings *registry,
-                                                std::function<void()> save, std::function<void()> tokenExpired,
-                                                std::function<void(const LineChangedEvent &)> lineChanged)
+std::shared_ptr<MusicService> startMusicService(AppServices& services, MusicServerSettings* registry,
+    QString plexAccountUrl, std::function<void()> save, std::function<void()> tokenExpired,
+    std::function<void(const LineChangedEvent&)> lineChanged)
 {
     if (registry)
         registry->onChanged = std::move(save);
     auto service = std::make_shared<MusicService>();
+    service->setPlexAccountUrl(std::move(plexAccountUrl));
     service->applyServerSettings(registry);
     service->onTokenExpired = std::move(tokenExpired);
     if (registry)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Enums.h"
+#include "servers/ServerKinds.h"
 #include "servers/http/HttpClient.h"
 #include "servers/http/HttpInterceptor.h"
 
@@ -17,12 +18,6 @@ class MusicServerClient;
 class MusicServerSettings;
 class ServerConfig;
 class ServerCredential;
-
-// The headers that identify the user to a server of this kind; the device
-// values come from the registry holding the credential's server.
-HttpHeaders credentialHeaders(const ServerCredential &credential, MusicServerType kind);
-// The login parameters of this kind, in the order the server sees them.
-HttpFields loginBody(const ServerCredential &credential, MusicServerType kind);
 
 // A 401 answer to a request that can be refreshed runs one re-login and one
 // repeat of the request, rebuilt with the new credential, through a client
@@ -58,6 +53,11 @@ public:
     ~MusicService() override;
 
     HttpClient *httpClient() const { return m_httpClient; }
+    // Where Plex accounts sign in; set before the clients are made. Empty for
+    // the public service.
+    void setPlexAccountUrl(QString url) { m_plexAccountUrl = std::move(url); }
+    // What every client this service makes is handed.
+    ClientContext clientContext() const;
     MusicServerSettings *settings() const { return m_settings; }
 
     // Called when a request met 401 and a re-login is about to run.
@@ -93,6 +93,7 @@ public:
 private:
     HttpClient *m_httpClient;
     MusicServerSettings *m_settings = nullptr;
+    QString m_plexAccountUrl;
     std::unique_ptr<QTimer> m_keepAliveTimer;
     std::chrono::milliseconds m_keepAliveInterval{60000};
 };
@@ -101,8 +102,9 @@ class AppServices;
 struct LineChangedEvent;
 
 // The start-up's music-service step: sets the registry's save callback, makes
-// the service, applies the registry, installs the token-expired and
-// line-change hooks and hands the service to the application services.
-std::shared_ptr<MusicService> startMusicService(AppServices &services, MusicServerSettings *registry,
-                                                std::function<void()> save, std::function<void()> tokenExpired,
-                                                std::function<void(const LineChangedEvent &)> lineChanged);
+// the service with the Plex account address, applies the registry, installs
+// the token-expired and line-change hooks and hands the service to the
+// application services.
+std::shared_ptr<MusicService> startMusicService(AppServices& services, MusicServerSettings* registry,
+    QString plexAccountUrl, std::function<void()> save, std::function<void()> tokenExpired,
+    std::function<void(const LineChangedEvent&)> lineChanged);

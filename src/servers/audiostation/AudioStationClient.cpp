@@ -6,10 +6,12 @@
 #include "model/AlbumReaders.h"
 #include "model/ArtistReaders.h"
 #include "model/EntityReaders.h"
+#include "model/MusicServerSettings.h"
 #include "model/PlaylistReaders.h"
+#include "model/ServerCredential.h"
 #include "model/SongReaders.h"
-#include "servers/ClientFactory.h"
 #include "servers/MusicService.h"
+#include "servers/ServerKinds.h"
 #include "servers/audiostation/AudioStationInterceptor.h"
 
 #include <QDebug>
@@ -24,11 +26,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const ClientKindRegistration clientRegistration(MusicServerType::audioStation,
-    [](ServerConfig& server, HttpClient* http) { return std::make_shared<AudioStationClient>(server, http); });
-const InterceptorRegistration interceptorRegistration(
-    InterceptorSlot::audioStation, [] { return std::make_shared<AudioStationInterceptor>(); });
 
 const QString kindName = u"audioStation"_s;
 const QString songApi = u"SYNO.AudioStation.Song"_s;
@@ -59,14 +56,72 @@ SortOption firstSort(const std::optional<QList<SortOption>>& sorts, SortOption f
     return sorts && !sorts->isEmpty() ? sorts->first() : fallback;
 }
 
+QString sortWordOf(Sort sort)
+{
+    switch (sort) {
+    case Sort::random:
+        return u"random"_s;
+    case Sort::recentAdd:
+        return u"time"_s;
+    case Sort::productionYear:
+        return u"year"_s;
+    case Sort::title:
+        return u"title"_s;
+    case Sort::artist:
+        return u"display_artist"_s;
+    case Sort::rating:
+        return u"avg_rating"_s;
+    case Sort::id:
+        return u"id"_s;
+    case Sort::recentPlay:
+    case Sort::oftenPlay:
+    case Sort::album:
+    case Sort::starTime:
+        break;
+    }
+    return u"name"_s;
+}
+
+QString directionWordOf(bool descending)
+{
+    return descending ? u"DESC"_s : u"ASC"_s;
+}
+
 QString sortWord(const SortOption& sort)
 {
-    return sortKeyParam(sort.sort, MusicServerType::audioStation);
+    return sortWordOf(sort.sort);
 }
 
 QString directionWord(const SortOption& sort)
 {
-    return sortOrderParam(sort, MusicServerType::audioStation);
+    return directionWordOf(sort.descending);
+}
+
+HttpHeaders audioStationHeaders(const ServerCredential& credential, const MusicServerSettings&)
+{
+    QString cookie = credential.cookies.value_or(QString());
+    if (credential.audioStationToken && credential.audioStationToken->did && !cookie.contains(u"did="_s))
+        cookie = u"did="_s + *credential.audioStationToken->did + u"; "_s + cookie;
+    return { { "cookie", cookie.toUtf8() },
+        { QByteArray("content-type"), QByteArray("application/x-www-form-urlencoded") } };
+}
+
+HttpFields audioStationLoginBody(const ServerCredential& credential, const MusicServerSettings& device)
+{
+    HttpFields body;
+    body.append({ u"account"_s, credential.username });
+    body.append({ u"passwd"_s, credential.token.value_or(credential.password) });
+    body.append({ u"api"_s, u"SYNO.API.Auth"_s });
+    body.append({ u"session"_s, u"audiostation"_s });
+    body.append({ u"version"_s, u"6"_s });
+    body.append({ u"method"_s, u"login"_s });
+    body.append({ u"device_name"_s, device.deviceName });
+    body.append({ u"enable_device_token"_s, u"yes"_s });
+    if (credential.otpCode)
+        body.append({ u"otp_code"_s, *credential.otpCode });
+    if (credential.audioStationToken && credential.audioStationToken->did)
+        body.append({ u"device_id"_s, *credential.audioStationToken->did });
+    return body;
 }
 
 // A favourite on this kind is a rating of 5.
@@ -106,13 +161,6 @@ bool isPlainCgiPath(const QString& path)
     return plain.match(path).hasMatch() && !path.contains(u".."_s);
 }
 
-// A directory site is a host name or address, optionally with a port.
-bool isPlainSite(const QString& site)
-{
-    static const QRegularExpression host(u"^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"_s);
-    return host.match(site).hasMatch();
-}
-
 // Percent-encoding of a URI component: letters, digits and - _ . ! ~ * ' ( )
 // stay as they are.
 QString uriComponent(const QString& text)
@@ -145,6 +193,22 @@ bool isSubsequence(const QStringList& part, const QStringList& whole)
 }
 
 } // namespace
+
+constinit const ServerKind audioStationServerKind {
+    .type = MusicServerType::audioStation,
+    .makeClient = [](ServerConfig& server, const ClientContext& context) -> std::shared_ptr<MusicServerClient> {
+        return std::make_shared<AudioStationClient>(server, context.http);
+    },
+    .makeInterceptor = []() -> std::shared_ptr<HttpInterceptor> { return std::make_shared<AudioStationInterceptor>(); },
+    .credentialHeaders = audioStationHeaders,
+    .loginBody = audioStationLoginBody,
+    .sortWord = sortWordOf,
+    .directionWord = directionWordOf,
+    .originFormat = u"origin",
+    .streamUrlCarriesCredential = false,
+    .streamSessionKey = u"&_sid=",
+    .keptAlive = true,
+};
 
 AudioStationClient::AudioStationClient(ServerConfig& server, HttpClient* httpClient)
     : MusicServerClient(server, httpClient)
@@ -366,120 +430,6 @@ QCoro::Task<bool> AudioStationClient::ensureConnected(std::optional<QString> hos
         throw *failure;
     connected = false;
     co_return co_await resolveQuickConnect();
-}
-
-QCoro::Task<bool> AudioStationClient::resolveQuickConnect()
-{
-    const std::optional<QString> qcId = requireCredential().qcId;
-    if (!isNullOrEmpty(qcId)) {
-        const std::optional<QuickConnectServerInfo> info = co_await queryQuickConnect(*qcId, directorySite());
-        if (!info)
-            co_return false;
-        QList<HostInfo> lines;
-        for (const QString& url : quickConnectHostUrls(*info))
-            lines.append(hostInfoFromUrl(url));
-        if (lines.isEmpty()) {
-            qDebug().noquote() << u"failed to get audio station info: no address for "_s + *qcId;
-            co_return false;
-        }
-        mergeHosts(server(), lines);
-    }
-    if (server().hosts.size() >= 2) {
-        const std::optional<QString> switched = co_await chooseReachableHost(pingPath());
-        if (switched) {
-            connected = true;
-            co_return true;
-        }
-    }
-    co_return false;
-}
-
-QString AudioStationClient::directorySite() const
-{
-    const QUrl directory(quickConnectDirectory);
-    return directory.port() < 0 ? directory.host() : directory.host() + u':' + QString::number(directory.port());
-}
-
-HttpRequest AudioStationClient::directoryRequest(const QString& site, const QByteArray& body)
-{
-    const QString scheme = QUrl(quickConnectDirectory).scheme();
-    HttpRequest request("POST", QUrl((scheme.isEmpty() ? u"https"_s : scheme) + u"://"_s + site + u"/Serv.php"_s));
-    request.body = body;
-    request.setHeader("content-type", "application/json");
-    request.transferTimeout = transferTimeout;
-    // The directory is not the NAS: a login there cannot answer its 401.
-    request.extras = requestExtras(false);
-    return request;
-}
-
-QCoro::Task<std::optional<QuickConnectServerInfo>> AudioStationClient::queryQuickConnect(QString id, QString site)
-{
-    const QByteArray body
-        = OrderedJson::object({ { u"version"_s, u"1"_s }, { u"id"_s, u"dsm"_s }, { u"serverID"_s, id },
-                                  { u"get_ca_fingerprints"_s, true }, { u"command"_s, u"get_server_info"_s } })
-              .toText();
-    QStringList asked;
-    QString current = site;
-    // Each answer may send the question on to another site; a loop between sites
-    // or an endless chain ends after a few hops.
-    for (int hop = 0;; ++hop) {
-        if (!isPlainSite(current)) {
-            qDebug().noquote() << u"failed to get audio station info: not a site: "_s + current;
-            co_return std::nullopt;
-        }
-        asked.append(current.toLower());
-        QuickConnectServerInfo info;
-        try {
-            const HttpResponse response = co_await httpClient()->send(directoryRequest(current, body));
-            info = QuickConnectServerInfo::fromAnswer(AudioStationInterceptor::checkAnswer(response).toObject());
-        } catch (const std::exception& error) {
-            qDebug().noquote() << u"failed to get audio station info: "_s + errorText(error);
-            co_return std::nullopt;
-        }
-        if (info.nextSite) {
-            if (asked.contains(info.nextSite->toLower())) {
-                qDebug().noquote() << u"failed to get audio station info: site asked before: "_s + *info.nextSite;
-                co_return std::nullopt;
-            }
-            if (hop >= maxQuickConnectHops) {
-                qDebug().noquote() << u"failed to get audio station info: too many sites"_s;
-                co_return std::nullopt;
-            }
-            current = *info.nextSite;
-            continue;
-        }
-        if (info.relayUrl || info.controlHost.isEmpty())
-            co_return info;
-        // Without a relay the control host opens one; the direct addresses stay
-        // worth trying when it cannot.
-        std::optional<QuickConnectServerInfo> tunnel = co_await requestQuickConnectTunnel(id, info.controlHost);
-        if (tunnel && !quickConnectHostUrls(*tunnel).isEmpty())
-            co_return tunnel;
-        co_return info;
-    }
-}
-
-QCoro::Task<std::optional<QuickConnectServerInfo>> AudioStationClient::requestQuickConnectTunnel(
-    QString id, QString controlHost)
-{
-    qDebug().noquote() << u"request audio station proxy: "_s + id;
-    if (!isPlainSite(controlHost)) {
-        qDebug().noquote() << u"failed to request audio station proxy: not a site: "_s + controlHost;
-        co_return std::nullopt;
-    }
-    const QByteArray body = OrderedJson::object(
-        { { u"command"_s, u"request_tunnel"_s }, { u"id"_s, u"dsm"_s }, { u"version"_s, u"1"_s }, { u"serverID"_s, id },
-            { u"platform"_s,
-                u"MacOSX"_s } }).toText();
-    try {
-        const HttpResponse response = co_await httpClient()->send(directoryRequest(controlHost, body));
-        const QuickConnectServerInfo info
-            = QuickConnectServerInfo::fromAnswer(AudioStationInterceptor::checkAnswer(response).toObject());
-        co_return info;
-    } catch (const std::exception& error) {
-        qDebug().noquote() << u"failed to request audio station proxy: "_s + errorText(error);
-    }
-    co_return std::nullopt;
 }
 
 QCoro::Task<MusicServerInfo> AudioStationClient::getServerInfo()

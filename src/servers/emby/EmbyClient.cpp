@@ -4,22 +4,35 @@
 #include "model/EntityReaders.h"
 #include "model/MusicServerSettings.h"
 #include "model/Playlist.h"
+#include "model/ServerCredential.h"
 #include "model/ServerFolder.h"
 #include "model/Song.h"
-#include "servers/ClientFactory.h"
+#include "servers/ServerKinds.h"
 #include "servers/emby/MediaBrowserProtocol.h"
 
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-const ClientKindRegistration registration(MusicServerType::emby, [](ServerConfig &server, HttpClient *http) {
-    return std::make_shared<EmbyClient>(server, http);
-});
-
-} // namespace
+constinit const ServerKind embyServerKind {
+    .type = MusicServerType::emby,
+    .makeClient = [](ServerConfig& server, const ClientContext& context) -> std::shared_ptr<MusicServerClient> {
+        return std::make_shared<EmbyClient>(server, context.http);
+    },
+    .makeInterceptor = nullptr,
+    .credentialHeaders =
+        [](const ServerCredential& credential, const MusicServerSettings& device) {
+            return HttpHeaders { { "authorization",
+                mediabrowser::authorization(device, credential.token, MusicServerType::emby) } };
+        },
+    .loginBody = mediabrowser::loginBody,
+    .sortWord = mediabrowser::sortKey,
+    .directionWord = mediabrowser::sortOrder,
+    .originFormat = u"origin",
+    .streamUrlCarriesCredential = false,
+    .streamSessionKey = {},
+    .keptAlive = true,
+};
 
 const MediaBrowserDialect &EmbyClient::embyDialect()
 {

@@ -1,6 +1,7 @@
 #include "servers/emby/MediaBrowserProtocol.h"
 
 #include "model/MusicServerSettings.h"
+#include "model/ServerCredential.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -66,6 +67,11 @@ HttpQuery authorizationQuery(const MusicServerSettings &identity, const std::opt
     if (token)
         query.append({u"Token"_s, withoutControls(*token)});
     return query;
+}
+
+HttpFields loginBody(const ServerCredential& credential, const MusicServerSettings&)
+{
+    return { { u"Username"_s, credential.username }, { u"Pw"_s, credential.password } };
 }
 
 QString sortKey(Sort sort)

@@ -10,6 +10,7 @@
 #include <optional>
 
 class MusicServerSettings;
+class ServerCredential;
 
 // The request words Emby and Jellyfin share: the "MediaBrowser" identity they
 // both read, sort words, the playlist rename body, stream bit rates and the
@@ -27,6 +28,9 @@ QByteArray authorization(const MusicServerSettings &identity, const std::optiona
 // The same identity as query parameters, for the one request that cannot carry
 // the header (the Emby subtitle stream); the first key keeps the scheme word.
 HttpQuery authorizationQuery(const MusicServerSettings &identity, const std::optional<QString> &token);
+
+// The login body both servers take.
+HttpFields loginBody(const ServerCredential& credential, const MusicServerSettings& device);
 
 // "SortBy" word of a list order.
 QString sortKey(Sort sort);

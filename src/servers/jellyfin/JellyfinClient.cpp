@@ -2,18 +2,31 @@
 
 #include "lyrics/LyricConverters.h"
 #include "model/Playlist.h"
-#include "servers/ClientFactory.h"
+#include "model/ServerCredential.h"
+#include "servers/ServerKinds.h"
 #include "servers/emby/MediaBrowserProtocol.h"
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-const ClientKindRegistration registration(MusicServerType::jellyfin, [](ServerConfig &server, HttpClient *http) {
-    return std::make_shared<JellyfinClient>(server, http);
-});
-
-} // namespace
+constinit const ServerKind jellyfinServerKind {
+    .type = MusicServerType::jellyfin,
+    .makeClient = [](ServerConfig& server, const ClientContext& context) -> std::shared_ptr<MusicServerClient> {
+        return std::make_shared<JellyfinClient>(server, context.http);
+    },
+    .makeInterceptor = nullptr,
+    .credentialHeaders =
+        [](const ServerCredential& credential, const MusicServerSettings& device) {
+            return HttpHeaders { { "authorization",
+                mediabrowser::authorization(device, credential.token, MusicServerType::jellyfin) } };
+        },
+    .loginBody = mediabrowser::loginBody,
+    .sortWord = mediabrowser::sortKey,
+    .directionWord = mediabrowser::sortOrder,
+    .originFormat = u"origin",
+    .streamUrlCarriesCredential = false,
+    .streamSessionKey = {},
+    .keptAlive = true,
+};
 
 const MediaBrowserDialect &JellyfinClient::jellyfinDialect()
 {

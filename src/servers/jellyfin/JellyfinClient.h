@@ -22,3 +22,7 @@ protected:
     HttpRequest libraryViewsRequest() override;
     QString datePlayedText(qint64 timeMs) const override;
 };
+
+struct ServerKind;
+// The kind's record, for the kind table.
+extern const ServerKind jellyfinServerKind;

@@ -12,8 +12,8 @@
 #include "model/PlaylistReaders.h"
 #include "model/Song.h"
 #include "model/SongReaders.h"
-#include "servers/ClientFactory.h"
 #include "servers/MusicService.h"
+#include "servers/ServerKinds.h"
 #include "servers/navidrome/NavidromeErrorInterceptor.h"
 #include "servers/subsonic/SubsonicAuth.h"
 #include "servers/subsonic/SubsonicProtocol.h"
@@ -28,10 +28,44 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const ClientKindRegistration clientRegistration(MusicServerType::navidrome,
-    [](ServerConfig& server, HttpClient* http) { return std::make_shared<NavidromeClient>(server, http); });
-const InterceptorRegistration interceptorRegistration(
-    InterceptorSlot::navidromeErrors, [] { return std::make_shared<NavidromeErrorInterceptor>(); });
+QString sortWord(Sort sort)
+{
+    switch (sort) {
+    case Sort::random:
+        return u"random"_s;
+    case Sort::recentAdd:
+        return u"createdAt"_s;
+    case Sort::productionYear:
+        return u"minYear"_s;
+    case Sort::recentPlay:
+        return u"play_date"_s;
+    case Sort::oftenPlay:
+        return u"play_count"_s;
+    case Sort::title:
+        return u"title"_s;
+    case Sort::album:
+        return u"album"_s;
+    case Sort::artist:
+        return u"albumArtist"_s;
+    case Sort::rating:
+        return u"rating"_s;
+    case Sort::starTime:
+        return u"starredAt"_s;
+    case Sort::id:
+        break;
+    }
+    return u"id"_s;
+}
+
+HttpHeaders navidromeHeaders(const ServerCredential& credential, const MusicServerSettings&)
+{
+    HttpHeaders headers;
+    if (credential.navidromeToken) {
+        headers.append({ "x-nd-authorization", "Bearer " + credential.navidromeToken->token.toUtf8() });
+        headers.append({ "x-nd-client-unique-id", credential.navidromeToken->id.toUtf8() });
+    }
+    return headers;
+}
 
 QString number(qint64 value)
 {
@@ -110,6 +144,23 @@ Artist placeholderArtist(const QString& artistId, const QString& serverId)
 }
 
 } // namespace
+
+constinit const ServerKind navidromeServerKind {
+    .type = MusicServerType::navidrome,
+    .makeClient = [](ServerConfig& server, const ClientContext& context) -> std::shared_ptr<MusicServerClient> {
+        return std::make_shared<NavidromeClient>(server, context.http);
+    },
+    .makeInterceptor
+    = []() -> std::shared_ptr<HttpInterceptor> { return std::make_shared<NavidromeErrorInterceptor>(); },
+    .credentialHeaders = navidromeHeaders,
+    .loginBody = subsonicLoginBody,
+    .sortWord = sortWord,
+    .directionWord = [](bool descending) { return descending ? u"DESC"_s : u"ASC"_s; },
+    .originFormat = u"raw",
+    .streamUrlCarriesCredential = false,
+    .streamSessionKey = {},
+    .keptAlive = true,
+};
 
 NavidromeClient::NavidromeClient(ServerConfig& server, HttpClient* httpClient)
     : MusicServerClient(server, httpClient)

@@ -26,9 +26,8 @@ std::optional<QString> acceptedBaseUrl(const QString& text)
     return accepted;
 }
 
-QString baseUrl()
+QString baseUrl(const PreferencesStore& store)
 {
-    const PreferencesStore store(PreferencesStore::defaultFilePath());
     const std::optional<QString> stored = store.readText(settingKey.toString());
     if (!stored)
         return defaultBaseUrl.toString();

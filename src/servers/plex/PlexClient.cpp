@@ -10,10 +10,12 @@
 #include "model/MusicServerSettings.h"
 #include "model/PlaylistReaders.h"
 #include "model/SectionReaders.h"
+#include "model/ServerCredential.h"
 #include "model/SongReaders.h"
-#include "servers/ClientFactory.h"
 #include "servers/MusicService.h"
+#include "servers/ServerKinds.h"
 #include "servers/plex/PlexAccountService.h"
+#include "servers/plex/PlexErrorInterceptor.h"
 
 #include <QDebug>
 
@@ -23,9 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const ClientKindRegistration registration(MusicServerType::plex,
-    [](ServerConfig& server, HttpClient* http) { return std::make_shared<PlexClient>(server, http); });
 
 const QString libraryIdentifier = u"com.plexapp.plugins.library"_s;
 
@@ -55,14 +54,64 @@ HttpQuery itemQuery(int count)
     return query;
 }
 
-// Agents that describe files or pictures rather than whole artists.
-const QStringList hiddenAgents {
-    u"com.plexapp.agents.localmedia"_s,
-    u"com.plexapp.agents.fanarttv"_s,
-    u"com.plexapp.agents.htbackdrops"_s,
-    u"org.musicbrainz.agents.music"_s,
-    u"tv.plex.agents.music"_s,
-};
+QString sortWord(Sort sort)
+{
+    switch (sort) {
+    case Sort::random:
+        return u"random"_s;
+    case Sort::recentAdd:
+        return u"addedAt"_s;
+    case Sort::productionYear:
+        return u"year"_s;
+    case Sort::recentPlay:
+    case Sort::oftenPlay:
+        return u"lastViewedAt"_s;
+    case Sort::title:
+        return u"titleSort"_s;
+    case Sort::album:
+        return u"album.titleSort"_s;
+    case Sort::artist:
+        return u"highest"_s;
+    case Sort::rating:
+        return u"ratingCount"_s;
+    case Sort::starTime:
+        return u"lastRatedAt"_s;
+    case Sort::id:
+        break;
+    }
+    return u"id"_s;
+}
+
+QString directionWord(bool descending)
+{
+    return descending ? u":desc"_s : u":asc"_s;
+}
+
+HttpHeaders plexHeaders(const ServerCredential& credential, const MusicServerSettings& device)
+{
+    HttpHeaders headers;
+    headers.append({ "X-Plex-Client-Identifier", device.deviceId.toUtf8() });
+    headers.append({ QByteArray("X-Plex-Platform"), QByteArray("MacOSX") });
+    headers.append({ QByteArray("X-Plex-Provides"), QByteArray("player") });
+    headers.append({ "X-Plex-Product", device.clientName.toUtf8() });
+    headers.append({ "X-Plex-Version", device.clientVersion.toUtf8() });
+    headers.append({ "X-Plex-Device", device.device.toUtf8() });
+    headers.append({ "X-Plex-Device-Name", device.deviceName.toUtf8() });
+    if (credential.token)
+        headers.append({ "X-Plex-Token", credential.token->toUtf8() });
+    return headers;
+}
+
+HttpFields plexLoginBody(const ServerCredential& credential, const MusicServerSettings&)
+{
+    HttpFields body;
+    body.append({ u"login"_s, credential.username });
+    body.append({ u"password"_s, credential.password });
+    body.append({ u"rememberMe"_s, true });
+    if (credential.otpCode)
+        body.append({ u"verificationCode"_s, *credential.otpCode });
+    return body;
+}
 
 QString sortParameter(const std::optional<QList<SortOption>>& sorts)
 {
@@ -70,7 +119,7 @@ QString sortParameter(const std::optional<QList<SortOption>>& sorts)
         = sorts && !sorts->isEmpty() ? *sorts : QList<SortOption> { SortOption { Sort::recentAdd, true } };
     QStringList terms;
     for (const SortOption& option : options)
-        terms.append(sortKeyParam(option.sort, MusicServerType::plex) + sortOrderParam(option, MusicServerType::plex));
+        terms.append(sortWord(option.sort) + directionWord(option.descending));
     return terms.join(u',');
 }
 
@@ -107,9 +156,26 @@ template<typename T> PagedList<T> emptyPage(int page, int pageSize, std::optiona
 
 } // namespace
 
-PlexClient::PlexClient(ServerConfig& server, HttpClient* httpClient)
+constinit const ServerKind plexServerKind {
+    .type = MusicServerType::plex,
+    .makeClient = [](ServerConfig& server, const ClientContext& context) -> std::shared_ptr<MusicServerClient> {
+        return std::make_shared<PlexClient>(server, context.http,
+            context.plexAccountUrl.isEmpty() ? plexaccount::defaultBaseUrl.toString() : context.plexAccountUrl);
+    },
+    .makeInterceptor = []() -> std::shared_ptr<HttpInterceptor> { return std::make_shared<PlexErrorInterceptor>(); },
+    .credentialHeaders = plexHeaders,
+    .loginBody = plexLoginBody,
+    .sortWord = sortWord,
+    .directionWord = directionWord,
+    .originFormat = u"origin",
+    .streamUrlCarriesCredential = true,
+    .streamSessionKey = {},
+    .keptAlive = true,
+};
+
+PlexClient::PlexClient(ServerConfig& server, HttpClient* httpClient, QString accountUrl)
     : MusicServerClient(server, httpClient)
-    , accountServiceUrl(plexaccount::baseUrl())
+    , accountServiceUrl(std::move(accountUrl))
 {
 }
 
@@ -150,172 +216,6 @@ QString PlexClient::ownerName() const
     return credential ? credential->username : server().username;
 }
 
-// Account service.
-
-HttpRequest PlexClient::accountRequest(
-    QByteArray method, const QString& path, const ServerCredential& credential, HttpQuery query) const
-{
-    HttpRequest request(std::move(method), QUrl(accountServiceUrl + path), std::move(query));
-    request.transferTimeout = transferTimeout;
-    // The account service alone is sent the account token.
-    for (const auto& [name, value] : credentialHeaders(credential, MusicServerType::plex))
-        request.setHeader(name, value);
-    return request;
-}
-
-QCoro::Task<void> PlexClient::signIn(HttpClient& http, RequestExtras extras)
-{
-    const std::shared_ptr<ServerCredential> credential = server().activeCredential();
-    if (!credential)
-        throw HttpError(MSErrorInfo(MSExceptionType::missingParameter), HttpRequest("POST", QUrl(accountServiceUrl)),
-            u"No account for this server"_s);
-    HttpRequest request = accountRequest("POST", u"api/v2/users/signin"_s, *credential);
-    OrderedJson body = OrderedJson::object();
-    for (const auto& [key, value] : loginBody(*credential, MusicServerType::plex)) {
-        if (value.typeId() == QMetaType::Bool)
-            body.insert(key, value.toBool());
-        else
-            body.insert(key, value.toString());
-    }
-    request.body = body.toText();
-    request.setHeader("content-type", "application/json");
-    request.extras = std::move(extras);
-
-    const HttpResponse response = co_await http.send(std::move(request));
-    const XmlAnswer answer = readAnswer(response);
-    PlexUser user = readOrFail(response, [&] { return plexUserFromXml(answer.root); });
-    credential->token = user.authToken;
-    m_plexUser = std::move(user);
-    server().notifyChanged();
-}
-
-QCoro::Task<QList<PlexResource>> PlexClient::fetchResources(HttpClient& http, RequestExtras extras, HttpRequest* sent)
-{
-    const std::shared_ptr<ServerCredential> credential = server().activeCredential();
-    if (!credential)
-        throw HttpError(MSErrorInfo(MSExceptionType::missingParameter), HttpRequest("GET", QUrl(accountServiceUrl)),
-            u"No account for this server"_s);
-    const HttpQuery query { { u"includeHttps"_s, u"1"_s }, { u"includeRelay"_s, u"1"_s } };
-    HttpRequest request = accountRequest("GET", u"api/v2/resources"_s, *credential, query);
-    request.extras = std::move(extras);
-    if (sent)
-        *sent = request;
-    const HttpResponse response = co_await http.send(std::move(request));
-    const XmlAnswer answer = readAnswer(response);
-    const QList<PlexResource> all = readOrFail(response, [&] { return plexResourcesIn(answer.root); });
-    QList<PlexResource> servers;
-    for (const PlexResource& resource : all) {
-        if (resource.provides.contains(u"server"_s))
-            servers.append(resource);
-    }
-    co_return servers;
-}
-
-QCoro::Task<bool> PlexClient::login()
-{
-    if (!activeCredential())
-        throw HttpError(MSErrorInfo(MSExceptionType::missingParameter), HttpRequest("POST", QUrl(accountServiceUrl)),
-            u"No account for this server"_s);
-    // Only the kind, so the Plex error stage reads the failure and a refused
-    // sign-in is never answered by another sign-in.
-    RequestExtras extras;
-    extras.type = enumName(MusicServerType::plex);
-    co_await signIn(*httpClient(), extras);
-    if (!server().hosts.isEmpty() && server().plexResources)
-        co_return true;
-
-    HttpRequest sent;
-    const QList<PlexResource> resources = co_await fetchResources(*httpClient(), extras, &sent);
-    if (resources.isEmpty())
-        co_return false;
-    server().plexResources = resources;
-    if (!server().selectedPlexResourceName)
-        server().selectedPlexResourceName = resources.first().name;
-    throw HttpError(MSErrorInfo(MSExceptionType::pleaseSelectPlexServer), sent,
-        MSErrorInfo::defaultMessage(MSExceptionType::pleaseSelectPlexServer));
-}
-
-QCoro::Task<void> PlexClient::refreshAccessTokens(HttpClient& http)
-{
-    if (!server().plexResources || server().plexResources->isEmpty())
-        co_return;
-    std::optional<QList<PlexResource>> fresh;
-    try {
-        const RequestExtras noExtras;
-        fresh = co_await fetchResources(http, noExtras);
-    } catch (const std::exception& error) {
-        logDebug(u"Plex resources not refreshed: "_s + redact(errorText(error)));
-        co_return;
-    }
-    if (!server().plexResources)
-        co_return;
-    bool changed = false;
-    for (PlexResource& stored : *server().plexResources) {
-        for (const PlexResource& read : *fresh) {
-            const bool same = stored.clientIdentifier.isEmpty() ? read.name == stored.name
-                                                                : read.clientIdentifier == stored.clientIdentifier;
-            if (same && read.accessToken != stored.accessToken) {
-                stored.accessToken = read.accessToken;
-                changed = true;
-            }
-        }
-    }
-    if (changed)
-        server().notifyChanged();
-}
-
-QCoro::Task<bool> PlexClient::authenticate()
-{
-    if (!activeCredential())
-        co_return false;
-    HttpClient plain;
-    const RequestExtras noExtras;
-    co_await signIn(plain, noExtras);
-    // A media server shared with this account takes its own token, which a new
-    // sign-in may have replaced as well.
-    co_await refreshAccessTokens(plain);
-    co_return true;
-}
-
-QCoro::Task<bool> PlexClient::ensureConnected(std::optional<QString> host)
-{
-    if (!activeCredential())
-        co_return false;
-    if (host) {
-        try {
-            co_await httpClient()->send(newRequestAt(*host, "GET", QString()));
-            co_return true;
-        } catch (...) {
-            co_return false;
-        }
-    }
-
-    if (!server().selectedPlexResource()) {
-        try {
-            co_await login();
-        } catch (const std::exception& error) {
-            qDebug().noquote() << u"loginError: "_s + errorText(error);
-        }
-    }
-    const std::optional<PlexResource> resource = server().selectedPlexResource();
-    if (!resource)
-        co_return false;
-
-    QList<HostInfo> derived;
-    for (const QString& url : buildPlexHostUrls(*resource))
-        derived.append(HostInfo { url, false });
-    const QList<HostInfo> before = server().hosts;
-    mergeHosts(server(), derived);
-    if (server().hosts != before)
-        server().notifyChanged();
-
-    const std::optional<QString> reached = co_await chooseReachableHost(QString());
-    if (!reached)
-        co_return false;
-    connected = true;
-    co_return true;
-}
-
 // Media server requests.
 
 void PlexClient::failUnreadable(const HttpResponse& response, const QString& detail) const
@@ -323,17 +223,6 @@ void PlexClient::failUnreadable(const HttpResponse& response, const QString& det
     logDebug(u"plex: unreadable answer of %1: %2"_s.arg(redactUrl(response.request.url), detail));
     throw HttpError(MSErrorInfo(MSExceptionType::responseParseError), response.request,
         MSErrorInfo::defaultMessage(MSExceptionType::responseParseError), response);
-}
-
-template<typename Fn> auto PlexClient::readOrFail(const HttpResponse& response, Fn&& read) const -> decltype(read())
-{
-    try {
-        return read();
-    } catch (const EntityReadError& error) {
-        failUnreadable(response, error.message());
-    } catch (const std::invalid_argument& error) {
-        failUnreadable(response, QString::fromUtf8(error.what()));
-    }
 }
 
 PlexClient::XmlAnswer PlexClient::readAnswer(HttpResponse response) const
@@ -845,48 +734,6 @@ QCoro::Task<QList<LyricsInfo>> PlexClient::listLyricCandidates(LyricQuery query)
             candidates.append(std::move(*candidate));
     }
     co_return candidates;
-}
-
-// Metadata matching.
-
-QCoro::Task<QList<PlexAgent>> PlexClient::listAgents()
-{
-    if (m_agents) {
-        const QList<PlexAgent> cached = *m_agents;
-        co_return cached;
-    }
-    const std::optional<QString> token = mediaServerToken();
-    const HttpQuery params { { u"X-Plex-Token"_s, token.value_or(QString()) } };
-    HttpRequest request = newRequest("GET", u"system/agents/com.plexapp.agents.none/config/8"_s, params);
-    // This one request carries its identity in the query only.
-    request.headers.clear();
-    const XmlAnswer answer = co_await fetch(std::move(request));
-    QList<PlexAgent> agents;
-    for (const XmlElement& item : answer.root.children) {
-        PlexAgent agent = plexAgentFromXml(item);
-        if (!hiddenAgents.contains(agent.identifier))
-            agents.append(std::move(agent));
-    }
-    m_agents = agents;
-    co_return agents;
-}
-
-QCoro::Task<QList<PlexMatch>> PlexClient::listMatches(QString agent, QString itemId)
-{
-    const HttpQuery params { { u"manual"_s, u"0"_s }, { u"agent"_s, agent } };
-    const XmlAnswer answer = co_await get(u"library/metadata/"_s + encodeUrlPart(itemId) + u"/matches"_s, params);
-    QList<PlexMatch> matches;
-    for (const XmlElement& item : answer.root.children)
-        matches.append(readOrFail(answer.response, [&] { return plexMatchFromXml(item); }));
-    co_return matches;
-}
-
-QCoro::Task<bool> PlexClient::matchMetadata(QString guid, QString itemId, QString name)
-{
-    const HttpQuery params { { u"name"_s, name }, { u"guid"_s, guid } };
-    const HttpResponse response = co_await httpClient()->send(
-        newRequest("PUT", u"library/metadata/"_s + encodeUrlPart(itemId) + u"/match"_s, params));
-    co_return response.statusCode == 200;
 }
 
 // Media URLs. They carry the token in their query because the player and the

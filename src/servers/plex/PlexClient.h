@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/EntityReaders.h"
 #include "model/XmlElement.h"
 #include "servers/MusicServerClient.h"
 #include "servers/plex/PlexRecords.h"
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <stdexcept>
 
 // A Plex server, reached through the user's Plex account: the account service
 // signs the user in and lists the media servers ("resources") the account can
@@ -22,10 +24,10 @@ class PlexClient : public MusicServerClient, public FolderBrowser, public ItemDe
 {
     Q_OBJECT
 public:
-    PlexClient(ServerConfig& server, HttpClient* httpClient);
+    // `accountUrl` is the account service's base address, ending with "/".
+    PlexClient(ServerConfig& server, HttpClient* httpClient, QString accountUrl);
 
-    // The account service's base address, ending with "/"; read from the
-    // preferences when the client is made.
+    // The account service's base address, ending with "/".
     QString accountServiceUrl;
 
     MusicServerType musicServerType() const override { return MusicServerType::plex; }
@@ -129,3 +131,18 @@ private:
     std::optional<PlexUser> m_plexUser;
     std::optional<QList<PlexAgent>> m_agents;
 };
+
+template<typename Fn> auto PlexClient::readOrFail(const HttpResponse& response, Fn&& read) const -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const EntityReadError& error) {
+        failUnreadable(response, error.message());
+    } catch (const std::invalid_argument& error) {
+        failUnreadable(response, QString::fromUtf8(error.what()));
+    }
+}
+
+struct ServerKind;
+// The kind's record, for the kind table.
+extern const ServerKind plexServerKind;

@@ -2,16 +2,12 @@
 
 #include "core/Redact.h"
 #include "model/XmlElement.h"
-#include "servers/ClientFactory.h"
 
 #include <QDebug>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const InterceptorRegistration registration(
-    InterceptorSlot::plexErrors, [] { return std::make_shared<PlexErrorInterceptor>(); });
 
 constexpr QStringView twoFactorCode = u"1029";
 

@@ -70,3 +70,8 @@ QString subsonicRatingId(const ItemTarget& target)
 {
     return target.id ? *target.id : target.albumId ? *target.albumId : target.artistId.value_or(QString());
 }
+
+HttpFields subsonicLoginBody(const ServerCredential& credential, const MusicServerSettings&)
+{
+    return { { u"username"_s, credential.username }, { u"password"_s, credential.password } };
+}

@@ -7,7 +7,11 @@ struct ItemTarget;
 
 #include <QStringList>
 
+class MusicServerSettings;
 class ServerCredential;
+
+// The user name and password, as Subsonic and Navidrome take them.
+HttpFields subsonicLoginBody(const ServerCredential& credential, const MusicServerSettings& device);
 
 // The authentication query of one Subsonic-interface request, built anew for
 // every request and URL so that no salt is used twice.

@@ -13,7 +13,7 @@
 #include "model/PlaylistReaders.h"
 #include "model/Song.h"
 #include "model/SongReaders.h"
-#include "servers/ClientFactory.h"
+#include "servers/ServerKinds.h"
 #include "servers/subsonic/SubsonicAuth.h"
 #include "servers/subsonic/SubsonicProtocol.h"
 #include "servers/subsonic/SubsonicResponseInterceptor.h"
@@ -27,10 +27,32 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const ClientKindRegistration clientRegistration(MusicServerType::subsonic,
-    [](ServerConfig& server, HttpClient* http) { return std::make_shared<SubsonicClient>(server, http); });
-const InterceptorRegistration interceptorRegistration(
-    InterceptorSlot::subsonicReplies, [] { return std::make_shared<SubsonicResponseInterceptor>(); });
+// Subsonic takes only its own list types; an order it cannot express falls
+// back to alphabeticalByName, which still lists every album.
+QString sortWord(Sort sort)
+{
+    switch (sort) {
+    case Sort::random:
+        return u"random"_s;
+    case Sort::recentAdd:
+    case Sort::productionYear:
+        return u"newest"_s;
+    case Sort::recentPlay:
+        return u"recent"_s;
+    case Sort::oftenPlay:
+        return u"frequent"_s;
+    case Sort::artist:
+        return u"alphabeticalByArtist"_s;
+    case Sort::rating:
+        return u"highest"_s;
+    case Sort::title:
+    case Sort::album:
+    case Sort::starTime:
+    case Sort::id:
+        break;
+    }
+    return u"alphabeticalByName"_s;
+}
 
 int wholeNumber(const std::optional<QString>& text)
 {
@@ -44,7 +66,7 @@ QString number(qint64 value)
 
 const QString kindName = QStringLiteral("subsonic");
 
-Genre genreFromSubsonic(const subsonic::Element& element, const QString& serverId)
+Genre genreFromSubsonic(const XmlElement& element, const QString& serverId)
 {
     Genre genre(kindName, serverId, defaultSectionId());
     genre.id = element.text;
@@ -63,6 +85,25 @@ Artist placeholderArtist(const QString& artistId, const QString& serverId)
 }
 
 } // namespace
+
+constinit const ServerKind subsonicServerKind {
+    .type = MusicServerType::subsonic,
+    .makeClient = [](ServerConfig& server, const ClientContext& context) -> std::shared_ptr<MusicServerClient> {
+        return std::make_shared<SubsonicClient>(server, context.http);
+    },
+    .makeInterceptor
+    = []() -> std::shared_ptr<HttpInterceptor> { return std::make_shared<SubsonicResponseInterceptor>(); },
+    // Authentication travels in the query.
+    .credentialHeaders = [](const ServerCredential&, const MusicServerSettings&) { return HttpHeaders(); },
+    .loginBody = subsonicLoginBody,
+    .sortWord = sortWord,
+    .directionWord = [](bool descending) { return descending ? u"false"_s : u"true"_s; },
+    .originFormat = u"raw",
+    .streamUrlCarriesCredential = false,
+    .streamSessionKey = {},
+    // Its calls carry the login each time: there is no session to keep.
+    .keptAlive = false,
+};
 
 SubsonicClient::SubsonicClient(ServerConfig& server, HttpClient* httpClient)
     : MusicServerClient(server, httpClient)
@@ -134,7 +175,7 @@ QCoro::Task<SubsonicResponse> SubsonicClient::call(QString method, HttpQuery key
     co_return co_await send(restRequest(method, std::move(keys), place));
 }
 
-QList<Song> SubsonicClient::songsOf(const std::optional<subsonic::Element>& element, QStringView childName) const
+QList<Song> SubsonicClient::songsOf(const std::optional<XmlElement>& element, QStringView childName) const
 {
     QList<Song> songs;
     if (!element)
@@ -142,7 +183,7 @@ QList<Song> SubsonicClient::songsOf(const std::optional<subsonic::Element>& elem
     const QString serverId = serverIdText();
     // A malformed item is logged and left out rather than hiding the good ones.
     songs = readEach(element->childrenNamed(childName),
-        [&](const subsonic::Element& song) { return songFromSubsonicChild(song, serverId); });
+        [&](const XmlElement& song) { return songFromSubsonicChild(song, serverId); });
     return songs;
 }
 
@@ -371,8 +412,8 @@ QCoro::Task<PagedList<Album>> SubsonicClient::listAlbums(AlbumListQuery query)
     // An empty page may arrive as an element without children.
     if (reply.element) {
         const QString serverId = serverIdText();
-        list.items = readEach(reply.element->children,
-            [&](const subsonic::Element& album) { return albumFromSubsonic(album, serverId); });
+        list.items = readEach(
+            reply.element->children, [&](const XmlElement& album) { return albumFromSubsonic(album, serverId); });
     }
     co_return list;
 }
@@ -385,7 +426,7 @@ QCoro::Task<QList<Album>> SubsonicClient::artistAlbums(QString artistId)
     if (reply.element) {
         const QString serverId = serverIdText();
         albums = readEach(reply.element->childrenNamed(u"album"),
-            [&](const subsonic::Element& album) { return albumFromSubsonic(album, serverId); });
+            [&](const XmlElement& album) { return albumFromSubsonic(album, serverId); });
     }
     co_return albums;
 }
@@ -411,9 +452,9 @@ QCoro::Task<PagedList<Artist>> SubsonicClient::listArtists(ArtistListQuery query
     const SubsonicResponse reply = co_await call(musicTag ? u"getIndexes"_s : u"getArtists"_s);
     if (reply.element) {
         const QString serverId = serverIdText();
-        for (const subsonic::Element* index : reply.element->childrenNamed(u"index")) {
-            list.items.append(readEach(index->children,
-                [&](const subsonic::Element& artist) { return artistFromSubsonic(artist, serverId); }));
+        for (const XmlElement* index : reply.element->childrenNamed(u"index")) {
+            list.items.append(readEach(
+                index->children, [&](const XmlElement& artist) { return artistFromSubsonic(artist, serverId); }));
         }
     }
     list.pageSize = 0;
@@ -434,12 +475,12 @@ QCoro::Task<std::optional<Artist>> SubsonicClient::getArtistDetail(QString artis
         if (const auto biography = info.element->attribute(u"biography"))
             artist.biography = *biography;
     } else {
-        for (const subsonic::Element* biography : info.element->childrenNamed(u"biography"))
+        for (const XmlElement* biography : info.element->childrenNamed(u"biography"))
             artist.biography = biography->text;
     }
     const QString serverId = serverIdText();
     artist.similarArtists = readEach(info.element->childrenNamed(u"similarArtist"),
-                                     [&](const subsonic::Element& child) { return artistFromSubsonic(child, serverId); });
+        [&](const XmlElement& child) { return artistFromSubsonic(child, serverId); });
     co_return artist;
 }
 
@@ -450,7 +491,7 @@ QCoro::Task<PagedList<Playlist>> SubsonicClient::listPlaylists(int pageSize)
     if (reply.element) {
         const QString serverId = serverIdText();
         list.items = readEach(reply.element->childrenNamed(u"playlist"),
-            [&](const subsonic::Element& playlist) { return playlistFromSubsonic(playlist, serverId); });
+            [&](const XmlElement& playlist) { return playlistFromSubsonic(playlist, serverId); });
     }
     list.page = 1;
     list.pageSize = pageSize;
@@ -557,7 +598,7 @@ QCoro::Task<QList<Genre>> SubsonicClient::listGenres()
     if (reply.element) {
         const QString serverId = serverIdText();
         genres = readEach(reply.element->childrenNamed(u"genre"),
-                          [&](const subsonic::Element& genre) { return genreFromSubsonic(genre, serverId); });
+            [&](const XmlElement& genre) { return genreFromSubsonic(genre, serverId); });
     }
     co_return genres;
 }
@@ -579,11 +620,11 @@ QCoro::Task<ServerSearchResult> SubsonicClient::searchAll(QString keyword, Searc
     if (reply.element) {
         const QString serverId = serverIdText();
         result.artists = readEach(reply.element->childrenNamed(u"artist"),
-                                  [&](const subsonic::Element& child) { return artistFromSubsonic(child, serverId); });
+            [&](const XmlElement& child) { return artistFromSubsonic(child, serverId); });
         result.albums = readEach(reply.element->childrenNamed(u"album"),
-                                 [&](const subsonic::Element& child) { return albumFromSubsonic(child, serverId); });
+            [&](const XmlElement& child) { return albumFromSubsonic(child, serverId); });
         result.songs = readEach(reply.element->childrenNamed(u"song"),
-                                [&](const subsonic::Element& child) { return songFromSubsonicChild(child, serverId); });
+            [&](const XmlElement& child) { return songFromSubsonicChild(child, serverId); });
     }
     co_return result;
 }

@@ -88,11 +88,15 @@ private:
     // The search text that lists every song: two double quotes, or the empty
     // text for servers that answer nothing to the quotes.
     QString m_wholeListQuery = QStringLiteral("\"\"");
-    QList<Song> songsOf(const std::optional<subsonic::Element>& element, QStringView childName) const;
+    QList<Song> songsOf(const std::optional<XmlElement>& element, QStringView childName) const;
 
     // The credential object the server turned token authentication down for.
     std::weak_ptr<ServerCredential> m_legacyCredential;
 };
+
+struct ServerKind;
+// The kind's record, for the kind table.
+extern const ServerKind subsonicServerKind;
 
 // Whether the client authenticates with tokens; true for every kind but a
 // Subsonic client that fell back to the password form.

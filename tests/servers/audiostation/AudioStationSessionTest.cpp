@@ -3,7 +3,7 @@
 
 #include "AudioStationHarness.h"
 
-#include "servers/ClientFactory.h"
+#include "servers/ServerKinds.h"
 #include "servers/audiostation/AudioStationInterceptor.h"
 
 using namespace Qt::StringLiterals;

@@ -501,11 +501,12 @@ INSTANTIATE_TEST_SUITE_P(Addresses, PlexAccountUrl,
 TEST(PlexAccountSetting, DefaultsToThePublicServiceAndRefusesAPlainRemoteAddress)
 {
     PreferencesStore(PreferencesStore::defaultFilePath()).remove(plexaccount::settingKey.toString());
-    EXPECT_EQ(plexaccount::baseUrl(), u"https://plex.tv/"_s);
+    EXPECT_EQ(plexaccount::baseUrl(PreferencesStore(PreferencesStore::defaultFilePath())), u"https://plex.tv/"_s);
     PreferencesStore(PreferencesStore::defaultFilePath())
         .writeText(plexaccount::settingKey.toString(), u"http://mirror.example.test/"_s);
-    EXPECT_EQ(plexaccount::baseUrl(), u"https://plex.tv/"_s);
+    EXPECT_EQ(plexaccount::baseUrl(PreferencesStore(PreferencesStore::defaultFilePath())), u"https://plex.tv/"_s);
     PreferencesStore(PreferencesStore::defaultFilePath())
         .writeText(plexaccount::settingKey.toString(), u"https://mirror.example.test"_s);
-    EXPECT_EQ(plexaccount::baseUrl(), u"https://mirror.example.test/"_s);
+    EXPECT_EQ(
+        plexaccount::baseUrl(PreferencesStore(PreferencesStore::defaultFilePath())), u"https://mirror.example.test/"_s);
 }

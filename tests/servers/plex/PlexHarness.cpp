@@ -60,6 +60,7 @@ PlexHarness::PlexHarness()
         QList<ServerCredential> { ServerCredential(u"alice"_s, u"s3cr3t!"_s) });
     registry.registerServer(config, true);
     service = std::make_unique<MusicService>();
+    service->setPlexAccountUrl(plexaccount::baseUrl(PreferencesStore(PreferencesStore::defaultFilePath())));
     service->applyServerSettings(&registry);
     client = service->clientForServer(*config);
     saves = 0;

@@ -497,4 +497,37 @@ TEST_F(SubsonicReplies, ServerInfoComesFromScanStatusAndPing)
     EXPECT_GT(harness.saves, 0);
 }
 
+// Replies are read into the shared XML element: text made only of white space
+// counts as no text, and attributes keep their prefixes, so a prefixed
+// attribute never stands in for the plain one of the same local name.
+TEST_F(SubsonicReplies, RepliesReadIntoTheSharedXmlElement)
+{
+    server.on("GET", u"/rest/getLyrics"_s,
+        xmlAnswer("<subsonic-response status=\"ok\" version=\"1.16.1\">"
+                  "<lyrics artist=\"a\" title=\"t\">  \n  </lyrics></subsonic-response>"));
+    const QList<LyricsInfo> blank
+        = runTask(client().listLyricCandidates(LyricQuery { u"a"_s, 1, {}, u"s1"_s, u"t"_s }));
+    ASSERT_EQ(blank.size(), 1);
+    EXPECT_EQ(blank.first().lyric, QString());
+
+    server.on("GET", u"/rest/getLyrics"_s,
+        xmlAnswer("<subsonic-response status=\"ok\" version=\"1.16.1\">"
+                  "<lyrics artist=\"a\" title=\"t\">  line one&#10;<![CDATA[ ]]>&#10;line two  </lyrics>"
+                  "</subsonic-response>"));
+    const QList<LyricsInfo> text = runTask(client().listLyricCandidates(LyricQuery { u"a"_s, 1, {}, u"s1"_s, u"t"_s }));
+    ASSERT_EQ(text.size(), 1);
+    EXPECT_EQ(text.first().lyric, u"  line one\n \nline two  "_s);
+
+    server.on("GET", u"/rest/getSong"_s,
+        xmlAnswer("<subsonic-response xmlns=\"http://subsonic.org/restapi\" "
+                  "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:x=\"urn:x\" "
+                  "xsi:schemaLocation=\"http://subsonic.org/restapi subsonic-rest-api.xsd\" x:status=\"failed\" "
+                  "status=\"ok\" version=\"1.16.1\">"
+                  "<song x:id=\"shadow\" id=\"s1\" title=\"One\" x:title=\"Other\"/></subsonic-response>"));
+    const std::optional<Song> song = runTask(client().getSong(u"s1"_s));
+    ASSERT_TRUE(song);
+    EXPECT_EQ(song->id, u"s1"_s);
+    EXPECT_EQ(song->title, u"One"_s);
+}
+
 } // namespace

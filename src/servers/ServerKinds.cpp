@@ -1,0 +1,89 @@
+#include "servers/ServerKinds.h"
+
+#include "model/MusicServerSettings.h"
+#include "model/ServerConfig.h"
+#include "model/ServerCredential.h"
+#include "servers/PagedList.h"
+#include "servers/audiostation/AudioStationClient.h"
+#include "servers/emby/EmbyClient.h"
+#include "servers/jellyfin/JellyfinClient.h"
+#include "servers/navidrome/NavidromeClient.h"
+#include "servers/plex/PlexClient.h"
+#include "servers/subsonic/SubsonicClient.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Every kind, once. Navidrome's error link stands before the Subsonic reply
+// check, which reads the Subsonic-interface answers of both.
+constexpr std::array<const ServerKind*, 6> kindTable {
+    &navidromeServerKind,
+    &subsonicServerKind,
+    &jellyfinServerKind,
+    &embyServerKind,
+    &audioStationServerKind,
+    &plexServerKind,
+};
+
+// Calls read with the identity of the registry holding the credential's
+// server, or with an empty identity.
+template<typename Read> auto withDevice(const ServerCredential& credential, Read read)
+{
+    const MusicServerSettings* registry = credential.server() ? credential.server()->registry() : nullptr;
+    if (registry)
+        return read(*registry);
+    const MusicServerSettings none;
+    return read(none);
+}
+
+} // namespace
+
+std::span<const ServerKind* const> serverKinds()
+{
+    return kindTable;
+}
+
+const ServerKind& serverKind(MusicServerType type)
+{
+    const auto found = std::find_if(
+        kindTable.begin(), kindTable.end(), [type](const ServerKind* kind) { return kind->type == type; });
+    // Every enumerator is in the table; a value outside it is read as Plex.
+    return found == kindTable.end() ? plexServerKind : **found;
+}
+
+HttpHeaders credentialHeaders(const ServerCredential& credential, MusicServerType kind)
+{
+    const ServerKind& traits = serverKind(kind);
+    HttpHeaders headers = withDevice(
+        credential, [&](const MusicServerSettings& device) { return traits.credentialHeaders(credential, device); });
+    // A header value is one line: nothing typed into a setting may start another.
+    for (auto& entry : headers)
+        entry.second.replace('\r', "").replace('\n', "");
+    return headers;
+}
+
+HttpFields loginBody(const ServerCredential& credential, MusicServerType kind)
+{
+    const ServerKind& traits = serverKind(kind);
+    return withDevice(
+        credential, [&](const MusicServerSettings& device) { return traits.loginBody(credential, device); });
+}
+
+QString sortKeyParam(Sort sort, MusicServerType kind)
+{
+    return serverKind(kind).sortWord(sort);
+}
+
+QString sortOrderParam(const SortOption& option, MusicServerType kind)
+{
+    return serverKind(kind).directionWord(option.descending);
+}
+
+QString streamFormatParam(AudioFormat format, MusicServerType kind)
+{
+    if (format != AudioFormat::origin)
+        return enumName(format);
+    return serverKind(kind).originFormat.toString();
+}
