@@ -48,7 +48,9 @@ int appMain(int argc, char* argv[])
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [](int signalNumber) {
         logInfo(QStringLiteral("收到退出信号 %1，正在退出").arg(signalNumber));
-        QCoreApplication::quit();
+        // exit(), not quit(): quit() first asks the windows to close, and the
+        // main window only hides when asked.
+        QCoreApplication::exit(0);
     });
 
     AppServices services;

@@ -23,7 +23,7 @@ Item {
     Loader {
         objectName: "connectPageLoader"
         anchors.fill: parent
-        active: Accounts.loginModel !== null
+        active: !!Accounts.loginModel
         sourceComponent: ConnectPage {
             model: Accounts.loginModel
         }

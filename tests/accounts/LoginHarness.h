@@ -4,9 +4,11 @@
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/settings/AppSettings.h"
+#include "core/settings/PreferencesStore.h"
 #include "model/MusicServerSettings.h"
 #include "platform/MemoryCredentialStore.h"
 #include "servers/MusicService.h"
+#include "servers/plex/PlexAccountService.h"
 #include "shell/AppViewModels.h"
 #include "shell/Scheduler.h"
 #include "shell/Toasts.h"
@@ -40,6 +42,8 @@ public:
             ++registrySaves;
             settings.saveMusicServerSettings();
         };
+        // The start-up reads the account address once from the preferences, as here.
+        music.setPlexAccountUrl(plexaccount::baseUrl(PreferencesStore(PreferencesStore::defaultFilePath())));
         music.applyServerSettings(&registry);
         if (serversExist)
             presence.openConnectPage();

@@ -394,7 +394,7 @@ protected:
         }
         return list;
     }
-    void connectionEnded() { bus.fire(BackgroundTaskEvent { BackgroundTaskType::connectServer, false, true, 0 }); }
+    void connectionEnded() { bus.fire(BackgroundTaskEvent { BackgroundTaskType::connectServer, false, true, 0, std::nullopt, std::nullopt }); }
 
     EventBus bus;
     QStringList calls;
@@ -408,7 +408,7 @@ protected:
 TEST_F(CoordinatorTest, StartsOnceAfterTheFirstEndedConnectionCheck)
 {
     StartupCoordinator coordinator(bus, steps());
-    bus.fire(BackgroundTaskEvent { BackgroundTaskType::connectServer, true, true, 0 });
+    bus.fire(BackgroundTaskEvent { BackgroundTaskType::connectServer, true, true, 0, std::nullopt, std::nullopt });
     flush();
     EXPECT_TRUE(calls.isEmpty()) << "a running check starts nothing";
     connectionEnded();
