@@ -222,9 +222,18 @@ TEST_F(DlnaPlayerFixture, MovesTheQueueOnWhenASongEndsOnARealRenderer)
     const std::optional<UpnpService> transport
         = runTask(cast.dlnaBackend().findAvTransportService(*cast.dlnaBackend().currentDevice()));
     ASSERT_TRUE(transport) << renderer.output().constData();
-    const QMap<QString, QString> media = runTask(
-        cast.dlnaBackend().controlPoint().invoke(*transport, u"GetMediaInfo"_s, { { u"InstanceID"_s, u"0"_s } }));
-    EXPECT_EQ(media.value(u"CurrentURI"_s), origin.url(u"/s1.mp3"_s)) << lines.join(u'\n').toStdString();
+    // The id is taken before SetAVTransportURI has been answered, so the
+    // renderer is asked until it names the second song.
+    QString currentUri;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QMap<QString, QString> media = runTask(cast.dlnaBackend().controlPoint().invoke(
+                *transport, u"GetMediaInfo"_s, { { u"InstanceID"_s, u"0"_s } }));
+            currentUri = media.value(u"CurrentURI"_s);
+            return currentUri == origin.url(u"/s1.mp3"_s);
+        },
+        5s))
+        << currentUri.toStdString() << lines.join(u'\n').toStdString();
     EXPECT_TRUE(waitUntil([&] { return player->positionInfo().position >= 1s; }, 5s));
     EXPECT_TRUE(player->isPlaying());
     if (testing::Test::HasFailure())
