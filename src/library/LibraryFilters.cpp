@@ -1,9 +1,7 @@
 #include "library/LibraryFilters.h"
 
 #include "core/AppFolders.h"
-#include "core/AppServices.h"
 #include "servers/MusicServerClient.h"
-#include "servers/MusicService.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -145,14 +143,6 @@ std::optional<DecadeRange> LibraryFilter::decadeValue() const
     if (const DecadeRange* range = std::get_if<DecadeRange>(&value))
         return *range;
     return std::nullopt;
-}
-
-MusicServerType currentServerType()
-{
-    const AppServices* services = AppServices::current();
-    const MusicService* music = services ? services->musicService() : nullptr;
-    const MusicServerClient* client = music ? music->currentClient() : nullptr;
-    return client ? client->musicServerType() : MusicServerType::subsonic;
 }
 
 QString escapeLikePattern(const QString& text)

@@ -54,16 +54,13 @@ struct LibraryFilter
     std::optional<DecadeRange> decadeValue() const;
 };
 
-// The kind of the current server's client; Subsonic when there is none.
-MusicServerType currentServerType();
-
 // WHERE fragments over the song table (alias "a"), the album table and the
 // artist table; empty when no filter of the list applies. Every value is bound;
 // kinds a builder does not handle add nothing. Stars are converted to the
 // rating scale of `serverType`.
-SqlCondition buildSongWhere(const QList<LibraryFilter>& filters, MusicServerType serverType = currentServerType());
-SqlCondition buildAlbumWhere(const QList<LibraryFilter>& filters, MusicServerType serverType = currentServerType());
-SqlCondition buildArtistWhere(const QList<LibraryFilter>& filters, MusicServerType serverType = currentServerType());
+SqlCondition buildSongWhere(const QList<LibraryFilter>& filters, MusicServerType serverType);
+SqlCondition buildAlbumWhere(const QList<LibraryFilter>& filters, MusicServerType serverType);
+SqlCondition buildArtistWhere(const QList<LibraryFilter>& filters, MusicServerType serverType);
 
 // Text for a LIKE pattern that matches itself literally: "\", "%" and "_" are
 // escaped with "\", for conditions that say ESCAPE '\'.

@@ -1,26 +1,17 @@
 #include "library/sync/LibrarySyncService.h"
 
-#include "core/AppServices.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "core/Texts.h"
-#include "core/settings/AppSettings.h"
 #include "library/LibraryDeletions.h"
 #include "library/LibraryRows.h"
-#include "library/repository/AlbumRepository.h"
-#include "library/repository/ArtistRepository.h"
-#include "library/repository/PlaylistRepository.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/repository/RepositoryRule.h"
-#include "library/repository/SongRepository.h"
 #include "library/sync/LibrarySyncPages.h"
-#include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
 #include "servers/MusicServerClient.h"
-#include "servers/MusicService.h"
-#include "servers/NetworkWatcher.h"
-#include "servers/subsonic/SubsonicClient.h"
 
 #include <QTimer>
 
@@ -91,46 +82,10 @@ struct SkippedItemsWatch
 
 } // namespace
 
-LibrarySyncService::LibrarySyncService(LibrarySyncContext context)
+LibrarySyncService::LibrarySyncService(LibrarySyncContext context, LibraryRepository& repository)
     : m_context(std::move(context))
+    , m_repository(repository)
 {
-}
-
-LibrarySyncContext LibrarySyncService::contextFor(AppServices& services)
-{
-    LibrarySyncContext context;
-    AppServices* holder = &services;
-    context.bus = &services.eventBus();
-    context.currentServer = [holder]() -> std::shared_ptr<ServerConfig> {
-        MusicService* music = holder->musicService();
-        return music ? music->currentServer() : nullptr;
-    };
-    context.networkUsable = [holder] { return holder->isNetworkUsable(); };
-    context.refreshServerStatus = [holder](MusicServerClient* client) -> QCoro::Task<void> {
-        NetworkWatcher* watcher = holder->networkWatcher();
-        if (!watcher)
-            return []() -> QCoro::Task<void> { co_return; }();
-        return watcher->refreshServerStatus(client);
-    };
-    context.checkServerConnection = [holder]() -> QCoro::Task<void> {
-        NetworkWatcher* watcher = holder->networkWatcher();
-        if (!watcher)
-            return []() -> QCoro::Task<void> { co_return; }();
-        return watcher->checkServerConnection(true);
-    };
-    context.incrementalSync = [holder] {
-        const AppSettings* settings = holder->settings();
-        return settings ? settings->dataFetchSettings.incrementalSync : true;
-    };
-    context.serverRegistered = [holder](const QString& serverId) {
-        MusicService* music = holder->musicService();
-        MusicServerSettings* registry = music ? music->settings() : nullptr;
-        // Without a registry nothing can be removed either.
-        return !registry || registry->server(serverId) != nullptr;
-    };
-    context.canListAllSongs = [](const MusicServerClient& client) { return usesTokenAuth(client); };
-    context.newSyncId = [] { return randomAlphanumeric(10); };
-    return context;
 }
 
 LibrarySyncHold::LibrarySyncHold(std::weak_ptr<QHash<QString, int>> holds, QString serverId)
@@ -277,9 +232,9 @@ QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> 
             const QString sectionId = client->sectionId();
             const std::optional<int> serverCount
                 = server->info && server->info->scanStatus ? server->info->scanStatus->count : std::nullopt;
-            QCoro::Task<int> counting = countLibrarySongs(sectionId, serverId);
+            QCoro::Task<int> counting = m_repository.countLibrarySongs(sectionId, serverId);
             const int localCount = co_await std::move(counting);
-            QCoro::Task<bool> checking = isSyncUnfinished(sectionId, serverId);
+            QCoro::Task<bool> checking = m_repository.isSyncUnfinished(sectionId, serverId);
             const bool unfinished = co_await std::move(checking);
             logInfo(u"服务器歌曲数量："_s + QString::number(serverCount.value_or(0)) + u"，本地歌曲数量："_s
                 + QString::number(localCount));
@@ -289,7 +244,7 @@ QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> 
             if (!force && !unfinished && serverCount && localCount > 0 && localCount >= *serverCount) {
                 logInfo(u"服务端歌曲数量少于本地歌曲数量，无需同步"_s);
             } else if (incremental || force || localCount < 1 || unfinished) {
-                QCoro::Task<void> marking = setSyncUnfinished(sectionId, serverId, true);
+                QCoro::Task<void> marking = m_repository.setSyncUnfinished(sectionId, serverId, true);
                 co_await std::move(marking);
                 m_stepUnfinished = false;
                 // An unfinished earlier run is completed by reading the whole
@@ -304,7 +259,7 @@ QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> 
                 if (!stopRequested(*client))
                     co_await syncPlaylists(id, client.get());
                 if (!m_stepUnfinished && !stopRequested(*client)) {
-                    QCoro::Task<void> clearing = setSyncUnfinished(sectionId, serverId, false);
+                    QCoro::Task<void> clearing = m_repository.setSyncUnfinished(sectionId, serverId, false);
                     co_await std::move(clearing);
                 }
             } else {
@@ -367,7 +322,7 @@ QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkSongs(QString i
         QList<LibrarySong> songs = librarySongsFromSongs(pair.items, id);
         bool reachedKnownPage = false;
         if (!full) {
-            QCoro::Task<QSet<QString>> looking = findStoredSongRowIds(rowIdsOf(songs));
+            QCoro::Task<QSet<QString>> looking = m_repository.findStoredSongRowIds(rowIdsOf(songs));
             const QSet<QString> stored = co_await std::move(looking);
             qsizetype offset = 0;
             for (const QList<Song>& page : std::as_const(pair.pages)) {
@@ -391,7 +346,7 @@ QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkSongs(QString i
                 co_await std::move(*pendingWrite);
                 pendingWrite.reset();
             }
-            pendingWrite = saveSongsWithFolders(std::exchange(unwritten, {}));
+            pendingWrite = m_repository.saveSongsWithFolders(std::exchange(unwritten, {}));
         }
         publish(BackgroundTaskType::loadingSong, true, stepText(BackgroundTaskType::loadingSong, qint64(first + 1) * syncPageSize));
         if (last)
@@ -402,7 +357,7 @@ QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkSongs(QString i
     // Read before the paging ended (an empty pair, the page cap, a repeated
     // page); a stopped walk writes nothing more.
     if (end != WalkEnd::stopped && !unwritten.isEmpty()) {
-        QCoro::Task<QList<LibrarySong>> writing = saveSongsWithFolders(std::move(unwritten));
+        QCoro::Task<QList<LibrarySong>> writing = m_repository.saveSongsWithFolders(std::move(unwritten));
         co_await std::move(writing);
     }
     if (end == WalkEnd::completed && skipWatch.skipped) {
@@ -416,13 +371,13 @@ QCoro::Task<void> LibrarySyncService::removeStaleSongs(QString id, MusicServerCl
 {
     const QString serverId = client.server().id;
     const QString sectionId = client.sectionId();
-    QCoro::Task<int> deletingSongs = deleteStaleSongs(id, sectionId, serverId);
+    QCoro::Task<int> deletingSongs = m_repository.deleteStaleSongs(id, sectionId, serverId);
     const int songs = co_await std::move(deletingSongs);
     // Folders only fall empty when songs go; a folder left behind by a changed
     // path stays, as folder rows are never rewritten.
     int folders = 0;
     if (songs > 0) {
-        QCoro::Task<int> deletingFolders = deleteUnusedFolders(sectionId, serverId);
+        QCoro::Task<int> deletingFolders = m_repository.deleteUnusedFolders(sectionId, serverId);
         folders = co_await std::move(deletingFolders);
     }
     logInfo(u"清理"_s + QString::number(songs) + u"条歌曲记录，"_s + QString::number(folders) + u"个文件夹记录"_s);
@@ -512,7 +467,7 @@ QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& 
                 stopped = true;
                 break;
             }
-            QCoro::Task<void> saving = saveAlbumRows(convertAll(pair.items, id, &libraryAlbumFromAlbum));
+            QCoro::Task<void> saving = m_repository.saveAlbumRows(convertAll(pair.items, id, &libraryAlbumFromAlbum));
             co_await std::move(saving);
             if (perAlbumSongs) {
                 for (const Album& album : std::as_const(pair.items)) {
@@ -535,7 +490,7 @@ QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& 
                         break;
                     }
                     QCoro::Task<QList<LibrarySong>> writing
-                        = saveSongsWithFolders(librarySongsFromSongs(albumSongs.items, id));
+                        = m_repository.saveSongsWithFolders(librarySongsFromSongs(albumSongs.items, id));
                     co_await std::move(writing);
                 }
                 if (stopped)
@@ -564,7 +519,7 @@ QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& 
             co_return;
         }
         if (complete) {
-            QCoro::Task<int> deleting = deleteStaleAlbums(id, sectionId, serverId);
+            QCoro::Task<int> deleting = deleteStaleAlbums(m_repository.database(), id, sectionId, serverId);
             co_await std::move(deleting);
             if (perAlbumSongs && songsComplete) {
                 QCoro::Task<void> removing = removeStaleSongs(id, client);
@@ -620,7 +575,7 @@ QCoro::Task<void> LibrarySyncService::syncArtists(QString id, MusicServerClient&
                 stopped = true;
                 break;
             }
-            QCoro::Task<void> saving = saveArtistRows(convertAll(answer.items, id, &libraryArtistFromArtist));
+            QCoro::Task<void> saving = m_repository.saveArtistRows(convertAll(answer.items, id, &libraryArtistFromArtist));
             co_await std::move(saving);
             if (!hasMorePages(answer, client.honoursPageSize())) {
                 complete = true;
@@ -639,7 +594,7 @@ QCoro::Task<void> LibrarySyncService::syncArtists(QString id, MusicServerClient&
             co_return;
         }
         if (complete) {
-            QCoro::Task<int> deleting = deleteStaleArtists(id, sectionId, serverId);
+            QCoro::Task<int> deleting = deleteStaleArtists(m_repository.database(), id, sectionId, serverId);
             co_await std::move(deleting);
         }
     } catch (...) {
@@ -695,7 +650,7 @@ QCoro::Task<void> LibrarySyncService::syncPlaylists(QString id, MusicServerClien
         }
         // Playlists the server no longer lists go only once every listed one
         // has been written again, so a failure midway keeps the old rows.
-        QCoro::Task<int> deleting = deletePlaylistsNotIn(listed, sectionId, serverId);
+        QCoro::Task<int> deleting = m_repository.deletePlaylistsNotIn(listed, sectionId, serverId);
         co_await std::move(deleting);
     } catch (...) {
         m_stepUnfinished = true;
@@ -720,19 +675,19 @@ QCoro::Task<void> LibrarySyncService::syncPlaylist(QString playlistItemId, Music
         co_return;
     // A library removal waits for this refresh to end, its writes included.
     const Work work(*this, client->server().id);
-    QCoro::Task<std::optional<LibraryPlaylist>> fetching = fetchPlaylistRow(*client, playlistItemId);
+    QCoro::Task<std::optional<LibraryPlaylist>> fetching = m_repository.fetchPlaylistRow(*client, playlistItemId);
     std::optional<LibraryPlaylist> playlist = co_await std::move(fetching);
     if (!playlist || libraryClosed(*client))
         co_return;
     if (!client->server().directMode) {
         QCoro::Task<PagedList<LibrarySong>> firstEntry
-            = fetchPlaylistSongs(*client, playlist->id, playlist->name, 1, SortType::idAsc, 1);
+            = m_repository.fetchPlaylistSongs(*client, playlist->id, playlist->name, 1, SortType::idAsc, 1);
         const PagedList<LibrarySong> entries = co_await std::move(firstEntry);
         if (libraryClosed(*client))
             co_return;
         if (playlist->songCount == 0) {
             playlist->songCount = int(entries.items.size());
-            QCoro::Task<qint64> saving = saveLibraryPlaylist(*playlist);
+            QCoro::Task<qint64> saving = m_repository.saveLibraryPlaylist(*playlist);
             co_await std::move(saving);
         }
     }
@@ -754,9 +709,4 @@ QCoro::Task<void> LibrarySyncService::requestScanStatusCheck()
         QCoro::Task<void> refreshing = m_context.refreshServerStatus(nullptr);
         co_await std::move(refreshing);
     }
-}
-
-LibrarySyncService& librarySyncService()
-{
-    return AppServices::instance().librarySync();
 }

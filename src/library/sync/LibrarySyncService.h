@@ -13,8 +13,8 @@
 #include <memory>
 #include <optional>
 
-class AppServices;
 class EventBus;
+class LibraryRepository;
 class MusicServerClient;
 class ServerConfig;
 
@@ -63,9 +63,8 @@ private:
 class LibrarySyncService
 {
 public:
-    explicit LibrarySyncService(LibrarySyncContext context);
-    // Wired to the application services.
-    static LibrarySyncContext contextFor(AppServices& services);
+    // The repository outlives the service.
+    LibrarySyncService(LibrarySyncContext context, LibraryRepository& repository);
 
     // The id of the running synchronisation; none while idle.
     const std::optional<QString>& syncId() const { return m_syncId; }
@@ -140,6 +139,7 @@ private:
     void publish(BackgroundTaskType kind, bool running, std::optional<QString> message = std::nullopt);
 
     LibrarySyncContext m_context;
+    LibraryRepository& m_repository;
     std::optional<QString> m_syncId;
     bool m_cancelled = false;
     // Set by a step that ended before the server's end (stopped, a failed or
@@ -153,6 +153,3 @@ private:
     // Wake-ups are posted to it, so none outlives the service.
     std::unique_ptr<QObject> m_wakeContext = std::make_unique<QObject>();
 };
-
-// The process-wide service of the application services, made on first use.
-LibrarySyncService& librarySyncService();
