@@ -2,8 +2,8 @@
 #include "library/LibraryFilters.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
-#include "library/repository/LibraryRepository.h"
 #include "library/repository/AlbumRepository.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/repository/PlaylistRepository.h"
 #include "library/repository/SongRepository.h"
 #include "model/Pinyin.h"
@@ -128,8 +128,8 @@ void BM_PlayedAlbums(benchmark::State& state)
     const bool recent = state.range(0) == 1;
     state.SetLabel(recent ? "recentlyPlayed" : "mostPlayed");
     for (auto _ : state) {
-        QList<LibraryAlbum> albums = QCoro::waitFor(
-            recent ? repository().queryRecentlyPlayedAlbums(sectionId, serverId) : repository().queryMostPlayedAlbums(sectionId, serverId));
+        QList<LibraryAlbum> albums = QCoro::waitFor(recent ? repository().queryRecentlyPlayedAlbums(sectionId, serverId)
+                                                           : repository().queryMostPlayedAlbums(sectionId, serverId));
         benchmark::DoNotOptimize(albums);
     }
 }
@@ -141,8 +141,8 @@ void BM_AlbumPage(benchmark::State& state)
     library();
     const QList<LibraryFilter> filters = addLibraryScope(serverId, sectionId, std::nullopt);
     for (auto _ : state) {
-        PagedList<LibraryAlbum> page
-            = QCoro::waitFor(repository().queryAlbums(filters, 20, 50, { SortType::nameAsc }, MusicServerType::jellyfin));
+        PagedList<LibraryAlbum> page = QCoro::waitFor(
+            repository().queryAlbums(filters, 20, 50, { SortType::nameAsc }, MusicServerType::jellyfin));
         benchmark::DoNotOptimize(page);
     }
 }

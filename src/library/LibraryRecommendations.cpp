@@ -69,15 +69,16 @@ QCoro::Task<QList<LibrarySong>> LibraryRepository::queryRecommendedSongs(
 QCoro::Task<void> LibraryRepository::clearRecommendationMarks(QString sectionId, QString serverId)
 {
     SqlArgs args { serverId, sectionId };
-    QCoro::Task<void> clearing = database().execute(
-        u"UPDATE local_song SET recommend_date = NULL WHERE recommend_date IS NOT NULL AND _id IN "
-        u"(SELECT _id FROM song WHERE server_id = ? AND section_id = ?)"_s,
-        std::move(args));
+    QCoro::Task<void> clearing
+        = database().execute(u"UPDATE local_song SET recommend_date = NULL WHERE recommend_date IS NOT NULL AND _id IN "
+                             u"(SELECT _id FROM song WHERE server_id = ? AND section_id = ?)"_s,
+            std::move(args));
     co_await std::move(clearing);
 }
 
-QCoro::Task<PagedList<LibrarySong>> LibraryRepository::fetchDailyRecommendations(MusicServerClient& client, SortType sort,
-    int longestSeconds, int size, QString recommendationId, std::optional<QList<LibraryFilter>> filters, bool refresh)
+QCoro::Task<PagedList<LibrarySong>> LibraryRepository::fetchDailyRecommendations(MusicServerClient& client,
+    SortType sort, int longestSeconds, int size, QString recommendationId, std::optional<QList<LibraryFilter>> filters,
+    bool refresh)
 {
     const QString serverId = client.server().id;
     const QString sectionId = client.sectionId();

@@ -12,4 +12,3 @@
 #include <optional>
 
 class MusicServerClient;
-

@@ -107,8 +107,7 @@ QCoro::Task<PagedList<LibraryAlbum>> LibraryRepository::searchAlbumRows(QString 
     const QString pattern = containsPattern(keyword);
     SqlArgs args { pattern, pattern };
     LibraryDatabase& db = database();
-    QCoro::Task<SqlRows> reading
-        = db.query(u"SELECT * FROM album WHERE title LIKE ? OR artist LIKE ?"_s, args);
+    QCoro::Task<SqlRows> reading = db.query(u"SELECT * FROM album WHERE title LIKE ? OR artist LIKE ?"_s, args);
     const SqlRows rows = co_await std::move(reading);
     QCoro::Task<SqlRows> counting
         = db.query(u"SELECT count(*) a FROM album WHERE title LIKE ? OR artist LIKE ?"_s, std::move(args));
@@ -126,8 +125,7 @@ QCoro::Task<PagedList<LibraryAlbum>> LibraryRepository::searchAlbumRows(QString 
 QCoro::Task<QList<LibraryArtist>> LibraryRepository::searchArtistRows(QString keyword)
 {
     SqlArgs args { containsPattern(keyword) };
-    QCoro::Task<SqlRows> reading
-        = database().query(u"SELECT * FROM artist WHERE name LIKE ?"_s, std::move(args));
+    QCoro::Task<SqlRows> reading = database().query(u"SELECT * FROM artist WHERE name LIKE ?"_s, std::move(args));
     const SqlRows rows = co_await std::move(reading);
     QList<LibraryArtist> artists;
     artists.reserve(rows.size());

@@ -25,4 +25,3 @@ SearchResult searchResultFromMap(const ServerSearchResult& found);
 // exact-length matches lead and non-matching names trail. Equal scores keep
 // their order.
 void sortSearchResultsByRelevance(SearchResult& result, const QString& keyword);
-

@@ -1,5 +1,5 @@
-#include "core/EventBus.h"
 #include "library/LibraryFilters.h"
+#include "core/EventBus.h"
 #include "library/LibraryRows.h"
 #include "library/LibrarySchema.h"
 #include "library/LibrarySort.h"
@@ -237,13 +237,15 @@ TEST(LibraryWhere, JoinsHandledFiltersAndDropsTheRest)
     EXPECT_TRUE(buildSongWhere({}, MusicServerType::subsonic).isEmpty());
     EXPECT_TRUE(buildSongWhere({ LibraryFilter::of(FilterType::decade, 1970) }, MusicServerType::subsonic).isEmpty());
 
-    const SqlCondition trailing = buildSongWhere({ LibraryFilter::favorite(), LibraryFilter::album(u"al"_s),
-        LibraryFilter::of(FilterType::genre, u"Rock"_s) }, MusicServerType::subsonic);
+    const SqlCondition trailing = buildSongWhere(
+        { LibraryFilter::favorite(), LibraryFilter::album(u"al"_s), LibraryFilter::of(FilterType::genre, u"Rock"_s) },
+        MusicServerType::subsonic);
     EXPECT_EQ(trailing.where, u"a.starred is not null AND unlikely(a.album_id = ?)"_s);
     EXPECT_EQ(trailing.args, SqlArgs { u"al"_s });
 
     // Only the artist kinds a builder knows of count; album types are album-only.
-    EXPECT_EQ(buildArtistWhere({ LibraryFilter::artist(u"1"_s), LibraryFilter::favorite() }, MusicServerType::subsonic).where,
+    EXPECT_EQ(
+        buildArtistWhere({ LibraryFilter::artist(u"1"_s), LibraryFilter::favorite() }, MusicServerType::subsonic).where,
         u"starred is not null"_s);
     EXPECT_TRUE(buildSongWhere({ LibraryFilter::albumType(AlbumType::live) }, MusicServerType::subsonic).isEmpty());
 }

@@ -590,7 +590,10 @@ TEST_F(LibrarySchemaFile, FirstPageOfTheCommonOrdersReadsAnIndexInsteadOfSorting
             u"song_create_time_index"_s },
         { "an album's songs",
             u"SELECT a.rowid FROM song a WHERE "_s
-                + buildSongWhere(addLibraryScope(u"srv"_s, u"sec"_s, QList<LibraryFilter> { LibraryFilter::album(u"al"_s) }), MusicServerType::subsonic).where
+                + buildSongWhere(
+                    addLibraryScope(u"srv"_s, u"sec"_s, QList<LibraryFilter> { LibraryFilter::album(u"al"_s) }),
+                    MusicServerType::subsonic)
+                      .where
                 + u" ORDER BY a."_s + songOrderBy(SortType::nameAsc) + page,
             u"song_album_id_index"_s, true },
         { "albums by title",

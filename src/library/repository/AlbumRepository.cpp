@@ -73,8 +73,8 @@ QList<SortOption> serverSortsOf(const QList<SortType>& sorts)
     return options;
 }
 
-QCoro::Task<AlbumListQuery> albumListQueryFor(LibraryRepository& repository, 
-    const MusicServerClient& client, QList<LibraryFilter> filters, int page, int size, QList<SortType> sorts)
+QCoro::Task<AlbumListQuery> albumListQueryFor(LibraryRepository& repository, const MusicServerClient& client,
+    QList<LibraryFilter> filters, int page, int size, QList<SortType> sorts)
 {
     AlbumListQuery query;
     query.page = page;
@@ -135,13 +135,15 @@ PagedList<LibraryAlbum> wholeAlbumList(QList<LibraryAlbum> albums)
 }
 
 // `score` is the aggregate of a song column that ranks the albums.
-QCoro::Task<QList<LibraryAlbum>> queryPlayedAlbums(LibraryRepository& repository, QString score, QString sectionId, QString serverId)
+QCoro::Task<QList<LibraryAlbum>> queryPlayedAlbums(
+    LibraryRepository& repository, QString score, QString sectionId, QString serverId)
 {
     const QString sql = u"SELECT al.* FROM album al JOIN (SELECT album_id, "_s + score
         + u" AS score FROM song WHERE server_id = ? AND section_id = ? AND last_play_time IS NOT NULL"
           " AND last_play_time != '' GROUP BY album_id ORDER BY score DESC LIMIT ?) top"
           " ON al.item_id = top.album_id WHERE al.server_id = ? AND al.section_id = ? ORDER BY top.score DESC"_s;
-    const SqlRows rows = co_await queryRows(repository.database(), sql, serverId, sectionId, playedAlbumLimit, serverId, sectionId);
+    const SqlRows rows
+        = co_await queryRows(repository.database(), sql, serverId, sectionId, playedAlbumLimit, serverId, sectionId);
     QList<LibraryAlbum> albums = readEachRow(rows, libraryAlbumFromRow);
     co_return albums;
 }
@@ -156,8 +158,8 @@ std::optional<LibraryAlbum> firstAlbum(const SqlRows& rows)
 
 } // namespace
 
-QCoro::Task<PagedList<LibraryAlbum>> LibraryRepository::fetchAlbums(MusicServerClient& client, std::optional<QList<LibraryFilter>> filters,
-    int page, QList<SortType> sorts, int size, bool force)
+QCoro::Task<PagedList<LibraryAlbum>> LibraryRepository::fetchAlbums(MusicServerClient& client,
+    std::optional<QList<LibraryFilter>> filters, int page, QList<SortType> sorts, int size, bool force)
 {
     if (shouldAskServer(client, force)) {
         bool failed = false;
@@ -230,7 +232,8 @@ QCoro::Task<QList<LibraryAlbum>> LibraryRepository::queryRecentlyPlayedAlbums(QS
     co_return co_await queryPlayedAlbums(*this, u"MAX(last_play_time)"_s, std::move(sectionId), std::move(serverId));
 }
 
-QCoro::Task<std::optional<LibraryAlbum>> LibraryRepository::fetchAlbumDetail(MusicServerClient& client, QString albumId, bool force)
+QCoro::Task<std::optional<LibraryAlbum>> LibraryRepository::fetchAlbumDetail(
+    MusicServerClient& client, QString albumId, bool force)
 {
     if (shouldAskServer(client, force)) {
         try {
@@ -264,9 +267,10 @@ QCoro::Task<std::optional<LibraryAlbum>> LibraryRepository::findAlbumRow(QString
     co_return firstAlbum(rows);
 }
 
-QCoro::Task<std::optional<LibraryAlbum>> LibraryRepository::findAlbumInLibrary(const MusicServerClient& client, QString albumId)
+QCoro::Task<std::optional<LibraryAlbum>> LibraryRepository::findAlbumInLibrary(
+    const MusicServerClient& client, QString albumId)
 {
-    const SqlRows rows = co_await queryRows(database(), 
+    const SqlRows rows = co_await queryRows(database(),
         u"SELECT * FROM album WHERE server_id = ? AND section_id = ? AND (item_id = ? OR _id = ?) LIMIT 1"_s,
         client.server().id, client.sectionId(), albumId, albumId);
     co_return firstAlbum(rows);
@@ -318,7 +322,8 @@ void addAlbumRows(DatabaseBatch& batch, const QList<LibraryAlbum>& albums)
         batch.execute(sql, libraryAlbumToRow(album));
 }
 
-QCoro::Task<std::optional<QString>> LibraryRepository::firstAlbumArtistOf(const MusicServerClient& client, QString albumId)
+QCoro::Task<std::optional<QString>> LibraryRepository::firstAlbumArtistOf(
+    const MusicServerClient& client, QString albumId)
 {
     const std::optional<LibraryAlbum> album = co_await findAlbumInLibrary(client, std::move(albumId));
     if (album) {

@@ -58,8 +58,8 @@ QList<LibraryArtist> libraryArtistsOf(const QList<Artist>& artists)
 }
 
 // One page of the artist list, written before the paging loop asks for the next.
-QCoro::Task<PagedList<LibraryArtist>> fetchAndSaveArtistPage(LibraryRepository& repository, 
-    MusicServerClient* client, ArtistListQuery query, int page, int pageSize)
+QCoro::Task<PagedList<LibraryArtist>> fetchAndSaveArtistPage(
+    LibraryRepository& repository, MusicServerClient* client, ArtistListQuery query, int page, int pageSize)
 {
     query.page = page;
     query.pageSize = pageSize;
@@ -135,8 +135,9 @@ QCoro::Task<std::optional<LibraryArtist>> LibraryRepository::fetchArtistDetail(
     try {
         const std::optional<Artist> artist = co_await client.getArtistDetail(requested);
         if (!artist) {
-            co_await deleteRows(database(), u"DELETE FROM artist WHERE server_id = ? AND section_id = ? AND item_id = ?"_s,
-                client.server().id, client.sectionId(), artistItemId);
+            co_await deleteRows(database(),
+                u"DELETE FROM artist WHERE server_id = ? AND section_id = ? AND item_id = ?"_s, client.server().id,
+                client.sectionId(), artistItemId);
             co_return std::nullopt;
         }
         std::optional<LibraryArtist> library = libraryArtistFromArtist(*artist);
@@ -160,10 +161,11 @@ QCoro::Task<std::optional<LibraryArtist>> LibraryRepository::findArtistRow(QStri
     co_return artist;
 }
 
-QCoro::Task<std::optional<LibraryArtist>> LibraryRepository::findArtistInLibrary(const MusicServerClient& client, QString artistId)
+QCoro::Task<std::optional<LibraryArtist>> LibraryRepository::findArtistInLibrary(
+    const MusicServerClient& client, QString artistId)
 {
-    const SqlRows rows
-        = co_await queryRows(database(), libraryScopeLookup(), client.server().id, client.sectionId(), artistId, artistId);
+    const SqlRows rows = co_await queryRows(
+        database(), libraryScopeLookup(), client.server().id, client.sectionId(), artistId, artistId);
     QList<LibraryArtist> artists = readEachRow(rows, libraryArtistFromRow);
     if (artists.isEmpty())
         co_return std::nullopt;

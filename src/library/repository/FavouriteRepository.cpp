@@ -22,7 +22,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<void> writeStarred(LibraryDatabase& database, QStringList itemIds, QString serverId, std::optional<QDateTime> starred)
+QCoro::Task<void> writeStarred(
+    LibraryDatabase& database, QStringList itemIds, QString serverId, std::optional<QDateTime> starred)
 {
     if (itemIds.isEmpty())
         co_return;

@@ -75,7 +75,8 @@ bool servesOwnFolders(MusicServerType type)
     return type == MusicServerType::emby || type == MusicServerType::audioStation || type == MusicServerType::plex;
 }
 
-QCoro::Task<std::optional<LibraryFolder>> firstTopFolder(LibraryRepository& repository, QString serverId, QString sectionId)
+QCoro::Task<std::optional<LibraryFolder>> firstTopFolder(
+    LibraryRepository& repository, QString serverId, QString sectionId)
 {
     SqlArgs args { serverId, sectionId };
     QCoro::Task<SqlRows> reading = repository.database().query(
@@ -89,8 +90,8 @@ QCoro::Task<std::optional<LibraryFolder>> firstTopFolder(LibraryRepository& repo
     co_return folder;
 }
 
-QCoro::Task<std::optional<LibraryFolderNode>> loadFolderNodeFrom(LibraryRepository& repository, 
-    MusicServerClient& client, QList<LibraryFilter> filters, QSet<QString> visited)
+QCoro::Task<std::optional<LibraryFolderNode>> loadFolderNodeFrom(
+    LibraryRepository& repository, MusicServerClient& client, QList<LibraryFilter> filters, QSet<QString> visited)
 {
     const std::optional<QString> folderId = lastValueOf(filters, FilterType::folder);
     const std::optional<QString> keyword = lastValueOf(filters, FilterType::keyword);
@@ -99,7 +100,8 @@ QCoro::Task<std::optional<LibraryFolderNode>> loadFolderNodeFrom(LibraryReposito
         QCoro::Task<std::optional<LibraryFolder>> reading = repository.findFolderRow(*folderId);
         folder = co_await std::move(reading);
     } else {
-        QCoro::Task<std::optional<LibraryFolder>> reading = firstTopFolder(repository, client.server().id, client.sectionId());
+        QCoro::Task<std::optional<LibraryFolder>> reading
+            = firstTopFolder(repository, client.server().id, client.sectionId());
         folder = co_await std::move(reading);
     }
     if (!folder || !folder->id)
@@ -145,8 +147,8 @@ QCoro::Task<std::optional<LibraryFolderNode>> loadFolderNodeFrom(LibraryReposito
     co_return result;
 }
 
-QCoro::Task<PagedList<FolderPageItem>> fetchServerFolders(LibraryRepository& repository, 
-    FolderBrowser& browser, std::optional<QString> folderId, int page, int size)
+QCoro::Task<PagedList<FolderPageItem>> fetchServerFolders(
+    LibraryRepository& repository, FolderBrowser& browser, std::optional<QString> folderId, int page, int size)
 {
     QCoro::Task<PagedList<FolderEntry>> asking = browser.listFolders(page, folderId.value_or(QString()), size);
     const PagedList<FolderEntry> answer = co_await std::move(asking);
@@ -332,8 +334,8 @@ QCoro::Task<QList<LibraryFolder>> LibraryRepository::queryChildFolders(std::opti
 QCoro::Task<QList<LibrarySong>> LibraryRepository::queryFolderSongs(QString folderId)
 {
     SqlArgs args { folderId };
-    QCoro::Task<SqlRows> reading = database().query(
-        songSelect() + u" WHERE a.folder_id = ? ORDER BY a.title_alpha ASC"_s, std::move(args));
+    QCoro::Task<SqlRows> reading
+        = database().query(songSelect() + u" WHERE a.folder_id = ? ORDER BY a.title_alpha ASC"_s, std::move(args));
     const SqlRows rows = co_await std::move(reading);
     QList<LibrarySong> songs;
     songs.reserve(rows.size());
@@ -345,8 +347,7 @@ QCoro::Task<QList<LibrarySong>> LibraryRepository::queryFolderSongs(QString fold
 QCoro::Task<std::optional<LibraryFolder>> LibraryRepository::findFolderRow(QString folderId)
 {
     SqlArgs args { folderId };
-    QCoro::Task<SqlRows> reading
-        = database().query(u"SELECT * FROM folder WHERE _id = ? LIMIT 1"_s, std::move(args));
+    QCoro::Task<SqlRows> reading = database().query(u"SELECT * FROM folder WHERE _id = ? LIMIT 1"_s, std::move(args));
     const SqlRows rows = co_await std::move(reading);
     if (rows.isEmpty())
         co_return std::nullopt;

@@ -87,12 +87,13 @@ public:
     // The database page: songs with their local data, and the count of all songs
     // under the filters. A size of 0 (or below) reads every row. Stars filters use
     // the rating scale of `serverType`.
-    QCoro::Task<PagedList<LibrarySong>> querySongs(QList<LibraryFilter> filters, int page, int size, QList<SortType> sorts,
-        std::optional<MusicServerType> serverType = std::nullopt);
+    QCoro::Task<PagedList<LibrarySong>> querySongs(QList<LibraryFilter> filters, int page, int size,
+        QList<SortType> sorts, std::optional<MusicServerType> serverType = std::nullopt);
 
     // One song by its server item id. On the server path a song the server no longer
     // knows has its stored row deleted and gives none.
-    QCoro::Task<std::optional<LibrarySong>> fetchSongDetail(MusicServerClient& client, QString itemId, bool force = false);
+    QCoro::Task<std::optional<LibrarySong>> fetchSongDetail(
+        MusicServerClient& client, QString itemId, bool force = false);
 
     // A fresher copy of the song from the current server when one is connected and
     // the network is usable; the given song otherwise.

@@ -212,7 +212,8 @@ QCoro::Task<void> LibraryRepository::saveLyricOffset(QString songRowId, int offs
 
 QCoro::Task<QList<LocalSongInfo>> LibraryRepository::findLocalSongsWithCachedFile()
 {
-    const QString sql = u"SELECT "_s + localSongColumns().join(u',') + u" FROM local_song WHERE cached_file_path IS NOT NULL"_s;
+    const QString sql
+        = u"SELECT "_s + localSongColumns().join(u',') + u" FROM local_song WHERE cached_file_path IS NOT NULL"_s;
     QCoro::Task<SqlRows> reading = database().query(sql);
     const SqlRows rows = co_await std::move(reading);
     co_return readLocalSongInfos(rows);

@@ -145,8 +145,8 @@ QCoro::Task<QList<LibraryPlaylist>> LibraryRepository::fetchPlaylists(MusicServe
 
 QCoro::Task<QList<LibraryPlaylist>> LibraryRepository::queryPlaylists(QString sectionId, QString serverId)
 {
-    const SqlRows rows
-        = co_await queryRows(database(), u"SELECT * FROM song_list WHERE server_id = ? AND section_id = ?"_s, serverId, sectionId);
+    const SqlRows rows = co_await queryRows(
+        database(), u"SELECT * FROM song_list WHERE server_id = ? AND section_id = ?"_s, serverId, sectionId);
     QList<LibraryPlaylist> playlists = readEachRow(rows, libraryPlaylistFromRow);
     co_return playlists;
 }
@@ -244,10 +244,10 @@ QCoro::Task<PagedList<LibrarySong>> LibraryRepository::queryPlaylistSongs(
         args << size << qint64(size) * (std::max(page, 1) - 1);
     }
     const SqlRows rows = co_await database().query(std::move(sql), std::move(args));
-    const SqlRows counted
-        = co_await queryRows(database(), u"SELECT COUNT(*) AS total FROM song_list_relation b JOIN song a ON a._id = b.song_id"
-                             " WHERE b.song_list_id = ? AND a.server_id = ? AND a.section_id = ?"_s,
-            playlistRowId, serverId, sectionId);
+    const SqlRows counted = co_await queryRows(database(),
+        u"SELECT COUNT(*) AS total FROM song_list_relation b JOIN song a ON a._id = b.song_id"
+        " WHERE b.song_list_id = ? AND a.server_id = ? AND a.section_id = ?"_s,
+        playlistRowId, serverId, sectionId);
 
     PagedList<LibrarySong> result;
     result.items = readEachRow(rows, songFromRow);
@@ -295,9 +295,10 @@ QCoro::Task<void> LibraryRepository::deletePlaylistEntriesOfSongs(QString playli
     co_await std::move(deleting);
 }
 
-QCoro::Task<QList<PlaylistSongRelation>> LibraryRepository::findPlaylistEntriesInRange(QString playlistRowId, int low, int high)
+QCoro::Task<QList<PlaylistSongRelation>> LibraryRepository::findPlaylistEntriesInRange(
+    QString playlistRowId, int low, int high)
 {
-    const SqlRows rows = co_await queryRows(database(), 
+    const SqlRows rows = co_await queryRows(database(),
         u"SELECT * FROM song_list_relation WHERE song_list_id = ?"
         " AND CAST(remove_id AS INTEGER) BETWEEN ? AND ? ORDER BY CAST(remove_id AS INTEGER) ASC"_s,
         playlistRowId, low, high);
@@ -335,14 +336,14 @@ QCoro::Task<QStringList> LibraryRepository::findPlaylistEntriesOfSongs(QString p
 
 QCoro::Task<bool> LibraryRepository::playlistContainsSong(QString playlistRowId, QString songRowId)
 {
-    const SqlRows rows = co_await queryRows(database(), 
+    const SqlRows rows = co_await queryRows(database(),
         u"SELECT 1 FROM song_list_relation WHERE song_list_id = ? AND song_id = ? LIMIT 1"_s, playlistRowId, songRowId);
     co_return !rows.isEmpty();
 }
 
 QCoro::Task<int> LibraryRepository::countPlaylistsContainingSong(QString songRowId)
 {
-    const SqlRows rows = co_await queryRows(database(), 
+    const SqlRows rows = co_await queryRows(database(),
         u"SELECT COUNT(DISTINCT song_list_id) AS total FROM song_list_relation WHERE song_id = ?"_s, songRowId);
     co_return rows.isEmpty() ? 0 : int(rows.first().integer(u"total"));
 }
@@ -366,7 +367,8 @@ QCoro::Task<void> LibraryRepository::saveLocalPlaylistOrders(QList<LocalPlaylist
     co_await database().commit(std::move(batch));
 }
 
-QCoro::Task<QList<LibrarySong>> LibraryRepository::findSongsForImport(QString path, std::optional<QString> artist, QString title)
+QCoro::Task<QList<LibrarySong>> LibraryRepository::findSongsForImport(
+    QString path, std::optional<QString> artist, QString title)
 {
     // A path match names the very file, so it comes before a song that only
     // shares the title.

@@ -15,7 +15,8 @@
 
 // Outside values are bound, never spliced into the text. Plain functions, so
 // that the argument list is built outside the awaiting coroutine's expression.
-template<class... Values> QCoro::Task<SqlRows> queryRows(LibraryDatabase& database, QString sql, const Values&... values)
+template<class... Values>
+QCoro::Task<SqlRows> queryRows(LibraryDatabase& database, QString sql, const Values&... values)
 {
     return database.query(std::move(sql), SqlArgs { QVariant(values)... });
 }

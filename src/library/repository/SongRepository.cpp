@@ -146,8 +146,7 @@ namespace {
 QCoro::Task<std::optional<QString>> artistNameOfRow(LibraryDatabase& database, QString artistRowId)
 {
     SqlArgs args { artistRowId };
-    QCoro::Task<SqlRows> reading
-        = database.query(u"SELECT name FROM artist WHERE _id = ? LIMIT 1"_s, std::move(args));
+    QCoro::Task<SqlRows> reading = database.query(u"SELECT name FROM artist WHERE _id = ? LIMIT 1"_s, std::move(args));
     const SqlRows rows = co_await std::move(reading);
     if (rows.isEmpty() || rows.first().isNull(u"name"))
         co_return std::nullopt;
@@ -284,7 +283,8 @@ QList<LibrarySong> librarySongsFromSongs(const QList<Song>& songs, std::optional
     return result;
 }
 
-QCoro::Task<SongListQuery> LibraryRepository::songListQueryFor(const MusicServerClient& client, QList<LibraryFilter> filters)
+QCoro::Task<SongListQuery> LibraryRepository::songListQueryFor(
+    const MusicServerClient& client, QList<LibraryFilter> filters)
 {
     const MusicServerType serverType = client.musicServerType();
     SongListQuery query;
@@ -434,7 +434,8 @@ QCoro::Task<PagedList<LibrarySong>> LibraryRepository::querySongs(
     co_return result;
 }
 
-QCoro::Task<std::optional<LibrarySong>> LibraryRepository::fetchSongDetail(MusicServerClient& client, QString itemId, bool force)
+QCoro::Task<std::optional<LibrarySong>> LibraryRepository::fetchSongDetail(
+    MusicServerClient& client, QString itemId, bool force)
 {
     if (shouldAskServer(client, force)) {
         std::exception_ptr failure;
@@ -463,8 +464,7 @@ QCoro::Task<std::optional<LibrarySong>> LibraryRepository::fetchSongDetail(Music
         }
         logServerFailure(u"songDetailExt error: "_s, failure);
     }
-    QCoro::Task<std::optional<LibrarySong>> reading
-        = findSongByItemId(client.server().id, itemId);
+    QCoro::Task<std::optional<LibrarySong>> reading = findSongByItemId(client.server().id, itemId);
     std::optional<LibrarySong> stored = co_await std::move(reading);
     co_return stored;
 }

@@ -20,4 +20,3 @@ void addSongRows(DatabaseBatch& batch, const QList<LibrarySong>& songs);
 
 // The server's songs as library songs (row ids set, no local data).
 QList<LibrarySong> librarySongsFromSongs(const QList<Song>& songs, std::optional<QString> syncId = std::nullopt);
-

@@ -96,8 +96,8 @@ QCoro::Task<SyncPagePair<Album>> fetchAlbumPagePair(MusicServerClient& client, i
 QCoro::Task<int> LibraryRepository::countLibrarySongs(QString sectionId, QString serverId)
 {
     SqlArgs args { serverId, sectionId };
-    QCoro::Task<SqlRows> reading = database().query(
-        u"select count(*) a from song where server_id = ? and section_id = ?"_s, std::move(args));
+    QCoro::Task<SqlRows> reading
+        = database().query(u"select count(*) a from song where server_id = ? and section_id = ?"_s, std::move(args));
     const SqlRows rows = co_await std::move(reading);
     const int count = rows.isEmpty() ? 0 : int(rows.first().integer(u"a"));
     co_return count;
@@ -157,8 +157,8 @@ QCoro::Task<int> LibraryRepository::deleteUnusedFolders(QString sectionId, QStri
 QCoro::Task<bool> LibraryRepository::isSyncUnfinished(QString sectionId, QString serverId)
 {
     SqlArgs args { serverId, sectionId };
-    QCoro::Task<SqlRows> reading = database().query(
-        u"SELECT 1 FROM unfinished_sync WHERE server_id = ? AND section_id = ?"_s, std::move(args));
+    QCoro::Task<SqlRows> reading
+        = database().query(u"SELECT 1 FROM unfinished_sync WHERE server_id = ? AND section_id = ?"_s, std::move(args));
     const SqlRows rows = co_await std::move(reading);
     co_return !rows.isEmpty();
 }
@@ -196,7 +196,8 @@ QCoro::Task<int> LibraryRepository::deletePlaylistsNotIn(QStringList keptItemIds
     co_return count;
 }
 
-QCoro::Task<std::optional<LibraryPlaylist>> LibraryRepository::fetchPlaylistRow(MusicServerClient& client, QString playlistId)
+QCoro::Task<std::optional<LibraryPlaylist>> LibraryRepository::fetchPlaylistRow(
+    MusicServerClient& client, QString playlistId)
 {
     const QString serverId = client.server().id;
     const QString sectionId = client.sectionId();

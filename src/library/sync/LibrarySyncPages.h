@@ -64,4 +64,3 @@ QStringList itemIdsOf(const QList<T>& items)
 QCoro::Task<SyncPagePair<Song>> fetchSongPagePair(MusicServerClient& client, int firstPage, SortOption order);
 // The same for albums, newest first.
 QCoro::Task<SyncPagePair<Album>> fetchAlbumPagePair(MusicServerClient& client, int firstPage);
-

@@ -575,7 +575,8 @@ QCoro::Task<void> LibrarySyncService::syncArtists(QString id, MusicServerClient&
                 stopped = true;
                 break;
             }
-            QCoro::Task<void> saving = m_repository.saveArtistRows(convertAll(answer.items, id, &libraryArtistFromArtist));
+            QCoro::Task<void> saving
+                = m_repository.saveArtistRows(convertAll(answer.items, id, &libraryArtistFromArtist));
             co_await std::move(saving);
             if (!hasMorePages(answer, client.honoursPageSize())) {
                 complete = true;

@@ -149,7 +149,8 @@ TEST_F(AlbumPlaylistLive, AlbumsAndArtistsAreWrittenBackAndAnsweredByTheDatabase
     EXPECT_EQ(namesOf(runTask(repository->fetchArtists(client()))), artistNames);
 
     harness->server->directMode = false;
-    const PagedList<LibraryAlbum> stored = runTask(repository->fetchAlbums(client(), std::nullopt, 1, { SortType::nameAsc }, 50));
+    const PagedList<LibraryAlbum> stored
+        = runTask(repository->fetchAlbums(client(), std::nullopt, 1, { SortType::nameAsc }, 50));
     EXPECT_EQ(titlesOf(stored.items), albumTitles);
     EXPECT_EQ(stored.total, 3);
     EXPECT_EQ(namesOf(runTask(repository->fetchArtists(client()))), artistNames);
@@ -157,7 +158,8 @@ TEST_F(AlbumPlaylistLive, AlbumsAndArtistsAreWrittenBackAndAnsweredByTheDatabase
 
 TEST_F(AlbumPlaylistLive, AlbumAndArtistDetails)
 {
-    const PagedList<LibraryAlbum> albums = runTask(repository->fetchAlbums(client(), std::nullopt, 1, { SortType::nameAsc }, 50));
+    const PagedList<LibraryAlbum> albums
+        = runTask(repository->fetchAlbums(client(), std::nullopt, 1, { SortType::nameAsc }, 50));
     const LibraryAlbum harbour = albumTitled(albums.items, u"Harbour Lights"_s);
     // A cover this device keeps for the album.
     runTask(db->execute(

@@ -114,7 +114,8 @@ TEST_F(RepositoryLive, TheWholeSongListIsWrittenBackWithItsFolders)
 
     // The database now answers the same list by itself.
     harness->server->directMode = false;
-    const PagedList<LibrarySong> stored = runTask(repository->fetchSongs(client(), 0, std::nullopt, 1, { SortType::nameAsc }));
+    const PagedList<LibrarySong> stored
+        = runTask(repository->fetchSongs(client(), 0, std::nullopt, 1, { SortType::nameAsc }));
     EXPECT_EQ(stored.total, generatedTitles.size());
     ASSERT_EQ(stored.items.size(), generatedTitles.size());
     EXPECT_EQ(stored.items.first().title, u"Ember"_s);
@@ -170,7 +171,8 @@ TEST_F(RepositoryLive, ADeadLineIsAnsweredFromTheDatabase)
     harness->server->hosts = { HostInfo { u"http://127.0.0.1:9/"_s, true } };
     client().currentHostIndex = 0;
 
-    const PagedList<LibrarySong> page = runTask(repository->fetchSongs(client(), 3, std::nullopt, 1, { SortType::nameAsc }));
+    const PagedList<LibrarySong> page
+        = runTask(repository->fetchSongs(client(), 3, std::nullopt, 1, { SortType::nameAsc }));
     ASSERT_EQ(page.items.size(), 3);
     EXPECT_EQ(page.total, generatedTitles.size());
     EXPECT_EQ(page.items.first().title, u"Ember"_s);

@@ -291,13 +291,15 @@ TEST_F(AlbumArtistRepository, QueryAlbumsPagesCountsAndScopes)
         storeAlbum(client, title.toLower(), title);
     storeAlbum(elsewhere, u"alpha"_s, u"Aardvark"_s);
 
-    const PagedList<LibraryAlbum> second = runTask(repository->fetchAlbums(client, std::nullopt, 2, { SortType::nameAsc }, 2));
+    const PagedList<LibraryAlbum> second
+        = runTask(repository->fetchAlbums(client, std::nullopt, 2, { SortType::nameAsc }, 2));
     EXPECT_EQ(titlesOf(second.items), (QStringList { u"Charlie"_s, u"Delta"_s }));
     EXPECT_EQ(second.total, 5);
     EXPECT_EQ(second.page, 2);
     EXPECT_EQ(second.pageSize, 2);
 
-    const PagedList<LibraryAlbum> all = runTask(repository->fetchAlbums(client, std::nullopt, 1, { SortType::nameDesc }, 0));
+    const PagedList<LibraryAlbum> all
+        = runTask(repository->fetchAlbums(client, std::nullopt, 1, { SortType::nameDesc }, 0));
     EXPECT_EQ(titlesOf(all.items), (QStringList { u"Echo"_s, u"Delta"_s, u"Charlie"_s, u"Bravo"_s, u"Alpha"_s }));
     EXPECT_EQ(all.total, 5);
 }
@@ -341,8 +343,8 @@ TEST_F(PlayedAlbums, MostPlayedIgnoresFiltersAndPagingAndDropsAlbumsWithoutARow)
 
 TEST_F(PlayedAlbums, RecentlyPlayedWinsWhenBothSortsAreGiven)
 {
-    const PagedList<LibraryAlbum> list
-        = runTask(repository->fetchAlbums(client, std::nullopt, 1, { SortType::playCountDesc, SortType::playTimeDesc }));
+    const PagedList<LibraryAlbum> list = runTask(
+        repository->fetchAlbums(client, std::nullopt, 1, { SortType::playCountDesc, SortType::playTimeDesc }));
     ASSERT_EQ(list.items.size(), 20);
     EXPECT_EQ(list.items.first().id, u"g00"_s);
     EXPECT_EQ(list.items.last().id, u"g19"_s);
@@ -425,8 +427,8 @@ TEST_F(AlbumArtistRepository, ArtistPagesAreGatheredAndOrderedByIndexLetter)
         return page;
     };
 
-    const QList<LibraryArtist> artists = runTask(
-        repository->fetchArtists(client, QList<LibraryFilter> { LibraryFilter::stars(3), LibraryFilter::keyword(u"n"_s) }));
+    const QList<LibraryArtist> artists = runTask(repository->fetchArtists(
+        client, QList<LibraryFilter> { LibraryFilter::stars(3), LibraryFilter::keyword(u"n"_s) }));
 
     ASSERT_EQ(client.artistQueries.size(), 3);
     EXPECT_EQ(client.artistQueries[2].page, 3);
@@ -464,8 +466,10 @@ TEST_F(AlbumArtistRepository, QueryArtistsOrdersByIndexThenName)
     for (const QString& name : { u"Bob"_s, u"alice"_s, u"Amy"_s, u"42 Band"_s })
         storeArtist(client, name, name);
 
-    EXPECT_EQ(namesOf(runTask(repository->fetchArtists(client))), (QStringList { u"42 Band"_s, u"Amy"_s, u"alice"_s, u"Bob"_s }));
-    EXPECT_EQ(namesOf(runTask(repository->fetchArtists(client, QList<LibraryFilter> { LibraryFilter::keyword(u"AL"_s) }))),
+    EXPECT_EQ(namesOf(runTask(repository->fetchArtists(client))),
+        (QStringList { u"42 Band"_s, u"Amy"_s, u"alice"_s, u"Bob"_s }));
+    EXPECT_EQ(
+        namesOf(runTask(repository->fetchArtists(client, QList<LibraryFilter> { LibraryFilter::keyword(u"AL"_s) }))),
         QStringList { u"alice"_s });
 }
 

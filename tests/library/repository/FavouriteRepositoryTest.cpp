@@ -170,7 +170,8 @@ TEST_P(FavouriteRefusal, StopsAtTheRefusedSongAndKeepsWhatTheServerAccepted)
         return true;
     };
 
-    EXPECT_FALSE(runTask(repository->toggleFavourite(&client, u"srv"_s, true, { u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s })));
+    EXPECT_FALSE(
+        runTask(repository->toggleFavourite(&client, u"srv"_s, true, { u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s })));
 
     EXPECT_THAT(targetIds(client.favoriteAdds), ElementsAre(u"1"_s, u"2"_s, u"3"_s));
     EXPECT_THAT(hooks->loadingMessages, ElementsAre(u"0/5"_s, u"1/5"_s, u"2/5"_s));
@@ -221,7 +222,8 @@ TEST_P(FavouriteOffline, RefusesWithTheOfflineToastAndAsksNobody)
     setCurrentLanguage(GetParam().language);
     client.onAddFavorite = [](const ItemTarget&) { return true; };
 
-    EXPECT_FALSE(runTask(repository->toggleFavourite(GetParam().withClient ? &client : nullptr, u"srv"_s, true, { u"1"_s })));
+    EXPECT_FALSE(
+        runTask(repository->toggleFavourite(GetParam().withClient ? &client : nullptr, u"srv"_s, true, { u"1"_s })));
 
     EXPECT_THAT(hooks->toasts, ElementsAre(GetParam().toast));
     EXPECT_EQ(client.calls, 0);

@@ -138,7 +138,8 @@ TEST_F(FolderRepository, TheTopLevelDescendsThroughFoldersHoldingOneFolder)
     EXPECT_EQ(client.calls, 0) << "a Subsonic server is browsed through the derived tree";
 
     const QList<LibraryFilter> inB { LibraryFilter::of(FilterType::folder, u"srv_default_/music/B"_s) };
-    EXPECT_EQ(namesOf(runTask(repository->fetchFolders(client, inB, 1, 10))), (QStringList { u"song:Beta"_s, u"song:Bravo"_s }));
+    EXPECT_EQ(namesOf(runTask(repository->fetchFolders(client, inB, 1, 10))),
+        (QStringList { u"song:Beta"_s, u"song:Bravo"_s }));
 
     // The keyword is applied after the descent: the top still descends to /music.
     const QList<LibraryFilter> keyword { LibraryFilter::keyword(u"A"_s) };
@@ -209,12 +210,14 @@ TEST_F(FolderRepository, AFailingOrNonDirectEmbyServerIsAnsweredFromTheTree)
     storeSongs(client, { { u"Stored"_s, u"/m/s.mp3"_s } });
     client.onListFolders
         = [](int, const QString&, int) -> PagedList<FolderEntry> { throw FakeLibraryClient::serverDown(u"gateway"_s); };
-    EXPECT_EQ(namesOf(runTask(repository->fetchFolders(client, std::nullopt, 1, 20))), (QStringList { u"song:Stored"_s }));
+    EXPECT_EQ(
+        namesOf(runTask(repository->fetchFolders(client, std::nullopt, 1, 20))), (QStringList { u"song:Stored"_s }));
     EXPECT_TRUE(logText().contains(u"foldersExt error: gateway"_s));
 
     client.server().directMode = false;
     const int before = client.calls;
-    EXPECT_EQ(namesOf(runTask(repository->fetchFolders(client, std::nullopt, 1, 20))), (QStringList { u"song:Stored"_s }));
+    EXPECT_EQ(
+        namesOf(runTask(repository->fetchFolders(client, std::nullopt, 1, 20))), (QStringList { u"song:Stored"_s }));
     EXPECT_EQ(client.calls, before);
 }
 

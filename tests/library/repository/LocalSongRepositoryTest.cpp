@@ -263,7 +263,8 @@ TEST_F(LocalSongData, SongsByItemIdsAreTheServersInEverySectionNewestFirst)
     storeSong(u"1"_s, 9, u"srv2"_s); // the same item id on another server
     storeSong(u"4"_s, 8);
 
-    const QList<LibrarySong> songs = runTask(repository->findSongsByItemIds({ u"1"_s, u"2"_s, u"3"_s, u"9"_s }, u"srv"_s));
+    const QList<LibrarySong> songs
+        = runTask(repository->findSongsByItemIds({ u"1"_s, u"2"_s, u"3"_s, u"9"_s }, u"srv"_s));
 
     EXPECT_THAT(itemIds(songs), ElementsAre(u"2"_s, u"3"_s, u"1"_s));
     for (const LibrarySong& song : songs) {

@@ -154,7 +154,8 @@ TEST_F(PlaylistRepository, UpdatePlaylistRowChangesOnlyThatLibrarysRow)
     FakeLibraryClient client;
     FakeLibraryClient elsewhere(MusicServerType::subsonic, u"other"_s);
     LibraryPlaylist mine = libraryPlaylistFromPlaylist(playlist(client, u"p1"_s, u"Mine"_s));
-    runTask(repository->savePlaylistRows({ mine, libraryPlaylistFromPlaylist(playlist(elsewhere, u"p1"_s, u"Theirs"_s)) }));
+    runTask(
+        repository->savePlaylistRows({ mine, libraryPlaylistFromPlaylist(playlist(elsewhere, u"p1"_s, u"Theirs"_s)) }));
 
     mine.songCount = 42;
     EXPECT_EQ(runTask(repository->updatePlaylistRow(mine)), 1);
@@ -227,8 +228,8 @@ TEST_P(OnePageOfAPlaylist, AddsOrReplacesOnlyItsEntries)
         return answer;
     };
 
-    const PagedList<LibrarySong> songs = runTask(
-        repository->fetchPlaylistSongs(client, u"p1"_s, u"List"_s, GetParam().size, SortType::addTimeAsc, GetParam().page));
+    const PagedList<LibrarySong> songs = runTask(repository->fetchPlaylistSongs(
+        client, u"p1"_s, u"List"_s, GetParam().size, SortType::addTimeAsc, GetParam().page));
 
     EXPECT_EQ(songs.total, 1000);
     EXPECT_EQ(songs.page, GetParam().page);
@@ -313,8 +314,8 @@ protected:
         storeSong(elsewhere, u"z"_s, u"Zulu"_s);
         storeEntries(client, listId, { u"b"_s, u"c"_s, u"a"_s });
         // An entry whose song is not stored in this library does not count.
-        runTask(
-            repository->savePlaylistEntries({ { listId, u"List"_s, playlistRowIdOf(elsewhere, u"z"_s), u"Zulu"_s, 3, u"3"_s } }));
+        runTask(repository->savePlaylistEntries(
+            { { listId, u"List"_s, playlistRowIdOf(elsewhere, u"z"_s), u"Zulu"_s, 3, u"3"_s } }));
         LocalSongInfo local;
         local.id = playlistRowIdOf(client, u"c"_s);
         local.cachedFilePath = u"/cache/c.mp3"_s;
@@ -418,7 +419,8 @@ TEST_F(PlaylistRepository, EntryQueriesTakeIdListsLongerThanOneStatementHolds)
         entries.append({ list, u"L"_s, ids.at(i), u"t"_s, i, QString::number(i) });
     runTask(repository->savePlaylistEntries(entries));
 
-    EXPECT_EQ(runTask(repository->findPlaylistEntriesOfSongs(list, ids)), (QStringList { u"0"_s, u"20000"_s, u"39999"_s }));
+    EXPECT_EQ(
+        runTask(repository->findPlaylistEntriesOfSongs(list, ids)), (QStringList { u"0"_s, u"20000"_s, u"39999"_s }));
     runTask(repository->deletePlaylistEntriesOfSongs(list, ids));
     EXPECT_TRUE(storedEntries(list).isEmpty());
 }
@@ -461,7 +463,8 @@ TEST_P(ImportMatching, FindsTheSongsAnEntryMayStandFor)
     store(client, u"under"_s, u"Song"_s, { u"AxB"_s }, u"/m/under.mp3"_s);
     store(other, u"nd1"_s, u"Other"_s, { u"C"_s }, u"/m/c.flac"_s);
 
-    QStringList found = idsOf(runTask(repository->findSongsForImport(GetParam().path, GetParam().artist, GetParam().title)));
+    QStringList found
+        = idsOf(runTask(repository->findSongsForImport(GetParam().path, GetParam().artist, GetParam().title)));
     if (GetParam().found.size() > 1)
         std::sort(found.begin() + 1, found.end());
     EXPECT_EQ(found, GetParam().found);

@@ -112,7 +112,8 @@ TEST_F(SongRepository, DatabaseErrorsReachTheCaller)
     EXPECT_THROW(runTask(repository->fetchSongs(client, 20)), DatabaseError);
     client.server().directMode = true;
     client.onListSongs = [&](const SongListQuery& query) { return pageOf(client, query, 3, true); };
-    EXPECT_THROW(runTask(repository->fetchSongs(client, 20)), DatabaseError) << "a failed write-back is not a server failure";
+    EXPECT_THROW(runTask(repository->fetchSongs(client, 20)), DatabaseError)
+        << "a failed write-back is not a server failure";
 }
 
 struct PagingCase
@@ -493,8 +494,8 @@ TEST_F(SongRepository, QuerySongsPagesCountsAndOrders)
     EXPECT_EQ(all.total, 5);
     EXPECT_EQ(all.items.first().id, u"echo"_s) << "the row id order reads the song's own column";
 
-    const PagedList<LibrarySong> keyword = runTask(
-        repository->querySongs(scope + QList<LibraryFilter> { LibraryFilter::keyword(u"ha"_s) }, 1, 1, { SortType::nameDesc }));
+    const PagedList<LibrarySong> keyword = runTask(repository->querySongs(
+        scope + QList<LibraryFilter> { LibraryFilter::keyword(u"ha"_s) }, 1, 1, { SortType::nameDesc }));
     EXPECT_EQ(keyword.total, 2);
     ASSERT_EQ(keyword.items.size(), 1);
     EXPECT_EQ(keyword.items.first().title, u"Charlie"_s);
@@ -516,7 +517,8 @@ TEST_F(SongRepository, APageAfterAWriteSeesIt)
             result.append(song.title);
         return result;
     };
-    EXPECT_EQ(titles(runTask(repository->querySongs(scope, 1, 2, { SortType::nameAsc }))), (QStringList { u"b"_s, u"d"_s }));
+    EXPECT_EQ(
+        titles(runTask(repository->querySongs(scope, 1, 2, { SortType::nameAsc }))), (QStringList { u"b"_s, u"d"_s }));
     EXPECT_EQ(runTask(repository->querySongs(scope, 2, 2, { SortType::nameAsc })).total, 3);
 
     store(client, u"a"_s, u"a"_s);
@@ -525,7 +527,8 @@ TEST_F(SongRepository, APageAfterAWriteSeesIt)
     EXPECT_EQ(titles(second), (QStringList { u"d"_s, u"f"_s }));
 
     runTask(db->execute(u"DELETE FROM song WHERE title = 'd'"_s));
-    EXPECT_EQ(titles(runTask(repository->querySongs(scope, 1, 2, { SortType::nameAsc }))), (QStringList { u"a"_s, u"b"_s }));
+    EXPECT_EQ(
+        titles(runTask(repository->querySongs(scope, 1, 2, { SortType::nameAsc }))), (QStringList { u"a"_s, u"b"_s }));
     const PagedList<LibrarySong> afterDelete = runTask(repository->querySongs(scope, 2, 2, { SortType::nameAsc }));
     EXPECT_EQ(afterDelete.total, 3);
     EXPECT_EQ(titles(afterDelete), (QStringList { u"f"_s }));
