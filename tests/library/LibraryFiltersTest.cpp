@@ -7,6 +7,7 @@
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/LibraryRepository.h"
 
+#include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 #include "support/TestTask.h"
 
@@ -22,11 +23,6 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "library/repository/LibraryRepository.h"
 #include "library/repository/PlaylistRepository.h"
 #include "library/repository/SongRepository.h"
+#include "support/SupysonicPeer.h"
 #include "support/TestTask.h"
 
 #include <QFile>
@@ -23,23 +24,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString stateDir()
-{
-    const QString fromEnvironment = qEnvironmentVariable("TOLVANE_SUPYSONIC_STATE");
-    return fromEnvironment.isEmpty() ? QStringLiteral(TOLVANE_SUPYSONIC_STATE_DIR) : fromEnvironment;
-}
-
-std::optional<QUrl> peerUrl()
-{
-    QFile file(stateDir() + u"/port"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const int port = QString::fromLatin1(file.readAll()).trimmed().toInt();
-    if (port <= 0)
-        return std::nullopt;
-    return QUrl(u"http://127.0.0.1:%1"_s.arg(port));
-}
 
 QStringList titlesOf(const QList<LibraryAlbum>& albums)
 {
@@ -70,9 +54,9 @@ class AlbumPlaylistLive : public testing::Test
 protected:
     void SetUp() override
     {
-        const std::optional<QUrl> url = peerUrl();
+        const std::optional<QUrl> url = supysonicPeerUrl();
         // CTest starts the peer; run by hand, start tests/scripts/supysonic/start.sh <state folder> first.
-        ASSERT_TRUE(url) << "no Subsonic peer running (state folder " << stateDir().toStdString() << ")";
+        ASSERT_TRUE(url) << "no Subsonic peer running (state folder " << supysonicStateDir().toStdString() << ")";
         ASSERT_TRUE(dir.isValid());
         initLogging(false);
         harness = std::make_unique<SubsonicHarness>(*url, u"alice"_s, u"s3cr3t!"_s);
@@ -88,7 +72,7 @@ protected:
     {
         // Other tests share the peer: the playlist made here goes again.
         if (createdPlaylist) {
-            harness->server->hosts = { HostInfo { peerUrl()->toString() + u'/', true } };
+            harness->server->hosts = { HostInfo { supysonicPeerUrl()->toString() + u'/', true } };
             client().currentHostIndex = 0;
             runTask(client().deletePlaylist(*createdPlaylist));
         }

@@ -13,6 +13,7 @@
 #include "library/repository/LibraryRepository.h"
 #include "library/repository/LocalSongRepository.h"
 #include "library/repository/SongRepository.h"
+#include "support/SupysonicPeer.h"
 #include "support/TestTask.h"
 
 #include <QFile>
@@ -25,31 +26,14 @@ namespace {
 const QSet<QString> generatedTitles { u"Morning Tide"_s, u"Salt Wind"_s, u"Low Water"_s, u"Gull Song"_s, u"Lantern"_s,
     u"Ember"_s, u"Updraft"_s };
 
-QString stateDir()
-{
-    const QString fromEnvironment = qEnvironmentVariable("TOLVANE_SUPYSONIC_STATE");
-    return fromEnvironment.isEmpty() ? QStringLiteral(TOLVANE_SUPYSONIC_STATE_DIR) : fromEnvironment;
-}
-
-std::optional<QUrl> peerUrl()
-{
-    QFile file(stateDir() + u"/port"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const int port = QString::fromLatin1(file.readAll()).trimmed().toInt();
-    if (port <= 0)
-        return std::nullopt;
-    return QUrl(u"http://127.0.0.1:%1"_s.arg(port));
-}
-
 class RepositoryLive : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        const std::optional<QUrl> url = peerUrl();
+        const std::optional<QUrl> url = supysonicPeerUrl();
         // CTest starts the peer; run by hand, start tests/scripts/supysonic/start.sh <state folder> first.
-        ASSERT_TRUE(url) << "no Subsonic peer running (state folder " << stateDir().toStdString() << ")";
+        ASSERT_TRUE(url) << "no Subsonic peer running (state folder " << supysonicStateDir().toStdString() << ")";
         ASSERT_TRUE(dir.isValid());
         initLogging(false);
         harness = std::make_unique<SubsonicHarness>(*url, u"alice"_s, u"s3cr3t!"_s);

@@ -12,6 +12,7 @@
 #include "servers/MusicService.h"
 
 #include "FakeLibraryClient.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 #include "support/TestTask.h"
 
@@ -25,11 +26,6 @@ using namespace Qt::StringLiterals;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::UnorderedElementsAre;
-
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "library/repository/FakeLibraryClient.h"
-#include "library/repository/LibraryFileTest.h"
+#include "support/LibraryFileTest.h"
 
 #include "core/AppServices.h"
 #include "core/Log.h"

@@ -5,6 +5,7 @@
 #include "library/db/LibraryDatabase.h"
 
 #include "library/repository/LibraryRepository.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 #include "support/TestTask.h"
 
@@ -18,11 +19,6 @@
 using namespace Qt::StringLiterals;
 using testing::ElementsAre;
 using testing::IsEmpty;
-
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

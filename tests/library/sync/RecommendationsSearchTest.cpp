@@ -10,6 +10,7 @@
 #include "library/repository/ArtistRepository.h"
 #include "library/repository/LibraryRepository.h"
 #include "library/repository/SongRepository.h"
+#include "support/LibraryFileTest.h"
 #include "support/TestTask.h"
 
 #include <QTemporaryDir>
@@ -19,19 +20,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class LibraryQueries : public testing::Test
+class LibraryQueries : public LibraryFileTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        initLogging(false);
-        db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
-        ASSERT_NE(db, nullptr);
-        services.setLibraryDatabase(db);
-        repository = services.libraryRepository();
-    }
-
     // `count` songs of the client's library, `seconds` long each.
     QStringList storeSongs(const FakeLibraryClient& client, const QString& prefix, int count, int seconds = 200)
     {
@@ -65,11 +56,6 @@ protected:
             ids.append(song.rowId);
         return ids;
     }
-
-    QTemporaryDir dir;
-    AppServices services;
-    LibraryRepository* repository = nullptr;
-    std::shared_ptr<LibraryDatabase> db;
 };
 
 // ---- Daily recommendations ---------------------------------------------------
