@@ -12,11 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-int starFactor(MusicServerType type)
-{
-    return maxRating(type) == 10.0 ? 2 : 1;
-}
-
 QString containsPattern(const QString& text)
 {
     return u'%' + escapeLikePattern(text.toLower()) + u'%';
@@ -143,6 +138,22 @@ std::optional<DecadeRange> LibraryFilter::decadeValue() const
     if (const DecadeRange* range = std::get_if<DecadeRange>(&value))
         return *range;
     return std::nullopt;
+}
+
+int starFactor(MusicServerType type)
+{
+    return maxRating(type) == 10.0 ? 2 : 1;
+}
+
+QList<int> yearsOf(const DecadeRange& range)
+{
+    QList<int> years;
+    // A reversed or absurd range asks for nothing rather than for a huge list.
+    if (range.lastYear < range.firstYear || range.lastYear - range.firstYear > 1000)
+        return years;
+    for (int year = range.firstYear; year <= range.lastYear; ++year)
+        years.append(year);
+    return years;
 }
 
 QString escapeLikePattern(const QString& text)

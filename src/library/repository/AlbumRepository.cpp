@@ -22,11 +22,6 @@ namespace {
 // The home-page lists show this many albums whatever the caller asks for.
 constexpr int playedAlbumLimit = 20;
 
-int starFactor(MusicServerType type)
-{
-    return maxRating(type) == 10.0 ? 2 : 1;
-}
-
 // What only this device knows of an album: a list answer carries none of it,
 // so a stored value survives a write that has none.
 bool isDeviceColumn(const QString& column)
@@ -36,32 +31,8 @@ bool isDeviceColumn(const QString& column)
 
 const QString& albumUpsertSql()
 {
-    static const QString sql = [] {
-        const QStringList& columns = albumColumns();
-        QStringList names;
-        QStringList updates;
-        for (const QString& column : columns) {
-            const QString name = quoteSqlIdentifier(column);
-            names.append(name);
-            if (column == u"_id")
-                continue;
-            updates.append(isDeviceColumn(column)
-                    ? name + u" = COALESCE(excluded."_s + name + u", album."_s + name + u')'
-                    : name + u" = excluded."_s + name);
-        }
-        QStringList marks(columns.size(), u"?"_s);
-        return u"INSERT INTO album ("_s + names.join(u',') + u") VALUES ("_s + marks.join(u',')
-            + u") ON CONFLICT(_id) DO UPDATE SET "_s + updates.join(u", "_s);
-    }();
+    static const QString sql = upsertSql(u"album"_s, albumColumns(), u"_id"_s, isDeviceColumn);
     return sql;
-}
-
-QList<int> yearsOf(const DecadeRange& range)
-{
-    QList<int> years;
-    for (int year = range.firstYear; year <= range.lastYear; ++year)
-        years.append(year);
-    return years;
 }
 
 QList<SortOption> serverSortsOf(const QList<SortType>& sorts)
@@ -82,29 +53,14 @@ QCoro::Task<AlbumListQuery> albumListQueryFor(LibraryRepository& repository, con
     query.sorts = serverSortsOf(sorts);
     const MusicServerType type = client.musicServerType();
     for (const LibraryFilter& filter : std::as_const(filters)) {
+        if (applySharedFilter(query, filter, type))
+            continue;
         switch (filter.type) {
-        case FilterType::keyword:
-            query.keyword = filter.valueText();
-            break;
-        case FilterType::stars:
-            if (const std::optional<int> stars = filter.intValue())
-                query.rating = *stars * starFactor(type);
-            break;
-        case FilterType::favorite:
-            query.starred = true;
-            break;
         case FilterType::artist:
             if (type == MusicServerType::audioStation)
                 query.artistId = co_await repository.artistNameOf(client, filter.valueText());
             else
                 query.artistId = filter.valueText();
-            break;
-        case FilterType::decade:
-            if (const std::optional<DecadeRange> range = filter.decadeValue())
-                query.years = yearsOf(*range);
-            break;
-        case FilterType::genre:
-            query.genreId = filter.valueText();
             break;
         default:
             break;

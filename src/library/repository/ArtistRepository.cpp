@@ -18,33 +18,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-int starFactor(MusicServerType type)
-{
-    return maxRating(type) == 10.0 ? 2 : 1;
-}
-
 ArtistListQuery artistListQueryFor(MusicServerType type, const QList<LibraryFilter>& filters)
 {
     ArtistListQuery query;
-    for (const LibraryFilter& filter : filters) {
-        switch (filter.type) {
-        case FilterType::keyword:
-            query.keyword = filter.valueText();
-            break;
-        case FilterType::stars:
-            if (const std::optional<int> stars = filter.intValue())
-                query.rating = *stars * starFactor(type);
-            break;
-        case FilterType::favorite:
-            query.starred = true;
-            break;
-        case FilterType::genre:
-            query.genreId = filter.valueText();
-            break;
-        default:
-            break;
-        }
-    }
+    // Artists have no parameters of their own.
+    for (const LibraryFilter& filter : filters)
+        applySharedFilter(query, filter, type);
     return query;
 }
 

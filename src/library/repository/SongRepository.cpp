@@ -23,28 +23,6 @@ bool isDeviceColumn(const QString& column)
     return column == u"folder_id" || column == u"sync_id";
 }
 
-QString upsertSql(
-    const QString& table, const QStringList& columns, const QString& key, bool (*keepWhenNull)(const QString&))
-{
-    QStringList quoted;
-    QStringList sets;
-    for (const QString& column : columns) {
-        const QString name = quoteSqlIdentifier(column);
-        quoted.append(name);
-        if (column == key)
-            continue;
-        if (keepWhenNull(column))
-            sets.append(
-                name + u" = COALESCE(excluded."_s + name + u", "_s + quoteSqlIdentifier(table) + u'.' + name + u')');
-        else
-            sets.append(name + u" = excluded."_s + name);
-    }
-    QStringList marks(columns.size(), u"?"_s);
-    return u"INSERT INTO "_s + quoteSqlIdentifier(table) + u" ("_s + quoted.join(u", "_s) + u") VALUES ("_s
-        + marks.join(u", "_s) + u") ON CONFLICT("_s + quoteSqlIdentifier(key) + u") DO UPDATE SET "_s
-        + sets.join(u", "_s);
-}
-
 const QString& songUpsertSql()
 {
     static const QString sql = upsertSql(u"song"_s, songColumns(), u"_id"_s, isDeviceColumn);
@@ -152,17 +130,6 @@ QCoro::Task<std::optional<QString>> artistNameOfRow(LibraryDatabase& database, Q
         co_return std::nullopt;
     std::optional<QString> name = rows.first().text(u"name");
     co_return name;
-}
-
-QList<int> yearsOf(const DecadeRange& range)
-{
-    QList<int> years;
-    // A reversed or absurd range asks for nothing rather than for a huge list.
-    if (range.lastYear < range.firstYear || range.lastYear - range.firstYear > 1000)
-        return years;
-    for (int year = range.firstYear; year <= range.lastYear; ++year)
-        years.append(year);
-    return years;
 }
 
 struct SongPageRows
@@ -290,13 +257,9 @@ QCoro::Task<SongListQuery> LibraryRepository::songListQueryFor(
     SongListQuery query;
     const bool audioStation = serverType == MusicServerType::audioStation;
     for (const LibraryFilter& filter : std::as_const(filters)) {
+        if (applySharedFilter(query, filter, serverType))
+            continue;
         switch (filter.type) {
-        case FilterType::keyword:
-            query.keyword = filter.valueText();
-            break;
-        case FilterType::favorite:
-            query.starred = true;
-            break;
         case FilterType::album:
             if (audioStation) {
                 // Callers pass the album's server id (or its row id); the
@@ -323,19 +286,8 @@ QCoro::Task<SongListQuery> LibraryRepository::songListQueryFor(
                 query.artistId = filter.valueText();
             }
             break;
-        case FilterType::stars:
-            if (const std::optional<int> stars = filter.intValue())
-                query.rating = int(*stars * (maxRating(serverType) >= 10 ? 2.0 : 1.0));
-            break;
         case FilterType::fileType:
             query.suffix = filter.valueText().toLower();
-            break;
-        case FilterType::decade:
-            if (const std::optional<DecadeRange> range = filter.decadeValue())
-                query.years = yearsOf(*range);
-            break;
-        case FilterType::genre:
-            query.genreId = filter.valueText();
             break;
         default:
             break;

@@ -186,6 +186,24 @@ void LibrarySyncService::publish(BackgroundTaskType kind, bool running, std::opt
     m_context.bus->fire(std::move(event));
 }
 
+LibrarySyncService::ProgressScope::ProgressScope(
+    LibrarySyncService& service, BackgroundTaskType kind, std::optional<QString> message)
+    : m_service(service)
+    , m_kind(kind)
+{
+    m_service.publish(m_kind, true, std::move(message));
+}
+
+LibrarySyncService::ProgressScope::~ProgressScope()
+{
+    m_service.publish(m_kind, false);
+}
+
+void LibrarySyncService::ProgressScope::update(std::optional<QString> message)
+{
+    m_service.publish(m_kind, true, std::move(message));
+}
+
 std::shared_ptr<MusicServerClient> LibrarySyncService::currentClient() const
 {
     const std::shared_ptr<ServerConfig> current = m_context.currentServer ? m_context.currentServer() : nullptr;
@@ -391,8 +409,8 @@ QCoro::Task<void> LibrarySyncService::syncSongs(QString id, int localCount, Musi
     }
     const Work work(*this, client.server().id);
     logInfo(u"同步歌曲数据中"_s + idSuffix(id));
-    publish(BackgroundTaskType::loadingSong, true, stepText(BackgroundTaskType::loadingSong, 0));
-    try {
+    const ProgressScope progress(*this, BackgroundTaskType::loadingSong, stepText(BackgroundTaskType::loadingSong, 0));
+    {
         // Only pages that come newest first let a walk end at the first page
         // it already holds; in any other order new songs may lie behind it.
         const bool full = force || localCount < 1 || !client.listsSongsNewestFirst();
@@ -403,7 +421,6 @@ QCoro::Task<void> LibrarySyncService::syncSongs(QString id, int localCount, Musi
         if (end == WalkEnd::stopped || stopRequested(client)) {
             m_stepUnfinished = true;
             logWarning(u"取消同步任务"_s);
-            publish(BackgroundTaskType::loadingSong, false);
             co_return;
         }
         // Only a walk that saw every song can tell which rows the server dropped.
@@ -411,12 +428,8 @@ QCoro::Task<void> LibrarySyncService::syncSongs(QString id, int localCount, Musi
             QCoro::Task<void> removing = removeStaleSongs(id, client);
             co_await std::move(removing);
         }
-    } catch (...) {
-        publish(BackgroundTaskType::loadingSong, false);
-        throw;
     }
     logInfo(u"歌曲数据同步完成"_s + idSuffix(id));
-    publish(BackgroundTaskType::loadingSong, false);
 }
 
 QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& client)
@@ -426,7 +439,7 @@ QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& 
     const QString sectionId = client.sectionId();
     const Work work(*this, serverId);
     logInfo(u"同步专辑数据中"_s + idSuffix(id));
-    publish(BackgroundTaskType::loadingAlbum, true, stepText(BackgroundTaskType::loadingAlbum, 0));
+    ProgressScope progress(*this, BackgroundTaskType::loadingAlbum, stepText(BackgroundTaskType::loadingAlbum, 0));
     try {
         bool complete = false;
         bool songsComplete = true;
@@ -496,8 +509,7 @@ QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& 
                 if (stopped)
                     break;
             }
-            publish(BackgroundTaskType::loadingAlbum, true,
-                stepText(BackgroundTaskType::loadingAlbum, qint64(first + 1) * syncPageSize));
+            progress.update(stepText(BackgroundTaskType::loadingAlbum, qint64(first + 1) * syncPageSize));
             if (pair.repeated) {
                 logWarning(u"同步专辑分页重复"_s);
                 break;
@@ -515,7 +527,6 @@ QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& 
             m_stepUnfinished = true;
         if (stopped || stopRequested(client)) {
             logWarning(u"取消同步任务"_s);
-            publish(BackgroundTaskType::loadingAlbum, false);
             co_return;
         }
         if (complete) {
@@ -528,11 +539,9 @@ QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& 
         }
     } catch (...) {
         m_stepUnfinished = true;
-        publish(BackgroundTaskType::loadingAlbum, false);
         throw;
     }
     logInfo(u"专辑数据同步完成"_s + idSuffix(id));
-    publish(BackgroundTaskType::loadingAlbum, false);
 }
 
 QCoro::Task<void> LibrarySyncService::syncArtists(QString id, MusicServerClient& client)
@@ -541,7 +550,8 @@ QCoro::Task<void> LibrarySyncService::syncArtists(QString id, MusicServerClient&
     const QString sectionId = client.sectionId();
     const Work work(*this, serverId);
     logInfo(u"同步歌手数据中"_s + idSuffix(id));
-    publish(BackgroundTaskType::loadingArtist, true, stepText(BackgroundTaskType::loadingArtist, 0));
+    const ProgressScope progress(
+        *this, BackgroundTaskType::loadingArtist, stepText(BackgroundTaskType::loadingArtist, 0));
     try {
         bool complete = false;
         bool stopped = false;
@@ -591,7 +601,6 @@ QCoro::Task<void> LibrarySyncService::syncArtists(QString id, MusicServerClient&
             m_stepUnfinished = true;
         if (stopped || stopRequested(client)) {
             logWarning(u"取消同步任务"_s);
-            publish(BackgroundTaskType::loadingArtist, false);
             co_return;
         }
         if (complete) {
@@ -600,11 +609,9 @@ QCoro::Task<void> LibrarySyncService::syncArtists(QString id, MusicServerClient&
         }
     } catch (...) {
         m_stepUnfinished = true;
-        publish(BackgroundTaskType::loadingArtist, false);
         throw;
     }
     logInfo(u"歌手数据同步完成"_s + idSuffix(id));
-    publish(BackgroundTaskType::loadingArtist, false);
 }
 
 QCoro::Task<void> LibrarySyncService::syncPlaylists(QString id, MusicServerClient* client)
@@ -627,7 +634,8 @@ QCoro::Task<void> LibrarySyncService::syncPlaylists(QString id, MusicServerClien
         co_return;
     const Work work(*this, serverId);
     logInfo(u"同步歌单数据中"_s + idSuffix(id));
-    publish(BackgroundTaskType::loadingSongList, true, stepText(BackgroundTaskType::loadingSongList, 0));
+    ProgressScope progress(
+        *this, BackgroundTaskType::loadingSongList, stepText(BackgroundTaskType::loadingSongList, 0));
     try {
         const PagedList<Playlist> playlists = co_await client->listPlaylists(0);
         QStringList listed;
@@ -636,17 +644,15 @@ QCoro::Task<void> LibrarySyncService::syncPlaylists(QString id, MusicServerClien
             if (stopRequested(*client)) {
                 m_stepUnfinished = true;
                 logWarning(u"取消同步任务"_s);
-                publish(BackgroundTaskType::loadingSongList, false);
                 co_return;
             }
             listed.append(playlist.itemId);
             co_await syncPlaylist(playlist.itemId, client);
-            publish(BackgroundTaskType::loadingSongList, true, stepText(BackgroundTaskType::loadingSongList, ++i));
+            progress.update(stepText(BackgroundTaskType::loadingSongList, ++i));
         }
         if (stopRequested(*client)) {
             m_stepUnfinished = true;
             logWarning(u"取消同步任务"_s);
-            publish(BackgroundTaskType::loadingSongList, false);
             co_return;
         }
         // Playlists the server no longer lists go only once every listed one
@@ -655,11 +661,9 @@ QCoro::Task<void> LibrarySyncService::syncPlaylists(QString id, MusicServerClien
         co_await std::move(deleting);
     } catch (...) {
         m_stepUnfinished = true;
-        publish(BackgroundTaskType::loadingSongList, false);
         throw;
     }
     logInfo(u"歌单数据同步完成"_s + idSuffix(id));
-    publish(BackgroundTaskType::loadingSongList, false);
 }
 
 QCoro::Task<void> LibrarySyncService::syncPlaylist(QString playlistItemId, MusicServerClient* client)

@@ -116,6 +116,22 @@ private:
         QString m_serverId;
     };
 
+    // Shows a step's background task while it lives; its end is announced
+    // however the step ends (finished, stopped or failed).
+    class ProgressScope
+    {
+    public:
+        ProgressScope(LibrarySyncService& service, BackgroundTaskType kind, std::optional<QString> message);
+        ProgressScope(const ProgressScope&) = delete;
+        ProgressScope& operator=(const ProgressScope&) = delete;
+        ~ProgressScope();
+        void update(std::optional<QString> message);
+
+    private:
+        LibrarySyncService& m_service;
+        BackgroundTaskType m_kind;
+    };
+
     // Resumes its coroutine after the next piece of work has ended.
     struct NextWorkEnd
     {
