@@ -1,9 +1,7 @@
-#include "library/LibraryRecommendations.h"
+#include "library/repository/LibraryRepository.h"
 
 #include "library/LibrarySort.h"
 #include "library/db/LibraryDatabase.h"
-#include "library/repository/LibraryRepository.h"
-#include "library/repository/LocalSongRepository.h"
 #include "library/repository/RepositoryRule.h"
 #include "library/repository/SongRepository.h"
 #include "servers/MusicServerClient.h"

@@ -1,7 +1,7 @@
 #include "lyrics/LyricSources.h"
 
 #include "TextServicesFixture.h"
-#include "library/repository/LocalSongRepository.h"
+#include "library/repository/LibraryRepository.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

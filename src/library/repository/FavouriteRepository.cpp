@@ -1,4 +1,4 @@
-#include "library/repository/FavouriteRepository.h"
+#include "library/repository/LibraryRepository.h"
 
 #include "core/EventBus.h"
 #include "core/Events.h"
@@ -7,7 +7,6 @@
 #include "library/LibraryHooks.h"
 #include "library/LibraryRows.h"
 #include "library/db/LibraryDatabase.h"
-#include "library/repository/LibraryRepository.h"
 #include "library/repository/RepositoryRule.h"
 #include "model/ServerConfig.h"
 #include "servers/MusicServerClient.h"

@@ -1,10 +1,9 @@
-#include "library/repository/LocalSongRepository.h"
+#include "library/repository/LibraryRepository.h"
 
 #include "core/Log.h"
 #include "library/LibraryDeletions.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/db/SqliteTransaction.h"
-#include "library/repository/LibraryRepository.h"
 #include "library/repository/RepositoryRule.h"
 #include "model/EntityReaders.h"
 

@@ -11,7 +11,6 @@
 #include "library/db/SqliteDatabase.h"
 #include "library/db/SqliteTransaction.h"
 #include "library/repository/FolderRepository.h"
-#include "library/repository/LocalSongRepository.h"
 #include "library/repository/RepositoryRule.h"
 #include "library/repository/SongRepository.h"
 #include "model/EntityReaders.h"

@@ -11,7 +11,6 @@
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/FolderRepository.h"
 #include "library/repository/LibraryRepository.h"
-#include "library/repository/LocalSongRepository.h"
 #include "library/repository/SongRepository.h"
 #include "support/SupysonicPeer.h"
 #include "support/TestTask.h"

@@ -1,4 +1,4 @@
-#include "library/repository/FavouriteRepository.h"
+#include "library/repository/LibraryRepository.h"
 
 #include "core/AppServices.h"
 #include "core/Events.h"
@@ -7,7 +7,6 @@
 #include "library/LibraryRows.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
-#include "library/repository/LibraryRepository.h"
 #include "model/MusicServerSettings.h"
 #include "servers/MusicService.h"
 

@@ -1,10 +1,9 @@
-#include "library/repository/LocalSongRepository.h"
+#include "library/repository/LibraryRepository.h"
 
 #include "core/AppServices.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 
-#include "library/repository/LibraryRepository.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 #include "support/TestTask.h"

@@ -5,7 +5,7 @@
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
-#include "library/repository/LocalSongRepository.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/repository/PlaylistRepository.h"
 #include "library/repository/SongRepository.h"
 #include "support/TestTask.h"

@@ -2,7 +2,6 @@
 
 #include "core/AppServices.h"
 #include "core/Log.h"
-#include "library/LibraryRecommendations.h"
 #include "library/LibrarySchema.h"
 #include "library/LibrarySearch.h"
 #include "library/db/LibraryDatabase.h"

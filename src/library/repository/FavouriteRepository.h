@@ -1,7 +1,0 @@
-#pragma once
-
-#include <QCoro/QCoroTask>
-#include <QString>
-#include <QStringList>
-
-class MusicServerClient;
