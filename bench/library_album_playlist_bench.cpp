@@ -3,6 +3,7 @@
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/AlbumRepository.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/repository/PlaylistRepository.h"
 #include "library/repository/SongRepository.h"
 #include "model/Pinyin.h"
@@ -34,7 +35,7 @@ QString songRowId(int n)
 
 // 100,000 songs in 10,000 albums, a third of them played; one playlist of 5,000
 // entries; a tenth of the songs with local data.
-void writeLibrary()
+void writeLibrary(LibraryRepository& repository)
 {
     const QDateTime created(QDate(2024, 3, 5), QTime(7, 8, 9), QTimeZone::utc());
     QList<LibrarySong> songs;
@@ -64,7 +65,7 @@ void writeLibrary()
         }
         songs.append(std::move(row));
     }
-    QCoro::waitFor(saveSongsWithFolders(std::move(songs)));
+    QCoro::waitFor(repository.saveSongsWithFolders(std::move(songs)));
 
     QList<LibraryAlbum> albums;
     for (int a = 0; a < songCount / songsPerAlbum; ++a) {
@@ -78,7 +79,7 @@ void writeLibrary()
         albumSortKeys(album);
         albums.append(libraryAlbumFromAlbum(album));
     }
-    QCoro::waitFor(saveAlbumRows(std::move(albums)));
+    QCoro::waitFor(repository.saveAlbumRows(std::move(albums)));
 
     QList<PlaylistSongRelation> entries;
     for (int i = 0; i < playlistLength; ++i) {
@@ -86,7 +87,7 @@ void writeLibrary()
         entries.append(
             { playlistRowId, u"Big"_s, songRowId(n), u"Title "_s + QString::number(n), i, QString::number(i) });
     }
-    QCoro::waitFor(savePlaylistEntries(std::move(entries)));
+    QCoro::waitFor(repository.savePlaylistEntries(std::move(entries)));
 }
 
 struct Library
@@ -109,10 +110,15 @@ Library& library()
         std::shared_ptr<LibraryDatabase> db
             = QCoro::waitFor(openLibraryDatabaseAt(QDir(made->folder.path()).filePath(u"tolvane.db"_s), std::nullopt));
         made->services->setLibraryDatabase(db);
-        writeLibrary();
+        writeLibrary(*made->services->libraryRepository());
         return made;
     }();
     return *shared;
+}
+
+LibraryRepository& repository()
+{
+    return *library().services->libraryRepository();
 }
 
 // The two home-page lists.
@@ -122,8 +128,8 @@ void BM_PlayedAlbums(benchmark::State& state)
     const bool recent = state.range(0) == 1;
     state.SetLabel(recent ? "recentlyPlayed" : "mostPlayed");
     for (auto _ : state) {
-        QList<LibraryAlbum> albums = QCoro::waitFor(
-            recent ? queryRecentlyPlayedAlbums(sectionId, serverId) : queryMostPlayedAlbums(sectionId, serverId));
+        QList<LibraryAlbum> albums = QCoro::waitFor(recent ? repository().queryRecentlyPlayedAlbums(sectionId, serverId)
+                                                           : repository().queryMostPlayedAlbums(sectionId, serverId));
         benchmark::DoNotOptimize(albums);
     }
 }
@@ -135,8 +141,8 @@ void BM_AlbumPage(benchmark::State& state)
     library();
     const QList<LibraryFilter> filters = addLibraryScope(serverId, sectionId, std::nullopt);
     for (auto _ : state) {
-        PagedList<LibraryAlbum> page
-            = QCoro::waitFor(queryAlbums(filters, 20, 50, { SortType::nameAsc }, MusicServerType::jellyfin));
+        PagedList<LibraryAlbum> page = QCoro::waitFor(
+            repository().queryAlbums(filters, 20, 50, { SortType::nameAsc }, MusicServerType::jellyfin));
         benchmark::DoNotOptimize(page);
     }
 }
@@ -150,7 +156,7 @@ void BM_PlaylistPage(benchmark::State& state)
     state.SetLabel(state.range(0) == 0 ? "playlistOrder" : "byTitle");
     for (auto _ : state) {
         PagedList<LibrarySong> page
-            = QCoro::waitFor(queryPlaylistSongs(3, sectionId, serverId, 100, playlistRowId, sort));
+            = QCoro::waitFor(repository().queryPlaylistSongs(3, sectionId, serverId, 100, playlistRowId, sort));
         benchmark::DoNotOptimize(page);
     }
 }
@@ -162,7 +168,7 @@ void BM_ImportEntry(benchmark::State& state)
     library();
     for (auto _ : state) {
         QList<LibrarySong> found
-            = QCoro::waitFor(findSongsForImport(u"/elsewhere/x.flac"_s, u"Artist 77"_s, u"Title 50077"_s));
+            = QCoro::waitFor(repository().findSongsForImport(u"/elsewhere/x.flac"_s, u"Artist 77"_s, u"Title 50077"_s));
         benchmark::DoNotOptimize(found);
     }
 }
@@ -172,7 +178,7 @@ void BM_PlaylistMembership(benchmark::State& state)
 {
     library();
     for (auto _ : state) {
-        int count = QCoro::waitFor(countPlaylistsContainingSong(songRowId(17 * 99)));
+        int count = QCoro::waitFor(repository().countPlaylistsContainingSong(songRowId(17 * 99)));
         benchmark::DoNotOptimize(count);
     }
 }

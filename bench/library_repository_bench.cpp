@@ -2,6 +2,7 @@
 #include "library/LibraryFilters.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/repository/SongRepository.h"
 #include "model/Pinyin.h"
 
@@ -101,11 +102,16 @@ Library& library()
         QList<LibrarySong> songs = librarySongs();
         QElapsedTimer timer;
         timer.start();
-        QCoro::waitFor(saveSongsWithFolders(std::move(songs)));
+        QCoro::waitFor(made->services->libraryRepository()->saveSongsWithFolders(std::move(songs)));
         made->writeMs = double(timer.nsecsElapsed()) / 1e6;
         shared = made;
     }
     return *shared;
+}
+
+LibraryRepository& repository()
+{
+    return *library().services->libraryRepository();
 }
 
 // Before the application object goes: the database thread ends and the
@@ -156,7 +162,7 @@ void BM_SongPage(benchmark::State& state)
     state.SetLabel(kindNames[kind]);
     for (auto _ : state) {
         PagedList<LibrarySong> page
-            = QCoro::waitFor(querySongs(filters, 2, pageSize, { sort }, MusicServerType::jellyfin));
+            = QCoro::waitFor(repository().querySongs(filters, 2, pageSize, { sort }, MusicServerType::jellyfin));
         benchmark::DoNotOptimize(page);
     }
     state.counters["library_write_ms"] = shared.writeMs;
@@ -179,7 +185,7 @@ void BM_SongFirstPage(benchmark::State& state)
         QCoro::waitFor(db->execute(u"UPDATE song SET play_count = play_count WHERE rowid = 1"_s));
         state.ResumeTiming();
         PagedList<LibrarySong> page
-            = QCoro::waitFor(querySongs(filters, 1, pageSize, { sort }, MusicServerType::jellyfin));
+            = QCoro::waitFor(repository().querySongs(filters, 1, pageSize, { sort }, MusicServerType::jellyfin));
         benchmark::DoNotOptimize(page);
     }
 }

@@ -1,6 +1,7 @@
 #include "core/AppServices.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/repository/SongRepository.h"
 #include "library/sync/LibrarySyncPages.h"
 #include "library/sync/LibrarySyncService.h"
@@ -195,10 +196,11 @@ QCoro::Task<int> fetchAllWithoutWriting(MusicServerClient& client)
 void BM_SyncAllSongs(benchmark::State& state)
 {
     SyncBench& b = bench();
-    LibrarySyncService sync(b.context());
     for (auto _ : state) {
         state.PauseTiming();
         b.freshDatabase();
+        // Made on the fresh database's repository.
+        LibrarySyncService sync(b.context(), *b.services.libraryRepository());
         state.ResumeTiming();
         QCoro::waitFor(sync.syncSongs(u"bench00001"_s, 0, *b.client, true));
     }
@@ -240,7 +242,7 @@ void BM_WriteAllSongs(benchmark::State& state)
         b.freshDatabase();
         state.ResumeTiming();
         for (const QList<LibrarySong>& batch : std::as_const(batches))
-            QCoro::waitFor(saveSongsWithFolders(batch));
+            QCoro::waitFor(b.services.libraryRepository()->saveSongsWithFolders(batch));
     }
     state.SetItemsProcessed(state.iterations() * songCount);
 }

@@ -41,7 +41,10 @@ std::unique_ptr<Accounts> Accounts::forServices(AppServices& services, Shell& sh
         if (NetworkWatcher* watcher = services.networkWatcher())
             watcher->clearLastCheckTime();
     };
-    parts.clearSyncTask = [&services] { services.librarySync().clearSyncTask(); };
+    parts.clearSyncTask = [&services] {
+        if (LibrarySyncService* sync = services.librarySync())
+            sync->clearSyncTask();
+    };
     AppSettings* settings = services.settings();
     parts.clearPlayback = [settings] {
         // The queue itself is dropped by the player when it starts the new server's songs.

@@ -1,17 +1,72 @@
 #include "core/AppServices.h"
 
 #include "core/AppNotifiers.h"
+#include "core/Helpers.h"
 #include "core/LifecycleChannel.h"
+#include "core/settings/AppSettings.h"
 #include "library/LibraryHooks.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/sync/LibrarySyncService.h"
+#include "model/MusicServerSettings.h"
+#include "model/ServerConfig.h"
 #include "platform/ScreenAwakeDBus.h"
 #include "servers/MusicServerClient.h"
+#include "servers/MusicService.h"
+#include "servers/NetworkWatcher.h"
+#include "servers/subsonic/SubsonicClient.h"
 
 #include <QtGlobal>
 
 namespace {
 AppServices* livingServices = nullptr;
+
+LibraryRepositoryContext libraryRepositoryContext(AppServices& services)
+{
+    LibraryRepositoryContext context;
+    AppServices* holder = &services;
+    context.musicService = [holder] { return holder->musicService(); };
+    context.networkUsable = [holder] { return holder->isNetworkUsable(); };
+    context.hooks = [holder]() -> LibraryHooks& { return holder->libraryHooks(); };
+    return context;
 }
+
+LibrarySyncContext librarySyncContext(AppServices& services)
+{
+    LibrarySyncContext context;
+    AppServices* holder = &services;
+    context.bus = &services.eventBus();
+    context.currentServer = [holder]() -> std::shared_ptr<ServerConfig> {
+        MusicService* music = holder->musicService();
+        return music ? music->currentServer() : nullptr;
+    };
+    context.networkUsable = [holder] { return holder->isNetworkUsable(); };
+    context.refreshServerStatus = [holder](MusicServerClient* client) -> QCoro::Task<void> {
+        NetworkWatcher* watcher = holder->networkWatcher();
+        if (!watcher)
+            return []() -> QCoro::Task<void> { co_return; }();
+        return watcher->refreshServerStatus(client);
+    };
+    context.checkServerConnection = [holder]() -> QCoro::Task<void> {
+        NetworkWatcher* watcher = holder->networkWatcher();
+        if (!watcher)
+            return []() -> QCoro::Task<void> { co_return; }();
+        return watcher->checkServerConnection(true);
+    };
+    context.incrementalSync = [holder] {
+        const AppSettings* settings = holder->settings();
+        return settings ? settings->dataFetchSettings.incrementalSync : true;
+    };
+    context.serverRegistered = [holder](const QString& serverId) {
+        MusicService* music = holder->musicService();
+        MusicServerSettings* registry = music ? music->settings() : nullptr;
+        // Without a registry nothing can be removed either.
+        return !registry || registry->server(serverId) != nullptr;
+    };
+    context.canListAllSongs = [](const MusicServerClient& client) { return usesTokenAuth(client); };
+    context.newSyncId = [] { return randomAlphanumeric(10); };
+    return context;
+}
+} // namespace
 
 AppServices::AppServices()
     : m_notifiers(std::make_unique<AppNotifiers>(m_eventBus))
@@ -51,7 +106,12 @@ void AppServices::setNetworkWatcher(std::shared_ptr<NetworkWatcher> watcher, std
 
 void AppServices::setLibraryDatabase(std::shared_ptr<LibraryDatabase> database)
 {
+    m_librarySync.reset();
+    m_libraryRepository.reset();
     m_database = std::move(database);
+    if (m_database)
+        m_libraryRepository
+            = std::make_unique<LibraryRepository>(m_database, m_eventBus, libraryRepositoryContext(*this));
 }
 
 LibraryHooks& AppServices::libraryHooks() const
@@ -59,16 +119,11 @@ LibraryHooks& AppServices::libraryHooks() const
     return m_libraryHooks ? *m_libraryHooks : nullLibraryHooks();
 }
 
-LibrarySyncService& AppServices::librarySync()
+LibrarySyncService* AppServices::librarySync()
 {
-    if (!m_librarySync)
-        m_librarySync = std::make_unique<LibrarySyncService>(LibrarySyncService::contextFor(*this));
-    return *m_librarySync;
-}
-
-bool AppServices::currentServerDirectMode(const MusicServerClient& client)
-{
-    return client.server().directMode;
+    if (!m_librarySync && m_libraryRepository)
+        m_librarySync = std::make_unique<LibrarySyncService>(librarySyncContext(*this), *m_libraryRepository);
+    return m_librarySync.get();
 }
 
 bool AppServices::isNetworkUsable() const

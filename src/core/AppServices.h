@@ -13,9 +13,9 @@ class AppNotifiers;
 class AppSettings;
 class LibraryDatabase;
 class LibraryHooks;
+class LibraryRepository;
 class LibrarySyncService;
 class LifecycleChannel;
-class MusicServerClient;
 class MusicService;
 class NetworkWatcher;
 class ScreenAwake;
@@ -64,18 +64,19 @@ public:
 
     // The library database handle; null until opened, and when opening failed.
     LibraryDatabase* libraryDatabase() const { return m_database.get(); }
+    // Also builds the library repository on it (and drops the synchronisation
+    // made on the one before); null drops both.
     void setLibraryDatabase(std::shared_ptr<LibraryDatabase> database);
+    // The library, wired to these services; null while no database is open.
+    LibraryRepository* libraryRepository() const { return m_libraryRepository.get(); }
 
     // The shell's and playback's side of the library repository; the do-nothing
     // one until those install theirs (null puts it back).
     LibraryHooks& libraryHooks() const;
     void setLibraryHooks(std::shared_ptr<LibraryHooks> hooks) { m_libraryHooks = std::move(hooks); }
 
-    // The library synchronisation, made on first use.
-    LibrarySyncService& librarySync();
-
-    // The direct-mode flag of the server record the client serves.
-    static bool currentServerDirectMode(const MusicServerClient& client);
+    // The library synchronisation, made on first use; null while no database is open.
+    LibrarySyncService* librarySync();
 
     ConnectivityKind connectivityKind() const { return m_connectivityKind; }
     void setConnectivityKind(ConnectivityKind kind) { m_connectivityKind = kind; }
@@ -120,6 +121,8 @@ private:
     std::function<bool()> m_networkOffline;
     std::shared_ptr<LibraryDatabase> m_database;
     std::shared_ptr<LibraryHooks> m_libraryHooks;
+    std::unique_ptr<LibraryRepository> m_libraryRepository;
+    // Declared after the repository it uses, so that it goes first.
     std::unique_ptr<LibrarySyncService> m_librarySync;
     std::unique_ptr<LifecycleChannel> m_lifecycleChannel;
     std::unique_ptr<ScreenAwake> m_screenAwake;

@@ -6,6 +6,8 @@
 #include "core/settings/AppSettings.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
+#include "library/repository/LibraryRepository.h"
+#include "model/ServerConfig.h"
 #include "platform/KeychainCredentialStore.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/PlaybackLibrary.h"
@@ -89,8 +91,14 @@ QCoro::Task<void> AppStartupSteps::startMusicService(AppServices& services, Musi
 
 QCoro::Task<void> AppStartupSteps::openLibraryDatabase(AppServices& services)
 {
+    // One upgrade step depends on the current server's kind.
+    std::optional<MusicServerType> currentType;
+    if (MusicService* music = services.musicService()) {
+        if (const std::shared_ptr<ServerConfig> server = music->currentServer())
+            currentType = server->serverType;
+    }
     // Null when the file belongs to a newer program; failures propagate to the start-up guard.
-    std::shared_ptr<LibraryDatabase> database = co_await ::openLibraryDatabase();
+    std::shared_ptr<LibraryDatabase> database = co_await ::openLibraryDatabase(currentType);
     services.setLibraryDatabase(std::move(database));
 }
 
@@ -159,8 +167,8 @@ QCoro::Task<void> AppStartupSteps::prepareFolders()
         return m_settings ? m_settings->transformSettings : TransformSettings::groupAbsent();
     };
     context.onMobileNetwork = [this] { return m_services.connectivityKind() == ConnectivityKind::mobile; };
-    if (LibraryDatabase* database = m_services.libraryDatabase()) {
-        m_playbackLibrary = std::make_unique<DatabasePlaybackLibrary>(*database);
+    if (LibraryRepository* repository = m_services.libraryRepository()) {
+        m_playbackLibrary = std::make_unique<DatabasePlaybackLibrary>(*repository);
         context.library = m_playbackLibrary.get();
     }
     m_audioCache = std::make_unique<AudioCacheStore>(std::move(context));

@@ -1,6 +1,5 @@
 #include "library/LibraryDeletions.h"
 
-#include "core/AppServices.h"
 #include "core/Log.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/db/SqliteTransaction.h"
@@ -44,15 +43,6 @@ QCoro::Task<int> deleteByIdList(LibraryDatabase& db, QString table, QString colu
 SqlArgs scopeArgs(const QString& serverId, const QString& sectionId)
 {
     return SqlArgs { serverId, sectionId };
-}
-
-LibraryDatabase& processDatabase()
-{
-    AppServices* services = AppServices::current();
-    LibraryDatabase* db = services ? services->libraryDatabase() : nullptr;
-    if (!db)
-        throw DatabaseError(u"the library database is not open"_s);
-    return *db;
 }
 
 } // namespace
@@ -161,80 +151,4 @@ void clearLibraryFavourites(LibraryDatabase* db, const QString& sectionId, const
             logError(u"清除收藏失败: "_s + error.message());
         }
     });
-}
-
-QCoro::Task<int> deleteSongRow(QString itemId, QString sectionId, QString serverId)
-{
-    return deleteSongRow(processDatabase(), std::move(itemId), std::move(sectionId), std::move(serverId));
-}
-
-QCoro::Task<int> deleteSongsByIds(QStringList songRowIds)
-{
-    return deleteSongsByIds(processDatabase(), std::move(songRowIds));
-}
-
-QCoro::Task<int> deletePlaylistRelationsBySongIds(QStringList songRowIds)
-{
-    return deletePlaylistRelationsBySongIds(processDatabase(), std::move(songRowIds));
-}
-
-QCoro::Task<int> deletePlaylistRow(QString playlistItemId, QString sectionId, QString serverId)
-{
-    return deletePlaylistRow(processDatabase(), std::move(playlistItemId), std::move(sectionId), std::move(serverId));
-}
-
-QCoro::Task<int> deleteAlbumRow(QString albumItemId, QString sectionId, QString serverId)
-{
-    return deleteAlbumRow(processDatabase(), std::move(albumItemId), std::move(sectionId), std::move(serverId));
-}
-
-QCoro::Task<int> deleteLibrarySongs(QString sectionId, QString serverId)
-{
-    return deleteLibrarySongs(processDatabase(), std::move(sectionId), std::move(serverId));
-}
-
-QCoro::Task<int> deleteLibraryFolders(QString sectionId, QString serverId)
-{
-    return deleteLibraryFolders(processDatabase(), std::move(sectionId), std::move(serverId));
-}
-
-QCoro::Task<int> deleteLibraryPlaylists(QString sectionId, QString serverId)
-{
-    return deleteLibraryPlaylists(processDatabase(), std::move(sectionId), std::move(serverId));
-}
-
-QCoro::Task<int> deleteLibraryAlbums(QString sectionId, QString serverId)
-{
-    return deleteLibraryAlbums(processDatabase(), std::move(sectionId), std::move(serverId));
-}
-
-QCoro::Task<int> deleteLibraryArtists(QString sectionId, QString serverId)
-{
-    return deleteLibraryArtists(processDatabase(), std::move(sectionId), std::move(serverId));
-}
-
-QCoro::Task<int> deleteLibraryPlaylistEntries(QString sectionId, QString serverId)
-{
-    return deleteLibraryPlaylistEntries(processDatabase(), std::move(sectionId), std::move(serverId));
-}
-
-QCoro::Task<int> deleteLibraryDownloadTasks(QString sectionId, QString serverId)
-{
-    return deleteLibraryDownloadTasks(processDatabase(), std::move(sectionId), std::move(serverId));
-}
-
-QCoro::Task<int> deleteStaleAlbums(QString syncId, QString sectionId, QString serverId)
-{
-    return deleteStaleAlbums(processDatabase(), std::move(syncId), std::move(sectionId), std::move(serverId));
-}
-
-QCoro::Task<int> deleteStaleArtists(QString syncId, QString sectionId, QString serverId)
-{
-    return deleteStaleArtists(processDatabase(), std::move(syncId), std::move(sectionId), std::move(serverId));
-}
-
-void clearLibraryFavourites(const QString& sectionId, const QString& serverId)
-{
-    AppServices* services = AppServices::current();
-    clearLibraryFavourites(services ? services->libraryDatabase() : nullptr, sectionId, serverId);
 }

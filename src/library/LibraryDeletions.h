@@ -8,8 +8,7 @@ class LibraryDatabase;
 
 // Deletions of library rows. Each answers the number of rows deleted; database
 // errors reach the caller. Arguments follow the order (item id, sync id,)
-// section id, server id. The forms without a database use the process-wide
-// handle and fail with DatabaseError when it is not open.
+// section id, server id.
 
 QCoro::Task<int> deleteSongRow(LibraryDatabase& db, QString itemId, QString sectionId, QString serverId);
 // An empty list deletes nothing.
@@ -37,22 +36,6 @@ QCoro::Task<int> deleteStaleArtists(LibraryDatabase& db, QString syncId, QString
 // Clears the favourite mark of every song of the library. Not awaited: it is
 // queued at once and its failure is only logged. Does nothing without a database.
 void clearLibraryFavourites(LibraryDatabase* db, const QString& sectionId, const QString& serverId);
-
-QCoro::Task<int> deleteSongRow(QString itemId, QString sectionId, QString serverId);
-QCoro::Task<int> deleteSongsByIds(QStringList songRowIds);
-QCoro::Task<int> deletePlaylistRelationsBySongIds(QStringList songRowIds);
-QCoro::Task<int> deletePlaylistRow(QString playlistItemId, QString sectionId, QString serverId);
-QCoro::Task<int> deleteAlbumRow(QString albumItemId, QString sectionId, QString serverId);
-QCoro::Task<int> deleteLibrarySongs(QString sectionId, QString serverId);
-QCoro::Task<int> deleteLibraryFolders(QString sectionId, QString serverId);
-QCoro::Task<int> deleteLibraryPlaylists(QString sectionId, QString serverId);
-QCoro::Task<int> deleteLibraryAlbums(QString sectionId, QString serverId);
-QCoro::Task<int> deleteLibraryArtists(QString sectionId, QString serverId);
-QCoro::Task<int> deleteLibraryPlaylistEntries(QString sectionId, QString serverId);
-QCoro::Task<int> deleteLibraryDownloadTasks(QString sectionId, QString serverId);
-QCoro::Task<int> deleteStaleAlbums(QString syncId, QString sectionId, QString serverId);
-QCoro::Task<int> deleteStaleArtists(QString syncId, QString sectionId, QString serverId);
-void clearLibraryFavourites(const QString& sectionId, const QString& serverId);
 
 // "?" repeated `count` times, joined by ",".
 QString sqlPlaceholders(int count);

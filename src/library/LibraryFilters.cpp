@@ -1,9 +1,7 @@
 #include "library/LibraryFilters.h"
 
 #include "core/AppFolders.h"
-#include "core/AppServices.h"
 #include "servers/MusicServerClient.h"
-#include "servers/MusicService.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,11 +11,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-int starFactor(MusicServerType type)
-{
-    return maxRating(type) == 10.0 ? 2 : 1;
-}
 
 QString containsPattern(const QString& text)
 {
@@ -147,12 +140,20 @@ std::optional<DecadeRange> LibraryFilter::decadeValue() const
     return std::nullopt;
 }
 
-MusicServerType currentServerType()
+int starFactor(MusicServerType type)
 {
-    const AppServices* services = AppServices::current();
-    const MusicService* music = services ? services->musicService() : nullptr;
-    const MusicServerClient* client = music ? music->currentClient() : nullptr;
-    return client ? client->musicServerType() : MusicServerType::subsonic;
+    return maxRating(type) == 10.0 ? 2 : 1;
+}
+
+QList<int> yearsOf(const DecadeRange& range)
+{
+    QList<int> years;
+    // A reversed or absurd range asks for nothing rather than for a huge list.
+    if (range.lastYear < range.firstYear || range.lastYear - range.firstYear > 1000)
+        return years;
+    for (int year = range.firstYear; year <= range.lastYear; ++year)
+        years.append(year);
+    return years;
 }
 
 QString escapeLikePattern(const QString& text)

@@ -54,16 +54,51 @@ struct LibraryFilter
     std::optional<DecadeRange> decadeValue() const;
 };
 
-// The kind of the current server's client; Subsonic when there is none.
-MusicServerType currentServerType();
-
 // WHERE fragments over the song table (alias "a"), the album table and the
 // artist table; empty when no filter of the list applies. Every value is bound;
 // kinds a builder does not handle add nothing. Stars are converted to the
 // rating scale of `serverType`.
-SqlCondition buildSongWhere(const QList<LibraryFilter>& filters, MusicServerType serverType = currentServerType());
-SqlCondition buildAlbumWhere(const QList<LibraryFilter>& filters, MusicServerType serverType = currentServerType());
-SqlCondition buildArtistWhere(const QList<LibraryFilter>& filters, MusicServerType serverType = currentServerType());
+SqlCondition buildSongWhere(const QList<LibraryFilter>& filters, MusicServerType serverType);
+SqlCondition buildAlbumWhere(const QList<LibraryFilter>& filters, MusicServerType serverType);
+SqlCondition buildArtistWhere(const QList<LibraryFilter>& filters, MusicServerType serverType);
+
+// Rating points per star on the kind's scale: 2 on a 10-point scale, else 1.
+int starFactor(MusicServerType type);
+// Every year of the range; none for a reversed range or one of more than a
+// thousand years.
+QList<int> yearsOf(const DecadeRange& range);
+
+// Sets the parameters every server list query shares from one filter: the
+// keyword, the stars on the kind's scale, the favourite mark, the genre and,
+// where the query takes years, the decade. False for every other kind, which
+// the entity's own mapping handles or ignores.
+template<class Query> bool applySharedFilter(Query& query, const LibraryFilter& filter, MusicServerType serverType)
+{
+    switch (filter.type) {
+    case FilterType::keyword:
+        query.keyword = filter.valueText();
+        return true;
+    case FilterType::stars:
+        if (const std::optional<int> stars = filter.intValue())
+            query.rating = *stars * starFactor(serverType);
+        return true;
+    case FilterType::favorite:
+        query.starred = true;
+        return true;
+    case FilterType::genre:
+        query.genreId = filter.valueText();
+        return true;
+    case FilterType::decade:
+        if constexpr (requires { query.years; }) {
+            if (const std::optional<DecadeRange> range = filter.decadeValue())
+                query.years = yearsOf(*range);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
 
 // Text for a LIKE pattern that matches itself literally: "\", "%" and "_" are
 // escaped with "\", for conditions that say ESCAPE '\'.

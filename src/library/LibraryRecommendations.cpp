@@ -1,8 +1,7 @@
-#include "library/LibraryRecommendations.h"
+#include "library/repository/LibraryRepository.h"
 
 #include "library/LibrarySort.h"
 #include "library/db/LibraryDatabase.h"
-#include "library/repository/LocalSongRepository.h"
 #include "library/repository/RepositoryRule.h"
 #include "library/repository/SongRepository.h"
 #include "servers/MusicServerClient.h"
@@ -25,13 +24,13 @@ QString songTableOrder(SortType sort)
     return parts.join(u", "_s);
 }
 
-QCoro::Task<void> markDrawnSongs(QList<LibrarySong> drawn, QString recommendationId)
+QCoro::Task<void> markDrawnSongs(LibraryRepository& repository, QList<LibrarySong> drawn, QString recommendationId)
 {
     QStringList ids;
     ids.reserve(drawn.size());
     for (const LibrarySong& song : std::as_const(drawn))
         ids.append(song.rowId);
-    QCoro::Task<QList<LocalSongInfo>> reading = findLocalSongInfos(ids);
+    QCoro::Task<QList<LocalSongInfo>> reading = repository.findLocalSongInfos(ids);
     const QList<LocalSongInfo> stored = co_await std::move(reading);
     QHash<QString, LocalSongInfo> byId;
     for (const LocalSongInfo& info : stored)
@@ -42,13 +41,13 @@ QCoro::Task<void> markDrawnSongs(QList<LibrarySong> drawn, QString recommendatio
         info.recommendDate = recommendationId;
         song.localSongInfo = info;
     }
-    QCoro::Task<void> saving = saveSongs(std::move(drawn));
+    QCoro::Task<void> saving = repository.saveSongs(std::move(drawn));
     co_await std::move(saving);
 }
 
 } // namespace
 
-QCoro::Task<QList<LibrarySong>> queryRecommendedSongs(
+QCoro::Task<QList<LibrarySong>> LibraryRepository::queryRecommendedSongs(
     QString recommendationId, SortType sort, QString sectionId, QString serverId)
 {
     const QString sql = u"SELECT a.*,"_s + localSongColumns(u"b"_s)
@@ -56,7 +55,7 @@ QCoro::Task<QList<LibrarySong>> queryRecommendedSongs(
           u" WHERE b.recommend_date = ? AND a.server_id = ? AND a.section_id = ? ORDER BY "_s
         + songTableOrder(sort);
     SqlArgs args { recommendationId, serverId, sectionId };
-    QCoro::Task<SqlRows> reading = repositoryDatabase().query(sql, std::move(args));
+    QCoro::Task<SqlRows> reading = database().query(sql, std::move(args));
     const SqlRows rows = co_await std::move(reading);
     QList<LibrarySong> songs;
     songs.reserve(rows.size());
@@ -65,18 +64,19 @@ QCoro::Task<QList<LibrarySong>> queryRecommendedSongs(
     co_return songs;
 }
 
-QCoro::Task<void> clearRecommendationMarks(QString sectionId, QString serverId)
+QCoro::Task<void> LibraryRepository::clearRecommendationMarks(QString sectionId, QString serverId)
 {
     SqlArgs args { serverId, sectionId };
-    QCoro::Task<void> clearing = repositoryDatabase().execute(
-        u"UPDATE local_song SET recommend_date = NULL WHERE recommend_date IS NOT NULL AND _id IN "
-        u"(SELECT _id FROM song WHERE server_id = ? AND section_id = ?)"_s,
-        std::move(args));
+    QCoro::Task<void> clearing
+        = database().execute(u"UPDATE local_song SET recommend_date = NULL WHERE recommend_date IS NOT NULL AND _id IN "
+                             u"(SELECT _id FROM song WHERE server_id = ? AND section_id = ?)"_s,
+            std::move(args));
     co_await std::move(clearing);
 }
 
-QCoro::Task<PagedList<LibrarySong>> fetchDailyRecommendations(MusicServerClient& client, SortType sort,
-    int longestSeconds, int size, QString recommendationId, std::optional<QList<LibraryFilter>> filters, bool refresh)
+QCoro::Task<PagedList<LibrarySong>> LibraryRepository::fetchDailyRecommendations(MusicServerClient& client,
+    SortType sort, int longestSeconds, int size, QString recommendationId, std::optional<QList<LibraryFilter>> filters,
+    bool refresh)
 {
     const QString serverId = client.server().id;
     const QString sectionId = client.sectionId();
@@ -90,7 +90,7 @@ QCoro::Task<PagedList<LibrarySong>> fetchDailyRecommendations(MusicServerClient&
             = fetchSongs(client, size, std::move(drawFilters), 1, { SortType::random });
         PagedList<LibrarySong> drawn = co_await std::move(drawing);
         if (!drawn.items.isEmpty()) {
-            QCoro::Task<void> marking = markDrawnSongs(std::move(drawn.items), recommendationId);
+            QCoro::Task<void> marking = markDrawnSongs(*this, std::move(drawn.items), recommendationId);
             co_await std::move(marking);
         }
         QCoro::Task<QList<LibrarySong>> again = queryRecommendedSongs(recommendationId, sort, sectionId, serverId);

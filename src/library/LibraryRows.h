@@ -187,13 +187,10 @@ SqlArgs localPlaylistOrderToRow(const LocalPlaylistOrder& order);
 LocalPlaylistOrder localPlaylistOrderFromRow(const SqlRow& row);
 
 // The song of a server by its item id, with its local data; the section is not
-// part of the lookup. Without a database handle these fail with DatabaseError.
-QCoro::Task<std::optional<LibrarySong>> findSongByItemId(LibraryDatabase& database, QString serverId,
-    QString itemId);
-QCoro::Task<std::optional<LibrarySong>> findSongByItemId(QString serverId, QString itemId);
+// part of the lookup.
+QCoro::Task<std::optional<LibrarySong>> findSongByItemId(LibraryDatabase& database, QString serverId, QString itemId);
 // Writes the song row and, when the song has local data, its local_song row, in
 // one transaction, as the same upsert as a list of songs: a stored folder link,
 // sync id or play progress the song does not carry stays. The result is the
 // song row's SQLite row id.
 QCoro::Task<qint64> saveSong(LibraryDatabase& database, LibrarySong song);
-QCoro::Task<qint64> saveSong(LibrarySong song);

@@ -1,6 +1,5 @@
 #include "library/LibraryRows.h"
 
-#include "core/AppServices.h"
 #include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/db/SqliteDatabase.h"
@@ -8,19 +7,6 @@
 #include "library/repository/SongRepository.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-LibraryDatabase& processDatabase()
-{
-    AppServices* services = AppServices::current();
-    LibraryDatabase* database = services ? services->libraryDatabase() : nullptr;
-    if (!database)
-        throw DatabaseError(u"the library database is not open"_s);
-    return *database;
-}
-
-} // namespace
 
 QCoro::Task<std::optional<LibrarySong>> findSongByItemId(LibraryDatabase& database, QString serverId, QString itemId)
 {
@@ -33,11 +19,6 @@ QCoro::Task<std::optional<LibrarySong>> findSongByItemId(LibraryDatabase& databa
         co_return std::nullopt;
     std::optional<LibrarySong> song = songFromRow(rows.first());
     co_return song;
-}
-
-QCoro::Task<std::optional<LibrarySong>> findSongByItemId(QString serverId, QString itemId)
-{
-    co_return co_await findSongByItemId(processDatabase(), std::move(serverId), std::move(itemId));
 }
 
 QCoro::Task<qint64> saveSong(LibraryDatabase& database, LibrarySong song)
@@ -59,9 +40,4 @@ QCoro::Task<qint64> saveSong(LibraryDatabase& database, LibrarySong song)
     QCoro::Task<qint64> written = database.run(std::move(write));
     const qint64 sqliteRowId = co_await std::move(written);
     co_return sqliteRowId;
-}
-
-QCoro::Task<qint64> saveSong(LibrarySong song)
-{
-    co_return co_await saveSong(processDatabase(), std::move(song));
 }

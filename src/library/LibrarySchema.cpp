@@ -1,13 +1,11 @@
 #include "library/LibrarySchema.h"
 
 #include "core/AppFolders.h"
-#include "core/AppServices.h"
 #include "core/Log.h"
 #include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/db/SqliteDatabase.h"
 #include "model/ServerConfig.h"
-#include "servers/MusicService.h"
 
 #include <QDir>
 
@@ -400,18 +398,11 @@ QCoro::Task<std::shared_ptr<LibraryDatabase>> openLibraryDatabaseAt(
     co_return std::shared_ptr<LibraryDatabase>();
 }
 
-QCoro::Task<std::shared_ptr<LibraryDatabase>> openLibraryDatabase()
+QCoro::Task<std::shared_ptr<LibraryDatabase>> openLibraryDatabase(std::optional<MusicServerType> currentServerType)
 {
     const QString path = libraryDatabasePath();
     logInfo(u"数据库位置："_s + path);
     // A failure here is ignored: opening then fails with the real reason.
     QDir().mkpath(applicationSupportDir());
-    std::optional<MusicServerType> currentType;
-    if (AppServices* services = AppServices::current()) {
-        if (MusicService* music = services->musicService()) {
-            if (const auto server = music->currentServer())
-                currentType = server->serverType;
-        }
-    }
-    co_return co_await openLibraryDatabaseAt(path, currentType);
+    co_return co_await openLibraryDatabaseAt(path, currentServerType);
 }

@@ -46,5 +46,5 @@ void logDatabaseVersion(SqliteDatabase& db);
 // failures throw DatabaseError and leave the file as it was.
 QCoro::Task<std::shared_ptr<LibraryDatabase>> openLibraryDatabaseAt(
     QString path, std::optional<MusicServerType> currentServerType);
-// The same for the application's own file and the current server of the music service.
-QCoro::Task<std::shared_ptr<LibraryDatabase>> openLibraryDatabase();
+// The same for the application's own file.
+QCoro::Task<std::shared_ptr<LibraryDatabase>> openLibraryDatabase(std::optional<MusicServerType> currentServerType);

@@ -4,6 +4,7 @@
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/AlbumRepository.h"
 #include "library/repository/ArtistRepository.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/repository/RepositoryRule.h"
 #include "library/repository/SongRepository.h"
 #include "servers/MusicServerClient.h"
@@ -37,7 +38,7 @@ QString containsPattern(const QString& keyword)
     return u'%' + keyword + u'%';
 }
 
-QCoro::Task<SearchResult> searchServer(MusicServerClient& client, QString keyword)
+QCoro::Task<SearchResult> searchServer(LibraryRepository& repository, MusicServerClient& client, QString keyword)
 {
     SearchOptions options;
     options.full = true;
@@ -47,15 +48,15 @@ QCoro::Task<SearchResult> searchServer(MusicServerClient& client, QString keywor
     const ServerSearchResult found = co_await client.searchAll(keyword, options);
     SearchResult result = searchResultFromMap(found);
     if (!result.songs.isEmpty()) {
-        QCoro::Task<QList<LibrarySong>> saving = saveSongsWithFolders(result.songs);
+        QCoro::Task<QList<LibrarySong>> saving = repository.saveSongsWithFolders(result.songs);
         result.songs = co_await std::move(saving);
     }
     if (!result.albums.isEmpty()) {
-        QCoro::Task<void> saving = saveAlbumRows(result.albums);
+        QCoro::Task<void> saving = repository.saveAlbumRows(result.albums);
         co_await std::move(saving);
     }
     if (!result.artists.isEmpty()) {
-        QCoro::Task<void> saving = saveArtistRows(result.artists);
+        QCoro::Task<void> saving = repository.saveArtistRows(result.artists);
         co_await std::move(saving);
     }
     co_return result;
@@ -85,11 +86,11 @@ void sortSearchResultsByRelevance(SearchResult& result, const QString& keyword)
     sortByRelevance(result.artists, keyword, [](const LibraryArtist& artist) { return artist.name; });
 }
 
-QCoro::Task<QList<LibrarySong>> searchSongRows(QString keyword)
+QCoro::Task<QList<LibrarySong>> LibraryRepository::searchSongRows(QString keyword)
 {
     const QString pattern = containsPattern(keyword);
     SqlArgs args { pattern, pattern, pattern };
-    QCoro::Task<SqlRows> reading = repositoryDatabase().query(u"SELECT a.*,"_s + localSongColumns(u"b"_s)
+    QCoro::Task<SqlRows> reading = database().query(u"SELECT a.*,"_s + localSongColumns(u"b"_s)
             + u" FROM song a LEFT JOIN local_song b ON a._id = b._id"
               u" WHERE a.title LIKE ? OR a.artist LIKE ? OR a.album LIKE ? ORDER BY a.create_time DESC"_s,
         std::move(args));
@@ -101,16 +102,15 @@ QCoro::Task<QList<LibrarySong>> searchSongRows(QString keyword)
     co_return songs;
 }
 
-QCoro::Task<PagedList<LibraryAlbum>> searchAlbumRows(QString keyword)
+QCoro::Task<PagedList<LibraryAlbum>> LibraryRepository::searchAlbumRows(QString keyword)
 {
     const QString pattern = containsPattern(keyword);
     SqlArgs args { pattern, pattern };
-    LibraryDatabase& database = repositoryDatabase();
-    QCoro::Task<SqlRows> reading
-        = database.query(u"SELECT * FROM album WHERE title LIKE ? OR artist LIKE ?"_s, args);
+    LibraryDatabase& db = database();
+    QCoro::Task<SqlRows> reading = db.query(u"SELECT * FROM album WHERE title LIKE ? OR artist LIKE ?"_s, args);
     const SqlRows rows = co_await std::move(reading);
     QCoro::Task<SqlRows> counting
-        = database.query(u"SELECT count(*) a FROM album WHERE title LIKE ? OR artist LIKE ?"_s, std::move(args));
+        = db.query(u"SELECT count(*) a FROM album WHERE title LIKE ? OR artist LIKE ?"_s, std::move(args));
     const SqlRows count = co_await std::move(counting);
     PagedList<LibraryAlbum> page;
     page.items.reserve(rows.size());
@@ -122,11 +122,10 @@ QCoro::Task<PagedList<LibraryAlbum>> searchAlbumRows(QString keyword)
     co_return page;
 }
 
-QCoro::Task<QList<LibraryArtist>> searchArtistRows(QString keyword)
+QCoro::Task<QList<LibraryArtist>> LibraryRepository::searchArtistRows(QString keyword)
 {
     SqlArgs args { containsPattern(keyword) };
-    QCoro::Task<SqlRows> reading
-        = repositoryDatabase().query(u"SELECT * FROM artist WHERE name LIKE ?"_s, std::move(args));
+    QCoro::Task<SqlRows> reading = database().query(u"SELECT * FROM artist WHERE name LIKE ?"_s, std::move(args));
     const SqlRows rows = co_await std::move(reading);
     QList<LibraryArtist> artists;
     artists.reserve(rows.size());
@@ -135,12 +134,12 @@ QCoro::Task<QList<LibraryArtist>> searchArtistRows(QString keyword)
     co_return artists;
 }
 
-QCoro::Task<SearchResult> searchLibrary(MusicServerClient& client, QString keyword)
+QCoro::Task<SearchResult> LibraryRepository::searchLibrary(MusicServerClient& client, QString keyword)
 {
     if (shouldAskServer(client, false)) {
         std::exception_ptr failure;
         try {
-            QCoro::Task<SearchResult> asking = searchServer(client, keyword);
+            QCoro::Task<SearchResult> asking = searchServer(*this, client, keyword);
             SearchResult result = co_await std::move(asking);
             sortSearchResultsByRelevance(result, keyword);
             co_return result;

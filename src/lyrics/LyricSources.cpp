@@ -5,8 +5,8 @@
 #include "core/Log.h"
 #include "core/Redact.h"
 #include "core/settings/AppSettings.h"
-#include "library/repository/LocalSongRepository.h"
-#include "library/repository/SongRepository.h"
+#include "library/db/SqlTypes.h"
+#include "library/repository/LibraryRepository.h"
 #include "lyrics/CurrentSettings.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
@@ -129,6 +129,20 @@ QCoro::Task<bool> confirmLyrics(LyricsConfirmation confirmation)
     co_return false;
 }
 
+namespace {
+
+// The library the lyrics are read from and kept in; a database that did not
+// open fails the lookup as any database error would.
+LibraryRepository& openRepository(const AppServices& services)
+{
+    LibraryRepository* repository = services.libraryRepository();
+    if (!repository)
+        throw DatabaseError(u"the library database is not open"_s);
+    return *repository;
+}
+
+} // namespace
+
 QCoro::Task<FoundLyrics> findLyrics(LibrarySong song, FindLyricsOptions options)
 {
     AppServices* services = AppServices::current();
@@ -147,7 +161,8 @@ QCoro::Task<FoundLyrics> findLyrics(LibrarySong song, FindLyricsOptions options)
             source = custom.preferServerApi ? DataSourceType::server : DataSourceType::custom;
     }
 
-    const LibrarySong fresh = co_await refreshSongDetail(std::move(song));
+    LibraryRepository& repository = openRepository(*services);
+    const LibrarySong fresh = co_await repository.refreshSongDetail(std::move(song));
     const QString title = options.title.value_or(fresh.title);
     const QString artist = options.artist.value_or(fresh.artists.join(u'/'));
     const LyricQuery serverQuery { artist, options.limit, fresh.mediaSourceId, fresh.id, title };
@@ -182,14 +197,15 @@ QCoro::Task<void> ServerLyricsLoader::load(LibrarySong song, QString songId)
             const bool stillWanted = m_entry.currentSongId() == songId && isNullOrEmpty(m_entry.currentLyric());
             if (firstHasLyric(found.lyrics) && stillWanted) {
                 const QString lyric = found.lyrics.first().lyric;
-                co_await attachLocalSongInfo(song);
+                LibraryRepository& repository = openRepository(*services);
+                co_await repository.attachLocalSongInfo(song);
                 LocalSongInfo info;
                 if (song.localSongInfo)
                     info = *song.localSongInfo;
                 else
                     info.id = song.rowId;
                 info.savedLyrics = lyric;
-                co_await saveLocalSongInfo(std::move(info));
+                co_await repository.saveLocalSongInfo(std::move(info));
                 if (m_entry.currentSongId() == songId)
                     m_entry.setCurrentLyric(lyric);
             }

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-class LibraryDatabase;
+class LibraryRepository;
 
 // What playback reads and writes of the library. Handed in, so that playback
 // never looks for a process-wide database.
@@ -28,11 +28,11 @@ public:
     virtual QCoro::Task<std::optional<LibrarySong>> findSongById(QString rowId) = 0;
 };
 
-// The library database behind that interface.
+// The library repository behind that interface.
 class DatabasePlaybackLibrary : public PlaybackLibrary
 {
 public:
-    explicit DatabasePlaybackLibrary(LibraryDatabase& database);
+    explicit DatabasePlaybackLibrary(LibraryRepository& repository);
 
     QCoro::Task<QList<LocalSongInfo>> localSongsWithCachedFile() override;
     QCoro::Task<void> saveLocalSongInfos(QList<LocalSongInfo> infos) override;
@@ -41,5 +41,5 @@ public:
     QCoro::Task<std::optional<LibrarySong>> findSongById(QString rowId) override;
 
 private:
-    LibraryDatabase& m_database;
+    LibraryRepository& m_repository;
 };

@@ -220,7 +220,8 @@ std::unique_ptr<Shell> Shell::forServices(AppServices& services, ThemeSelectionH
         return server && server->directMode;
     };
     parts.sidebar.syncPlaylists = [&services] {
-        startTask(nullptr, services.librarySync().syncPlaylists(randomSyncId()));
+        if (LibrarySyncService* sync = services.librarySync())
+            startTask(nullptr, sync->syncPlaylists(randomSyncId()));
     };
 
     EventBus* bus = &services.eventBus();
@@ -242,7 +243,13 @@ std::unique_ptr<Shell> Shell::forServices(AppServices& services, ThemeSelectionH
     parts.menus.releaseScreenLock = [&services] { services.setKeepScreenOn(false); };
     parts.menus.quit = [] { QCoreApplication::quit(); };
 
-    parts.startup.syncLibrary = [&services] { return services.librarySync().syncLibrary(); };
+    parts.startup.syncLibrary = [&services]() -> QCoro::Task<void> {
+        LibrarySyncService* sync = services.librarySync();
+        if (!sync)
+            co_return;
+        QCoro::Task<void> task = sync->syncLibrary();
+        co_await std::move(task);
+    };
     parts.startup.checkServerConnection = [&services]() -> QCoro::Task<void> {
         if (NetworkWatcher* watcher = services.networkWatcher())
             co_await watcher->checkServerConnection(true);

@@ -1,6 +1,9 @@
 #include "library/LibraryDeletions.h"
+
+#include "core/EventBus.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
+#include "library/repository/LibraryRepository.h"
 #include "support/TestTask.h"
 
 #include <QTemporaryDir>
@@ -253,11 +256,15 @@ TEST_F(Deletions, ClearingFavouritesRunsWithoutBeingAwaitedAndStaysInItsLibrary)
     EXPECT_EQ(column(u"SELECT server_id || ':' || coalesce(starred, 'none') FROM song"_s),
         (QStringList { u"srv1:none"_s, u"srv2:2024-01-01T00:00:00.000Z"_s }));
     clearLibraryFavourites(nullptr, here.section, here.server);
-    clearLibraryFavourites(here.section, here.server);
+    EventBus bus;
+    const LibraryRepository closed(nullptr, bus);
+    clearLibraryFavourites(closed.databaseIfOpen(), here.section, here.server);
 }
 
 TEST(DeletionsWithoutDatabase, FailWithADatabaseError)
 {
-    EXPECT_THROW(runTask(deleteLibrarySongs(u"sec"_s, u"srv"_s)), DatabaseError);
-    EXPECT_THROW(runTask(deleteSongsByIds(QStringList { u"x"_s })), DatabaseError);
+    EventBus bus;
+    const LibraryRepository closed(nullptr, bus);
+    EXPECT_THROW(runTask(deleteLibrarySongs(closed.database(), u"sec"_s, u"srv"_s)), DatabaseError);
+    EXPECT_THROW(runTask(deleteSongsByIds(closed.database(), QStringList { u"x"_s })), DatabaseError);
 }

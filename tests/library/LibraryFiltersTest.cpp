@@ -1,10 +1,13 @@
 #include "library/LibraryFilters.h"
+#include "core/EventBus.h"
 #include "library/LibraryRows.h"
 #include "library/LibrarySchema.h"
 #include "library/LibrarySort.h"
 #include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
+#include "library/repository/LibraryRepository.h"
 
+#include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 #include "support/TestTask.h"
 
@@ -20,11 +23,6 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -229,21 +227,23 @@ TEST(LibraryWhere, JoinsHandledFiltersAndDropsTheRest)
 {
     const QList<LibraryFilter> unhandled { LibraryFilter::of(FilterType::genre, u"Rock"_s),
         LibraryFilter::of(FilterType::albumName, u"X"_s), LibraryFilter::of(FilterType::folder, u"/m"_s) };
-    EXPECT_TRUE(buildSongWhere(unhandled).isEmpty());
-    EXPECT_TRUE(buildAlbumWhere(unhandled).isEmpty());
-    EXPECT_TRUE(buildArtistWhere(unhandled).isEmpty());
-    EXPECT_TRUE(buildSongWhere({}).isEmpty());
-    EXPECT_TRUE(buildSongWhere({ LibraryFilter::of(FilterType::decade, 1970) }).isEmpty());
+    EXPECT_TRUE(buildSongWhere(unhandled, MusicServerType::subsonic).isEmpty());
+    EXPECT_TRUE(buildAlbumWhere(unhandled, MusicServerType::subsonic).isEmpty());
+    EXPECT_TRUE(buildArtistWhere(unhandled, MusicServerType::subsonic).isEmpty());
+    EXPECT_TRUE(buildSongWhere({}, MusicServerType::subsonic).isEmpty());
+    EXPECT_TRUE(buildSongWhere({ LibraryFilter::of(FilterType::decade, 1970) }, MusicServerType::subsonic).isEmpty());
 
-    const SqlCondition trailing = buildSongWhere({ LibraryFilter::favorite(), LibraryFilter::album(u"al"_s),
-        LibraryFilter::of(FilterType::genre, u"Rock"_s) });
+    const SqlCondition trailing = buildSongWhere(
+        { LibraryFilter::favorite(), LibraryFilter::album(u"al"_s), LibraryFilter::of(FilterType::genre, u"Rock"_s) },
+        MusicServerType::subsonic);
     EXPECT_EQ(trailing.where, u"a.starred is not null AND unlikely(a.album_id = ?)"_s);
     EXPECT_EQ(trailing.args, SqlArgs { u"al"_s });
 
     // Only the artist kinds a builder knows of count; album types are album-only.
-    EXPECT_EQ(buildArtistWhere({ LibraryFilter::artist(u"1"_s), LibraryFilter::favorite() }).where,
+    EXPECT_EQ(
+        buildArtistWhere({ LibraryFilter::artist(u"1"_s), LibraryFilter::favorite() }, MusicServerType::subsonic).where,
         u"starred is not null"_s);
-    EXPECT_TRUE(buildSongWhere({ LibraryFilter::albumType(AlbumType::live) }).isEmpty());
+    EXPECT_TRUE(buildSongWhere({ LibraryFilter::albumType(AlbumType::live) }, MusicServerType::subsonic).isEmpty());
 }
 
 TEST(LibraryWhere, StarsFollowTheServersRatingScale)
@@ -266,15 +266,17 @@ TEST(LibraryWhere, StarsFollowTheServersRatingScale)
         }
     }
     // Without a current server the scale is Subsonic's.
-    EXPECT_EQ(buildSongWhere({ LibraryFilter::stars(3) }).args, SqlArgs { 3.0 });
+    EventBus bus;
+    const LibraryRepository noServer(nullptr, bus);
+    EXPECT_EQ(buildSongWhere({ LibraryFilter::stars(3) }, noServer.currentServerType()).args, SqlArgs { 3.0 });
 }
 
 TEST(LibraryWhere, LikePatternsMatchTypedTextLiterally)
 {
     EXPECT_EQ(escapeLikePattern(u"50%_a\\b"_s), u"50\\%\\_a\\\\b"_s);
-    const SqlCondition keyword = buildSongWhere({ LibraryFilter::keyword(u"A_b%"_s) });
+    const SqlCondition keyword = buildSongWhere({ LibraryFilter::keyword(u"A_b%"_s) }, MusicServerType::subsonic);
     EXPECT_EQ(keyword.args, (SqlArgs { u"%a\\_b\\%%"_s, u"%a\\_b\\%%"_s, u"%a\\_b\\%%"_s, u"%a\\_b\\%%"_s }));
-    EXPECT_EQ(buildSongWhere({ LibraryFilter::artist(u"1_2"_s) }).args,
+    EXPECT_EQ(buildSongWhere({ LibraryFilter::artist(u"1_2"_s) }, MusicServerType::subsonic).args,
         (SqlArgs { u"%/1\\_2/%"_s, u"%/1\\_2/%"_s }));
     EXPECT_FALSE(keyword.where.contains(u"A_b"_s));
 }

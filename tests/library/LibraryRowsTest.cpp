@@ -4,6 +4,7 @@
 #include "library/db/LibraryDatabase.h"
 #include "model/EntityReaders.h"
 
+#include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 #include "support/TestTask.h"
 
@@ -15,12 +16,6 @@
 #include <QTimeZone>
 
 using namespace Qt::StringLiterals;
-
-// Readable failure messages; found by argument-dependent lookup, so it lives beside QString.
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -251,7 +251,7 @@ protected:
 TEST(LibrarySchemaCreation, NewFileHasItsTablesFourIndexesVersionAndLogLines)
 {
     initLogging(false);
-    std::shared_ptr<LibraryDatabase> handle = runTask(openLibraryDatabase());
+    std::shared_ptr<LibraryDatabase> handle = runTask(openLibraryDatabase(std::nullopt));
     ASSERT_NE(handle, nullptr);
     handle.reset();
 
@@ -285,9 +285,9 @@ TEST(LibrarySchemaCreation, NewFileHasItsTablesFourIndexesVersionAndLogLines)
 TEST(LibrarySchemaCreation, CurrentFileIsOpenedWithoutAnyStep)
 {
     initLogging(false);
-    runTask(openLibraryDatabase()).reset();
+    runTask(openLibraryDatabase(std::nullopt)).reset();
     const QString before = todaysLog();
-    ASSERT_NE(runTask(openLibraryDatabase()), nullptr);
+    ASSERT_NE(runTask(openLibraryDatabase(std::nullopt)), nullptr);
     const QString added = todaysLog().mid(before.size());
     EXPECT_TRUE(added.contains(u"数据库位置："_s));
     EXPECT_TRUE(added.contains(u"数据库版本：19"_s));
@@ -590,7 +590,10 @@ TEST_F(LibrarySchemaFile, FirstPageOfTheCommonOrdersReadsAnIndexInsteadOfSorting
             u"song_create_time_index"_s },
         { "an album's songs",
             u"SELECT a.rowid FROM song a WHERE "_s
-                + buildSongWhere(addLibraryScope(u"srv"_s, u"sec"_s, QList<LibraryFilter> { LibraryFilter::album(u"al"_s) })).where
+                + buildSongWhere(
+                    addLibraryScope(u"srv"_s, u"sec"_s, QList<LibraryFilter> { LibraryFilter::album(u"al"_s) }),
+                    MusicServerType::subsonic)
+                      .where
                 + u" ORDER BY a."_s + songOrderBy(SortType::nameAsc) + page,
             u"song_album_id_index"_s, true },
         { "albums by title",

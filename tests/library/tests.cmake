@@ -23,17 +23,4 @@ endforeach()
 # The repository round trip through a real Subsonic server on loopback, in
 # direct mode. The peer is the CTest fixture "supysonic" that the Subsonic
 # client tests start and stop.
-tolvane_test_program(library/live NAME library_live_tests)
-if(TARGET library_live_tests)
-    target_compile_definitions(library_live_tests PRIVATE
-        TOLVANE_SUPYSONIC_STATE_DIR="${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer")
-    # Labels and the fixture are set on the discovered tests afterwards: a list
-    # value passed through gtest_discover_tests would be split.
-    set(library_live_properties ${CMAKE_CURRENT_BINARY_DIR}/library_live_tests_properties.cmake)
-    file(WRITE ${library_live_properties}
-        "if(library_live_tests_TESTS)\n"
-        "  set_tests_properties(\${library_live_tests_TESTS} PROPERTIES\n"
-        "    LABELS \"library_live_tests;slow\" FIXTURES_REQUIRED supysonic)\n"
-        "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${library_live_properties})
-endif()
+tolvane_test_program(library/live NAME library_live_tests LABELS slow PROPERTIES "FIXTURES_REQUIRED;supysonic")

@@ -1,7 +1,7 @@
 #include "lyrics/LyricSources.h"
 
 #include "TextServicesFixture.h"
-#include "library/repository/LocalSongRepository.h"
+#include "library/repository/LibraryRepository.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -244,7 +244,7 @@ TEST_F(LyricSources, TheLoaderSavesAFoundLyricForTheSongStillCurrent)
 
     EXPECT_EQ(entry.lyric, u"[00:01.00]Hello\n[00:01.00]你好"_s);
     EXPECT_EQ(entry.split, (SplitLyric { u"[00:01.000]Hello"_s, u"[00:01.000]你好"_s }));
-    const std::optional<LocalSongInfo> saved = runTask(findLocalSongInfo(u"subsonic_srv_default_7"_s));
+    const std::optional<LocalSongInfo> saved = runTask(repository->findLocalSongInfo(u"subsonic_srv_default_7"_s));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->savedLyrics, entry.lyric);
 }
@@ -262,7 +262,7 @@ TEST_F(LyricSources, TheLoaderWritesNothingForASongThatStoppedBeingCurrent)
 
     EXPECT_FALSE(entry.lyric);
     EXPECT_EQ(entry.splitChanges, 0);
-    EXPECT_FALSE(runTask(findLocalSongInfo(u"subsonic_srv_default_7"_s)));
+    EXPECT_FALSE(runTask(repository->findLocalSongInfo(u"subsonic_srv_default_7"_s)));
 }
 
 TEST_F(LyricSources, TheLoaderOnlySplitsALyricTheEntryHas)

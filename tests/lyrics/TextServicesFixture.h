@@ -6,6 +6,7 @@
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/FakeLibraryClient.h"
+#include "library/repository/LibraryRepository.h"
 #include "model/MusicServerSettings.h"
 #include "platform/MemoryCredentialStore.h"
 #include "servers/MusicService.h"
@@ -67,6 +68,7 @@ protected:
         db = runTask(openLibraryDatabaseAt(dir.filePath(QStringLiteral("tolvane.db")), std::nullopt));
         ASSERT_NE(db, nullptr);
         services.setLibraryDatabase(db);
+        repository = services.libraryRepository();
 
         record = std::make_shared<ServerConfig>(MusicServerType::subsonic, QList<HostInfo> {},
             QList<ServerCredential> {}, QStringLiteral("srv"), QStringLiteral("alice"));
@@ -108,6 +110,7 @@ protected:
     std::unique_ptr<PreferencesStore> prefs;
     std::unique_ptr<AppSettings> settings;
     AppServices services;
+    LibraryRepository* repository = nullptr;
     std::shared_ptr<LibraryDatabase> db;
     MusicServerSettings registry;
     std::shared_ptr<ServerConfig> record;

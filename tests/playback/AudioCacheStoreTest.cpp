@@ -3,10 +3,12 @@
 #include "PlaybackTestSupport.h"
 #include "core/AppServices.h"
 #include "core/AppStartupSteps.h"
+#include "core/EventBus.h"
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/FakeLibraryClient.h"
+#include "library/repository/LibraryRepository.h"
 #include "playback/CacheFiles.h"
 #include "playback/PlaybackLibrary.h"
 
@@ -356,7 +358,8 @@ protected:
         CacheFolders::SetUp();
         db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
         ASSERT_TRUE(db);
-        library = std::make_unique<DatabasePlaybackLibrary>(*db);
+        repository = std::make_unique<LibraryRepository>(db, bus);
+        library = std::make_unique<DatabasePlaybackLibrary>(*repository);
     }
 
     LibrarySong storeSong(const QString& itemId, int day, std::optional<QString> cachedFile)
@@ -377,6 +380,8 @@ protected:
     }
 
     std::shared_ptr<LibraryDatabase> db;
+    EventBus bus;
+    std::unique_ptr<LibraryRepository> repository;
     std::unique_ptr<DatabasePlaybackLibrary> library;
 };
 

@@ -2,6 +2,7 @@
 
 #include "playback/AudioInfo.h"
 #include "playback/PlayQueue.h"
+#include "support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -10,11 +11,6 @@
 #include <ostream>
 
 using namespace Qt::StringLiterals;
-
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace playbacktest {
 

@@ -127,3 +127,25 @@ QString quoteSqlIdentifier(const QString& name)
     escaped.replace(u'"', u"\"\""_s);
     return u"\""_s + escaped + u"\""_s;
 }
+
+QString upsertSql(const QString& table, const QStringList& columns, const QString& key,
+    const std::function<bool(const QString& column)>& keepWhenNull)
+{
+    QStringList quoted;
+    QStringList sets;
+    for (const QString& column : columns) {
+        const QString name = quoteSqlIdentifier(column);
+        quoted.append(name);
+        if (column == key)
+            continue;
+        if (keepWhenNull && keepWhenNull(column))
+            sets.append(
+                name + u" = COALESCE(excluded."_s + name + u", "_s + quoteSqlIdentifier(table) + u'.' + name + u')');
+        else
+            sets.append(name + u" = excluded."_s + name);
+    }
+    const QStringList marks(columns.size(), u"?"_s);
+    return u"INSERT INTO "_s + quoteSqlIdentifier(table) + u" ("_s + quoted.join(u", "_s) + u") VALUES ("_s
+        + marks.join(u", "_s) + u") ON CONFLICT("_s + quoteSqlIdentifier(key) + u") DO UPDATE SET "_s
+        + sets.join(u", "_s);
+}

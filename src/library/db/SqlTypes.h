@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 // Bound arguments, one per placeholder '?'.
@@ -84,3 +85,9 @@ private:
 // An identifier (table or column name) quoted for SQL. Names come from code,
 // but quoting keeps an odd name from changing the statement.
 QString quoteSqlIdentifier(const QString& name);
+
+// An insert of every column that updates the row with the same `key` in place:
+// each other column takes the new value, except those `keepWhenNull` names,
+// which keep the stored value when the new one is null.
+QString upsertSql(const QString& table, const QStringList& columns, const QString& key,
+    const std::function<bool(const QString& column)>& keepWhenNull);

@@ -1,4 +1,5 @@
 #include "library/repository/AlbumRepository.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/repository/RepositoryRows.h"
 
 #include "core/Log.h"
@@ -21,11 +22,6 @@ namespace {
 // The home-page lists show this many albums whatever the caller asks for.
 constexpr int playedAlbumLimit = 20;
 
-int starFactor(MusicServerType type)
-{
-    return maxRating(type) == 10.0 ? 2 : 1;
-}
-
 // What only this device knows of an album: a list answer carries none of it,
 // so a stored value survives a write that has none.
 bool isDeviceColumn(const QString& column)
@@ -35,32 +31,8 @@ bool isDeviceColumn(const QString& column)
 
 const QString& albumUpsertSql()
 {
-    static const QString sql = [] {
-        const QStringList& columns = albumColumns();
-        QStringList names;
-        QStringList updates;
-        for (const QString& column : columns) {
-            const QString name = quoteSqlIdentifier(column);
-            names.append(name);
-            if (column == u"_id")
-                continue;
-            updates.append(isDeviceColumn(column)
-                    ? name + u" = COALESCE(excluded."_s + name + u", album."_s + name + u')'
-                    : name + u" = excluded."_s + name);
-        }
-        QStringList marks(columns.size(), u"?"_s);
-        return u"INSERT INTO album ("_s + names.join(u',') + u") VALUES ("_s + marks.join(u',')
-            + u") ON CONFLICT(_id) DO UPDATE SET "_s + updates.join(u", "_s);
-    }();
+    static const QString sql = upsertSql(u"album"_s, albumColumns(), u"_id"_s, isDeviceColumn);
     return sql;
-}
-
-QList<int> yearsOf(const DecadeRange& range)
-{
-    QList<int> years;
-    for (int year = range.firstYear; year <= range.lastYear; ++year)
-        years.append(year);
-    return years;
 }
 
 QList<SortOption> serverSortsOf(const QList<SortType>& sorts)
@@ -72,8 +44,8 @@ QList<SortOption> serverSortsOf(const QList<SortType>& sorts)
     return options;
 }
 
-QCoro::Task<AlbumListQuery> albumListQueryFor(
-    const MusicServerClient& client, QList<LibraryFilter> filters, int page, int size, QList<SortType> sorts)
+QCoro::Task<AlbumListQuery> albumListQueryFor(LibraryRepository& repository, const MusicServerClient& client,
+    QList<LibraryFilter> filters, int page, int size, QList<SortType> sorts)
 {
     AlbumListQuery query;
     query.page = page;
@@ -81,29 +53,14 @@ QCoro::Task<AlbumListQuery> albumListQueryFor(
     query.sorts = serverSortsOf(sorts);
     const MusicServerType type = client.musicServerType();
     for (const LibraryFilter& filter : std::as_const(filters)) {
+        if (applySharedFilter(query, filter, type))
+            continue;
         switch (filter.type) {
-        case FilterType::keyword:
-            query.keyword = filter.valueText();
-            break;
-        case FilterType::stars:
-            if (const std::optional<int> stars = filter.intValue())
-                query.rating = *stars * starFactor(type);
-            break;
-        case FilterType::favorite:
-            query.starred = true;
-            break;
         case FilterType::artist:
             if (type == MusicServerType::audioStation)
-                query.artistId = co_await artistNameOf(client, filter.valueText());
+                query.artistId = co_await repository.artistNameOf(client, filter.valueText());
             else
                 query.artistId = filter.valueText();
-            break;
-        case FilterType::decade:
-            if (const std::optional<DecadeRange> range = filter.decadeValue())
-                query.years = yearsOf(*range);
-            break;
-        case FilterType::genre:
-            query.genreId = filter.valueText();
             break;
         default:
             break;
@@ -134,13 +91,15 @@ PagedList<LibraryAlbum> wholeAlbumList(QList<LibraryAlbum> albums)
 }
 
 // `score` is the aggregate of a song column that ranks the albums.
-QCoro::Task<QList<LibraryAlbum>> queryPlayedAlbums(QString score, QString sectionId, QString serverId)
+QCoro::Task<QList<LibraryAlbum>> queryPlayedAlbums(
+    LibraryRepository& repository, QString score, QString sectionId, QString serverId)
 {
     const QString sql = u"SELECT al.* FROM album al JOIN (SELECT album_id, "_s + score
         + u" AS score FROM song WHERE server_id = ? AND section_id = ? AND last_play_time IS NOT NULL"
           " AND last_play_time != '' GROUP BY album_id ORDER BY score DESC LIMIT ?) top"
           " ON al.item_id = top.album_id WHERE al.server_id = ? AND al.section_id = ? ORDER BY top.score DESC"_s;
-    const SqlRows rows = co_await queryRows(sql, serverId, sectionId, playedAlbumLimit, serverId, sectionId);
+    const SqlRows rows
+        = co_await queryRows(repository.database(), sql, serverId, sectionId, playedAlbumLimit, serverId, sectionId);
     QList<LibraryAlbum> albums = readEachRow(rows, libraryAlbumFromRow);
     co_return albums;
 }
@@ -155,15 +114,15 @@ std::optional<LibraryAlbum> firstAlbum(const SqlRows& rows)
 
 } // namespace
 
-QCoro::Task<PagedList<LibraryAlbum>> fetchAlbums(MusicServerClient& client, std::optional<QList<LibraryFilter>> filters,
-    int page, QList<SortType> sorts, int size, bool force)
+QCoro::Task<PagedList<LibraryAlbum>> LibraryRepository::fetchAlbums(MusicServerClient& client,
+    std::optional<QList<LibraryFilter>> filters, int page, QList<SortType> sorts, int size, bool force)
 {
     if (shouldAskServer(client, force)) {
         bool failed = false;
         PagedList<LibraryAlbum> result;
         try {
             QList<LibraryFilter> given = filters.value_or(QList<LibraryFilter>());
-            const AlbumListQuery query = co_await albumListQueryFor(client, std::move(given), page, size, sorts);
+            const AlbumListQuery query = co_await albumListQueryFor(*this, client, std::move(given), page, size, sorts);
             const PagedList<Album> answer = co_await client.listAlbums(query);
             result.items.reserve(answer.items.size());
             for (const Album& album : answer.items) {
@@ -196,10 +155,10 @@ QCoro::Task<PagedList<LibraryAlbum>> fetchAlbums(MusicServerClient& client, std:
         addLibraryScope(client, std::move(filters)), page, size, std::move(sorts), client.musicServerType());
 }
 
-QCoro::Task<PagedList<LibraryAlbum>> queryAlbums(
-    QList<LibraryFilter> filters, int page, int size, QList<SortType> sorts, MusicServerType serverType)
+QCoro::Task<PagedList<LibraryAlbum>> LibraryRepository::queryAlbums(
+    QList<LibraryFilter> filters, int page, int size, QList<SortType> sorts, std::optional<MusicServerType> serverType)
 {
-    const SqlCondition where = buildAlbumWhere(filters, serverType);
+    const SqlCondition where = buildAlbumWhere(filters, serverType.value_or(currentServerType()));
     const QString whereText = where.isEmpty() ? QString() : u" WHERE "_s + where.where;
     QString sql = u"SELECT * FROM album"_s + whereText + u" ORDER BY "_s + albumOrderText(sorts);
     SqlArgs args = where.args;
@@ -207,9 +166,9 @@ QCoro::Task<PagedList<LibraryAlbum>> queryAlbums(
         sql += u" LIMIT ? OFFSET ?"_s;
         args << size << qint64(size) * (std::max(page, 1) - 1);
     }
-    LibraryDatabase& database = repositoryDatabase();
-    const SqlRows rows = co_await database.query(std::move(sql), std::move(args));
-    const SqlRows counted = co_await database.query(u"SELECT COUNT(*) AS total FROM album"_s + whereText, where.args);
+    LibraryDatabase& db = database();
+    const SqlRows rows = co_await db.query(std::move(sql), std::move(args));
+    const SqlRows counted = co_await db.query(u"SELECT COUNT(*) AS total FROM album"_s + whereText, where.args);
 
     PagedList<LibraryAlbum> result;
     result.items = readEachRow(rows, libraryAlbumFromRow);
@@ -219,17 +178,18 @@ QCoro::Task<PagedList<LibraryAlbum>> queryAlbums(
     co_return result;
 }
 
-QCoro::Task<QList<LibraryAlbum>> queryMostPlayedAlbums(QString sectionId, QString serverId)
+QCoro::Task<QList<LibraryAlbum>> LibraryRepository::queryMostPlayedAlbums(QString sectionId, QString serverId)
 {
-    co_return co_await queryPlayedAlbums(u"MAX(play_count)"_s, std::move(sectionId), std::move(serverId));
+    co_return co_await queryPlayedAlbums(*this, u"MAX(play_count)"_s, std::move(sectionId), std::move(serverId));
 }
 
-QCoro::Task<QList<LibraryAlbum>> queryRecentlyPlayedAlbums(QString sectionId, QString serverId)
+QCoro::Task<QList<LibraryAlbum>> LibraryRepository::queryRecentlyPlayedAlbums(QString sectionId, QString serverId)
 {
-    co_return co_await queryPlayedAlbums(u"MAX(last_play_time)"_s, std::move(sectionId), std::move(serverId));
+    co_return co_await queryPlayedAlbums(*this, u"MAX(last_play_time)"_s, std::move(sectionId), std::move(serverId));
 }
 
-QCoro::Task<std::optional<LibraryAlbum>> fetchAlbumDetail(MusicServerClient& client, QString albumId, bool force)
+QCoro::Task<std::optional<LibraryAlbum>> LibraryRepository::fetchAlbumDetail(
+    MusicServerClient& client, QString albumId, bool force)
 {
     if (shouldAskServer(client, force)) {
         try {
@@ -241,7 +201,7 @@ QCoro::Task<std::optional<LibraryAlbum>> fetchAlbumDetail(MusicServerClient& cli
             }
             const std::optional<Album> album = co_await client.getAlbum(requested);
             if (!album) {
-                co_await deleteAlbumRow(repositoryDatabase(), albumId, client.sectionId(), client.server().id);
+                co_await deleteAlbumRow(database(), albumId, client.sectionId(), client.server().id);
                 co_return std::nullopt;
             }
             std::optional<LibraryAlbum> library = libraryAlbumFromAlbum(*album);
@@ -257,21 +217,22 @@ QCoro::Task<std::optional<LibraryAlbum>> fetchAlbumDetail(MusicServerClient& cli
     co_return co_await findAlbumInLibrary(client, std::move(albumId));
 }
 
-QCoro::Task<std::optional<LibraryAlbum>> findAlbumRow(QString albumRowId)
+QCoro::Task<std::optional<LibraryAlbum>> LibraryRepository::findAlbumRow(QString albumRowId)
 {
-    const SqlRows rows = co_await queryRows(u"SELECT * FROM album WHERE _id = ? LIMIT 1"_s, albumRowId);
+    const SqlRows rows = co_await queryRows(database(), u"SELECT * FROM album WHERE _id = ? LIMIT 1"_s, albumRowId);
     co_return firstAlbum(rows);
 }
 
-QCoro::Task<std::optional<LibraryAlbum>> findAlbumInLibrary(const MusicServerClient& client, QString albumId)
+QCoro::Task<std::optional<LibraryAlbum>> LibraryRepository::findAlbumInLibrary(
+    const MusicServerClient& client, QString albumId)
 {
-    const SqlRows rows = co_await queryRows(
+    const SqlRows rows = co_await queryRows(database(),
         u"SELECT * FROM album WHERE server_id = ? AND section_id = ? AND (item_id = ? OR _id = ?) LIMIT 1"_s,
         client.server().id, client.sectionId(), albumId, albumId);
     co_return firstAlbum(rows);
 }
 
-QCoro::Task<qint64> saveAlbumDetailRow(LibraryAlbum& album)
+QCoro::Task<qint64> LibraryRepository::saveAlbumDetailRow(LibraryAlbum& album)
 {
     const LibraryAlbum given = album;
     // Read and write in one step on the database thread, so that no other
@@ -294,20 +255,20 @@ QCoro::Task<qint64> saveAlbumDetailRow(LibraryAlbum& album)
         db.insertOrReplace(u"album"_s, albumColumns(), libraryAlbumToRow(merged));
         return std::make_pair(db.lastInsertRowId(), merged);
     };
-    const std::pair<qint64, LibraryAlbum> written = co_await repositoryDatabase().run(std::move(write));
+    const std::pair<qint64, LibraryAlbum> written = co_await database().run(std::move(write));
     album.cachedCoverArtPath = written.second.cachedCoverArtPath;
     album.cachedCoverArtMd5 = written.second.cachedCoverArtMd5;
     album.syncId = written.second.syncId;
     co_return written.first;
 }
 
-QCoro::Task<void> saveAlbumRows(QList<LibraryAlbum> albums)
+QCoro::Task<void> LibraryRepository::saveAlbumRows(QList<LibraryAlbum> albums)
 {
     if (albums.isEmpty())
         co_return;
     DatabaseBatch batch;
     addAlbumRows(batch, albums);
-    co_await repositoryDatabase().commit(std::move(batch));
+    co_await database().commit(std::move(batch));
 }
 
 void addAlbumRows(DatabaseBatch& batch, const QList<LibraryAlbum>& albums)
@@ -317,7 +278,8 @@ void addAlbumRows(DatabaseBatch& batch, const QList<LibraryAlbum>& albums)
         batch.execute(sql, libraryAlbumToRow(album));
 }
 
-QCoro::Task<std::optional<QString>> firstAlbumArtistOf(const MusicServerClient& client, QString albumId)
+QCoro::Task<std::optional<QString>> LibraryRepository::firstAlbumArtistOf(
+    const MusicServerClient& client, QString albumId)
 {
     const std::optional<LibraryAlbum> album = co_await findAlbumInLibrary(client, std::move(albumId));
     if (album) {

@@ -1,4 +1,5 @@
 #include "library/repository/ArtistRepository.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/repository/RepositoryRows.h"
 
 #include "core/Log.h"
@@ -17,33 +18,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-int starFactor(MusicServerType type)
-{
-    return maxRating(type) == 10.0 ? 2 : 1;
-}
-
 ArtistListQuery artistListQueryFor(MusicServerType type, const QList<LibraryFilter>& filters)
 {
     ArtistListQuery query;
-    for (const LibraryFilter& filter : filters) {
-        switch (filter.type) {
-        case FilterType::keyword:
-            query.keyword = filter.valueText();
-            break;
-        case FilterType::stars:
-            if (const std::optional<int> stars = filter.intValue())
-                query.rating = *stars * starFactor(type);
-            break;
-        case FilterType::favorite:
-            query.starred = true;
-            break;
-        case FilterType::genre:
-            query.genreId = filter.valueText();
-            break;
-        default:
-            break;
-        }
-    }
+    // Artists have no parameters of their own.
+    for (const LibraryFilter& filter : filters)
+        applySharedFilter(query, filter, type);
     return query;
 }
 
@@ -58,7 +38,7 @@ QList<LibraryArtist> libraryArtistsOf(const QList<Artist>& artists)
 
 // One page of the artist list, written before the paging loop asks for the next.
 QCoro::Task<PagedList<LibraryArtist>> fetchAndSaveArtistPage(
-    MusicServerClient* client, ArtistListQuery query, int page, int pageSize)
+    LibraryRepository& repository, MusicServerClient* client, ArtistListQuery query, int page, int pageSize)
 {
     query.page = page;
     query.pageSize = pageSize;
@@ -68,7 +48,7 @@ QCoro::Task<PagedList<LibraryArtist>> fetchAndSaveArtistPage(
     converted.total = answer.total;
     converted.page = answer.page;
     converted.pageSize = answer.pageSize;
-    co_await saveArtistRows(converted.items);
+    co_await repository.saveArtistRows(converted.items);
     co_return converted;
 }
 
@@ -79,7 +59,7 @@ QString libraryScopeLookup()
 
 } // namespace
 
-QCoro::Task<QList<LibraryArtist>> fetchArtists(
+QCoro::Task<QList<LibraryArtist>> LibraryRepository::fetchArtists(
     MusicServerClient& client, std::optional<QList<LibraryFilter>> filters, bool force)
 {
     if (shouldAskServer(client, force)) {
@@ -89,8 +69,9 @@ QCoro::Task<QList<LibraryArtist>> fetchArtists(
             MusicServerClient* asked = &client;
             const ArtistListQuery query
                 = artistListQueryFor(client.musicServerType(), filters.value_or(QList<LibraryFilter> {}));
-            PageFetcher<LibraryArtist> fetch = [asked, query](int page, int pageSize) {
-                return fetchAndSaveArtistPage(asked, query, page, pageSize);
+            LibraryRepository* repository = this;
+            PageFetcher<LibraryArtist> fetch = [repository, asked, query](int page, int pageSize) {
+                return fetchAndSaveArtistPage(*repository, asked, query, page, pageSize);
             };
             PageItemKey<LibraryArtist> key = [](const LibraryArtist& artist) { return artist.itemId; };
             QCoro::Task<QList<LibraryArtist>> collecting = collectAllPages<LibraryArtist>(
@@ -111,19 +92,20 @@ QCoro::Task<QList<LibraryArtist>> fetchArtists(
     co_return co_await queryArtists(addLibraryScope(client, std::move(filters)), client.musicServerType());
 }
 
-QCoro::Task<QList<LibraryArtist>> queryArtists(QList<LibraryFilter> filters, MusicServerType serverType)
+QCoro::Task<QList<LibraryArtist>> LibraryRepository::queryArtists(
+    QList<LibraryFilter> filters, std::optional<MusicServerType> serverType)
 {
-    const SqlCondition where = buildArtistWhere(filters, serverType);
+    const SqlCondition where = buildArtistWhere(filters, serverType.value_or(currentServerType()));
     QString sql = u"SELECT * FROM artist"_s;
     if (!where.isEmpty())
         sql += u" WHERE "_s + where.where;
     sql += u" ORDER BY index_type, name"_s;
-    const SqlRows rows = co_await repositoryDatabase().query(std::move(sql), where.args);
+    const SqlRows rows = co_await database().query(std::move(sql), where.args);
     QList<LibraryArtist> artists = readEachRow(rows, libraryArtistFromRow);
     co_return artists;
 }
 
-QCoro::Task<std::optional<LibraryArtist>> fetchArtistDetail(
+QCoro::Task<std::optional<LibraryArtist>> LibraryRepository::fetchArtistDetail(
     MusicServerClient& client, QString artistItemId, std::optional<QString> artistName)
 {
     const bool byName
@@ -132,8 +114,9 @@ QCoro::Task<std::optional<LibraryArtist>> fetchArtistDetail(
     try {
         const std::optional<Artist> artist = co_await client.getArtistDetail(requested);
         if (!artist) {
-            co_await deleteRows(u"DELETE FROM artist WHERE server_id = ? AND section_id = ? AND item_id = ?"_s,
-                client.server().id, client.sectionId(), artistItemId);
+            co_await deleteRows(database(),
+                u"DELETE FROM artist WHERE server_id = ? AND section_id = ? AND item_id = ?"_s, client.server().id,
+                client.sectionId(), artistItemId);
             co_return std::nullopt;
         }
         std::optional<LibraryArtist> library = libraryArtistFromArtist(*artist);
@@ -147,9 +130,9 @@ QCoro::Task<std::optional<LibraryArtist>> fetchArtistDetail(
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<LibraryArtist>> findArtistRow(QString artistRowId)
+QCoro::Task<std::optional<LibraryArtist>> LibraryRepository::findArtistRow(QString artistRowId)
 {
-    const SqlRows rows = co_await queryRows(u"SELECT * FROM artist WHERE _id = ? LIMIT 1"_s, artistRowId);
+    const SqlRows rows = co_await queryRows(database(), u"SELECT * FROM artist WHERE _id = ? LIMIT 1"_s, artistRowId);
     QList<LibraryArtist> artists = readEachRow(rows, libraryArtistFromRow);
     if (artists.isEmpty())
         co_return std::nullopt;
@@ -157,10 +140,11 @@ QCoro::Task<std::optional<LibraryArtist>> findArtistRow(QString artistRowId)
     co_return artist;
 }
 
-QCoro::Task<std::optional<LibraryArtist>> findArtistInLibrary(const MusicServerClient& client, QString artistId)
+QCoro::Task<std::optional<LibraryArtist>> LibraryRepository::findArtistInLibrary(
+    const MusicServerClient& client, QString artistId)
 {
-    const SqlRows rows
-        = co_await queryRows(libraryScopeLookup(), client.server().id, client.sectionId(), artistId, artistId);
+    const SqlRows rows = co_await queryRows(
+        database(), libraryScopeLookup(), client.server().id, client.sectionId(), artistId, artistId);
     QList<LibraryArtist> artists = readEachRow(rows, libraryArtistFromRow);
     if (artists.isEmpty())
         co_return std::nullopt;
@@ -168,7 +152,7 @@ QCoro::Task<std::optional<LibraryArtist>> findArtistInLibrary(const MusicServerC
     co_return artist;
 }
 
-QCoro::Task<std::optional<QString>> artistNameOf(const MusicServerClient& client, QString artistId)
+QCoro::Task<std::optional<QString>> LibraryRepository::artistNameOf(const MusicServerClient& client, QString artistId)
 {
     const std::optional<LibraryArtist> artist = co_await findArtistInLibrary(client, std::move(artistId));
     if (!artist)
@@ -177,23 +161,23 @@ QCoro::Task<std::optional<QString>> artistNameOf(const MusicServerClient& client
     co_return name;
 }
 
-QCoro::Task<qint64> saveArtistRow(LibraryArtist artist)
+QCoro::Task<qint64> LibraryRepository::saveArtistRow(LibraryArtist artist)
 {
     const SqlArgs row = libraryArtistToRow(artist);
     auto write = [row](SqliteDatabase& db) {
         db.insertOrReplace(u"artist"_s, artistColumns(), row);
         return db.lastInsertRowId();
     };
-    co_return co_await repositoryDatabase().run(std::move(write));
+    co_return co_await database().run(std::move(write));
 }
 
-QCoro::Task<void> saveArtistRows(QList<LibraryArtist> artists)
+QCoro::Task<void> LibraryRepository::saveArtistRows(QList<LibraryArtist> artists)
 {
     if (artists.isEmpty())
         co_return;
     DatabaseBatch batch;
     addArtistRows(batch, artists);
-    co_await repositoryDatabase().commit(std::move(batch));
+    co_await database().commit(std::move(batch));
 }
 
 void addArtistRows(DatabaseBatch& batch, const QList<LibraryArtist>& artists)

@@ -1,13 +1,12 @@
-#include "library/repository/FavouriteRepository.h"
+#include "library/repository/LibraryRepository.h"
 
-#include "core/AppServices.h"
+#include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Texts.h"
 #include "library/LibraryDeletions.h"
 #include "library/LibraryHooks.h"
 #include "library/LibraryRows.h"
 #include "library/db/LibraryDatabase.h"
-#include "library/repository/LocalSongRepository.h"
 #include "library/repository/RepositoryRule.h"
 #include "model/ServerConfig.h"
 #include "servers/MusicServerClient.h"
@@ -22,14 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Looked up at each use: the shell may install its hooks while a toggle waits.
-LibraryHooks& hooks()
-{
-    AppServices* services = AppServices::current();
-    return services ? services->libraryHooks() : nullLibraryHooks();
-}
-
-QCoro::Task<void> writeStarred(QStringList itemIds, QString serverId, std::optional<QDateTime> starred)
+QCoro::Task<void> writeStarred(
+    LibraryDatabase& database, QStringList itemIds, QString serverId, std::optional<QDateTime> starred)
 {
     if (itemIds.isEmpty())
         co_return;
@@ -38,7 +31,7 @@ QCoro::Task<void> writeStarred(QStringList itemIds, QString serverId, std::optio
     for (const QString& itemId : itemIds)
         batch.execute(
             u"UPDATE song SET starred = ? WHERE server_id = ? AND item_id = ?"_s, SqlArgs { value, serverId, itemId });
-    co_await repositoryDatabase().commit(std::move(batch));
+    co_await database.commit(std::move(batch));
 }
 
 QCoro::Task<bool> askServer(QPointer<MusicServerClient> client, bool favourite, QString itemId)
@@ -58,50 +51,44 @@ QCoro::Task<bool> askServer(QPointer<MusicServerClient> client, bool favourite, 
     co_return false;
 }
 
-void publishChanged(const QList<LibrarySong>& songs)
+void publishChanged(EventBus& bus, const QList<LibrarySong>& songs)
 {
-    AppServices* services = AppServices::current();
-    if (!services)
-        return;
-    services->eventBus().fire(LocalSongsChangedEvent {});
+    bus.fire(LocalSongsChangedEvent {});
     QList<std::shared_ptr<LibrarySong>> shared;
     shared.reserve(songs.size());
     for (const LibrarySong& song : songs)
         shared.append(std::make_shared<LibrarySong>(song));
     SongUpdatedEvent event;
     event.songs = std::move(shared);
-    services->eventBus().fire(std::move(event));
+    bus.fire(std::move(event));
 }
 
 } // namespace
 
-QCoro::Task<void> setSongStarred(QString itemId, QString serverId)
+QCoro::Task<void> LibraryRepository::setSongStarred(QString itemId, QString serverId)
 {
     QStringList ids { itemId };
-    co_await writeStarred(std::move(ids), std::move(serverId), QDateTime::currentDateTime());
+    co_await writeStarred(database(), std::move(ids), std::move(serverId), QDateTime::currentDateTime());
 }
 
-QCoro::Task<void> clearSongStarred(QString itemId, QString serverId)
+QCoro::Task<void> LibraryRepository::clearSongStarred(QString itemId, QString serverId)
 {
     QStringList ids { itemId };
-    co_await writeStarred(std::move(ids), std::move(serverId), std::nullopt);
+    co_await writeStarred(database(), std::move(ids), std::move(serverId), std::nullopt);
 }
 
-QCoro::Task<bool> toggleFavourite(bool favourite, QStringList itemIds, bool notify)
+QCoro::Task<bool> LibraryRepository::toggleFavourite(bool favourite, QStringList itemIds, bool notify)
 {
-    AppServices* services = AppServices::current();
-    MusicService* music = services ? services->musicService() : nullptr;
-    MusicServerClient* client = music ? music->currentClient() : nullptr;
-    const std::shared_ptr<ServerConfig> server = music ? music->currentServer() : nullptr;
-    const QString serverId = server ? server->id : QString();
+    MusicServerClient* client = currentClient();
+    // The client serves its server's record.
+    const QString serverId = client ? client->server().id : QString();
     co_return co_await toggleFavourite(client, serverId, favourite, std::move(itemIds), notify);
 }
 
-QCoro::Task<bool> toggleFavourite(
+QCoro::Task<bool> LibraryRepository::toggleFavourite(
     MusicServerClient* client, QString serverId, bool favourite, QStringList itemIds, bool notify)
 {
-    AppServices* services = AppServices::current();
-    if (!client || !services || !services->isNetworkUsable()) {
+    if (!client || !isNetworkUsable()) {
         hooks().showTextToast(
             pickText(u"Currently in offline mode, operation not allowed"_s, u"当前处于离线模式，无法操作"_s));
         co_return false;
@@ -125,13 +112,13 @@ QCoro::Task<bool> toggleFavourite(
     if (!accepted.isEmpty()) {
         const std::optional<QDateTime> starred
             = favourite ? std::optional<QDateTime>(QDateTime::currentDateTime()) : std::nullopt;
-        co_await writeStarred(accepted, serverId, starred);
+        co_await writeStarred(database(), accepted, serverId, starred);
         const std::optional<QString> current = hooks().currentSongItemId();
         if (current && accepted.contains(*current))
             hooks().loadCurrentSongDetails();
         if (notify) {
             const QList<LibrarySong> songs = co_await findSongsByItemIds(accepted, serverId);
-            publishChanged(songs);
+            publishChanged(eventBus(), songs);
         }
     }
 

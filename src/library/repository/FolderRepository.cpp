@@ -2,6 +2,7 @@
 
 #include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/repository/RepositoryRule.h"
 #include "library/repository/SongRepository.h"
 #include "model/SortKeys.h"
@@ -74,10 +75,11 @@ bool servesOwnFolders(MusicServerType type)
     return type == MusicServerType::emby || type == MusicServerType::audioStation || type == MusicServerType::plex;
 }
 
-QCoro::Task<std::optional<LibraryFolder>> firstTopFolder(QString serverId, QString sectionId)
+QCoro::Task<std::optional<LibraryFolder>> firstTopFolder(
+    LibraryRepository& repository, QString serverId, QString sectionId)
 {
     SqlArgs args { serverId, sectionId };
-    QCoro::Task<SqlRows> reading = repositoryDatabase().query(
+    QCoro::Task<SqlRows> reading = repository.database().query(
         u"SELECT * FROM folder WHERE parent_id IS NULL AND server_id = ? AND section_id = ? "
         "ORDER BY folder_name_alpha LIMIT 1"_s,
         std::move(args));
@@ -89,16 +91,17 @@ QCoro::Task<std::optional<LibraryFolder>> firstTopFolder(QString serverId, QStri
 }
 
 QCoro::Task<std::optional<LibraryFolderNode>> loadFolderNodeFrom(
-    MusicServerClient& client, QList<LibraryFilter> filters, QSet<QString> visited)
+    LibraryRepository& repository, MusicServerClient& client, QList<LibraryFilter> filters, QSet<QString> visited)
 {
     const std::optional<QString> folderId = lastValueOf(filters, FilterType::folder);
     const std::optional<QString> keyword = lastValueOf(filters, FilterType::keyword);
     std::optional<LibraryFolder> folder;
     if (folderId) {
-        QCoro::Task<std::optional<LibraryFolder>> reading = findFolderRow(*folderId);
+        QCoro::Task<std::optional<LibraryFolder>> reading = repository.findFolderRow(*folderId);
         folder = co_await std::move(reading);
     } else {
-        QCoro::Task<std::optional<LibraryFolder>> reading = firstTopFolder(client.server().id, client.sectionId());
+        QCoro::Task<std::optional<LibraryFolder>> reading
+            = firstTopFolder(repository, client.server().id, client.sectionId());
         folder = co_await std::move(reading);
     }
     if (!folder || !folder->id)
@@ -108,9 +111,9 @@ QCoro::Task<std::optional<LibraryFolderNode>> loadFolderNodeFrom(
     LibraryFolderNode node;
     node.folder = *folder;
     QList<LibraryFilter> childFilter { LibraryFilter::of(FilterType::folder, *folder->id) };
-    QCoro::Task<QList<LibraryFolder>> children = queryChildFolders(std::move(childFilter));
+    QCoro::Task<QList<LibraryFolder>> children = repository.queryChildFolders(std::move(childFilter));
     node.children = co_await std::move(children);
-    QCoro::Task<QList<LibrarySong>> songs = queryFolderSongs(*folder->id);
+    QCoro::Task<QList<LibrarySong>> songs = repository.queryFolderSongs(*folder->id);
     const QList<LibrarySong> stored = co_await std::move(songs);
     node.songs = filterSongsInMemory(client, withoutFolderFilters(filters), stored);
 
@@ -121,7 +124,7 @@ QCoro::Task<std::optional<LibraryFolderNode>> loadFolderNodeFrom(
         QList<LibraryFilter> next { LibraryFilter::of(FilterType::folder, *node.children.first().id) };
         next.append(withoutFolderFilters(filters));
         QCoro::Task<std::optional<LibraryFolderNode>> descending
-            = loadFolderNodeFrom(client, std::move(next), std::move(visited));
+            = loadFolderNodeFrom(repository, client, std::move(next), std::move(visited));
         std::optional<LibraryFolderNode> deeper = co_await std::move(descending);
         co_return deeper;
     }
@@ -145,7 +148,7 @@ QCoro::Task<std::optional<LibraryFolderNode>> loadFolderNodeFrom(
 }
 
 QCoro::Task<PagedList<FolderPageItem>> fetchServerFolders(
-    FolderBrowser& browser, std::optional<QString> folderId, int page, int size)
+    LibraryRepository& repository, FolderBrowser& browser, std::optional<QString> folderId, int page, int size)
 {
     QCoro::Task<PagedList<FolderEntry>> asking = browser.listFolders(page, folderId.value_or(QString()), size);
     const PagedList<FolderEntry> answer = co_await std::move(asking);
@@ -155,7 +158,7 @@ QCoro::Task<PagedList<FolderPageItem>> fetchServerFolders(
         if (const Song* song = entry.song())
             songs.append(librarySongFromSong(*song));
     }
-    QCoro::Task<QList<LibrarySong>> saving = saveSongsWithFolders(songs);
+    QCoro::Task<QList<LibrarySong>> saving = repository.saveSongsWithFolders(songs);
     const QList<LibrarySong> written = co_await std::move(saving);
 
     PagedList<FolderPageItem> result;
@@ -238,32 +241,32 @@ void addFolderRows(DatabaseBatch& batch, const QList<LibraryFolder>& folders)
         batch.execute(sql, libraryFolderToRow(folder));
 }
 
-QCoro::Task<QList<LibrarySong>> saveFoldersOfSongs(QList<LibrarySong> songs)
+QCoro::Task<QList<LibrarySong>> LibraryRepository::saveFoldersOfSongs(QList<LibrarySong> songs)
 {
     const QList<LibraryFolder> folders = deriveFoldersOfSongs(songs);
     if (!folders.isEmpty()) {
         DatabaseBatch batch;
         addFolderRows(batch, folders);
-        QCoro::Task<void> writing = repositoryDatabase().commit(std::move(batch));
+        QCoro::Task<void> writing = database().commit(std::move(batch));
         co_await std::move(writing);
     }
     QList<LibrarySong> result = songs;
     co_return result;
 }
 
-QCoro::Task<int> saveFolderRow(LibraryFolder folder)
+QCoro::Task<int> LibraryRepository::saveFolderRow(LibraryFolder folder)
 {
     const SqlArgs row = libraryFolderToRow(folder);
     auto write = [row](SqliteDatabase& db) {
         db.execute(folderInsertSql(), row);
         return db.changes();
     };
-    QCoro::Task<int> writing = repositoryDatabase().run(std::move(write));
+    QCoro::Task<int> writing = database().run(std::move(write));
     const int written = co_await std::move(writing);
     co_return written;
 }
 
-QCoro::Task<PagedList<FolderPageItem>> fetchFolders(
+QCoro::Task<PagedList<FolderPageItem>> LibraryRepository::fetchFolders(
     MusicServerClient& client, std::optional<QList<LibraryFilter>> filters, int page, int size)
 {
     const QList<LibraryFilter> given = filters.value_or(QList<LibraryFilter>());
@@ -272,7 +275,7 @@ QCoro::Task<PagedList<FolderPageItem>> fetchFolders(
             std::exception_ptr failure;
             try {
                 QCoro::Task<PagedList<FolderPageItem>> asking
-                    = fetchServerFolders(*browser, lastValueOf(given, FilterType::folder), page, size);
+                    = fetchServerFolders(*this, *browser, lastValueOf(given, FilterType::folder), page, size);
                 PagedList<FolderPageItem> result = co_await std::move(asking);
                 co_return result;
             } catch (const DatabaseError&) {
@@ -298,16 +301,16 @@ QCoro::Task<PagedList<FolderPageItem>> fetchFolders(
     co_return result;
 }
 
-QCoro::Task<std::optional<LibraryFolderNode>> loadFolderNode(
+QCoro::Task<std::optional<LibraryFolderNode>> LibraryRepository::loadFolderNode(
     MusicServerClient& client, std::optional<QList<LibraryFilter>> filters)
 {
     QCoro::Task<std::optional<LibraryFolderNode>> loading
-        = loadFolderNodeFrom(client, filters.value_or(QList<LibraryFilter>()), {});
+        = loadFolderNodeFrom(*this, client, filters.value_or(QList<LibraryFilter>()), {});
     std::optional<LibraryFolderNode> node = co_await std::move(loading);
     co_return node;
 }
 
-QCoro::Task<QList<LibraryFolder>> queryChildFolders(std::optional<QList<LibraryFilter>> filters)
+QCoro::Task<QList<LibraryFolder>> LibraryRepository::queryChildFolders(std::optional<QList<LibraryFilter>> filters)
 {
     const std::optional<QString> parentId = lastValueOf(filters.value_or(QList<LibraryFilter>()), FilterType::folder);
     QString sql = u"SELECT * FROM folder WHERE "_s;
@@ -319,7 +322,7 @@ QCoro::Task<QList<LibraryFolder>> queryChildFolders(std::optional<QList<LibraryF
         sql += u"parent_id IS NULL"_s;
     }
     sql += u" ORDER BY folder_name_alpha"_s;
-    QCoro::Task<SqlRows> reading = repositoryDatabase().query(sql, std::move(args));
+    QCoro::Task<SqlRows> reading = database().query(sql, std::move(args));
     const SqlRows rows = co_await std::move(reading);
     QList<LibraryFolder> folders;
     folders.reserve(rows.size());
@@ -328,11 +331,11 @@ QCoro::Task<QList<LibraryFolder>> queryChildFolders(std::optional<QList<LibraryF
     co_return folders;
 }
 
-QCoro::Task<QList<LibrarySong>> queryFolderSongs(QString folderId)
+QCoro::Task<QList<LibrarySong>> LibraryRepository::queryFolderSongs(QString folderId)
 {
     SqlArgs args { folderId };
-    QCoro::Task<SqlRows> reading = repositoryDatabase().query(
-        songSelect() + u" WHERE a.folder_id = ? ORDER BY a.title_alpha ASC"_s, std::move(args));
+    QCoro::Task<SqlRows> reading
+        = database().query(songSelect() + u" WHERE a.folder_id = ? ORDER BY a.title_alpha ASC"_s, std::move(args));
     const SqlRows rows = co_await std::move(reading);
     QList<LibrarySong> songs;
     songs.reserve(rows.size());
@@ -341,11 +344,10 @@ QCoro::Task<QList<LibrarySong>> queryFolderSongs(QString folderId)
     co_return songs;
 }
 
-QCoro::Task<std::optional<LibraryFolder>> findFolderRow(QString folderId)
+QCoro::Task<std::optional<LibraryFolder>> LibraryRepository::findFolderRow(QString folderId)
 {
     SqlArgs args { folderId };
-    QCoro::Task<SqlRows> reading
-        = repositoryDatabase().query(u"SELECT * FROM folder WHERE _id = ? LIMIT 1"_s, std::move(args));
+    QCoro::Task<SqlRows> reading = database().query(u"SELECT * FROM folder WHERE _id = ? LIMIT 1"_s, std::move(args));
     const SqlRows rows = co_await std::move(reading);
     if (rows.isEmpty())
         co_return std::nullopt;

@@ -1,4 +1,4 @@
-#include "library/repository/LocalSongRepository.h"
+#include "library/repository/LibraryRepository.h"
 
 #include "core/Log.h"
 #include "library/LibraryDeletions.h"
@@ -70,11 +70,11 @@ QString localSongSelect()
 
 } // namespace
 
-QCoro::Task<std::optional<LocalSongInfo>> findLocalSongInfo(QString songRowId)
+QCoro::Task<std::optional<LocalSongInfo>> LibraryRepository::findLocalSongInfo(QString songRowId)
 {
     const QString sql = localSongSelect() + u" = ?"_s;
     SqlArgs args { songRowId };
-    QCoro::Task<SqlRows> reading = repositoryDatabase().query(sql, std::move(args));
+    QCoro::Task<SqlRows> reading = database().query(sql, std::move(args));
     const SqlRows rows = co_await std::move(reading);
     const QList<LocalSongInfo> infos = readLocalSongInfos(rows);
     std::optional<LocalSongInfo> info;
@@ -83,7 +83,7 @@ QCoro::Task<std::optional<LocalSongInfo>> findLocalSongInfo(QString songRowId)
     co_return info;
 }
 
-QCoro::Task<void> attachLocalSongInfo(LibrarySong& song)
+QCoro::Task<void> LibraryRepository::attachLocalSongInfo(LibrarySong& song)
 {
     if (song.localSongInfo)
         co_return;
@@ -96,7 +96,7 @@ QCoro::Task<void> attachLocalSongInfo(LibrarySong& song)
     song.localSongInfo = std::move(stored);
 }
 
-QCoro::Task<void> attachLocalSongInfos(QList<LibrarySong>& songs)
+QCoro::Task<void> LibraryRepository::attachLocalSongInfos(QList<LibrarySong>& songs)
 {
     QStringList missing;
     for (const LibrarySong& song : songs) {
@@ -119,29 +119,29 @@ QCoro::Task<void> attachLocalSongInfos(QList<LibrarySong>& songs)
     }
 }
 
-QCoro::Task<qint64> saveLocalSongInfo(LocalSongInfo info)
+QCoro::Task<qint64> LibraryRepository::saveLocalSongInfo(LocalSongInfo info)
 {
     SqlArgs row = localSongInfoToRow(info);
     auto write = [row = std::move(row)](SqliteDatabase& db) {
         db.insertOrReplace(u"local_song"_s, localSongColumns(), row);
         return db.lastInsertRowId();
     };
-    QCoro::Task<qint64> writing = repositoryDatabase().run(std::move(write));
+    QCoro::Task<qint64> writing = database().run(std::move(write));
     const qint64 inserted = co_await std::move(writing);
     co_return inserted;
 }
 
-QCoro::Task<void> saveLocalSongInfos(QList<LocalSongInfo> infos)
+QCoro::Task<void> LibraryRepository::saveLocalSongInfos(QList<LocalSongInfo> infos)
 {
     if (infos.isEmpty())
         co_return;
     DatabaseBatch batch;
     for (const LocalSongInfo& info : infos)
         batch.insertOrReplace(u"local_song"_s, localSongColumns(), localSongInfoToRow(info));
-    co_await repositoryDatabase().commit(std::move(batch));
+    co_await database().commit(std::move(batch));
 }
 
-QCoro::Task<QList<LocalSongInfo>> findLocalSongInfos(QStringList songRowIds)
+QCoro::Task<QList<LocalSongInfo>> LibraryRepository::findLocalSongInfos(QStringList songRowIds)
 {
     if (songRowIds.isEmpty())
         co_return QList<LocalSongInfo> {};
@@ -156,12 +156,12 @@ QCoro::Task<QList<LocalSongInfo>> findLocalSongInfos(QStringList songRowIds)
         }
         return rows;
     };
-    QCoro::Task<SqlRows> reading = repositoryDatabase().run(std::move(read));
+    QCoro::Task<SqlRows> reading = database().run(std::move(read));
     const SqlRows rows = co_await std::move(reading);
     co_return readLocalSongInfos(rows);
 }
 
-QCoro::Task<int> deleteLocalSongInfos(QStringList songRowIds)
+QCoro::Task<int> LibraryRepository::deleteLocalSongInfos(QStringList songRowIds)
 {
     if (songRowIds.isEmpty())
         co_return 0;
@@ -177,50 +177,59 @@ QCoro::Task<int> deleteLocalSongInfos(QStringList songRowIds)
         transaction.commit();
         return deleted;
     };
-    QCoro::Task<int> deleting = repositoryDatabase().run(std::move(remove));
+    QCoro::Task<int> deleting = database().run(std::move(remove));
     const int deleted = co_await std::move(deleting);
     co_return deleted;
 }
 
-QCoro::Task<void> saveQueueOrder(QStringList songRowIds)
+QCoro::Task<void> LibraryRepository::saveQueueOrder(QStringList songRowIds)
 {
     DatabaseBatch batch;
     batch.execute(u"UPDATE local_song SET last_queue_order = NULL"_s);
     for (qsizetype i = 0; i < songRowIds.size(); ++i)
         batch.execute(
             u"UPDATE local_song SET last_queue_order = ? WHERE _id = ?"_s, SqlArgs { qlonglong(i), songRowIds[i] });
-    co_await repositoryDatabase().commit(std::move(batch));
+    co_await database().commit(std::move(batch));
 }
 
-QCoro::Task<QList<LibrarySong>> loadSavedQueueSongs()
+QCoro::Task<QList<LibrarySong>> LibraryRepository::loadSavedQueueSongs()
 {
     const QString sql = joinedSongSelect()
         + u"INNER JOIN local_song b ON a._id = b._id WHERE b.last_queue_order IS NOT NULL"
           " ORDER BY b.last_queue_order ASC"_s;
-    QCoro::Task<SqlRows> reading = repositoryDatabase().query(sql);
+    QCoro::Task<SqlRows> reading = database().query(sql);
     const SqlRows rows = co_await std::move(reading);
     co_return readSongs(rows);
 }
 
-QCoro::Task<void> saveLyricOffset(QString songRowId, int offsetMs)
+QCoro::Task<void> LibraryRepository::saveLyricOffset(QString songRowId, int offsetMs)
 {
     const QString sql = u"UPDATE local_song SET lyric_offset = ? WHERE _id = ?"_s;
     SqlArgs args { offsetMs, songRowId };
-    co_await repositoryDatabase().execute(sql, std::move(args));
+    co_await database().execute(sql, std::move(args));
 }
 
-QCoro::Task<QList<LibrarySong>> findCachedSongs(QString sectionId, QString serverId)
+QCoro::Task<QList<LocalSongInfo>> LibraryRepository::findLocalSongsWithCachedFile()
+{
+    const QString sql
+        = u"SELECT "_s + localSongColumns().join(u',') + u" FROM local_song WHERE cached_file_path IS NOT NULL"_s;
+    QCoro::Task<SqlRows> reading = database().query(sql);
+    const SqlRows rows = co_await std::move(reading);
+    co_return readLocalSongInfos(rows);
+}
+
+QCoro::Task<QList<LibrarySong>> LibraryRepository::findCachedSongs(QString sectionId, QString serverId)
 {
     const QString sql = joinedSongSelect()
         + u"INNER JOIN local_song b ON a._id = b._id WHERE a.server_id = ? AND a.section_id = ?"
           " AND b.cached_file_path IS NOT NULL ORDER BY a.create_time DESC"_s;
     SqlArgs args { serverId, sectionId };
-    QCoro::Task<SqlRows> reading = repositoryDatabase().query(sql, std::move(args));
+    QCoro::Task<SqlRows> reading = database().query(sql, std::move(args));
     const SqlRows rows = co_await std::move(reading);
     co_return readSongs(rows);
 }
 
-QCoro::Task<QList<LibrarySong>> findSongsByItemIds(QStringList itemIds, QString serverId)
+QCoro::Task<QList<LibrarySong>> LibraryRepository::findSongsByItemIds(QStringList itemIds, QString serverId)
 {
     if (itemIds.isEmpty())
         co_return QList<LibrarySong> {};
@@ -249,7 +258,7 @@ QCoro::Task<QList<LibrarySong>> findSongsByItemIds(QStringList itemIds, QString 
         }
         return rows;
     };
-    QCoro::Task<SqlRows> reading = repositoryDatabase().run(std::move(read));
+    QCoro::Task<SqlRows> reading = database().run(std::move(read));
     const SqlRows rows = co_await std::move(reading);
     co_return readSongs(rows);
 }

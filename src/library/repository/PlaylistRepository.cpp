@@ -1,4 +1,5 @@
 #include "library/repository/PlaylistRepository.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/repository/RepositoryRows.h"
 
 #include "core/Log.h"
@@ -10,7 +11,6 @@
 #include "library/db/SqliteDatabase.h"
 #include "library/db/SqliteTransaction.h"
 #include "library/repository/FolderRepository.h"
-#include "library/repository/LocalSongRepository.h"
 #include "library/repository/RepositoryRule.h"
 #include "library/repository/SongRepository.h"
 #include "model/EntityReaders.h"
@@ -117,7 +117,7 @@ PlaylistPage entriesOf(
 
 } // namespace
 
-QCoro::Task<QList<LibraryPlaylist>> fetchPlaylists(MusicServerClient& client)
+QCoro::Task<QList<LibraryPlaylist>> LibraryRepository::fetchPlaylists(MusicServerClient& client)
 {
     if (shouldAskServer(client, false)) {
         bool failed = false;
@@ -142,21 +142,21 @@ QCoro::Task<QList<LibraryPlaylist>> fetchPlaylists(MusicServerClient& client)
     co_return co_await queryPlaylists(client.sectionId(), client.server().id);
 }
 
-QCoro::Task<QList<LibraryPlaylist>> queryPlaylists(QString sectionId, QString serverId)
+QCoro::Task<QList<LibraryPlaylist>> LibraryRepository::queryPlaylists(QString sectionId, QString serverId)
 {
-    const SqlRows rows
-        = co_await queryRows(u"SELECT * FROM song_list WHERE server_id = ? AND section_id = ?"_s, serverId, sectionId);
+    const SqlRows rows = co_await queryRows(
+        database(), u"SELECT * FROM song_list WHERE server_id = ? AND section_id = ?"_s, serverId, sectionId);
     QList<LibraryPlaylist> playlists = readEachRow(rows, libraryPlaylistFromRow);
     co_return playlists;
 }
 
-QCoro::Task<void> savePlaylistRows(QList<LibraryPlaylist> playlists)
+QCoro::Task<void> LibraryRepository::savePlaylistRows(QList<LibraryPlaylist> playlists)
 {
     if (playlists.isEmpty())
         co_return;
     DatabaseBatch batch;
     addPlaylistRows(batch, playlists);
-    co_await repositoryDatabase().commit(std::move(batch));
+    co_await database().commit(std::move(batch));
 }
 
 void addPlaylistRows(DatabaseBatch& batch, const QList<LibraryPlaylist>& playlists)
@@ -165,15 +165,15 @@ void addPlaylistRows(DatabaseBatch& batch, const QList<LibraryPlaylist>& playlis
         batch.insertOrReplace(u"song_list"_s, songListColumns(), libraryPlaylistToRow(playlist));
 }
 
-QCoro::Task<int> updatePlaylistRow(LibraryPlaylist playlist)
+QCoro::Task<int> LibraryRepository::updatePlaylistRow(LibraryPlaylist playlist)
 {
     SqlCondition where { u"server_id = ? AND section_id = ? AND item_id = ?"_s,
         { playlist.serverId, playlist.sectionId, playlist.id } };
-    co_return co_await repositoryDatabase().update(
+    co_return co_await database().update(
         u"song_list"_s, songListColumns(), libraryPlaylistToRow(playlist), std::move(where));
 }
 
-QCoro::Task<PagedList<LibrarySong>> fetchPlaylistSongs(
+QCoro::Task<PagedList<LibrarySong>> LibraryRepository::fetchPlaylistSongs(
     MusicServerClient& client, QString playlistItemId, QString playlistName, int size, SortType sort, int page)
 {
     const QString playlistRowId = playlistRowIdOf(client, playlistItemId);
@@ -211,7 +211,7 @@ QCoro::Task<PagedList<LibrarySong>> fetchPlaylistSongs(
                 stored.append(song);
         }
         addSongRows(batch, stored);
-        co_await repositoryDatabase().commit(std::move(batch));
+        co_await database().commit(std::move(batch));
         co_await attachLocalSongInfos(written.songs);
         result.items = std::move(written.songs);
         result.total = answer.total;
@@ -229,7 +229,7 @@ QCoro::Task<PagedList<LibrarySong>> fetchPlaylistSongs(
     co_return result;
 }
 
-QCoro::Task<PagedList<LibrarySong>> queryPlaylistSongs(
+QCoro::Task<PagedList<LibrarySong>> LibraryRepository::queryPlaylistSongs(
     int page, QString sectionId, QString serverId, int size, QString playlistRowId, SortType sort)
 {
     QString sql = u"SELECT a.*, b.song_list_id, b.remove_id, "_s + localSongColumns(u"c"_s)
@@ -242,12 +242,11 @@ QCoro::Task<PagedList<LibrarySong>> queryPlaylistSongs(
         sql += u" LIMIT ? OFFSET ?"_s;
         args << size << qint64(size) * (std::max(page, 1) - 1);
     }
-    LibraryDatabase& database = repositoryDatabase();
-    const SqlRows rows = co_await database.query(std::move(sql), std::move(args));
-    const SqlRows counted
-        = co_await queryRows(u"SELECT COUNT(*) AS total FROM song_list_relation b JOIN song a ON a._id = b.song_id"
-                             " WHERE b.song_list_id = ? AND a.server_id = ? AND a.section_id = ?"_s,
-            playlistRowId, serverId, sectionId);
+    const SqlRows rows = co_await database().query(std::move(sql), std::move(args));
+    const SqlRows counted = co_await queryRows(database(),
+        u"SELECT COUNT(*) AS total FROM song_list_relation b JOIN song a ON a._id = b.song_id"
+        " WHERE b.song_list_id = ? AND a.server_id = ? AND a.section_id = ?"_s,
+        playlistRowId, serverId, sectionId);
 
     PagedList<LibrarySong> result;
     result.items = readEachRow(rows, songFromRow);
@@ -257,13 +256,13 @@ QCoro::Task<PagedList<LibrarySong>> queryPlaylistSongs(
     co_return result;
 }
 
-QCoro::Task<void> savePlaylistEntries(QList<PlaylistSongRelation> entries)
+QCoro::Task<void> LibraryRepository::savePlaylistEntries(QList<PlaylistSongRelation> entries)
 {
     if (entries.isEmpty())
         co_return;
     DatabaseBatch batch;
     addPlaylistEntries(batch, entries);
-    co_await repositoryDatabase().commit(std::move(batch));
+    co_await database().commit(std::move(batch));
 }
 
 void addPlaylistEntries(DatabaseBatch& batch, const QList<PlaylistSongRelation>& entries)
@@ -272,12 +271,12 @@ void addPlaylistEntries(DatabaseBatch& batch, const QList<PlaylistSongRelation>&
         batch.insertOrReplace(u"song_list_relation"_s, songListRelationColumns(), playlistSongRelationToRow(entry));
 }
 
-QCoro::Task<void> deletePlaylistEntries(QString playlistRowId)
+QCoro::Task<void> LibraryRepository::deletePlaylistEntries(QString playlistRowId)
 {
-    co_await deleteRows(u"DELETE FROM song_list_relation WHERE song_list_id = ?"_s, playlistRowId);
+    co_await deleteRows(database(), u"DELETE FROM song_list_relation WHERE song_list_id = ?"_s, playlistRowId);
 }
 
-QCoro::Task<void> deletePlaylistEntriesOfSongs(QString playlistRowId, QStringList songRowIds)
+QCoro::Task<void> LibraryRepository::deletePlaylistEntriesOfSongs(QString playlistRowId, QStringList songRowIds)
 {
     if (songRowIds.isEmpty())
         co_return;
@@ -291,13 +290,14 @@ QCoro::Task<void> deletePlaylistEntriesOfSongs(QString playlistRowId, QStringLis
         }
         transaction.commit();
     };
-    QCoro::Task<void> deleting = repositoryDatabase().run(std::move(remove));
+    QCoro::Task<void> deleting = database().run(std::move(remove));
     co_await std::move(deleting);
 }
 
-QCoro::Task<QList<PlaylistSongRelation>> findPlaylistEntriesInRange(QString playlistRowId, int low, int high)
+QCoro::Task<QList<PlaylistSongRelation>> LibraryRepository::findPlaylistEntriesInRange(
+    QString playlistRowId, int low, int high)
 {
-    const SqlRows rows = co_await queryRows(
+    const SqlRows rows = co_await queryRows(database(),
         u"SELECT * FROM song_list_relation WHERE song_list_id = ?"
         " AND CAST(remove_id AS INTEGER) BETWEEN ? AND ? ORDER BY CAST(remove_id AS INTEGER) ASC"_s,
         playlistRowId, low, high);
@@ -305,7 +305,7 @@ QCoro::Task<QList<PlaylistSongRelation>> findPlaylistEntriesInRange(QString play
     co_return entries;
 }
 
-QCoro::Task<QStringList> findPlaylistEntriesOfSongs(QString playlistRowId, QStringList songRowIds)
+QCoro::Task<QStringList> LibraryRepository::findPlaylistEntriesOfSongs(QString playlistRowId, QStringList songRowIds)
 {
     if (songRowIds.isEmpty())
         co_return QStringList {};
@@ -321,7 +321,7 @@ QCoro::Task<QStringList> findPlaylistEntriesOfSongs(QString playlistRowId, QStri
         }
         return rows;
     };
-    QCoro::Task<SqlRows> reading = repositoryDatabase().run(std::move(read));
+    QCoro::Task<SqlRows> reading = database().run(std::move(read));
     const SqlRows rows = co_await std::move(reading);
     QStringList removeIds;
     removeIds.reserve(rows.size());
@@ -333,40 +333,41 @@ QCoro::Task<QStringList> findPlaylistEntriesOfSongs(QString playlistRowId, QStri
     co_return removeIds;
 }
 
-QCoro::Task<bool> playlistContainsSong(QString playlistRowId, QString songRowId)
+QCoro::Task<bool> LibraryRepository::playlistContainsSong(QString playlistRowId, QString songRowId)
 {
-    const SqlRows rows = co_await queryRows(
+    const SqlRows rows = co_await queryRows(database(),
         u"SELECT 1 FROM song_list_relation WHERE song_list_id = ? AND song_id = ? LIMIT 1"_s, playlistRowId, songRowId);
     co_return !rows.isEmpty();
 }
 
-QCoro::Task<int> countPlaylistsContainingSong(QString songRowId)
+QCoro::Task<int> LibraryRepository::countPlaylistsContainingSong(QString songRowId)
 {
-    const SqlRows rows = co_await queryRows(
+    const SqlRows rows = co_await queryRows(database(),
         u"SELECT COUNT(DISTINCT song_list_id) AS total FROM song_list_relation WHERE song_id = ?"_s, songRowId);
     co_return rows.isEmpty() ? 0 : int(rows.first().integer(u"total"));
 }
 
-QCoro::Task<std::optional<LocalPlaylistOrder>> findLocalPlaylistOrder(QString id)
+QCoro::Task<std::optional<LocalPlaylistOrder>> LibraryRepository::findLocalPlaylistOrder(QString id)
 {
-    const SqlRows rows = co_await queryRows(u"SELECT * FROM local_playlist WHERE _id = ?"_s, id);
+    const SqlRows rows = co_await queryRows(database(), u"SELECT * FROM local_playlist WHERE _id = ?"_s, id);
     if (rows.isEmpty())
         co_return std::nullopt;
     std::optional<LocalPlaylistOrder> order = localPlaylistOrderFromRow(rows.first());
     co_return order;
 }
 
-QCoro::Task<void> saveLocalPlaylistOrders(QList<LocalPlaylistOrder> orders)
+QCoro::Task<void> LibraryRepository::saveLocalPlaylistOrders(QList<LocalPlaylistOrder> orders)
 {
     if (orders.isEmpty())
         co_return;
     DatabaseBatch batch;
     for (const LocalPlaylistOrder& order : std::as_const(orders))
         batch.insertOrReplace(u"local_playlist"_s, localPlaylistColumns(), localPlaylistOrderToRow(order));
-    co_await repositoryDatabase().commit(std::move(batch));
+    co_await database().commit(std::move(batch));
 }
 
-QCoro::Task<QList<LibrarySong>> findSongsForImport(QString path, std::optional<QString> artist, QString title)
+QCoro::Task<QList<LibrarySong>> LibraryRepository::findSongsForImport(
+    QString path, std::optional<QString> artist, QString title)
 {
     // A path match names the very file, so it comes before a song that only
     // shares the title.
@@ -380,7 +381,7 @@ QCoro::Task<QList<LibrarySong>> findSongsForImport(QString path, std::optional<Q
         sql = u"SELECT * FROM song WHERE path = ? OR title = ? ORDER BY (path IS NOT NULL AND path = ?) DESC"_s;
         args = { path, title, path };
     }
-    const SqlRows rows = co_await repositoryDatabase().query(std::move(sql), std::move(args));
+    const SqlRows rows = co_await database().query(std::move(sql), std::move(args));
     QList<LibrarySong> songs = readEachRow(rows, songFromRow);
     co_return songs;
 }

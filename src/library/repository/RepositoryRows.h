@@ -15,14 +15,15 @@
 
 // Outside values are bound, never spliced into the text. Plain functions, so
 // that the argument list is built outside the awaiting coroutine's expression.
-template<class... Values> QCoro::Task<SqlRows> queryRows(QString sql, const Values&... values)
+template<class... Values>
+QCoro::Task<SqlRows> queryRows(LibraryDatabase& database, QString sql, const Values&... values)
 {
-    return repositoryDatabase().query(std::move(sql), SqlArgs { QVariant(values)... });
+    return database.query(std::move(sql), SqlArgs { QVariant(values)... });
 }
 
-template<class... Values> QCoro::Task<int> deleteRows(QString sql, const Values&... values)
+template<class... Values> QCoro::Task<int> deleteRows(LibraryDatabase& database, QString sql, const Values&... values)
 {
-    return repositoryDatabase().rawDelete(std::move(sql), SqlArgs { QVariant(values)... });
+    return database.rawDelete(std::move(sql), SqlArgs { QVariant(values)... });
 }
 
 // A row that cannot be read (a faulty build, an edit by hand) stays in the file

@@ -1,7 +1,5 @@
 #include "library/repository/RepositoryRule.h"
 
-#include "core/AppServices.h"
-#include "library/db/LibraryDatabase.h"
 #include "servers/MSError.h"
 #include "servers/MusicServerClient.h"
 
@@ -9,16 +7,7 @@ using namespace Qt::StringLiterals;
 
 bool shouldAskServer(const MusicServerClient& client, bool force)
 {
-    return force || AppServices::currentServerDirectMode(client);
-}
-
-LibraryDatabase& repositoryDatabase()
-{
-    AppServices* services = AppServices::current();
-    LibraryDatabase* database = services ? services->libraryDatabase() : nullptr;
-    if (!database)
-        throw DatabaseError(u"the library database is not open"_s);
-    return *database;
+    return force || client.server().directMode;
 }
 
 void logServerFailure(const QString& prefix, const std::exception& error)

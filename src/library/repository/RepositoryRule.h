@@ -14,16 +14,11 @@
 #include <functional>
 #include <optional>
 
-class LibraryDatabase;
 class MusicServerClient;
 
 // Does an operation ask the server (its record is in direct mode, or the caller
 // forces it) rather than answer from the library database?
 bool shouldAskServer(const MusicServerClient& client, bool force);
-
-// The process-wide library database; throws DatabaseError while none is open.
-// Database errors are never turned into server fall-backs: they reach the caller.
-LibraryDatabase& repositoryDatabase();
 
 // Logs a failed server call at level error as `prefix` followed by the error's
 // (redacted) text, e.g. "songs error: ...".

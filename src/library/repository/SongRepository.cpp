@@ -1,14 +1,10 @@
 #include "library/repository/SongRepository.h"
 
-#include "core/AppServices.h"
 #include "library/LibrarySort.h"
 #include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
-#include "library/repository/AlbumRepository.h"
-#include "library/repository/FolderRepository.h"
-#include "library/repository/LocalSongRepository.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/repository/RepositoryRule.h"
-#include "servers/MusicService.h"
 
 #include <QHash>
 
@@ -25,28 +21,6 @@ constexpr int audioStationMixedRandomSize = 2000;
 bool isDeviceColumn(const QString& column)
 {
     return column == u"folder_id" || column == u"sync_id";
-}
-
-QString upsertSql(
-    const QString& table, const QStringList& columns, const QString& key, bool (*keepWhenNull)(const QString&))
-{
-    QStringList quoted;
-    QStringList sets;
-    for (const QString& column : columns) {
-        const QString name = quoteSqlIdentifier(column);
-        quoted.append(name);
-        if (column == key)
-            continue;
-        if (keepWhenNull(column))
-            sets.append(
-                name + u" = COALESCE(excluded."_s + name + u", "_s + quoteSqlIdentifier(table) + u'.' + name + u')');
-        else
-            sets.append(name + u" = excluded."_s + name);
-    }
-    QStringList marks(columns.size(), u"?"_s);
-    return u"INSERT INTO "_s + quoteSqlIdentifier(table) + u" ("_s + quoted.join(u", "_s) + u") VALUES ("_s
-        + marks.join(u", "_s) + u") ON CONFLICT("_s + quoteSqlIdentifier(key) + u") DO UPDATE SET "_s
-        + sets.join(u", "_s);
 }
 
 const QString& songUpsertSql()
@@ -115,7 +89,9 @@ QCoro::Task<PagedList<Song>> requestSongPage(SongPageRequest request, int page, 
     co_return result;
 }
 
-QCoro::Task<PagedList<LibrarySong>> fetchSongsFromServer(
+} // namespace
+
+QCoro::Task<PagedList<LibrarySong>> LibraryRepository::fetchSongsFromServer(
     MusicServerClient& client, SongListQuery query, int size, int page)
 {
     PagedList<Song> answer;
@@ -143,27 +119,17 @@ QCoro::Task<PagedList<LibrarySong>> fetchSongsFromServer(
     co_return result;
 }
 
-QCoro::Task<std::optional<QString>> artistNameOfRow(QString artistRowId)
+namespace {
+
+QCoro::Task<std::optional<QString>> artistNameOfRow(LibraryDatabase& database, QString artistRowId)
 {
     SqlArgs args { artistRowId };
-    QCoro::Task<SqlRows> reading
-        = repositoryDatabase().query(u"SELECT name FROM artist WHERE _id = ? LIMIT 1"_s, std::move(args));
+    QCoro::Task<SqlRows> reading = database.query(u"SELECT name FROM artist WHERE _id = ? LIMIT 1"_s, std::move(args));
     const SqlRows rows = co_await std::move(reading);
     if (rows.isEmpty() || rows.first().isNull(u"name"))
         co_return std::nullopt;
     std::optional<QString> name = rows.first().text(u"name");
     co_return name;
-}
-
-QList<int> yearsOf(const DecadeRange& range)
-{
-    QList<int> years;
-    // A reversed or absurd range asks for nothing rather than for a huge list.
-    if (range.lastYear < range.firstYear || range.lastYear - range.firstYear > 1000)
-        return years;
-    for (int year = range.firstYear; year <= range.lastYear; ++year)
-        years.append(year);
-    return years;
 }
 
 struct SongPageRows
@@ -284,19 +250,16 @@ QList<LibrarySong> librarySongsFromSongs(const QList<Song>& songs, std::optional
     return result;
 }
 
-QCoro::Task<SongListQuery> songListQueryFor(const MusicServerClient& client, QList<LibraryFilter> filters)
+QCoro::Task<SongListQuery> LibraryRepository::songListQueryFor(
+    const MusicServerClient& client, QList<LibraryFilter> filters)
 {
     const MusicServerType serverType = client.musicServerType();
     SongListQuery query;
     const bool audioStation = serverType == MusicServerType::audioStation;
     for (const LibraryFilter& filter : std::as_const(filters)) {
+        if (applySharedFilter(query, filter, serverType))
+            continue;
         switch (filter.type) {
-        case FilterType::keyword:
-            query.keyword = filter.valueText();
-            break;
-        case FilterType::favorite:
-            query.starred = true;
-            break;
         case FilterType::album:
             if (audioStation) {
                 // Callers pass the album's server id (or its row id); the
@@ -315,7 +278,7 @@ QCoro::Task<SongListQuery> songListQueryFor(const MusicServerClient& client, QLi
             break;
         case FilterType::artist:
             if (audioStation) {
-                QCoro::Task<std::optional<QString>> reading = artistNameOfRow(filter.valueText());
+                QCoro::Task<std::optional<QString>> reading = artistNameOfRow(database(), filter.valueText());
                 const std::optional<QString> name = co_await std::move(reading);
                 if (name)
                     query.artistId = *name;
@@ -323,19 +286,8 @@ QCoro::Task<SongListQuery> songListQueryFor(const MusicServerClient& client, QLi
                 query.artistId = filter.valueText();
             }
             break;
-        case FilterType::stars:
-            if (const std::optional<int> stars = filter.intValue())
-                query.rating = int(*stars * (maxRating(serverType) >= 10 ? 2.0 : 1.0));
-            break;
         case FilterType::fileType:
             query.suffix = filter.valueText().toLower();
-            break;
-        case FilterType::decade:
-            if (const std::optional<DecadeRange> range = filter.decadeValue())
-                query.years = yearsOf(*range);
-            break;
-        case FilterType::genre:
-            query.genreId = filter.valueText();
             break;
         default:
             break;
@@ -344,7 +296,7 @@ QCoro::Task<SongListQuery> songListQueryFor(const MusicServerClient& client, QLi
     co_return query;
 }
 
-QCoro::Task<PagedList<LibrarySong>> fetchSongs(MusicServerClient& client, int size,
+QCoro::Task<PagedList<LibrarySong>> LibraryRepository::fetchSongs(MusicServerClient& client, int size,
     std::optional<QList<LibraryFilter>> filters, int page, QList<SortType> sorts, bool force)
 {
     const MusicServerType serverType = client.musicServerType();
@@ -381,12 +333,12 @@ QCoro::Task<PagedList<LibrarySong>> fetchSongs(MusicServerClient& client, int si
     co_return result;
 }
 
-QCoro::Task<PagedList<LibrarySong>> querySongs(
-    QList<LibraryFilter> filters, int page, int size, QList<SortType> sorts, MusicServerType serverType)
+QCoro::Task<PagedList<LibrarySong>> LibraryRepository::querySongs(
+    QList<LibraryFilter> filters, int page, int size, QList<SortType> sorts, std::optional<MusicServerType> serverType)
 {
     size = std::max(size, 0);
     page = std::max(page, 1);
-    const SqlCondition where = buildSongWhere(filters, serverType);
+    const SqlCondition where = buildSongWhere(filters, serverType.value_or(currentServerType()));
     const bool readEveryRow = readsEveryRow(filters);
     const QString whereText = where.isEmpty() ? QString() : u" WHERE "_s + where.where;
     const QString order = u" ORDER BY "_s + qualifiedOrder(songOrderText(sorts));
@@ -421,7 +373,7 @@ QCoro::Task<PagedList<LibrarySong>> querySongs(
             result.rows = rowsOfRowIds(db, ids->mid(offset, size));
         return result;
     };
-    QCoro::Task<SongPageRows> reading = repositoryDatabase().run(std::move(read));
+    QCoro::Task<SongPageRows> reading = database().run(std::move(read));
     const SongPageRows rows = co_await std::move(reading);
 
     PagedList<LibrarySong> result;
@@ -434,7 +386,8 @@ QCoro::Task<PagedList<LibrarySong>> querySongs(
     co_return result;
 }
 
-QCoro::Task<std::optional<LibrarySong>> fetchSongDetail(MusicServerClient& client, QString itemId, bool force)
+QCoro::Task<std::optional<LibrarySong>> LibraryRepository::fetchSongDetail(
+    MusicServerClient& client, QString itemId, bool force)
 {
     if (shouldAskServer(client, force)) {
         std::exception_ptr failure;
@@ -443,7 +396,7 @@ QCoro::Task<std::optional<LibrarySong>> fetchSongDetail(MusicServerClient& clien
             const std::optional<Song> song = co_await std::move(asking);
             if (!song) {
                 SqlArgs args { client.server().id, client.sectionId(), itemId };
-                QCoro::Task<int> deleting = repositoryDatabase().rawDelete(
+                QCoro::Task<int> deleting = database().rawDelete(
                     u"DELETE FROM song WHERE server_id = ? AND section_id = ? AND item_id = ?"_s, std::move(args));
                 co_await std::move(deleting);
                 co_return std::nullopt;
@@ -463,18 +416,15 @@ QCoro::Task<std::optional<LibrarySong>> fetchSongDetail(MusicServerClient& clien
         }
         logServerFailure(u"songDetailExt error: "_s, failure);
     }
-    QCoro::Task<std::optional<LibrarySong>> reading
-        = findSongByItemId(repositoryDatabase(), client.server().id, itemId);
+    QCoro::Task<std::optional<LibrarySong>> reading = findSongByItemId(client.server().id, itemId);
     std::optional<LibrarySong> stored = co_await std::move(reading);
     co_return stored;
 }
 
-QCoro::Task<LibrarySong> refreshSongDetail(LibrarySong song)
+QCoro::Task<LibrarySong> LibraryRepository::refreshSongDetail(LibrarySong song)
 {
-    AppServices* services = AppServices::current();
-    MusicService* music = services ? services->musicService() : nullptr;
-    MusicServerClient* client = music ? music->currentClient() : nullptr;
-    if (!client || !services->isNetworkUsable())
+    MusicServerClient* client = currentClient();
+    if (!client || !isNetworkUsable())
         co_return song;
     QCoro::Task<std::optional<LibrarySong>> asking = fetchSongDetail(*client, song.id, true);
     std::optional<LibrarySong> fresh = co_await std::move(asking);
@@ -484,12 +434,12 @@ QCoro::Task<LibrarySong> refreshSongDetail(LibrarySong song)
     co_return result;
 }
 
-QCoro::Task<std::optional<LibrarySong>> findSongById(QString rowId)
+QCoro::Task<std::optional<LibrarySong>> LibraryRepository::findSongById(QString rowId)
 {
     const QString sql = u"SELECT a.*,"_s + localSongColumns(u"b"_s)
         + u" FROM song a LEFT JOIN local_song b ON a._id = b._id WHERE a._id = ? LIMIT 1"_s;
     SqlArgs args { rowId };
-    QCoro::Task<SqlRows> reading = repositoryDatabase().query(sql, std::move(args));
+    QCoro::Task<SqlRows> reading = database().query(sql, std::move(args));
     const SqlRows rows = co_await std::move(reading);
     if (rows.isEmpty())
         co_return std::nullopt;
@@ -514,17 +464,17 @@ void addSongRows(DatabaseBatch& batch, const QList<LibrarySong>& songs)
     }
 }
 
-QCoro::Task<void> saveSongs(QList<LibrarySong> songs)
+QCoro::Task<void> LibraryRepository::saveSongs(QList<LibrarySong> songs)
 {
     if (songs.isEmpty())
         co_return;
     DatabaseBatch batch;
     addSongRows(batch, songs);
-    QCoro::Task<void> writing = repositoryDatabase().commit(std::move(batch));
+    QCoro::Task<void> writing = database().commit(std::move(batch));
     co_await std::move(writing);
 }
 
-QCoro::Task<QList<LibrarySong>> saveSongsWithFolders(QList<LibrarySong> songs)
+QCoro::Task<QList<LibrarySong>> LibraryRepository::saveSongsWithFolders(QList<LibrarySong> songs)
 {
     if (songs.isEmpty())
         co_return songs;
@@ -532,7 +482,7 @@ QCoro::Task<QList<LibrarySong>> saveSongsWithFolders(QList<LibrarySong> songs)
     DatabaseBatch batch;
     addFolderRows(batch, folders);
     addSongRows(batch, songs);
-    QCoro::Task<void> writing = repositoryDatabase().commit(std::move(batch));
+    QCoro::Task<void> writing = database().commit(std::move(batch));
     co_await std::move(writing);
     QList<LibrarySong> written = songs;
     co_return written;

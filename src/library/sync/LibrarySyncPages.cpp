@@ -1,9 +1,9 @@
 #include "library/sync/LibrarySyncPages.h"
 
-#include "core/AppServices.h"
 #include "library/LibraryDeletions.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/db/SqliteTransaction.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/repository/RepositoryRule.h"
 #include "servers/MusicServerClient.h"
 
@@ -93,17 +93,17 @@ QCoro::Task<SyncPagePair<Album>> fetchAlbumPagePair(MusicServerClient& client, i
     co_return pair;
 }
 
-QCoro::Task<int> countLibrarySongs(QString sectionId, QString serverId)
+QCoro::Task<int> LibraryRepository::countLibrarySongs(QString sectionId, QString serverId)
 {
     SqlArgs args { serverId, sectionId };
-    QCoro::Task<SqlRows> reading = repositoryDatabase().query(
-        u"select count(*) a from song where server_id = ? and section_id = ?"_s, std::move(args));
+    QCoro::Task<SqlRows> reading
+        = database().query(u"select count(*) a from song where server_id = ? and section_id = ?"_s, std::move(args));
     const SqlRows rows = co_await std::move(reading);
     const int count = rows.isEmpty() ? 0 : int(rows.first().integer(u"a"));
     co_return count;
 }
 
-QCoro::Task<QSet<QString>> findStoredSongRowIds(QStringList rowIds)
+QCoro::Task<QSet<QString>> LibraryRepository::findStoredSongRowIds(QStringList rowIds)
 {
     QSet<QString> stored;
     if (rowIds.isEmpty())
@@ -113,24 +113,24 @@ QCoro::Task<QSet<QString>> findStoredSongRowIds(QStringList rowIds)
     for (const QString& id : std::as_const(rowIds))
         args.append(id);
     const QString sql = u"SELECT _id FROM song WHERE _id IN ("_s + sqlPlaceholders(int(rowIds.size())) + u')';
-    QCoro::Task<SqlRows> reading = repositoryDatabase().query(sql, std::move(args));
+    QCoro::Task<SqlRows> reading = database().query(sql, std::move(args));
     const SqlRows rows = co_await std::move(reading);
     for (const SqlRow& row : rows)
         stored.insert(row.text(u"_id"));
     co_return stored;
 }
 
-QCoro::Task<int> deleteStaleSongs(QString syncId, QString sectionId, QString serverId)
+QCoro::Task<int> LibraryRepository::deleteStaleSongs(QString syncId, QString sectionId, QString serverId)
 {
     SqlArgs args { syncId, serverId, sectionId };
-    QCoro::Task<int> deleting = repositoryDatabase().rawDelete(
+    QCoro::Task<int> deleting = database().rawDelete(
         u"DELETE FROM song WHERE (sync_id IS NULL OR sync_id != ?) AND server_id = ? AND section_id = ?"_s,
         std::move(args));
     const int count = co_await std::move(deleting);
     co_return count;
 }
 
-QCoro::Task<int> deleteUnusedFolders(QString sectionId, QString serverId)
+QCoro::Task<int> LibraryRepository::deleteUnusedFolders(QString sectionId, QString serverId)
 {
     auto work = [sectionId, serverId](SqliteDatabase& db) {
         const QString sql = uR"(DELETE FROM folder WHERE server_id = ? AND section_id = ?
@@ -149,31 +149,31 @@ QCoro::Task<int> deleteUnusedFolders(QString sectionId, QString serverId)
         }
         return total;
     };
-    QCoro::Task<int> deleting = repositoryDatabase().run(std::move(work));
+    QCoro::Task<int> deleting = database().run(std::move(work));
     const int count = co_await std::move(deleting);
     co_return count;
 }
 
-QCoro::Task<bool> isSyncUnfinished(QString sectionId, QString serverId)
+QCoro::Task<bool> LibraryRepository::isSyncUnfinished(QString sectionId, QString serverId)
 {
     SqlArgs args { serverId, sectionId };
-    QCoro::Task<SqlRows> reading = repositoryDatabase().query(
-        u"SELECT 1 FROM unfinished_sync WHERE server_id = ? AND section_id = ?"_s, std::move(args));
+    QCoro::Task<SqlRows> reading
+        = database().query(u"SELECT 1 FROM unfinished_sync WHERE server_id = ? AND section_id = ?"_s, std::move(args));
     const SqlRows rows = co_await std::move(reading);
     co_return !rows.isEmpty();
 }
 
-QCoro::Task<void> setSyncUnfinished(QString sectionId, QString serverId, bool unfinished)
+QCoro::Task<void> LibraryRepository::setSyncUnfinished(QString sectionId, QString serverId, bool unfinished)
 {
     SqlArgs args { serverId, sectionId };
     const QString sql = unfinished
         ? u"INSERT OR REPLACE INTO unfinished_sync (server_id, section_id) VALUES (?, ?)"_s
         : u"DELETE FROM unfinished_sync WHERE server_id = ? AND section_id = ?"_s;
-    QCoro::Task<void> writing = repositoryDatabase().execute(sql, std::move(args));
+    QCoro::Task<void> writing = database().execute(sql, std::move(args));
     co_await std::move(writing);
 }
 
-QCoro::Task<int> deletePlaylistsNotIn(QStringList keptItemIds, QString sectionId, QString serverId)
+QCoro::Task<int> LibraryRepository::deletePlaylistsNotIn(QStringList keptItemIds, QString sectionId, QString serverId)
 {
     auto work = [keptItemIds, sectionId, serverId](SqliteDatabase& db) {
         QString kept;
@@ -191,12 +191,13 @@ QCoro::Task<int> deletePlaylistsNotIn(QStringList keptItemIds, QString sectionId
         transaction.commit();
         return changed;
     };
-    QCoro::Task<int> deleting = repositoryDatabase().run(std::move(work));
+    QCoro::Task<int> deleting = database().run(std::move(work));
     const int count = co_await std::move(deleting);
     co_return count;
 }
 
-QCoro::Task<std::optional<LibraryPlaylist>> fetchPlaylistRow(MusicServerClient& client, QString playlistId)
+QCoro::Task<std::optional<LibraryPlaylist>> LibraryRepository::fetchPlaylistRow(
+    MusicServerClient& client, QString playlistId)
 {
     const QString serverId = client.server().id;
     const QString sectionId = client.sectionId();
@@ -213,7 +214,7 @@ QCoro::Task<std::optional<LibraryPlaylist>> fetchPlaylistRow(MusicServerClient& 
     if (failed)
         co_return std::nullopt;
     if (!playlist) {
-        QCoro::Task<int> deleting = deletePlaylistRow(playlistId, sectionId, serverId);
+        QCoro::Task<int> deleting = deletePlaylistRow(database(), playlistId, sectionId, serverId);
         co_await std::move(deleting);
         co_return std::nullopt;
     }
@@ -223,10 +224,9 @@ QCoro::Task<std::optional<LibraryPlaylist>> fetchPlaylistRow(MusicServerClient& 
     co_return row;
 }
 
-QCoro::Task<qint64> saveLibraryPlaylist(LibraryPlaylist playlist)
+QCoro::Task<qint64> LibraryRepository::saveLibraryPlaylist(LibraryPlaylist playlist)
 {
-    AppServices* services = AppServices::current();
-    LibraryDatabase* database = services ? services->libraryDatabase() : nullptr;
+    LibraryDatabase* database = databaseIfOpen();
     if (!database)
         co_return 0;
     SqlArgs row = libraryPlaylistToRow(playlist);

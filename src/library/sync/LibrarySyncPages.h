@@ -64,30 +64,3 @@ QStringList itemIdsOf(const QList<T>& items)
 QCoro::Task<SyncPagePair<Song>> fetchSongPagePair(MusicServerClient& client, int firstPage, SortOption order);
 // The same for albums, newest first.
 QCoro::Task<SyncPagePair<Album>> fetchAlbumPagePair(MusicServerClient& client, int firstPage);
-
-// The number of song rows of one library.
-QCoro::Task<int> countLibrarySongs(QString sectionId, QString serverId);
-// Those of the row ids that have a song row.
-QCoro::Task<QSet<QString>> findStoredSongRowIds(QStringList rowIds);
-
-// Song rows of the library that the synchronisation `syncId` did not write.
-QCoro::Task<int> deleteStaleSongs(QString syncId, QString sectionId, QString serverId);
-// Folder rows of the library that no song row lies in and no folder row hangs
-// under, level by level, so that a folder left empty by deleted songs goes too.
-QCoro::Task<int> deleteUnusedFolders(QString sectionId, QString serverId);
-// A synchronisation of the library began and has not finished: it was
-// stopped, failed, or its paging ended before the server's end. Kept in the
-// database, so that the next synchronisation after a restart still knows.
-QCoro::Task<bool> isSyncUnfinished(QString sectionId, QString serverId);
-QCoro::Task<void> setSyncUnfinished(QString sectionId, QString serverId, bool unfinished);
-
-// Playlist rows of the library whose item id is not in `keptItemIds`, with
-// their entries.
-QCoro::Task<int> deletePlaylistsNotIn(QStringList keptItemIds, QString sectionId, QString serverId);
-
-// The server's playlist as a stored row, written; a playlist the server no
-// longer has loses its row. None then, and after a failure (logged as
-// "playlistDetailExt error: ").
-QCoro::Task<std::optional<LibraryPlaylist>> fetchPlaylistRow(MusicServerClient& client, QString playlistId);
-// Insert-or-replace into song_list; the SQLite row id, 0 without a database.
-QCoro::Task<qint64> saveLibraryPlaylist(LibraryPlaylist playlist);

@@ -1,26 +1,17 @@
 #include "library/sync/LibrarySyncService.h"
 
-#include "core/AppServices.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "core/Texts.h"
-#include "core/settings/AppSettings.h"
 #include "library/LibraryDeletions.h"
 #include "library/LibraryRows.h"
-#include "library/repository/AlbumRepository.h"
-#include "library/repository/ArtistRepository.h"
-#include "library/repository/PlaylistRepository.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/repository/RepositoryRule.h"
-#include "library/repository/SongRepository.h"
 #include "library/sync/LibrarySyncPages.h"
-#include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
 #include "servers/MusicServerClient.h"
-#include "servers/MusicService.h"
-#include "servers/NetworkWatcher.h"
-#include "servers/subsonic/SubsonicClient.h"
 
 #include <QTimer>
 
@@ -91,46 +82,10 @@ struct SkippedItemsWatch
 
 } // namespace
 
-LibrarySyncService::LibrarySyncService(LibrarySyncContext context)
+LibrarySyncService::LibrarySyncService(LibrarySyncContext context, LibraryRepository& repository)
     : m_context(std::move(context))
+    , m_repository(repository)
 {
-}
-
-LibrarySyncContext LibrarySyncService::contextFor(AppServices& services)
-{
-    LibrarySyncContext context;
-    AppServices* holder = &services;
-    context.bus = &services.eventBus();
-    context.currentServer = [holder]() -> std::shared_ptr<ServerConfig> {
-        MusicService* music = holder->musicService();
-        return music ? music->currentServer() : nullptr;
-    };
-    context.networkUsable = [holder] { return holder->isNetworkUsable(); };
-    context.refreshServerStatus = [holder](MusicServerClient* client) -> QCoro::Task<void> {
-        NetworkWatcher* watcher = holder->networkWatcher();
-        if (!watcher)
-            return []() -> QCoro::Task<void> { co_return; }();
-        return watcher->refreshServerStatus(client);
-    };
-    context.checkServerConnection = [holder]() -> QCoro::Task<void> {
-        NetworkWatcher* watcher = holder->networkWatcher();
-        if (!watcher)
-            return []() -> QCoro::Task<void> { co_return; }();
-        return watcher->checkServerConnection(true);
-    };
-    context.incrementalSync = [holder] {
-        const AppSettings* settings = holder->settings();
-        return settings ? settings->dataFetchSettings.incrementalSync : true;
-    };
-    context.serverRegistered = [holder](const QString& serverId) {
-        MusicService* music = holder->musicService();
-        MusicServerSettings* registry = music ? music->settings() : nullptr;
-        // Without a registry nothing can be removed either.
-        return !registry || registry->server(serverId) != nullptr;
-    };
-    context.canListAllSongs = [](const MusicServerClient& client) { return usesTokenAuth(client); };
-    context.newSyncId = [] { return randomAlphanumeric(10); };
-    return context;
 }
 
 LibrarySyncHold::LibrarySyncHold(std::weak_ptr<QHash<QString, int>> holds, QString serverId)
@@ -231,6 +186,24 @@ void LibrarySyncService::publish(BackgroundTaskType kind, bool running, std::opt
     m_context.bus->fire(std::move(event));
 }
 
+LibrarySyncService::ProgressScope::ProgressScope(
+    LibrarySyncService& service, BackgroundTaskType kind, std::optional<QString> message)
+    : m_service(service)
+    , m_kind(kind)
+{
+    m_service.publish(m_kind, true, std::move(message));
+}
+
+LibrarySyncService::ProgressScope::~ProgressScope()
+{
+    m_service.publish(m_kind, false);
+}
+
+void LibrarySyncService::ProgressScope::update(std::optional<QString> message)
+{
+    m_service.publish(m_kind, true, std::move(message));
+}
+
 std::shared_ptr<MusicServerClient> LibrarySyncService::currentClient() const
 {
     const std::shared_ptr<ServerConfig> current = m_context.currentServer ? m_context.currentServer() : nullptr;
@@ -277,9 +250,9 @@ QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> 
             const QString sectionId = client->sectionId();
             const std::optional<int> serverCount
                 = server->info && server->info->scanStatus ? server->info->scanStatus->count : std::nullopt;
-            QCoro::Task<int> counting = countLibrarySongs(sectionId, serverId);
+            QCoro::Task<int> counting = m_repository.countLibrarySongs(sectionId, serverId);
             const int localCount = co_await std::move(counting);
-            QCoro::Task<bool> checking = isSyncUnfinished(sectionId, serverId);
+            QCoro::Task<bool> checking = m_repository.isSyncUnfinished(sectionId, serverId);
             const bool unfinished = co_await std::move(checking);
             logInfo(u"服务器歌曲数量："_s + QString::number(serverCount.value_or(0)) + u"，本地歌曲数量："_s
                 + QString::number(localCount));
@@ -289,7 +262,7 @@ QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> 
             if (!force && !unfinished && serverCount && localCount > 0 && localCount >= *serverCount) {
                 logInfo(u"服务端歌曲数量少于本地歌曲数量，无需同步"_s);
             } else if (incremental || force || localCount < 1 || unfinished) {
-                QCoro::Task<void> marking = setSyncUnfinished(sectionId, serverId, true);
+                QCoro::Task<void> marking = m_repository.setSyncUnfinished(sectionId, serverId, true);
                 co_await std::move(marking);
                 m_stepUnfinished = false;
                 // An unfinished earlier run is completed by reading the whole
@@ -304,7 +277,7 @@ QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> 
                 if (!stopRequested(*client))
                     co_await syncPlaylists(id, client.get());
                 if (!m_stepUnfinished && !stopRequested(*client)) {
-                    QCoro::Task<void> clearing = setSyncUnfinished(sectionId, serverId, false);
+                    QCoro::Task<void> clearing = m_repository.setSyncUnfinished(sectionId, serverId, false);
                     co_await std::move(clearing);
                 }
             } else {
@@ -367,7 +340,7 @@ QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkSongs(QString i
         QList<LibrarySong> songs = librarySongsFromSongs(pair.items, id);
         bool reachedKnownPage = false;
         if (!full) {
-            QCoro::Task<QSet<QString>> looking = findStoredSongRowIds(rowIdsOf(songs));
+            QCoro::Task<QSet<QString>> looking = m_repository.findStoredSongRowIds(rowIdsOf(songs));
             const QSet<QString> stored = co_await std::move(looking);
             qsizetype offset = 0;
             for (const QList<Song>& page : std::as_const(pair.pages)) {
@@ -391,7 +364,7 @@ QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkSongs(QString i
                 co_await std::move(*pendingWrite);
                 pendingWrite.reset();
             }
-            pendingWrite = saveSongsWithFolders(std::exchange(unwritten, {}));
+            pendingWrite = m_repository.saveSongsWithFolders(std::exchange(unwritten, {}));
         }
         publish(BackgroundTaskType::loadingSong, true, stepText(BackgroundTaskType::loadingSong, qint64(first + 1) * syncPageSize));
         if (last)
@@ -402,7 +375,7 @@ QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkSongs(QString i
     // Read before the paging ended (an empty pair, the page cap, a repeated
     // page); a stopped walk writes nothing more.
     if (end != WalkEnd::stopped && !unwritten.isEmpty()) {
-        QCoro::Task<QList<LibrarySong>> writing = saveSongsWithFolders(std::move(unwritten));
+        QCoro::Task<QList<LibrarySong>> writing = m_repository.saveSongsWithFolders(std::move(unwritten));
         co_await std::move(writing);
     }
     if (end == WalkEnd::completed && skipWatch.skipped) {
@@ -416,13 +389,13 @@ QCoro::Task<void> LibrarySyncService::removeStaleSongs(QString id, MusicServerCl
 {
     const QString serverId = client.server().id;
     const QString sectionId = client.sectionId();
-    QCoro::Task<int> deletingSongs = deleteStaleSongs(id, sectionId, serverId);
+    QCoro::Task<int> deletingSongs = m_repository.deleteStaleSongs(id, sectionId, serverId);
     const int songs = co_await std::move(deletingSongs);
     // Folders only fall empty when songs go; a folder left behind by a changed
     // path stays, as folder rows are never rewritten.
     int folders = 0;
     if (songs > 0) {
-        QCoro::Task<int> deletingFolders = deleteUnusedFolders(sectionId, serverId);
+        QCoro::Task<int> deletingFolders = m_repository.deleteUnusedFolders(sectionId, serverId);
         folders = co_await std::move(deletingFolders);
     }
     logInfo(u"清理"_s + QString::number(songs) + u"条歌曲记录，"_s + QString::number(folders) + u"个文件夹记录"_s);
@@ -436,8 +409,8 @@ QCoro::Task<void> LibrarySyncService::syncSongs(QString id, int localCount, Musi
     }
     const Work work(*this, client.server().id);
     logInfo(u"同步歌曲数据中"_s + idSuffix(id));
-    publish(BackgroundTaskType::loadingSong, true, stepText(BackgroundTaskType::loadingSong, 0));
-    try {
+    const ProgressScope progress(*this, BackgroundTaskType::loadingSong, stepText(BackgroundTaskType::loadingSong, 0));
+    {
         // Only pages that come newest first let a walk end at the first page
         // it already holds; in any other order new songs may lie behind it.
         const bool full = force || localCount < 1 || !client.listsSongsNewestFirst();
@@ -448,7 +421,6 @@ QCoro::Task<void> LibrarySyncService::syncSongs(QString id, int localCount, Musi
         if (end == WalkEnd::stopped || stopRequested(client)) {
             m_stepUnfinished = true;
             logWarning(u"取消同步任务"_s);
-            publish(BackgroundTaskType::loadingSong, false);
             co_return;
         }
         // Only a walk that saw every song can tell which rows the server dropped.
@@ -456,12 +428,8 @@ QCoro::Task<void> LibrarySyncService::syncSongs(QString id, int localCount, Musi
             QCoro::Task<void> removing = removeStaleSongs(id, client);
             co_await std::move(removing);
         }
-    } catch (...) {
-        publish(BackgroundTaskType::loadingSong, false);
-        throw;
     }
     logInfo(u"歌曲数据同步完成"_s + idSuffix(id));
-    publish(BackgroundTaskType::loadingSong, false);
 }
 
 QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& client)
@@ -471,7 +439,7 @@ QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& 
     const QString sectionId = client.sectionId();
     const Work work(*this, serverId);
     logInfo(u"同步专辑数据中"_s + idSuffix(id));
-    publish(BackgroundTaskType::loadingAlbum, true, stepText(BackgroundTaskType::loadingAlbum, 0));
+    ProgressScope progress(*this, BackgroundTaskType::loadingAlbum, stepText(BackgroundTaskType::loadingAlbum, 0));
     try {
         bool complete = false;
         bool songsComplete = true;
@@ -512,7 +480,7 @@ QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& 
                 stopped = true;
                 break;
             }
-            QCoro::Task<void> saving = saveAlbumRows(convertAll(pair.items, id, &libraryAlbumFromAlbum));
+            QCoro::Task<void> saving = m_repository.saveAlbumRows(convertAll(pair.items, id, &libraryAlbumFromAlbum));
             co_await std::move(saving);
             if (perAlbumSongs) {
                 for (const Album& album : std::as_const(pair.items)) {
@@ -535,14 +503,13 @@ QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& 
                         break;
                     }
                     QCoro::Task<QList<LibrarySong>> writing
-                        = saveSongsWithFolders(librarySongsFromSongs(albumSongs.items, id));
+                        = m_repository.saveSongsWithFolders(librarySongsFromSongs(albumSongs.items, id));
                     co_await std::move(writing);
                 }
                 if (stopped)
                     break;
             }
-            publish(BackgroundTaskType::loadingAlbum, true,
-                stepText(BackgroundTaskType::loadingAlbum, qint64(first + 1) * syncPageSize));
+            progress.update(stepText(BackgroundTaskType::loadingAlbum, qint64(first + 1) * syncPageSize));
             if (pair.repeated) {
                 logWarning(u"同步专辑分页重复"_s);
                 break;
@@ -560,11 +527,10 @@ QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& 
             m_stepUnfinished = true;
         if (stopped || stopRequested(client)) {
             logWarning(u"取消同步任务"_s);
-            publish(BackgroundTaskType::loadingAlbum, false);
             co_return;
         }
         if (complete) {
-            QCoro::Task<int> deleting = deleteStaleAlbums(id, sectionId, serverId);
+            QCoro::Task<int> deleting = deleteStaleAlbums(m_repository.database(), id, sectionId, serverId);
             co_await std::move(deleting);
             if (perAlbumSongs && songsComplete) {
                 QCoro::Task<void> removing = removeStaleSongs(id, client);
@@ -573,11 +539,9 @@ QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& 
         }
     } catch (...) {
         m_stepUnfinished = true;
-        publish(BackgroundTaskType::loadingAlbum, false);
         throw;
     }
     logInfo(u"专辑数据同步完成"_s + idSuffix(id));
-    publish(BackgroundTaskType::loadingAlbum, false);
 }
 
 QCoro::Task<void> LibrarySyncService::syncArtists(QString id, MusicServerClient& client)
@@ -586,7 +550,8 @@ QCoro::Task<void> LibrarySyncService::syncArtists(QString id, MusicServerClient&
     const QString sectionId = client.sectionId();
     const Work work(*this, serverId);
     logInfo(u"同步歌手数据中"_s + idSuffix(id));
-    publish(BackgroundTaskType::loadingArtist, true, stepText(BackgroundTaskType::loadingArtist, 0));
+    const ProgressScope progress(
+        *this, BackgroundTaskType::loadingArtist, stepText(BackgroundTaskType::loadingArtist, 0));
     try {
         bool complete = false;
         bool stopped = false;
@@ -620,7 +585,8 @@ QCoro::Task<void> LibrarySyncService::syncArtists(QString id, MusicServerClient&
                 stopped = true;
                 break;
             }
-            QCoro::Task<void> saving = saveArtistRows(convertAll(answer.items, id, &libraryArtistFromArtist));
+            QCoro::Task<void> saving
+                = m_repository.saveArtistRows(convertAll(answer.items, id, &libraryArtistFromArtist));
             co_await std::move(saving);
             if (!hasMorePages(answer, client.honoursPageSize())) {
                 complete = true;
@@ -635,20 +601,17 @@ QCoro::Task<void> LibrarySyncService::syncArtists(QString id, MusicServerClient&
             m_stepUnfinished = true;
         if (stopped || stopRequested(client)) {
             logWarning(u"取消同步任务"_s);
-            publish(BackgroundTaskType::loadingArtist, false);
             co_return;
         }
         if (complete) {
-            QCoro::Task<int> deleting = deleteStaleArtists(id, sectionId, serverId);
+            QCoro::Task<int> deleting = deleteStaleArtists(m_repository.database(), id, sectionId, serverId);
             co_await std::move(deleting);
         }
     } catch (...) {
         m_stepUnfinished = true;
-        publish(BackgroundTaskType::loadingArtist, false);
         throw;
     }
     logInfo(u"歌手数据同步完成"_s + idSuffix(id));
-    publish(BackgroundTaskType::loadingArtist, false);
 }
 
 QCoro::Task<void> LibrarySyncService::syncPlaylists(QString id, MusicServerClient* client)
@@ -671,7 +634,8 @@ QCoro::Task<void> LibrarySyncService::syncPlaylists(QString id, MusicServerClien
         co_return;
     const Work work(*this, serverId);
     logInfo(u"同步歌单数据中"_s + idSuffix(id));
-    publish(BackgroundTaskType::loadingSongList, true, stepText(BackgroundTaskType::loadingSongList, 0));
+    ProgressScope progress(
+        *this, BackgroundTaskType::loadingSongList, stepText(BackgroundTaskType::loadingSongList, 0));
     try {
         const PagedList<Playlist> playlists = co_await client->listPlaylists(0);
         QStringList listed;
@@ -680,30 +644,26 @@ QCoro::Task<void> LibrarySyncService::syncPlaylists(QString id, MusicServerClien
             if (stopRequested(*client)) {
                 m_stepUnfinished = true;
                 logWarning(u"取消同步任务"_s);
-                publish(BackgroundTaskType::loadingSongList, false);
                 co_return;
             }
             listed.append(playlist.itemId);
             co_await syncPlaylist(playlist.itemId, client);
-            publish(BackgroundTaskType::loadingSongList, true, stepText(BackgroundTaskType::loadingSongList, ++i));
+            progress.update(stepText(BackgroundTaskType::loadingSongList, ++i));
         }
         if (stopRequested(*client)) {
             m_stepUnfinished = true;
             logWarning(u"取消同步任务"_s);
-            publish(BackgroundTaskType::loadingSongList, false);
             co_return;
         }
         // Playlists the server no longer lists go only once every listed one
         // has been written again, so a failure midway keeps the old rows.
-        QCoro::Task<int> deleting = deletePlaylistsNotIn(listed, sectionId, serverId);
+        QCoro::Task<int> deleting = m_repository.deletePlaylistsNotIn(listed, sectionId, serverId);
         co_await std::move(deleting);
     } catch (...) {
         m_stepUnfinished = true;
-        publish(BackgroundTaskType::loadingSongList, false);
         throw;
     }
     logInfo(u"歌单数据同步完成"_s + idSuffix(id));
-    publish(BackgroundTaskType::loadingSongList, false);
 }
 
 QCoro::Task<void> LibrarySyncService::syncPlaylist(QString playlistItemId, MusicServerClient* client)
@@ -720,19 +680,19 @@ QCoro::Task<void> LibrarySyncService::syncPlaylist(QString playlistItemId, Music
         co_return;
     // A library removal waits for this refresh to end, its writes included.
     const Work work(*this, client->server().id);
-    QCoro::Task<std::optional<LibraryPlaylist>> fetching = fetchPlaylistRow(*client, playlistItemId);
+    QCoro::Task<std::optional<LibraryPlaylist>> fetching = m_repository.fetchPlaylistRow(*client, playlistItemId);
     std::optional<LibraryPlaylist> playlist = co_await std::move(fetching);
     if (!playlist || libraryClosed(*client))
         co_return;
     if (!client->server().directMode) {
         QCoro::Task<PagedList<LibrarySong>> firstEntry
-            = fetchPlaylistSongs(*client, playlist->id, playlist->name, 1, SortType::idAsc, 1);
+            = m_repository.fetchPlaylistSongs(*client, playlist->id, playlist->name, 1, SortType::idAsc, 1);
         const PagedList<LibrarySong> entries = co_await std::move(firstEntry);
         if (libraryClosed(*client))
             co_return;
         if (playlist->songCount == 0) {
             playlist->songCount = int(entries.items.size());
-            QCoro::Task<qint64> saving = saveLibraryPlaylist(*playlist);
+            QCoro::Task<qint64> saving = m_repository.saveLibraryPlaylist(*playlist);
             co_await std::move(saving);
         }
     }
@@ -754,9 +714,4 @@ QCoro::Task<void> LibrarySyncService::requestScanStatusCheck()
         QCoro::Task<void> refreshing = m_context.refreshServerStatus(nullptr);
         co_await std::move(refreshing);
     }
-}
-
-LibrarySyncService& librarySyncService()
-{
-    return AppServices::instance().librarySync();
 }

@@ -13,8 +13,8 @@
 #include <memory>
 #include <optional>
 
-class AppServices;
 class EventBus;
+class LibraryRepository;
 class MusicServerClient;
 class ServerConfig;
 
@@ -63,9 +63,8 @@ private:
 class LibrarySyncService
 {
 public:
-    explicit LibrarySyncService(LibrarySyncContext context);
-    // Wired to the application services.
-    static LibrarySyncContext contextFor(AppServices& services);
+    // The repository outlives the service.
+    LibrarySyncService(LibrarySyncContext context, LibraryRepository& repository);
 
     // The id of the running synchronisation; none while idle.
     const std::optional<QString>& syncId() const { return m_syncId; }
@@ -119,6 +118,22 @@ private:
         QString m_serverId;
     };
 
+    // Shows a step's background task while it lives; its end is announced
+    // however the step ends (finished, stopped or failed).
+    class ProgressScope
+    {
+    public:
+        ProgressScope(LibrarySyncService& service, BackgroundTaskType kind, std::optional<QString> message);
+        ProgressScope(const ProgressScope&) = delete;
+        ProgressScope& operator=(const ProgressScope&) = delete;
+        ~ProgressScope();
+        void update(std::optional<QString> message);
+
+    private:
+        LibrarySyncService& m_service;
+        BackgroundTaskType m_kind;
+    };
+
     // Resumes its coroutine after the next piece of work has ended.
     struct NextWorkEnd
     {
@@ -142,6 +157,7 @@ private:
     void publish(BackgroundTaskType kind, bool running, std::optional<QString> message = std::nullopt);
 
     LibrarySyncContext m_context;
+    LibraryRepository& m_repository;
     std::optional<QString> m_syncId;
     bool m_cancelled = false;
     // Set by a step that ended before the server's end (stopped, a failed or
@@ -155,6 +171,3 @@ private:
     // Wake-ups are posted to it, so none outlives the service.
     std::unique_ptr<QObject> m_wakeContext = std::make_unique<QObject>();
 };
-
-// The process-wide service of the application services, made on first use.
-LibrarySyncService& librarySyncService();

@@ -11,8 +11,10 @@
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/AlbumRepository.h"
 #include "library/repository/ArtistRepository.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/repository/PlaylistRepository.h"
 #include "library/repository/SongRepository.h"
+#include "support/SupysonicPeer.h"
 #include "support/TestTask.h"
 
 #include <QFile>
@@ -22,23 +24,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString stateDir()
-{
-    const QString fromEnvironment = qEnvironmentVariable("TOLVANE_SUPYSONIC_STATE");
-    return fromEnvironment.isEmpty() ? QStringLiteral(TOLVANE_SUPYSONIC_STATE_DIR) : fromEnvironment;
-}
-
-std::optional<QUrl> peerUrl()
-{
-    QFile file(stateDir() + u"/port"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const int port = QString::fromLatin1(file.readAll()).trimmed().toInt();
-    if (port <= 0)
-        return std::nullopt;
-    return QUrl(u"http://127.0.0.1:%1"_s.arg(port));
-}
 
 QStringList titlesOf(const QList<LibraryAlbum>& albums)
 {
@@ -69,9 +54,9 @@ class AlbumPlaylistLive : public testing::Test
 protected:
     void SetUp() override
     {
-        const std::optional<QUrl> url = peerUrl();
+        const std::optional<QUrl> url = supysonicPeerUrl();
         // CTest starts the peer; run by hand, start tests/scripts/supysonic/start.sh <state folder> first.
-        ASSERT_TRUE(url) << "no Subsonic peer running (state folder " << stateDir().toStdString() << ")";
+        ASSERT_TRUE(url) << "no Subsonic peer running (state folder " << supysonicStateDir().toStdString() << ")";
         ASSERT_TRUE(dir.isValid());
         initLogging(false);
         harness = std::make_unique<SubsonicHarness>(*url, u"alice"_s, u"s3cr3t!"_s);
@@ -80,13 +65,14 @@ protected:
         db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
         ASSERT_NE(db, nullptr);
         services.setLibraryDatabase(db);
+        repository = services.libraryRepository();
     }
 
     void TearDown() override
     {
         // Other tests share the peer: the playlist made here goes again.
         if (createdPlaylist) {
-            harness->server->hosts = { HostInfo { peerUrl()->toString() + u'/', true } };
+            harness->server->hosts = { HostInfo { supysonicPeerUrl()->toString() + u'/', true } };
             client().currentHostIndex = 0;
             runTask(client().deletePlaylist(*createdPlaylist));
         }
@@ -128,6 +114,7 @@ protected:
 
     QTemporaryDir dir;
     AppServices services;
+    LibraryRepository* repository = nullptr;
     std::unique_ptr<SubsonicHarness> harness;
     std::shared_ptr<LibraryDatabase> db;
     std::optional<QString> createdPlaylist;
@@ -139,39 +126,41 @@ TEST_F(AlbumPlaylistLive, AlbumsAndArtistsAreWrittenBackAndAnsweredByTheDatabase
     const QStringList artistNames { u"Ada Vale"_s, u"Bram Oster"_s, u"Cleo Marsh"_s };
 
     const PagedList<LibraryAlbum> fromServer
-        = runTask(fetchAlbums(client(), std::nullopt, 1, { SortType::nameAsc }, 50));
+        = runTask(repository->fetchAlbums(client(), std::nullopt, 1, { SortType::nameAsc }, 50));
     QStringList served = titlesOf(fromServer.items);
     served.sort();
     EXPECT_EQ(served, albumTitles);
-    EXPECT_EQ(namesOf(runTask(fetchArtists(client()))), artistNames);
+    EXPECT_EQ(namesOf(runTask(repository->fetchArtists(client()))), artistNames);
 
     harness->server->directMode = false;
-    const PagedList<LibraryAlbum> stored = runTask(fetchAlbums(client(), std::nullopt, 1, { SortType::nameAsc }, 50));
+    const PagedList<LibraryAlbum> stored
+        = runTask(repository->fetchAlbums(client(), std::nullopt, 1, { SortType::nameAsc }, 50));
     EXPECT_EQ(titlesOf(stored.items), albumTitles);
     EXPECT_EQ(stored.total, 3);
-    EXPECT_EQ(namesOf(runTask(fetchArtists(client()))), artistNames);
+    EXPECT_EQ(namesOf(runTask(repository->fetchArtists(client()))), artistNames);
 }
 
 TEST_F(AlbumPlaylistLive, AlbumAndArtistDetails)
 {
-    const PagedList<LibraryAlbum> albums = runTask(fetchAlbums(client(), std::nullopt, 1, { SortType::nameAsc }, 50));
+    const PagedList<LibraryAlbum> albums
+        = runTask(repository->fetchAlbums(client(), std::nullopt, 1, { SortType::nameAsc }, 50));
     const LibraryAlbum harbour = albumTitled(albums.items, u"Harbour Lights"_s);
     // A cover this device keeps for the album.
     runTask(db->execute(
         u"UPDATE album SET cached_cover_art_path = ? WHERE _id = ?"_s, { u"/covers/harbour.jpg"_s, harbour.rowId }));
 
-    const std::optional<LibraryAlbum> detail = runTask(fetchAlbumDetail(client(), harbour.id));
+    const std::optional<LibraryAlbum> detail = runTask(repository->fetchAlbumDetail(client(), harbour.id));
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->songCount, 4);
     EXPECT_EQ(detail->cachedCoverArtPath, u"/covers/harbour.jpg"_s);
-    EXPECT_EQ(runTask(findAlbumRow(harbour.rowId))->cachedCoverArtPath, u"/covers/harbour.jpg"_s);
+    EXPECT_EQ(runTask(repository->findAlbumRow(harbour.rowId))->cachedCoverArtPath, u"/covers/harbour.jpg"_s);
 
     // This server has no artist information call (getArtistInfo2 is an
     // unknown method there): the detail is none and the stored row stays.
-    const QList<LibraryArtist> artists = runTask(fetchArtists(client()));
+    const QList<LibraryArtist> artists = runTask(repository->fetchArtists(client()));
     ASSERT_FALSE(artists.isEmpty());
-    EXPECT_FALSE(runTask(fetchArtistDetail(client(), artists.first().itemId)));
-    const std::optional<LibraryArtist> ada = runTask(findArtistRow(artists.first().rowId));
+    EXPECT_FALSE(runTask(repository->fetchArtistDetail(client(), artists.first().itemId)));
+    const std::optional<LibraryArtist> ada = runTask(repository->findArtistRow(artists.first().rowId));
     ASSERT_TRUE(ada);
     EXPECT_EQ(ada->name, u"Ada Vale"_s);
     EXPECT_TRUE(runTask(readLatestLog()).value_or(QString()).contains(u"artistDetailExt error: "_s));
@@ -184,28 +173,28 @@ TEST_F(AlbumPlaylistLive, PlaylistSongsAreStoredAsEntriesAndAnswerWhenTheLineIsD
     ASSERT_FALSE(playlistId.isEmpty());
 
     bool listed = false;
-    for (const LibraryPlaylist& playlist : runTask(fetchPlaylists(client())))
+    for (const LibraryPlaylist& playlist : runTask(repository->fetchPlaylists(client())))
         listed = listed || (playlist.id == playlistId && playlist.name == name);
     EXPECT_TRUE(listed);
 
     const PagedList<LibrarySong> fromServer
-        = runTask(fetchPlaylistSongs(client(), playlistId, name, 0, SortType::addTimeAsc));
+        = runTask(repository->fetchPlaylistSongs(client(), playlistId, name, 0, SortType::addTimeAsc));
     EXPECT_EQ(songTitlesOf(fromServer.items), (QStringList { u"Lantern"_s, u"Updraft"_s, u"Salt Wind"_s }));
     const QString playlistRowId = libraryRowId(u"subsonic"_s, harness->server->id, client().sectionId(), playlistId);
     ASSERT_EQ(fromServer.items.size(), 3);
-    EXPECT_TRUE(runTask(playlistContainsSong(playlistRowId, fromServer.items[1].rowId)));
-    EXPECT_EQ(runTask(countPlaylistsContainingSong(fromServer.items[1].rowId)), 1);
+    EXPECT_TRUE(runTask(repository->playlistContainsSong(playlistRowId, fromServer.items[1].rowId)));
+    EXPECT_EQ(runTask(repository->countPlaylistsContainingSong(fromServer.items[1].rowId)), 1);
 
     // Nothing listens on the discard port of the loopback address.
     harness->server->hosts = { HostInfo { u"http://127.0.0.1:9/"_s, true } };
     client().currentHostIndex = 0;
     const PagedList<LibrarySong> stored
-        = runTask(fetchPlaylistSongs(client(), playlistId, name, 0, SortType::addTimeDesc));
+        = runTask(repository->fetchPlaylistSongs(client(), playlistId, name, 0, SortType::addTimeDesc));
     EXPECT_EQ(songTitlesOf(stored.items), (QStringList { u"Salt Wind"_s, u"Updraft"_s, u"Lantern"_s }));
     EXPECT_EQ(stored.total, 3);
     EXPECT_EQ(stored.items.first().removeId, fromServer.items.last().removeId);
     bool kept = false;
-    for (const LibraryPlaylist& playlist : runTask(fetchPlaylists(client())))
+    for (const LibraryPlaylist& playlist : runTask(repository->fetchPlaylists(client())))
         kept = kept || playlist.id == playlistId;
     EXPECT_TRUE(kept);
     const QString log = runTask(readLatestLog()).value_or(QString());

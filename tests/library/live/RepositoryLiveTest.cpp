@@ -10,8 +10,9 @@
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/FolderRepository.h"
-#include "library/repository/LocalSongRepository.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/repository/SongRepository.h"
+#include "support/SupysonicPeer.h"
 #include "support/TestTask.h"
 
 #include <QFile>
@@ -24,31 +25,14 @@ namespace {
 const QSet<QString> generatedTitles { u"Morning Tide"_s, u"Salt Wind"_s, u"Low Water"_s, u"Gull Song"_s, u"Lantern"_s,
     u"Ember"_s, u"Updraft"_s };
 
-QString stateDir()
-{
-    const QString fromEnvironment = qEnvironmentVariable("TOLVANE_SUPYSONIC_STATE");
-    return fromEnvironment.isEmpty() ? QStringLiteral(TOLVANE_SUPYSONIC_STATE_DIR) : fromEnvironment;
-}
-
-std::optional<QUrl> peerUrl()
-{
-    QFile file(stateDir() + u"/port"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const int port = QString::fromLatin1(file.readAll()).trimmed().toInt();
-    if (port <= 0)
-        return std::nullopt;
-    return QUrl(u"http://127.0.0.1:%1"_s.arg(port));
-}
-
 class RepositoryLive : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        const std::optional<QUrl> url = peerUrl();
+        const std::optional<QUrl> url = supysonicPeerUrl();
         // CTest starts the peer; run by hand, start tests/scripts/supysonic/start.sh <state folder> first.
-        ASSERT_TRUE(url) << "no Subsonic peer running (state folder " << stateDir().toStdString() << ")";
+        ASSERT_TRUE(url) << "no Subsonic peer running (state folder " << supysonicStateDir().toStdString() << ")";
         ASSERT_TRUE(dir.isValid());
         initLogging(false);
         harness = std::make_unique<SubsonicHarness>(*url, u"alice"_s, u"s3cr3t!"_s);
@@ -57,6 +41,7 @@ protected:
         db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
         ASSERT_NE(db, nullptr);
         services.setLibraryDatabase(db);
+        repository = services.libraryRepository();
         // The harness owns the service; the services only borrow it.
         services.setMusicService(std::shared_ptr<MusicService>(&harness->service, [](MusicService*) {}));
         services.setConnectivityKind(ConnectivityKind::ethernet);
@@ -78,7 +63,7 @@ protected:
         for (const Album& album : albums.items) {
             const QList<LibraryFilter> filters { LibraryFilter::album(album.id) };
             const PagedList<LibrarySong> page
-                = runTask(fetchSongs(client(), 0, filters, 1, { SortType::addTimeDesc }, force));
+                = runTask(repository->fetchSongs(client(), 0, filters, 1, { SortType::addTimeDesc }, force));
             EXPECT_EQ(page.total, 0);
             EXPECT_EQ(page.pageSize, 0);
             songs += page.items;
@@ -98,6 +83,7 @@ protected:
 
     QTemporaryDir dir;
     AppServices services;
+    LibraryRepository* repository = nullptr;
     std::unique_ptr<SubsonicHarness> harness;
     std::shared_ptr<LibraryDatabase> db;
 };
@@ -111,7 +97,8 @@ TEST_F(RepositoryLive, TheWholeSongListIsWrittenBackWithItsFolders)
 
     // The database now answers the same list by itself.
     harness->server->directMode = false;
-    const PagedList<LibrarySong> stored = runTask(fetchSongs(client(), 0, std::nullopt, 1, { SortType::nameAsc }));
+    const PagedList<LibrarySong> stored
+        = runTask(repository->fetchSongs(client(), 0, std::nullopt, 1, { SortType::nameAsc }));
     EXPECT_EQ(stored.total, generatedTitles.size());
     ASSERT_EQ(stored.items.size(), generatedTitles.size());
     EXPECT_EQ(stored.items.first().title, u"Ember"_s);
@@ -120,7 +107,7 @@ TEST_F(RepositoryLive, TheWholeSongListIsWrittenBackWithItsFolders)
     EXPECT_TRUE(tide.folderId->endsWith(u"Ada Vale/Harbour Lights"_s)) << tide.folderId->toStdString();
 
     // The first top folder holds one album folder only, so the browser opens that.
-    const PagedList<FolderPageItem> folders = runTask(fetchFolders(client(), std::nullopt, 1, 50));
+    const PagedList<FolderPageItem> folders = runTask(repository->fetchFolders(client(), std::nullopt, 1, 50));
     QSet<QString> inFolder;
     for (const FolderPageItem& item : folders.items) {
         if (const auto* song = std::get_if<LibrarySong>(&item))
@@ -138,23 +125,23 @@ TEST_F(RepositoryLive, LocalDataSurvivesARefreshFromTheServer)
     local.savedLyrics = u"[00:00.50]my own words"_s;
     local.lyricOffset = -200;
     local.lastPlayProgress = 4200;
-    runTask(saveLocalSongInfo(local));
+    runTask(repository->saveLocalSongInfo(local));
 
     harness->server->directMode = false;
     fetchLibrary(true);
-    const std::optional<LibrarySong> detail = runTask(fetchSongDetail(client(), tide.id, true));
-    const LibrarySong refreshed = runTask(refreshSongDetail(tide));
+    const std::optional<LibrarySong> detail = runTask(repository->fetchSongDetail(client(), tide.id, true));
+    const LibrarySong refreshed = runTask(repository->refreshSongDetail(tide));
 
     for (const std::optional<LibrarySong>& song :
-        { runTask(findSongById(tide.rowId)), detail, std::optional<LibrarySong>(refreshed) }) {
+        { runTask(repository->findSongById(tide.rowId)), detail, std::optional<LibrarySong>(refreshed) }) {
         ASSERT_TRUE(song && song->localSongInfo);
         EXPECT_EQ(song->title, u"Morning Tide"_s);
         EXPECT_EQ(song->localSongInfo->cachedFilePath, u"/cache/tide.mp3"_s);
         EXPECT_EQ(song->localSongInfo->savedLyrics, u"[00:00.50]my own words"_s);
         EXPECT_EQ(song->localSongInfo->lyricOffset, -200);
     }
-    EXPECT_EQ(runTask(findSongById(tide.rowId))->folderId, tide.folderId);
-    EXPECT_EQ(runTask(findLocalSongInfo(tide.rowId))->lastPlayProgress, 4200);
+    EXPECT_EQ(runTask(repository->findSongById(tide.rowId))->folderId, tide.folderId);
+    EXPECT_EQ(runTask(repository->findLocalSongInfo(tide.rowId))->lastPlayProgress, 4200);
 }
 
 TEST_F(RepositoryLive, ADeadLineIsAnsweredFromTheDatabase)
@@ -167,11 +154,12 @@ TEST_F(RepositoryLive, ADeadLineIsAnsweredFromTheDatabase)
     harness->server->hosts = { HostInfo { u"http://127.0.0.1:9/"_s, true } };
     client().currentHostIndex = 0;
 
-    const PagedList<LibrarySong> page = runTask(fetchSongs(client(), 3, std::nullopt, 1, { SortType::nameAsc }));
+    const PagedList<LibrarySong> page
+        = runTask(repository->fetchSongs(client(), 3, std::nullopt, 1, { SortType::nameAsc }));
     ASSERT_EQ(page.items.size(), 3);
     EXPECT_EQ(page.total, generatedTitles.size());
     EXPECT_EQ(page.items.first().title, u"Ember"_s);
-    const std::optional<LibrarySong> stored = runTask(fetchSongDetail(client(), lantern.id));
+    const std::optional<LibrarySong> stored = runTask(repository->fetchSongDetail(client(), lantern.id));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->title, u"Lantern"_s);
     const QString log = runTask(readLatestLog()).value_or(QString());

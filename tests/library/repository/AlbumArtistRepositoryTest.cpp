@@ -1,5 +1,5 @@
 #include "library/repository/FakeLibraryClient.h"
-#include "library/repository/LibraryFileTest.h"
+#include "support/LibraryFileTest.h"
 
 #include "core/AppServices.h"
 #include "core/Log.h"
@@ -67,13 +67,13 @@ protected:
     {
         LibraryAlbum stored = libraryAlbumFromAlbum(album(client, id, title, albumArtists));
         stored.cachedCoverArtPath = std::move(cachedCover);
-        runTask(saveAlbumDetailRow(stored));
+        runTask(repository->saveAlbumDetailRow(stored));
         return stored;
     }
 
     void storeArtist(const FakeLibraryClient& client, const QString& id, const QString& name)
     {
-        runTask(saveArtistRow(libraryArtistFromArtist(artist(client, id, name))));
+        runTask(repository->saveArtistRow(libraryArtistFromArtist(artist(client, id, name))));
     }
 
     // A played song of album `albumId`.
@@ -84,7 +84,7 @@ protected:
         song.albumId = albumId;
         song.playCount = playCount;
         song.lastPlayTime = QDateTime(QDate(2024, 1, playedDay), QTime(12, 0), QTimeZone::utc());
-        runTask(saveSongs({ song }));
+        runTask(repository->saveSongs({ song }));
     }
 
     int count(const QString& table) { return int(rows(u"SELECT COUNT(*) AS n FROM "_s + table).first().integer(u"n")); }
@@ -124,8 +124,8 @@ TEST_P(AlbumRule, AlbumsAndArtistsAskTheServerOnlyInDirectModeOrWhenForced)
     };
 
     const PagedList<LibraryAlbum> albums
-        = runTask(fetchAlbums(client, std::nullopt, 1, { SortType::addTimeDesc }, 20, GetParam().force));
-    const QList<LibraryArtist> artists = runTask(fetchArtists(client, std::nullopt, GetParam().force));
+        = runTask(repository->fetchAlbums(client, std::nullopt, 1, { SortType::addTimeDesc }, 20, GetParam().force));
+    const QList<LibraryArtist> artists = runTask(repository->fetchArtists(client, std::nullopt, GetParam().force));
 
     if (GetParam().asksServer) {
         EXPECT_EQ(titlesOf(albums.items), QStringList { u"Album fresh"_s });
@@ -160,8 +160,8 @@ TEST_F(AlbumArtistRepository, FailingServersAreLoggedAndAnsweredFromTheDatabase)
     client.onListArtists
         = [](const ArtistListQuery&) -> PagedList<Artist> { throw FakeLibraryClient::serverDown(u"artists down"_s); };
 
-    const PagedList<LibraryAlbum> albums = runTask(fetchAlbums(client));
-    const QList<LibraryArtist> artists = runTask(fetchArtists(client));
+    const PagedList<LibraryAlbum> albums = runTask(repository->fetchAlbums(client));
+    const QList<LibraryArtist> artists = runTask(repository->fetchArtists(client));
 
     EXPECT_EQ(titlesOf(albums.items), QStringList { u"Album mine"_s });
     EXPECT_EQ(namesOf(artists), QStringList { u"Mine"_s });
@@ -190,11 +190,12 @@ TEST_F(AlbumArtistRepository, DatabaseErrorsOfAWriteBackReachTheCaller)
         page.items = { playlist };
         return page;
     };
-    services.setLibraryDatabase(nullptr);
+    LibraryRepository closed(nullptr, services.eventBus());
+    repository = &closed;
 
-    EXPECT_THROW(runTask(fetchAlbums(client)), DatabaseError);
-    EXPECT_THROW(runTask(fetchArtists(client)), DatabaseError);
-    EXPECT_THROW(runTask(fetchPlaylists(client)), DatabaseError);
+    EXPECT_THROW(runTask(repository->fetchAlbums(client)), DatabaseError);
+    EXPECT_THROW(runTask(repository->fetchArtists(client)), DatabaseError);
+    EXPECT_THROW(runTask(repository->fetchPlaylists(client)), DatabaseError);
     // Not taken for a server failure.
     const QString log = logText();
     EXPECT_FALSE(log.contains(u"albumsExt error"_s) || log.contains(u"artistsExt error"_s)
@@ -221,7 +222,7 @@ TEST_P(AlbumFilterParameters, BecomeTheParametersOfTheAlbumList)
     storeArtist(client, u"ar7"_s, u"Stored Name"_s);
     client.onListAlbums = [](const AlbumListQuery&) { return PagedList<Album> {}; };
 
-    runTask(fetchAlbums(client, GetParam().filters, 3, { SortType::nameAsc }, 50));
+    runTask(repository->fetchAlbums(client, GetParam().filters, 3, { SortType::nameAsc }, 50));
 
     ASSERT_EQ(client.albumQueries.size(), 1);
     const AlbumListQuery& query = client.albumQueries.first();
@@ -274,9 +275,9 @@ TEST_F(AlbumArtistRepository, AListFromTheServerKeepsTheCachedCover)
         return page;
     };
 
-    runTask(fetchAlbums(client));
+    runTask(repository->fetchAlbums(client));
 
-    const std::optional<LibraryAlbum> stored = runTask(findAlbumInLibrary(client, u"al1"_s));
+    const std::optional<LibraryAlbum> stored = runTask(repository->findAlbumInLibrary(client, u"al1"_s));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->title, u"New Title"_s);
     EXPECT_EQ(stored->cachedCoverArtPath, u"/covers/al1.jpg"_s);
@@ -290,13 +291,15 @@ TEST_F(AlbumArtistRepository, QueryAlbumsPagesCountsAndScopes)
         storeAlbum(client, title.toLower(), title);
     storeAlbum(elsewhere, u"alpha"_s, u"Aardvark"_s);
 
-    const PagedList<LibraryAlbum> second = runTask(fetchAlbums(client, std::nullopt, 2, { SortType::nameAsc }, 2));
+    const PagedList<LibraryAlbum> second
+        = runTask(repository->fetchAlbums(client, std::nullopt, 2, { SortType::nameAsc }, 2));
     EXPECT_EQ(titlesOf(second.items), (QStringList { u"Charlie"_s, u"Delta"_s }));
     EXPECT_EQ(second.total, 5);
     EXPECT_EQ(second.page, 2);
     EXPECT_EQ(second.pageSize, 2);
 
-    const PagedList<LibraryAlbum> all = runTask(fetchAlbums(client, std::nullopt, 1, { SortType::nameDesc }, 0));
+    const PagedList<LibraryAlbum> all
+        = runTask(repository->fetchAlbums(client, std::nullopt, 1, { SortType::nameDesc }, 0));
     EXPECT_EQ(titlesOf(all.items), (QStringList { u"Echo"_s, u"Delta"_s, u"Charlie"_s, u"Bravo"_s, u"Alpha"_s }));
     EXPECT_EQ(all.total, 5);
 }
@@ -319,7 +322,7 @@ protected:
         LibrarySong unplayed = librarySongFromSong(client.song(u"unplayed"_s));
         unplayed.albumId = u"g00"_s;
         unplayed.playCount = 1000;
-        runTask(saveSongs({ unplayed }));
+        runTask(repository->saveSongs({ unplayed }));
         storeAlbum(client, u"never"_s);
     }
 
@@ -328,7 +331,7 @@ protected:
 
 TEST_F(PlayedAlbums, MostPlayedIgnoresFiltersAndPagingAndDropsAlbumsWithoutARow)
 {
-    const PagedList<LibraryAlbum> list = runTask(fetchAlbums(
+    const PagedList<LibraryAlbum> list = runTask(repository->fetchAlbums(
         client, QList<LibraryFilter> { LibraryFilter::keyword(u"zzz"_s) }, 3, { SortType::playCountDesc }, 5));
     ASSERT_EQ(list.items.size(), 19);
     EXPECT_EQ(list.items.first().id, u"g20"_s);
@@ -340,8 +343,8 @@ TEST_F(PlayedAlbums, MostPlayedIgnoresFiltersAndPagingAndDropsAlbumsWithoutARow)
 
 TEST_F(PlayedAlbums, RecentlyPlayedWinsWhenBothSortsAreGiven)
 {
-    const PagedList<LibraryAlbum> list
-        = runTask(fetchAlbums(client, std::nullopt, 1, { SortType::playCountDesc, SortType::playTimeDesc }));
+    const PagedList<LibraryAlbum> list = runTask(
+        repository->fetchAlbums(client, std::nullopt, 1, { SortType::playCountDesc, SortType::playTimeDesc }));
     ASSERT_EQ(list.items.size(), 20);
     EXPECT_EQ(list.items.first().id, u"g00"_s);
     EXPECT_EQ(list.items.last().id, u"g19"_s);
@@ -360,16 +363,16 @@ TEST_F(AlbumArtistRepository, AlbumDetailFromTheServer)
         return std::nullopt;
     };
 
-    const std::optional<LibraryAlbum> fresh = runTask(fetchAlbumDetail(client, u"al1"_s));
+    const std::optional<LibraryAlbum> fresh = runTask(repository->fetchAlbumDetail(client, u"al1"_s));
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->title, u"Fresh"_s);
     EXPECT_EQ(fresh->cachedCoverArtPath, u"/covers/al1.jpg"_s);
-    EXPECT_EQ(runTask(findAlbumInLibrary(client, u"al1"_s))->cachedCoverArtPath, u"/covers/al1.jpg"_s);
+    EXPECT_EQ(runTask(repository->findAlbumInLibrary(client, u"al1"_s))->cachedCoverArtPath, u"/covers/al1.jpg"_s);
 
     // Gone on the server: its row goes, the same id of another server stays.
-    EXPECT_FALSE(runTask(fetchAlbumDetail(client, u"gone"_s)));
-    EXPECT_FALSE(runTask(findAlbumInLibrary(client, u"gone"_s)));
-    EXPECT_TRUE(runTask(findAlbumInLibrary(elsewhere, u"gone"_s)));
+    EXPECT_FALSE(runTask(repository->fetchAlbumDetail(client, u"gone"_s)));
+    EXPECT_FALSE(runTask(repository->findAlbumInLibrary(client, u"gone"_s)));
+    EXPECT_TRUE(runTask(repository->findAlbumInLibrary(elsewhere, u"gone"_s)));
 }
 
 TEST_F(AlbumArtistRepository, AlbumDetailFromTheDatabase)
@@ -380,13 +383,13 @@ TEST_F(AlbumArtistRepository, AlbumDetailFromTheDatabase)
     failing.onGetAlbum
         = [](const QString&) -> std::optional<Album> { throw FakeLibraryClient::serverDown(u"no line"_s); };
 
-    EXPECT_EQ(runTask(fetchAlbumDetail(offline, u"al1"_s))->title, u"Stored"_s);
+    EXPECT_EQ(runTask(repository->fetchAlbumDetail(offline, u"al1"_s))->title, u"Stored"_s);
     EXPECT_EQ(offline.calls, 0);
-    EXPECT_EQ(runTask(fetchAlbumDetail(failing, u"al1"_s))->title, u"Stored"_s);
+    EXPECT_EQ(runTask(repository->fetchAlbumDetail(failing, u"al1"_s))->title, u"Stored"_s);
     EXPECT_TRUE(logText().contains(u"albumDetailExt error: no line"_s));
     // The row id finds the same row.
-    EXPECT_EQ(runTask(findAlbumRow(stored.rowId))->id, u"al1"_s);
-    EXPECT_FALSE(runTask(findAlbumRow(u"al1"_s)));
+    EXPECT_EQ(runTask(repository->findAlbumRow(stored.rowId))->id, u"al1"_s);
+    EXPECT_FALSE(runTask(repository->findAlbumRow(u"al1"_s)));
 }
 
 TEST_F(AlbumArtistRepository, AudioStationAsksForAnAlbumByItsStoredTitle)
@@ -399,11 +402,11 @@ TEST_F(AlbumArtistRepository, AudioStationAsksForAnAlbumByItsStoredTitle)
         return album(client, u"al1"_s, u"Kind of Blue"_s);
     };
 
-    EXPECT_EQ(runTask(firstAlbumArtistOf(client, u"al1"_s)), u"Miles Davis"_s);
-    EXPECT_FALSE(runTask(firstAlbumArtistOf(client, u"missing"_s)));
+    EXPECT_EQ(runTask(repository->firstAlbumArtistOf(client, u"al1"_s)), u"Miles Davis"_s);
+    EXPECT_FALSE(runTask(repository->firstAlbumArtistOf(client, u"missing"_s)));
 
-    runTask(fetchAlbumDetail(client, u"al1"_s));
-    runTask(fetchAlbumDetail(client, u"unknown"_s));
+    runTask(repository->fetchAlbumDetail(client, u"al1"_s));
+    runTask(repository->fetchAlbumDetail(client, u"unknown"_s));
 
     EXPECT_EQ(asked, (QStringList { u"Kind of Blue"_s, u"unknown"_s }));
 }
@@ -424,8 +427,8 @@ TEST_F(AlbumArtistRepository, ArtistPagesAreGatheredAndOrderedByIndexLetter)
         return page;
     };
 
-    const QList<LibraryArtist> artists = runTask(
-        fetchArtists(client, QList<LibraryFilter> { LibraryFilter::stars(3), LibraryFilter::keyword(u"n"_s) }));
+    const QList<LibraryArtist> artists = runTask(repository->fetchArtists(
+        client, QList<LibraryFilter> { LibraryFilter::stars(3), LibraryFilter::keyword(u"n"_s) }));
 
     ASSERT_EQ(client.artistQueries.size(), 3);
     EXPECT_EQ(client.artistQueries[2].page, 3);
@@ -451,7 +454,7 @@ TEST_F(AlbumArtistRepository, AnArtistListThatIgnoresThePageNumberEnds)
         return page;
     };
 
-    const QList<LibraryArtist> artists = runTask(fetchArtists(client));
+    const QList<LibraryArtist> artists = runTask(repository->fetchArtists(client));
 
     EXPECT_EQ(artists.size(), 500);
     EXPECT_EQ(client.artistQueries.size(), 2);
@@ -463,8 +466,10 @@ TEST_F(AlbumArtistRepository, QueryArtistsOrdersByIndexThenName)
     for (const QString& name : { u"Bob"_s, u"alice"_s, u"Amy"_s, u"42 Band"_s })
         storeArtist(client, name, name);
 
-    EXPECT_EQ(namesOf(runTask(fetchArtists(client))), (QStringList { u"42 Band"_s, u"Amy"_s, u"alice"_s, u"Bob"_s }));
-    EXPECT_EQ(namesOf(runTask(fetchArtists(client, QList<LibraryFilter> { LibraryFilter::keyword(u"AL"_s) }))),
+    EXPECT_EQ(namesOf(runTask(repository->fetchArtists(client))),
+        (QStringList { u"42 Band"_s, u"Amy"_s, u"alice"_s, u"Bob"_s }));
+    EXPECT_EQ(
+        namesOf(runTask(repository->fetchArtists(client, QList<LibraryFilter> { LibraryFilter::keyword(u"AL"_s) }))),
         QStringList { u"alice"_s });
 }
 
@@ -487,18 +492,18 @@ TEST_F(AlbumArtistRepository, ArtistDetailAlwaysAsksTheServer)
         return std::nullopt;
     };
 
-    const std::optional<LibraryArtist> kept = runTask(fetchArtistDetail(client, u"kept"_s, u"Kept"_s));
+    const std::optional<LibraryArtist> kept = runTask(repository->fetchArtistDetail(client, u"kept"_s, u"Kept"_s));
     ASSERT_TRUE(kept);
-    EXPECT_EQ(runTask(findArtistInLibrary(client, u"kept"_s))->biography, u"A life"_s);
+    EXPECT_EQ(runTask(repository->findArtistInLibrary(client, u"kept"_s))->biography, u"A life"_s);
 
-    EXPECT_FALSE(runTask(fetchArtistDetail(client, u"gone"_s)));
-    EXPECT_FALSE(runTask(findArtistInLibrary(client, u"gone"_s)));
-    EXPECT_TRUE(runTask(findArtistInLibrary(otherSection, u"gone"_s)));
+    EXPECT_FALSE(runTask(repository->fetchArtistDetail(client, u"gone"_s)));
+    EXPECT_FALSE(runTask(repository->findArtistInLibrary(client, u"gone"_s)));
+    EXPECT_TRUE(runTask(repository->findArtistInLibrary(otherSection, u"gone"_s)));
 
     // A failure answers none and leaves the row.
     storeArtist(client, u"broken"_s, u"Broken"_s);
-    EXPECT_FALSE(runTask(fetchArtistDetail(client, u"broken"_s)));
-    EXPECT_TRUE(runTask(findArtistInLibrary(client, u"broken"_s)));
+    EXPECT_FALSE(runTask(repository->fetchArtistDetail(client, u"broken"_s)));
+    EXPECT_TRUE(runTask(repository->findArtistInLibrary(client, u"broken"_s)));
     EXPECT_TRUE(logText().contains(u"artistDetailExt error: reset"_s));
 }
 
@@ -512,13 +517,13 @@ TEST_F(AlbumArtistRepository, AudioStationAsksForAnArtistByName)
         return artist(client, u"ar1"_s, u"Nina Simone"_s);
     };
 
-    runTask(fetchArtistDetail(client, u"ar1"_s, u"Nina Simone"_s));
-    runTask(fetchArtistDetail(client, u"ar1"_s));
+    runTask(repository->fetchArtistDetail(client, u"ar1"_s, u"Nina Simone"_s));
+    runTask(repository->fetchArtistDetail(client, u"ar1"_s));
 
     EXPECT_EQ(asked, (QStringList { u"Nina Simone"_s, u"ar1"_s }));
-    EXPECT_EQ(runTask(artistNameOf(client, u"ar1"_s)), u"Nina Simone"_s);
-    const QString rowId = runTask(findArtistInLibrary(client, u"ar1"_s))->rowId;
-    EXPECT_EQ(runTask(findArtistRow(rowId))->name, u"Nina Simone"_s);
+    EXPECT_EQ(runTask(repository->artistNameOf(client, u"ar1"_s)), u"Nina Simone"_s);
+    const QString rowId = runTask(repository->findArtistInLibrary(client, u"ar1"_s))->rowId;
+    EXPECT_EQ(runTask(repository->findArtistRow(rowId))->name, u"Nina Simone"_s);
 }
 
 } // namespace

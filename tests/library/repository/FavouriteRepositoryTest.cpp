@@ -1,4 +1,4 @@
-#include "library/repository/FavouriteRepository.h"
+#include "library/repository/LibraryRepository.h"
 
 #include "core/AppServices.h"
 #include "core/Events.h"
@@ -11,6 +11,7 @@
 #include "servers/MusicService.h"
 
 #include "FakeLibraryClient.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 #include "support/TestTask.h"
 
@@ -24,11 +25,6 @@ using namespace Qt::StringLiterals;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::UnorderedElementsAre;
-
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -62,6 +58,7 @@ protected:
         db = runTask(openLibraryDatabaseAt(folder.filePath(u"tolvane.db"_s), std::nullopt));
         ASSERT_TRUE(db);
         services.setLibraryDatabase(db);
+        repository = services.libraryRepository();
         services.setConnectivityKind(ConnectivityKind::ethernet);
         services.setLibraryHooks(hooks);
         setCurrentLanguage(AppLanguage::english);
@@ -118,6 +115,7 @@ protected:
 
     QTemporaryDir folder { QDir(testenv::homeDir()).filePath(u"library-XXXXXX"_s) };
     AppServices services;
+    LibraryRepository* repository = nullptr;
     std::shared_ptr<LibraryDatabase> db;
     std::shared_ptr<RecordingHooks> hooks = std::make_shared<RecordingHooks>();
     FakeLibraryClient client;
@@ -131,7 +129,7 @@ TEST_F(Favourites, OneSongIsMarkedWithoutOverlayAndAnnounced)
 {
     client.onAddFavorite = [](const ItemTarget&) { return true; };
 
-    EXPECT_TRUE(runTask(toggleFavourite(&client, u"srv"_s, true, { u"2"_s })));
+    EXPECT_TRUE(runTask(repository->toggleFavourite(&client, u"srv"_s, true, { u"2"_s })));
 
     EXPECT_THAT(targetIds(client.favoriteAdds), ElementsAre(u"2"_s));
     EXPECT_THAT(hooks->loadingMessages, IsEmpty());
@@ -167,7 +165,8 @@ TEST_P(FavouriteRefusal, StopsAtTheRefusedSongAndKeepsWhatTheServerAccepted)
         return true;
     };
 
-    EXPECT_FALSE(runTask(toggleFavourite(&client, u"srv"_s, true, { u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s })));
+    EXPECT_FALSE(
+        runTask(repository->toggleFavourite(&client, u"srv"_s, true, { u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s })));
 
     EXPECT_THAT(targetIds(client.favoriteAdds), ElementsAre(u"1"_s, u"2"_s, u"3"_s));
     EXPECT_THAT(hooks->loadingMessages, ElementsAre(u"0/5"_s, u"1/5"_s, u"2/5"_s));
@@ -190,7 +189,7 @@ TEST_F(Favourites, TheFirstRefusalChangesNothingAndAnnouncesNothing)
 {
     client.onRemoveFavorite = [](const ItemTarget&) { return false; };
 
-    EXPECT_FALSE(runTask(toggleFavourite(&client, u"srv"_s, false, { u"1"_s, u"2"_s })));
+    EXPECT_FALSE(runTask(repository->toggleFavourite(&client, u"srv"_s, false, { u"1"_s, u"2"_s })));
 
     EXPECT_THAT(targetIds(client.favoriteRemovals), ElementsAre(u"1"_s));
     EXPECT_THAT(hooks->toasts, ElementsAre(u"Operation failed"_s));
@@ -218,7 +217,8 @@ TEST_P(FavouriteOffline, RefusesWithTheOfflineToastAndAsksNobody)
     setCurrentLanguage(GetParam().language);
     client.onAddFavorite = [](const ItemTarget&) { return true; };
 
-    EXPECT_FALSE(runTask(toggleFavourite(GetParam().withClient ? &client : nullptr, u"srv"_s, true, { u"1"_s })));
+    EXPECT_FALSE(
+        runTask(repository->toggleFavourite(GetParam().withClient ? &client : nullptr, u"srv"_s, true, { u"1"_s })));
 
     EXPECT_THAT(hooks->toasts, ElementsAre(GetParam().toast));
     EXPECT_EQ(client.calls, 0);
@@ -238,8 +238,8 @@ TEST_F(Favourites, WithoutNotifyTheDatabaseChangesSilently)
 {
     client.onAddFavorite = [](const ItemTarget& target) { return target.id != u"2"_s; };
 
-    EXPECT_TRUE(runTask(toggleFavourite(&client, u"srv"_s, true, { u"1"_s }, false)));
-    EXPECT_FALSE(runTask(toggleFavourite(&client, u"srv"_s, true, { u"4"_s, u"2"_s }, false)));
+    EXPECT_TRUE(runTask(repository->toggleFavourite(&client, u"srv"_s, true, { u"1"_s }, false)));
+    EXPECT_FALSE(runTask(repository->toggleFavourite(&client, u"srv"_s, true, { u"4"_s, u"2"_s }, false)));
 
     EXPECT_THAT(starredOf(u"1"_s), ElementsAre(u"set"_s));
     EXPECT_THAT(starredOf(u"4"_s), ElementsAre(u"set"_s));
@@ -256,7 +256,7 @@ TEST_F(Favourites, ClearingReachesEverySectionOfTheServerOnly)
     storeSong(u"7"_s, u"srv2"_s, u"default"_s, true);
     client.onRemoveFavorite = [](const ItemTarget&) { return true; };
 
-    EXPECT_TRUE(runTask(toggleFavourite(&client, u"srv"_s, false, { u"7"_s })));
+    EXPECT_TRUE(runTask(repository->toggleFavourite(&client, u"srv"_s, false, { u"7"_s })));
 
     EXPECT_THAT(targetIds(client.favoriteRemovals), ElementsAre(u"7"_s));
     EXPECT_THAT(starredOf(u"7"_s), ElementsAre(u"none"_s, u"none"_s));
@@ -270,10 +270,10 @@ TEST_F(Favourites, ThePlayingSongHasItsDetailsReloaded)
     client.onAddFavorite = [](const ItemTarget&) { return true; };
     hooks->currentItemId = u"3"_s;
 
-    runTask(toggleFavourite(&client, u"srv"_s, true, { u"1"_s }));
+    runTask(repository->toggleFavourite(&client, u"srv"_s, true, { u"1"_s }));
     EXPECT_EQ(hooks->detailReloads, 0);
 
-    runTask(toggleFavourite(&client, u"srv"_s, true, { u"2"_s, u"3"_s }));
+    runTask(repository->toggleFavourite(&client, u"srv"_s, true, { u"2"_s, u"3"_s }));
     EXPECT_EQ(hooks->detailReloads, 1);
 }
 
@@ -290,20 +290,20 @@ TEST_F(Favourites, TheCurrentServerOfTheMusicServiceIsAsked)
     record->setClient(fake);
     services.setMusicService(music);
 
-    EXPECT_TRUE(runTask(toggleFavourite(true, { u"5"_s })));
+    EXPECT_TRUE(runTask(repository->toggleFavourite(true, { u"5"_s })));
 
     EXPECT_THAT(targetIds(fake->favoriteAdds), ElementsAre(u"5"_s));
     EXPECT_THAT(starredOf(u"5"_s), ElementsAre(u"set"_s));
 
     services.setMusicService(nullptr);
-    EXPECT_FALSE(runTask(toggleFavourite(true, { u"4"_s })));
+    EXPECT_FALSE(runTask(repository->toggleFavourite(true, { u"4"_s })));
     EXPECT_THAT(hooks->toasts, ElementsAre(u"Currently in offline mode, operation not allowed"_s));
 }
 
 TEST_F(Favourites, StarredIsWrittenAsNowAndClearedToNone)
 {
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    runTask(setSongStarred(u"1"_s, u"srv"_s));
+    runTask(repository->setSongStarred(u"1"_s, u"srv"_s));
     const SqlRows rows = runTask(db->query(u"SELECT starred FROM song WHERE item_id = '1' AND server_id = 'srv'"_s));
     ASSERT_EQ(rows.size(), 1);
     const std::optional<QDateTime> stored = parseStoredDate(rows.first().value(u"starred"));
@@ -311,7 +311,7 @@ TEST_F(Favourites, StarredIsWrittenAsNowAndClearedToNone)
     EXPECT_GE(*stored, before);
     EXPECT_LE(*stored, QDateTime::currentDateTime().addSecs(1));
 
-    runTask(clearSongStarred(u"1"_s, u"srv"_s));
+    runTask(repository->clearSongStarred(u"1"_s, u"srv"_s));
     EXPECT_THAT(starredOf(u"1"_s), ElementsAre(u"none"_s));
 }
 

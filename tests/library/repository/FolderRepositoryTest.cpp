@@ -1,5 +1,5 @@
 #include "library/repository/FakeLibraryClient.h"
-#include "library/repository/LibraryFileTest.h"
+#include "support/LibraryFileTest.h"
 
 #include "core/AppServices.h"
 #include "core/Log.h"
@@ -82,7 +82,7 @@ protected:
         QList<LibrarySong> songs;
         for (const auto& [title, path] : titlesAndPaths)
             songs.append(librarySongFromSong(client.song(title.toLower(), title, path)));
-        runTask(saveSongsWithFolders(songs));
+        runTask(repository->saveSongsWithFolders(songs));
     }
 
     static QStringList namesOf(const PagedList<FolderPageItem>& page)
@@ -105,12 +105,12 @@ TEST_F(FolderRepository, SavingFoldersWritesEachFolderOnceAndNeverChangesAnExist
     FakeLibraryClient client;
     LibraryFolder renamed = foldersOfPath(u"/music/x.mp3"_s, u"srv"_s, u"subsonic"_s, u"default"_s).last();
     renamed.folderName = u"kept name"_s;
-    EXPECT_EQ(runTask(saveFolderRow(renamed)), 1);
-    EXPECT_EQ(runTask(saveFolderRow(renamed)), 0);
+    EXPECT_EQ(runTask(repository->saveFolderRow(renamed)), 1);
+    EXPECT_EQ(runTask(repository->saveFolderRow(renamed)), 0);
 
     QList<LibrarySong> songs { librarySongFromSong(client.song(u"a"_s, {}, u"/music/a.mp3"_s)),
         librarySongFromSong(client.song(u"b"_s, {}, u"/music/b.mp3"_s)), librarySongFromSong(client.song(u"c"_s)) };
-    songs = runTask(saveFoldersOfSongs(songs));
+    songs = runTask(repository->saveFoldersOfSongs(songs));
 
     EXPECT_EQ(songs[0].folderId, u"srv_default_/music"_s);
     EXPECT_EQ(songs[1].folderId, u"srv_default_/music"_s);
@@ -130,7 +130,7 @@ TEST_F(FolderRepository, TheTopLevelDescendsThroughFoldersHoldingOneFolder)
     client.onListFolders
         = [](int, const QString&, int) -> PagedList<FolderEntry> { throw FakeLibraryClient::serverDown(); };
 
-    const PagedList<FolderPageItem> top = runTask(fetchFolders(client, std::nullopt, 3, 10));
+    const PagedList<FolderPageItem> top = runTask(repository->fetchFolders(client, std::nullopt, 3, 10));
     EXPECT_EQ(namesOf(top), (QStringList { u"folder:A"_s, u"folder:B"_s }));
     EXPECT_EQ(top.total, 0);
     EXPECT_EQ(top.page, 3);
@@ -138,16 +138,17 @@ TEST_F(FolderRepository, TheTopLevelDescendsThroughFoldersHoldingOneFolder)
     EXPECT_EQ(client.calls, 0) << "a Subsonic server is browsed through the derived tree";
 
     const QList<LibraryFilter> inB { LibraryFilter::of(FilterType::folder, u"srv_default_/music/B"_s) };
-    EXPECT_EQ(namesOf(runTask(fetchFolders(client, inB, 1, 10))), (QStringList { u"song:Beta"_s, u"song:Bravo"_s }));
+    EXPECT_EQ(namesOf(runTask(repository->fetchFolders(client, inB, 1, 10))),
+        (QStringList { u"song:Beta"_s, u"song:Bravo"_s }));
 
     // The keyword is applied after the descent: the top still descends to /music.
     const QList<LibraryFilter> keyword { LibraryFilter::keyword(u"A"_s) };
-    EXPECT_EQ(namesOf(runTask(fetchFolders(client, keyword, 1, 10))), (QStringList { u"folder:A"_s }));
+    EXPECT_EQ(namesOf(runTask(repository->fetchFolders(client, keyword, 1, 10))), (QStringList { u"folder:A"_s }));
     const QList<LibraryFilter> keywordInB { inB.first(), LibraryFilter::keyword(u"Bet"_s) };
-    EXPECT_EQ(namesOf(runTask(fetchFolders(client, keywordInB, 1, 10))), (QStringList { u"song:Beta"_s }));
+    EXPECT_EQ(namesOf(runTask(repository->fetchFolders(client, keywordInB, 1, 10))), (QStringList { u"song:Beta"_s }));
 
     const QList<LibraryFilter> missing { LibraryFilter::of(FilterType::folder, u"srv_default_/nowhere"_s) };
-    EXPECT_TRUE(runTask(fetchFolders(client, missing, 1, 10)).items.isEmpty());
+    EXPECT_TRUE(runTask(repository->fetchFolders(client, missing, 1, 10)).items.isEmpty());
 }
 
 TEST_F(FolderRepository, TheTopLevelBelongsToTheClientsLibrary)
@@ -156,8 +157,8 @@ TEST_F(FolderRepository, TheTopLevelBelongsToTheClientsLibrary)
     storeSongs(other, { { u"Foreign"_s, u"/elsewhere/f.mp3"_s } });
     FakeLibraryClient client(MusicServerType::subsonic, u"srv"_s);
     storeSongs(client, { { u"Own"_s, u"/mine/o.mp3"_s } });
-    EXPECT_EQ(namesOf(runTask(fetchFolders(client, std::nullopt, 1, 10))), (QStringList { u"song:Own"_s }));
-    EXPECT_EQ(runTask(queryChildFolders(std::nullopt)).size(), 2) << "top folders of every library";
+    EXPECT_EQ(namesOf(runTask(repository->fetchFolders(client, std::nullopt, 1, 10))), (QStringList { u"song:Own"_s }));
+    EXPECT_EQ(runTask(repository->queryChildFolders(std::nullopt)).size(), 2) << "top folders of every library";
 }
 
 TEST_F(FolderRepository, ADamagedTreeWithACycleEnds)
@@ -166,7 +167,7 @@ TEST_F(FolderRepository, ADamagedTreeWithACycleEnds)
     runTask(db->execute(u"INSERT INTO folder VALUES ('x', 'srv', 'subsonic', 'default', 'x', 'X', '/x', 'y'), "
                         "('y', 'srv', 'subsonic', 'default', 'y', 'Y', '/y', 'x')"_s));
     const QList<LibraryFilter> inX { LibraryFilter::of(FilterType::folder, u"x"_s) };
-    const std::optional<LibraryFolderNode> node = runTask(loadFolderNode(client, inX));
+    const std::optional<LibraryFolderNode> node = runTask(repository->loadFolderNode(client, inX));
     ASSERT_TRUE(node);
     EXPECT_EQ(node->folder.id, u"y"_s);
 }
@@ -187,7 +188,7 @@ TEST_F(FolderRepository, ADirectEmbyServerAnswersWithItsOwnFolders)
     };
 
     const QList<LibraryFilter> inP9 { LibraryFilter::of(FilterType::folder, u"p9"_s) };
-    const PagedList<FolderPageItem> page = runTask(fetchFolders(client, inP9, 2, 50));
+    const PagedList<FolderPageItem> page = runTask(repository->fetchFolders(client, inP9, 2, 50));
 
     EXPECT_EQ(client.folderRequests, (QStringList { u"2 p9 50"_s }));
     EXPECT_EQ(namesOf(page), (QStringList { u"folder:Disc 2"_s, u"song:Track"_s }));
@@ -209,12 +210,14 @@ TEST_F(FolderRepository, AFailingOrNonDirectEmbyServerIsAnsweredFromTheTree)
     storeSongs(client, { { u"Stored"_s, u"/m/s.mp3"_s } });
     client.onListFolders
         = [](int, const QString&, int) -> PagedList<FolderEntry> { throw FakeLibraryClient::serverDown(u"gateway"_s); };
-    EXPECT_EQ(namesOf(runTask(fetchFolders(client, std::nullopt, 1, 20))), (QStringList { u"song:Stored"_s }));
+    EXPECT_EQ(
+        namesOf(runTask(repository->fetchFolders(client, std::nullopt, 1, 20))), (QStringList { u"song:Stored"_s }));
     EXPECT_TRUE(logText().contains(u"foldersExt error: gateway"_s));
 
     client.server().directMode = false;
     const int before = client.calls;
-    EXPECT_EQ(namesOf(runTask(fetchFolders(client, std::nullopt, 1, 20))), (QStringList { u"song:Stored"_s }));
+    EXPECT_EQ(
+        namesOf(runTask(repository->fetchFolders(client, std::nullopt, 1, 20))), (QStringList { u"song:Stored"_s }));
     EXPECT_EQ(client.calls, before);
 }
 
@@ -224,15 +227,15 @@ TEST_F(FolderRepository, FolderSongsComeByTitleWithTheirLocalData)
     storeSongs(
         client, { { u"Zulu"_s, u"/m/z.mp3"_s }, { u"Track 10"_s, u"/m/t10.mp3"_s }, { u"Track 2"_s, u"/m/t2.mp3"_s } });
     runTask(db->execute(u"INSERT INTO local_song (_id, lyric_offset) VALUES ('subsonic_srv_default_zulu', 300)"_s));
-    const QList<LibrarySong> songs = runTask(queryFolderSongs(u"srv_default_/m"_s));
+    const QList<LibrarySong> songs = runTask(repository->queryFolderSongs(u"srv_default_/m"_s));
     QStringList titles;
     for (const LibrarySong& song : songs)
         titles.append(song.title);
     EXPECT_EQ(titles, (QStringList { u"Track 2"_s, u"Track 10"_s, u"Zulu"_s }));
     ASSERT_TRUE(songs.last().localSongInfo);
     EXPECT_EQ(songs.last().localSongInfo->lyricOffset, 300);
-    EXPECT_TRUE(runTask(findFolderRow(u"srv_default_/m"_s)));
-    EXPECT_FALSE(runTask(findFolderRow(u"srv_default_/none"_s)));
+    EXPECT_TRUE(runTask(repository->findFolderRow(u"srv_default_/m"_s)));
+    EXPECT_FALSE(runTask(repository->findFolderRow(u"srv_default_/none"_s)));
 }
 
 } // namespace

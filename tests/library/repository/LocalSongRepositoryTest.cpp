@@ -1,9 +1,10 @@
-#include "library/repository/LocalSongRepository.h"
+#include "library/repository/LibraryRepository.h"
 
 #include "core/AppServices.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 
+#include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 #include "support/TestTask.h"
 
@@ -18,11 +19,6 @@ using namespace Qt::StringLiterals;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 // A real library file that the repository reaches through the application services.
@@ -35,6 +31,7 @@ protected:
         db = runTask(openLibraryDatabaseAt(folder.filePath(u"tolvane.db"_s), std::nullopt));
         ASSERT_TRUE(db);
         services.setLibraryDatabase(db);
+        repository = services.libraryRepository();
     }
 
     // A stored song; `day` orders the songs by creation time.
@@ -79,6 +76,7 @@ protected:
 
     QTemporaryDir folder { QDir(testenv::homeDir()).filePath(u"library-XXXXXX"_s) };
     AppServices services;
+    LibraryRepository* repository = nullptr;
     std::shared_ptr<LibraryDatabase> db;
 };
 
@@ -93,8 +91,8 @@ TEST_F(LocalSongData, SavedInfoComesBackWithAllSevenColumns)
     info.savedLyrics = u"[00:01.00]la"_s;
     info.lastPlayProgress = 4321;
 
-    EXPECT_GT(runTask(saveLocalSongInfo(info)), 0);
-    const std::optional<LocalSongInfo> read = runTask(findLocalSongInfo(song.rowId));
+    EXPECT_GT(runTask(repository->saveLocalSongInfo(info)), 0);
+    const std::optional<LocalSongInfo> read = runTask(repository->findLocalSongInfo(song.rowId));
 
     ASSERT_TRUE(read);
     EXPECT_EQ(read->id, song.rowId);
@@ -104,7 +102,7 @@ TEST_F(LocalSongData, SavedInfoComesBackWithAllSevenColumns)
     EXPECT_EQ(read->lyricOffset, -250);
     EXPECT_EQ(read->savedLyrics, info.savedLyrics);
     EXPECT_EQ(read->lastPlayProgress, 4321);
-    EXPECT_FALSE(runTask(findLocalSongInfo(u"no-such-row"_s)));
+    EXPECT_FALSE(runTask(repository->findLocalSongInfo(u"no-such-row"_s)));
 }
 
 TEST_F(LocalSongData, AttachReadsTheStoredRowMakesAnEmptyOneOrKeepsWhatTheSongCarries)
@@ -113,7 +111,7 @@ TEST_F(LocalSongData, AttachReadsTheStoredRowMakesAnEmptyOneOrKeepsWhatTheSongCa
     const LibrarySong withoutRow = storeSong(u"2"_s);
     LocalSongInfo stored = local(withRow.rowId);
     stored.lyricOffset = 120;
-    runTask(saveLocalSongInfo(stored));
+    runTask(repository->saveLocalSongInfo(stored));
 
     LibrarySong carrying = withoutRow;
     LocalSongInfo carried = local(withoutRow.rowId);
@@ -128,10 +126,10 @@ TEST_F(LocalSongData, AttachReadsTheStoredRowMakesAnEmptyOneOrKeepsWhatTheSongCa
             song.localSongInfo.reset();
         songs[2].localSongInfo = carried;
         if (batched) {
-            runTask(attachLocalSongInfos(songs));
+            runTask(repository->attachLocalSongInfos(songs));
         } else {
             for (LibrarySong& song : songs)
-                runTask(attachLocalSongInfo(song));
+                runTask(repository->attachLocalSongInfo(song));
         }
         ASSERT_TRUE(songs[0].localSongInfo && songs[1].localSongInfo && songs[2].localSongInfo);
         EXPECT_EQ(songs[0].localSongInfo->lyricOffset, 120);
@@ -141,7 +139,7 @@ TEST_F(LocalSongData, AttachReadsTheStoredRowMakesAnEmptyOneOrKeepsWhatTheSongCa
         EXPECT_EQ(songs[2].localSongInfo->savedLyrics, u"in memory"_s);
     }
     // Attaching writes nothing.
-    EXPECT_FALSE(runTask(findLocalSongInfo(withoutRow.rowId)));
+    EXPECT_FALSE(runTask(repository->findLocalSongInfo(withoutRow.rowId)));
 }
 
 TEST_F(LocalSongData, ListsOfIdsLongerThanOneStatementTakesAreReadAndDeletedWhole)
@@ -154,15 +152,15 @@ TEST_F(LocalSongData, ListsOfIdsLongerThanOneStatementTakesAreReadAndDeletedWhol
         infos.append(info);
         ids.append(info.id);
     }
-    runTask(saveLocalSongInfos(infos));
+    runTask(repository->saveLocalSongInfos(infos));
 
-    const QList<LocalSongInfo> found = runTask(findLocalSongInfos(ids + QStringList { u"missing"_s }));
+    const QList<LocalSongInfo> found = runTask(repository->findLocalSongInfos(ids + QStringList { u"missing"_s }));
     EXPECT_EQ(found.size(), 1203);
 
-    EXPECT_EQ(runTask(deleteLocalSongInfos(ids.mid(0, 1100) + QStringList { u"missing"_s })), 1100);
-    EXPECT_EQ(runTask(findLocalSongInfos(ids)).size(), 103);
-    EXPECT_EQ(runTask(deleteLocalSongInfos({})), 0);
-    EXPECT_THAT(runTask(findLocalSongInfos({})), IsEmpty());
+    EXPECT_EQ(runTask(repository->deleteLocalSongInfos(ids.mid(0, 1100) + QStringList { u"missing"_s })), 1100);
+    EXPECT_EQ(runTask(repository->findLocalSongInfos(ids)).size(), 103);
+    EXPECT_EQ(runTask(repository->deleteLocalSongInfos({})), 0);
+    EXPECT_THAT(runTask(repository->findLocalSongInfos({})), IsEmpty());
 }
 
 TEST_F(LocalSongData, QueueOrderGoesOnlyToExistingRowsAndReplacesTheOldOrder)
@@ -175,18 +173,18 @@ TEST_F(LocalSongData, QueueOrderGoesOnlyToExistingRowsAndReplacesTheOldOrder)
     oldOrder.lastQueueOrder = 0;
     LocalSongInfo otherOrder = local(other.rowId);
     otherOrder.lastQueueOrder = 1;
-    runTask(saveLocalSongInfos({ local(a.rowId), oldOrder, otherOrder }));
+    runTask(repository->saveLocalSongInfos({ local(a.rowId), oldOrder, otherOrder }));
 
-    runTask(saveQueueOrder({ a.rowId, b.rowId }));
+    runTask(repository->saveQueueOrder({ a.rowId, b.rowId }));
 
     EXPECT_EQ(queueOrderOf(a.rowId), 0);
-    EXPECT_FALSE(runTask(findLocalSongInfo(b.rowId)));
+    EXPECT_FALSE(runTask(repository->findLocalSongInfo(b.rowId)));
     EXPECT_EQ(queueOrderOf(c.rowId), std::nullopt);
     EXPECT_EQ(queueOrderOf(other.rowId), std::nullopt);
 
-    runTask(saveQueueOrder({}));
+    runTask(repository->saveQueueOrder({}));
     EXPECT_EQ(queueOrderOf(a.rowId), std::nullopt);
-    EXPECT_THAT(runTask(loadSavedQueueSongs()), IsEmpty());
+    EXPECT_THAT(runTask(repository->loadSavedQueueSongs()), IsEmpty());
 }
 
 TEST_F(LocalSongData, SavedQueueSongsOfEveryLibraryComeInQueueOrderWithTheirLocalData)
@@ -197,10 +195,10 @@ TEST_F(LocalSongData, SavedQueueSongsOfEveryLibraryComeInQueueOrderWithTheirLoca
     storeSong(u"not-queued"_s);
     LocalSongInfo cached = local(first.rowId);
     cached.cachedFilePath = u"/cache/1.mp3"_s;
-    runTask(saveLocalSongInfos({ local(third.rowId), cached, local(second.rowId) }));
-    runTask(saveQueueOrder({ second.rowId, first.rowId, third.rowId }));
+    runTask(repository->saveLocalSongInfos({ local(third.rowId), cached, local(second.rowId) }));
+    runTask(repository->saveQueueOrder({ second.rowId, first.rowId, third.rowId }));
 
-    const QList<LibrarySong> queue = runTask(loadSavedQueueSongs());
+    const QList<LibrarySong> queue = runTask(repository->loadSavedQueueSongs());
 
     EXPECT_THAT(itemIds(queue), ElementsAre(u"2"_s, u"1"_s, u"3"_s));
     ASSERT_EQ(queue.size(), 3);
@@ -215,16 +213,16 @@ TEST_F(LocalSongData, LyricOffsetChangesAnExistingRowAndCreatesNone)
     const LibrarySong bare = storeSong(u"2"_s);
     LocalSongInfo info = local(kept.rowId);
     info.savedLyrics = u"words"_s;
-    runTask(saveLocalSongInfo(info));
+    runTask(repository->saveLocalSongInfo(info));
 
-    runTask(saveLyricOffset(kept.rowId, 1500));
-    runTask(saveLyricOffset(bare.rowId, 700));
+    runTask(repository->saveLyricOffset(kept.rowId, 1500));
+    runTask(repository->saveLyricOffset(bare.rowId, 700));
 
-    const std::optional<LocalSongInfo> read = runTask(findLocalSongInfo(kept.rowId));
+    const std::optional<LocalSongInfo> read = runTask(repository->findLocalSongInfo(kept.rowId));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->lyricOffset, 1500);
     EXPECT_EQ(read->savedLyrics, u"words"_s);
-    EXPECT_FALSE(runTask(findLocalSongInfo(bare.rowId)));
+    EXPECT_FALSE(runTask(repository->findLocalSongInfo(bare.rowId)));
 }
 
 TEST_F(LocalSongData, CachedSongsAreThoseOfOneLibraryWithAFileNewestFirst)
@@ -243,9 +241,9 @@ TEST_F(LocalSongData, CachedSongsAreThoseOfOneLibraryWithAFileNewestFirst)
     LocalSongInfo noFile = local(uncached.rowId);
     noFile.lyricOffset = 10;
     infos.append(noFile);
-    runTask(saveLocalSongInfos(infos));
+    runTask(repository->saveLocalSongInfos(infos));
 
-    const QList<LibrarySong> cached = runTask(findCachedSongs(u"default"_s, u"srv"_s));
+    const QList<LibrarySong> cached = runTask(repository->findCachedSongs(u"default"_s, u"srv"_s));
 
     EXPECT_THAT(itemIds(cached), ElementsAre(u"new"_s, u"old"_s));
     ASSERT_EQ(cached.size(), 2);
@@ -260,14 +258,15 @@ TEST_F(LocalSongData, SongsByItemIdsAreTheServersInEverySectionNewestFirst)
     storeSong(u"1"_s, 9, u"srv2"_s); // the same item id on another server
     storeSong(u"4"_s, 8);
 
-    const QList<LibrarySong> songs = runTask(findSongsByItemIds({ u"1"_s, u"2"_s, u"3"_s, u"9"_s }, u"srv"_s));
+    const QList<LibrarySong> songs
+        = runTask(repository->findSongsByItemIds({ u"1"_s, u"2"_s, u"3"_s, u"9"_s }, u"srv"_s));
 
     EXPECT_THAT(itemIds(songs), ElementsAre(u"2"_s, u"3"_s, u"1"_s));
     for (const LibrarySong& song : songs) {
         EXPECT_EQ(song.serverId, u"srv"_s);
         EXPECT_TRUE(song.localSongInfo);
     }
-    EXPECT_THAT(runTask(findSongsByItemIds({}, u"srv"_s)), IsEmpty());
+    EXPECT_THAT(runTask(repository->findSongsByItemIds({}, u"srv"_s)), IsEmpty());
 }
 
 TEST_F(LocalSongData, SongsByManyItemIdsKeepTheNewestFirstOrderAcrossStatements)
@@ -287,7 +286,7 @@ TEST_F(LocalSongData, SongsByManyItemIdsKeepTheNewestFirstOrderAcrossStatements)
     }
     runTask(db->commit(std::move(batch)));
 
-    const QList<LibrarySong> songs = runTask(findSongsByItemIds(ids, u"srv"_s));
+    const QList<LibrarySong> songs = runTask(repository->findSongsByItemIds(ids, u"srv"_s));
 
     ASSERT_EQ(songs.size(), 1200);
     for (qsizetype i = 1; i < songs.size(); ++i)
@@ -296,11 +295,12 @@ TEST_F(LocalSongData, SongsByManyItemIdsKeepTheNewestFirstOrderAcrossStatements)
 
 TEST_F(LocalSongData, WithoutAnOpenDatabaseTheErrorReachesTheCaller)
 {
-    services.setLibraryDatabase(nullptr);
-    EXPECT_THROW(runTask(findLocalSongInfo(u"x"_s)), DatabaseError);
-    EXPECT_THROW(runTask(saveQueueOrder({ u"x"_s })), DatabaseError);
+    LibraryRepository closed(nullptr, services.eventBus());
+    repository = &closed;
+    EXPECT_THROW(runTask(repository->findLocalSongInfo(u"x"_s)), DatabaseError);
+    EXPECT_THROW(runTask(repository->saveQueueOrder({ u"x"_s })), DatabaseError);
     LibrarySong song;
-    EXPECT_THROW(runTask(attachLocalSongInfo(song)), DatabaseError);
+    EXPECT_THROW(runTask(repository->attachLocalSongInfo(song)), DatabaseError);
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "library/repository/FakeLibraryClient.h"
-#include "library/repository/LibraryFileTest.h"
+#include "support/LibraryFileTest.h"
 
 #include "core/AppServices.h"
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
-#include "library/repository/LocalSongRepository.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/repository/PlaylistRepository.h"
 #include "library/repository/SongRepository.h"
 #include "support/TestTask.h"
@@ -60,7 +60,7 @@ protected:
     LibrarySong storeSong(const FakeLibraryClient& client, const QString& id, const QString& title = {})
     {
         LibrarySong song = librarySongFromSong(client.song(id, title));
-        runTask(saveSongs({ song }));
+        runTask(repository->saveSongs({ song }));
         return song;
     }
 
@@ -72,7 +72,7 @@ protected:
             const QString rowId = libraryRowId(enumName(client.kind), client.server().id, client.section, songIds[i]);
             entries.append({ playlistRowId, u"List"_s, rowId, songIds[i], int(i), QString::number(i) });
         }
-        runTask(savePlaylistEntries(entries));
+        runTask(repository->savePlaylistEntries(entries));
     }
 
     static QString playlistRowIdOf(const FakeLibraryClient& client, const QString& itemId)
@@ -103,10 +103,10 @@ TEST_F(PlaylistRepository, PlaylistsOfADirectServerAreWrittenBack)
         return page;
     };
 
-    const QList<LibraryPlaylist> fetched = runTask(fetchPlaylists(client));
+    const QList<LibraryPlaylist> fetched = runTask(repository->fetchPlaylists(client));
 
     ASSERT_EQ(fetched.size(), 2);
-    const QList<LibraryPlaylist> stored = runTask(queryPlaylists(client.section, client.server().id));
+    const QList<LibraryPlaylist> stored = runTask(repository->queryPlaylists(client.section, client.server().id));
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored[0].rowId, playlistRowIdOf(client, u"p1"_s));
     EXPECT_EQ(stored[1].name, u"Night"_s);
@@ -128,11 +128,11 @@ TEST_P(PlaylistsFromTheDatabase, AnswerWithTheStoredPlaylistsOfTheLibrary)
 {
     FakeLibraryClient client(MusicServerType::subsonic, u"srv"_s, GetParam().directMode);
     FakeLibraryClient elsewhere(MusicServerType::subsonic, u"other"_s);
-    runTask(savePlaylistRows({ libraryPlaylistFromPlaylist(playlist(client, u"p1"_s, u"Mine"_s)),
+    runTask(repository->savePlaylistRows({ libraryPlaylistFromPlaylist(playlist(client, u"p1"_s, u"Mine"_s)),
         libraryPlaylistFromPlaylist(playlist(elsewhere, u"p1"_s, u"Theirs"_s)) }));
     client.onListPlaylists = GetParam().answer;
 
-    const QList<LibraryPlaylist> playlists = runTask(fetchPlaylists(client));
+    const QList<LibraryPlaylist> playlists = runTask(repository->fetchPlaylists(client));
 
     ASSERT_EQ(playlists.size(), 1);
     EXPECT_EQ(playlists.first().name, u"Mine"_s);
@@ -154,13 +154,14 @@ TEST_F(PlaylistRepository, UpdatePlaylistRowChangesOnlyThatLibrarysRow)
     FakeLibraryClient client;
     FakeLibraryClient elsewhere(MusicServerType::subsonic, u"other"_s);
     LibraryPlaylist mine = libraryPlaylistFromPlaylist(playlist(client, u"p1"_s, u"Mine"_s));
-    runTask(savePlaylistRows({ mine, libraryPlaylistFromPlaylist(playlist(elsewhere, u"p1"_s, u"Theirs"_s)) }));
+    runTask(
+        repository->savePlaylistRows({ mine, libraryPlaylistFromPlaylist(playlist(elsewhere, u"p1"_s, u"Theirs"_s)) }));
 
     mine.songCount = 42;
-    EXPECT_EQ(runTask(updatePlaylistRow(mine)), 1);
+    EXPECT_EQ(runTask(repository->updatePlaylistRow(mine)), 1);
 
-    EXPECT_EQ(runTask(queryPlaylists(client.section, client.server().id)).first().songCount, 42);
-    EXPECT_EQ(runTask(queryPlaylists(elsewhere.section, elsewhere.server().id)).first().songCount, 0);
+    EXPECT_EQ(runTask(repository->queryPlaylists(client.section, client.server().id)).first().songCount, 42);
+    EXPECT_EQ(runTask(repository->queryPlaylists(elsewhere.section, elsewhere.server().id)).first().songCount, 0);
 }
 
 TEST_F(PlaylistRepository, TheWholePlaylistReplacesEveryStoredEntry)
@@ -182,7 +183,7 @@ TEST_F(PlaylistRepository, TheWholePlaylistReplacesEveryStoredEntry)
     };
 
     const PagedList<LibrarySong> songs
-        = runTask(fetchPlaylistSongs(client, u"p1"_s, u"Morning"_s, 0, SortType::addTimeAsc));
+        = runTask(repository->fetchPlaylistSongs(client, u"p1"_s, u"Morning"_s, 0, SortType::addTimeAsc));
 
     EXPECT_EQ(client.playlistSongRequests, (QStringList { u"p1 1 500"_s, u"p1 2 500"_s }));
     ASSERT_EQ(songs.items.size(), 501);
@@ -196,7 +197,7 @@ TEST_F(PlaylistRepository, TheWholePlaylistReplacesEveryStoredEntry)
     EXPECT_EQ(entries.last().listIndex, 500);
     EXPECT_EQ(entries.last().songListName, u"Morning"_s);
     // The songs were written too.
-    EXPECT_TRUE(runTask(findSongById(songs.items.last().rowId)));
+    EXPECT_TRUE(runTask(repository->findSongById(songs.items.last().rowId)));
 }
 
 struct OnePageCase
@@ -216,7 +217,7 @@ TEST_P(OnePageOfAPlaylist, AddsOrReplacesOnlyItsEntries)
     FakeLibraryClient client;
     const QString listId = playlistRowIdOf(client, u"p1"_s);
     storeSong(client, u"kept"_s);
-    runTask(savePlaylistEntries({ { listId, u"List"_s, u"x"_s, u"kept"_s, 999, u"kept"_s } }));
+    runTask(repository->savePlaylistEntries({ { listId, u"List"_s, u"x"_s, u"kept"_s, 999, u"kept"_s } }));
     client.onListPlaylistSongs = [&](const QString&, int page, int size) {
         PagedList<Song> answer;
         answer.page = page;
@@ -227,8 +228,8 @@ TEST_P(OnePageOfAPlaylist, AddsOrReplacesOnlyItsEntries)
         return answer;
     };
 
-    const PagedList<LibrarySong> songs = runTask(
-        fetchPlaylistSongs(client, u"p1"_s, u"List"_s, GetParam().size, SortType::addTimeAsc, GetParam().page));
+    const PagedList<LibrarySong> songs = runTask(repository->fetchPlaylistSongs(
+        client, u"p1"_s, u"List"_s, GetParam().size, SortType::addTimeAsc, GetParam().page));
 
     EXPECT_EQ(songs.total, 1000);
     EXPECT_EQ(songs.page, GetParam().page);
@@ -256,14 +257,14 @@ TEST_F(PlaylistRepository, AServerSongWithoutAnEntryIdFailsTheWholeCall)
     };
 
     const PagedList<LibrarySong> songs
-        = runTask(fetchPlaylistSongs(client, u"p1"_s, u"List"_s, 0, SortType::addTimeAsc));
+        = runTask(repository->fetchPlaylistSongs(client, u"p1"_s, u"List"_s, 0, SortType::addTimeAsc));
 
     EXPECT_EQ(idsOf(songs.items), QStringList { u"stored"_s });
     EXPECT_EQ(songs.items.first().removeId, u"0"_s);
     EXPECT_TRUE(logText().contains(u"songsInPlaylist error: "_s));
     // Nothing of the failed answer was written.
     EXPECT_EQ(storedEntries(listId).size(), 1);
-    EXPECT_FALSE(runTask(findSongById(playlistRowIdOf(client, u"s1"_s))));
+    EXPECT_FALSE(runTask(repository->findSongById(playlistRowIdOf(client, u"s1"_s))));
 }
 
 TEST_F(PlaylistRepository, PlaylistSongsKeepTheirLocalData)
@@ -274,7 +275,7 @@ TEST_F(PlaylistRepository, PlaylistSongsKeepTheirLocalData)
     local.id = stored.rowId;
     local.cachedFilePath = u"/cache/s1.mp3"_s;
     local.savedLyrics = u"[00:01]la"_s;
-    runTask(saveLocalSongInfo(local));
+    runTask(repository->saveLocalSongInfo(local));
     client.onListPlaylistSongs = [&](const QString&, int, int) {
         PagedList<Song> answer;
         Song song = entry(client, u"s1"_s, u"e1"_s);
@@ -284,11 +285,11 @@ TEST_F(PlaylistRepository, PlaylistSongsKeepTheirLocalData)
     };
 
     const PagedList<LibrarySong> songs
-        = runTask(fetchPlaylistSongs(client, u"p1"_s, u"List"_s, 0, SortType::addTimeAsc));
+        = runTask(repository->fetchPlaylistSongs(client, u"p1"_s, u"List"_s, 0, SortType::addTimeAsc));
 
     ASSERT_EQ(songs.items.size(), 1);
     // The song's folders came with it.
-    const std::optional<LibrarySong> written = runTask(findSongById(stored.rowId));
+    const std::optional<LibrarySong> written = runTask(repository->findSongById(stored.rowId));
     ASSERT_TRUE(written && written->folderId);
     const SqlRows folder
         = runTask(db->query(u"SELECT folder_name FROM folder WHERE _id = ?"_s, { *written->folderId }));
@@ -296,7 +297,7 @@ TEST_F(PlaylistRepository, PlaylistSongsKeepTheirLocalData)
     EXPECT_EQ(folder.first().text(u"folder_name"), u"Album"_s);
     ASSERT_TRUE(songs.items.first().localSongInfo);
     EXPECT_EQ(songs.items.first().localSongInfo->cachedFilePath, u"/cache/s1.mp3"_s);
-    const std::optional<LocalSongInfo> kept = runTask(findLocalSongInfo(stored.rowId));
+    const std::optional<LocalSongInfo> kept = runTask(repository->findLocalSongInfo(stored.rowId));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->savedLyrics, u"[00:01]la"_s);
 }
@@ -313,17 +314,17 @@ protected:
         storeSong(elsewhere, u"z"_s, u"Zulu"_s);
         storeEntries(client, listId, { u"b"_s, u"c"_s, u"a"_s });
         // An entry whose song is not stored in this library does not count.
-        runTask(
-            savePlaylistEntries({ { listId, u"List"_s, playlistRowIdOf(elsewhere, u"z"_s), u"Zulu"_s, 3, u"3"_s } }));
+        runTask(repository->savePlaylistEntries(
+            { { listId, u"List"_s, playlistRowIdOf(elsewhere, u"z"_s), u"Zulu"_s, 3, u"3"_s } }));
         LocalSongInfo local;
         local.id = playlistRowIdOf(client, u"c"_s);
         local.cachedFilePath = u"/cache/c.mp3"_s;
-        runTask(saveLocalSongInfo(local));
+        runTask(repository->saveLocalSongInfo(local));
     }
 
     PagedList<LibrarySong> query(SortType sort, int page = 1, int size = 0)
     {
-        return runTask(queryPlaylistSongs(page, client.section, client.server().id, size, listId, sort));
+        return runTask(repository->queryPlaylistSongs(page, client.section, client.server().id, size, listId, sort));
     }
 
     FakeLibraryClient client;
@@ -362,7 +363,7 @@ TEST_F(StoredPlaylistSongs, AFailingServerAnswersWithTheStoredPage)
         = [](const QString&, int, int) -> PagedList<Song> { throw FakeLibraryClient::serverDown(u"timeout"_s); };
 
     const PagedList<LibrarySong> page
-        = runTask(fetchPlaylistSongs(client, u"p1"_s, u"List"_s, 2, SortType::addTimeDesc, 1));
+        = runTask(repository->fetchPlaylistSongs(client, u"p1"_s, u"List"_s, 2, SortType::addTimeDesc, 1));
 
     EXPECT_EQ(idsOf(page.items), (QStringList { u"a"_s, u"c"_s }));
     EXPECT_EQ(page.total, 3);
@@ -377,30 +378,30 @@ TEST_F(PlaylistRepository, EntryQueries)
     for (int i = 0; i < 15; ++i)
         entries.append({ list, u"L"_s, u"song%1"_s.arg(i % 5), u"t"_s, i, QString::number(i) });
     entries.append({ other, u"O"_s, u"song1"_s, u"t"_s, 0, u"x"_s });
-    runTask(savePlaylistEntries(entries));
+    runTask(repository->savePlaylistEntries(entries));
 
     // By number, not by text ("10" < "8" as text).
-    EXPECT_EQ(removeIdsOf(runTask(findPlaylistEntriesInRange(list, 8, 12))),
+    EXPECT_EQ(removeIdsOf(runTask(repository->findPlaylistEntriesInRange(list, 8, 12))),
         (QStringList { u"8"_s, u"9"_s, u"10"_s, u"11"_s, u"12"_s }));
-    EXPECT_TRUE(runTask(findPlaylistEntriesInRange(list, 40, 50)).isEmpty());
+    EXPECT_TRUE(runTask(repository->findPlaylistEntriesInRange(list, 40, 50)).isEmpty());
     // In text order.
-    EXPECT_EQ(runTask(findPlaylistEntriesOfSongs(list, { u"song1"_s, u"song3"_s })),
+    EXPECT_EQ(runTask(repository->findPlaylistEntriesOfSongs(list, { u"song1"_s, u"song3"_s })),
         (QStringList { u"1"_s, u"11"_s, u"13"_s, u"3"_s, u"6"_s, u"8"_s }));
-    EXPECT_TRUE(runTask(findPlaylistEntriesOfSongs(list, {})).isEmpty());
+    EXPECT_TRUE(runTask(repository->findPlaylistEntriesOfSongs(list, {})).isEmpty());
 
     // Twice in one playlist and once in another: two playlists.
-    EXPECT_EQ(runTask(countPlaylistsContainingSong(u"song1"_s)), 2);
-    EXPECT_EQ(runTask(countPlaylistsContainingSong(u"nothing"_s)), 0);
-    EXPECT_TRUE(runTask(playlistContainsSong(other, u"song1"_s)));
-    EXPECT_FALSE(runTask(playlistContainsSong(other, u"song2"_s)));
+    EXPECT_EQ(runTask(repository->countPlaylistsContainingSong(u"song1"_s)), 2);
+    EXPECT_EQ(runTask(repository->countPlaylistsContainingSong(u"nothing"_s)), 0);
+    EXPECT_TRUE(runTask(repository->playlistContainsSong(other, u"song1"_s)));
+    EXPECT_FALSE(runTask(repository->playlistContainsSong(other, u"song2"_s)));
 
-    runTask(deletePlaylistEntriesOfSongs(list, { u"song0"_s, u"song1"_s }));
+    runTask(repository->deletePlaylistEntriesOfSongs(list, { u"song0"_s, u"song1"_s }));
     EXPECT_EQ(storedEntries(list).size(), 9);
-    EXPECT_TRUE(runTask(playlistContainsSong(other, u"song1"_s)));
-    runTask(deletePlaylistEntriesOfSongs(list, {}));
+    EXPECT_TRUE(runTask(repository->playlistContainsSong(other, u"song1"_s)));
+    runTask(repository->deletePlaylistEntriesOfSongs(list, {}));
     EXPECT_EQ(storedEntries(list).size(), 9);
 
-    runTask(deletePlaylistEntries(list));
+    runTask(repository->deletePlaylistEntries(list));
     EXPECT_TRUE(storedEntries(list).isEmpty());
     EXPECT_EQ(storedEntries(other).size(), 1);
 }
@@ -416,21 +417,22 @@ TEST_F(PlaylistRepository, EntryQueriesTakeIdListsLongerThanOneStatementHolds)
     QList<PlaylistSongRelation> entries;
     for (int i : { 0, 20000, 39999 })
         entries.append({ list, u"L"_s, ids.at(i), u"t"_s, i, QString::number(i) });
-    runTask(savePlaylistEntries(entries));
+    runTask(repository->savePlaylistEntries(entries));
 
-    EXPECT_EQ(runTask(findPlaylistEntriesOfSongs(list, ids)), (QStringList { u"0"_s, u"20000"_s, u"39999"_s }));
-    runTask(deletePlaylistEntriesOfSongs(list, ids));
+    EXPECT_EQ(
+        runTask(repository->findPlaylistEntriesOfSongs(list, ids)), (QStringList { u"0"_s, u"20000"_s, u"39999"_s }));
+    runTask(repository->deletePlaylistEntriesOfSongs(list, ids));
     EXPECT_TRUE(storedEntries(list).isEmpty());
 }
 
 TEST_F(PlaylistRepository, LocalPlaylistOrders)
 {
-    runTask(saveLocalPlaylistOrders({ { u"p1"_s, 2 }, { u"p2"_s, 0 } }));
-    runTask(saveLocalPlaylistOrders({ { u"p1"_s, 5 } }));
+    runTask(repository->saveLocalPlaylistOrders({ { u"p1"_s, 2 }, { u"p2"_s, 0 } }));
+    runTask(repository->saveLocalPlaylistOrders({ { u"p1"_s, 5 } }));
 
-    EXPECT_EQ(runTask(findLocalPlaylistOrder(u"p1"_s))->orderIndex, 5);
-    EXPECT_EQ(runTask(findLocalPlaylistOrder(u"p2"_s))->orderIndex, 0);
-    EXPECT_FALSE(runTask(findLocalPlaylistOrder(u"p3"_s)));
+    EXPECT_EQ(runTask(repository->findLocalPlaylistOrder(u"p1"_s))->orderIndex, 5);
+    EXPECT_EQ(runTask(repository->findLocalPlaylistOrder(u"p2"_s))->orderIndex, 0);
+    EXPECT_FALSE(runTask(repository->findLocalPlaylistOrder(u"p3"_s)));
 }
 
 struct ImportCase
@@ -454,14 +456,15 @@ TEST_P(ImportMatching, FindsTheSongsAnEntryMayStandFor)
                            const QStringList& artists, const QString& path) {
         LibrarySong song = librarySongFromSong(owner.song(id, title, path));
         song.artists = artists;
-        runTask(saveSongs({ song }));
+        runTask(repository->saveSongs({ song }));
     };
     store(client, u"ab"_s, u"Song"_s, { u"AB"_s }, u"/m/ab.mp3"_s);
     store(client, u"a_b"_s, u"Song"_s, { u"A"_s, u"B"_s }, u"/m/a_b.mp3"_s);
     store(client, u"under"_s, u"Song"_s, { u"AxB"_s }, u"/m/under.mp3"_s);
     store(other, u"nd1"_s, u"Other"_s, { u"C"_s }, u"/m/c.flac"_s);
 
-    QStringList found = idsOf(runTask(findSongsForImport(GetParam().path, GetParam().artist, GetParam().title)));
+    QStringList found
+        = idsOf(runTask(repository->findSongsForImport(GetParam().path, GetParam().artist, GetParam().title)));
     if (GetParam().found.size() > 1)
         std::sort(found.begin() + 1, found.end());
     EXPECT_EQ(found, GetParam().found);

@@ -1,5 +1,5 @@
 #include "library/repository/FakeLibraryClient.h"
-#include "library/repository/LibraryFileTest.h"
+#include "support/LibraryFileTest.h"
 
 #include "core/AppServices.h"
 #include "core/Log.h"
@@ -26,7 +26,7 @@ protected:
         std::optional<QString> path = std::nullopt)
     {
         LibrarySong song = librarySongFromSong(client.song(id, title, std::move(path)));
-        runTask(saveSongs({ song }));
+        runTask(repository->saveSongs({ song }));
         return song;
     }
 
@@ -74,7 +74,7 @@ TEST_P(SongRepositoryRule, AsksTheServerOnlyInDirectModeOrWhenForced)
     client.onListSongs = [&](const SongListQuery& query) { return pageOf(client, query, 1, true); };
 
     const PagedList<LibrarySong> page
-        = runTask(fetchSongs(client, 20, std::nullopt, 1, { SortType::addTimeDesc }, GetParam().force));
+        = runTask(repository->fetchSongs(client, 20, std::nullopt, 1, { SortType::addTimeDesc }, GetParam().force));
 
     EXPECT_EQ(client.songQueries.size(), GetParam().asksServer ? 1 : 0);
     ASSERT_EQ(page.items.size(), 1);
@@ -96,7 +96,7 @@ TEST_F(SongRepository, AFailingServerIsLoggedAndAnsweredFromTheDatabase)
     client.onListSongs
         = [](const SongListQuery&) -> PagedList<Song> { throw FakeLibraryClient::serverDown(u"line is dead"_s); };
 
-    const PagedList<LibrarySong> page = runTask(fetchSongs(client, 20));
+    const PagedList<LibrarySong> page = runTask(repository->fetchSongs(client, 20));
 
     ASSERT_EQ(page.items.size(), 1) << "the database answer is scoped to the client's library";
     EXPECT_EQ(page.items.first().id, u"stored"_s);
@@ -107,11 +107,13 @@ TEST_F(SongRepository, AFailingServerIsLoggedAndAnsweredFromTheDatabase)
 TEST_F(SongRepository, DatabaseErrorsReachTheCaller)
 {
     FakeLibraryClient client(MusicServerType::subsonic, u"srv"_s, false);
-    services.setLibraryDatabase(nullptr);
-    EXPECT_THROW(runTask(fetchSongs(client, 20)), DatabaseError);
+    LibraryRepository closed(nullptr, services.eventBus());
+    repository = &closed;
+    EXPECT_THROW(runTask(repository->fetchSongs(client, 20)), DatabaseError);
     client.server().directMode = true;
     client.onListSongs = [&](const SongListQuery& query) { return pageOf(client, query, 3, true); };
-    EXPECT_THROW(runTask(fetchSongs(client, 20)), DatabaseError) << "a failed write-back is not a server failure";
+    EXPECT_THROW(runTask(repository->fetchSongs(client, 20)), DatabaseError)
+        << "a failed write-back is not a server failure";
 }
 
 struct PagingCase
@@ -146,7 +148,7 @@ TEST_P(SongPaging, GathersEveryPageAndStops)
         return pageOf(client, asked, c.librarySize, c.withTotal, c.serverCap);
     };
 
-    const PagedList<LibrarySong> all = runTask(fetchSongs(client, 0));
+    const PagedList<LibrarySong> all = runTask(repository->fetchSongs(client, 0));
 
     EXPECT_EQ(client.songQueries.size(), c.expectedRequests);
     for (int i = 0; i < client.songQueries.size(); ++i) {
@@ -261,12 +263,12 @@ TEST_P(SongFilterParameters, BecomeTheParametersOfTheSongList)
         album.createdTime = QDateTime::fromSecsSinceEpoch(1700000000);
         return libraryAlbumFromAlbum(album, u"SYNC"_s);
     };
-    runTask(saveAlbumRows({ storedAlbum(u"other"_s, u"Elsewhere"_s), storedAlbum(u"srv"_s, u"First"_s) }));
+    runTask(repository->saveAlbumRows({ storedAlbum(u"other"_s, u"Elsewhere"_s), storedAlbum(u"srv"_s, u"First"_s) }));
     runTask(db->execute(u"INSERT INTO artist (_id, server_type, server_id, section_id, item_id, name, album_count, "
                         "index_type) VALUES ('art1', 'audioStation', 'srv', 'default', 'r1', 'Shore Band', 0, 'S')"_s));
     client.onListSongs = [&](const SongListQuery& query) { return pageOf(client, query, 0, true); };
 
-    runTask(fetchSongs(client, 20, QList<LibraryFilter> { GetParam().filter }));
+    runTask(repository->fetchSongs(client, 20, QList<LibraryFilter> { GetParam().filter }));
 
     ASSERT_EQ(client.songQueries.size(), 1);
     GetParam().check(client.songQueries.first());
@@ -323,7 +325,7 @@ TEST_F(SongRepository, TheLastFilterOfAParameterWins)
 {
     FakeLibraryClient client;
     client.onListSongs = [&](const SongListQuery& query) { return pageOf(client, query, 0, true); };
-    runTask(fetchSongs(
+    runTask(repository->fetchSongs(
         client, 20, QList<LibraryFilter> { LibraryFilter::keyword(u"a"_s), LibraryFilter::keyword(u"b"_s) }));
     EXPECT_EQ(client.songQueries.first().keyword, u"b"_s);
 }
@@ -333,20 +335,20 @@ TEST_F(SongRepository, AudioStationMixesRandomIntoOneLargeSortedPage)
     FakeLibraryClient client(MusicServerType::audioStation);
     client.onListSongs = [&](const SongListQuery& query) { return pageOf(client, query, 3, true); };
 
-    runTask(fetchSongs(client, 100, std::nullopt, 1, { SortType::random, SortType::nameAsc }));
+    runTask(repository->fetchSongs(client, 100, std::nullopt, 1, { SortType::random, SortType::nameAsc }));
     ASSERT_EQ(client.songQueries.size(), 1);
     EXPECT_EQ(client.songQueries[0].pageSize, 2000);
     EXPECT_FALSE(client.songQueries[0].random.value_or(false));
     EXPECT_EQ(client.songQueries[0].sorts, (QList<SortOption> { SortOption { Sort::title, false } }));
 
-    runTask(fetchSongs(client, 100, std::nullopt, 1, { SortType::random }));
+    runTask(repository->fetchSongs(client, 100, std::nullopt, 1, { SortType::random }));
     ASSERT_EQ(client.songQueries.size(), 2);
     EXPECT_EQ(client.songQueries[1].pageSize, 100);
     EXPECT_TRUE(client.songQueries[1].random.value_or(false));
 
     FakeLibraryClient subsonic(MusicServerType::subsonic, u"srv2"_s);
     subsonic.onListSongs = [&](const SongListQuery& query) { return pageOf(subsonic, query, 3, true); };
-    runTask(fetchSongs(subsonic, 100, std::nullopt, 1, { SortType::random, SortType::nameAsc }));
+    runTask(repository->fetchSongs(subsonic, 100, std::nullopt, 1, { SortType::random, SortType::nameAsc }));
     EXPECT_EQ(subsonic.songQueries[0].pageSize, 100);
     EXPECT_TRUE(subsonic.songQueries[0].random.value_or(false));
 }
@@ -360,7 +362,7 @@ TEST_F(SongRepository, ServerSongsAreWrittenBackWithTheirFolders)
         return page;
     };
 
-    const PagedList<LibrarySong> page = runTask(fetchSongs(client, 20));
+    const PagedList<LibrarySong> page = runTask(repository->fetchSongs(client, 20));
 
     EXPECT_EQ(page.total, 2);
     ASSERT_EQ(page.items.size(), 2);
@@ -385,7 +387,7 @@ TEST_F(SongRepository, ARefreshFromTheServerKeepsWhatOnlyThisDeviceKnows)
     local.recommendDate = u"2026-12-15"_s;
     local.lastPlayProgress = 90000;
     stored.localSongInfo = local;
-    runTask(saveSongs({ stored }));
+    runTask(repository->saveSongs({ stored }));
 
     // The server's copy carries neither a path nor a sync id nor local data.
     client.onListSongs = [&](const SongListQuery& query) {
@@ -393,11 +395,11 @@ TEST_F(SongRepository, ARefreshFromTheServerKeepsWhatOnlyThisDeviceKnows)
         page.items = { client.song(u"a"_s, u"New title"_s) };
         return page;
     };
-    runTask(fetchSongs(client, 20));
+    runTask(repository->fetchSongs(client, 20));
     client.onGetSong = [&](const QString& id) { return std::optional<Song>(client.song(id, u"Newest title"_s)); };
-    const std::optional<LibrarySong> detail = runTask(fetchSongDetail(client, u"a"_s));
+    const std::optional<LibrarySong> detail = runTask(repository->fetchSongDetail(client, u"a"_s));
 
-    const std::optional<LibrarySong> reread = runTask(findSongById(stored.rowId));
+    const std::optional<LibrarySong> reread = runTask(repository->findSongById(stored.rowId));
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->title, u"Newest title"_s);
     EXPECT_EQ(reread->folderId, u"srv_default_/music"_s);
@@ -411,7 +413,7 @@ TEST_F(SongRepository, ARefreshFromTheServerKeepsWhatOnlyThisDeviceKnows)
     EXPECT_EQ(detail->localSongInfo->cachedFilePath, u"/cache/a.flac"_s) << "the detail carries its local data";
 
     // A song read from a list carries no play progress; saving it keeps the stored one.
-    runTask(saveSongs({ *reread }));
+    runTask(repository->saveSongs({ *reread }));
     EXPECT_EQ(rows(u"SELECT last_play_progress FROM local_song"_s).first().integer(u"last_play_progress"), 90000);
 
     // The single-song write is the same upsert.
@@ -419,7 +421,7 @@ TEST_F(SongRepository, ARefreshFromTheServerKeepsWhatOnlyThisDeviceKnows)
     LocalSongInfo listed = *reread->localSongInfo;
     listed.lastPlayProgress.reset();
     fresh.localSongInfo = listed;
-    EXPECT_GT(runTask(saveSong(fresh)), 0);
+    EXPECT_GT(runTask(repository->saveSong(fresh)), 0);
     const SqlRows single = rows(u"SELECT title, folder_id, sync_id, last_play_progress FROM song "
                                 "JOIN local_song USING (_id)"_s);
     ASSERT_EQ(single.size(), 1);
@@ -433,9 +435,9 @@ TEST_F(SongRepository, ANewSyncIdAndFolderReplaceTheStoredOnes)
 {
     FakeLibraryClient client;
     LibrarySong first = librarySongFromSong(client.song(u"a"_s, {}, u"/old/a.mp3"_s), u"sync-1"_s);
-    runTask(saveSongsWithFolders({ first }));
+    runTask(repository->saveSongsWithFolders({ first }));
     LibrarySong moved = librarySongFromSong(client.song(u"a"_s, {}, u"/new/a.mp3"_s), u"sync-2"_s);
-    runTask(saveSongsWithFolders({ moved }));
+    runTask(repository->saveSongsWithFolders({ moved }));
     const SqlRows stored = rows(u"SELECT sync_id, folder_id FROM song"_s);
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].text(u"sync_id"), u"sync-2"_s);
@@ -450,7 +452,7 @@ TEST_F(SongRepository, FoldersAndSongsAreWrittenInOneTransaction)
     // table's unique index: nothing of the write may remain, folders included.
     LibrarySong clash = librarySongFromSong(client.song(u"a"_s, {}, u"/other/a.mp3"_s));
     clash.rowId = u"another-row-id"_s;
-    EXPECT_THROW(runTask(saveSongsWithFolders({ good, clash })), DatabaseError);
+    EXPECT_THROW(runTask(repository->saveSongsWithFolders({ good, clash })), DatabaseError);
     EXPECT_EQ(rows(u"SELECT COUNT(*) AS n FROM folder"_s).first().integer(u"n"), 0);
     EXPECT_EQ(rows(u"SELECT COUNT(*) AS n FROM song"_s).first().integer(u"n"), 0);
 }
@@ -467,7 +469,7 @@ TEST_F(SongRepository, QuerySongsPagesCountsAndOrders)
         u"INSERT INTO local_song (_id, cached_file_path) VALUES (?, ?)"_s, { local.id, *local.cachedFilePath }));
 
     const QList<LibraryFilter> scope = addLibraryScope(client, std::nullopt);
-    const PagedList<LibrarySong> second = runTask(querySongs(scope, 2, 2, { SortType::nameAsc }));
+    const PagedList<LibrarySong> second = runTask(repository->querySongs(scope, 2, 2, { SortType::nameAsc }));
     EXPECT_EQ(second.total, 5);
     EXPECT_EQ(second.page, 2);
     EXPECT_EQ(second.pageSize, 2);
@@ -479,26 +481,26 @@ TEST_F(SongRepository, QuerySongsPagesCountsAndOrders)
     ASSERT_TRUE(second.items[1].localSongInfo) << "a song without local data still gets an empty one";
     EXPECT_FALSE(second.items[1].localSongInfo->cachedFilePath);
 
-    const PagedList<LibrarySong> last = runTask(querySongs(scope, 2, 3, { SortType::nameAsc }));
+    const PagedList<LibrarySong> last = runTask(repository->querySongs(scope, 2, 3, { SortType::nameAsc }));
     ASSERT_EQ(last.items.size(), 2);
     EXPECT_EQ(last.items[1].title, u"Echo"_s);
     EXPECT_EQ(last.total, 5);
-    const PagedList<LibrarySong> beyond = runTask(querySongs(scope, 9, 3, { SortType::nameAsc }));
+    const PagedList<LibrarySong> beyond = runTask(repository->querySongs(scope, 9, 3, { SortType::nameAsc }));
     EXPECT_TRUE(beyond.items.isEmpty());
     EXPECT_EQ(beyond.total, 5);
 
-    const PagedList<LibrarySong> all = runTask(querySongs(scope, 1, 0, { SortType::idDesc }));
+    const PagedList<LibrarySong> all = runTask(repository->querySongs(scope, 1, 0, { SortType::idDesc }));
     EXPECT_EQ(all.items.size(), 5);
     EXPECT_EQ(all.total, 5);
     EXPECT_EQ(all.items.first().id, u"echo"_s) << "the row id order reads the song's own column";
 
-    const PagedList<LibrarySong> keyword = runTask(
-        querySongs(scope + QList<LibraryFilter> { LibraryFilter::keyword(u"ha"_s) }, 1, 1, { SortType::nameDesc }));
+    const PagedList<LibrarySong> keyword = runTask(repository->querySongs(
+        scope + QList<LibraryFilter> { LibraryFilter::keyword(u"ha"_s) }, 1, 1, { SortType::nameDesc }));
     EXPECT_EQ(keyword.total, 2);
     ASSERT_EQ(keyword.items.size(), 1);
     EXPECT_EQ(keyword.items.first().title, u"Charlie"_s);
 
-    EXPECT_EQ(runTask(querySongs(scope, 1, 10, { SortType::random })).items.size(), 5);
+    EXPECT_EQ(runTask(repository->querySongs(scope, 1, 10, { SortType::random })).items.size(), 5);
 }
 
 // The pages of one query come from the matches it read once; a write in
@@ -515,17 +517,19 @@ TEST_F(SongRepository, APageAfterAWriteSeesIt)
             result.append(song.title);
         return result;
     };
-    EXPECT_EQ(titles(runTask(querySongs(scope, 1, 2, { SortType::nameAsc }))), (QStringList { u"b"_s, u"d"_s }));
-    EXPECT_EQ(runTask(querySongs(scope, 2, 2, { SortType::nameAsc })).total, 3);
+    EXPECT_EQ(
+        titles(runTask(repository->querySongs(scope, 1, 2, { SortType::nameAsc }))), (QStringList { u"b"_s, u"d"_s }));
+    EXPECT_EQ(runTask(repository->querySongs(scope, 2, 2, { SortType::nameAsc })).total, 3);
 
     store(client, u"a"_s, u"a"_s);
-    const PagedList<LibrarySong> second = runTask(querySongs(scope, 2, 2, { SortType::nameAsc }));
+    const PagedList<LibrarySong> second = runTask(repository->querySongs(scope, 2, 2, { SortType::nameAsc }));
     EXPECT_EQ(second.total, 4);
     EXPECT_EQ(titles(second), (QStringList { u"d"_s, u"f"_s }));
 
     runTask(db->execute(u"DELETE FROM song WHERE title = 'd'"_s));
-    EXPECT_EQ(titles(runTask(querySongs(scope, 1, 2, { SortType::nameAsc }))), (QStringList { u"a"_s, u"b"_s }));
-    const PagedList<LibrarySong> afterDelete = runTask(querySongs(scope, 2, 2, { SortType::nameAsc }));
+    EXPECT_EQ(
+        titles(runTask(repository->querySongs(scope, 1, 2, { SortType::nameAsc }))), (QStringList { u"a"_s, u"b"_s }));
+    const PagedList<LibrarySong> afterDelete = runTask(repository->querySongs(scope, 2, 2, { SortType::nameAsc }));
     EXPECT_EQ(afterDelete.total, 3);
     EXPECT_EQ(titles(afterDelete), (QStringList { u"f"_s }));
 }
@@ -538,7 +542,7 @@ TEST_F(SongRepository, AShuffledListIsDrawnAnewOnEveryRead)
     const QList<LibraryFilter> scope = addLibraryScope(client, std::nullopt);
     const auto draw = [&] {
         QStringList ids;
-        for (const LibrarySong& song : runTask(querySongs(scope, 1, 30, { SortType::random })).items)
+        for (const LibrarySong& song : runTask(repository->querySongs(scope, 1, 30, { SortType::random })).items)
             ids.append(song.id);
         return ids;
     };
@@ -561,28 +565,28 @@ TEST_F(SongRepository, SongDetailFromTheServerAndFromTheDatabase)
         return client.song(id, u"Fresh"_s);
     };
 
-    EXPECT_FALSE(runTask(fetchSongDetail(client, u"gone"_s)));
+    EXPECT_FALSE(runTask(repository->fetchSongDetail(client, u"gone"_s)));
     EXPECT_TRUE(rows(u"SELECT 1 FROM song WHERE item_id = 'gone'"_s).isEmpty()) << "a song the server lost is deleted";
 
-    const std::optional<LibrarySong> fresh = runTask(fetchSongDetail(client, u"kept"_s));
+    const std::optional<LibrarySong> fresh = runTask(repository->fetchSongDetail(client, u"kept"_s));
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->title, u"Fresh"_s);
     ASSERT_TRUE(fresh->localSongInfo);
     EXPECT_EQ(fresh->localSongInfo->id, fresh->rowId);
 
     store(client, u"broken"_s, u"Offline copy"_s);
-    const std::optional<LibrarySong> fallback = runTask(fetchSongDetail(client, u"broken"_s));
+    const std::optional<LibrarySong> fallback = runTask(repository->fetchSongDetail(client, u"broken"_s));
     ASSERT_TRUE(fallback);
     EXPECT_EQ(fallback->title, u"Offline copy"_s);
     EXPECT_TRUE(logText().contains(u"songDetailExt error: timeout"_s));
 
     client.server().directMode = false;
     const int before = client.calls;
-    const std::optional<LibrarySong> stored = runTask(fetchSongDetail(client, u"kept"_s));
+    const std::optional<LibrarySong> stored = runTask(repository->fetchSongDetail(client, u"kept"_s));
     EXPECT_EQ(client.calls, before);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->title, u"Fresh"_s);
-    EXPECT_FALSE(runTask(fetchSongDetail(client, u"nothing"_s)));
+    EXPECT_FALSE(runTask(repository->fetchSongDetail(client, u"nothing"_s)));
 }
 
 TEST_F(SongRepository, RefreshWithoutAClientReturnsTheGivenSong)
@@ -590,7 +594,7 @@ TEST_F(SongRepository, RefreshWithoutAClientReturnsTheGivenSong)
     FakeLibraryClient client;
     LibrarySong song = store(client, u"a"_s, u"Given"_s);
     song.playCount = 42;
-    const LibrarySong same = runTask(refreshSongDetail(song));
+    const LibrarySong same = runTask(repository->refreshSongDetail(song));
     EXPECT_EQ(same.title, u"Given"_s);
     EXPECT_EQ(same.playCount, 42);
 }
@@ -600,10 +604,10 @@ TEST_F(SongRepository, FindSongByIdReadsTheRowWithItsLocalData)
     FakeLibraryClient client;
     const LibrarySong song = store(client, u"a"_s);
     runTask(db->execute(u"INSERT INTO local_song (_id, saved_lyrics) VALUES (?, 'words')"_s, { song.rowId }));
-    const std::optional<LibrarySong> found = runTask(findSongById(song.rowId));
+    const std::optional<LibrarySong> found = runTask(repository->findSongById(song.rowId));
     ASSERT_TRUE(found && found->localSongInfo);
     EXPECT_EQ(found->localSongInfo->savedLyrics, u"words"_s);
-    EXPECT_FALSE(runTask(findSongById(u"subsonic_srv_default_none"_s)));
+    EXPECT_FALSE(runTask(repository->findSongById(u"subsonic_srv_default_none"_s)));
 }
 
 } // namespace

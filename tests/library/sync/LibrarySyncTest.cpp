@@ -88,7 +88,7 @@ TEST_P(SyncDecision, SyncsOnlyWhenForcedEmptyOrBehindWithIncrementalOn)
     library.songIds = FakeServerLibrary::ids(u"s"_s, 0, 30);
     storeSongs(library.songIds.mid(0, c.localSongs));
     if (c.unfinished)
-        runTask(setSyncUnfinished(u"default"_s, u"srv"_s, true));
+        runTask(repository->setSyncUnfinished(u"default"_s, u"srv"_s, true));
     serverCount = c.serverCount;
     incrementalSync = c.incremental;
     runTask(sync->syncLibrary(nullptr, c.force));
@@ -239,7 +239,7 @@ TEST_P(InterruptedSync, IsCompletedByTheNextUnforcedOneAfterARestart)
 
     // The program starts again; meanwhile the server got new songs. The next
     // sync fills the gap and adds them, whatever the counts say.
-    sync = std::make_unique<LibrarySyncService>(context());
+    sync = std::make_unique<LibrarySyncService>(context(), *repository);
     library.songIds += FakeServerLibrary::ids(u"t"_s, 0, 50);
     serverCount = c.storedAfterCancel;
     client->onListSongs = [this](const SongListQuery& query) { return library.songPage(*client, query); };
@@ -471,7 +471,7 @@ TEST_P(BrokenPaging, NeverDropsStoredRows)
     EXPECT_EQ(count(u"SELECT count(*) n FROM artist WHERE item_id = 'old-artist'"_s), 1);
     EXPECT_FALSE(sync->isRunning());
     // Left unfinished: the next synchronisation reads everything again.
-    EXPECT_TRUE(runTask(isSyncUnfinished(u"default"_s, u"srv"_s)));
+    EXPECT_TRUE(runTask(repository->isSyncUnfinished(u"default"_s, u"srv"_s)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, BrokenPaging,

@@ -2,13 +2,14 @@
 
 #include "core/AppServices.h"
 #include "core/Log.h"
-#include "library/LibraryRecommendations.h"
 #include "library/LibrarySchema.h"
 #include "library/LibrarySearch.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/AlbumRepository.h"
 #include "library/repository/ArtistRepository.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/repository/SongRepository.h"
+#include "support/LibraryFileTest.h"
 #include "support/TestTask.h"
 
 #include <QTemporaryDir>
@@ -18,18 +19,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class LibraryQueries : public testing::Test
+class LibraryQueries : public LibraryFileTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        initLogging(false);
-        db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
-        ASSERT_NE(db, nullptr);
-        services.setLibraryDatabase(db);
-    }
-
     // `count` songs of the client's library, `seconds` long each.
     QStringList storeSongs(const FakeLibraryClient& client, const QString& prefix, int count, int seconds = 200)
     {
@@ -42,7 +34,7 @@ protected:
             songs.append(librarySongFromSong(song));
             ids.append(songs.last().rowId);
         }
-        runTask(saveSongs(songs));
+        runTask(repository->saveSongs(songs));
         return ids;
     }
 
@@ -63,10 +55,6 @@ protected:
             ids.append(song.rowId);
         return ids;
     }
-
-    QTemporaryDir dir;
-    AppServices services;
-    std::shared_ptr<LibraryDatabase> db;
 };
 
 // ---- Daily recommendations ---------------------------------------------------
@@ -78,7 +66,7 @@ TEST_F(LibraryQueries, DailySetIsDrawnOnceAndKeptForTheSameId)
     const QString day = u"2026-12-15 abc"_s;
 
     const PagedList<LibrarySong> first
-        = runTask(fetchDailyRecommendations(client, SortType::addTimeAsc, 420, 50, day));
+        = runTask(repository->fetchDailyRecommendations(client, SortType::addTimeAsc, 420, 50, day));
     ASSERT_EQ(first.items.size(), 50);
     EXPECT_EQ(first.total, 50);
     EXPECT_EQ(first.pageSize, 50);
@@ -89,11 +77,11 @@ TEST_F(LibraryQueries, DailySetIsDrawnOnceAndKeptForTheSameId)
         [](const LibrarySong& a, const LibrarySong& b) { return a.createTime < b.createTime; }));
 
     const PagedList<LibrarySong> again
-        = runTask(fetchDailyRecommendations(client, SortType::addTimeAsc, 420, 50, day));
+        = runTask(repository->fetchDailyRecommendations(client, SortType::addTimeAsc, 420, 50, day));
     EXPECT_EQ(idsOf(again.items), byTime);
 
     // A refresh draws again: the old marks are gone, a full new set is marked.
-    runTask(fetchDailyRecommendations(client, SortType::addTimeAsc, 420, 50, day, std::nullopt, true));
+    runTask(repository->fetchDailyRecommendations(client, SortType::addTimeAsc, 420, 50, day, std::nullopt, true));
     EXPECT_EQ(marked(day).size(), 50);
 }
 
@@ -105,7 +93,7 @@ TEST_F(LibraryQueries, DrawSkipsLongSongsAndRecommendsNothingWhenTheSetCannotBeF
     const QString day = u"2026-12-15 xyz"_s;
 
     const PagedList<LibrarySong> result
-        = runTask(fetchDailyRecommendations(client, SortType::addTimeAsc, 7 * 60, 50, day));
+        = runTask(repository->fetchDailyRecommendations(client, SortType::addTimeAsc, 7 * 60, 50, day));
     EXPECT_TRUE(result.items.isEmpty());
     EXPECT_EQ(result.total, 0);
     // Every song under the limit was drawn, no long one.
@@ -129,7 +117,7 @@ TEST_F(LibraryQueries, DrawKeepsOtherLibrariesMarksAndLocalDataAndFiltersOnlyThe
 
     const QList<LibraryFilter> favourites { LibraryFilter::favorite() };
     const PagedList<LibrarySong> result
-        = runTask(fetchDailyRecommendations(client, SortType::addTimeAsc, 420, 4, day, favourites, true));
+        = runTask(repository->fetchDailyRecommendations(client, SortType::addTimeAsc, 420, 4, day, favourites, true));
 
     EXPECT_EQ(idsOf(result.items), QStringList { ids.at(1) });
     EXPECT_EQ(result.total, 1);
@@ -177,9 +165,9 @@ TEST_F(LibraryQueries, DatabaseSearchMatchesAnyCaseAndOrdersByRelevance)
         songs.append(librarySongFromSong(song));
     }
     songs.append(librarySongFromSong(otherServer.song(u"e1"_s, u"abc again"_s)));
-    runTask(saveSongs(songs));
+    runTask(repository->saveSongs(songs));
 
-    const SearchResult result = runTask(searchLibrary(client, u"abc"_s));
+    const SearchResult result = runTask(repository->searchLibrary(client, u"abc"_s));
     QStringList titles;
     for (const LibrarySong& song : result.songs)
         titles.append(song.title);
@@ -189,7 +177,7 @@ TEST_F(LibraryQueries, DatabaseSearchMatchesAnyCaseAndOrdersByRelevance)
     EXPECT_EQ(titles.last(), u"ABC"_s);
 
     // A quote is a plain character of the keyword.
-    const SearchResult quoted = runTask(searchLibrary(client, u"it's"_s));
+    const SearchResult quoted = runTask(repository->searchLibrary(client, u"it's"_s));
     ASSERT_EQ(quoted.songs.size(), 1);
     EXPECT_EQ(quoted.songs.first().title, u"it's abc"_s);
 }
@@ -212,12 +200,12 @@ TEST_F(LibraryQueries, DirectSearchIsStoredAndFoundAgainOffline)
         found.artists.append(artist);
         return found;
     };
-    const SearchResult online = runTask(searchLibrary(client, u"Moon"_s));
+    const SearchResult online = runTask(repository->searchLibrary(client, u"Moon"_s));
     EXPECT_EQ(online.songs.size(), 1);
     EXPECT_EQ(online.songs.first().folderId, u"srv_default_/m/a"_s);
 
     client.server().directMode = false;
-    const SearchResult offline = runTask(searchLibrary(client, u"Moon"_s));
+    const SearchResult offline = runTask(repository->searchLibrary(client, u"Moon"_s));
     ASSERT_EQ(offline.songs.size(), 1);
     EXPECT_EQ(offline.songs.first().title, u"Blue Moon"_s);
     ASSERT_EQ(offline.albums.size(), 1);
@@ -229,7 +217,7 @@ TEST_F(LibraryQueries, DirectSearchIsStoredAndFoundAgainOffline)
     client.onSearchAll = [](const QString&, const SearchOptions&) -> ServerSearchResult {
         throw FakeLibraryClient::serverDown();
     };
-    const SearchResult fallback = runTask(searchLibrary(client, u"Moon"_s));
+    const SearchResult fallback = runTask(repository->searchLibrary(client, u"Moon"_s));
     EXPECT_EQ(fallback.songs.size(), 1);
     EXPECT_TRUE(runTask(readLatestLog()).value_or(QString()).contains(u"search error: "));
 }
@@ -245,10 +233,10 @@ TEST_F(LibraryQueries, AudioStationArtistSearchStaysInItsLibrary)
         artist.name = u"moon "_s + c->server().id;
         artists.append(libraryArtistFromArtist(artist));
     }
-    runTask(saveArtistRows(artists));
+    runTask(repository->saveArtistRows(artists));
 
-    EXPECT_EQ(runTask(searchLibrary(station, u"moon"_s)).artists.size(), 1);
-    EXPECT_EQ(runTask(searchLibrary(elsewhere, u"moon"_s)).artists.size(), 2);
+    EXPECT_EQ(runTask(repository->searchLibrary(station, u"moon"_s)).artists.size(), 1);
+    EXPECT_EQ(runTask(repository->searchLibrary(elsewhere, u"moon"_s)).artists.size(), 2);
 }
 
 } // namespace

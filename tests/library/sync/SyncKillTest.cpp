@@ -76,7 +76,11 @@ TEST_F(SyncTest, KilledMidWriteLeavesASoundFileThatTheNextSyncCompletes)
     // The interrupted batch left nothing half-written behind.
     EXPECT_EQ(runTask(reopened->query(u"SELECT count(*) n FROM song"_s)).first().integer(u"n"), 0);
 
+    // The synchronisation goes with the repository it was handed.
+    sync.reset();
     services.setLibraryDatabase(reopened);
+    repository = services.libraryRepository();
+    sync = std::make_unique<LibrarySyncService>(context(), *repository);
     db = reopened;
     library.songIds = FakeServerLibrary::ids(u"s"_s, 0, 3000);
     runTask(sync->syncLibrary(nullptr, true));

@@ -8,6 +8,7 @@
 #include "core/Texts.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/repository/SongRepository.h"
 #include "library/sync/LibrarySyncService.h"
 #include "support/TestLog.h"
@@ -121,6 +122,7 @@ public:
         db = runTask(openLibraryDatabaseAt(file, std::nullopt));
         ASSERT_NE(db, nullptr);
         services.setLibraryDatabase(db);
+        repository = services.libraryRepository();
         client = std::make_shared<FakeLibraryClient>(MusicServerType::navidrome, u"srv"_s, false);
         client->server().setClient(client);
         server = std::shared_ptr<ServerConfig>(client, &client->server());
@@ -132,7 +134,7 @@ public:
         client->onListPlaylists = [](int) { return PagedList<Playlist> {}; };
         events = services.eventBus().on<BackgroundTaskEvent>(
             [this](const BackgroundTaskEvent& event) { taskEvents.append(event); });
-        sync = std::make_unique<LibrarySyncService>(context());
+        sync = std::make_unique<LibrarySyncService>(context(), *repository);
         logMark.emplace();
     }
 
@@ -198,7 +200,7 @@ public:
         QList<Song> songs;
         for (const QString& id : ids)
             songs.append(client->song(id, u"Song "_s + id, FakeServerLibrary::songPath(id)));
-        runTask(saveSongsWithFolders(librarySongsFromSongs(songs, syncId)));
+        runTask(repository->saveSongsWithFolders(librarySongsFromSongs(songs, syncId)));
     }
 
     // An album row of an earlier synchronisation.
@@ -231,6 +233,7 @@ public:
 
     QTemporaryDir dir;
     AppServices services;
+    LibraryRepository* repository = nullptr;
     std::shared_ptr<LibraryDatabase> db;
     std::shared_ptr<FakeLibraryClient> client;
     std::shared_ptr<ServerConfig> server;

@@ -6,6 +6,7 @@
 #include "model/EntityReaders.h"
 #include "model/SongReaders.h"
 #include "model/XmlElement.h"
+#include "support/SupysonicPeer.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -26,21 +27,14 @@ namespace {
 const QSet<QString> generatedTitles { u"Morning Tide"_s, u"Salt Wind"_s, u"Low Water"_s, u"Gull Song"_s, u"Lantern"_s,
     u"Ember"_s, u"Updraft"_s };
 
-QString stateDir()
-{
-    const QString fromEnvironment = qEnvironmentVariable("TOLVANE_SUPYSONIC_STATE");
-    return fromEnvironment.isEmpty() ? QStringLiteral(TOLVANE_SUPYSONIC_STATE_DIR) : fromEnvironment;
-}
-
 class SubsonicAnswers : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        QFile file(stateDir() + u"/port"_s);
-        port = file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed().toInt() : 0;
+        port = supysonicPeerPort();
         // CTest starts the peer; run by hand, start tests/scripts/supysonic/start.sh <folder> first.
-        ASSERT_GT(port, 0) << "no Subsonic peer running (state folder " << stateDir().toStdString() << ")";
+        ASSERT_GT(port, 0) << "no Subsonic peer running (state folder " << supysonicStateDir().toStdString() << ")";
         network.setProxy(QNetworkProxy::NoProxy);
     }
 

@@ -13,19 +13,6 @@ add_test(NAME supysonic_peer_stop
 set_tests_properties(supysonic_peer_stop PROPERTIES
     FIXTURES_CLEANUP supysonic LABELS slow TIMEOUT 30)
 
-tolvane_test_program(servers/subsonic/live NAME servers_subsonic_live_tests)
-if(TARGET servers_subsonic_live_tests)
-    # The tests read the peer's port from this folder (TOLVANE_SUPYSONIC_STATE overrides it).
-    target_compile_definitions(servers_subsonic_live_tests PRIVATE
-        TOLVANE_SUPYSONIC_STATE_DIR="${supysonic_state}")
-    # gtest_discover_tests flattens list-valued PROPERTIES (two labels become a
-    # label and a stray property), so the labels and the fixture are set on the
-    # discovered tests afterwards, from a file CTest reads after the test list.
-    set(live_properties ${CMAKE_CURRENT_BINARY_DIR}/servers_subsonic_live_tests_properties.cmake)
-    file(WRITE ${live_properties}
-        "if(servers_subsonic_live_tests_TESTS)\n"
-        "  set_tests_properties(\${servers_subsonic_live_tests_TESTS} PROPERTIES\n"
-        "    LABELS \"servers_subsonic_live_tests;slow\" FIXTURES_REQUIRED supysonic)\n"
-        "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${live_properties})
-endif()
+# The tests read the peer's port from its state folder (TOLVANE_SUPYSONIC_STATE overrides it).
+tolvane_test_program(servers/subsonic/live NAME servers_subsonic_live_tests LABELS slow
+    PROPERTIES "FIXTURES_REQUIRED;supysonic")

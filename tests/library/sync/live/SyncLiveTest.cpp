@@ -2,6 +2,7 @@
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/sync/LibrarySyncService.h"
 #include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
@@ -99,6 +100,7 @@ protected:
         db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
         ASSERT_NE(db, nullptr);
         services.setLibraryDatabase(db);
+        repository = services.libraryRepository();
         registry.clientName = u"Tolvane"_s;
         record = std::make_shared<ServerConfig>(MusicServerType::subsonic,
             QList<HostInfo> { HostInfo { u"http://127.0.0.1:"_s + port + u'/', true } },
@@ -119,7 +121,7 @@ protected:
         context.canListAllSongs
             = [searchAllSongs](const MusicServerClient& c) { return searchAllSongs || usesTokenAuth(c); };
         context.newSyncId = [] { return randomSyncId(); };
-        sync = std::make_unique<LibrarySyncService>(std::move(context));
+        sync = std::make_unique<LibrarySyncService>(std::move(context), *repository);
     }
 
     void TearDown() override
@@ -190,6 +192,7 @@ protected:
     QString state;
     bool started = false;
     AppServices services;
+    LibraryRepository* repository = nullptr;
     std::shared_ptr<LibraryDatabase> db;
     MusicServerSettings registry;
     std::shared_ptr<ServerConfig> record;

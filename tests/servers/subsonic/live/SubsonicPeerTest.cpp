@@ -8,6 +8,7 @@
 #include "model/Genre.h"
 #include "model/Playlist.h"
 #include "model/Song.h"
+#include "support/SupysonicPeer.h"
 #include "support/TestTask.h"
 
 #include <QFile>
@@ -17,32 +18,15 @@
 
 namespace {
 
-QString stateDir()
-{
-    const QString fromEnvironment = qEnvironmentVariable("TOLVANE_SUPYSONIC_STATE");
-    return fromEnvironment.isEmpty() ? QStringLiteral(TOLVANE_SUPYSONIC_STATE_DIR) : fromEnvironment;
-}
-
-std::optional<QUrl> peerUrl()
-{
-    QFile file(stateDir() + u"/port"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const int port = QString::fromLatin1(file.readAll()).trimmed().toInt();
-    if (port <= 0)
-        return std::nullopt;
-    return QUrl(u"http://127.0.0.1:%1"_s.arg(port));
-}
-
 class SubsonicPeer : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        url = peerUrl();
+        url = supysonicPeerUrl();
         // CTest starts the peer for these tests; run by hand, start it with
         // tests/scripts/supysonic/start.sh <state folder> first.
-        ASSERT_TRUE(url) << "no Subsonic peer running (state folder " << stateDir().toStdString() << ")";
+        ASSERT_TRUE(url) << "no Subsonic peer running (state folder " << supysonicStateDir().toStdString() << ")";
         harness = std::make_unique<SubsonicHarness>(*url, u"alice"_s, u"s3cr3t!"_s);
         ASSERT_TRUE(runTask(client().ensureConnected()));
     }

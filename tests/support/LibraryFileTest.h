@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
+#include "library/repository/LibraryRepository.h"
 #include "support/TestLog.h"
 #include "support/TestTask.h"
 
@@ -13,7 +14,8 @@
 #include <memory>
 #include <optional>
 
-// A real library file in a temporary folder behind the process-wide services.
+// A real library file in a temporary folder, and the repository the services
+// build on it.
 class LibraryFileTest : public testing::Test
 {
 protected:
@@ -24,6 +26,7 @@ protected:
         db = runTask(openLibraryDatabaseAt(dir.filePath(QStringLiteral("tolvane.db")), std::nullopt));
         ASSERT_NE(db, nullptr);
         services.setLibraryDatabase(db);
+        repository = services.libraryRepository();
         logMark.emplace();
     }
 
@@ -34,5 +37,6 @@ protected:
     QTemporaryDir dir;
     AppServices services;
     std::shared_ptr<LibraryDatabase> db;
+    LibraryRepository* repository = nullptr;
     std::optional<LogMark> logMark;
 };
