@@ -147,7 +147,8 @@ SheetFrame {
                     spacing: 8
 
                     Repeater {
-                        model: sheetModel.entries
+                        // Read again whenever the frame rebuilds (the current song changed).
+                        model: Shell.frame.revision >= 0 ? sheetModel.entries : []
                         delegate: SongActionButton {
                             required property var modelData
                             objectName: "songAction_" + modelData.key

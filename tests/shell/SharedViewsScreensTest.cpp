@@ -11,6 +11,7 @@
 #include <QCoro/QCoroQml>
 #include <QDir>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -181,7 +182,17 @@ TEST_F(ViewScreens, UrlViewerShowsTheCodeAndThePill)
             EXPECT_FALSE(text->property("truncated").toBool()) << "the address is cut";
             EXPECT_EQ(view.find(u"pageTitle"_s)->property("text").toString(),
                 language == AppLanguage::chinese ? u"URL 查看器"_s : u"URL Viewer"_s);
-            view.window->grabWindow().save(artifactsDir() + u"/url-viewer-"_s + variant + u".png"_s);
+            const QImage picture = view.window->grabWindow();
+            picture.save(artifactsDir() + u"/url-viewer-"_s + variant + u".png"_s);
+            // The code on screen reads back as the address.
+            const QString cardFile = artifactsDir() + u"/url-viewer-code-"_s + variant + u".png"_s;
+            const qreal ratio = view.window->devicePixelRatio();
+            const QRectF card = view.box(view.find(u"qrCard"_s));
+            picture.copy(QRectF(card.topLeft() * ratio, card.size() * ratio).toRect()).save(cardFile);
+            QProcess zbar;
+            zbar.start(u"zbarimg"_s, { u"--quiet"_s, u"--raw"_s, u"-Sbinary"_s, cardFile });
+            ASSERT_TRUE(zbar.waitForFinished(20000));
+            EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), address) << variant.toStdString();
 
             // A tap copies the address and says so.
             QTest::mouseClick(view.window, Qt::LeftButton, {}, pillBox.center().toPoint());

@@ -220,6 +220,9 @@ TEST(SongActionSheet, RatingThatEndsAfterTheSheetWentTouchesNothing)
     auto sheet = std::make_unique<SongActionSheetModel>(&actions, sheetSong(), false);
     sheet->rate(3);
     sheet.reset();
+    // What the gone sheet listened to no longer reaches it.
+    actions.bus.fire(SongUpdatedEvent { std::make_shared<LibrarySong>(sheetSong()), std::nullopt, nullptr, nullptr });
+    actions.bus.fire(SleepTimerChangedEvent {});
     settle(120ms);
     EXPECT_EQ(actions.calls, QStringList { u"saveRating s1 3"_s });
 }
