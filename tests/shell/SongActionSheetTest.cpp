@@ -3,6 +3,7 @@
 #include "core/Events.h"
 #include "core/PageInfo.h"
 #include "core/Texts.h"
+#include "playback/PlayerGlobals.h"
 #include "shell/RouteTable.h"
 #include "shell/SongActionSheetModel.h"
 #include "support/TestTask.h"
@@ -335,4 +336,31 @@ TEST(SongActionSheet, PanelsAndLinksCallWhatTheyName)
         }
     }
     setCurrentLanguage(AppLanguage::english);
+}
+
+TEST(SongActionSheet, PlayNextOnTheRealQueueLandsRightAfterTheCurrentSong)
+{
+    EventBus bus;
+    PlayerGlobals player(bus);
+    const LibrarySong song = sheetSong();
+    QList<AudioInfo> songs { queueEntry(u"a"_s), queueEntry(song.rowId), queueEntry(u"b"_s), queueEntry(u"c"_s) };
+    player.queueController().setQueue(PlayQueue(songs, 2, { 0, 1, 2, 3 }, u"q"_s, PlayMode::all));
+    ServiceSongActions::Sources sources;
+    sources.player = [&player] { return &player; };
+    ServiceSongActions actions(bus, nullptr, nullptr, nullptr, nullptr, std::move(sources));
+    EXPECT_EQ(actions.currentEntryId(), std::optional<QString>(u"b"_s));
+
+    SongActionSheetModel sheet(&actions, song, false);
+    sheet.trigger(u"playNext"_s);
+    settle();
+    QStringList order;
+    for (const AudioInfo& entry : player.queueController().currentQueueSongs())
+        order.append(entry.id);
+    EXPECT_EQ(order, (QStringList { u"a"_s, u"b"_s, song.rowId, u"c"_s }));
+    EXPECT_EQ(player.queueController().queue()->currentIndex, std::optional<int>(1));
+    EXPECT_EQ(actions.currentEntryId(), std::optional<QString>(u"b"_s));
+
+    // Once it plays, its own entry is disabled.
+    player.queueController().queue()->currentIndex = 2;
+    EXPECT_FALSE(sheet.entries().first().toMap().value(u"enabled"_s).toBool());
 }
