@@ -114,18 +114,6 @@ std::optional<int> optionalInt(const RouteQuery& query, const QString& key)
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
-std::optional<QColor> colorFrom(const RouteQuery& query, const QString& key)
-{
-    const QString value = query.value(key);
-    if (value.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong number = value.toLongLong(&ok, 10);
-    if (!ok)
-        return std::nullopt;
-    return QColor::fromRgba(static_cast<QRgb>(static_cast<quint32>(number)));
-}
-
 QVariant optionalVariant(const auto& value)
 {
     return value ? QVariant::fromValue(*value) : QVariant();
@@ -322,12 +310,7 @@ QList<std::pair<QString, QString>> artistToQuery(const LibraryArtist& artist)
 
 ArtistColors artistColorsFromQuery(const RouteQuery& query)
 {
-    return {
-        query.value(u"isDark"_s) == u"true"_s,
-        colorFrom(query, u"backgroundColor"_s),
-        colorFrom(query, u"titleColor"_s),
-        colorFrom(query, u"primaryColor"_s),
-    };
+    return coverColorSchemeFromQuery(query);
 }
 
 std::optional<QStringList> songIdsFromQuery(const RouteQuery& query)

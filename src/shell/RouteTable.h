@@ -2,6 +2,7 @@
 
 #include "core/PageInfo.h"
 #include "library/LibraryRows.h"
+#include "shell/CoverColorScheme.h"
 
 #include <QColor>
 #include <QList>
@@ -54,13 +55,7 @@ std::optional<ResolvedRoute> resolveLocation(const QString& location, bool tvMod
 std::optional<QString> pathForName(const QString& name, const QMap<QString, QString>& pathParameters);
 
 // The query readers of the routes.
-struct ArtistColors
-{
-    bool isDark = false;
-    std::optional<QColor> backgroundColor;
-    std::optional<QColor> titleColor;
-    std::optional<QColor> primaryColor;
-};
+using ArtistColors = CoverColorScheme;
 LibraryArtist artistFromQuery(const RouteQuery& query);
 QList<std::pair<QString, QString>> artistToQuery(const LibraryArtist& artist);
 ArtistColors artistColorsFromQuery(const RouteQuery& query);

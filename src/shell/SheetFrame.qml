@@ -14,8 +14,12 @@ Rectangle {
     property bool showHandle: false
     property bool roundAll: false
     default property alias body: bodyHolder.data
-    readonly property real screenWidth: Window.width > 0 ? Window.width : 1000
-    readonly property real screenHeight: Window.height > 0 ? Window.height : 600
+    // Inside the overlay panel the panel layer is the screen: the window less its menu bar.
+    readonly property Item hostLayer: parent && parent.objectName === "overlayPanelHolder" ? parent.parent : null
+    readonly property real screenWidth: hostLayer && hostLayer.width > 0 ? hostLayer.width
+        : Window.width > 0 ? Window.width : 1000
+    readonly property real screenHeight: hostLayer && hostLayer.height > 0 ? hostLayer.height
+        : Window.height > 0 ? Window.height : 600
     readonly property bool portrait: SheetLayout.isPortrait(screenWidth, screenHeight)
     readonly property real cornerRadius: 16
     readonly property real bodyHeight: bodyHolder.height

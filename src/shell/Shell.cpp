@@ -108,6 +108,11 @@ Shell::Shell(Parts parts, QObject* parent)
         *m_frame->serverPresence(), std::move(parts.sidebar), this);
     m_shortcuts = new ShortcutHandler(*m_router, parts.nowPlayingOpen, m_tvMode, this);
     m_menus = new MenuBarModel(std::move(parts.menus), m_toasts, this);
+    if (!parts.songActions.viewExists)
+        parts.songActions.viewExists = &Shell::pageExists;
+    m_songActions = new ServiceSongActions(*parts.bus, m_toasts, m_frame->overlayPanel(), m_router,
+        parts.nowPlayingOpen, std::move(parts.songActions), this);
+    m_configuredServers = new ConfiguredServersModel(std::move(parts.configuredServers), this);
 
     StartupCoordinator::Steps steps = std::move(parts.startup);
     AppFrame* frame = m_frame;
@@ -266,6 +271,17 @@ std::unique_ptr<Shell> Shell::forServices(AppServices& services, ThemeSelectionH
     };
     parts.defaultThemeType
         = [settings] { return !settings || settings->themeSettings.themeType == ThemeType::defaultTheme; };
+    parts.songActions.repository = [&services] { return services.libraryRepository(); };
+    parts.songActions.networkUsable = [&services] { return services.isNetworkUsable(); };
+    parts.songActions.currentServer = currentServer;
+    parts.configuredServers.servers = [settings]() -> QList<std::shared_ptr<ServerConfig>> {
+        return settings && settings->musicServerSettings ? settings->musicServerSettings->servers()
+                                                         : QList<std::shared_ptr<ServerConfig>> {};
+    };
+    parts.configuredServers.currentServerId = [currentServer] {
+        const auto server = currentServer();
+        return server ? server->id : QString();
+    };
     return std::make_unique<Shell>(std::move(parts));
 }
 

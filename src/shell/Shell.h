@@ -3,9 +3,11 @@
 #include "core/EventBus.h"
 #include "core/ThemeSelection.h"
 #include "shell/AppFrame.h"
+#include "shell/ConfiguredServersModel.h"
 #include "shell/MenuBarModel.h"
 #include "shell/ShortcutHandler.h"
 #include "shell/Sidebar.h"
+#include "shell/SongActions.h"
 #include "shell/StartupCoordinator.h"
 #include "shell/Router.h"
 #include "shell/Scheduler.h"
@@ -50,6 +52,8 @@ class Shell : public QObject
     Q_PROPERTY(SidebarModel* sidebar READ sidebar CONSTANT)
     Q_PROPERTY(ShortcutHandler* shortcuts READ shortcuts CONSTANT)
     Q_PROPERTY(MenuBarModel* menus READ menus CONSTANT)
+    Q_PROPERTY(SongActions* songActions READ songActions CONSTANT)
+    Q_PROPERTY(ConfiguredServersModel* configuredServers READ configuredServers CONSTANT)
 public:
     struct Parts
     {
@@ -71,6 +75,9 @@ public:
         std::function<bool()> defaultThemeType;
         // The Help menu's addresses by "faq", "website" and "feedback".
         QMap<QString, QString> helpAddresses;
+        // The library and playback side of the song action sheet.
+        ServiceSongActions::Sources songActions;
+        ConfiguredServersModel::Source configuredServers;
     };
 
     explicit Shell(Parts parts, QObject* parent = nullptr);
@@ -97,6 +104,8 @@ public:
     ShortcutHandler* shortcuts() const { return m_shortcuts; }
     MenuBarModel* menus() const { return m_menus; }
     StartupCoordinator* coordinator() const { return m_coordinator; }
+    SongActions* songActions() const { return m_songActions; }
+    ConfiguredServersModel* configuredServers() const { return m_configuredServers; }
 
     Q_INVOKABLE void openLink(const QString& url);
     // The text of the current language.
@@ -133,6 +142,8 @@ private:
     ShortcutHandler* m_shortcuts = nullptr;
     MenuBarModel* m_menus = nullptr;
     StartupCoordinator* m_coordinator = nullptr;
+    SongActions* m_songActions = nullptr;
+    ConfiguredServersModel* m_configuredServers = nullptr;
     std::function<void()> m_reconnect;
     std::function<std::optional<QString>()> m_customBackground;
     std::function<bool()> m_defaultThemeType;

@@ -253,9 +253,9 @@ TEST_F(Screens, FrameWithToastDialogAndSheet)
             QQuickItem* actionSheet = view.panelItem();
             ASSERT_NE(actionSheet, nullptr);
             const QRectF sheetBox = view.box(actionSheet);
-            // Landscape: a side panel 0.4 of the width, the full height, at the right edge.
+            // Landscape: a side panel 0.4 of the width, the panel layer's full height, at the right edge.
             EXPECT_NEAR(sheetBox.width(), 400, 0.5);
-            EXPECT_NEAR(sheetBox.height(), 600, 0.5);
+            EXPECT_NEAR(sheetBox.height(), view.box(view.find(u"overlayPanel"_s)).height(), 0.5);
             EXPECT_NEAR(sheetBox.right(), 1000, 0.5);
             const auto entries = view.findAll(u"actionEntry"_s);
             ASSERT_EQ(entries.size(), 3);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+class ServerConfig;
+
+// The configured music servers in their stored order, for the lists that show
+// one row per server. Read again on `reload`.
+class ConfiguredServersModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application shell")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role { IdRole = Qt::UserRole + 1, NicknameRole, KindRole, CurrentRole };
+
+    struct Source
+    {
+        std::function<QList<std::shared_ptr<ServerConfig>>()> servers;
+        std::function<QString()> currentServerId;
+    };
+
+    explicit ConfiguredServersModel(Source source, QObject* parent = nullptr);
+
+    int count() const { return static_cast<int>(m_rows.size()); }
+    Q_INVOKABLE void reload();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
+
+private:
+    struct Row
+    {
+        QString id;
+        QString nickname;
+        QString kind;
+    };
+    Source m_source;
+    QList<Row> m_rows;
+    QString m_currentId;
+};

@@ -1,0 +1,35 @@
+#include "shell/ViewerLayout.h"
+
+#include "core/Texts.h"
+#include "shell/Toasts.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+void copyTextToClipboard(const QString& text, Toasts* toasts)
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+    if (toasts)
+        toasts->showSuccessToast(pickText(u"Copy Success"_s, u"复制成功"_s));
+}
+
+double ViewerLayout::codeSide(double availableWidth, double availableHeight)
+{
+    return std::max(minCodeSide, std::min(availableWidth, availableHeight) * codeShare);
+}
+
+double ViewerLayout::scrollTarget(double position, double delta, double contentHeight, double viewHeight)
+{
+    const double end = std::max(0.0, contentHeight - viewHeight);
+    return std::clamp(position + delta, 0.0, end);
+}
+
+void ViewerLayout::copyText(const QString& text, Toasts* toasts)
+{
+    copyTextToClipboard(text, toasts);
+}
