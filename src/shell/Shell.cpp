@@ -108,6 +108,7 @@ Shell::Shell(Parts parts, QObject* parent)
         *m_frame->serverPresence(), std::move(parts.sidebar), this);
     m_shortcuts = new ShortcutHandler(*m_router, parts.nowPlayingOpen, m_tvMode, this);
     m_menus = new MenuBarModel(std::move(parts.menus), m_toasts, this);
+    m_dialogs = new DialogRoutes(this);
 
     StartupCoordinator::Steps steps = std::move(parts.startup);
     AppFrame* frame = m_frame;
@@ -124,6 +125,10 @@ Shell::Shell(Parts parts, QObject* parent)
         steps.resetHome = [frame] { frame->home()->reset(); };
     if (!steps.resetPlaylists)
         steps.resetPlaylists = [frame] { frame->playlists()->reset(); };
+    if (!steps.askAutoPlay) {
+        DialogRoutes* dialogs = m_dialogs;
+        steps.askAutoPlay = [dialogs] { return dialogs->askAutoPlay(); };
+    }
     if (!steps.goHome)
         steps.goHome = [router] { router->go(u"/"_s); };
     m_coordinator = new StartupCoordinator(*parts.bus, std::move(steps), this);

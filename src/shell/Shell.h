@@ -3,6 +3,7 @@
 #include "core/EventBus.h"
 #include "core/ThemeSelection.h"
 #include "shell/AppFrame.h"
+#include "shell/DialogRoutes.h"
 #include "shell/MenuBarModel.h"
 #include "shell/ShortcutHandler.h"
 #include "shell/Sidebar.h"
@@ -50,6 +51,7 @@ class Shell : public QObject
     Q_PROPERTY(SidebarModel* sidebar READ sidebar CONSTANT)
     Q_PROPERTY(ShortcutHandler* shortcuts READ shortcuts CONSTANT)
     Q_PROPERTY(MenuBarModel* menus READ menus CONSTANT)
+    Q_PROPERTY(DialogRoutes* dialogs READ dialogs CONSTANT)
 public:
     struct Parts
     {
@@ -96,6 +98,7 @@ public:
     SidebarModel* sidebar() const { return m_sidebar; }
     ShortcutHandler* shortcuts() const { return m_shortcuts; }
     MenuBarModel* menus() const { return m_menus; }
+    DialogRoutes* dialogs() const { return m_dialogs; }
     StartupCoordinator* coordinator() const { return m_coordinator; }
 
     Q_INVOKABLE void openLink(const QString& url);
@@ -132,6 +135,7 @@ private:
     SidebarModel* m_sidebar = nullptr;
     ShortcutHandler* m_shortcuts = nullptr;
     MenuBarModel* m_menus = nullptr;
+    DialogRoutes* m_dialogs = nullptr;
     StartupCoordinator* m_coordinator = nullptr;
     std::function<void()> m_reconnect;
     std::function<std::optional<QString>()> m_customBackground;
