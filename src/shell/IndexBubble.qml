@@ -16,6 +16,9 @@ Item {
         height: 56
         radius: 8
         color: "#B3000000"
+        // Keeps its shape on a dark page.
+        border.width: 1
+        border.color: "#40FFFFFF"
         Label {
             anchors.centerIn: parent
             text: bubble.letter
