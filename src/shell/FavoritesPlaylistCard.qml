@@ -32,6 +32,9 @@ ListView {
         width: ListView.view.width
         height: Math.max(64, column.implicitHeight + 16)
         onClicked: list.targets.choose(index)
+        background: Rectangle {
+            color: entry.down || entry.hovered || entry.visualFocus ? Qt.alpha(Shell.theme.onSurface, 0.08) : "transparent"
+        }
 
         contentItem: Row {
             spacing: 0

@@ -4,6 +4,7 @@
 
 #include "core/Texts.h"
 #include "covers/CoverViewModel.h"
+#include "shell/PlaylistTargetsModel.h"
 #include "shell/Shell.h"
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
@@ -492,6 +493,116 @@ TEST_F(SharedViewsQml, AViewOpenedAndClosedAHundredTimesLeavesNothingBehind)
     EXPECT_EQ(view.shell->dialogs()->depth(), 0) << "no countdown outlived its dialog";
     EXPECT_FALSE(view.shell->shortcuts()->textInputFocused());
     EXPECT_GT(covers.asked, 0);
+}
+
+const QByteArray cardsPage = R"(
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+
+ApplicationWindow {
+    id: page
+    property var targets: null
+    color: "#FF202124"
+
+    Row {
+        id: albums
+        x: 24
+        y: 24
+        spacing: 24
+        AlbumCard { objectName: "focusedCard"; itemId: "al0"; title: Texts.pick("Blue Hour", "蓝调时刻"); subtitle: "Nora Vale"; playMark: true; focus: true }
+        AlbumCard { objectName: "plainCard"; itemId: "al1"; title: Texts.pick("A very long album title", "一个很长很长的专辑名字"); subtitle: "The Long Names" }
+        AlbumCard { itemId: "none"; title: ""; cornerRadius: 60; contain: false }
+    }
+    Row {
+        x: 24
+        y: 260
+        spacing: 16
+        HoverCard { objectName: "bothCard"; glyph: "\u2665"; label: Texts.pick("Favorites", "我喜欢的"); idleColor: "#61000000" }
+        HoverCard { objectName: "labelCard"; label: Texts.pick("Play Queue", "播放队列"); selected: true; idleColor: "#3DFFFFFF" }
+        HoverCard { glyph: "\u2699"; iconSize: 18; compact: true }
+    }
+    Rectangle {
+        x: 520
+        y: 24
+        width: 320
+        height: 300
+        radius: 12
+        color: Shell.theme.surface
+        FavoritesPlaylistCard {
+            objectName: "targetsList"
+            anchors.fill: parent
+            targets: page.targets
+        }
+    }
+}
+)";
+
+// The cards of the remote-control screens and the add-to-playlist targets.
+TEST_F(Screens, AlbumAndHoverCardsAndPlaylistTargets)
+{
+    TestCovers covers;
+    for (const bool dark : { false, true }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+            ViewsWindow view(language, dark, { 900, 380 }, cardsPage);
+            ASSERT_NE(view.window, nullptr);
+            const QString variant = variantName(dark, language);
+            PlaylistTargetsModel::Sources sources;
+            sources.playlists = []() -> QCoro::Task<QList<LibraryPlaylist>> {
+                LibraryPlaylist mine(u"subsonic"_s, u"srv"_s, u"default"_s);
+                mine.id = u"p1"_s;
+                mine.name = pickText(u"Songs for a long drive through the night and the morning after"_s,
+                    u"一首长长的夜路歌单，从深夜一直开到第二天早上"_s);
+                mine.songCount = 12;
+                LibraryPlaylist empty = mine;
+                empty.id = u"p2"_s;
+                empty.name = u"Lo-fi"_s;
+                empty.songCount = 0;
+                co_return QList<LibraryPlaylist> { mine, empty };
+            };
+            sources.favoriteCount = []() -> QCoro::Task<int> { co_return 128; };
+            PlaylistTargetsModel targets({ u"s1"_s }, sources, nullptr);
+            view.window->setProperty("targets", QVariant::fromValue(&targets));
+            // A press on a HoverCard gives it the focus the remote would.
+            QQuickItem* labelCard = view.find(u"labelCard"_s);
+            ASSERT_NE(labelCard, nullptr);
+            labelCard->forceActiveFocus();
+            view.settle(50ms);
+            view.find(u"focusedCard"_s)->forceActiveFocus();
+            ASSERT_TRUE(waitUntil([&] { return view.findAll(u"targetRow"_s).size() == 3; }));
+            view.settle(500ms);
+
+            // Focused: the cover grows by 8 to the left, the top and the right.
+            const QRectF focusedCover
+                = view.box(view.find(u"focusedCard"_s)->findChild<QQuickItem*>(u"albumCardCover"_s));
+            const QRectF plainCover = view.box(view.find(u"plainCard"_s)->findChild<QQuickItem*>(u"albumCardCover"_s));
+            EXPECT_NEAR(focusedCover.width(), 136, 0.5);
+            EXPECT_NEAR(focusedCover.left(), 24 - 8, 0.5);
+            EXPECT_NEAR(focusedCover.top(), 24 - 8, 0.5);
+            EXPECT_NEAR(plainCover.width(), 120, 0.5);
+            EXPECT_FALSE(focusedCover.intersects(plainCover));
+            EXPECT_TRUE(view.find(u"playBadge"_s)->isVisible());
+
+            // 4 between glyph and label only when there are both.
+            const QQuickItem* both = view.find(u"bothCard"_s)->findChild<QQuickItem*>(u"hoverCardRow"_s);
+            const QQuickItem* labelOnly = labelCard->findChild<QQuickItem*>(u"hoverCardRow"_s);
+            ASSERT_TRUE(both && labelOnly);
+            EXPECT_DOUBLE_EQ(both->property("spacing").toDouble(), 4);
+            EXPECT_DOUBLE_EQ(labelOnly->property("spacing").toDouble(), 0);
+
+            const auto rows = view.findAll(u"targetRow"_s);
+            const QRectF listBox = view.box(view.find(u"targetsList"_s));
+            for (QQuickItem* row : rows)
+                EXPECT_TRUE(listBox.adjusted(-0.5, -0.5, 0.5, 0.5).contains(view.box(row))) << variant.toStdString();
+            QStringList counts;
+            for (QQuickItem* count : view.findAll(u"targetCount"_s))
+                counts.append(count->property("text").toString());
+            EXPECT_EQ(counts.first(), PlaylistTargetsModel::countText(128));
+            for (QQuickItem* name : view.findAll(u"targetName"_s))
+                EXPECT_LE(name->property("lineCount").toInt(), 2);
+            view.shoot(artifactsDir(), u"cards-"_s + variant);
+        }
+    }
 }
 
 } // namespace
