@@ -5,10 +5,65 @@
 #include "core/Log.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
+#include "library/LibraryFilters.h"
+#include "library/repository/LibraryRepository.h"
+#include "servers/MusicServerClient.h"
 
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QCoro::Task<QList<LibraryPlaylist>> storedPlaylists(
+    LibraryRepository* repository, std::shared_ptr<MusicServerClient> client)
+{
+    if (!client)
+        co_return QList<LibraryPlaylist> {};
+    co_return co_await repository->queryPlaylists(client->sectionId(), client->server().id);
+}
+
+QCoro::Task<int> favoriteSongCount(LibraryRepository* repository, std::shared_ptr<MusicServerClient> client)
+{
+    if (!client)
+        co_return 0;
+    QList<LibraryFilter> filters = addLibraryScope(*client, QList<LibraryFilter> { LibraryFilter::favorite() });
+    QList<SortType> sorts { SortType::addTimeDesc };
+    const MusicServerType kind = client->musicServerType();
+    const PagedList<LibrarySong> page
+        = co_await repository->querySongs(std::move(filters), 1, 1, std::move(sorts), kind);
+    co_return page.total.value_or(0);
+}
+
+QCoro::Task<std::optional<int>> serverSongCount(
+    LibraryRepository* repository, std::shared_ptr<MusicServerClient> client, LibraryPlaylist playlist)
+{
+    if (!client)
+        co_return std::nullopt;
+    const PagedList<LibrarySong> page
+        = co_await repository->fetchPlaylistSongs(*client, playlist.id, playlist.name, 1, SortType::addTimeAsc, 1);
+    if (!page.total)
+        co_return std::nullopt;
+    playlist.songCount = *page.total;
+    co_await repository->updatePlaylistRow(playlist);
+    co_return page.total;
+}
+
+} // namespace
+
+PlaylistTargetsModel::Sources PlaylistTargetsModel::librarySources(
+    LibraryRepository& repository, std::function<std::shared_ptr<MusicServerClient>()> currentClient)
+{
+    LibraryRepository* library = &repository;
+    auto client = [currentClient] { return currentClient ? currentClient() : nullptr; };
+    Sources sources;
+    sources.playlists = [library, client] { return storedPlaylists(library, client()); };
+    sources.favoriteCount = [library, client] { return favoriteSongCount(library, client()); };
+    sources.serverSongCount = [library, client](LibraryPlaylist playlist) {
+        return serverSongCount(library, client(), std::move(playlist));
+    };
+    return sources;
+}
 
 PlaylistTargetsModel::PlaylistTargetsModel(QStringList songIds, Sources sources, EventBus* bus, QObject* parent)
     : QAbstractListModel(parent)

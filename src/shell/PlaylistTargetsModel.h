@@ -12,6 +12,8 @@
 #include <optional>
 
 class EventBus;
+class LibraryRepository;
+class MusicServerClient;
 
 // The targets of the add-to-playlist sheet: "Favorites" with the number of
 // favourite songs, then every playlist of the current server that has no rules
@@ -41,6 +43,13 @@ public:
     };
 
     PlaylistTargetsModel(QStringList songIds, Sources sources, EventBus* bus, QObject* parent = nullptr);
+
+    // The loading steps over the library of the current client: its stored
+    // playlists, its favourite songs, and the server's count of a playlist that
+    // says 0, written back to its row. Without a client the list is Favorites
+    // with 0. The two adding operations stay the caller's.
+    static Sources librarySources(
+        LibraryRepository& repository, std::function<std::shared_ptr<MusicServerClient>()> currentClient);
 
     QStringList songIds() const { return m_songIds; }
     int favoriteCount() const { return m_favoriteCount; }

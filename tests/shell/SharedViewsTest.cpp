@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -654,6 +655,67 @@ TEST(PlaylistTargets, FavoritesThenPlainPlaylistsAndTheTapsCallTheirOperations)
     EXPECT_EQ(text(0, PlaylistTargetsModel::NameRole), u"我喜欢的"_s);
     EXPECT_EQ(text(0, PlaylistTargetsModel::CountTextRole), u"0 首歌曲"_s);
     setCurrentLanguage(AppLanguage::english);
+}
+
+// The same list over a real library file and a fake server.
+class PlaylistTargetsOnALibrary : public LibraryFileTest
+{
+};
+
+TEST_F(PlaylistTargetsOnALibrary, StoredPlaylistsFavouritesAndTheServerCountWrittenBack)
+{
+    auto client = std::make_shared<FakeLibraryClient>();
+    QList<LibrarySong> songs;
+    for (int i = 0; i < 5; ++i) {
+        LibrarySong song = librarySongFromSong(client->song(u"s%1"_s.arg(i)));
+        if (i < 3)
+            song.starred = QDateTime(QDate(2024, 1, 1), QTime(0, 0), QTimeZone::utc());
+        songs.append(song);
+    }
+    runTask(repository->saveSongs(songs));
+    auto stored = [&](const QString& id, int count, bool smart) {
+        Playlist p(u"subsonic"_s, client->server().id, client->section);
+        p.itemId = id;
+        p.name = u"List "_s + id;
+        p.songCount = count;
+        if (smart)
+            p.rules = u"{}"_s;
+        return libraryPlaylistFromPlaylist(p);
+    };
+    runTask(repository->savePlaylistRows(
+        { stored(u"p1"_s, 4, false), stored(u"smart"_s, 2, true), stored(u"p0"_s, 0, false) }));
+    client->onListPlaylistSongs = [&](const QString&, int page, int pageSize) {
+        PagedList<Song> answer;
+        answer.page = page;
+        answer.pageSize = pageSize;
+        answer.total = 17;
+        Song entry = client->song(u"s0"_s);
+        entry.removeId = u"0"_s;
+        answer.items = { entry };
+        return answer;
+    };
+
+    std::shared_ptr<MusicServerClient> current = client;
+    PlaylistTargetsModel model(
+        {}, PlaylistTargetsModel::librarySources(*repository, [&current] { return current; }), nullptr);
+    runTask(model.loadPlaylistCards());
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.favoriteCount(), 3);
+    for (int row = 1; row < 3; ++row) {
+        const bool empty = model.data(model.index(row), PlaylistTargetsModel::ItemIdRole).toString() == u"p0"_s;
+        EXPECT_EQ(model.data(model.index(row), PlaylistTargetsModel::CountRole).toInt(), empty ? 17 : 4) << row;
+    }
+    const QList<LibraryPlaylist> rows = runTask(repository->queryPlaylists(client->section, client->server().id));
+    for (const LibraryPlaylist& row : rows) {
+        if (row.id == u"p0"_s) {
+            EXPECT_EQ(row.songCount, 17) << "written back";
+        }
+    }
+
+    current.reset();
+    runTask(model.loadPlaylistCards());
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.favoriteCount(), 0);
 }
 
 // The custom background page leaves the saved background and its own image,
