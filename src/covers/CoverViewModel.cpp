@@ -9,12 +9,47 @@
 
 using namespace Qt::StringLiterals;
 
-CoverViewModel::CoverViewModel(QObject* parent)
-    : QObject(parent)
+namespace {
+
+CoverViewModel::Lookup& defaultLookup()
 {
-    if (AppServices* services = AppServices::current()) {
-        m_connections = services->eventBus().on<BackgroundTaskEvent>([this](const BackgroundTaskEvent& event) {
-            if (event.kind == BackgroundTaskType::connectServer && !event.running && !m_file)
+    static CoverViewModel::Lookup lookup;
+    return lookup;
+}
+
+EventBus* runningBus()
+{
+    AppServices* services = AppServices::current();
+    return services ? &services->eventBus() : nullptr;
+}
+
+} // namespace
+
+void CoverViewModel::setDefaultLookup(Lookup lookup)
+{
+    defaultLookup() = std::move(lookup);
+}
+
+CoverViewModel::CoverViewModel(QObject* parent)
+    : CoverViewModel(defaultLookup(), runningBus(), parent)
+{
+}
+
+CoverViewModel::CoverViewModel(Lookup lookup, EventBus* bus, QObject* parent)
+    : QObject(parent)
+    , m_lookup(std::move(lookup))
+{
+    if (!m_lookup)
+        m_lookup = [](CoverRequest request) { return fetchCover(std::move(request)); };
+    m_evaluate.setSingleShot(true);
+    m_evaluate.setInterval(0);
+    connect(&m_evaluate, &QTimer::timeout, this, &CoverViewModel::evaluate);
+    m_delay.setSingleShot(true);
+    m_delay.setInterval(firstLoadDelayMs);
+    connect(&m_delay, &QTimer::timeout, this, &CoverViewModel::load);
+    if (bus) {
+        m_connections = bus->on<BackgroundTaskEvent>([this](const BackgroundTaskEvent& event) {
+            if (event.kind == BackgroundTaskType::connectServer && !event.running && !m_file && hasSource())
                 load();
         });
     }
@@ -23,6 +58,37 @@ CoverViewModel::CoverViewModel(QObject* parent)
 void CoverViewModel::changeRequest()
 {
     emit requestChanged();
+    m_evaluate.start();
+}
+
+bool CoverViewModel::hasSource() const
+{
+    return !m_request.id.isEmpty() || m_request.title.has_value();
+}
+
+void CoverViewModel::setDelayLoad(bool delay)
+{
+    if (delay == m_delayLoad)
+        return;
+    m_delayLoad = delay;
+    emit delayLoadChanged();
+}
+
+void CoverViewModel::evaluate()
+{
+    if (m_loading || m_delay.isActive() || !hasSource())
+        return;
+    if (!m_loadStarted) {
+        if (m_delayLoad)
+            m_delay.start();
+        else
+            load();
+        return;
+    }
+    // Another item than the one looked up last, whether or not that one had a
+    // cover: a view reused for it must not keep the placeholder for good.
+    if (m_shownSource != m_request.identityText())
+        load();
 }
 
 void CoverViewModel::setCoverType(int type)
@@ -87,13 +153,19 @@ QCoro::Task<void> CoverViewModel::loadCoverImage()
 {
     if (m_loading)
         co_return;
+    m_delay.stop();
     m_loadStarted = true;
     m_loading = true;
     emit stateChanged();
     const QPointer<CoverViewModel> self(this);
     const CoverRequest asked = m_request;
     try {
-        const CoverResult result = co_await fetchCover(asked);
+        // The lookup is kept here: a lookup that is a coroutine lambda reads its
+        // captures from it after this view may have gone.
+        const Lookup lookupOnce = m_lookup;
+        QCoro::Task<CoverResult> lookup = lookupOnce(asked);
+        const CoverResult result = co_await std::move(lookup);
+        // A view that went while its lookup ran is not touched.
         if (!self)
             co_return;
         m_file = result.file;
@@ -107,4 +179,7 @@ QCoro::Task<void> CoverViewModel::loadCoverImage()
     emit stateChanged();
     if (m_file)
         emit coverLoaded(imageUrl());
+    // The item changed while the lookup ran.
+    if (self && m_shownSource != m_request.identityText())
+        m_evaluate.start();
 }

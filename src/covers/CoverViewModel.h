@@ -6,12 +6,16 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+class EventBus;
+
 // The load step behind a cover view: one lookup at a time for the view's
-// request, again when the first server connection comes up while the view has
-// no image.
+// request, again when the view is given another item and when the first server
+// connection comes up while the view has no image. The image found last stays
+// shown until a later lookup has stored another one.
 class CoverViewModel : public QObject
 {
     Q_OBJECT
@@ -26,8 +30,22 @@ class CoverViewModel : public QObject
     Q_PROPERTY(bool loadStarted READ loadStarted NOTIFY stateChanged)
     Q_PROPERTY(QUrl imageUrl READ imageUrl NOTIFY stateChanged)
     Q_PROPERTY(QString shownSource READ shownSource NOTIFY stateChanged)
+    // Wait this long before the first lookup (long lists that scroll fast).
+    Q_PROPERTY(bool delayLoad READ delayLoad WRITE setDelayLoad NOTIFY delayLoadChanged)
+    // The type's index and the four identifying texts joined by "-": a view keyed
+    // by it is made afresh for another item.
+    Q_PROPERTY(QString sourceKey READ sourceKey NOTIFY requestChanged)
 public:
+    using Lookup = std::function<QCoro::Task<CoverResult>(CoverRequest request)>;
+    static constexpr int firstLoadDelayMs = 400;
+
+    // Views made by QML look up through the default lookup and hear the
+    // connection events of the running program's bus.
     explicit CoverViewModel(QObject* parent = nullptr);
+    CoverViewModel(Lookup lookup, EventBus* bus, QObject* parent = nullptr);
+    // The lookup of the views made by QML; the cover lookup of the program when
+    // none was set.
+    static void setDefaultLookup(Lookup lookup);
 
     int coverType() const { return int(m_request.type); }
     void setCoverType(int type);
@@ -50,22 +68,34 @@ public:
     QUrl imageUrl() const;
     const std::optional<QString>& imageFile() const { return m_file; }
     QString shownSource() const { return m_shownSource; }
+    bool delayLoad() const { return m_delayLoad; }
+    void setDelayLoad(bool delay);
+    QString sourceKey() const { return m_request.identityText(); }
+    // A request without an item id and without a title names nothing to look up.
+    bool hasSource() const;
 
-    // Starts the lookup unless one runs; the views call it when they are built
-    // without an image.
+    // Starts the lookup unless one runs.
     Q_INVOKABLE void load();
     QCoro::Task<void> loadCoverImage();
 
 signals:
     void requestChanged();
+    void delayLoadChanged();
     void stateChanged();
     // After a lookup that found a file (the page cover hands it on).
     void coverLoaded(const QUrl& file);
 
 private:
     void changeRequest();
+    // The build step: the first lookup, or a new one for another item.
+    void evaluate();
 
+    Lookup m_lookup;
     CoverRequest m_request;
+    bool m_delayLoad = false;
+    // Property changes of one build are answered once, after they all came in.
+    QTimer m_evaluate;
+    QTimer m_delay;
     bool m_loading = false;
     bool m_loadStarted = false;
     std::optional<QString> m_file;

@@ -1,5 +1,7 @@
 #include "shell/AppFrame.h"
 
+#include "shell/ViewTexts.h"
+
 #include "core/Log.h"
 #include "core/settings/AppSettings.h"
 
@@ -72,6 +74,12 @@ QuoteViewModel* AppFrame::quote()
         };
         return new QuoteViewModel(m_bus, std::move(categories), m_sources.fetchQuote, this);
     });
+}
+
+QString AppFrame::listEndText()
+{
+    AppSettings* settings = m_sources.settings;
+    return ::listEndText(quote()->quote(), settings ? settings->customContentSettings.listEndingTips : std::nullopt);
 }
 
 UpdateViewModel* AppFrame::update()

@@ -73,6 +73,8 @@ public:
     Q_INVOKABLE QSize restoredWindowSize();
     // Each resize of the window; the size is saved 500 ms after the last one.
     Q_INVOKABLE void windowResized(int width, int height);
+    // The end line of paged lists: the quote, the user's ending text, or "No more data".
+    Q_INVOKABLE QString listEndText();
 
 signals:
     void rebuild();

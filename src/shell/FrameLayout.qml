@@ -2,7 +2,7 @@ import QtQuick
 import Tolvane
 
 // The window's layers, bottom to top: the desktop layout, the overlay panel,
-// and the connect page over both.
+// the dialog routes, and the connect page over all of them.
 Item {
     id: layout
 
@@ -17,6 +17,11 @@ Item {
         objectName: "overlayPanel"
         anchors.fill: parent
         model: Shell.frame.overlayPanel
+    }
+
+    DialogRouteLayer {
+        objectName: "dialogRouteLayer"
+        anchors.fill: parent
     }
 
     // Over everything while the frame asks for it; a new page each time.

@@ -113,6 +113,7 @@ Shell::Shell(Parts parts, QObject* parent)
     m_songActions = new ServiceSongActions(*parts.bus, m_toasts, m_frame->overlayPanel(), m_router,
         parts.nowPlayingOpen, std::move(parts.songActions), this);
     m_configuredServers = new ConfiguredServersModel(std::move(parts.configuredServers), this);
+    m_dialogs = new DialogRoutes(this);
 
     StartupCoordinator::Steps steps = std::move(parts.startup);
     AppFrame* frame = m_frame;
@@ -129,6 +130,10 @@ Shell::Shell(Parts parts, QObject* parent)
         steps.resetHome = [frame] { frame->home()->reset(); };
     if (!steps.resetPlaylists)
         steps.resetPlaylists = [frame] { frame->playlists()->reset(); };
+    if (!steps.askAutoPlay) {
+        DialogRoutes* dialogs = m_dialogs;
+        steps.askAutoPlay = [dialogs] { return dialogs->askAutoPlay(); };
+    }
     if (!steps.goHome)
         steps.goHome = [router] { router->go(u"/"_s); };
     m_coordinator = new StartupCoordinator(*parts.bus, std::move(steps), this);

@@ -4,6 +4,7 @@
 #include "core/ThemeSelection.h"
 #include "shell/AppFrame.h"
 #include "shell/ConfiguredServersModel.h"
+#include "shell/DialogRoutes.h"
 #include "shell/MenuBarModel.h"
 #include "shell/ShortcutHandler.h"
 #include "shell/Sidebar.h"
@@ -54,6 +55,7 @@ class Shell : public QObject
     Q_PROPERTY(MenuBarModel* menus READ menus CONSTANT)
     Q_PROPERTY(SongActions* songActions READ songActions CONSTANT)
     Q_PROPERTY(ConfiguredServersModel* configuredServers READ configuredServers CONSTANT)
+    Q_PROPERTY(DialogRoutes* dialogs READ dialogs CONSTANT)
 public:
     struct Parts
     {
@@ -103,6 +105,7 @@ public:
     SidebarModel* sidebar() const { return m_sidebar; }
     ShortcutHandler* shortcuts() const { return m_shortcuts; }
     MenuBarModel* menus() const { return m_menus; }
+    DialogRoutes* dialogs() const { return m_dialogs; }
     StartupCoordinator* coordinator() const { return m_coordinator; }
     SongActions* songActions() const { return m_songActions; }
     ConfiguredServersModel* configuredServers() const { return m_configuredServers; }
@@ -141,6 +144,7 @@ private:
     SidebarModel* m_sidebar = nullptr;
     ShortcutHandler* m_shortcuts = nullptr;
     MenuBarModel* m_menus = nullptr;
+    DialogRoutes* m_dialogs = nullptr;
     StartupCoordinator* m_coordinator = nullptr;
     SongActions* m_songActions = nullptr;
     ConfiguredServersModel* m_configuredServers = nullptr;

@@ -9,10 +9,9 @@
 #include "shell/Shell.h"
 
 #include "support/LoopbackServer.h"
+#include "support/QmlWindow.h"
 #include "support/TestEnvironment.h"
 
-#include <QCoro/QCoroQml>
-#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -20,45 +19,24 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
 
-QStringList& warnings()
-{
-    static QStringList list;
-    return list;
-}
-QtMessageHandler previousHandler = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
-        warnings().append(message);
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
-
 QString artifactsDir()
 {
-    QString dir = QStringLiteral(TOLVANE_ARTIFACTS_DIR);
-    dir += u'/' + qEnvironmentVariable("TOLVANE_ARTIFACTS_SUFFIX", u"offscreen"_s);
-    QDir().mkpath(dir);
-    return dir;
+    return qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR));
 }
 
 // The application root with the shell and the login flow installed, the
 // connect page up because no server is configured.
-class ConnectWindow
+class ConnectWindow : public qmltest::WindowProbe
 {
 public:
     ConnectWindow(AppLanguage language, bool dark, QSize size = { 1000, 640 })
     {
-        static std::once_flag registered;
-        std::call_once(registered, [] { QCoro::Qml::registerTypes(); });
+        qmltest::registerTypesOnce();
         setCurrentLanguage(language);
         Shell::Parts parts;
         parts.launchUrl = [](const QUrl&) { return true; };
@@ -73,67 +51,26 @@ public:
         accounts = std::make_unique<Accounts>(services);
         accounts->installOn(engine);
         engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
-        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-        if (window) {
-            window->resize(size);
-            window->show();
-            window->requestActivate();
-        }
+        window = qmltest::showRootWindow(engine, size, true);
         settle();
     }
     ~ConnectWindow() { setCurrentLanguage(AppLanguage::english); }
 
     ServerLoginModel* model() const { return accounts->loginModel(); }
-    QQuickItem* find(const QString& name) const
-    {
-        QList<QQuickItem*> queue { window->contentItem() };
-        while (!queue.isEmpty()) {
-            QQuickItem* item = queue.takeFirst();
-            if (item->objectName() == name)
-                return item;
-            queue.append(item->childItems());
-        }
-        return nullptr;
-    }
-    QRectF box(QQuickItem* item) const { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
-    bool shown(const QString& name) const
-    {
-        QQuickItem* item = find(name);
-        return item && item->isVisible() && item->width() > 0 && item->height() > 0;
-    }
-    void settle(std::chrono::milliseconds time = 450ms)
-    {
-        waitUntil([] { return false; }, time);
-    }
+    void settle(std::chrono::milliseconds time = 450ms) const { WindowProbe::settle(time); }
     void shoot(const QString& name)
     {
         settle();
-        const QImage image = window->grabWindow();
-        ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(artifactsDir() + u'/' + name + u".png"_s)) << name.toStdString();
+        WindowProbe::shoot(artifactsDir(), name);
     }
 
     LoginHarness harness;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<Accounts> accounts;
     QQmlApplicationEngine engine;
-    QQuickWindow* window = nullptr;
 };
 
-class ConnectScreens : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        warnings().clear();
-        previousHandler = qInstallMessageHandler(collectWarnings);
-    }
-    void TearDown() override
-    {
-        qInstallMessageHandler(previousHandler);
-        EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
-    }
-};
+using ConnectScreens = qmltest::WarningsTest;
 
 // Real key events, one press and release per character.
 void typeText(QWindow* window, const QString& text)

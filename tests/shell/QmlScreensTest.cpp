@@ -1,94 +1,50 @@
 #include "core/Texts.h"
 #include "shell/RouteTable.h"
 #include "shell/Shell.h"
+#include "support/QmlWindow.h"
 #include "support/TestTask.h"
 
-#include <QCoro/QCoroQml>
-#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
 
-// Every warning the toolkit reports while a test runs; a QML error is one.
-QStringList& warnings()
-{
-    static QStringList list;
-    return list;
-}
-QtMessageHandler previousHandler = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
-        warnings().append(message);
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
-
-// One window of the shell on its own engine, with the shell installed.
-class ShellWindow
+// One window of the shell on its own engine, with the shell installed, as a
+// user with one server configured sees it.
+class ShellWindow : public qmltest::WindowProbe
 {
 public:
     ShellWindow(AppLanguage language, bool dark, QSize size = { 1000, 600 },
         const std::function<void(Shell::Parts&)>& customise = {})
     {
-        static std::once_flag registered;
-        std::call_once(registered, [] { QCoro::Qml::registerTypes(); });
+        qmltest::registerTypesOnce();
         setCurrentLanguage(language);
         Shell::Parts parts;
         parts.launchUrl = [](const QUrl&) { return true; };
+        parts.frame.serverCount = [] { return 1; };
         if (customise)
             customise(parts);
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         shell->installOn(engine);
         engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
-        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-        if (window) {
-            window->resize(size);
-            window->show();
-        }
+        window = qmltest::showRootWindow(engine, size);
     }
     ~ShellWindow() { setCurrentLanguage(AppLanguage::english); }
 
-    QQuickItem* find(const QString& name) const
-    {
-        const auto all = findAll(name);
-        return all.isEmpty() ? nullptr : all.first();
-    }
-    // Walks the visual tree: items made by views and loaders have no QObject parent there.
-    QList<QQuickItem*> findAll(const QString& name) const
-    {
-        QList<QQuickItem*> found;
-        QList<QQuickItem*> queue { window->contentItem() };
-        while (!queue.isEmpty()) {
-            QQuickItem* item = queue.takeFirst();
-            if (item->objectName() == name)
-                found.append(item);
-            queue.append(item->childItems());
-        }
-        return found;
-    }
     // The view the overlay panel shows now.
     QQuickItem* panelItem() const
     {
         QQuickItem* layer = find(u"overlayPanel"_s);
         return layer ? layer->property("panelItem").value<QQuickItem*>() : nullptr;
     }
-    QRectF box(QQuickItem* item) const { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
-    void settle(std::chrono::milliseconds time = 350ms)
-    {
-        waitUntil([] { return false; }, time);
-    }
+    void settle(std::chrono::milliseconds time = 350ms) const { WindowProbe::settle(time); }
     // Until the panel has faded in and come to rest; a loaded machine may take longer than its 200 ms.
     bool panelAtRest()
     {
@@ -99,31 +55,13 @@ public:
     // Outlives the engine, whose bindings read it until they go.
     std::unique_ptr<Shell> shell;
     QQmlApplicationEngine engine;
-    QQuickWindow* window = nullptr;
 };
 
-class QmlTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        warnings().clear();
-        previousHandler = qInstallMessageHandler(collectWarnings);
-    }
-    void TearDown() override
-    {
-        qInstallMessageHandler(previousHandler);
-        EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
-    }
-};
+using QmlTest = qmltest::WarningsTest;
 
 QString artifactsDir()
 {
-    QString dir = QStringLiteral(TOLVANE_ARTIFACTS_DIR);
-    const QString suffix = qEnvironmentVariable("TOLVANE_ARTIFACTS_SUFFIX", u"offscreen"_s);
-    dir += u'/' + suffix;
-    QDir().mkpath(dir);
-    return dir;
+    return qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR));
 }
 
 QUrl qml(const QString& name)
@@ -185,7 +123,6 @@ TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
 
 TEST_F(ShellQml, ConfirmDialogDefaultsAndButtons)
 {
-    GTEST_SKIP() << "the connect page now lies over a frame without servers and takes the focus; these checks need a frame with a server";
     ShellWindow view(AppLanguage::chinese, true);
     ASSERT_NE(view.window, nullptr);
     OverlayPanelViewModel* panel = view.shell->frame()->overlayPanel();
@@ -204,7 +141,6 @@ TEST_F(ShellQml, ConfirmDialogDefaultsAndButtons)
 // and both languages; the pictures go to the test artifacts, the checks measure.
 TEST_F(Screens, FrameWithToastDialogAndSheet)
 {
-    GTEST_SKIP() << "the connect page now lies over a frame without servers and takes the focus; these checks need a frame with a server";
     for (const bool dark : { false, true }) {
         for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
             ShellWindow view(language, dark);
@@ -351,7 +287,6 @@ TEST_F(Screens, DesktopFrameWithSidebarToolbarAndMenuBar)
 // and the shortcuts answer real events.
 TEST_F(Screens, WindowClosesToHiddenAndAnswersKeysAndClicks)
 {
-    GTEST_SKIP() << "the connect page now lies over a frame without servers and takes the focus; these checks need a frame with a server";
     ShellWindow view(AppLanguage::english, false, { 1000, 600 },
         [](Shell::Parts& parts) { parts.sidebar.hasClient = [] { return true; }; });
     ASSERT_NE(view.window, nullptr);

@@ -1,0 +1,33 @@
+import QtQuick
+import Tolvane
+
+// The card of the route dialogs, centred in the window and at most 400 wide:
+// a faint white tint in the default theme type, the surface colour otherwise.
+Rectangle {
+    id: card
+
+    property real windowWidth: 400
+    default property alias body: column.data
+    readonly property bool tinted: Shell.drawsCustomBackground()
+
+    objectName: "dialogCard"
+    width: Shell.dialogs.cardWidth(windowWidth)
+    height: column.implicitHeight + 48
+    radius: 16
+    color: tinted ? "#33FFFFFF" : Shell.theme.surface
+    border.width: tinted ? 1 : 0
+    border.color: "#40FFFFFF"
+
+    // Taps on the card stay on it instead of reaching the barrier.
+    MouseArea {
+        anchors.fill: parent
+    }
+
+    Column {
+        id: column
+        x: 24
+        y: 24
+        width: card.width - 48
+        spacing: 16
+    }
+}

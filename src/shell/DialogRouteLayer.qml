@@ -1,0 +1,50 @@
+import QtQuick
+import Tolvane
+
+// The dialogs pushed as routes above the page: each over a barrier of black at
+// half opacity that closes it with no result, sliding up from below while it
+// fades in.
+Item {
+    id: routes
+
+    Repeater {
+        model: Shell.dialogs.entries
+        delegate: Item {
+            id: route
+            required property var modelData
+            property real t: 0
+
+            objectName: "dialogRoute"
+            width: routes.width
+            height: routes.height
+            Component.onCompleted: t = 1
+
+            Behavior on t {
+                NumberAnimation {
+                    duration: 300
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: [0.42, 0.0, 0.58, 1.0, 1.0, 1.0]
+                }
+            }
+
+            Rectangle {
+                objectName: "dialogBarrier"
+                anchors.fill: parent
+                color: "#80000000"
+                opacity: route.t
+                TapHandler {
+                    onTapped: Shell.dialogs.dismiss()
+                }
+            }
+            Loader {
+                objectName: "dialogPage"
+                width: parent.width
+                height: parent.height
+                y: (1 - route.t) * parent.height
+                opacity: route.t
+                focus: true
+                Component.onCompleted: setSource(route.modelData.url, route.modelData.properties)
+            }
+        }
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/Subscription.h"
+#include "library/LibraryRows.h"
+
+#include <QAbstractListModel>
+#include <QCoro/QCoroTask>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+class EventBus;
+class LibraryRepository;
+class MusicServerClient;
+
+// The targets of the add-to-playlist sheet: "Favorites" with the number of
+// favourite songs, then every playlist of the current server that has no rules
+// (a smart playlist is never a target). Choosing a row adds the sheet's songs
+// to it; the list does not wait for that.
+class PlaylistTargetsModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the sheet that shows it")
+    Q_PROPERTY(QStringList songIds READ songIds CONSTANT)
+    Q_PROPERTY(int favoriteCount READ favoriteCount NOTIFY countsChanged)
+public:
+    enum Role { NameRole = Qt::UserRole + 1, CountRole, CountTextRole, FavoritesRole, ItemIdRole };
+
+    struct Sources
+    {
+        // The current server's playlists from the repository; empty without one.
+        std::function<QCoro::Task<QList<LibraryPlaylist>>()> playlists;
+        // The favourite songs of the current library.
+        std::function<QCoro::Task<int>()> favoriteCount;
+        // The true song count of a playlist that says 0, from the server (and
+        // stored); none when it cannot be had.
+        std::function<QCoro::Task<std::optional<int>>(LibraryPlaylist playlist)> serverSongCount;
+        std::function<void(QStringList songIds)> starSongs;
+        std::function<void(QStringList songIds, QString playlistItemId)> addSongsToPlaylist;
+    };
+
+    PlaylistTargetsModel(QStringList songIds, Sources sources, EventBus* bus, QObject* parent = nullptr);
+
+    // The loading steps over the library of the current client: its stored
+    // playlists, its favourite songs, and the server's count of a playlist that
+    // says 0, written back to its row. Without a client the list is Favorites
+    // with 0. The two adding operations stay the caller's.
+    static Sources librarySources(
+        LibraryRepository& repository, std::function<std::shared_ptr<MusicServerClient>()> currentClient);
+
+    QStringList songIds() const { return m_songIds; }
+    int favoriteCount() const { return m_favoriteCount; }
+    const QList<LibraryPlaylist>& playlists() const { return m_playlists; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The load after the first frame, and again when a song-list load ends.
+    Q_INVOKABLE void load();
+    QCoro::Task<void> loadPlaylistCards();
+    // Row 0 stars the songs, row i adds them to playlist i - 1.
+    Q_INVOKABLE void choose(int row);
+
+    // The count under a name: "12 songs" / "12 首歌曲".
+    static QString countText(int count);
+
+signals:
+    void countsChanged();
+
+private:
+    QStringList m_songIds;
+    Sources m_sources;
+    QList<LibraryPlaylist> m_playlists;
+    int m_favoriteCount = 0;
+    Subscription m_songLists;
+    // Bumped by every load; the answers of an earlier one are dropped.
+    quint64 m_generation = 0;
+};
