@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -198,6 +199,34 @@ void playRequestToFirstPosition(benchmark::State& state, bool cached)
     }
 }
 
+// The floor: the audio engine alone, opening the same file and playing it.
+void BM_EngineAloneOpenToFirstPosition_CacheFile(benchmark::State& state)
+{
+    Rig& r = rig();
+    MpvEngine engine({ { u"ao"_s, u"null"_s } });
+    bool moving = false;
+    QObject::connect(&engine, &MpvEngine::positionChanged, [&] {
+        if (engine.position() > 0ms)
+            moving = true;
+    });
+    for (auto _ : state) {
+        const AudioInfo e = r.entry(true);
+        EngineMedia media { QUrl::fromLocalFile(r.cache->cachedAudioPath(e)).toString(), e, {} };
+        engine.pause();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        moving = false;
+        QElapsedTimer clock;
+        clock.start();
+        engine.open(media, true);
+        if (!waitUntil([&] { return moving; }, 10s)) {
+            state.SkipWithError("no position within 10 s");
+            break;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+}
+
 void BM_PlayRequestToFirstPosition_CacheFile(benchmark::State& state)
 {
     playRequestToFirstPosition(state, true);
@@ -207,6 +236,7 @@ void BM_PlayRequestToFirstPosition_ThroughProxy(benchmark::State& state)
     playRequestToFirstPosition(state, false);
 }
 
+BENCHMARK(BM_EngineAloneOpenToFirstPosition_CacheFile)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayRequestToFirstPosition_CacheFile)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayRequestToFirstPosition_ThroughProxy)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
