@@ -154,3 +154,28 @@ TEST_F(PlaybackTest, WithoutALibraryFileThePlayersStillComeUpWithoutAQueue)
     drainEvents();
     EXPECT_FALSE(playback->localPlayer()->isPlaying());
 }
+
+TEST_F(PlaybackTest, NextFromARestoredPausedQueueMovesOneSong)
+{
+    const QString a = storeSongWithCacheFile(u"a"_s);
+    const QString b = storeSongWithCacheFile(u"b"_s);
+    const QString c = storeSongWithCacheFile(u"c"_s);
+    SavedPlayQueue saved;
+    saved.id = u"list"_s;
+    saved.songIds = { a, b, c };
+    saved.effectiveIndices = { 0, 1, 2 };
+    saved.currentIndex = 0;
+    saved.position = 1200;
+    saved.playMode = PlayMode::all;
+    settings.lastPlaylist = saved;
+    makePlayback();
+    runTask(playback->restoreQueueAndPlayers());
+    LocalPlayer* player = playback->localPlayer();
+    ASSERT_TRUE(waitUntil([&] { return player->engine().position() >= 1100ms; }, 10s));
+
+    playback->next();
+    ASSERT_TRUE(waitUntil([&] { return player->isPlaying(); }, 10s));
+    waitUntil([] { return false; }, 1000ms);
+    ASSERT_TRUE(playback->globals().currentSong());
+    EXPECT_EQ(playback->globals().currentSong()->id, b);
+}
