@@ -4,11 +4,15 @@
 #include "core/Startup.h"
 #include "core/settings/AppSettings.h"
 #include "library/sync/LibrarySyncService.h"
+#include "playback/DetachedTask.h"
+#include "playback/Playback.h"
 #include "servers/NetworkWatcher.h"
 #include "shell/AppViewModels.h"
 #include "shell/Shell.h"
 
 #include <QQmlEngine>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -46,8 +50,12 @@ std::unique_ptr<Accounts> Accounts::forServices(AppServices& services, Shell& sh
             sync->clearSyncTask();
     };
     AppSettings* settings = services.settings();
-    parts.clearPlayback = [settings] {
-        // The queue itself is dropped by the player when it starts the new server's songs.
+    AppServices* holder = &services;
+    parts.clearPlayback = [holder, settings] {
+        if (Playback* playback = holder->playback()) {
+            runDetached(playback->clearForServerChange(), u"清空播放队列失败: "_s);
+            return;
+        }
         if (!settings)
             return;
         settings->lastPlaylist.reset();

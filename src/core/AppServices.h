@@ -18,6 +18,7 @@ class LibrarySyncService;
 class LifecycleChannel;
 class MusicService;
 class NetworkWatcher;
+class Playback;
 class ScreenAwake;
 
 // The strongest kind of network the device is on now.
@@ -84,6 +85,10 @@ public:
     // the current server offline.
     bool isNetworkUsable() const;
 
+    // The playback engine; null until the start-up made it, and without an audio cache.
+    Playback* playback() const { return m_playback; }
+    void setPlayback(Playback* playback) { m_playback = playback; }
+
     // The root navigator of the shell, once it exists.
     QObject* navigator() const { return m_navigator; }
     void setNavigator(QObject* navigator) { m_navigator = navigator; }
@@ -127,6 +132,7 @@ private:
     std::unique_ptr<LifecycleChannel> m_lifecycleChannel;
     std::unique_ptr<ScreenAwake> m_screenAwake;
     AppSettings* m_settings = nullptr;
+    Playback* m_playback = nullptr;
     QPointer<QObject> m_navigator;
     PackageInfo m_packageInfo;
     ConnectivityKind m_connectivityKind = ConnectivityKind::none;

@@ -1,6 +1,7 @@
 #include "core/AppStartupSteps.h"
 
 #include "accounts/Accounts.h"
+#include "core/AppNotifiers.h"
 #include "core/AppServices.h"
 #include "core/Log.h"
 #include "core/settings/AppSettings.h"
@@ -10,15 +11,22 @@
 #include "model/ServerConfig.h"
 #include "platform/KeychainCredentialStore.h"
 #include "playback/AudioCacheStore.h"
+#include "playback/DetachedTask.h"
+#include "playback/Playback.h"
 #include "playback/PlaybackLibrary.h"
+#include "playback/PlayerGlobals.h"
 #include "servers/MusicService.h"
 #include "servers/NetworkWatcher.h"
 #include "servers/RequestInspector.h"
 #include "servers/plex/PlexAccountService.h"
+#include "shell/AppViewModels.h"
 #include "shell/Shell.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroQml>
+#include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -31,6 +39,10 @@ AppStartupSteps::AppStartupSteps(AppServices& services)
 
 AppStartupSteps::~AppStartupSteps()
 {
+    // The views of the playback first, then the players, before what they use.
+    m_playbackViews.clear();
+    m_services.setPlayback(nullptr);
+    m_playback.reset();
     // The library's toasts go with the shell.
     m_services.setLibraryHooks(nullptr);
     m_accounts.reset();
@@ -153,8 +165,10 @@ void AppStartupSteps::showWarningToast(const QString& text)
 void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelectionHolder* themeSelection)
 {
     QCoro::Qml::registerTypes();
+    makePlayback(engine);
     m_shell = Shell::forServices(m_services, themeSelection);
     m_shell->installOn(engine);
+    showPlaybackInShell();
     m_accounts = Accounts::forServices(m_services, *m_shell);
     m_accounts->installOn(engine);
     m_services.setLibraryHooks(std::make_shared<ShellLibraryHooks>(*m_shell->toasts()));
@@ -173,4 +187,81 @@ QCoro::Task<void> AppStartupSteps::prepareFolders()
     }
     m_audioCache = std::make_unique<AudioCacheStore>(std::move(context));
     co_await m_audioCache->prepareFolders();
+}
+
+namespace {
+
+// The stored row of the entry, for the now-playing view; dropped when the
+// entry changed meanwhile.
+QCoro::Task<void> showCurrentSong(
+    PlaybackLibrary* library, PlayerGlobals* globals, QPointer<NowPlayingViewModel> view, QString songId)
+{
+    const std::optional<LibrarySong> row = co_await library->findSongById(songId);
+    const std::optional<AudioInfo> current = globals->currentSong();
+    if (!view || !current || current->id != songId)
+        co_return;
+    view->setCurrentSong(row ? std::make_shared<LibrarySong>(*row) : nullptr);
+}
+
+} // namespace
+
+void AppStartupSteps::makePlayback(QQmlApplicationEngine& engine)
+{
+    // Without the cache folders nothing can be played; the folder step logged why.
+    if (!m_audioCache)
+        return;
+    PlaybackParts parts;
+    parts.bus = &m_services.eventBus();
+    parts.settings = m_settings.get();
+    parts.music = m_services.musicService();
+    parts.database = m_services.libraryDatabase();
+    parts.library = m_playbackLibrary.get();
+    parts.cache = m_audioCache.get();
+    AppServices* services = &m_services;
+    parts.offline = [services] { return !services->isNetworkUsable(); };
+    parts.showTextToast = [this](const QString& text) {
+        if (m_shell)
+            m_shell->toasts()->showTextToast(text);
+    };
+    parts.nowPlayingOpen = m_services.notifiers().nowPlayingPanelOpen();
+    QQmlApplicationEngine* root = &engine;
+    parts.raiseWindow = [root] {
+        for (QObject* object : root->rootObjects()) {
+            if (auto* window = qobject_cast<QWindow*>(object)) {
+                window->show();
+                window->raise();
+                window->requestActivate();
+            }
+        }
+    };
+    parts.quit = [] { QCoreApplication::exit(0); };
+    m_playback = std::make_unique<Playback>(std::move(parts));
+    m_services.setPlayback(m_playback.get());
+}
+
+void AppStartupSteps::showPlaybackInShell()
+{
+    if (!m_playback || !m_shell)
+        return;
+    PlayerGlobals* globals = &m_playback->globals();
+    AppFrame* frame = m_shell->frame();
+    PlaybackLibrary* library = m_playbackLibrary.get();
+    MenuBarModel* menus = m_shell->menus();
+    // The play-mode labels follow the queue.
+    m_playbackViews.push_back(queueEvents(m_playback->queueController(), [menus](const PlayerEvent& event) {
+        if (event.type == PlayerEventType::queue)
+            menus->refresh();
+    }));
+    m_playbackViews.push_back(
+        playingStream(*globals, [frame](const bool& playing) { frame->playingState()->setPlaying(playing); }));
+    m_playbackViews.push_back(
+        audioInfoStream(*globals, [frame, menus, globals, library](const std::optional<AudioInfo>& entry) {
+            menus->refresh();
+            NowPlayingViewModel* view = frame->nowPlaying();
+            if (!entry || !library) {
+                view->setCurrentSong(nullptr);
+                return;
+            }
+            runDetached(showCurrentSong(library, globals, view, entry->id), u"加载当前歌曲信息失败: "_s);
+        }));
 }

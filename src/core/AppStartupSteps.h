@@ -1,13 +1,16 @@
 #pragma once
 
 #include "core/Startup.h"
+#include "core/Subscription.h"
 
 #include <memory>
+#include <vector>
 
 class Accounts;
 class AppSettings;
 class AudioCacheStore;
 class CredentialStore;
+class Playback;
 class PlaybackLibrary;
 class PreferencesStore;
 class Shell;
@@ -38,9 +41,13 @@ public:
 
     // The audio cache, once the folder step has run.
     AudioCacheStore* audioCacheStore() const { return m_audioCache.get(); }
+    // The playback engine, once the root window's parts are made.
+    Playback* playback() const { return m_playback.get(); }
 
 private:
     AppSettings& settings();
+    void makePlayback(QQmlApplicationEngine& engine);
+    void showPlaybackInShell();
 
     AppServices& m_services;
     std::unique_ptr<PreferencesStore> m_store;
@@ -48,6 +55,8 @@ private:
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<PlaybackLibrary> m_playbackLibrary;
     std::unique_ptr<AudioCacheStore> m_audioCache;
+    std::unique_ptr<Playback> m_playback;
+    std::vector<Subscription> m_playbackViews;
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<Accounts> m_accounts;
 };

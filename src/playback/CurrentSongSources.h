@@ -12,7 +12,7 @@
 class QueueController;
 
 // The cover request of a queue entry: an album image.
-struct CoverRequest
+struct EntryCoverRequest
 {
     QString albumId;
     QString coverArtId;
@@ -22,7 +22,7 @@ struct CoverRequest
     QString serverId;
 };
 
-struct CoverResult
+struct EntryCoverResult
 {
     std::optional<QUrl> remoteUrl;
     // The downloaded cover image file.
@@ -34,14 +34,14 @@ class CoverLookup
 {
 public:
     virtual ~CoverLookup() = default;
-    virtual QCoro::Task<CoverResult> fetchCover(CoverRequest request) = 0;
+    virtual QCoro::Task<EntryCoverResult> fetchCover(EntryCoverRequest request) = 0;
 };
 
 // Finds no cover; stands in until the lyric services are wired in.
 class NoCoverLookup : public CoverLookup
 {
 public:
-    QCoro::Task<CoverResult> fetchCover(CoverRequest) override { co_return CoverResult {}; }
+    QCoro::Task<EntryCoverResult> fetchCover(EntryCoverRequest) override { co_return EntryCoverResult {}; }
 };
 
 // The server lyrics loader: fetches lyrics for a current entry that has none,

@@ -200,9 +200,9 @@ std::optional<AudioInfo> QueueController::currentQueueNextSong() const
 
 namespace {
 
-QCoro::Task<CoverResult> noCover()
+QCoro::Task<EntryCoverResult> noCover()
 {
-    co_return CoverResult {};
+    co_return EntryCoverResult {};
 }
 
 } // namespace
@@ -243,9 +243,10 @@ QCoro::Task<void> QueueController::loadCurrentSongDetails(std::optional<AudioInf
         const std::optional<AudioInfo> next = currentQueueNextSong();
         if (next && m_context.covers) {
             // Fetched ahead so the next cover is ready when its song starts.
-            const CoverRequest nextCover { next->albumId, next->coverArtId, next->album, next->artist, next->serverId };
-            QCoro::Task<CoverResult> ahead = m_context.covers->fetchCover(nextCover);
-            auto ignore = [](QCoro::Task<CoverResult> task) -> QCoro::Task<void> { co_await std::move(task); };
+            const EntryCoverRequest nextCover { next->albumId, next->coverArtId, next->album, next->artist,
+                next->serverId };
+            QCoro::Task<EntryCoverResult> ahead = m_context.covers->fetchCover(nextCover);
+            auto ignore = [](QCoro::Task<EntryCoverResult> task) -> QCoro::Task<void> { co_await std::move(task); };
             runDetached(ignore(std::move(ahead)), u"加载封面失败："_s);
         }
         const std::optional<LibrarySong> row = co_await m_context.library->findSongById(id);
@@ -268,8 +269,9 @@ QCoro::Task<void> QueueController::loadCurrentSongDetails(std::optional<AudioInf
 
             const QString artist
                 = !row->albumArtists.isEmpty() ? row->albumArtists.join(u'/') : row->artists.join(u'/');
-            const CoverRequest request { row->albumId, row->coverArtId.value_or(id), row->album, artist, serverId };
-            QCoro::Task<CoverResult> cover = m_context.covers ? m_context.covers->fetchCover(request) : noCover();
+            const EntryCoverRequest request { row->albumId, row->coverArtId.value_or(id), row->album, artist,
+                serverId };
+            QCoro::Task<EntryCoverResult> cover = m_context.covers ? m_context.covers->fetchCover(request) : noCover();
             // Both lookups run at once; each waits only for itself.
             QCoro::Task<void> covering = applyCover(id, std::move(cover));
             QCoro::Task<void> lyrics = m_context.lyrics->load(*this, *row, id);
@@ -290,9 +292,9 @@ QCoro::Task<void> QueueController::loadCurrentSongDetails(std::optional<AudioInf
         m_cacheTrim();
 }
 
-QCoro::Task<void> QueueController::applyCover(QString id, QCoro::Task<CoverResult> lookup)
+QCoro::Task<void> QueueController::applyCover(QString id, QCoro::Task<EntryCoverResult> lookup)
 {
-    const CoverResult result = co_await std::move(lookup);
+    const EntryCoverResult result = co_await std::move(lookup);
     AudioInfo* current = currentEntry();
     if (!current || current->id != id)
         co_return;

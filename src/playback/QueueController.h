@@ -126,7 +126,7 @@ private:
     QCoro::Task<bool> skipTo(std::optional<int> position);
     Player* player() const;
     AudioInfo* currentEntry();
-    QCoro::Task<void> applyCover(QString id, QCoro::Task<CoverResult> lookup);
+    QCoro::Task<void> applyCover(QString id, QCoro::Task<EntryCoverResult> lookup);
     void announceQueue();
     void reloadWithoutWaiting();
 

@@ -13,6 +13,9 @@
 #include "model/ServerConfig.h"
 #include "servers/NetworkWatcher.h"
 #include "library/sync/LibrarySyncService.h"
+#include "playback/Playback.h"
+#include "playback/Player.h"
+#include "playback/PlayerGlobals.h"
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include "platform/DesktopAppearance.h"
@@ -41,6 +44,53 @@ QCoro::Task<void> reconnectServer(NetworkWatcher* watcher)
 {
     co_await watcher->checkServerConnection(true);
     co_await watcher->refreshServerStatus();
+}
+// The menus, the frame and the start-up reach the players through the
+// services: they exist only after the first connection check.
+void addPlaybackParts(Shell::Parts& parts, AppServices& services)
+{
+    AppServices* holder = &services;
+    parts.menus.togglePlayPause = [holder] {
+        if (Playback* playback = holder->playback())
+            playback->togglePlayPause();
+    };
+    parts.menus.previous = [holder] {
+        if (Playback* playback = holder->playback())
+            playback->previous();
+    };
+    parts.menus.next = [holder] {
+        if (Playback* playback = holder->playback())
+            playback->next();
+    };
+    parts.menus.playMode = [holder]() -> std::optional<PlayMode> {
+        Playback* playback = holder->playback();
+        if (!playback || !playback->queueController().queue())
+            return std::nullopt;
+        return playback->queueController().queue()->playMode;
+    };
+    parts.menus.setPlayMode = [holder](PlayMode mode) {
+        if (Playback* playback = holder->playback())
+            playback->queueController().setPlayMode(false, mode);
+    };
+    parts.frame.playingNow = [holder] {
+        Playback* playback = holder->playback();
+        Player* player = playback ? playback->currentPlayer() : nullptr;
+        return player && player->isPlaying();
+    };
+    parts.startup.restoreQueueAndPlayers = [holder]() -> QCoro::Task<void> {
+        Playback* playback = holder->playback();
+        if (!playback)
+            co_return;
+        co_await playback->restoreQueueAndPlayers();
+    };
+    parts.startup.hasCurrentSong = [holder] {
+        Playback* playback = holder->playback();
+        return playback && playback->globals().currentSong().has_value();
+    };
+    parts.startup.play = [holder] {
+        if (Playback* playback = holder->playback())
+            playback->play();
+    };
 }
 } // namespace
 
@@ -252,6 +302,7 @@ std::unique_ptr<Shell> Shell::forServices(AppServices& services, ThemeSelectionH
     };
     parts.menus.releaseScreenLock = [&services] { services.setKeepScreenOn(false); };
     parts.menus.quit = [] { QCoreApplication::quit(); };
+    addPlaybackParts(parts, services);
 
     parts.startup.syncLibrary = [&services]() -> QCoro::Task<void> {
         LibrarySyncService* sync = services.librarySync();

@@ -4,6 +4,14 @@ add_test(NAME Program.StartsStaysUpAndEndsCleanly
         python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/program_test.py $<TARGET_FILE:Tolvane>)
 set_tests_properties(Program.StartsStaysUpAndEndsCleanly PROPERTIES LABELS "program" TIMEOUT 180)
 
+# Three starts on one home, on a private session bus with a keyring of its own:
+# the queue one start leaves is the queue the next one shows.
+add_test(NAME Program.RestoresTheQueueOfTheLastRun
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+        ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+        python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/queue_restore_test.py $<TARGET_FILE:Tolvane>)
+set_tests_properties(Program.RestoresTheQueueOfTheLastRun PROPERTIES LABELS "program" TIMEOUT 240)
+
 add_executable(coroutine_probe ${CMAKE_CURRENT_SOURCE_DIR}/launcher/coroutine_probe.cpp)
 target_link_libraries(coroutine_probe PRIVATE Qt6::Core QCoro6::Core)
 add_test(NAME CoroutineShapes.MatchTheRulesForThisCompiler COMMAND coroutine_probe)

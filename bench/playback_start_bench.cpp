@@ -1,0 +1,252 @@
+// From a play request to the first position the player reports while playing:
+// a song from its cache file, and a song through the local proxy from an origin
+// server on loopback. The real audio engine with the null audio output.
+
+#include "core/EventBus.h"
+#include "core/Log.h"
+#include "core/http/HttpServer.h"
+#include "playback/AudioCacheStore.h"
+#include "playback/LocalPlayer.h"
+#include "playback/PlaybackServers.h"
+#include "playback/PlayerGlobals.h"
+#include "playback/StreamCaching.h"
+#include "support/TestTask.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray toneFile(const QString& folder)
+{
+    const QString path = folder + u"/tone.mp3"_s;
+    QProcess ffmpeg;
+    ffmpeg.start(u"ffmpeg"_s,
+        { u"-v"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440:duration=30"_s, u"-c:a"_s,
+            u"libmp3lame"_s, u"-b:a"_s, u"192k"_s, path });
+    ffmpeg.waitForFinished(60000);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+std::pair<QByteArray, QByteArray> headerLine(const QByteArray& name, const QByteArray& value)
+{
+    return { name, value };
+}
+
+// Serves the one file at any path, with Range.
+class Origin
+{
+public:
+    explicit Origin(QByteArray file)
+        : m_file(std::move(file))
+        , m_server([this](std::shared_ptr<HttpServerRequest> request) { return answer(std::move(request)); })
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    QString base() const { return u"http://127.0.0.1:"_s + QString::number(m_server.port()) + u"/"_s; }
+
+private:
+    QCoro::Task<HttpServerResponse> answer(std::shared_ptr<HttpServerRequest> request)
+    {
+        HttpServerResponse response;
+        qint64 from = 0;
+        const QByteArray range = request->header("Range");
+        if (range.startsWith("bytes=")) {
+            from = range.mid(6, range.indexOf('-') - 6).toLongLong();
+            response.status = 206;
+            response.headers.append(headerLine("Content-Range",
+                "bytes " + QByteArray::number(from) + "-" + QByteArray::number(m_file.size() - 1) + "/"
+                    + QByteArray::number(m_file.size())));
+        }
+        response.headers.append(headerLine("Content-Type", "audio/mpeg"));
+        response.headers.append(headerLine("Accept-Ranges", "bytes"));
+        response.body = m_file.mid(from);
+        co_return response;
+    }
+
+    QByteArray m_file;
+    HttpServer m_server;
+};
+
+class OriginServers : public PlaybackServers
+{
+public:
+    explicit OriginServers(QString base)
+        : m_base(std::move(base))
+    {
+    }
+    bool hasClient(const QString&) const override { return true; }
+    QString currentBaseUrl(const QString&) override { return m_base; }
+    std::optional<QString> streamUrl(
+        const QString&, const QString& itemId, AudioFormat, const std::optional<QString>&, AudioQuality) override
+    {
+        return m_base + u"music/"_s + itemId;
+    }
+    HttpHeaders playbackHeaders(const QString&) const override { return {}; }
+
+private:
+    QString m_base;
+};
+
+struct Rig
+{
+    QTemporaryDir dir;
+    QByteArray file;
+    EventBus bus;
+    std::unique_ptr<Origin> origin;
+    std::unique_ptr<OriginServers> servers;
+    std::unique_ptr<AudioCacheStore> cache;
+    std::unique_ptr<PlayerGlobals> globals;
+    LocalPlayer* player = nullptr;
+    bool moving = false;
+    Subscription positions;
+    int serial = 0;
+
+    Rig()
+    {
+        initLogging(false);
+        file = toneFile(dir.path());
+        origin = std::make_unique<Origin>(file);
+        servers = std::make_unique<OriginServers>(origin->base());
+        AudioCacheContext context;
+        cache = std::make_unique<AudioCacheStore>(std::move(context));
+        runTask(cache->prepareFolders(AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s))));
+        globals = std::make_unique<PlayerGlobals>(bus);
+        LocalPlayerContext local;
+        local.servers = servers.get();
+        local.cache = cache.get();
+        local.caching.bus = &bus;
+        // Streamed songs are not kept: every proxy run streams afresh.
+        local.caching.saveWhenStreaming = [] { return false; };
+        local.engineOptions = { { u"ao"_s, u"null"_s } };
+        auto made = std::make_unique<LocalPlayer>(globals->queueController(), bus, local);
+        player = made.get();
+        globals->addPlayer(PlayerType::local, std::move(made));
+        globals->setPlayersReady(true);
+        positions = positionStream(*globals, [this](const PositionInfo& p) {
+            if (p.position > 0ms)
+                moving = true;
+        });
+    }
+
+    AudioInfo entry(bool cached)
+    {
+        AudioInfo e;
+        e.serverType = u"subsonic"_s;
+        e.serverId = u"srv"_s;
+        e.id = (cached ? u"cached-"_s : u"streamed-"_s) + QString::number(++serial);
+        e.itemId = e.id + u".mp3"_s;
+        e.title = e.id;
+        e.suffix = u"mp3"_s;
+        e.duration = 30s;
+        if (cached)
+            QFile::copy(dir.filePath(u"tone.mp3"_s), cache->cachedAudioPath(e));
+        return e;
+    }
+
+    // Milliseconds from the request to the first position past the start.
+    double playOnce(bool cached)
+    {
+        if (player->isPlaying())
+            runTask(player->pause());
+        const AudioInfo e = entry(cached);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        moving = false;
+        QElapsedTimer clock;
+        clock.start();
+        // The request runs on while the volume fades in; the clock stops at the
+        // first position, not at its end.
+        QCoro::Task<void> request
+            = globals->queueController().startQueue(PlayQueue({ e }, 0, {}, u"bench"_s, PlayMode::all));
+        const bool moved = waitUntil([this] { return moving; }, 10s);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        runTask(std::move(request));
+        return moved ? ms : -1;
+    }
+};
+
+Rig& rig()
+{
+    static Rig made;
+    return made;
+}
+
+void playRequestToFirstPosition(benchmark::State& state, bool cached)
+{
+    Rig& r = rig();
+    for (auto _ : state) {
+        const double ms = r.playOnce(cached);
+        if (ms < 0) {
+            state.SkipWithError("no position within 10 s");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+
+// The floor: the audio engine alone, opening the same file and playing it.
+void BM_EngineAloneOpenToFirstPosition_CacheFile(benchmark::State& state)
+{
+    Rig& r = rig();
+    MpvEngine engine({ { u"ao"_s, u"null"_s } });
+    bool moving = false;
+    QObject::connect(&engine, &MpvEngine::positionChanged, [&] {
+        if (engine.position() > 0ms)
+            moving = true;
+    });
+    for (auto _ : state) {
+        const AudioInfo e = r.entry(true);
+        EngineMedia media { QUrl::fromLocalFile(r.cache->cachedAudioPath(e)).toString(), e, {} };
+        engine.pause();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        moving = false;
+        QElapsedTimer clock;
+        clock.start();
+        engine.open(media, true);
+        if (!waitUntil([&] { return moving; }, 10s)) {
+            state.SkipWithError("no position within 10 s");
+            break;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+}
+
+void BM_PlayRequestToFirstPosition_CacheFile(benchmark::State& state)
+{
+    playRequestToFirstPosition(state, true);
+}
+void BM_PlayRequestToFirstPosition_ThroughProxy(benchmark::State& state)
+{
+    playRequestToFirstPosition(state, false);
+}
+
+BENCHMARK(BM_EngineAloneOpenToFirstPosition_CacheFile)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayRequestToFirstPosition_CacheFile)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayRequestToFirstPosition_ThroughProxy)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,263 @@
+#include "playback/Playback.h"
+
+#include "core/AppNotifiers.h"
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Log.h"
+#include "core/settings/AppSettings.h"
+#include "library/db/LibraryDatabase.h"
+#include "platform/MprisService.h"
+#include "playback/AudioCacheStore.h"
+#include "playback/CurrentSongSources.h"
+#include "playback/DetachedTask.h"
+#include "playback/DlnaPlayer.h"
+#include "playback/LocalPlayer.h"
+#include "playback/MediaSessionHandler.h"
+#include "playback/PlaybackLibrary.h"
+#include "playback/PlaybackServers.h"
+#include "playback/PlayerGlobals.h"
+#include "playback/QueueController.h"
+#include "playback/QueuePersistence.h"
+#include "playback/StreamCaching.h"
+#include "playback/cast/CastLayer.h"
+#include "servers/http/HttpClient.h"
+
+#include <QFile>
+#include <QtGlobal>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Stands in when no music service could be started: nothing streams.
+class NoPlaybackServers : public PlaybackServers
+{
+public:
+    bool hasClient(const QString&) const override { return false; }
+    QString currentBaseUrl(const QString&) override { return {}; }
+    std::optional<QString> streamUrl(
+        const QString&, const QString&, AudioFormat, const std::optional<QString>&, AudioQuality) override
+    {
+        return std::nullopt;
+    }
+    HttpHeaders playbackHeaders(const QString&) const override { return {}; }
+};
+
+// Stands in when the library file could not be opened: nothing is kept.
+class NoQueueLibrary : public QueueLibrary
+{
+public:
+    QCoro::Task<void> saveQueueOrder(QStringList) override { co_return; }
+    QCoro::Task<QList<LibrarySong>> loadSavedQueueSongs() override { co_return QList<LibrarySong> {}; }
+    QCoro::Task<QList<LibrarySong>> findSongsByRowIds(QStringList) override { co_return QList<LibrarySong> {}; }
+    QCoro::Task<std::optional<LocalSongInfo>> findLocalSongInfo(QString) override
+    {
+        co_return std::optional<LocalSongInfo> {};
+    }
+    QCoro::Task<void> saveLocalSongInfo(LocalSongInfo) override { co_return; }
+};
+
+QCoro::Task<void> noStep()
+{
+    co_return;
+}
+
+} // namespace
+
+Playback::Playback(PlaybackParts parts)
+    : m_parts(std::move(parts))
+{
+    if (!m_parts.bus || !m_parts.cache)
+        qFatal("playback made without its bus or its audio cache");
+    if (m_parts.music)
+        m_servers = std::make_unique<MusicServicePlaybackServers>(*m_parts.music);
+    else
+        m_servers = std::make_unique<NoPlaybackServers>();
+    if (m_parts.database)
+        m_queueLibrary = std::make_unique<DatabaseQueueLibrary>(*m_parts.database);
+    else
+        m_queueLibrary = std::make_unique<NoQueueLibrary>();
+
+    AppSettings* settings = m_parts.settings;
+    AudioCacheStore* cache = m_parts.cache;
+    QueueControllerContext queue;
+    queue.bus = m_parts.bus;
+    queue.loopMode = [settings] { return settings && settings->playModeSettings.loopMode; };
+    queue.offline = m_parts.offline;
+    queue.cachedOnDisk = [cache](const AudioInfo& entry) {
+        const QString path = cache->cachedAudioPath(entry);
+        return !path.isEmpty() && QFile::exists(path);
+    };
+    queue.storeLongAudioProgress = [this]() -> QCoro::Task<void> {
+        if (!m_persistence)
+            return noStep();
+        return m_persistence->storeLongAudioProgress();
+    };
+    queue.showTextToast = m_parts.showTextToast;
+    queue.autoOpenPlayingPage
+        = [settings] { return !settings || settings->personalizationSettings.autoOpenPlayingPage; };
+    FlagNotifier* nowPlaying = m_parts.nowPlayingOpen;
+    queue.openNowPlayingPanel = [nowPlaying] {
+        if (nowPlaying)
+            nowPlaying->setValue(true);
+    };
+    queue.library = m_parts.library;
+    queue.covers = std::make_shared<NoCoverLookup>();
+    queue.lyrics = std::make_shared<OwnLyricsOnly>();
+    queue.saveWhenStreaming = [settings] { return !settings || settings->transformSettings.saveWhenStreaming; };
+    queue.trimAudioCache = [cache] { runDetached(cache->enforceAudioCacheLimit(), u"清理音频缓存失败: "_s); };
+
+    PlayerGlobalsContext context;
+    context.queue = std::move(queue);
+    // Events of players going away may still ask for a save: only a living
+    // persistence takes it.
+    context.requestQueueSave = [this] {
+        if (m_persistence)
+            m_persistence->requestSave();
+    };
+    context.stopWhenSongFinished = [settings] { return settings && settings->playerSettings.stopWhenSongFinished; };
+    m_globals = std::make_unique<PlayerGlobals>(*m_parts.bus, std::move(context));
+
+    QueueSettings queueSettings;
+    if (settings)
+        queueSettings = queueSettingsOf(*settings);
+    m_persistence
+        = std::make_unique<QueuePersistence>(*m_globals, *m_queueLibrary, std::move(queueSettings), *m_parts.bus);
+}
+
+Playback::~Playback()
+{
+    // The controls and the persistence listen to the players; they go first.
+    m_mpris.reset();
+    m_session.reset();
+    m_persistence.reset();
+    m_globals.reset();
+}
+
+QueueController& Playback::queueController()
+{
+    return m_globals->queueController();
+}
+
+Player* Playback::currentPlayer() const
+{
+    return m_globals->currentPlayer();
+}
+
+std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> Playback::makePlayers()
+{
+    std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> players;
+    AppSettings* settings = m_parts.settings;
+    QueueController& controller = m_globals->queueController();
+
+    LocalPlayerContext local;
+    local.servers = m_servers.get();
+    local.cache = m_parts.cache;
+    local.transformSettings
+        = [settings] { return settings ? settings->transformSettings : TransformSettings::groupAbsent(); };
+    local.playerVolume = [settings] { return settings ? settings->playerSettings.volume : 1.0; };
+    local.replayGain
+        = [settings] { return settings ? settings->replayGainSettings : ReplayGainSettings::groupAbsent(); };
+    local.allowPlayWithOtherApps = settings && settings->personalizationSettings.allowPlayWithOtherApps;
+    local.caching.bus = m_parts.bus;
+    AudioCacheStore* cache = m_parts.cache;
+    local.caching.songsCacheFolder = [cache] { return cache->songsCacheFolder(); };
+    local.caching.saveWhenStreaming = [settings] { return !settings || settings->transformSettings.saveWhenStreaming; };
+    local.caching.tagReader = std::make_shared<FileTagLyricsReader>();
+    local.engineOptions = m_parts.engineOptions;
+    auto localPlayer = std::make_unique<LocalPlayer>(controller, *m_parts.bus, std::move(local));
+    m_localPlayer = localPlayer.get();
+    if (!m_localPlayer->engine().isValid())
+        logError(u"音频引擎创建失败"_s);
+
+    m_castHttp = std::make_unique<HttpClient>();
+    m_cast = std::make_unique<CastLayer>(*m_castHttp);
+    DlnaPlayerContext dlna;
+    const MediaBuilder* builder = &m_localPlayer->mediaBuilder();
+    dlna.streamUrlFor = [builder](const AudioInfo& entry) { return builder->streamUrlFor(entry); };
+    dlna.skipToNext = [&controller]() -> QCoro::Task<void> { co_await controller.skipToNext(); };
+
+    players.emplace_back(PlayerType::local, std::move(localPlayer));
+    players.emplace_back(
+        PlayerType::dlna, std::make_unique<DlnaPlayer>(controller, *m_parts.bus, *m_cast, std::move(dlna)));
+    return players;
+}
+
+QCoro::Task<void> Playback::initMediaControls()
+{
+    if (!m_parts.mediaControls || m_session)
+        co_return;
+    QueueController& controller = m_globals->queueController();
+    MediaSessionContext session;
+    session.skipToNext = [&controller] { return controller.playNextAndResume(); };
+    session.skipToPrevious = [&controller] { return controller.playPreviousAndResume(); };
+    session.isDlnaPlayer = [](const Player& player) { return dynamic_cast<const DlnaPlayer*>(&player) != nullptr; };
+    m_session = std::make_unique<MediaSessionHandler>(*m_globals, std::move(session));
+
+    AppSettings* settings = m_parts.settings;
+    EventBus* bus = m_parts.bus;
+    MediaSessionHandler* handler = m_session.get();
+    MprisContext mpris;
+    mpris.raise = m_parts.raiseWindow;
+    mpris.quit = m_parts.quit;
+    mpris.volume = [settings] { return settings ? settings->playerSettings.volume : 1.0; };
+    mpris.setVolume = [settings, bus](double volume) {
+        if (!settings)
+            return;
+        settings->playerSettings.volume = qBound(0.0, volume, 1.0);
+        settings->savePlayerSettings();
+        // The players follow the stored volume.
+        bus->fire(VolumeChangedEvent {});
+    };
+    mpris.setPlayMode = [&controller, handler](PlayMode mode) {
+        controller.setPlayMode(false, mode);
+        handler->updateMediaSessionState();
+    };
+    m_mpris = std::make_unique<MprisService>(*m_session, std::move(mpris));
+    if (!m_mpris->registerOnSessionBus())
+        logWarning(u"系统媒体控制注册失败"_s);
+}
+
+QCoro::Task<void> Playback::restoreQueueAndPlayers()
+{
+    PlaybackStartup startup;
+    startup.createPlayers = [this] { return makePlayers(); };
+    startup.initMediaControls = [this] { return initMediaControls(); };
+    QCoro::Task<void> restoring = m_persistence->restoreQueueAndPlayers(std::move(startup));
+    co_await std::move(restoring);
+}
+
+QCoro::Task<void> Playback::clearForServerChange()
+{
+    logInfo(u"切换服务器，清空播放队列"_s);
+    Player* player = m_globals->currentPlayer();
+    if (player && player->isPlaying())
+        co_await player->pause();
+    if (m_globals->queueController().queue())
+        m_globals->queueController().clearQueue();
+    co_await m_persistence->resetSavedQueue();
+}
+
+void Playback::togglePlayPause()
+{
+    if (Player* player = currentPlayer())
+        runDetached(player->togglePlayPause(), u"[player]播放失败："_s);
+}
+
+void Playback::play()
+{
+    if (Player* player = currentPlayer())
+        runDetached(player->play(), u"[player]播放失败："_s);
+}
+
+void Playback::previous()
+{
+    if (currentPlayer())
+        runDetached(queueController().playPreviousAndResume(), u"[player]播放上一首失败："_s);
+}
+
+void Playback::next()
+{
+    if (currentPlayer())
+        runDetached(queueController().playNextAndResume(), u"[player]播放下一首失败："_s);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "model/Enums.h"
+
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class AppSettings;
+class AudioCacheStore;
+class CastLayer;
+class EventBus;
+class FlagNotifier;
+class HttpClient;
+class LibraryDatabase;
+class LocalPlayer;
+class MediaSessionHandler;
+class MprisService;
+class MusicService;
+class PlaybackLibrary;
+class PlaybackServers;
+class Player;
+class PlayerGlobals;
+class QueueController;
+class QueueLibrary;
+class QueuePersistence;
+
+// What the running program hands to its playback engine. Every pointer may be
+// null: without settings the defaults hold, without a database no queue is
+// saved or restored, without a music service nothing streams.
+struct PlaybackParts
+{
+    EventBus* bus = nullptr;
+    AppSettings* settings = nullptr;
+    MusicService* music = nullptr;
+    LibraryDatabase* database = nullptr;
+    PlaybackLibrary* library = nullptr;
+    AudioCacheStore* cache = nullptr;
+    std::function<bool()> offline;
+    std::function<void(const QString&)> showTextToast;
+    FlagNotifier* nowPlayingOpen = nullptr;
+    // Set on the audio engine before it starts.
+    QMap<QString, QString> engineOptions;
+    // Whether the media controls go on the session bus.
+    bool mediaControls = true;
+    std::function<void()> raiseWindow;
+    std::function<void()> quit;
+};
+
+// The playback engine of the running program: the player globals with their
+// queue controller, the queue persistence, and, once restoreQueueAndPlayers
+// ran, the local and the DLNA player and the desktop media controls.
+class Playback
+{
+public:
+    explicit Playback(PlaybackParts parts);
+    ~Playback();
+    Playback(const Playback&) = delete;
+    Playback& operator=(const Playback&) = delete;
+
+    PlayerGlobals& globals() { return *m_globals; }
+    QueueController& queueController();
+    QueuePersistence& persistence() { return *m_persistence; }
+    // None until the players exist.
+    Player* currentPlayer() const;
+    LocalPlayer* localPlayer() const { return m_localPlayer; }
+    MprisService* mediaControls() const { return m_mpris.get(); }
+
+    // Once: the saved queue back, the players made and wired, the media controls.
+    QCoro::Task<void> restoreQueueAndPlayers();
+    // Another server became current: its predecessor's queue, saved queue and
+    // playback go.
+    QCoro::Task<void> clearForServerChange();
+
+    // The menus' and controls' commands; nothing happens without a player.
+    void togglePlayPause();
+    void play();
+    void previous();
+    void next();
+
+private:
+    std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> makePlayers();
+    QCoro::Task<void> initMediaControls();
+
+    PlaybackParts m_parts;
+    std::unique_ptr<PlaybackServers> m_servers;
+    std::unique_ptr<QueueLibrary> m_queueLibrary;
+    std::unique_ptr<HttpClient> m_castHttp;
+    std::unique_ptr<CastLayer> m_cast;
+    // Declared before what subscribes to it, so that it goes last.
+    std::unique_ptr<PlayerGlobals> m_globals;
+    std::unique_ptr<QueuePersistence> m_persistence;
+    std::unique_ptr<MediaSessionHandler> m_session;
+    std::unique_ptr<MprisService> m_mpris;
+    LocalPlayer* m_localPlayer = nullptr;
+};

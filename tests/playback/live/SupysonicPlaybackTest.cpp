@@ -1,0 +1,141 @@
+// Songs of the generated library played end to end from a real Subsonic server
+// on loopback (the CTest fixture "supysonic", see tests/scripts/supysonic):
+// through the local proxy into the real audio engine, cached while they stream.
+
+#include "../../servers/subsonic/SubsonicHarness.h"
+
+#include "core/EventBus.h"
+#include "core/Log.h"
+#include "model/Song.h"
+#include "playback/AudioCacheStore.h"
+#include "playback/LocalPlayer.h"
+#include "playback/PlaybackServers.h"
+#include "playback/PlayerGlobals.h"
+#include "playback/StreamCaching.h"
+#include "support/SupysonicPeer.h"
+#include "support/TestTask.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct LibrarySongCase
+{
+    const char* title;
+    // The file under the server's music folder.
+    const char* file;
+    const char* suffix;
+};
+
+void PrintTo(const LibrarySongCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
+
+class SupysonicPlayback : public testing::TestWithParam<LibrarySongCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        initLogging(false);
+        const std::optional<QUrl> url = supysonicPeerUrl();
+        ASSERT_TRUE(url) << "no Subsonic peer running (state folder " << supysonicStateDir().toStdString() << ")";
+        harness = std::make_unique<SubsonicHarness>(*url, u"alice"_s, u"s3cr3t!"_s);
+        ASSERT_TRUE(runTask(harness->client->ensureConnected()));
+        servers = std::make_unique<MusicServicePlaybackServers>(harness->service);
+
+        AudioCacheContext cacheContext;
+        cacheContext.transformSettings = [this] { return transform; };
+        cache = std::make_unique<AudioCacheStore>(std::move(cacheContext));
+        runTask(cache->prepareFolders(AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s))));
+
+        globals = std::make_unique<PlayerGlobals>(bus);
+        LocalPlayerContext local;
+        local.servers = servers.get();
+        local.cache = cache.get();
+        local.transformSettings = [this] { return transform; };
+        local.caching.bus = &bus;
+        local.caching.tagReader = std::make_shared<FileTagLyricsReader>();
+        local.engineOptions = { { u"ao"_s, u"null"_s } };
+        auto made = std::make_unique<LocalPlayer>(globals->queueController(), bus, local);
+        player = made.get();
+        ASSERT_TRUE(player->engine().isValid());
+        globals->addPlayer(PlayerType::local, std::move(made));
+        globals->setPlayersReady(true);
+        completions = trackCompletedStream(*globals, [this](const bool& done) {
+            if (done)
+                ++completed;
+        });
+    }
+
+    // The queue entry of the server's song, as the library would store it.
+    AudioInfo entryFor(const LibrarySongCase& c)
+    {
+        const ServerSearchResult found = runTask(harness->client->searchAll(QString::fromUtf8(c.title)));
+        for (const Song& song : found.songs) {
+            if (song.title != QString::fromUtf8(c.title))
+                continue;
+            AudioInfo e;
+            e.serverType = u"subsonic"_s;
+            e.serverId = harness->server->id;
+            e.sectionId = u"sec"_s;
+            e.id = u"subsonic_sec_"_s + song.id;
+            e.itemId = song.id;
+            e.title = song.title;
+            e.suffix = QString::fromUtf8(c.suffix);
+            e.duration = std::chrono::seconds(song.duration);
+            return e;
+        }
+        ADD_FAILURE() << "the server has no song " << c.title;
+        return {};
+    }
+
+    QTemporaryDir dir;
+    TransformSettings transform;
+    EventBus bus;
+    std::unique_ptr<SubsonicHarness> harness;
+    std::unique_ptr<MusicServicePlaybackServers> servers;
+    std::unique_ptr<AudioCacheStore> cache;
+    std::unique_ptr<PlayerGlobals> globals;
+    LocalPlayer* player = nullptr;
+    int completed = 0;
+    Subscription completions;
+};
+
+} // namespace
+
+TEST_P(SupysonicPlayback, PlaysToTheEndThroughTheProxyAndLeavesTheServersFileInTheCache)
+{
+    const LibrarySongCase c = GetParam();
+    const AudioInfo e = entryFor(c);
+    ASSERT_FALSE(e.itemId.isEmpty());
+    runTask(globals->queueController().startQueue(PlayQueue({ e }, 0, {}, u"list"_s, PlayMode::all)));
+    ASSERT_TRUE(player->engine().openMedia());
+    EXPECT_TRUE(
+        player->engine().openMedia()->uri.startsWith(u"http://127.0.0.1:"_s + QString::number(player->proxy().port())))
+        << "not through the proxy: " << player->engine().openMedia()->uri.toStdString();
+
+    ASSERT_TRUE(waitUntil([&] { return completed >= 1; }, 20s)) << "the song never ended";
+    const QString cached = cache->cachedAudioPath(e);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(cached) && !QFile::exists(cachingMarkerOf(cached)); }, 5s))
+        << "no complete cache file at " << cached.toStdString();
+    QFile cachedFile(cached);
+    QFile original(supysonicStateDir() + u"/music/"_s + QString::fromUtf8(c.file));
+    ASSERT_TRUE(cachedFile.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly)) << original.fileName().toStdString();
+    const QByteArray bytes = cachedFile.readAll();
+    EXPECT_EQ(bytes.size(), original.size());
+    EXPECT_TRUE(bytes == original.readAll()) << "the cache file differs from the server's file";
+}
+
+// At the original quality no format is transcoded.
+INSTANTIATE_TEST_SUITE_P(GeneratedLibrary, SupysonicPlayback,
+    testing::Values(LibrarySongCase { "Morning Tide", "Ada Vale/Harbour Lights/01 Morning Tide.mp3", "mp3" },
+        LibrarySongCase { "Salt Wind", "Ada Vale/Harbour Lights/02 Salt Wind.flac", "flac" },
+        LibrarySongCase { "Gull Song", "Ada Vale/Harbour Lights/04 Gull Song.m4a", "m4a" }),
+    [](const testing::TestParamInfo<LibrarySongCase>& info) { return std::string(info.param.suffix); });
