@@ -12,7 +12,10 @@
 #include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
 #include "servers/NetworkWatcher.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/sync/LibrarySyncService.h"
+#include "playback/PlayerGlobals.h"
+#include "shell/PlayerMenus.h"
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include "platform/DesktopAppearance.h"
@@ -85,6 +88,7 @@ Shell::Shell(Parts parts, QObject* parent)
     , m_customBackground(std::move(parts.customBackground))
     , m_defaultThemeType(std::move(parts.defaultThemeType))
     , m_helpAddresses(std::move(parts.helpAddresses))
+    , m_players(parts.players ? std::move(parts.players) : std::make_shared<PlayerGlobals*>(nullptr))
 {
     if (!parts.bus) {
         m_ownBus = std::make_unique<EventBus>();
@@ -158,6 +162,18 @@ QUrl Shell::customBackgroundImage() const
     return QFile::exists(asset) ? QUrl(u"qrc"_s + asset) : QUrl();
 }
 
+void Shell::setPlayers(PlayerGlobals* players)
+{
+    m_queueChanges.cancel();
+    *m_players = players;
+    if (players) {
+        MenuBarModel* menus = m_menus;
+        m_queueChanges
+            = queueChangedStream(players->queueController(), [menus](const QList<AudioInfo>&) { menus->refresh(); });
+    }
+    m_menus->refresh();
+}
+
 void Shell::firstFrameDrawn()
 {
     m_coordinator->firstFrameDrawn();
@@ -165,6 +181,7 @@ void Shell::firstFrameDrawn()
 
 Shell::~Shell()
 {
+    m_queueChanges.cancel();
     // The children use the scheduler: they go first.
     qDeleteAll(children());
 }
@@ -240,8 +257,26 @@ std::unique_ptr<Shell> Shell::forServices(AppServices& services, ThemeSelectionH
         settings->displaySettings.autoWakeScreen = automatic;
         settings->saveSettingsGroup(DisplaySettings::key, settings->displaySettings.toJson());
     };
+    auto players = std::make_shared<PlayerGlobals*>(nullptr);
+    parts.players = players;
+    PlayerMenuSources playerSources;
+    playerSources.players = [players] { return *players; };
+    playerSources.toggleFavourite = [&services](bool favourite, QStringList itemIds) -> QCoro::Task<bool> {
+        LibraryRepository* library = services.libraryRepository();
+        if (!library)
+            co_return false;
+        QCoro::Task<bool> change = library->toggleFavourite(favourite, itemIds);
+        const bool accepted = co_await std::move(change);
+        co_return accepted;
+    };
+    bindPlayerMenus(parts.menus, std::move(playerSources));
     parts.menus.releaseScreenLock = [&services] { services.setKeepScreenOn(false); };
-    parts.menus.quit = [] { QCoreApplication::quit(); };
+    // exit(), not quit(): quit() first asks the windows to close, and the main
+    // window only hides when asked, so quit() would be refused.
+    parts.menus.quit = [] {
+        logInfo(u"用户选择退出程序"_s);
+        QCoreApplication::exit(0);
+    };
 
     parts.startup.syncLibrary = [&services]() -> QCoro::Task<void> {
         LibrarySyncService* sync = services.librarySync();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/EventBus.h"
+#include "core/Subscription.h"
 #include "core/ThemeSelection.h"
 #include "shell/AppFrame.h"
 #include "shell/MenuBarModel.h"
@@ -22,6 +23,7 @@
 #include <memory>
 
 class AppServices;
+class PlayerGlobals;
 class DesktopAppearance;
 class QJSEngine;
 class QQmlEngine;
@@ -71,6 +73,8 @@ public:
         std::function<bool()> defaultThemeType;
         // The Help menu's addresses by "faq", "website" and "feedback".
         QMap<QString, QString> helpAddresses;
+        // What `setPlayers` fills for the menu actions bound to the players.
+        std::shared_ptr<PlayerGlobals*> players;
     };
 
     explicit Shell(Parts parts, QObject* parent = nullptr);
@@ -78,6 +82,10 @@ public:
 
     // A shell over the running program's services.
     static std::unique_ptr<Shell> forServices(AppServices& services, ThemeSelectionHolder* themeState);
+
+    // The player globals the Play Control entries act on, once they exist;
+    // null unbinds them. The globals must stay until unbound or the shell goes.
+    void setPlayers(PlayerGlobals* players);
 
     // Makes this the `Shell` singleton of the engine; the engine does not own it.
     void installOn(QQmlEngine& engine);
@@ -137,4 +145,7 @@ private:
     std::function<std::optional<QString>()> m_customBackground;
     std::function<bool()> m_defaultThemeType;
     QMap<QString, QString> m_helpAddresses;
+    std::shared_ptr<PlayerGlobals*> m_players;
+    // Rebuilds the menus' play-mode marks when the queue changes.
+    Subscription m_queueChanges;
 };
