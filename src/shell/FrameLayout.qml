@@ -1,8 +1,8 @@
 import QtQuick
 import Tolvane
 
-// The window's layers, bottom to top: the desktop layout, the overlay panel,
-// and the connect page over both.
+// The window's layers, bottom to top: the desktop layout, the connect page
+// and the overlay panel.
 Item {
     id: layout
 
@@ -13,13 +13,8 @@ Item {
         anchors.fill: parent
     }
 
-    OverlayPanel {
-        objectName: "overlayPanel"
-        anchors.fill: parent
-        model: Shell.frame.overlayPanel
-    }
-
-    // Over everything while the frame asks for it; a new page each time.
+    // Over the frame while the frame asks for it; a new page each time. The
+    // only connect page: a second one would take the keyboard focus from it.
     Loader {
         objectName: "connectPageLoader"
         anchors.fill: parent
@@ -27,5 +22,12 @@ Item {
         sourceComponent: ConnectPage {
             model: Accounts.loginModel
         }
+    }
+
+    // Panels and dialogs lie over the connect page too.
+    OverlayPanel {
+        objectName: "overlayPanel"
+        anchors.fill: parent
+        model: Shell.frame.overlayPanel
     }
 }

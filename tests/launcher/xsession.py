@@ -206,10 +206,10 @@ def window_pixels(server, window):
     return geometry.width, geometry.height, raw
 
 
-def find_bar(server, window, colour, min_width, tolerance=12):
-    """The centre (window coordinates) of the lowest horizontal run of one colour
-    at least min_width wide and 20 rows high, e.g. a filled button; none when
-    there is none."""
+def find_bar(server, window, colour, min_width, min_rows=6, tolerance=12):
+    """A point (window coordinates) inside the lowest block of rows, min_rows
+    high, that each hold a run of one colour at least min_width wide, e.g. the
+    margin above the label of a filled button; none when there is none."""
     width, height, raw = window_pixels(server, window)
 
     def matches(x, y):
@@ -230,8 +230,8 @@ def find_bar(server, window, colour, min_width, tolerance=12):
                 start = None
         if longest >= min_width:
             run_rows += 1
-            if run_rows >= 20:
-                best = (longest_start + longest // 2, y - 10)
+            if run_rows >= min_rows:
+                best = (longest_start + longest // 2, y - min_rows // 2)
         else:
             run_rows = 0
     return best
