@@ -115,6 +115,13 @@ def run(x, program, home, address, expected, shots):
 
     # The outcome's filled white button ("Enter Home Page") shows the success.
     button = wait_for(lambda: find_bar(x, window, (255, 255, 255), 200), 40, step=1.0)
+    # The view slides in: click only once the button stays where it is.
+    for _ in range(10):
+        time.sleep(0.5)
+        settled = find_bar(x, window, (255, 255, 255), 200)
+        if settled == button:
+            break
+        button = settled
     x.screenshot(window, shots / "03-status.png")
     if not check(button is not None, "the login did not end on the success view"):
         return
