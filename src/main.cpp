@@ -4,12 +4,14 @@
 #include "core/AppStartupSteps.h"
 #include "core/Startup.h"
 #include "core/Log.h"
+#include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QUrl>
 
 #include <cstdio>
@@ -26,11 +28,22 @@ void quitLater(int code)
         qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
 }
 
-QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlApplicationEngine& engine)
+QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlApplicationEngine& engine, bool alone)
 {
     const bool started = co_await startApplication(services, steps, engine);
-    if (!started)
+    if (!started) {
         quitLater(1);
+        co_return;
+    }
+    // Logged here so that it reaches the day's log file, which opens during the start.
+    if (alone)
+        logInfo(QStringLiteral("没有可用的会话总线，未检查是否已有实例在运行"));
+}
+
+QWindow* mainWindow(QQmlApplicationEngine& engine)
+{
+    const QList<QObject*> roots = engine.rootObjects();
+    return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
 }
 
 } // namespace
@@ -39,6 +52,16 @@ int appMain(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"Tolvane"_s);
+
+    // A second start shows the running program's window and ends.
+    SingleInstance instance;
+    const SingleInstance::Claim claim = instance.claim();
+    if (claim == SingleInstance::Claim::handedOver)
+        return 0;
+    if (claim == SingleInstance::Claim::ownerSilent) {
+        std::fputs("Tolvane is already running but does not answer.\n", stderr);
+        return 1;
+    }
 
     if (const auto engineError = initAudioEngine()) {
         std::fputs(framedConsoleMessage(*engineError).toLocal8Bit().constData(), stderr);
@@ -56,7 +79,9 @@ int appMain(int argc, char* argv[])
     AppServices services;
     AppStartupSteps steps(services);
     QQmlApplicationEngine engine;
-    auto started = runStart(services, steps, engine);
+    services.setWindowRaiser([&engine] { showAndRaise(mainWindow(engine)); });
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app, [&services] { services.raiseWindow(); });
+    auto started = runStart(services, steps, engine, claim == SingleInstance::Claim::noBus);
     return app.exec();
 }
 

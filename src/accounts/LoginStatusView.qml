@@ -16,6 +16,15 @@ Rectangle {
     color: "#013C6B"
     radius: 16
 
+    // Clicks on it must not reach the form it covers: a press there would send
+    // the form again and register the server a second time.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        onWheel: wheel => wheel.accepted = true
+    }
+
     component WhiteLabel: Label {
         color: "white"
         textFormat: Text.PlainText

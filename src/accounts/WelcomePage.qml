@@ -36,7 +36,10 @@ FocusScope {
             // another row is not that key's.
             property int pressedRow: -1
 
+            // A Keys handler takes every key unless told otherwise; the arrows
+            // must reach the list's own navigation.
             Keys.onPressed: event => {
+                event.accepted = false
                 if (event.isAutoRepeat && page.model && page.model.welcomeKeyDown(event.key)) {
                     event.accepted = true
                     return
@@ -46,6 +49,7 @@ FocusScope {
                     event.accepted = true
             }
             Keys.onReleased: event => {
+                event.accepted = false
                 if (event.isAutoRepeat || !page.model)
                     return
                 const sameRow = pressedRow === currentIndex

@@ -116,6 +116,15 @@ public:
     // Replaces the platform service, e.g. with one on a private bus.
     void setScreenAwake(std::unique_ptr<ScreenAwake> service);
 
+    // Shows the main window and brings it to the front (a second start, the
+    // media controls' Raise). Nothing until the launcher installs it.
+    void raiseWindow() const
+    {
+        if (m_windowRaiser)
+            m_windowRaiser();
+    }
+    void setWindowRaiser(std::function<void()> raiser) { m_windowRaiser = std::move(raiser); }
+
 private:
     // Declared first so that it is destroyed last: services may still cancel
     // their subscriptions while they go.
@@ -131,6 +140,7 @@ private:
     std::unique_ptr<LibrarySyncService> m_librarySync;
     std::unique_ptr<LifecycleChannel> m_lifecycleChannel;
     std::unique_ptr<ScreenAwake> m_screenAwake;
+    std::function<void()> m_windowRaiser;
     AppSettings* m_settings = nullptr;
     Playback* m_playback = nullptr;
     QPointer<QObject> m_navigator;

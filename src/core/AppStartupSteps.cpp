@@ -165,7 +165,7 @@ void AppStartupSteps::showWarningToast(const QString& text)
 void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelectionHolder* themeSelection)
 {
     QCoro::Qml::registerTypes();
-    makePlayback(engine);
+    makePlayback();
     m_shell = Shell::forServices(m_services, themeSelection);
     m_shell->installOn(engine);
     showPlaybackInShell();
@@ -205,7 +205,7 @@ QCoro::Task<void> showCurrentSong(
 
 } // namespace
 
-void AppStartupSteps::makePlayback(QQmlApplicationEngine& engine)
+void AppStartupSteps::makePlayback()
 {
     // Without the cache folders nothing can be played; the folder step logged why.
     if (!m_audioCache)
@@ -224,16 +224,8 @@ void AppStartupSteps::makePlayback(QQmlApplicationEngine& engine)
             m_shell->toasts()->showTextToast(text);
     };
     parts.nowPlayingOpen = m_services.notifiers().nowPlayingPanelOpen();
-    QQmlApplicationEngine* root = &engine;
-    parts.raiseWindow = [root] {
-        for (QObject* object : root->rootObjects()) {
-            if (auto* window = qobject_cast<QWindow*>(object)) {
-                window->show();
-                window->raise();
-                window->requestActivate();
-            }
-        }
-    };
+    // The media controls' Raise does what a second start does.
+    parts.raiseWindow = [services] { services->raiseWindow(); };
     parts.quit = [] { QCoreApplication::exit(0); };
     m_playback = std::make_unique<Playback>(std::move(parts));
     m_services.setPlayback(m_playback.get());
@@ -244,6 +236,7 @@ void AppStartupSteps::showPlaybackInShell()
     if (!m_playback || !m_shell)
         return;
     PlayerGlobals* globals = &m_playback->globals();
+    m_shell->setPlayers(globals);
     AppFrame* frame = m_shell->frame();
     PlaybackLibrary* library = m_playbackLibrary.get();
     MenuBarModel* menus = m_shell->menus();

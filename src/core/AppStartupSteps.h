@@ -46,7 +46,7 @@ public:
 
 private:
     AppSettings& settings();
-    void makePlayback(QQmlApplicationEngine& engine);
+    void makePlayback();
     void showPlaybackInShell();
 
     AppServices& m_services;

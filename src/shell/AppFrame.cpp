@@ -122,6 +122,10 @@ QSize AppFrame::restoredWindowSize()
     }
     auto number = [](double value) { return QString::number(value, 'f', value == std::floor(value) ? 1 : -1); };
     logInfo(u"恢复窗口信息：width:"_s + number(width) + u",height:"_s + number(height));
+    // A size below the minimum (saved where the window manager ignored it, or
+    // edited by hand) or no number at all opens at the minimum.
+    width = width >= minimumWindowWidth ? width : minimumWindowWidth;
+    height = height >= minimumWindowHeight ? height : minimumWindowHeight;
     m_windowSize = QSize(qRound(width), qRound(height));
     return m_windowSize;
 }

@@ -39,6 +39,8 @@ class AppFrame : public QObject
     Q_PROPERTY(int revision READ revision NOTIFY rebuild)
 public:
     static constexpr int windowSaveDelay = 500;
+    static constexpr int minimumWindowWidth = 1000;
+    static constexpr int minimumWindowHeight = 600;
 
     // What the frame needs from the rest of the program; every member may be empty.
     struct Sources
@@ -69,7 +71,8 @@ public:
 
     int revision() const { return m_revision; }
 
-    // The size saved last time, 1000 x 600 when none was; logged once at start.
+    // The size saved last time, 1000 x 600 when none was, never below the
+    // minimum; logged once at start.
     Q_INVOKABLE QSize restoredWindowSize();
     // Each resize of the window; the size is saved 500 ms after the last one.
     Q_INVOKABLE void windowResized(int width, int height);

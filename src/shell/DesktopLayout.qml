@@ -42,11 +42,4 @@ Item {
             anchors.fill: parent
         }
     }
-
-    Loader {
-        objectName: "connectLayer"
-        anchors.fill: parent
-        active: Shell.frame.serverPresence.showConnectPage && Shell.pageExists("ConnectPage")
-        source: active ? "qrc:/Tolvane/ConnectPage.qml" : ""
-    }
 }

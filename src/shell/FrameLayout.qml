@@ -1,8 +1,8 @@
 import QtQuick
 import Tolvane
 
-// The window's layers, bottom to top: the desktop layout, the overlay panel,
-// the dialog routes, and the connect page over all of them.
+// The window's layers, bottom to top: the desktop layout, the connect page,
+// the overlay panel and the dialog routes.
 Item {
     id: layout
 
@@ -13,6 +13,18 @@ Item {
         anchors.fill: parent
     }
 
+    // Over the frame while the frame asks for it; a new page each time. The
+    // only connect page: a second one would take the keyboard focus from it.
+    Loader {
+        objectName: "connectPageLoader"
+        anchors.fill: parent
+        active: !!Accounts.loginModel
+        sourceComponent: ConnectPage {
+            model: Accounts.loginModel
+        }
+    }
+
+    // Panels and dialogs lie over the connect page too.
     OverlayPanel {
         objectName: "overlayPanel"
         anchors.fill: parent
@@ -22,15 +34,5 @@ Item {
     DialogRouteLayer {
         objectName: "dialogRouteLayer"
         anchors.fill: parent
-    }
-
-    // Over everything while the frame asks for it; a new page each time.
-    Loader {
-        objectName: "connectPageLoader"
-        anchors.fill: parent
-        active: !!Accounts.loginModel
-        sourceComponent: ConnectPage {
-            model: Accounts.loginModel
-        }
     }
 }

@@ -12,10 +12,12 @@
 #include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
 #include "servers/NetworkWatcher.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/sync/LibrarySyncService.h"
 #include "playback/Playback.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
+#include "shell/PlayerMenus.h"
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include "platform/DesktopAppearance.h"
@@ -50,28 +52,6 @@ QCoro::Task<void> reconnectServer(NetworkWatcher* watcher)
 void addPlaybackParts(Shell::Parts& parts, AppServices& services)
 {
     AppServices* holder = &services;
-    parts.menus.togglePlayPause = [holder] {
-        if (Playback* playback = holder->playback())
-            playback->togglePlayPause();
-    };
-    parts.menus.previous = [holder] {
-        if (Playback* playback = holder->playback())
-            playback->previous();
-    };
-    parts.menus.next = [holder] {
-        if (Playback* playback = holder->playback())
-            playback->next();
-    };
-    parts.menus.playMode = [holder]() -> std::optional<PlayMode> {
-        Playback* playback = holder->playback();
-        if (!playback || !playback->queueController().queue())
-            return std::nullopt;
-        return playback->queueController().queue()->playMode;
-    };
-    parts.menus.setPlayMode = [holder](PlayMode mode) {
-        if (Playback* playback = holder->playback())
-            playback->queueController().setPlayMode(false, mode);
-    };
     parts.frame.playingNow = [holder] {
         Playback* playback = holder->playback();
         Player* player = playback ? playback->currentPlayer() : nullptr;
@@ -135,6 +115,7 @@ Shell::Shell(Parts parts, QObject* parent)
     , m_customBackground(std::move(parts.customBackground))
     , m_defaultThemeType(std::move(parts.defaultThemeType))
     , m_helpAddresses(std::move(parts.helpAddresses))
+    , m_players(parts.players ? std::move(parts.players) : std::make_shared<PlayerGlobals*>(nullptr))
 {
     if (!parts.bus) {
         m_ownBus = std::make_unique<EventBus>();
@@ -218,6 +199,18 @@ QUrl Shell::customBackgroundImage() const
     return QFile::exists(asset) ? QUrl(u"qrc"_s + asset) : QUrl();
 }
 
+void Shell::setPlayers(PlayerGlobals* players)
+{
+    m_queueChanges.cancel();
+    *m_players = players;
+    if (players) {
+        MenuBarModel* menus = m_menus;
+        m_queueChanges
+            = queueChangedStream(players->queueController(), [menus](const QList<AudioInfo>&) { menus->refresh(); });
+    }
+    m_menus->refresh();
+}
+
 void Shell::firstFrameDrawn()
 {
     m_coordinator->firstFrameDrawn();
@@ -225,6 +218,7 @@ void Shell::firstFrameDrawn()
 
 Shell::~Shell()
 {
+    m_queueChanges.cancel();
     // The children use the scheduler: they go first.
     qDeleteAll(children());
 }
@@ -300,8 +294,26 @@ std::unique_ptr<Shell> Shell::forServices(AppServices& services, ThemeSelectionH
         settings->displaySettings.autoWakeScreen = automatic;
         settings->saveSettingsGroup(DisplaySettings::key, settings->displaySettings.toJson());
     };
+    auto players = std::make_shared<PlayerGlobals*>(nullptr);
+    parts.players = players;
+    PlayerMenuSources playerSources;
+    playerSources.players = [players] { return *players; };
+    playerSources.toggleFavourite = [&services](bool favourite, QStringList itemIds) -> QCoro::Task<bool> {
+        LibraryRepository* library = services.libraryRepository();
+        if (!library)
+            co_return false;
+        QCoro::Task<bool> change = library->toggleFavourite(favourite, itemIds);
+        const bool accepted = co_await std::move(change);
+        co_return accepted;
+    };
+    bindPlayerMenus(parts.menus, std::move(playerSources));
     parts.menus.releaseScreenLock = [&services] { services.setKeepScreenOn(false); };
-    parts.menus.quit = [] { QCoreApplication::quit(); };
+    // exit(), not quit(): quit() first asks the windows to close, and the main
+    // window only hides when asked, so quit() would be refused.
+    parts.menus.quit = [] {
+        logInfo(u"用户选择退出程序"_s);
+        QCoreApplication::exit(0);
+    };
     addPlaybackParts(parts, services);
 
     parts.startup.syncLibrary = [&services]() -> QCoro::Task<void> {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/EventBus.h"
+#include "core/Subscription.h"
 #include "core/ThemeSelection.h"
 #include "shell/AppFrame.h"
 #include "shell/ConfiguredServersModel.h"
@@ -25,6 +26,7 @@
 #include <memory>
 
 class AppServices;
+class PlayerGlobals;
 class DesktopAppearance;
 class QJSEngine;
 class QQmlEngine;
@@ -80,6 +82,8 @@ public:
         // The library and playback side of the song action sheet.
         ServiceSongActions::Sources songActions;
         ConfiguredServersModel::Source configuredServers;
+        // What `setPlayers` fills for the menu actions bound to the players.
+        std::shared_ptr<PlayerGlobals*> players;
     };
 
     explicit Shell(Parts parts, QObject* parent = nullptr);
@@ -87,6 +91,10 @@ public:
 
     // A shell over the running program's services.
     static std::unique_ptr<Shell> forServices(AppServices& services, ThemeSelectionHolder* themeState);
+
+    // The player globals the Play Control entries act on, once they exist;
+    // null unbinds them. The globals must stay until unbound or the shell goes.
+    void setPlayers(PlayerGlobals* players);
 
     // Makes this the `Shell` singleton of the engine; the engine does not own it.
     void installOn(QQmlEngine& engine);
@@ -152,4 +160,7 @@ private:
     std::function<std::optional<QString>()> m_customBackground;
     std::function<bool()> m_defaultThemeType;
     QMap<QString, QString> m_helpAddresses;
+    std::shared_ptr<PlayerGlobals*> m_players;
+    // Rebuilds the menus' play-mode marks when the queue changes.
+    Subscription m_queueChanges;
 };

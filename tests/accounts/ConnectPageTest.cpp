@@ -222,3 +222,32 @@ TEST_F(ConnectScreens, KeysTypeTheFormAndTheOutcomeClosesThePage)
     EXPECT_FALSE(w.shown(u"connectPageLoader"_s) && w.find(u"welcomePage"_s));
     w.shoot(u"frame-after-login-light-en"_s);
 }
+
+TEST_F(ConnectScreens, TheStatusViewKeepsClicksFromTheFormItCovers)
+{
+    LoopbackServer server;
+    server.on("POST", u"/auth/login"_s, fixtureAnswer(u"navidrome/login.json"_s));
+    ConnectWindow w(AppLanguage::english, false);
+    ASSERT_TRUE(w.model());
+    w.model()->selectServerType(MusicServerType::navidrome);
+    w.settle();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
+    typeText(w.window, u"http://127.0.0.1:%1"_s.arg(server.port()));
+    QTest::keyClick(w.window, Qt::Key_Return);
+    typeText(w.window, u"alice"_s);
+    QTest::keyClick(w.window, Qt::Key_Return);
+    typeText(w.window, u"s3cr3t!"_s);
+    QQuickItem* login = w.find(u"loginButton"_s);
+    ASSERT_TRUE(login);
+    const QPoint underneath = w.box(login).center().toPoint();
+    QTest::keyClick(w.window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return w.model()->loginState() == LoginState::success; }));
+    w.settle();
+    ASSERT_TRUE(w.box(w.find(u"statusView"_s)).contains(underneath));
+
+    // Where the form's button lies under the status view.
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, underneath);
+    w.settle();
+    EXPECT_EQ(w.model()->loginState(), LoginState::success);
+    EXPECT_EQ(w.harness.registry().servers().size(), 1) << "the form was sent again";
+}

@@ -21,3 +21,23 @@ set_tests_properties(CoroutineShapes.MatchTheRulesForThisCompiler PROPERTIES LAB
 add_test(NAME CoroutineShapes.NoBannedShapeInTheSources
     COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/check-coroutines
         ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/bench)
+
+# The program as a desktop window in a real X server (Xvfb), on a private
+# session bus with a keyring of its own.
+find_program(XVFB_PROGRAM Xvfb)
+if(XVFB_PROGRAM)
+    add_test(NAME Program.BehavesAsADesktopWindow
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/window_test.py $<TARGET_FILE:Tolvane>)
+    set_tests_properties(Program.BehavesAsADesktopWindow PROPERTIES
+        LABELS "program;xvfb" TIMEOUT 300
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # A first start that connects to the shared Subsonic peer with typed keys.
+    add_test(NAME Program.FirstStartConnectsAndSyncsTheLibrary
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/login_test.py $<TARGET_FILE:Tolvane>
+                ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
+    set_tests_properties(Program.FirstStartConnectsAndSyncsTheLibrary PROPERTIES
+        LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+endif()

@@ -1,6 +1,9 @@
 #include "core/AppNotifiers.h"
 #include "core/EventBus.h"
 #include "core/Texts.h"
+#include "core/settings/AppSettings.h"
+#include "core/settings/PreferencesStore.h"
+#include "platform/MemoryCredentialStore.h"
 #include "shell/AppFrame.h"
 #include "shell/OverlayPanelViewModel.h"
 #include "shell/Router.h"
@@ -12,6 +15,7 @@
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -394,6 +398,42 @@ TEST(FrameViewModels, WindowSizeIsSavedOnceAfterTheLastResize)
     QSignalSpy rebuilt(&frame, &AppFrame::rebuild);
     bus.fire(SettingsChangedEvent { u"theme_settings"_s });
     ASSERT_TRUE(waitUntil([&] { return rebuilt.count() == 1; }));
+}
+
+TEST(FrameViewModels, TheSavedWindowSizeOpensNeverBelowTheMinimum)
+{
+    struct Case
+    {
+        std::optional<double> width;
+        std::optional<double> height;
+        QSize opened;
+    };
+    const Case cases[] = {
+        { std::nullopt, std::nullopt, { 1000, 600 } },
+        { 1400, 900, { 1400, 900 } },
+        { 1399.6, 900.4, { 1400, 900 } },
+        // Saved where the window manager ignored the minimum, or edited by hand.
+        { 600, 400, { 1000, 600 } },
+        { 1200, -5, { 1200, 600 } },
+        { std::nan(""), 700, { 1000, 700 } },
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        PreferencesStore store(dir.filePath(u"prefs.ini"_s));
+        MemoryCredentialStore credentials;
+        AppSettings settings(store, credentials);
+        settings.windowFrameSettings.width = c.width;
+        settings.windowFrameSettings.height = c.height;
+        EventBus bus;
+        ManualScheduler clock;
+        AppFrame::Sources sources;
+        sources.settings = &settings;
+        AppFrame frame(bus, clock, sources);
+        EXPECT_EQ(frame.restoredWindowSize(), c.opened) << c.width.value_or(-1) << " x " << c.height.value_or(-1);
+        // Showing the window at that size is no resize to save.
+        frame.windowResized(c.opened.width(), c.opened.height());
+        EXPECT_EQ(clock.pendingCount(), 0u);
+    }
 }
 
 // The router.

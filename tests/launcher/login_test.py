@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+"""A new user's first start, under Xvfb with real key events: the program on an
+empty home opens into the connect page; choosing Subsonic, typing the address
+and credentials of a Subsonic server on loopback and pressing connect ends on
+the desktop frame with that server current, and the synchronisation that
+follows fills the library file with the server's songs. The secret goes to the
+session's Secret Service, never into the preferences file.
+
+Usage: login_test.py <program> <state folder of the Subsonic peer>
+Run inside a private session bus with an unlocked keyring.
+"""
+import json
+import re
+import sqlite3
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from xsession import (Program, XServer, artifacts_dir, click, find_bar, log_text,  # noqa: E402
+                      program_environment, wait_for)
+
+PROGRAM = Path(sys.argv[1])
+PEER = Path(sys.argv[2])
+USER, PASSWORD = "alice", "s3cr3t!"
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def song_count(home):
+    files = list(home.glob(".local/share/**/tolvane.db"))
+    if not files:
+        return 0
+    try:
+        with sqlite3.connect(f"file:{files[0]}?mode=ro", uri=True, timeout=1) as db:
+            return db.execute("SELECT COUNT(*) FROM song").fetchone()[0]
+    except sqlite3.Error:
+        return 0
+
+
+def peer_songs():
+    """How many tracks the peer scanned (its own database)."""
+    with sqlite3.connect(f"file:{PEER / 'supysonic.db'}?mode=ro", uri=True) as db:
+        return db.execute("SELECT COUNT(*) FROM track").fetchone()[0]
+
+
+def preferences(home):
+    path = home / ".config/Tolvane/preferences.ini"
+    return path.read_text(encoding="utf-8") if path.exists() else ""
+
+
+def music_server(text):
+    """The server registry group of the preferences file."""
+    match = re.search(r"^music_server=(.*)$", text, re.M)
+    if not match:
+        return {}
+    return json.loads(json.loads(match.group(1)))
+
+
+def main():
+    port_file = PEER / "port"
+    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+        return
+    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
+    expected = peer_songs()
+    x = XServer()
+    shots = artifacts_dir("login")
+    try:
+        with tempfile.TemporaryDirectory(prefix="tolvane-login-") as folder:
+            home = Path(folder)
+            program = Program(PROGRAM, program_environment(home, x.name), home / "program.out")
+            try:
+                run(x, program, home, address, expected, shots)
+            finally:
+                code = program.terminate()
+                check(code == 0, f"SIGTERM ended the program with {code}")
+                if failures:
+                    print("--- program output\n" + program.tail(), file=sys.stderr)
+                    print("--- log\n" + log_text(home)[-6000:], file=sys.stderr)
+    finally:
+        x.stop()
+
+
+def run(x, program, home, address, expected, shots):
+    window = x.main_window(program.pid)
+    if not check(window is not None, "no window on screen"):
+        return
+    wait_for(lambda: "应用初始化完毕" in log_text(home), 30)
+    time.sleep(1.5)
+    x.screenshot(window, shots / "01-welcome.png")
+
+    # The kinds list has the focus on its first row, Subsonic; Down and Up
+    # move there and back.
+    x.focus(window)
+    time.sleep(0.3)
+    x.keys("Down", "Up")
+    time.sleep(0.5)
+    x.screenshot(window, shots / "01-welcome-row.png")
+    x.keys("Return")
+    time.sleep(1.0)
+    x.screenshot(window, shots / "02-form.png")
+    # Return moves to the next field; on the password it sends the form.
+    x.type(address)
+    x.keys("Return")
+    x.type(USER)
+    x.keys("Return")
+    x.type(PASSWORD)
+    x.keys("Return")
+
+    # The outcome's filled white button ("Enter Home Page") shows the success.
+    button = wait_for(lambda: find_bar(x, window, (255, 255, 255), 200), 40, step=1.0)
+    # The view slides in: click only once the button stays where it is.
+    for _ in range(10):
+        time.sleep(0.5)
+        settled = find_bar(x, window, (255, 255, 255), 200)
+        if settled == button:
+            break
+        button = settled
+    x.screenshot(window, shots / "03-status.png")
+    if not check(button is not None, "the login did not end on the success view"):
+        return
+    click(x, window, *button)
+    time.sleep(2.0)
+    x.screenshot(window, shots / "04-frame.png")
+
+    # The server is current and its secret is not in the file.
+    text = preferences(home)
+    check(PASSWORD not in text, "the password is in the preferences file")
+    registry = music_server(text)
+    servers = registry.get("servers") or []
+    check(len(servers) == 1 and servers[0]["hosts"][0]["url"] == address + "/"
+          and registry.get("currentServerId") == servers[0]["id"],
+          f"the server is not registered as current: {registry}")
+
+    # The synchronisation fills the library file.
+    count = wait_for(lambda: song_count(home) >= expected and song_count(home), 90, step=0.5)
+    check(count == expected, f"the library file holds {song_count(home)} songs, the server {expected}")
+    time.sleep(1.0)
+    x.screenshot(window, shots / "05-frame-synced.png")
+
+
+if __name__ == "__main__":
+    main()
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    sys.exit(1 if failures else 0)

@@ -1,0 +1,244 @@
+"""What the real-program tests under Xvfb share: a private X server, the
+program's windows found by its pid, the window manager's close request, key
+events through XTEST (xdotool) and screenshots. No window manager runs, so the
+test plays its part where one is needed. Every process is stopped by its pid."""
+import datetime
+import os
+import signal
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+from Xlib import X, display, protocol
+
+
+class XServer:
+    """Xvfb on a display number it picks itself, listening on no TCP port."""
+
+    def __init__(self, width=1920, height=1200):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip():
+            self.stop()
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number.decode().strip()
+        self.display = display.Display(self.name)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    def windows_of(self, pid):
+        """The program's top-level windows that are on screen."""
+        pid_atom = self.display.intern_atom("_NET_WM_PID")
+        found = []
+        for window in self.display.screen().root.query_tree().children:
+            try:
+                prop = window.get_full_property(pid_atom, X.AnyPropertyType)
+                if not prop or prop.value[0] != pid:
+                    continue
+                if window.get_attributes().map_state != X.IsViewable:
+                    continue
+                geometry = window.get_geometry()
+                if geometry.width < 200:
+                    continue
+                found.append(window)
+            except Exception:  # a window that went while we looked
+                continue
+        return found
+
+    def main_window(self, pid, timeout=60, visible=True):
+        """The program's window once it is on screen (visible) or none is (not visible)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            windows = self.windows_of(pid)
+            if visible and windows:
+                return windows[0]
+            if not visible and not windows:
+                return True
+            time.sleep(0.1)
+        return None
+
+    def size(self, window):
+        geometry = window.get_geometry()
+        return geometry.width, geometry.height
+
+    def resize(self, window, width, height):
+        window.configure(width=width, height=height)
+        self.display.sync()
+
+    def request_close(self, window):
+        """What a window manager sends when the close button is pressed."""
+        protocols = self.display.intern_atom("WM_PROTOCOLS")
+        delete = self.display.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(
+            window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        self.display.sync()
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self.name}, check=True, timeout=30)
+
+    def focus(self, window):
+        self.xdotool("windowfocus", "--sync", str(window.id))
+
+    def keys(self, *names):
+        self.xdotool("key", "--delay", "60", *names)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "40", text)
+
+    def screenshot(self, window, path):
+        """The window's pixels as a PNG."""
+        geometry = window.get_geometry()
+        origin = window.translate_coords(self.display.screen().root, 0, 0)
+        x, y = -origin.x, -origin.y
+        path.parent.mkdir(parents=True, exist_ok=True)
+        subprocess.run(
+            ["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size", f"{geometry.width}x{geometry.height}",
+             "-i", f"{self.name}+{x},{y}", "-frames:v", "1", str(path)],
+            check=True, timeout=60)
+
+
+def program_environment(home, x_display, extra=None):
+    """A clean home of its own; the session bus of the caller is kept."""
+    env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
+    env.update({
+        "HOME": str(home),
+        "XDG_CONFIG_HOME": str(home / ".config"),
+        "XDG_DATA_HOME": str(home / ".local/share"),
+        "XDG_CACHE_HOME": str(home / ".cache"),
+        "XDG_RUNTIME_DIR": str(home / "runtime"),
+        "QT_QPA_PLATFORM": "xcb",
+        "DISPLAY": x_display,
+        "LANG": env.get("LANG", "C.UTF-8"),
+    })
+    if extra:
+        env.update(extra)
+    (home / "runtime").mkdir(mode=0o700, exist_ok=True)
+    return env
+
+
+def day_log(home):
+    day = datetime.date.today().isoformat()
+    return home / ".local/share/Tolvane/tl_caches/logs" / f"tolvane-{day}.log"
+
+
+def log_text(home):
+    log = day_log(home)
+    return log.read_text(encoding="utf-8", errors="replace") if log.exists() else ""
+
+
+def wait_for(condition, timeout, step=0.1):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    return condition()
+
+
+class Program:
+    """One start of the program; ended by its pid."""
+
+    def __init__(self, path, env, output):
+        self.output = output
+        with open(output, "wb") as sink:
+            self.process = subprocess.Popen([str(path)], env=env, stdout=sink, stderr=subprocess.STDOUT)
+        self.pid = self.process.pid
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait(self, timeout):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def terminate(self, timeout=20):
+        if not self.running():
+            return self.process.returncode
+        self.process.send_signal(signal.SIGTERM)
+        code = self.wait(timeout)
+        if code is None:
+            self.process.kill()
+            self.process.wait()
+        return code
+
+    def tail(self):
+        return Path(self.output).read_text(errors="replace")[-3000:]
+
+
+def artifacts_dir(name):
+    folder = os.environ.get("TOLVANE_ARTIFACTS_DIR")
+    path = Path(folder) if folder else Path(tempfile.gettempdir()) / "tolvane-artifacts"
+    path = path / name
+    path.mkdir(parents=True, exist_ok=True)
+    return path
+
+
+def window_pixels(server, window):
+    """The window's pixels as rows of (r, g, b) bytes, read through ffmpeg."""
+    geometry = window.get_geometry()
+    origin = window.translate_coords(server.display.screen().root, 0, 0)
+    raw = subprocess.run(
+        ["ffmpeg", "-v", "error", "-f", "x11grab", "-video_size", f"{geometry.width}x{geometry.height}",
+         "-i", f"{server.name}+{-origin.x},{-origin.y}", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+        check=True, capture_output=True, timeout=60).stdout
+    return geometry.width, geometry.height, raw
+
+
+def find_bar(server, window, colour, min_width, min_rows=6, tolerance=12):
+    """A point (window coordinates) inside the lowest block of rows, min_rows
+    high, that each hold a run of one colour at least min_width wide, e.g. the
+    margin above the label of a filled button; none when there is none."""
+    width, height, raw = window_pixels(server, window)
+
+    def matches(x, y):
+        at = (y * width + x) * 3
+        return all(abs(raw[at + i] - colour[i]) <= tolerance for i in range(3))
+
+    best = None
+    run_rows = 0
+    for y in range(height):
+        start, longest, longest_start = None, 0, 0
+        for x in range(width):
+            if matches(x, y):
+                if start is None:
+                    start = x
+                if x - start + 1 > longest:
+                    longest, longest_start = x - start + 1, start
+            else:
+                start = None
+        if longest >= min_width:
+            run_rows += 1
+            if run_rows >= min_rows:
+                best = (longest_start + longest // 2, y - min_rows // 2)
+        else:
+            run_rows = 0
+    return best
+
+
+def click(server, window, x, y):
+    origin = window.translate_coords(server.display.screen().root, 0, 0)
+    server.xdotool("mousemove", "--sync", str(x - origin.x), str(y - origin.y))
+    time.sleep(0.2)
+    server.xdotool("click", "1")
