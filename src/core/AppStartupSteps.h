@@ -8,6 +8,8 @@ class Accounts;
 class AppSettings;
 class AudioCacheStore;
 class CredentialStore;
+class DownloadQueue;
+class HttpClient;
 class PlaybackLibrary;
 class PreferencesStore;
 class Shell;
@@ -38,6 +40,11 @@ public:
 
     // The audio cache, once the folder step has run.
     AudioCacheStore* audioCacheStore() const { return m_audioCache.get(); }
+    // The downloader's client (no time-outs, redirects followed), shared by the
+    // download queue and the play reporter's pre-fetch.
+    HttpClient* downloaderHttpClient() const { return m_downloaderHttp.get(); }
+    // The download queue, once the folder step has run.
+    DownloadQueue* downloadQueue() const { return m_downloadQueue.get(); }
 
 private:
     AppSettings& settings();
@@ -48,6 +55,8 @@ private:
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<PlaybackLibrary> m_playbackLibrary;
     std::unique_ptr<AudioCacheStore> m_audioCache;
+    std::unique_ptr<HttpClient> m_downloaderHttp;
+    std::unique_ptr<DownloadQueue> m_downloadQueue;
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<Accounts> m_accounts;
 };

@@ -1,4 +1,8 @@
-tolvane_test_program(playback)
+tolvane_test_program(playback FLAT)
+
+# Downloads and the play report against the Subsonic peer on loopback (the
+# CTest fixture "supysonic").
+tolvane_test_program(playback/live NAME playback_live_tests LABELS slow PROPERTIES "FIXTURES_REQUIRED;supysonic")
 
 # Hides the loopback flag from the DLNA renderer under test, which otherwise
 # refuses to serve on "lo"; loaded only inside a private network namespace.
