@@ -160,9 +160,13 @@ TEST_F(DownloadLive, ThreeSongsAreSavedByteForByteAndThePlayIsScrobbled)
     const QString streamUrl
         = harness->client->streamUrl(first->id, AudioFormat::origin, std::nullopt, AudioQuality::origin);
     const QUrlQuery query { QUrl(streamUrl) };
-    QStringList secrets { u"s3cr3t!"_s, query.queryItemValue(u"t"_s), query.queryItemValue(u"s"_s) };
-    secrets.removeAll(QString());
-    ASSERT_EQ(secrets.size(), 3) << streamUrl.toStdString();
+    // A server that takes no token gets the legacy form: the password hex-coded in "p".
+    QStringList secrets { u"s3cr3t!"_s, QString::fromLatin1(QByteArray("s3cr3t!").toHex()) };
+    for (const QString& key : { u"t"_s, u"s"_s, u"p"_s }) {
+        if (query.hasQueryItem(key))
+            secrets.append(query.queryItemValue(key, QUrl::FullyDecoded));
+    }
+    ASSERT_EQ(secrets.size(), 3 + (query.hasQueryItem(u"t"_s) ? 1 : 0)) << streamUrl.toStdString();
     runTask(db->execute(u"PRAGMA wal_checkpoint(TRUNCATE)"_s));
     QByteArray file;
     for (const QString& name : QDir(dir.path()).entryList({ u"tolvane.db*"_s }, QDir::Files)) {
