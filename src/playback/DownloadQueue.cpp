@@ -335,7 +335,6 @@ QCoro::Task<void> DownloadQueue::runDownloadQueue(quint64 generation)
                     } else {
                         task->status = DownloadStatus::failed;
                         co_await downloadtasks::update(repository->database(), *task);
-                        publishTask(task);
                     }
                 }
                 if (self && m_running == task)
