@@ -11,11 +11,11 @@
 #include "platform/KeychainCredentialStore.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/DownloadQueue.h"
-#include "servers/http/HttpClient.h"
 #include "playback/PlaybackLibrary.h"
 #include "servers/MusicService.h"
 #include "servers/NetworkWatcher.h"
 #include "servers/RequestInspector.h"
+#include "servers/http/HttpClient.h"
 #include "servers/plex/PlexAccountService.h"
 #include "shell/Shell.h"
 
@@ -176,7 +176,7 @@ QCoro::Task<void> AppStartupSteps::prepareFolders()
     m_audioCache = std::make_unique<AudioCacheStore>(std::move(context));
     co_await m_audioCache->prepareFolders();
     m_downloaderHttp = std::make_unique<HttpClient>();
-    m_downloadQueue = std::make_unique<DownloadQueue>(
-        downloadQueueContextFor(m_services, *m_downloaderHttp, *m_audioCache));
+    m_downloadQueue
+        = std::make_unique<DownloadQueue>(downloadQueueContextFor(m_services, *m_downloaderHttp, *m_audioCache));
     co_await m_downloadQueue->prepare();
 }

@@ -331,7 +331,9 @@ QCoro::Task<void> PlaybackReporter::cacheNextSong(SongCachedEvent event)
         if (self && m_context.bus && tags.lyrics && !tags.lyrics->isEmpty())
             m_context.bus->fire(SongTagLyricEvent { next->id, *tags.lyrics });
     } catch (const std::exception& error) {
-        logError(u"标签解析失败："_s + failureText(error));
+        // A clean-up may delete the file meanwhile; that is no reader failure.
+        if (QFileInfo::exists(finalPath))
+            logError(u"标签解析失败："_s + failureText(error));
     }
 }
 
