@@ -13,11 +13,13 @@
 #include "playback/AudioCacheStore.h"
 #include "playback/DetachedTask.h"
 #include "playback/Playback.h"
+#include "playback/DownloadQueue.h"
 #include "playback/PlaybackLibrary.h"
 #include "playback/PlayerGlobals.h"
 #include "servers/MusicService.h"
 #include "servers/NetworkWatcher.h"
 #include "servers/RequestInspector.h"
+#include "servers/http/HttpClient.h"
 #include "servers/plex/PlexAccountService.h"
 #include "shell/AppViewModels.h"
 #include "shell/Shell.h"
@@ -187,6 +189,10 @@ QCoro::Task<void> AppStartupSteps::prepareFolders()
     }
     m_audioCache = std::make_unique<AudioCacheStore>(std::move(context));
     co_await m_audioCache->prepareFolders();
+    m_downloaderHttp = std::make_unique<HttpClient>();
+    m_downloadQueue
+        = std::make_unique<DownloadQueue>(downloadQueueContextFor(m_services, *m_downloaderHttp, *m_audioCache));
+    co_await m_downloadQueue->prepare();
 }
 
 namespace {

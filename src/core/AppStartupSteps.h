@@ -10,6 +10,8 @@ class Accounts;
 class AppSettings;
 class AudioCacheStore;
 class CredentialStore;
+class DownloadQueue;
+class HttpClient;
 class Playback;
 class PlaybackLibrary;
 class PreferencesStore;
@@ -43,6 +45,11 @@ public:
     AudioCacheStore* audioCacheStore() const { return m_audioCache.get(); }
     // The playback engine, once the root window's parts are made.
     Playback* playback() const { return m_playback.get(); }
+    // The downloader's client (no time-outs, redirects followed), shared by the
+    // download queue and the play reporter's pre-fetch.
+    HttpClient* downloaderHttpClient() const { return m_downloaderHttp.get(); }
+    // The download queue, once the folder step has run.
+    DownloadQueue* downloadQueue() const { return m_downloadQueue.get(); }
 
 private:
     AppSettings& settings();
@@ -55,6 +62,8 @@ private:
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<PlaybackLibrary> m_playbackLibrary;
     std::unique_ptr<AudioCacheStore> m_audioCache;
+    std::unique_ptr<HttpClient> m_downloaderHttp;
+    std::unique_ptr<DownloadQueue> m_downloadQueue;
     std::unique_ptr<Playback> m_playback;
     std::vector<Subscription> m_playbackViews;
     std::unique_ptr<Shell> m_shell;

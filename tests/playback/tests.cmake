@@ -1,7 +1,7 @@
 tolvane_test_program(playback FLAT)
 
-# Songs played from a real Subsonic server on loopback. The peer is the CTest
-# fixture "supysonic" that the Subsonic client tests start and stop.
+# Songs played, downloaded and reported against a real Subsonic server on
+# loopback: the CTest fixture "supysonic" that the Subsonic client tests start and stop.
 tolvane_test_program(playback/live NAME playback_live_tests LABELS slow PROPERTIES "FIXTURES_REQUIRED;supysonic")
 
 # Hides the loopback flag from the DLNA renderer under test, which otherwise

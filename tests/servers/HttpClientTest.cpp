@@ -295,6 +295,22 @@ TEST(HttpClient, DownloadWritesTheWholeFileOrNone)
 
     EXPECT_THROW(runTask(client.download(HttpRequest("GET", at(server, u"/gone.mp3"_s)), folder + u"/gone.mp3"_s)),
                  HttpError);
+
+    // A body that breaks off after its headers promised more is a failure too.
+    QTcpServer cutter;
+    ASSERT_TRUE(cutter.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&cutter, &QTcpServer::newConnection, &cutter, [&cutter] {
+        QTcpSocket *socket = cutter.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: 100000\r\n\r\n");
+            socket->write(QByteArray(5000, 'c'));
+            socket->flush();
+            socket->disconnectFromHost();
+        });
+    });
+    const QUrl cutUrl(u"http://127.0.0.1:%1/cut.mp3"_s.arg(cutter.serverPort()));
+    EXPECT_THROW(runTask(client.download(HttpRequest("GET", cutUrl), folder + u"/cut.mp3"_s)), HttpError);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{u"song.mp3"_s});
 }
 

@@ -336,6 +336,12 @@ QCoro::Task<HttpResponse> HttpClient::transmitOnce(const HttpRequest &request, Q
         throw HttpError(kindOf(error), request, u"%1: %2"_s.arg(redact(raw->errorString()), where),
                         std::nullopt, error);
     }
+    if (response.isSuccess() && raw->error() != QNetworkReply::NoError) {
+        // The headers arrived but the body broke off: a cut answer is no answer.
+        const QNetworkReply::NetworkError error = raw->error();
+        throw HttpError(kindOf(error), request, u"%1: %2"_s.arg(redact(raw->errorString()), where),
+                        std::nullopt, error);
+    }
     if (!response.isSuccess()) {
         const int status = response.statusCode;
         throw HttpError(HttpErrorKind::badResponse, request,
