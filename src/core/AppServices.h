@@ -11,6 +11,7 @@
 
 class AppNotifiers;
 class AppSettings;
+class DownloadQueue;
 class LibraryDatabase;
 class LibraryHooks;
 class LibraryRepository;
@@ -88,6 +89,9 @@ public:
     // The playback engine; null until the start-up made it, and without an audio cache.
     Playback* playback() const { return m_playback; }
     void setPlayback(Playback* playback) { m_playback = playback; }
+    // The download queue, once the folder step made it; not owned.
+    DownloadQueue* downloadQueue() const { return m_downloadQueue; }
+    void setDownloadQueue(DownloadQueue* queue) { m_downloadQueue = queue; }
 
     // The root navigator of the shell, once it exists.
     QObject* navigator() const { return m_navigator; }
@@ -143,6 +147,7 @@ private:
     std::function<void()> m_windowRaiser;
     AppSettings* m_settings = nullptr;
     Playback* m_playback = nullptr;
+    DownloadQueue* m_downloadQueue = nullptr;
     QPointer<QObject> m_navigator;
     PackageInfo m_packageInfo;
     ConnectivityKind m_connectivityKind = ConnectivityKind::none;

@@ -15,6 +15,7 @@
 #include "playback/Playback.h"
 #include "playback/DownloadQueue.h"
 #include "playback/PlaybackLibrary.h"
+#include "playback/PlaybackReporter.h"
 #include "playback/PlayerGlobals.h"
 #include "servers/MusicService.h"
 #include "servers/NetworkWatcher.h"
@@ -42,8 +43,10 @@ AppStartupSteps::AppStartupSteps(AppServices& services)
 AppStartupSteps::~AppStartupSteps()
 {
     // The views of the playback first, then the players, before what they use.
+    m_reporter.reset();
     m_playbackViews.clear();
     m_services.setPlayback(nullptr);
+    m_services.setDownloadQueue(nullptr);
     m_playback.reset();
     // The library's toasts go with the shell.
     m_services.setLibraryHooks(nullptr);
@@ -190,8 +193,18 @@ QCoro::Task<void> AppStartupSteps::prepareFolders()
     m_audioCache = std::make_unique<AudioCacheStore>(std::move(context));
     co_await m_audioCache->prepareFolders();
     m_downloaderHttp = std::make_unique<HttpClient>();
-    m_downloadQueue
-        = std::make_unique<DownloadQueue>(downloadQueueContextFor(m_services, *m_downloaderHttp, *m_audioCache));
+    DownloadQueueContext downloads = downloadQueueContextFor(m_services, *m_downloaderHttp, *m_audioCache);
+    // A finished download of the song that plays now makes it play from the file.
+    downloads.currentSongId = [this]() -> std::optional<QString> {
+        const std::optional<AudioInfo> entry = m_playback ? m_playback->globals().currentSong() : std::nullopt;
+        return entry ? std::optional<QString>(entry->id) : std::nullopt;
+    };
+    downloads.reloadCurrentSong = [this] {
+        if (m_playback)
+            runDetached(m_playback->queueController().loadCurrentSongDetails(), u"加载当前歌曲信息失败: "_s);
+    };
+    m_downloadQueue = std::make_unique<DownloadQueue>(std::move(downloads));
+    m_services.setDownloadQueue(m_downloadQueue.get());
     co_await m_downloadQueue->prepare();
 }
 
@@ -232,6 +245,12 @@ void AppStartupSteps::makePlayback()
     parts.nowPlayingOpen = m_services.notifiers().nowPlayingPanelOpen();
     // The media controls' Raise does what a second start does.
     parts.raiseWindow = [services] { services->raiseWindow(); };
+    parts.startPlayReporter = [this](PlayerGlobals& players, const MediaBuilder& media) {
+        if (m_reporter || !m_downloaderHttp || !m_audioCache)
+            return;
+        m_reporter = std::make_unique<PlaybackReporter>(
+            playbackReporterContextFor(m_services, players, *m_downloaderHttp, media, *m_audioCache));
+    };
     parts.quit = [] { QCoreApplication::exit(0); };
     m_playback = std::make_unique<Playback>(std::move(parts));
     m_services.setPlayback(m_playback.get());

@@ -14,6 +14,7 @@ class DownloadQueue;
 class HttpClient;
 class Playback;
 class PlaybackLibrary;
+class PlaybackReporter;
 class PreferencesStore;
 class Shell;
 
@@ -65,6 +66,7 @@ private:
     std::unique_ptr<HttpClient> m_downloaderHttp;
     std::unique_ptr<DownloadQueue> m_downloadQueue;
     std::unique_ptr<Playback> m_playback;
+    std::unique_ptr<PlaybackReporter> m_reporter;
     std::vector<Subscription> m_playbackViews;
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<Accounts> m_accounts;

@@ -223,6 +223,10 @@ QCoro::Task<void> Playback::restoreQueueAndPlayers()
     PlaybackStartup startup;
     startup.createPlayers = [this] { return makePlayers(); };
     startup.initMediaControls = [this] { return initMediaControls(); };
+    startup.startPlayReporter = [this] {
+        if (m_parts.startPlayReporter && m_localPlayer)
+            m_parts.startPlayReporter(*m_globals, m_localPlayer->mediaBuilder());
+    };
     QCoro::Task<void> restoring = m_persistence->restoreQueueAndPlayers(std::move(startup));
     co_await std::move(restoring);
 }

@@ -19,6 +19,7 @@ class FlagNotifier;
 class HttpClient;
 class LibraryDatabase;
 class LocalPlayer;
+class MediaBuilder;
 class MediaSessionHandler;
 class MprisService;
 class MusicService;
@@ -50,6 +51,8 @@ struct PlaybackParts
     bool mediaControls = true;
     std::function<void()> raiseWindow;
     std::function<void()> quit;
+    // Makes the play reporter once the players exist.
+    std::function<void(PlayerGlobals&, const MediaBuilder&)> startPlayReporter;
 };
 
 // The playback engine of the running program: the player globals with their

@@ -14,6 +14,7 @@
 #include "servers/NetworkWatcher.h"
 #include "library/repository/LibraryRepository.h"
 #include "library/sync/LibrarySyncService.h"
+#include "playback/DownloadQueue.h"
 #include "playback/Playback.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
@@ -56,6 +57,18 @@ void addPlaybackParts(Shell::Parts& parts, AppServices& services)
         Playback* playback = holder->playback();
         Player* player = playback ? playback->currentPlayer() : nullptr;
         return player && player->isPlaying();
+    };
+    parts.startup.autoDownloadSongs = [holder]() -> QCoro::Task<void> {
+        DownloadQueue* downloads = holder->downloadQueue();
+        if (!downloads)
+            co_return;
+        co_await downloads->autoDownloadSongs();
+    };
+    parts.startup.refreshDownloadQueue = [holder]() -> QCoro::Task<void> {
+        DownloadQueue* downloads = holder->downloadQueue();
+        if (!downloads)
+            co_return;
+        co_await downloads->refreshDownloadQueue();
     };
     parts.startup.restoreQueueAndPlayers = [holder]() -> QCoro::Task<void> {
         Playback* playback = holder->playback();
