@@ -1,4 +1,4 @@
-#include "core/AppServices.h"
+#include "app/AppServices.h"
 #include "library/LibraryFilters.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
@@ -6,7 +6,7 @@
 #include "library/repository/LibraryRepository.h"
 #include "library/repository/PlaylistRepository.h"
 #include "library/repository/SongRepository.h"
-#include "model/Pinyin.h"
+#include "core/Pinyin.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

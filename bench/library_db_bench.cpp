@@ -3,7 +3,7 @@
 #include "library/LibrarySort.h"
 #include "library/db/DatabaseBatch.h"
 #include "library/db/SqliteDatabase.h"
-#include "model/Pinyin.h"
+#include "core/Pinyin.h"
 
 #include <QCoreApplication>
 #include <QDir>

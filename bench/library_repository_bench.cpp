@@ -1,10 +1,10 @@
-#include "core/AppServices.h"
+#include "app/AppServices.h"
 #include "library/LibraryFilters.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/LibraryRepository.h"
 #include "library/repository/SongRepository.h"
-#include "model/Pinyin.h"
+#include "core/Pinyin.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

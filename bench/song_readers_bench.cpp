@@ -1,6 +1,6 @@
 #include "model/EntityReaders.h"
 #include "model/JsonTape.h"
-#include "model/Pinyin.h"
+#include "core/Pinyin.h"
 #include "model/SongReaders.h"
 #include "model/SortKeys.h"
 

@@ -1,8 +1,8 @@
 #include "main.h"
 
-#include "core/AppServices.h"
-#include "core/AppStartupSteps.h"
-#include "core/Startup.h"
+#include "app/AppServices.h"
+#include "app/AppStartupSteps.h"
+#include "app/Startup.h"
 #include "core/Log.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"

@@ -1,8 +1,6 @@
 #include "accounts/Accounts.h"
 
-#include "core/AppServices.h"
-#include "core/Startup.h"
-#include "core/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "library/sync/LibrarySyncService.h"
 #include "playback/DetachedTask.h"
 #include "playback/Playback.h"
@@ -30,42 +28,6 @@ Accounts::Accounts(LoginServices services, QObject* parent)
 }
 
 Accounts::~Accounts() = default;
-
-std::unique_ptr<Accounts> Accounts::forServices(AppServices& services, Shell& shell)
-{
-    LoginServices parts;
-    parts.music = services.musicService();
-    parts.settings = services.settings();
-    parts.bus = &services.eventBus();
-    parts.presence = shell.frame()->serverPresence();
-    parts.toasts = shell.toasts();
-    parts.router = shell.router();
-    parts.scheduler = &shell.scheduler();
-    parts.clearLastCheckTime = [&services] {
-        if (NetworkWatcher* watcher = services.networkWatcher())
-            watcher->clearLastCheckTime();
-    };
-    parts.clearSyncTask = [&services] {
-        if (LibrarySyncService* sync = services.librarySync())
-            sync->clearSyncTask();
-    };
-    AppSettings* settings = services.settings();
-    AppServices* holder = &services;
-    parts.clearPlayback = [holder, settings] {
-        if (Playback* playback = holder->playback()) {
-            runDetached(playback->clearForServerChange(), u"清空播放队列失败: "_s);
-            return;
-        }
-        if (!settings)
-            return;
-        settings->lastPlaylist.reset();
-        settings->removeSettingsGroup(SavedPlayQueue::key);
-    };
-    parts.tvMode = [&services] { return services.tvModeActive(); };
-    parts.setTvMode = [&services](bool on) { services.setTvModeActive(on); };
-    parts.isTvDevice = [] { return isTvModeDevice(); };
-    return std::make_unique<Accounts>(std::move(parts));
-}
 
 void Accounts::installOn(QQmlEngine& engine)
 {

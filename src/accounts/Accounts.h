@@ -26,9 +26,6 @@ public:
     explicit Accounts(LoginServices services, QObject* parent = nullptr);
     ~Accounts() override;
 
-    // The login flow over the running program's services and the window's shell.
-    static std::unique_ptr<Accounts> forServices(AppServices& services, Shell& shell);
-
     // Makes this the `Accounts` singleton of the engine; the engine does not own it.
     void installOn(QQmlEngine& engine);
     // The installed one, or one without services (it never shows the page).

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "accounts/LoginState.h"
-#include "model/Enums.h"
+#include "core/Enums.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -24,3 +24,15 @@ QString logFolder()
 {
     return cacheRootDir() + u"/logs"_s;
 }
+
+bool ensureTempCacheFolders(const QString& base)
+{
+    QDir dir(base);
+    for (const QString& name : { u"tl_caches"_s, u"songs"_s }) {
+        if (!dir.exists(name) && !dir.mkdir(name))
+            return false;
+        if (!dir.cd(name))
+            return false;
+    }
+    return true;
+}

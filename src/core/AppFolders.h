@@ -13,3 +13,7 @@ QString temporaryDir();
 QString cacheRootDir();
 // The folder of the daily log files: "logs" inside the cache root.
 QString logFolder();
+
+// Creates "tl_caches" in `base` and "songs" inside it, each only when missing
+// and without creating parents. False when a folder could not be made.
+bool ensureTempCacheFolders(const QString& base);

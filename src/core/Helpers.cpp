@@ -1,6 +1,6 @@
 #include "core/Helpers.h"
 
-#include "model/Pinyin.h"
+#include "core/Pinyin.h"
 
 #include <QCryptographicHash>
 #include <QFile>

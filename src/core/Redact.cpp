@@ -135,3 +135,16 @@ QByteArray redactHeaderValue(const QByteArray& name, const QByteArray& value)
 {
     return isSecretHeader(name) ? mask.toLatin1() : value;
 }
+
+QString describeError(std::exception_ptr error)
+{
+    if (!error)
+        return u"unknown error"_s;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return redact(QString::fromUtf8(e.what()));
+    } catch (...) {
+        return u"unknown error"_s;
+    }
+}

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <exception>
+
 // One place that strips secrets from anything that may reach a log line or a
 // user-visible text: user info in URLs, the values of authentication query keys
 // (u, p, t, s, X-Plex-Token, api_key, _sid, token, sign, salt, appid, key) and of authentication headers
@@ -19,3 +21,6 @@ QByteArray redactHeaderValue(const QByteArray& name, const QByteArray& value);
 
 bool isSecretQueryKey(QStringView key);
 bool isSecretHeader(QByteArrayView name);
+
+// The text of a caught exception with secrets removed, for a log line or an error state.
+QString describeError(std::exception_ptr error);

@@ -1,7 +1,7 @@
 #include "core/ViewModelTask.h"
 
 #include "core/Log.h"
-#include "core/Startup.h"
+#include "core/Redact.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include "covers/CoverLookup.h"
 
-#include "core/AppServices.h"
+#include "lyrics/RunningServices.h"
 #include "core/Helpers.h"
 #include "covers/ImageCache.h"
 #include "covers/SafeRedirects.h"
@@ -17,8 +17,7 @@ namespace {
 
 MusicService* musicService()
 {
-    AppServices* services = AppServices::current();
-    return services ? services->musicService() : nullptr;
+    return runningMusicService();
 }
 
 std::optional<HttpHeaders> playbackHeadersOf(const MusicServerClient& client)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Enums.h"
+#include "core/Enums.h"
 #include "servers/http/HttpRequest.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,7 @@
 #include "covers/CoverViewModel.h"
 
-#include "core/AppServices.h"
+#include "core/EventBus.h"
+#include "lyrics/RunningServices.h"
 #include "core/Events.h"
 #include "core/Redact.h"
 
@@ -19,8 +20,7 @@ CoverViewModel::Lookup& defaultLookup()
 
 EventBus* runningBus()
 {
-    AppServices* services = AppServices::current();
-    return services ? &services->eventBus() : nullptr;
+    return runningEventBus();
 }
 
 } // namespace

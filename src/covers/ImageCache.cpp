@@ -3,7 +3,7 @@
 #include "core/AppFolders.h"
 #include "core/Helpers.h"
 #include "covers/SafeRedirects.h"
-#include "servers/MSError.h"
+#include "servers/http/MSError.h"
 #include "servers/RequestInspector.h"
 #include "servers/http/HttpClient.h"
 

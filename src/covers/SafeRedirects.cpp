@@ -1,7 +1,7 @@
 #include "covers/SafeRedirects.h"
 
 #include "core/Redact.h"
-#include "servers/MSError.h"
+#include "servers/http/MSError.h"
 #include "servers/http/HttpClient.h"
 
 #include <optional>

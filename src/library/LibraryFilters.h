@@ -2,7 +2,7 @@
 
 #include "library/LibraryRows.h"
 #include "library/db/SqlTypes.h"
-#include "model/Enums.h"
+#include "core/Enums.h"
 #include "model/LibraryFolder.h"
 
 #include <QList>

@@ -3,7 +3,7 @@
 #include "library/db/SqlTypes.h"
 #include "model/Album.h"
 #include "model/Artist.h"
-#include "model/Enums.h"
+#include "core/Enums.h"
 #include "model/LibraryFolder.h"
 #include "model/Playlist.h"
 #include "model/Song.h"

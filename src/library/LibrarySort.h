@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/LibraryRows.h"
-#include "model/Enums.h"
+#include "core/Enums.h"
 #include "servers/PagedList.h"
 
 #include <QString>

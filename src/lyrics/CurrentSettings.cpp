@@ -1,14 +1,13 @@
 #include "lyrics/CurrentSettings.h"
 
-#include "core/AppServices.h"
-#include "core/settings/AppSettings.h"
+#include "lyrics/RunningServices.h"
+#include "settings/AppSettings.h"
 
 namespace {
 
 const AppSettings* loadedSettings()
 {
-    const AppServices* services = AppServices::current();
-    return services ? services->settings() : nullptr;
+    return runningSettings();
 }
 
 } // namespace
@@ -29,4 +28,10 @@ TextServiceSettings currentTextServiceSettings()
 {
     const AppSettings* settings = loadedSettings();
     return settings ? settings->textServiceSettings : TextServiceSettings::groupAbsent();
+}
+
+bool ignoreEmptyLineSetting()
+{
+    const AppSettings* settings = loadedSettings();
+    return !settings || settings->themeSettings.ignoreEmptyLine;
 }

@@ -1,13 +1,13 @@
 #include "lyrics/LyricSources.h"
 
-#include "core/AppServices.h"
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "core/Redact.h"
-#include "core/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "library/db/SqlTypes.h"
 #include "library/repository/LibraryRepository.h"
 #include "lyrics/CurrentSettings.h"
+#include "lyrics/RunningServices.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
 #include "servers/RequestInspector.h"
@@ -133,9 +133,9 @@ namespace {
 
 // The library the lyrics are read from and kept in; a database that did not
 // open fails the lookup as any database error would.
-LibraryRepository& openRepository(const AppServices& services)
+LibraryRepository& openRepository()
 {
-    LibraryRepository* repository = services.libraryRepository();
+    LibraryRepository* repository = runningLibraryRepository();
     if (!repository)
         throw DatabaseError(u"the library database is not open"_s);
     return *repository;
@@ -145,10 +145,9 @@ LibraryRepository& openRepository(const AppServices& services)
 
 QCoro::Task<FoundLyrics> findLyrics(LibrarySong song, FindLyricsOptions options)
 {
-    AppServices* services = AppServices::current();
-    MusicService* music = services ? services->musicService() : nullptr;
+    MusicService* music = runningMusicService();
     MusicServerClient* client = music ? music->currentClient() : nullptr;
-    if (!client || !services->isNetworkUsable())
+    if (!client || !runningNetworkUsable())
         co_return FoundLyrics {};
 
     const CustomApiSettings custom = currentCustomApiSettings();
@@ -161,7 +160,7 @@ QCoro::Task<FoundLyrics> findLyrics(LibrarySong song, FindLyricsOptions options)
             source = custom.preferServerApi ? DataSourceType::server : DataSourceType::custom;
     }
 
-    LibraryRepository& repository = openRepository(*services);
+    LibraryRepository& repository = openRepository();
     const LibrarySong fresh = co_await repository.refreshSongDetail(std::move(song));
     const QString title = options.title.value_or(fresh.title);
     const QString artist = options.artist.value_or(fresh.artists.join(u'/'));
@@ -186,8 +185,7 @@ QCoro::Task<FoundLyrics> findLyrics(LibrarySong song, FindLyricsOptions options)
 
 QCoro::Task<void> ServerLyricsLoader::load(LibrarySong song, QString songId)
 {
-    const AppServices* services = AppServices::current();
-    if (isNullOrEmpty(m_entry.currentLyric()) && services && services->isNetworkUsable()) {
+    if (isNullOrEmpty(m_entry.currentLyric()) && runningNetworkUsable()) {
         try {
             LibrarySong asked = song;
             FindLyricsOptions defaults;
@@ -197,7 +195,7 @@ QCoro::Task<void> ServerLyricsLoader::load(LibrarySong song, QString songId)
             const bool stillWanted = m_entry.currentSongId() == songId && isNullOrEmpty(m_entry.currentLyric());
             if (firstHasLyric(found.lyrics) && stillWanted) {
                 const QString lyric = found.lyrics.first().lyric;
-                LibraryRepository& repository = openRepository(*services);
+                LibraryRepository& repository = openRepository();
                 co_await repository.attachLocalSongInfo(song);
                 LocalSongInfo info;
                 if (song.localSongInfo)
@@ -217,7 +215,7 @@ QCoro::Task<void> ServerLyricsLoader::load(LibrarySong song, QString songId)
         co_return;
     const std::optional<QString> lyric = m_entry.currentLyric();
     if (!isNullOrEmpty(lyric))
-        m_entry.setCurrentSplitLyric(splitLrcTranslation(*lyric));
+        m_entry.setCurrentSplitLyric(splitLrcTranslation(*lyric, ignoreEmptyLineSetting()));
     else
         m_entry.setCurrentSplitLyric(std::nullopt);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "library/LibraryRows.h"
-#include "lyrics/Lrc.h"
-#include "model/Enums.h"
+#include "model/Lrc.h"
+#include "core/Enums.h"
 #include "servers/ServerResults.h"
 
 #include <QCoro/QCoroTask>

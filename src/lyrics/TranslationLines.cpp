@@ -1,13 +1,14 @@
 #include "lyrics/TranslationLines.h"
 
-#include "core/AppServices.h"
+#include "lyrics/CurrentSettings.h"
+#include "lyrics/RunningServices.h"
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "core/Redact.h"
 #include "core/Texts.h"
 #include "library/LibraryHooks.h"
-#include "lyrics/Lrc.h"
-#include "servers/MSError.h"
+#include "model/Lrc.h"
+#include "servers/http/MSError.h"
 
 #include <QRegularExpression>
 
@@ -155,8 +156,8 @@ QString separateTranslation(const QString& text)
 TranslationFeedback shellTranslationFeedback()
 {
     auto hooks = []() -> LibraryHooks& {
-        AppServices* services = AppServices::current();
-        return services ? services->libraryHooks() : nullLibraryHooks();
+        LibraryHooks* running = runningLibraryHooks();
+        return running ? *running : nullLibraryHooks();
     };
     return TranslationFeedback {
         [hooks](const QString& message, double progress) { hooks().showLoading(message, progress); },

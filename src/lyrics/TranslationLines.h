@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/LibraryRows.h"
-#include "lyrics/Lrc.h"
+#include "model/Lrc.h"
 #include "lyrics/Translators.h"
 
 #include <QCoro/QCoroTask>

@@ -4,7 +4,7 @@
 #include "core/Log.h"
 #include "core/Redact.h"
 #include "lyrics/CurrentSettings.h"
-#include "servers/MSError.h"
+#include "servers/http/MSError.h"
 #include "servers/RequestInspector.h"
 #include "servers/http/HttpClient.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/settings/CustomApiSettings.h"
-#include "core/settings/TextServiceSettings.h"
-#include "model/Enums.h"
+#include "settings/CustomApiSettings.h"
+#include "settings/TextServiceSettings.h"
+#include "core/Enums.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "lyrics/UpdateCheck.h"
 
-#include "core/AppServices.h"
+#include "lyrics/RunningServices.h"
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "lyrics/CurrentSettings.h"
@@ -103,8 +103,7 @@ UpdateDialogTexts updateDialogTexts(const UpdateInfo& info, AppLanguage language
 UpdateViewModel::UpdateViewModel(QObject* parent)
     : QObject(parent)
 {
-    if (const AppServices* services = AppServices::current())
-        m_runningBuild = services->packageInfo().buildNumber;
+    m_runningBuild = runningBuildNumber();
 }
 
 void UpdateViewModel::setLatest(std::optional<UpdateInfo> info)

@@ -1,7 +1,7 @@
 #include "model/Artist.h"
 
 #include "model/EntityText.h"
-#include "model/Pinyin.h"
+#include "core/Pinyin.h"
 
 QString Artist::debugText() const
 {

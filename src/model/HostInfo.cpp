@@ -1,6 +1,6 @@
 #include "model/HostInfo.h"
 
-#include "core/settings/JsonFields.h"
+#include "core/JsonFields.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include "model/MusicServerInfo.h"
 
-#include "core/settings/JsonFields.h"
+#include "core/JsonFields.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/OrderedJson.h"
+#include "core/OrderedJson.h"
 
 #include <QDateTime>
 #include <QJsonObject>

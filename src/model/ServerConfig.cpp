@@ -1,6 +1,6 @@
 #include "model/ServerConfig.h"
 
-#include "core/settings/JsonFields.h"
+#include "core/JsonFields.h"
 #include "model/MusicServerSettings.h"
 
 #include <QDateTime>

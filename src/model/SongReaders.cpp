@@ -2,7 +2,7 @@
 
 #include "core/Helpers.h"
 #include "core/Numbers.h"
-#include "lyrics/LyricConverters.h"
+#include "model/LyricConverters.h"
 #include "model/ReaderFieldsTape.h"
 #include "model/SortKeys.h"
 

@@ -1,6 +1,6 @@
 #include "model/SortKeys.h"
 
-#include "model/Pinyin.h"
+#include "core/Pinyin.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Enums.h"
+#include "core/Enums.h"
 
 #include <QDebug>
 #include <QHashFunctions>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/settings/TransformSettings.h"
+#include "settings/TransformSettings.h"
 #include "library/LibraryFilters.h"
 #include "library/LibraryRows.h"
-#include "model/Enums.h"
+#include "core/Enums.h"
 #include "playback/AppPaths.h"
 #include "servers/PagedList.h"
 

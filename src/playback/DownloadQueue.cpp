@@ -1,11 +1,10 @@
 #include "playback/DownloadQueue.h"
 
-#include "core/AppServices.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
-#include "core/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "covers/CoverLookup.h"
 #include "library/LibraryFilters.h"
 #include "library/repository/LibraryRepository.h"
@@ -507,29 +506,4 @@ QCoro::Task<void> DownloadQueue::autoDownloadSongs()
             co_return;
         co_await enqueueDownloads(songs, settings.autoDownloadAudioQuality);
     }
-}
-
-DownloadQueueContext downloadQueueContextFor(AppServices& services, HttpClient& http, const AudioCacheStore& cache)
-{
-    DownloadQueueContext context;
-    context.bus = &services.eventBus();
-    context.http = &http;
-    context.library = [&services] { return services.libraryRepository(); };
-    context.currentClient = [&services]() -> MusicServerClient* {
-        return services.musicService() ? services.musicService()->currentClient() : nullptr;
-    };
-    context.playbackHeaders = [&services](const MusicServerClient& client) {
-        MusicService* service = services.musicService();
-        return service ? service->playbackHeaders(client).value_or(HttpHeaders {}) : HttpHeaders {};
-    };
-    context.transformSettings = [&services] {
-        return services.settings() ? services.settings()->transformSettings : TransformSettings::groupAbsent();
-    };
-    context.sortTypeSettings = [&services] {
-        return services.settings() ? services.settings()->sortTypeSettings : SortTypeSettings::groupAbsent();
-    };
-    context.musicFolder = [&cache] { return cache.paths().musicFolder; };
-    context.networkUsable = [&services] { return services.isNetworkUsable(); };
-    context.onMobileNetwork = [&services] { return services.connectivityKind() == ConnectivityKind::mobile; };
-    return context;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/settings/SortTypeSettings.h"
-#include "core/settings/TransformSettings.h"
+#include "settings/SortTypeSettings.h"
+#include "settings/TransformSettings.h"
 #include "library/LibraryRows.h"
-#include "model/Enums.h"
+#include "core/Enums.h"
 #include "playback/DownloadTask.h"
 #include "servers/http/HttpRequest.h"
 
@@ -16,7 +16,6 @@
 #include <memory>
 #include <optional>
 
-class AppServices;
 class AudioCacheStore;
 class EventBus;
 class HttpClient;
@@ -118,6 +117,3 @@ private:
     std::shared_ptr<HttpCancelToken> m_cancelToken;
     std::shared_ptr<DownloadTask> m_running;
 };
-
-// The context of the running program: its library, music service, settings and folders.
-DownloadQueueContext downloadQueueContextFor(AppServices& services, HttpClient& http, const AudioCacheStore& cache);

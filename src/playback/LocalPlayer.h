@@ -2,8 +2,8 @@
 
 #include "core/Helpers.h"
 #include "core/Subscription.h"
-#include "core/settings/ReplayGainSettings.h"
-#include "core/settings/TransformSettings.h"
+#include "settings/ReplayGainSettings.h"
+#include "settings/TransformSettings.h"
 #include "playback/AudioFocus.h"
 #include "playback/LocalProxy.h"
 #include "playback/MpvEngine.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Subscription.h"
-#include "model/Enums.h"
+#include "core/Enums.h"
 #include "playback/AudioInfo.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "playback/PlayQueue.h"
 
-#include "core/settings/SavedPlayQueue.h"
+#include "settings/SavedPlayQueue.h"
 
 #include <QRandomGenerator>
 

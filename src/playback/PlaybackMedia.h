@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/TransformSettings.h"
+#include "settings/TransformSettings.h"
 #include "playback/AudioInfo.h"
 #include "servers/http/HttpRequest.h"
 

@@ -1,11 +1,10 @@
 #include "playback/PlaybackReporter.h"
 
-#include "core/AppServices.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
-#include "core/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "library/LibraryRows.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/LibraryRepository.h"
@@ -402,22 +401,4 @@ void PlaybackReporter::deleteStaleTempFiles()
         if (file.fileName.endsWith(tempSuffix))
             removeCacheFile(file.path, folder);
     }
-}
-
-PlaybackReporterContext playbackReporterContextFor(AppServices& services, PlayerGlobals& players, HttpClient& http,
-    const MediaBuilder& media, const AudioCacheStore& cache)
-{
-    PlaybackReporterContext context;
-    context.players = &players;
-    context.bus = &services.eventBus();
-    context.http = &http;
-    context.media = &media;
-    context.cache = &cache;
-    context.currentClient = [&services]() -> MusicServerClient* {
-        return services.musicService() ? services.musicService()->currentClient() : nullptr;
-    };
-    context.library = [&services] { return services.libraryRepository(); };
-    context.saveWhenStreaming
-        = [&services] { return !services.settings() || services.settings()->transformSettings.saveWhenStreaming; };
-    return context;
 }

@@ -18,7 +18,6 @@
 #include <optional>
 #include <vector>
 
-class AppServices;
 class AudioCacheStore;
 class EventBus;
 class HttpClient;
@@ -104,8 +103,3 @@ private:
     QTimer m_timer;
     std::vector<Subscription> m_subscriptions;
 };
-
-// The context of the running program, for the start-up set-up to make the one
-// reporter once the players exist.
-PlaybackReporterContext playbackReporterContextFor(AppServices& services, PlayerGlobals& players, HttpClient& http,
-    const MediaBuilder& media, const AudioCacheStore& cache);

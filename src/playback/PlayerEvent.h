@@ -2,7 +2,7 @@
 
 #include "core/EventBus.h"
 #include "core/Subscription.h"
-#include "model/Enums.h"
+#include "core/Enums.h"
 #include "playback/AudioInfo.h"
 
 #include <QList>

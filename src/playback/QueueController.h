@@ -2,7 +2,7 @@
 
 #include "core/Helpers.h"
 #include "core/Subscription.h"
-#include "model/Enums.h"
+#include "core/Enums.h"
 #include "playback/CurrentSongSources.h"
 #include "playback/PlayQueue.h"
 #include "playback/PlayerEvent.h"

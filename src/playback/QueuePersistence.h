@@ -2,7 +2,7 @@
 
 #include "core/Helpers.h"
 #include "core/Subscription.h"
-#include "core/settings/SavedPlayQueue.h"
+#include "settings/SavedPlayQueue.h"
 #include "library/LibraryRows.h"
 #include "playback/PlayQueue.h"
 

@@ -1,6 +1,5 @@
 #include "servers/MusicService.h"
 
-#include "core/AppServices.h"
 #include "core/Log.h"
 #include "core/Redact.h"
 #include "core/ViewModelTask.h"
@@ -218,20 +217,4 @@ QString MusicService::streamCacheKey(const QString &url) const
     if (!path.startsWith(u'/'))
         path.prepend(u'/');
     return path + u'?' + parsed.query(QUrl::FullyEncoded);
-}
-
-std::shared_ptr<MusicService> startMusicService(AppServices& services, MusicServerSettings* registry,
-    QString plexAccountUrl, std::function<void()> save, std::function<void()> tokenExpired,
-    std::function<void(const LineChangedEvent&)> lineChanged)
-{
-    if (registry)
-        registry->onChanged = std::move(save);
-    auto service = std::make_shared<MusicService>();
-    service->setPlexAccountUrl(std::move(plexAccountUrl));
-    service->applyServerSettings(registry);
-    service->onTokenExpired = std::move(tokenExpired);
-    if (registry)
-        registry->onLineChanged = std::move(lineChanged);
-    services.setMusicService(service);
-    return service;
 }

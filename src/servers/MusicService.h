@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Enums.h"
+#include "core/Enums.h"
 #include "servers/ServerKinds.h"
 #include "servers/http/HttpClient.h"
 #include "servers/http/HttpInterceptor.h"
@@ -100,11 +100,3 @@ private:
 
 class AppServices;
 struct LineChangedEvent;
-
-// The start-up's music-service step: sets the registry's save callback, makes
-// the service with the Plex account address, applies the registry, installs
-// the token-expired and line-change hooks and hands the service to the
-// application services.
-std::shared_ptr<MusicService> startMusicService(AppServices& services, MusicServerSettings* registry,
-    QString plexAccountUrl, std::function<void()> save, std::function<void()> tokenExpired,
-    std::function<void(const LineChangedEvent&)> lineChanged);

@@ -3,8 +3,8 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
-#include "core/settings/AppSettings.h"
-#include "servers/MSError.h"
+#include "settings/AppSettings.h"
+#include "servers/http/MSError.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
 
@@ -91,27 +91,8 @@ NetworkWatcher::NetworkWatcher(NetworkWatcherContext context, QObject *parent)
 
 namespace {
 
-QCoro::Task<void> secretsReadOf(AppSettings *settings)
-{
-    if (settings)
-        co_await settings->secretsRead();
-}
 
 } // namespace
-
-NetworkWatcherContext NetworkWatcher::contextFor(AppServices &services)
-{
-    NetworkWatcherContext context;
-    context.bus = &services.eventBus();
-    context.currentClient = [&services]() -> std::shared_ptr<MusicServerClient> {
-        MusicService *music = services.musicService();
-        return music ? music->sharedCurrentClient() : nullptr;
-    };
-    context.secretsRead = [&services] { return secretsReadOf(services.settings()); };
-    context.connectivityKind = [&services] { return services.connectivityKind(); };
-    context.setConnectivityKind = [&services](ConnectivityKind kind) { services.setConnectivityKind(kind); };
-    return context;
-}
 
 bool NetworkWatcher::isNetworkUsable() const
 {
@@ -222,21 +203,4 @@ void NetworkWatcher::onConnectivityChanged(const QList<ConnectivityKind> &kinds)
 void NetworkWatcher::listenTo(ConnectivitySource *source)
 {
     connect(source, &ConnectivitySource::changed, this, &NetworkWatcher::onConnectivityChanged);
-}
-
-std::shared_ptr<NetworkWatcher> installNetworkWatcher(AppServices &services, ConnectivitySource *source)
-{
-    auto watcher = std::make_shared<NetworkWatcher>(NetworkWatcher::contextFor(services));
-    std::weak_ptr<NetworkWatcher> weak = watcher;
-    services.setNetworkWatcher(watcher, [weak] {
-        const auto living = weak.lock();
-        return living && living->offline();
-    });
-    if (!source)
-        source = new SystemConnectivitySource(watcher.get());
-    // The network the device is on at start counts as known, not as a change:
-    // without it no status refresh would run until the network changed.
-    services.setConnectivityKind(strongestKind(source->current()));
-    watcher->listenTo(source);
-    return watcher;
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "core/AppServices.h"
 #include "core/EventBus.h"
 #include "core/Subscription.h"
-#include "model/Enums.h"
+#include "core/Enums.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -58,8 +57,6 @@ class NetworkWatcher : public QObject
     Q_PROPERTY(bool usingBackupLine READ usingBackupLine NOTIFY usingBackupLineChanged)
 public:
     explicit NetworkWatcher(NetworkWatcherContext context, QObject *parent = nullptr);
-    // Wired to the application services and their music service.
-    static NetworkWatcherContext contextFor(AppServices &services);
 
     bool offline() const { return m_offline; }
     bool usingBackupLine() const { return m_usingBackupLine; }
@@ -99,8 +96,3 @@ private:
 QString connectivityKindText(ConnectivityKind kind);
 // The strongest kind of a list: ethernet, wifi, bluetooth, mobile, vpn, other.
 ConnectivityKind strongestKind(const QList<ConnectivityKind> &kinds);
-
-// Makes the watcher and hands it, with its offline flag, to the application
-// services; listens to the platform's connectivity from then on.
-std::shared_ptr<NetworkWatcher> installNetworkWatcher(AppServices &services,
-                                                      ConnectivitySource *source = nullptr);

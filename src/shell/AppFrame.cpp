@@ -3,7 +3,7 @@
 #include "shell/ViewTexts.h"
 
 #include "core/Log.h"
-#include "core/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "shell/ConfiguredServersModel.h"
 
-#include "model/Enums.h"
+#include "core/Enums.h"
 #include "model/ServerConfig.h"
 
 ConfiguredServersModel::ConfiguredServersModel(Source source, QObject* parent)

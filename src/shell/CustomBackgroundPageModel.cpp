@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "core/Texts.h"
-#include "core/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "shell/Toasts.h"
 
 #include <QDateTime>

@@ -3,12 +3,11 @@
 #include "lyrics/Quotes.h"
 
 #include "core/AppNotifiers.h"
-#include "core/AppServices.h"
 #include "core/Log.h"
 #include "core/Redact.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
-#include "core/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
 #include "servers/NetworkWatcher.h"
@@ -34,57 +33,8 @@ using namespace Qt::StringLiterals;
 namespace {
 const char* const engineProperty = "tolvaneShell";
 
-QString randomSyncId()
-{
-    static const QString letters = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"_s;
-    QString id;
-    for (int i = 0; i < 6; ++i)
-        id.append(letters.at(QRandomGenerator::global()->bounded(letters.size())));
-    return id;
-}
-
-QCoro::Task<void> reconnectServer(NetworkWatcher* watcher)
-{
-    co_await watcher->checkServerConnection(true);
-    co_await watcher->refreshServerStatus();
-}
 // The menus, the frame and the start-up reach the players through the
 // services: they exist only after the first connection check.
-void addPlaybackParts(Shell::Parts& parts, AppServices& services)
-{
-    AppServices* holder = &services;
-    parts.frame.playingNow = [holder] {
-        Playback* playback = holder->playback();
-        Player* player = playback ? playback->currentPlayer() : nullptr;
-        return player && player->isPlaying();
-    };
-    parts.startup.autoDownloadSongs = [holder]() -> QCoro::Task<void> {
-        DownloadQueue* downloads = holder->downloadQueue();
-        if (!downloads)
-            co_return;
-        co_await downloads->autoDownloadSongs();
-    };
-    parts.startup.refreshDownloadQueue = [holder]() -> QCoro::Task<void> {
-        DownloadQueue* downloads = holder->downloadQueue();
-        if (!downloads)
-            co_return;
-        co_await downloads->refreshDownloadQueue();
-    };
-    parts.startup.restoreQueueAndPlayers = [holder]() -> QCoro::Task<void> {
-        Playback* playback = holder->playback();
-        if (!playback)
-            co_return;
-        co_await playback->restoreQueueAndPlayers();
-    };
-    parts.startup.hasCurrentSong = [holder] {
-        Playback* playback = holder->playback();
-        return playback && playback->globals().currentSong().has_value();
-    };
-    parts.startup.play = [holder] {
-        if (Playback* playback = holder->playback())
-            playback->play();
-    };
-}
 } // namespace
 
 bool isOpenableLink(const QUrl& url)
@@ -234,136 +184,6 @@ Shell::~Shell()
     m_queueChanges.cancel();
     // The children use the scheduler: they go first.
     qDeleteAll(children());
-}
-
-std::unique_ptr<Shell> Shell::forServices(AppServices& services, ThemeSelectionHolder* themeState)
-{
-    Parts parts;
-    parts.bus = &services.eventBus();
-    parts.themeState = themeState;
-    AppSettings* settings = services.settings();
-    parts.storedPrimaryColor = [settings]() -> std::optional<quint32> {
-        return settings ? settings->themeSettings.primaryColor : std::nullopt;
-    };
-    parts.tvMode = [&services] { return services.tvModeActive(); };
-    parts.nowPlayingOpen = services.notifiers().nowPlayingPanelOpen();
-    parts.frame.settings = settings;
-    parts.frame.serverCount = [settings] {
-        return settings && settings->musicServerSettings
-            ? static_cast<int>(settings->musicServerSettings->servers().size())
-            : 0;
-    };
-    parts.frame.runningBuild = services.packageInfo().buildNumber;
-    parts.frame.fetchQuote = [](QStringList categories) { return fetchHitokoto(std::move(categories)); };
-    parts.launchUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-
-    auto currentServer = [settings]() -> std::shared_ptr<ServerConfig> {
-        return settings && settings->musicServerSettings ? settings->musicServerSettings->currentServer() : nullptr;
-    };
-    parts.sidebar.hasClient = [currentServer] { return currentServer() != nullptr; };
-    parts.sidebar.activeUser = [currentServer]() -> std::optional<QString> {
-        const auto server = currentServer();
-        if (!server)
-            return std::nullopt;
-        const auto credential = server->activeCredential();
-        return credential ? credential->username : server->username;
-    };
-    parts.sidebar.audioStation = [currentServer] {
-        const auto server = currentServer();
-        return server && server->serverType == MusicServerType::audioStation;
-    };
-    parts.sidebar.showAllSongList = [settings] { return settings && settings->playerSettings.showAllSongList; };
-    parts.sidebar.setShowAllSongList = [settings](bool all) {
-        if (settings)
-            settings->playerSettings.showAllSongList = all;
-    };
-
-    parts.sidebar.serverType = [currentServer]() -> std::optional<MusicServerType> {
-        const auto server = currentServer();
-        return server ? std::optional<MusicServerType>(server->serverType) : std::nullopt;
-    };
-    parts.sidebar.directMode = [currentServer] {
-        const auto server = currentServer();
-        return server && server->directMode;
-    };
-    parts.sidebar.syncPlaylists = [&services] {
-        if (LibrarySyncService* sync = services.librarySync())
-            startTask(nullptr, sync->syncPlaylists(randomSyncId()));
-    };
-
-    EventBus* bus = &services.eventBus();
-    parts.menus.volume = [settings] { return settings ? settings->playerSettings.volume : 1.0; };
-    parts.menus.setVolume = [settings, bus](double volume) {
-        if (!settings)
-            return;
-        settings->playerSettings.volume = volume;
-        settings->savePlayerSettings();
-        bus->fire(VolumeChangedEvent {});
-    };
-    parts.menus.autoWakeScreen = [settings] { return !settings || settings->displaySettings.autoWakeScreen; };
-    parts.menus.setAutoWakeScreen = [settings](bool automatic) {
-        if (!settings)
-            return;
-        settings->displaySettings.autoWakeScreen = automatic;
-        settings->saveSettingsGroup(DisplaySettings::key, settings->displaySettings.toJson());
-    };
-    auto players = std::make_shared<PlayerGlobals*>(nullptr);
-    parts.players = players;
-    PlayerMenuSources playerSources;
-    playerSources.players = [players] { return *players; };
-    playerSources.toggleFavourite = [&services](bool favourite, QStringList itemIds) -> QCoro::Task<bool> {
-        LibraryRepository* library = services.libraryRepository();
-        if (!library)
-            co_return false;
-        QCoro::Task<bool> change = library->toggleFavourite(favourite, itemIds);
-        const bool accepted = co_await std::move(change);
-        co_return accepted;
-    };
-    bindPlayerMenus(parts.menus, std::move(playerSources));
-    parts.menus.releaseScreenLock = [&services] { services.setKeepScreenOn(false); };
-    // exit(), not quit(): quit() first asks the windows to close, and the main
-    // window only hides when asked, so quit() would be refused.
-    parts.menus.quit = [] {
-        logInfo(u"用户选择退出程序"_s);
-        QCoreApplication::exit(0);
-    };
-    addPlaybackParts(parts, services);
-
-    parts.startup.syncLibrary = [&services]() -> QCoro::Task<void> {
-        LibrarySyncService* sync = services.librarySync();
-        if (!sync)
-            co_return;
-        QCoro::Task<void> task = sync->syncLibrary();
-        co_await std::move(task);
-    };
-    parts.startup.checkServerConnection = [&services]() -> QCoro::Task<void> {
-        if (NetworkWatcher* watcher = services.networkWatcher())
-            co_await watcher->checkServerConnection(true);
-    };
-    parts.startup.autoPlayOnStart = [settings] { return settings && settings->playerSettings.autoPlayOnStart; };
-    parts.reconnect = [&services] {
-        NetworkWatcher* watcher = services.networkWatcher();
-        if (!watcher)
-            return;
-        startTask(nullptr, reconnectServer(watcher));
-    };
-    parts.customBackground = [settings]() -> std::optional<QString> {
-        return settings ? settings->themeSettings.customBackground : std::nullopt;
-    };
-    parts.defaultThemeType
-        = [settings] { return !settings || settings->themeSettings.themeType == ThemeType::defaultTheme; };
-    parts.songActions.repository = [&services] { return services.libraryRepository(); };
-    parts.songActions.networkUsable = [&services] { return services.isNetworkUsable(); };
-    parts.songActions.currentServer = currentServer;
-    parts.configuredServers.servers = [settings]() -> QList<std::shared_ptr<ServerConfig>> {
-        return settings && settings->musicServerSettings ? settings->musicServerSettings->servers()
-                                                         : QList<std::shared_ptr<ServerConfig>> {};
-    };
-    parts.configuredServers.currentServerId = [currentServer] {
-        const auto server = currentServer();
-        return server ? server->id : QString();
-    };
-    return std::make_unique<Shell>(std::move(parts));
 }
 
 void Shell::installOn(QQmlEngine& engine)

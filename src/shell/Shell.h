@@ -89,9 +89,6 @@ public:
     explicit Shell(Parts parts, QObject* parent = nullptr);
     ~Shell() override;
 
-    // A shell over the running program's services.
-    static std::unique_ptr<Shell> forServices(AppServices& services, ThemeSelectionHolder* themeState);
-
     // The player globals the Play Control entries act on, once they exist;
     // null unbinds them. The globals must stay until unbound or the shell goes.
     void setPlayers(PlayerGlobals* players);

@@ -2,7 +2,7 @@
 
 #include "core/EventBus.h"
 #include "core/Events.h"
-#include "model/Enums.h"
+#include "core/Enums.h"
 #include "shell/AppViewModels.h"
 
 #include <QAbstractListModel>

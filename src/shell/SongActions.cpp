@@ -9,7 +9,7 @@
 #include "library/repository/LibraryRepository.h"
 #include "model/ServerConfig.h"
 #include "playback/PlayerGlobals.h"
-#include "servers/MSError.h"
+#include "servers/http/MSError.h"
 #include "servers/MusicServerClient.h"
 #include "shell/OverlayPanelViewModel.h"
 #include "shell/Router.h"

@@ -4,9 +4,9 @@
 #include "LoginHarness.h"
 
 #include "core/Texts.h"
-#include "core/settings/PreferencesStore.h"
+#include "settings/PreferencesStore.h"
 #include "model/ServerConfig.h"
-#include "servers/MSError.h"
+#include "servers/http/MSError.h"
 #include "servers/audiostation/AudioStationClient.h"
 #include "servers/plex/PlexAccountService.h"
 

@@ -1,4 +1,4 @@
-#include "core/AppServices.h"
+#include "app/AppServices.h"
 #include "core/AppNotifiers.h"
 #include "core/BackgroundTaskRegistry.h"
 #include "core/Events.h"

@@ -1,6 +1,6 @@
-#include "core/AppServices.h"
+#include "app/AppServices.h"
 #include "core/Events.h"
-#include "core/LifecycleChannel.h"
+#include "app/LifecycleChannel.h"
 #include "support/TestTask.h"
 
 #include <QGuiApplication>

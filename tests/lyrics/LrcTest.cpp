@@ -1,4 +1,4 @@
-#include "lyrics/Lrc.h"
+#include "model/Lrc.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/AppServices.h"
+#include "app/AppServices.h"
 #include "core/Log.h"
-#include "core/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/FakeLibraryClient.h"

@@ -1,6 +1,6 @@
 #include "core/Helpers.h"
 #include "core/Numbers.h"
-#include "lyrics/LyricConverters.h"
+#include "model/LyricConverters.h"
 #include "model/AlbumReaders.h"
 #include "model/ArtistReaders.h"
 #include "model/Artist.h"

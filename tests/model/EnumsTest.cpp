@@ -1,4 +1,4 @@
-#include "model/Enums.h"
+#include "core/Enums.h"
 
 #include <gtest/gtest.h>
 

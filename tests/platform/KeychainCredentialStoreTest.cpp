@@ -1,5 +1,5 @@
 #include "platform/KeychainCredentialStore.h"
-#include "core/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "support/TestEnvironment.h"
 #include "support/TestTask.h"
 

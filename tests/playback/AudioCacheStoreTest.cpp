@@ -1,8 +1,8 @@
 #include "playback/AudioCacheStore.h"
 
 #include "PlaybackTestSupport.h"
-#include "core/AppServices.h"
-#include "core/AppStartupSteps.h"
+#include "app/AppServices.h"
+#include "app/AppStartupSteps.h"
 #include "core/EventBus.h"
 #include "core/Log.h"
 #include "library/LibrarySchema.h"

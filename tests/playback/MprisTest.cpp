@@ -1,4 +1,4 @@
-#include "platform/MprisService.h"
+#include "playback/MprisService.h"
 
 #include "MprisSignalRecorder.h"
 #include "PeerSupport.h"

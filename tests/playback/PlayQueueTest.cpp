@@ -1,8 +1,8 @@
 #include "playback/PlayQueue.h"
 
 #include "PlaybackTestSupport.h"
-#include "core/settings/OrderedJson.h"
-#include "core/settings/SavedPlayQueue.h"
+#include "core/OrderedJson.h"
+#include "settings/SavedPlayQueue.h"
 #include "library/LibraryRows.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/PlayerGlobals.h"

@@ -3,7 +3,7 @@
 #include "PlaybackTestSupport.h"
 #include "core/EventBus.h"
 #include "core/Log.h"
-#include "core/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "platform/MemoryCredentialStore.h"

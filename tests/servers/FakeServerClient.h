@@ -2,7 +2,7 @@
 
 #include "model/ServerConfig.h"
 #include "model/ServerCredential.h"
-#include "servers/MSError.h"
+#include "servers/http/MSError.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
 

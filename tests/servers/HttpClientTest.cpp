@@ -1,4 +1,4 @@
-#include "servers/MSError.h"
+#include "servers/http/MSError.h"
 #include "servers/RequestInspector.h"
 #include "servers/http/HttpClient.h"
 

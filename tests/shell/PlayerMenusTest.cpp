@@ -1,6 +1,7 @@
+#include "app/AppWiring.h"
 #include "shell/PlayerMenus.h"
 
-#include "core/AppServices.h"
+#include "app/AppServices.h"
 #include "core/EventBus.h"
 #include "core/Texts.h"
 #include "playback/Player.h"
@@ -89,7 +90,7 @@ protected:
 TEST_F(PlayerMenus, TheShellsEntriesActOnlyOnceThePlayersAreReady)
 {
     AppServices services;
-    std::unique_ptr<Shell> shell = Shell::forServices(services, nullptr);
+    std::unique_ptr<Shell> shell = shellForServices(services, nullptr);
     MenuBarModel* menus = shell->menus();
 
     // Unbound, then bound but not ready: every entry does nothing.

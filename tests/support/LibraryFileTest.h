@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/AppServices.h"
+#include "app/AppServices.h"
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"

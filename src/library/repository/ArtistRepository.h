@@ -2,7 +2,7 @@
 
 #include "library/LibraryFilters.h"
 #include "library/LibraryRows.h"
-#include "model/Enums.h"
+#include "core/Enums.h"
 #include "servers/PagedList.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "library/repository/RepositoryRule.h"
 
-#include "servers/MSError.h"
+#include "servers/http/MSError.h"
 #include "servers/MusicServerClient.h"
 
 using namespace Qt::StringLiterals;

@@ -3,7 +3,7 @@
 #include "core/Redact.h"
 #include "playback/cast/ChromecastBackend.h"
 #include "playback/cast/DlnaBackend.h"
-#include "servers/MSError.h"
+#include "servers/http/MSError.h"
 
 #include <cstdio>
 

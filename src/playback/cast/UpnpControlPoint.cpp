@@ -1,6 +1,6 @@
 #include "playback/cast/UpnpControlPoint.h"
 
-#include "servers/MSError.h"
+#include "servers/http/MSError.h"
 #include "servers/http/HttpClient.h"
 
 #include <QXmlStreamReader>

@@ -2,7 +2,7 @@
 
 #include "core/Helpers.h"
 #include "core/Log.h"
-#include "core/settings/OrderedJson.h"
+#include "core/OrderedJson.h"
 #include "model/AlbumReaders.h"
 #include "model/ArtistReaders.h"
 #include "model/EntityReaders.h"

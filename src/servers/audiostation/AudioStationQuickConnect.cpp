@@ -5,7 +5,7 @@
 
 #include "core/Helpers.h"
 #include "core/Log.h"
-#include "core/settings/OrderedJson.h"
+#include "core/OrderedJson.h"
 #include "servers/audiostation/AudioStationInterceptor.h"
 
 #include <QDebug>

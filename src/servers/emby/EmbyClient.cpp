@@ -1,6 +1,6 @@
 #include "servers/emby/EmbyClient.h"
 
-#include "lyrics/LyricConverters.h"
+#include "model/LyricConverters.h"
 #include "model/EntityReaders.h"
 #include "model/MusicServerSettings.h"
 #include "model/Playlist.h"

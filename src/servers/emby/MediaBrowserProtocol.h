@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/settings/OrderedJson.h"
-#include "model/Enums.h"
+#include "core/OrderedJson.h"
+#include "core/Enums.h"
 #include "servers/http/HttpRequest.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "servers/MSError.h"
+#include "servers/http/MSError.h"
 #include "servers/http/HttpRequest.h"
 #include "servers/http/HttpResponse.h"
 

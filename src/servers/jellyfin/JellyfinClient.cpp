@@ -1,6 +1,6 @@
 #include "servers/jellyfin/JellyfinClient.h"
 
-#include "lyrics/LyricConverters.h"
+#include "model/LyricConverters.h"
 #include "model/Playlist.h"
 #include "model/ServerCredential.h"
 #include "servers/ServerKinds.h"

@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "core/Redact.h"
-#include "core/settings/PreferencesStore.h"
+#include "settings/PreferencesStore.h"
 
 #include <QHostAddress>
 #include <QUrl>

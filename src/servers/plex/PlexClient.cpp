@@ -3,7 +3,7 @@
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "core/Redact.h"
-#include "lyrics/LyricConverters.h"
+#include "model/LyricConverters.h"
 #include "model/AlbumReaders.h"
 #include "model/ArtistReaders.h"
 #include "model/EntityReaders.h"

@@ -5,7 +5,7 @@
 
 #include "core/Log.h"
 #include "core/Redact.h"
-#include "core/settings/OrderedJson.h"
+#include "core/OrderedJson.h"
 #include "model/ServerCredential.h"
 
 #include <QDebug>

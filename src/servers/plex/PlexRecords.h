@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/OrderedJson.h"
+#include "core/OrderedJson.h"
 #include "model/PlexResource.h"
 #include "model/XmlElement.h"
 #include "servers/ServerResults.h"

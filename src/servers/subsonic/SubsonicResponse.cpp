@@ -1,7 +1,7 @@
 #include "servers/subsonic/SubsonicResponse.h"
 
 #include "model/XmlElement.h"
-#include "servers/MSError.h"
+#include "servers/http/MSError.h"
 #include "servers/subsonic/SubsonicProtocol.h"
 
 using namespace Qt::StringLiterals;

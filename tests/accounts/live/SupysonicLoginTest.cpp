@@ -3,7 +3,7 @@
 
 #include "accounts/ServerLoginModel.h"
 #include "core/EventBus.h"
-#include "core/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
 #include "platform/KeychainCredentialStore.h"

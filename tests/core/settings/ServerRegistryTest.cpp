@@ -1,5 +1,5 @@
 #include "SettingsTestSupport.h"
-#include "core/settings/JsonFields.h"
+#include "core/JsonFields.h"
 
 #include <QJsonDocument>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "platform/MemoryCredentialStore.h"
 #include "support/TestEnvironment.h"
 #include "support/TestTask.h"

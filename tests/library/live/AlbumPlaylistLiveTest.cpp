@@ -5,7 +5,7 @@
 
 #include "servers/subsonic/SubsonicHarness.h"
 
-#include "core/AppServices.h"
+#include "app/AppServices.h"
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/ServerConfig.h"
-#include "servers/MSError.h"
+#include "servers/http/MSError.h"
 #include "servers/MusicServerClient.h"
 
 #include <QList>

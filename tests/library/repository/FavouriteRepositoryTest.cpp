@@ -1,6 +1,6 @@
 #include "library/repository/LibraryRepository.h"
 
-#include "core/AppServices.h"
+#include "app/AppServices.h"
 #include "core/Events.h"
 #include "core/Texts.h"
 #include "library/LibraryHooks.h"

@@ -1,6 +1,6 @@
 #include "library/repository/LibraryRepository.h"
 
-#include "core/AppServices.h"
+#include "app/AppServices.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 

@@ -1,7 +1,7 @@
 #include "library/repository/FakeLibraryClient.h"
 #include "support/LibraryFileTest.h"
 
-#include "core/AppServices.h"
+#include "app/AppServices.h"
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"

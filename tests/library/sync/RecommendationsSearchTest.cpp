@@ -1,9 +1,9 @@
 #include "library/repository/FakeLibraryClient.h"
 
-#include "core/AppServices.h"
+#include "app/AppServices.h"
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
-#include "library/LibrarySearch.h"
+#include "library/repository/LibrarySearch.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/AlbumRepository.h"
 #include "library/repository/ArtistRepository.h"

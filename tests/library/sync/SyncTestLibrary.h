@@ -2,7 +2,7 @@
 
 #include "library/repository/FakeLibraryClient.h"
 
-#include "core/AppServices.h"
+#include "app/AppServices.h"
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Texts.h"

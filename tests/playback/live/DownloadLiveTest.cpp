@@ -3,9 +3,10 @@
 // bytes, the library points at them, the scrobble is answered by the server,
 // and no credential of the run is left in the library file or the log.
 
+#include "app/AppWiring.h"
 #include "servers/subsonic/SubsonicHarness.h"
 
-#include "core/AppServices.h"
+#include "app/AppServices.h"
 #include "core/Events.h"
 #include "core/Log.h"
 #include "library/LibraryFilters.h"

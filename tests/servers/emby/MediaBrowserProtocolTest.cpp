@@ -1,4 +1,4 @@
-#include "lyrics/LyricConverters.h"
+#include "model/LyricConverters.h"
 #include "model/MusicServerSettings.h"
 #include "servers/emby/MediaBrowserProtocol.h"
 

@@ -1,6 +1,6 @@
 #include "PlexHarness.h"
 
-#include "core/settings/PreferencesStore.h"
+#include "settings/PreferencesStore.h"
 #include "model/EntityReaders.h"
 #include "servers/plex/PlexAccountService.h"
 #include "servers/plex/PlexRecords.h"

@@ -1,6 +1,6 @@
 #include "PlexHarness.h"
 
-#include "lyrics/LyricConverters.h"
+#include "model/LyricConverters.h"
 #include "model/MusicServerInfo.h"
 #include "servers/plex/PlexRecords.h"
 

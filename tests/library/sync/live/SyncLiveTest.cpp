@@ -1,4 +1,4 @@
-#include "core/AppServices.h"
+#include "app/AppServices.h"
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"

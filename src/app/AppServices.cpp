@@ -1,0 +1,163 @@
+#include "app/AppServices.h"
+#include "lyrics/RunningServices.h"
+
+#include "core/AppNotifiers.h"
+#include "core/Helpers.h"
+#include "app/LifecycleChannel.h"
+#include "settings/AppSettings.h"
+#include "library/LibraryHooks.h"
+#include "library/repository/LibraryRepository.h"
+#include "library/sync/LibrarySyncService.h"
+#include "model/MusicServerSettings.h"
+#include "model/ServerConfig.h"
+#include "platform/ScreenAwakeDBus.h"
+#include "servers/MusicServerClient.h"
+#include "servers/MusicService.h"
+#include "servers/NetworkWatcher.h"
+#include "servers/subsonic/SubsonicClient.h"
+
+#include <QtGlobal>
+
+namespace {
+AppServices* livingServices = nullptr;
+
+LibraryRepositoryContext libraryRepositoryContext(AppServices& services)
+{
+    LibraryRepositoryContext context;
+    AppServices* holder = &services;
+    context.musicService = [holder] { return holder->musicService(); };
+    context.networkUsable = [holder] { return holder->isNetworkUsable(); };
+    context.hooks = [holder]() -> LibraryHooks& { return holder->libraryHooks(); };
+    return context;
+}
+
+LibrarySyncContext librarySyncContext(AppServices& services)
+{
+    LibrarySyncContext context;
+    AppServices* holder = &services;
+    context.bus = &services.eventBus();
+    context.currentServer = [holder]() -> std::shared_ptr<ServerConfig> {
+        MusicService* music = holder->musicService();
+        return music ? music->currentServer() : nullptr;
+    };
+    context.networkUsable = [holder] { return holder->isNetworkUsable(); };
+    context.refreshServerStatus = [holder](MusicServerClient* client) -> QCoro::Task<void> {
+        NetworkWatcher* watcher = holder->networkWatcher();
+        if (!watcher)
+            return []() -> QCoro::Task<void> { co_return; }();
+        return watcher->refreshServerStatus(client);
+    };
+    context.checkServerConnection = [holder]() -> QCoro::Task<void> {
+        NetworkWatcher* watcher = holder->networkWatcher();
+        if (!watcher)
+            return []() -> QCoro::Task<void> { co_return; }();
+        return watcher->checkServerConnection(true);
+    };
+    context.incrementalSync = [holder] {
+        const AppSettings* settings = holder->settings();
+        return settings ? settings->dataFetchSettings.incrementalSync : true;
+    };
+    context.serverRegistered = [holder](const QString& serverId) {
+        MusicService* music = holder->musicService();
+        MusicServerSettings* registry = music ? music->settings() : nullptr;
+        // Without a registry nothing can be removed either.
+        return !registry || registry->server(serverId) != nullptr;
+    };
+    context.canListAllSongs = [](const MusicServerClient& client) { return usesTokenAuth(client); };
+    context.newSyncId = [] { return randomAlphanumeric(10); };
+    return context;
+}
+} // namespace
+
+AppServices::AppServices()
+    : m_notifiers(std::make_unique<AppNotifiers>(m_eventBus))
+{
+    if (livingServices)
+        qFatal("AppServices made twice");
+    livingServices = this;
+    RunningServices running;
+    running.musicService = [this] { return musicService(); };
+    running.libraryRepository = [this] { return libraryRepository(); };
+    running.isNetworkUsable = [this] { return isNetworkUsable(); };
+    running.settings = [this]() -> const AppSettings* { return settings(); };
+    running.libraryHooks = [this] { return &libraryHooks(); };
+    running.eventBus = [this] { return &eventBus(); };
+    running.buildNumber = [this] { return packageInfo().buildNumber; };
+    installRunningServices(std::move(running));
+}
+
+AppServices::~AppServices()
+{
+    clearRunningServices();
+    livingServices = nullptr;
+}
+
+AppServices& AppServices::instance()
+{
+    if (!livingServices)
+        qFatal("AppServices used before the program made it");
+    return *livingServices;
+}
+
+AppServices* AppServices::current()
+{
+    return livingServices;
+}
+
+void AppServices::setMusicService(std::shared_ptr<MusicService> service)
+{
+    m_musicService = std::move(service);
+}
+
+void AppServices::setNetworkWatcher(std::shared_ptr<NetworkWatcher> watcher, std::function<bool()> offlineFlag)
+{
+    m_networkWatcher = std::move(watcher);
+    m_networkOffline = std::move(offlineFlag);
+}
+
+void AppServices::setLibraryDatabase(std::shared_ptr<LibraryDatabase> database)
+{
+    m_librarySync.reset();
+    m_libraryRepository.reset();
+    m_database = std::move(database);
+    if (m_database)
+        m_libraryRepository
+            = std::make_unique<LibraryRepository>(m_database, m_eventBus, libraryRepositoryContext(*this));
+}
+
+LibraryHooks& AppServices::libraryHooks() const
+{
+    return m_libraryHooks ? *m_libraryHooks : nullLibraryHooks();
+}
+
+LibrarySyncService* AppServices::librarySync()
+{
+    if (!m_librarySync && m_libraryRepository)
+        m_librarySync = std::make_unique<LibrarySyncService>(librarySyncContext(*this), *m_libraryRepository);
+    return m_librarySync.get();
+}
+
+bool AppServices::isNetworkUsable() const
+{
+    if (m_connectivityKind == ConnectivityKind::none)
+        return false;
+    // A watcher not made yet has its offline flag at the initial false.
+    return !(m_networkOffline && m_networkOffline());
+}
+
+void AppServices::holdLifecycleChannel(std::unique_ptr<LifecycleChannel> channel)
+{
+    m_lifecycleChannel = std::move(channel);
+}
+
+void AppServices::setKeepScreenOn(bool keepOn)
+{
+    if (!m_screenAwake)
+        m_screenAwake = std::make_unique<ScreenAwakeDBus>();
+    m_screenAwake->setKeepScreenOn(keepOn);
+}
+
+void AppServices::setScreenAwake(std::unique_ptr<ScreenAwake> service)
+{
+    m_screenAwake = std::move(service);
+}

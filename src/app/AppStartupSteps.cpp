@@ -1,0 +1,287 @@
+#include "app/AppStartupSteps.h"
+
+#include "app/AppWiring.h"
+
+#include "accounts/Accounts.h"
+#include "core/AppNotifiers.h"
+#include "app/AppServices.h"
+#include "core/Log.h"
+#include "settings/AppSettings.h"
+#include "library/LibrarySchema.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/repository/LibraryRepository.h"
+#include "model/ServerConfig.h"
+#include "platform/KeychainCredentialStore.h"
+#include "playback/AudioCacheStore.h"
+#include "playback/DetachedTask.h"
+#include "playback/Playback.h"
+#include "playback/DownloadQueue.h"
+#include "playback/PlaybackLibrary.h"
+#include "playback/PlaybackReporter.h"
+#include "playback/PlayerGlobals.h"
+#include "servers/MusicService.h"
+#include "servers/NetworkWatcher.h"
+#include "servers/RequestInspector.h"
+#include "servers/http/HttpClient.h"
+#include "servers/plex/PlexAccountService.h"
+#include "shell/AppViewModels.h"
+#include "shell/Shell.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroQml>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QWindow>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+AppStartupSteps::AppStartupSteps(AppServices& services)
+    : m_services(services)
+{
+}
+
+AppStartupSteps::~AppStartupSteps()
+{
+    // The views of the playback first, then the players, before what they use.
+    m_reporter.reset();
+    m_playbackViews.clear();
+    m_services.setPlayback(nullptr);
+    m_services.setDownloadQueue(nullptr);
+    m_playback.reset();
+    // The library's toasts go with the shell.
+    m_services.setLibraryHooks(nullptr);
+    m_accounts.reset();
+    m_shell.reset();
+    // The music service keeps a pointer to the registry these settings own.
+    m_services.setMusicService(nullptr);
+    m_services.setSettings(nullptr);
+}
+
+AppSettings& AppStartupSteps::settings()
+{
+    if (!m_settings)
+        throw std::runtime_error("preferences store is not open");
+    return *m_settings;
+}
+
+void AppStartupSteps::openPreferences()
+{
+    m_store = std::make_unique<PreferencesStore>(PreferencesStore::defaultFilePath());
+    m_store->onGroupSaved = [bus = &m_services.eventBus()](const QString& key) { bus->fire(SettingsChangedEvent { key }); };
+    m_credentials = std::make_unique<KeychainCredentialStore>();
+    m_settings = std::make_unique<AppSettings>(*m_store, *m_credentials);
+    m_services.setSettings(m_settings.get());
+}
+
+bool AppStartupSteps::debugModeAtStart()
+{
+    // Read before the groups are loaded: logging starts first.
+    if (!m_store)
+        return false;
+    const auto group = m_store->readGroupObject(OtherSettings::key);
+    if (group.state != PreferencesStore::GroupObject::State::Present)
+        return false;
+    try {
+        return OtherSettings::fromJson(group.object).debugMode.value_or(false);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QCoro::Task<void> AppStartupSteps::loadAllSettings()
+{
+    AppSettings& all = settings();
+    co_await all.loadAllSettings(RegistryIdentity::current());
+    all.onMusicServerSaved = [this] { m_services.eventBus().fire(MusicServerSavedEvent {}); };
+}
+
+QCoro::Task<void> AppStartupSteps::startMusicService(AppServices& services, MusicServiceHooks hooks)
+{
+    AppSettings& all = settings();
+    if (!all.musicServerSettings)
+        throw std::runtime_error("no server registry");
+    ::startMusicService(
+        services, all.musicServerSettings.get(), plexaccount::baseUrl(*m_store),
+        [&all] { all.saveMusicServerSettings(); }, std::move(hooks.tokenExpired), std::move(hooks.lineChanged));
+    co_return;
+}
+
+QCoro::Task<void> AppStartupSteps::openLibraryDatabase(AppServices& services)
+{
+    // One upgrade step depends on the current server's kind.
+    std::optional<MusicServerType> currentType;
+    if (MusicService* music = services.musicService()) {
+        if (const std::shared_ptr<ServerConfig> server = music->currentServer())
+            currentType = server->serverType;
+    }
+    // Null when the file belongs to a newer program; failures propagate to the start-up guard.
+    std::shared_ptr<LibraryDatabase> database = co_await ::openLibraryDatabase(currentType);
+    services.setLibraryDatabase(std::move(database));
+}
+
+void AppStartupSteps::subscribeConnectivity(AppServices& services)
+{
+    installNetworkWatcher(services);
+}
+
+bool AppStartupSteps::tvModeSetting()
+{
+    return settings().personalizationSettings.tvMode;
+}
+
+void AppStartupSteps::configureHttpClient()
+{
+    AppSettings* all = m_settings.get();
+    GeneralHttp::configure([all]() -> std::optional<QString> {
+        if (!all)
+            return std::nullopt;
+        return all->customApiSettings.lyricUrl;
+    });
+}
+
+std::optional<quint32> AppStartupSteps::storedPrimaryColor()
+{
+    return m_settings ? m_settings->themeSettings.primaryColor : std::nullopt;
+}
+
+ThemeMode AppStartupSteps::themeModeFromSettings()
+{
+    if (!m_settings)
+        return ThemeMode::system;
+    switch (m_settings->themeSettings.themeType) {
+    case ThemeType::darkTheme:
+    case ThemeType::defaultTheme:
+        return ThemeMode::dark;
+    case ThemeType::lightTheme:
+        return ThemeMode::light;
+    default:
+        return ThemeMode::system;
+    }
+}
+
+void AppStartupSteps::showWarningToast(const QString& text)
+{
+    // Until the shell exists the text is only logged.
+    logWarning(text);
+    if (m_shell)
+        m_shell->toasts()->showWarningToast(text);
+}
+
+void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelectionHolder* themeSelection)
+{
+    QCoro::Qml::registerTypes();
+    makePlayback();
+    m_shell = shellForServices(m_services, themeSelection);
+    m_shell->installOn(engine);
+    showPlaybackInShell();
+    m_accounts = accountsForServices(m_services, *m_shell);
+    m_accounts->installOn(engine);
+    m_services.setLibraryHooks(std::make_shared<ShellLibraryHooks>(*m_shell->toasts()));
+}
+
+QCoro::Task<void> AppStartupSteps::prepareFolders()
+{
+    AudioCacheContext context;
+    context.transformSettings = [this] {
+        return m_settings ? m_settings->transformSettings : TransformSettings::groupAbsent();
+    };
+    context.onMobileNetwork = [this] { return m_services.connectivityKind() == ConnectivityKind::mobile; };
+    if (LibraryRepository* repository = m_services.libraryRepository()) {
+        m_playbackLibrary = std::make_unique<DatabasePlaybackLibrary>(*repository);
+        context.library = m_playbackLibrary.get();
+    }
+    m_audioCache = std::make_unique<AudioCacheStore>(std::move(context));
+    co_await m_audioCache->prepareFolders();
+    m_downloaderHttp = std::make_unique<HttpClient>();
+    DownloadQueueContext downloads = downloadQueueContextFor(m_services, *m_downloaderHttp, *m_audioCache);
+    // A finished download of the song that plays now makes it play from the file.
+    downloads.currentSongId = [this]() -> std::optional<QString> {
+        const std::optional<AudioInfo> entry = m_playback ? m_playback->globals().currentSong() : std::nullopt;
+        return entry ? std::optional<QString>(entry->id) : std::nullopt;
+    };
+    downloads.reloadCurrentSong = [this] {
+        if (m_playback)
+            runDetached(m_playback->queueController().loadCurrentSongDetails(), u"加载当前歌曲信息失败: "_s);
+    };
+    m_downloadQueue = std::make_unique<DownloadQueue>(std::move(downloads));
+    m_services.setDownloadQueue(m_downloadQueue.get());
+    co_await m_downloadQueue->prepare();
+}
+
+namespace {
+
+// The stored row of the entry, for the now-playing view; dropped when the
+// entry changed meanwhile.
+QCoro::Task<void> showCurrentSong(
+    PlaybackLibrary* library, PlayerGlobals* globals, QPointer<NowPlayingViewModel> view, QString songId)
+{
+    const std::optional<LibrarySong> row = co_await library->findSongById(songId);
+    const std::optional<AudioInfo> current = globals->currentSong();
+    if (!view || !current || current->id != songId)
+        co_return;
+    view->setCurrentSong(row ? std::make_shared<LibrarySong>(*row) : nullptr);
+}
+
+} // namespace
+
+void AppStartupSteps::makePlayback()
+{
+    // Without the cache folders nothing can be played; the folder step logged why.
+    if (!m_audioCache)
+        return;
+    PlaybackParts parts;
+    parts.bus = &m_services.eventBus();
+    parts.settings = m_settings.get();
+    parts.music = m_services.musicService();
+    parts.database = m_services.libraryDatabase();
+    parts.library = m_playbackLibrary.get();
+    parts.cache = m_audioCache.get();
+    AppServices* services = &m_services;
+    parts.offline = [services] { return !services->isNetworkUsable(); };
+    parts.showTextToast = [this](const QString& text) {
+        if (m_shell)
+            m_shell->toasts()->showTextToast(text);
+    };
+    parts.nowPlayingOpen = m_services.notifiers().nowPlayingPanelOpen();
+    // The media controls' Raise does what a second start does.
+    parts.raiseWindow = [services] { services->raiseWindow(); };
+    parts.startPlayReporter = [this](PlayerGlobals& players, const MediaBuilder& media) {
+        if (m_reporter || !m_downloaderHttp || !m_audioCache)
+            return;
+        m_reporter = std::make_unique<PlaybackReporter>(
+            playbackReporterContextFor(m_services, players, *m_downloaderHttp, media, *m_audioCache));
+    };
+    parts.quit = [] { QCoreApplication::exit(0); };
+    m_playback = std::make_unique<Playback>(std::move(parts));
+    m_services.setPlayback(m_playback.get());
+}
+
+void AppStartupSteps::showPlaybackInShell()
+{
+    if (!m_playback || !m_shell)
+        return;
+    PlayerGlobals* globals = &m_playback->globals();
+    m_shell->setPlayers(globals);
+    AppFrame* frame = m_shell->frame();
+    PlaybackLibrary* library = m_playbackLibrary.get();
+    MenuBarModel* menus = m_shell->menus();
+    // The play-mode labels follow the queue.
+    m_playbackViews.push_back(queueEvents(m_playback->queueController(), [menus](const PlayerEvent& event) {
+        if (event.type == PlayerEventType::queue)
+            menus->refresh();
+    }));
+    m_playbackViews.push_back(
+        playingStream(*globals, [frame](const bool& playing) { frame->playingState()->setPlaying(playing); }));
+    m_playbackViews.push_back(
+        audioInfoStream(*globals, [frame, menus, globals, library](const std::optional<AudioInfo>& entry) {
+            menus->refresh();
+            NowPlayingViewModel* view = frame->nowPlaying();
+            if (!entry || !library) {
+                view->setCurrentSong(nullptr);
+                return;
+            }
+            runDetached(showCurrentSong(library, globals, view, entry->id), u"加载当前歌曲信息失败: "_s);
+        }));
+}

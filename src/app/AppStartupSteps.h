@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/Startup.h"
+#include "core/Subscription.h"
+
+#include <memory>
+#include <vector>
+
+class Accounts;
+class AppSettings;
+class AudioCacheStore;
+class CredentialStore;
+class DownloadQueue;
+class HttpClient;
+class Playback;
+class PlaybackLibrary;
+class PlaybackReporter;
+class PreferencesStore;
+class Shell;
+
+// The start-up steps of the running application: the preferences store, the
+// settings groups, the music service, the connectivity listener and the general
+// HTTP client. Steps of subsystems that do not exist yet keep the do-nothing
+// defaults. Owns the settings and their stores for the life of the process.
+class AppStartupSteps : public StartupSteps
+{
+public:
+    explicit AppStartupSteps(AppServices& services);
+    ~AppStartupSteps() override;
+
+    void openPreferences() override;
+    bool debugModeAtStart() override;
+    QCoro::Task<void> loadAllSettings() override;
+    QCoro::Task<void> startMusicService(AppServices& services, MusicServiceHooks hooks) override;
+    QCoro::Task<void> openLibraryDatabase(AppServices& services) override;
+    void subscribeConnectivity(AppServices& services) override;
+    bool tvModeSetting() override;
+    void configureHttpClient() override;
+    std::optional<quint32> storedPrimaryColor() override;
+    ThemeMode themeModeFromSettings() override;
+    void showWarningToast(const QString& text) override;
+    QCoro::Task<void> prepareFolders() override;
+    void prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelectionHolder* themeSelection) override;
+
+    // The audio cache, once the folder step has run.
+    AudioCacheStore* audioCacheStore() const { return m_audioCache.get(); }
+    // The playback engine, once the root window's parts are made.
+    Playback* playback() const { return m_playback.get(); }
+    // The downloader's client (no time-outs, redirects followed), shared by the
+    // download queue and the play reporter's pre-fetch.
+    HttpClient* downloaderHttpClient() const { return m_downloaderHttp.get(); }
+    // The download queue, once the folder step has run.
+    DownloadQueue* downloadQueue() const { return m_downloadQueue.get(); }
+
+private:
+    AppSettings& settings();
+    void makePlayback();
+    void showPlaybackInShell();
+
+    AppServices& m_services;
+    std::unique_ptr<PreferencesStore> m_store;
+    std::unique_ptr<CredentialStore> m_credentials;
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<PlaybackLibrary> m_playbackLibrary;
+    std::unique_ptr<AudioCacheStore> m_audioCache;
+    std::unique_ptr<HttpClient> m_downloaderHttp;
+    std::unique_ptr<DownloadQueue> m_downloadQueue;
+    std::unique_ptr<Playback> m_playback;
+    std::unique_ptr<PlaybackReporter> m_reporter;
+    std::vector<Subscription> m_playbackViews;
+    std::unique_ptr<Shell> m_shell;
+    std::unique_ptr<Accounts> m_accounts;
+};

@@ -1,0 +1,378 @@
+#include "app/AppWiring.h"
+
+#include "accounts/Accounts.h"
+#include "app/AppServices.h"
+#include "app/Startup.h"
+#include "core/AppNotifiers.h"
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Log.h"
+#include "core/Redact.h"
+#include "core/Texts.h"
+#include "core/ViewModelTask.h"
+#include "covers/CoverLookup.h"
+#include "library/LibraryFilters.h"
+#include "library/LibraryRows.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/repository/LibraryRepository.h"
+#include "library/sync/LibrarySyncService.h"
+#include "lyrics/LyricSources.h"
+#include "lyrics/Quotes.h"
+#include "model/MusicServerSettings.h"
+#include "model/ServerConfig.h"
+#include "model/ServerCredential.h"
+#include "platform/DesktopAppearance.h"
+#include "playback/AudioCacheStore.h"
+#include "playback/CacheFiles.h"
+#include "playback/DetachedTask.h"
+#include "playback/DownloadQueue.h"
+#include "playback/Playback.h"
+#include "playback/PlaybackMedia.h"
+#include "playback/PlaybackReporter.h"
+#include "playback/Player.h"
+#include "playback/PlayerGlobals.h"
+#include "servers/MusicServerClient.h"
+#include "servers/MusicService.h"
+#include "servers/NetworkWatcher.h"
+#include "servers/ServerKinds.h"
+#include "servers/http/HttpClient.h"
+#include "servers/http/MSError.h"
+#include "settings/AppSettings.h"
+#include "shell/AppViewModels.h"
+#include "shell/PlayerMenus.h"
+#include "shell/Shell.h"
+#include "tags/AudioTags.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTimer>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QNetworkInformation>
+#include <QPalette>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QRandomGenerator>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void addPlaybackParts(Shell::Parts& parts, AppServices& services)
+{
+    AppServices* holder = &services;
+    parts.frame.playingNow = [holder] {
+        Playback* playback = holder->playback();
+        Player* player = playback ? playback->currentPlayer() : nullptr;
+        return player && player->isPlaying();
+    };
+    parts.startup.autoDownloadSongs = [holder]() -> QCoro::Task<void> {
+        DownloadQueue* downloads = holder->downloadQueue();
+        if (!downloads)
+            co_return;
+        co_await downloads->autoDownloadSongs();
+    };
+    parts.startup.refreshDownloadQueue = [holder]() -> QCoro::Task<void> {
+        DownloadQueue* downloads = holder->downloadQueue();
+        if (!downloads)
+            co_return;
+        co_await downloads->refreshDownloadQueue();
+    };
+    parts.startup.restoreQueueAndPlayers = [holder]() -> QCoro::Task<void> {
+        Playback* playback = holder->playback();
+        if (!playback)
+            co_return;
+        co_await playback->restoreQueueAndPlayers();
+    };
+    parts.startup.hasCurrentSong = [holder] {
+        Playback* playback = holder->playback();
+        return playback && playback->globals().currentSong().has_value();
+    };
+    parts.startup.play = [holder] {
+        if (Playback* playback = holder->playback())
+            playback->play();
+    };
+}
+
+QCoro::Task<void> reconnectServer(NetworkWatcher* watcher)
+{
+    co_await watcher->checkServerConnection(true);
+    co_await watcher->refreshServerStatus();
+}
+
+QString randomSyncId()
+{
+    static const QString letters = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"_s;
+    QString id;
+    for (int i = 0; i < 6; ++i)
+        id.append(letters.at(QRandomGenerator::global()->bounded(letters.size())));
+    return id;
+}
+
+QCoro::Task<void> secretsReadOf(AppSettings *settings)
+{
+    if (settings)
+        co_await settings->secretsRead();
+}
+
+} // namespace
+
+std::unique_ptr<Shell> shellForServices(AppServices& services, ThemeSelectionHolder* themeState)
+{
+    Shell::Parts parts;
+    parts.bus = &services.eventBus();
+    parts.themeState = themeState;
+    AppSettings* settings = services.settings();
+    parts.storedPrimaryColor = [settings]() -> std::optional<quint32> {
+        return settings ? settings->themeSettings.primaryColor : std::nullopt;
+    };
+    parts.tvMode = [&services] { return services.tvModeActive(); };
+    parts.nowPlayingOpen = services.notifiers().nowPlayingPanelOpen();
+    parts.frame.settings = settings;
+    parts.frame.serverCount = [settings] {
+        return settings && settings->musicServerSettings
+            ? static_cast<int>(settings->musicServerSettings->servers().size())
+            : 0;
+    };
+    parts.frame.runningBuild = services.packageInfo().buildNumber;
+    parts.frame.fetchQuote = [](QStringList categories) { return fetchHitokoto(std::move(categories)); };
+    parts.launchUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+
+    auto currentServer = [settings]() -> std::shared_ptr<ServerConfig> {
+        return settings && settings->musicServerSettings ? settings->musicServerSettings->currentServer() : nullptr;
+    };
+    parts.sidebar.hasClient = [currentServer] { return currentServer() != nullptr; };
+    parts.sidebar.activeUser = [currentServer]() -> std::optional<QString> {
+        const auto server = currentServer();
+        if (!server)
+            return std::nullopt;
+        const auto credential = server->activeCredential();
+        return credential ? credential->username : server->username;
+    };
+    parts.sidebar.audioStation = [currentServer] {
+        const auto server = currentServer();
+        return server && server->serverType == MusicServerType::audioStation;
+    };
+    parts.sidebar.showAllSongList = [settings] { return settings && settings->playerSettings.showAllSongList; };
+    parts.sidebar.setShowAllSongList = [settings](bool all) {
+        if (settings)
+            settings->playerSettings.showAllSongList = all;
+    };
+
+    parts.sidebar.serverType = [currentServer]() -> std::optional<MusicServerType> {
+        const auto server = currentServer();
+        return server ? std::optional<MusicServerType>(server->serverType) : std::nullopt;
+    };
+    parts.sidebar.directMode = [currentServer] {
+        const auto server = currentServer();
+        return server && server->directMode;
+    };
+    parts.sidebar.syncPlaylists = [&services] {
+        if (LibrarySyncService* sync = services.librarySync())
+            startTask(nullptr, sync->syncPlaylists(randomSyncId()));
+    };
+
+    EventBus* bus = &services.eventBus();
+    parts.menus.volume = [settings] { return settings ? settings->playerSettings.volume : 1.0; };
+    parts.menus.setVolume = [settings, bus](double volume) {
+        if (!settings)
+            return;
+        settings->playerSettings.volume = volume;
+        settings->savePlayerSettings();
+        bus->fire(VolumeChangedEvent {});
+    };
+    parts.menus.autoWakeScreen = [settings] { return !settings || settings->displaySettings.autoWakeScreen; };
+    parts.menus.setAutoWakeScreen = [settings](bool automatic) {
+        if (!settings)
+            return;
+        settings->displaySettings.autoWakeScreen = automatic;
+        settings->saveSettingsGroup(DisplaySettings::key, settings->displaySettings.toJson());
+    };
+    auto players = std::make_shared<PlayerGlobals*>(nullptr);
+    parts.players = players;
+    PlayerMenuSources playerSources;
+    playerSources.players = [players] { return *players; };
+    playerSources.toggleFavourite = [&services](bool favourite, QStringList itemIds) -> QCoro::Task<bool> {
+        LibraryRepository* library = services.libraryRepository();
+        if (!library)
+            co_return false;
+        QCoro::Task<bool> change = library->toggleFavourite(favourite, itemIds);
+        const bool accepted = co_await std::move(change);
+        co_return accepted;
+    };
+    bindPlayerMenus(parts.menus, std::move(playerSources));
+    parts.menus.releaseScreenLock = [&services] { services.setKeepScreenOn(false); };
+    // exit(), not quit(): quit() first asks the windows to close, and the main
+    // window only hides when asked, so quit() would be refused.
+    parts.menus.quit = [] {
+        logInfo(u"用户选择退出程序"_s);
+        QCoreApplication::exit(0);
+    };
+    addPlaybackParts(parts, services);
+
+    parts.startup.syncLibrary = [&services]() -> QCoro::Task<void> {
+        LibrarySyncService* sync = services.librarySync();
+        if (!sync)
+            co_return;
+        QCoro::Task<void> task = sync->syncLibrary();
+        co_await std::move(task);
+    };
+    parts.startup.checkServerConnection = [&services]() -> QCoro::Task<void> {
+        if (NetworkWatcher* watcher = services.networkWatcher())
+            co_await watcher->checkServerConnection(true);
+    };
+    parts.startup.autoPlayOnStart = [settings] { return settings && settings->playerSettings.autoPlayOnStart; };
+    parts.reconnect = [&services] {
+        NetworkWatcher* watcher = services.networkWatcher();
+        if (!watcher)
+            return;
+        startTask(nullptr, reconnectServer(watcher));
+    };
+    parts.customBackground = [settings]() -> std::optional<QString> {
+        return settings ? settings->themeSettings.customBackground : std::nullopt;
+    };
+    parts.defaultThemeType
+        = [settings] { return !settings || settings->themeSettings.themeType == ThemeType::defaultTheme; };
+    parts.songActions.repository = [&services] { return services.libraryRepository(); };
+    parts.songActions.networkUsable = [&services] { return services.isNetworkUsable(); };
+    parts.songActions.currentServer = currentServer;
+    parts.configuredServers.servers = [settings]() -> QList<std::shared_ptr<ServerConfig>> {
+        return settings && settings->musicServerSettings ? settings->musicServerSettings->servers()
+                                                         : QList<std::shared_ptr<ServerConfig>> {};
+    };
+    parts.configuredServers.currentServerId = [currentServer] {
+        const auto server = currentServer();
+        return server ? server->id : QString();
+    };
+    return std::make_unique<Shell>(std::move(parts));
+}
+
+std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shell)
+{
+    LoginServices parts;
+    parts.music = services.musicService();
+    parts.settings = services.settings();
+    parts.bus = &services.eventBus();
+    parts.presence = shell.frame()->serverPresence();
+    parts.toasts = shell.toasts();
+    parts.router = shell.router();
+    parts.scheduler = &shell.scheduler();
+    parts.clearLastCheckTime = [&services] {
+        if (NetworkWatcher* watcher = services.networkWatcher())
+            watcher->clearLastCheckTime();
+    };
+    parts.clearSyncTask = [&services] {
+        if (LibrarySyncService* sync = services.librarySync())
+            sync->clearSyncTask();
+    };
+    AppSettings* settings = services.settings();
+    AppServices* holder = &services;
+    parts.clearPlayback = [holder, settings] {
+        if (Playback* playback = holder->playback()) {
+            runDetached(playback->clearForServerChange(), u"清空播放队列失败: "_s);
+            return;
+        }
+        if (!settings)
+            return;
+        settings->lastPlaylist.reset();
+        settings->removeSettingsGroup(SavedPlayQueue::key);
+    };
+    parts.tvMode = [&services] { return services.tvModeActive(); };
+    parts.setTvMode = [&services](bool on) { services.setTvModeActive(on); };
+    parts.isTvDevice = [] { return isTvModeDevice(); };
+    return std::make_unique<Accounts>(std::move(parts));
+}
+
+std::shared_ptr<MusicService> startMusicService(AppServices& services, MusicServerSettings* registry,
+    QString plexAccountUrl, std::function<void()> save, std::function<void()> tokenExpired,
+    std::function<void(const LineChangedEvent&)> lineChanged)
+{
+    if (registry)
+        registry->onChanged = std::move(save);
+    auto service = std::make_shared<MusicService>();
+    service->setPlexAccountUrl(std::move(plexAccountUrl));
+    service->applyServerSettings(registry);
+    service->onTokenExpired = std::move(tokenExpired);
+    if (registry)
+        registry->onLineChanged = std::move(lineChanged);
+    services.setMusicService(service);
+    return service;
+}
+
+NetworkWatcherContext networkWatcherContextFor(AppServices& services)
+{
+    NetworkWatcherContext context;
+    context.bus = &services.eventBus();
+    context.currentClient = [&services]() -> std::shared_ptr<MusicServerClient> {
+        MusicService* music = services.musicService();
+        return music ? music->sharedCurrentClient() : nullptr;
+    };
+    context.secretsRead = [&services] { return secretsReadOf(services.settings()); };
+    context.connectivityKind = [&services] { return services.connectivityKind(); };
+    context.setConnectivityKind = [&services](ConnectivityKind kind) { services.setConnectivityKind(kind); };
+    return context;
+}
+
+std::shared_ptr<NetworkWatcher> installNetworkWatcher(AppServices& services, ConnectivitySource* source)
+{
+    auto watcher = std::make_shared<NetworkWatcher>(networkWatcherContextFor(services));
+    std::weak_ptr<NetworkWatcher> weak = watcher;
+    services.setNetworkWatcher(watcher, [weak] {
+        const auto living = weak.lock();
+        return living && living->offline();
+    });
+    if (!source)
+        source = new SystemConnectivitySource(watcher.get());
+    // The network the device is on at start counts as known, not as a change:
+    // without it no status refresh would run until the network changed.
+    services.setConnectivityKind(strongestKind(source->current()));
+    watcher->listenTo(source);
+    return watcher;
+}
+
+DownloadQueueContext downloadQueueContextFor(AppServices& services, HttpClient& http, const AudioCacheStore& cache)
+{
+    DownloadQueueContext context;
+    context.bus = &services.eventBus();
+    context.http = &http;
+    context.library = [&services] { return services.libraryRepository(); };
+    context.currentClient = [&services]() -> MusicServerClient* {
+        return services.musicService() ? services.musicService()->currentClient() : nullptr;
+    };
+    context.playbackHeaders = [&services](const MusicServerClient& client) {
+        MusicService* service = services.musicService();
+        return service ? service->playbackHeaders(client).value_or(HttpHeaders {}) : HttpHeaders {};
+    };
+    context.transformSettings = [&services] {
+        return services.settings() ? services.settings()->transformSettings : TransformSettings::groupAbsent();
+    };
+    context.sortTypeSettings = [&services] {
+        return services.settings() ? services.settings()->sortTypeSettings : SortTypeSettings::groupAbsent();
+    };
+    context.musicFolder = [&cache] { return cache.paths().musicFolder; };
+    context.networkUsable = [&services] { return services.isNetworkUsable(); };
+    context.onMobileNetwork = [&services] { return services.connectivityKind() == ConnectivityKind::mobile; };
+    return context;
+}
+
+PlaybackReporterContext playbackReporterContextFor(AppServices& services, PlayerGlobals& players, HttpClient& http,
+    const MediaBuilder& media, const AudioCacheStore& cache)
+{
+    PlaybackReporterContext context;
+    context.players = &players;
+    context.bus = &services.eventBus();
+    context.http = &http;
+    context.media = &media;
+    context.cache = &cache;
+    context.currentClient = [&services]() -> MusicServerClient* {
+        return services.musicService() ? services.musicService()->currentClient() : nullptr;
+    };
+    context.library = [&services] { return services.libraryRepository(); };
+    context.saveWhenStreaming
+        = [&services] { return !services.settings() || services.settings()->transformSettings.saveWhenStreaming; };
+    return context;
+}

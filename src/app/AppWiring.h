@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/Events.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Accounts;
+class AppServices;
+class AudioCacheStore;
+struct DownloadQueueContext;
+class HttpClient;
+class MediaBuilder;
+struct PlaybackReporterContext;
+class PlayerGlobals;
+class ConnectivitySource;
+class MusicServerSettings;
+class MusicService;
+class NetworkWatcher;
+struct NetworkWatcherContext;
+class Shell;
+class ThemeSelectionHolder;
+
+// How the shell, the accounts, the music service and the network watcher are
+// built on the application services. Only the composition root knows all of
+// them, so their wiring lives here and not in their own folders.
+
+std::unique_ptr<Shell> shellForServices(AppServices& services, ThemeSelectionHolder* themeState);
+std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shell);
+
+// Sets the registry's save callback, creates the music service, applies the
+// server registry, installs the hooks and hands the service to `services`.
+std::shared_ptr<MusicService> startMusicService(AppServices& services, MusicServerSettings* registry,
+    QString plexAccountUrl, std::function<void()> save, std::function<void()> tokenExpired,
+    std::function<void(const LineChangedEvent&)> lineChanged);
+
+// Wired to the application services and their music service.
+NetworkWatcherContext networkWatcherContextFor(AppServices& services);
+// Makes the watcher and hands it, with its offline flag, to the application
+// services; listens to the platform's connectivity from then on.
+std::shared_ptr<NetworkWatcher> installNetworkWatcher(AppServices& services, ConnectivitySource* source = nullptr);
+
+// The download queue and the play reporter of the running program.
+DownloadQueueContext downloadQueueContextFor(AppServices& services, HttpClient& http, const AudioCacheStore& cache);
+PlaybackReporterContext playbackReporterContextFor(AppServices& services, PlayerGlobals& players, HttpClient& http,
+    const MediaBuilder& media, const AudioCacheStore& cache);

@@ -1,0 +1,169 @@
+#include "library/repository/LibrarySearch.h"
+
+#include "library/LibraryFilters.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/repository/AlbumRepository.h"
+#include "library/repository/ArtistRepository.h"
+#include "library/repository/LibraryRepository.h"
+#include "library/repository/RepositoryRule.h"
+#include "library/repository/SongRepository.h"
+#include "servers/MusicServerClient.h"
+
+#include <algorithm>
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int noMatchScore = 99999;
+
+int relevanceScore(const QString& name, const QString& keyword)
+{
+    if (name.isEmpty() || !name.contains(keyword))
+        return noMatchScore;
+    return int(std::abs(name.size() - keyword.size()));
+}
+
+template<class T, class Name>
+void sortByRelevance(QList<T>& items, const QString& keyword, Name name)
+{
+    std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) {
+        return relevanceScore(name(a), keyword) < relevanceScore(name(b), keyword);
+    });
+}
+
+QString containsPattern(const QString& keyword)
+{
+    return u'%' + keyword + u'%';
+}
+
+QCoro::Task<SearchResult> searchServer(LibraryRepository& repository, MusicServerClient& client, QString keyword)
+{
+    SearchOptions options;
+    options.full = true;
+    options.songCount = 500;
+    options.albumCount = 500;
+    options.artistCount = 500;
+    const ServerSearchResult found = co_await client.searchAll(keyword, options);
+    SearchResult result = searchResultFromMap(found);
+    if (!result.songs.isEmpty()) {
+        QCoro::Task<QList<LibrarySong>> saving = repository.saveSongsWithFolders(result.songs);
+        result.songs = co_await std::move(saving);
+    }
+    if (!result.albums.isEmpty()) {
+        QCoro::Task<void> saving = repository.saveAlbumRows(result.albums);
+        co_await std::move(saving);
+    }
+    if (!result.artists.isEmpty()) {
+        QCoro::Task<void> saving = repository.saveArtistRows(result.artists);
+        co_await std::move(saving);
+    }
+    co_return result;
+}
+
+} // namespace
+
+SearchResult searchResultFromMap(const ServerSearchResult& found)
+{
+    SearchResult result;
+    result.songs.reserve(found.songs.size());
+    for (const Song& song : found.songs)
+        result.songs.append(librarySongFromSong(song));
+    result.albums.reserve(found.albums.size());
+    for (const Album& album : found.albums)
+        result.albums.append(libraryAlbumFromAlbum(album));
+    result.artists.reserve(found.artists.size());
+    for (const Artist& artist : found.artists)
+        result.artists.append(libraryArtistFromArtist(artist));
+    return result;
+}
+
+void sortSearchResultsByRelevance(SearchResult& result, const QString& keyword)
+{
+    sortByRelevance(result.songs, keyword, [](const LibrarySong& song) { return song.title; });
+    sortByRelevance(result.albums, keyword, [](const LibraryAlbum& album) { return album.title; });
+    sortByRelevance(result.artists, keyword, [](const LibraryArtist& artist) { return artist.name; });
+}
+
+QCoro::Task<QList<LibrarySong>> LibraryRepository::searchSongRows(QString keyword)
+{
+    const QString pattern = containsPattern(keyword);
+    SqlArgs args { pattern, pattern, pattern };
+    QCoro::Task<SqlRows> reading = database().query(u"SELECT a.*,"_s + localSongColumns(u"b"_s)
+            + u" FROM song a LEFT JOIN local_song b ON a._id = b._id"
+              u" WHERE a.title LIKE ? OR a.artist LIKE ? OR a.album LIKE ? ORDER BY a.create_time DESC"_s,
+        std::move(args));
+    const SqlRows rows = co_await std::move(reading);
+    QList<LibrarySong> songs;
+    songs.reserve(rows.size());
+    for (const SqlRow& row : rows)
+        songs.append(songFromRow(row));
+    co_return songs;
+}
+
+QCoro::Task<PagedList<LibraryAlbum>> LibraryRepository::searchAlbumRows(QString keyword)
+{
+    const QString pattern = containsPattern(keyword);
+    SqlArgs args { pattern, pattern };
+    LibraryDatabase& db = database();
+    QCoro::Task<SqlRows> reading = db.query(u"SELECT * FROM album WHERE title LIKE ? OR artist LIKE ?"_s, args);
+    const SqlRows rows = co_await std::move(reading);
+    QCoro::Task<SqlRows> counting
+        = db.query(u"SELECT count(*) a FROM album WHERE title LIKE ? OR artist LIKE ?"_s, std::move(args));
+    const SqlRows count = co_await std::move(counting);
+    PagedList<LibraryAlbum> page;
+    page.items.reserve(rows.size());
+    for (const SqlRow& row : rows)
+        page.items.append(libraryAlbumFromRow(row));
+    page.total = count.isEmpty() ? 0 : int(count.first().integer(u"a"));
+    page.page = 1;
+    page.pageSize = 20;
+    co_return page;
+}
+
+QCoro::Task<QList<LibraryArtist>> LibraryRepository::searchArtistRows(QString keyword)
+{
+    SqlArgs args { containsPattern(keyword) };
+    QCoro::Task<SqlRows> reading = database().query(u"SELECT * FROM artist WHERE name LIKE ?"_s, std::move(args));
+    const SqlRows rows = co_await std::move(reading);
+    QList<LibraryArtist> artists;
+    artists.reserve(rows.size());
+    for (const SqlRow& row : rows)
+        artists.append(libraryArtistFromRow(row));
+    co_return artists;
+}
+
+QCoro::Task<SearchResult> LibraryRepository::searchLibrary(MusicServerClient& client, QString keyword)
+{
+    if (shouldAskServer(client, false)) {
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<SearchResult> asking = searchServer(*this, client, keyword);
+            SearchResult result = co_await std::move(asking);
+            sortSearchResultsByRelevance(result, keyword);
+            co_return result;
+        } catch (const DatabaseError&) {
+            throw;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        logServerFailure(u"search error: "_s, failure);
+    }
+    SearchResult result;
+    QCoro::Task<QList<LibrarySong>> songs = searchSongRows(keyword);
+    result.songs = co_await std::move(songs);
+    QCoro::Task<PagedList<LibraryAlbum>> albums = searchAlbumRows(keyword);
+    PagedList<LibraryAlbum> albumPage = co_await std::move(albums);
+    result.albums = std::move(albumPage.items);
+    if (client.musicServerType() == MusicServerType::audioStation) {
+        QList<LibraryFilter> filters = addLibraryScope(client, QList<LibraryFilter> { LibraryFilter::keyword(keyword) });
+        QCoro::Task<QList<LibraryArtist>> artists = queryArtists(std::move(filters), client.musicServerType());
+        result.artists = co_await std::move(artists);
+    } else {
+        QCoro::Task<QList<LibraryArtist>> artists = searchArtistRows(keyword);
+        result.artists = co_await std::move(artists);
+    }
+    sortSearchResultsByRelevance(result, keyword);
+    co_return result;
+}

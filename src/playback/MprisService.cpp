@@ -1,0 +1,353 @@
+#include "playback/MprisService.h"
+
+#include "core/Log.h"
+#include "platform/MprisAdaptors.h"
+#include "playback/DetachedTask.h"
+#include "playback/MediaSessionHandler.h"
+#include "playback/PlayerGlobals.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono;
+
+namespace {
+
+const QString playerInterface = u"org.mpris.MediaPlayer2.Player"_s;
+
+// Commands from the bus are detached: a failure is logged, never thrown into
+// the bus dispatch.
+void command(QCoro::Task<void> task)
+{
+    runDetached(std::move(task), u"[mpris] 系统指令失败: "_s);
+}
+
+} // namespace
+
+QDBusObjectPath mprisTrackId(const QString& rowId)
+{
+    QString path = u"/org/tolvane/track/"_s;
+    const QByteArray bytes = rowId.toUtf8();
+    if (bytes.isEmpty())
+        path += u"_"_s;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
+            path += QChar(char16_t(u));
+        else
+            path += u'_' + QString::number(u, 16).rightJustified(2, u'0');
+    }
+    return QDBusObjectPath(path);
+}
+
+MprisRootAdaptor::MprisRootAdaptor(QObject* object, MprisService& service)
+    : QDBusAbstractAdaptor(object)
+    , m_service(service)
+{
+}
+
+bool MprisRootAdaptor::canQuit() const
+{
+    return bool(m_service.context().quit);
+}
+
+bool MprisRootAdaptor::canRaise() const
+{
+    return bool(m_service.context().raise);
+}
+
+void MprisRootAdaptor::Raise()
+{
+    if (m_service.context().raise)
+        m_service.context().raise();
+}
+
+void MprisRootAdaptor::Quit()
+{
+    if (m_service.context().quit)
+        m_service.context().quit();
+}
+
+MprisPlayerAdaptor::MprisPlayerAdaptor(QObject* object, MprisService& service)
+    : QDBusAbstractAdaptor(object)
+    , m_service(service)
+{
+}
+
+QString MprisPlayerAdaptor::playbackStatus() const
+{
+    return m_service.playbackStatus();
+}
+
+QString MprisPlayerAdaptor::loopStatus() const
+{
+    return m_service.loopStatus();
+}
+
+void MprisPlayerAdaptor::setLoopStatus(const QString& status)
+{
+    if (!m_service.context().setPlayMode)
+        return;
+    if (status == u"Track")
+        m_service.context().setPlayMode(PlayMode::one);
+    else if (status == u"Playlist")
+        m_service.context().setPlayMode(PlayMode::all);
+    else if (status == u"None")
+        m_service.context().setPlayMode(PlayMode::shuffle);
+}
+
+bool MprisPlayerAdaptor::shuffle() const
+{
+    return m_service.shuffle();
+}
+
+void MprisPlayerAdaptor::setShuffle(bool on)
+{
+    if (m_service.context().setPlayMode)
+        m_service.context().setPlayMode(on ? PlayMode::shuffle : PlayMode::all);
+}
+
+QVariantMap MprisPlayerAdaptor::metadata() const
+{
+    return m_service.metadata();
+}
+
+double MprisPlayerAdaptor::volume() const
+{
+    return m_service.context().volume ? m_service.context().volume() : 1.0;
+}
+
+void MprisPlayerAdaptor::setVolume(double volume)
+{
+    if (m_service.context().setVolume)
+        m_service.context().setVolume(std::clamp(volume, 0.0, 1.0));
+}
+
+qlonglong MprisPlayerAdaptor::position() const
+{
+    return m_service.positionUs();
+}
+
+bool MprisPlayerAdaptor::canGoNext() const
+{
+    return m_service.canGoNext();
+}
+
+bool MprisPlayerAdaptor::canGoPrevious() const
+{
+    return m_service.canGoPrevious();
+}
+
+bool MprisPlayerAdaptor::canPlay() const
+{
+    return m_service.canPlay();
+}
+
+bool MprisPlayerAdaptor::canSeek() const
+{
+    return m_service.canSeek();
+}
+
+void MprisPlayerAdaptor::Next()
+{
+    command(m_service.handler().skipToNext());
+}
+
+void MprisPlayerAdaptor::Previous()
+{
+    command(m_service.handler().skipToPrevious());
+}
+
+void MprisPlayerAdaptor::Pause()
+{
+    command(m_service.handler().pause());
+}
+
+void MprisPlayerAdaptor::PlayPause()
+{
+    command(m_service.handler().click());
+}
+
+void MprisPlayerAdaptor::Stop()
+{
+    command(m_service.handler().stop());
+}
+
+void MprisPlayerAdaptor::Play()
+{
+    command(m_service.handler().play());
+}
+
+void MprisPlayerAdaptor::Seek(qlonglong offset)
+{
+    const std::optional<MediaItem>& item = m_service.handler().mediaItem();
+    if (!item || !m_service.canSeek())
+        return;
+    const qint64 target = std::max<qint64>(0, m_service.positionUs() + offset);
+    if (target > duration_cast<microseconds>(item->duration).count()) {
+        command(m_service.handler().skipToNext());
+        return;
+    }
+    command(m_service.handler().seek(duration_cast<milliseconds>(microseconds(target))));
+}
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong position)
+{
+    const std::optional<MediaItem>& item = m_service.handler().mediaItem();
+    if (!item || trackId != mprisTrackId(item->id) || position < 0
+        || position > duration_cast<microseconds>(item->duration).count())
+        return;
+    command(m_service.handler().seek(duration_cast<milliseconds>(microseconds(position))));
+}
+
+MprisService::MprisService(MediaSessionHandler& handler, MprisContext context, QObject* parent)
+    : QObject(parent)
+    , m_handler(handler)
+    , m_context(std::move(context))
+    , m_object(new QObject(this))
+    , m_root(new MprisRootAdaptor(m_object, *this))
+    , m_player(new MprisPlayerAdaptor(m_object, *this))
+{
+    connect(&m_handler, &MediaSessionHandler::playbackStateChanged, this, &MprisService::announcePlayer);
+    connect(&m_handler, &MediaSessionHandler::mediaItemChanged, this, &MprisService::announcePlayer);
+    connect(&m_handler, &MediaSessionHandler::seeked, m_player, &MprisPlayerAdaptor::Seeked);
+}
+
+MprisService::~MprisService()
+{
+    unregister();
+}
+
+bool MprisService::registerOnSessionBus()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        logWarning(u"[mpris] 没有会话总线"_s);
+        return false;
+    }
+    if (!bus.registerObject(objectPath, m_object)) {
+        logWarning(u"[mpris] 无法注册对象"_s);
+        return false;
+    }
+    if (!bus.registerService(serviceName)) {
+        bus.unregisterObject(objectPath);
+        logWarning(u"[mpris] 无法注册服务名"_s);
+        return false;
+    }
+    m_registered = true;
+    return true;
+}
+
+void MprisService::unregister()
+{
+    if (!m_registered)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterService(serviceName);
+    bus.unregisterObject(objectPath);
+    m_registered = false;
+}
+
+QString MprisService::playbackStatus() const
+{
+    const MediaPlaybackState& state = m_handler.playbackState();
+    if (state.processingState == ProcessingState::idle || !m_handler.globals().currentSong())
+        return u"Stopped"_s;
+    return state.playing ? u"Playing"_s : u"Paused"_s;
+}
+
+QString MprisService::loopStatus() const
+{
+    switch (m_handler.playbackState().repeatMode) {
+    case RepeatMode::one:
+        return u"Track"_s;
+    case RepeatMode::all:
+        return u"Playlist"_s;
+    case RepeatMode::none:
+        break;
+    }
+    return u"None"_s;
+}
+
+bool MprisService::shuffle() const
+{
+    return m_handler.playbackState().shuffle;
+}
+
+QVariantMap MprisService::metadata() const
+{
+    const std::optional<MediaItem>& item = m_handler.mediaItem();
+    if (!item)
+        return { { u"mpris:trackid"_s,
+            QVariant::fromValue(QDBusObjectPath(u"/org/mpris/MediaPlayer2/TrackList/NoTrack"_s)) } };
+    QVariantMap map;
+    map.insert(u"mpris:trackid"_s, QVariant::fromValue(mprisTrackId(item->id)));
+    map.insert(u"mpris:length"_s, qlonglong(duration_cast<microseconds>(item->duration).count()));
+    map.insert(u"xesam:title"_s, item->title);
+    map.insert(u"xesam:artist"_s, item->artist.split(u'/', Qt::SkipEmptyParts));
+    map.insert(u"xesam:album"_s, item->album);
+    if (item->artUri && item->artUri->isValid())
+        map.insert(u"mpris:artUrl"_s, item->artUri->toString());
+    return map;
+}
+
+qint64 MprisService::positionUs() const
+{
+    return duration_cast<microseconds>(m_handler.currentPosition().value_or(0ms)).count();
+}
+
+bool MprisService::canGoNext() const
+{
+    return m_handler.canGoNext();
+}
+
+bool MprisService::canGoPrevious() const
+{
+    return m_handler.canGoPrevious();
+}
+
+bool MprisService::canPlay() const
+{
+    return m_handler.globals().currentSong().has_value();
+}
+
+bool MprisService::canSeek() const
+{
+    const std::optional<MediaItem>& item = m_handler.mediaItem();
+    return item && item->duration > 0ms;
+}
+
+void MprisService::announcePlayer()
+{
+    const QVariantMap now {
+        { u"PlaybackStatus"_s, playbackStatus() },
+        { u"LoopStatus"_s, loopStatus() },
+        { u"Shuffle"_s, shuffle() },
+        { u"Metadata"_s, metadata() },
+        { u"Volume"_s, m_context.volume ? m_context.volume() : 1.0 },
+        { u"CanGoNext"_s, canGoNext() },
+        { u"CanGoPrevious"_s, canGoPrevious() },
+        { u"CanPlay"_s, canPlay() },
+        { u"CanPause"_s, canPlay() },
+        { u"CanSeek"_s, canSeek() },
+    };
+    QVariantMap changed;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        if (m_lastPlayer.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    }
+    m_lastPlayer = now;
+    if (!changed.isEmpty())
+        announce(playerInterface, changed);
+}
+
+void MprisService::announce(const QString& interface, const QVariantMap& changed)
+{
+    if (!m_registered)
+        return;
+    QDBusMessage signal
+        = QDBusMessage::createSignal(objectPath, u"org.freedesktop.DBus.Properties"_s, u"PropertiesChanged"_s);
+    signal << interface << changed << QStringList();
+    QDBusConnection::sessionBus().send(signal);
+}

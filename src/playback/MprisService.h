@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/Enums.h"
+
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+class MediaSessionHandler;
+class MprisRootAdaptor;
+class MprisPlayerAdaptor;
+
+// What the desktop's media controls may change beyond playback itself.
+struct MprisContext
+{
+    std::function<void()> raise;
+    std::function<void()> quit;
+    // 0.0 to 1.0.
+    std::function<double()> volume;
+    std::function<void(double)> setVolume;
+    std::function<void(PlayMode)> setPlayMode;
+};
+
+// The object path of a queue entry's track id: letters and digits stay, every
+// other byte of the row id ("_" included, so ids never collide) becomes "_xx".
+QDBusObjectPath mprisTrackId(const QString& rowId);
+
+// The media-controls handler on the session bus as MPRIS 2
+// ("org.mpris.MediaPlayer2.tolvane"). Properties announce their changes
+// with PropertiesChanged.
+class MprisService : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString serviceName = QStringLiteral("org.mpris.MediaPlayer2.tolvane");
+    static inline const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+
+    MprisService(MediaSessionHandler& handler, MprisContext context, QObject* parent = nullptr);
+    ~MprisService() override;
+
+    // Registers the object and the name; false when the bus refuses either.
+    bool registerOnSessionBus();
+    void unregister();
+
+    MediaSessionHandler& handler() const { return m_handler; }
+    const MprisContext& context() const { return m_context; }
+
+    QString playbackStatus() const;
+    QString loopStatus() const;
+    bool shuffle() const;
+    QVariantMap metadata() const;
+    qint64 positionUs() const;
+    bool canGoNext() const;
+    bool canGoPrevious() const;
+    bool canPlay() const;
+    bool canSeek() const;
+
+private:
+    void announce(const QString& interface, const QVariantMap& changed);
+    void announcePlayer();
+
+    MediaSessionHandler& m_handler;
+    MprisContext m_context;
+    QObject* m_object;
+    MprisRootAdaptor* m_root;
+    MprisPlayerAdaptor* m_player;
+    bool m_registered = false;
+    QVariantMap m_lastPlayer;
+};

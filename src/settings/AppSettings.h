@@ -1,0 +1,137 @@
+#pragma once
+
+#include "settings/CustomApiSettings.h"
+#include "settings/CustomContentSettings.h"
+#include "settings/DataFetchSettings.h"
+#include "settings/DeviceIdentity.h"
+#include "settings/DisplaySettings.h"
+#include "settings/GestureSettings.h"
+#include "settings/LibrarySettings.h"
+#include "settings/LyricsSettings.h"
+#include "settings/OtherSettings.h"
+#include "settings/PermissionSettings.h"
+#include "settings/PersonalizationSettings.h"
+#include "settings/PlayModeSettings.h"
+#include "settings/PlayerSettings.h"
+#include "settings/PreferencesStore.h"
+#include "settings/ReplayGainSettings.h"
+#include "settings/SavedPlayQueue.h"
+#include "settings/SecretBindings.h"
+#include "settings/SecretVault.h"
+#include "settings/SortTypeSettings.h"
+#include "settings/TextServiceSettings.h"
+#include "settings/ThemeSettings.h"
+#include "settings/TransformSettings.h"
+#include "settings/WindowFrameSettings.h"
+#include "model/MusicServerSettings.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CredentialStore;
+
+// The process-wide holder of every settings group, one member per preferences
+// key, read once by loadAllSettings. Code that changes a field changes it on
+// the member in place and then calls the group's save operation; saves are
+// not awaited.
+class AppSettings
+{
+public:
+    static constexpr int currentLayoutVersion = 1;
+    static inline const QString musicServerKey = QStringLiteral("music_server");
+
+    AppSettings(PreferencesStore& store, CredentialStore& credentials);
+    ~AppSettings();
+    Q_DISABLE_COPY_MOVE(AppSettings)
+
+    std::unique_ptr<MusicServerSettings> musicServerSettings;
+    TransformSettings transformSettings = TransformSettings::groupAbsent();
+    PlayModeSettings playModeSettings = PlayModeSettings::groupAbsent();
+    SortTypeSettings sortTypeSettings = SortTypeSettings::groupAbsent();
+    std::unique_ptr<LibrarySettingsHolder> librarySettings;
+    std::optional<SavedPlayQueue> lastPlaylist;
+    PlayerSettings playerSettings = PlayerSettings::groupAbsent();
+    GestureSettings gestureSettings = GestureSettings::groupAbsent();
+    CustomApiSettings customApiSettings = CustomApiSettings::groupAbsent();
+    CustomContentSettings customContentSettings = CustomContentSettings::groupAbsent();
+    ThemeSettings themeSettings = ThemeSettings::groupAbsent();
+    DataFetchSettings dataFetchSettings = DataFetchSettings::groupAbsent();
+    ReplayGainSettings replayGainSettings = ReplayGainSettings::groupAbsent();
+    PermissionSettings permissionSettings = PermissionSettings::groupAbsent();
+    DisplaySettings displaySettings = DisplaySettings::groupAbsent();
+    WindowFrameSettings windowFrameSettings = WindowFrameSettings::groupAbsent();
+    PersonalizationSettings personalizationSettings = PersonalizationSettings::groupAbsent();
+    LyricsSettings lyricsSettings = LyricsSettings::groupAbsent();
+    OtherSettings otherSettings = OtherSettings::groupAbsent();
+    TextServiceSettings textServiceSettings = TextServiceSettings::groupAbsent();
+
+    // The layout version of the stored settings; also reported to transfer peers.
+    int settingsVersion = 0;
+
+    // Fills every member from the store and runs the layout migration. The
+    // secrets are read from the credential store (and secrets still held in
+    // stored texts moved there) after it returns, so a slow store does not hold
+    // up the window; secretsRead() resolves once that is done.
+    QCoro::Task<void> loadAllSettings(RegistryIdentity identity);
+    QCoro::Task<void> secretsRead();
+    bool readingSecrets() const { return m_readingSecrets; }
+    QCoro::Task<void> migrateSettingsV0ToV1();
+
+    void saveTransformSettings();
+    void savePlayModeSettings();
+    void saveLibrarySettings();
+    void savePlayerSettings();
+    void saveGestureSettings();
+    void saveCustomApiSettings();
+    void saveCustomContentSettings();
+    void saveThemeSettings();
+    void saveDataFetchSettings();
+    void saveReplayGainSettings();
+    void saveWindowFrameSettings();
+    void savePersonalizationSettings();
+    void saveLyricsSettings();
+    void saveOtherSettings();
+    void saveTextServiceSettings();
+
+    // The registry's save: logs, tells onMusicServerSaved, writes the text
+    // without secrets and hands the secrets to the credential store.
+    void saveMusicServerSettings();
+    // The same, resolving true once the text and every secret are stored.
+    QCoro::Task<bool> saveMusicServerSettingsConfirmed();
+    // Set at start to publish that the registry was saved.
+    std::function<void()> onMusicServerSaved;
+
+    // For the groups saved directly by the code that changes them
+    // ("display_settings", "sort_type_settings", "last_playlist").
+    bool saveSettingsGroup(const QString& key, const OrderedJson& json) { return m_store.saveSettingsGroup(key, json); }
+    void removeSettingsGroup(const QString& key) { m_store.remove(key); }
+
+    PreferencesStore& store() { return m_store; }
+
+private:
+    template<typename T> T loadGroup(const T& absent);
+    struct StoredGroups
+    {
+        bool registry = false; // read from its text
+        bool registryIdsAssigned = false; // a server got an id while being read
+        bool customApi = false;
+    };
+    void loadMusicServerSettings(const RegistryIdentity& identity, StoredGroups& stored);
+    void loadCustomApiSettings(StoredGroups& stored);
+    QCoro::Task<void> readSecrets(StoredGroups stored);
+    // Takes the secrets a stored text still holds into the credential store (the
+    // text is rewritten only once the store confirmed them) and fills the
+    // secrets the text does not hold from the store.
+    QCoro::Task<void> takeSecrets(
+        QList<SecretBinding> bindings, QString prefix, QString key, std::function<void()> rewriteText);
+    QCoro::Task<bool> storeMusicServerSettings();
+    void writeMusicServerText();
+    void keepUnreadServers(const QList<MusicServerSettings::UnreadServer>& unread);
+
+    PreferencesStore& m_store;
+    SecretVault m_vault;
+    bool m_readingSecrets = false;
+};
