@@ -1,4 +1,5 @@
 #include "app/AppServices.h"
+#include "core/Pinyin.h"
 #include "library/LibraryFilters.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
@@ -6,7 +7,6 @@
 #include "library/repository/LibraryRepository.h"
 #include "library/repository/PlaylistRepository.h"
 #include "library/repository/SongRepository.h"
-#include "core/Pinyin.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

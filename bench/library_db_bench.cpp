@@ -1,9 +1,9 @@
+#include "core/Pinyin.h"
 #include "library/LibraryRows.h"
 #include "library/LibrarySchema.h"
 #include "library/LibrarySort.h"
 #include "library/db/DatabaseBatch.h"
 #include "library/db/SqliteDatabase.h"
-#include "core/Pinyin.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "app/AppServices.h"
+#include "core/Pinyin.h"
 #include "library/LibraryFilters.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/LibraryRepository.h"
 #include "library/repository/SongRepository.h"
-#include "core/Pinyin.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -189,9 +189,7 @@ void BM_SongFirstPage(benchmark::State& state)
         benchmark::DoNotOptimize(page);
     }
 }
-BENCHMARK(BM_SongFirstPage)
-    ->ArgsProduct({ { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, { 0, 1 } })
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SongFirstPage)->ArgsProduct({ { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
 
 } // namespace
 

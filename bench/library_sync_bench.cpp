@@ -44,13 +44,15 @@ public:
             m_songs.push_back("{\"id\":\"s-" + id + "\",\"title\":\"Track " + id + "\",\"album\":\"" + album
                 + "\",\"albumId\":\"al-" + QByteArray::number(n / 12) + "\",\"artist\":\"" + artist
                 + "\",\"artistId\":\"ar-" + QByteArray::number(n % 1000) + "\",\"albumArtist\":\"" + artist
-                + "\",\"albumArtistId\":\"ar-" + QByteArray::number(n % 1000) + "\",\"trackNumber\":"
-                + QByteArray::number(n % 12 + 1)
+                + "\",\"albumArtistId\":\"ar-" + QByteArray::number(n % 1000)
+                + "\",\"trackNumber\":" + QByteArray::number(n % 12 + 1)
                 + ",\"discNumber\":1,\"year\":2019,\"size\":34759000,\"suffix\":\"flac\",\"duration\":201.47,"
                   "\"bitRate\":900,\"path\":\""
                 + artist + "/" + album + "/" + id
-                + ".flac\",\"playCount\":2,\"starred\":false,\"hasCoverArt\":true,\"createdAt\":\"2024-03-01T10:00:00Z\","
-                  "\"rating\":0,\"rgAlbumGain\":-5.8,\"rgAlbumPeak\":0.912,\"rgTrackGain\":-6.2,\"rgTrackPeak\":0.891}");
+                + ".flac\",\"playCount\":2,\"starred\":false,\"hasCoverArt\":true,\"createdAt\":\"2024-03-01T10:00:"
+                  "00Z\","
+                  "\"rating\":0,\"rgAlbumGain\":-5.8,\"rgAlbumPeak\":0.912,\"rgTrackGain\":-6.2,\"rgTrackPeak\":0."
+                  "891}");
         }
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -91,7 +93,8 @@ private:
         QByteArray body = "{}";
         QByteArray extra;
         if (target.startsWith("/auth/login")) {
-            body = R"({"id":"u1","isAdmin":true,"name":"Alice","subsonicSalt":"a1b2c3","subsonicToken":"t","token":"session","username":"alice"})";
+            body
+                = R"({"id":"u1","isAdmin":true,"name":"Alice","subsonicSalt":"a1b2c3","subsonicToken":"t","token":"session","username":"alice"})";
         } else if (target.startsWith("/api/song")) {
             const QUrlQuery query(QString::fromLatin1(target.mid(target.indexOf('?') + 1)));
             const int start = query.queryItemValue(u"_start"_s).toInt();

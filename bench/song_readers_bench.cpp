@@ -1,6 +1,6 @@
+#include "core/Pinyin.h"
 #include "model/EntityReaders.h"
 #include "model/JsonTape.h"
-#include "core/Pinyin.h"
 #include "model/SongReaders.h"
 #include "model/SortKeys.h"
 
@@ -158,8 +158,8 @@ QList<Song> embyPage(const QByteArray& text)
 
 QList<Song> embyPageThroughQtDocument(const QByteArray& text)
 {
-    return readEach(itemsOf(text, true),
-        [](const QJsonObject& item) { return songFromEmbyItem(item, u"sec"_s, u"srv"_s, true); });
+    return readEach(
+        itemsOf(text, true), [](const QJsonObject& item) { return songFromEmbyItem(item, u"sec"_s, u"srv"_s, true); });
 }
 
 QList<Song> navidromePage(const QByteArray& text)
@@ -190,8 +190,8 @@ void embySongsThroughQtDocument(benchmark::State& state)
 
 void navidromeSongs(benchmark::State& state)
 {
-    readParsedPages(state, navidromePages(), false,
-        [](const QJsonObject& item) { return songFromNavidrome(item, u"srv"_s); });
+    readParsedPages(
+        state, navidromePages(), false, [](const QJsonObject& item) { return songFromNavidrome(item, u"srv"_s); });
 }
 
 void navidromeSongsWithParsing(benchmark::State& state)

@@ -1,10 +1,10 @@
 #include "accounts/Accounts.h"
 
-#include "settings/AppSettings.h"
 #include "library/sync/LibrarySyncService.h"
 #include "playback/DetachedTask.h"
 #include "playback/Playback.h"
 #include "servers/NetworkWatcher.h"
+#include "settings/AppSettings.h"
 #include "shell/AppViewModels.h"
 #include "shell/Shell.h"
 
@@ -50,12 +50,12 @@ void Accounts::follow()
     const bool shown = m_services.presence && m_services.presence->showConnectPage();
     if (shown && !m_model) {
         m_model = new ServerLoginModel(m_services, this);
-        emit loginModelChanged();
+        Q_EMIT loginModelChanged();
     } else if (!shown && m_model) {
         ServerLoginModel* closing = m_model;
         m_model = nullptr;
         closing->pageHidden();
-        emit loginModelChanged();
+        Q_EMIT loginModelChanged();
         closing->deleteLater();
     }
 }

@@ -33,7 +33,7 @@ public:
 
     ServerLoginModel* loginModel() const { return m_model; }
 
-signals:
+Q_SIGNALS:
     void loginModelChanged();
 
 private:

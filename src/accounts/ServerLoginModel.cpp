@@ -7,12 +7,12 @@
 #include "core/Redact.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
-#include "settings/AppSettings.h"
 #include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
-#include "servers/http/MSError.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
+#include "servers/http/MSError.h"
+#include "settings/AppSettings.h"
 #include "shell/AppViewModels.h"
 #include "shell/Router.h"
 #include "shell/Scheduler.h"
@@ -236,7 +236,7 @@ void ServerLoginModel::setDirectMode(bool on)
     if (m_directMode == on)
         return;
     m_directMode = on;
-    emit changed();
+    Q_EMIT changed();
 }
 
 QString ServerLoginModel::failureText() const
@@ -259,7 +259,7 @@ void ServerLoginModel::setSelectedCandidate(int index)
     if (index < 0 || index >= m_candidateUrls.size() || index == m_selectedCandidate)
         return;
     m_selectedCandidate = index;
-    emit changed();
+    Q_EMIT changed();
 }
 
 QVariantList ServerLoginModel::plexResources() const
@@ -306,7 +306,7 @@ void ServerLoginModel::selectServerType(std::optional<MusicServerType> kind)
 {
     m_serverType = kind;
     m_page = kind ? 1 : 0;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void ServerLoginModel::setLoginState(LoginState state, std::optional<QString> message)
@@ -318,9 +318,9 @@ void ServerLoginModel::setLoginState(LoginState state, std::optional<QString> me
     m_errorMessage = std::move(message);
     if (state != LoginState::selectPlexServer)
         m_plexFailed = false;
-    emit changed();
+    Q_EMIT changed();
     if (backToIdle)
-        emit returnedToIdle();
+        Q_EMIT returnedToIdle();
 }
 
 QCoro::Task<void> ServerLoginModel::loginToServer(LoginRequest request)
@@ -506,7 +506,7 @@ QCoro::Task<void> ServerLoginModel::retryLoginWithOtp(QString code)
         co_return;
     const QPointer<ServerLoginModel> self(this);
     m_otpBusy = true;
-    emit changed();
+    Q_EMIT changed();
     LoginRequest request;
     request.otp = true;
     request.otpCode = code;
@@ -515,7 +515,7 @@ QCoro::Task<void> ServerLoginModel::retryLoginWithOtp(QString code)
         co_return;
     m_otpBusy = false;
     if (m_pageShown)
-        emit changed();
+        Q_EMIT changed();
 }
 
 void ServerLoginModel::submitOtp(const QString& code)
@@ -531,7 +531,7 @@ void ServerLoginModel::choosePlexResource(const QString& name)
         return;
     m_plexFailed = false;
     m_server->selectedPlexResourceName = name;
-    emit changed();
+    Q_EMIT changed();
 }
 
 QCoro::Task<void> ServerLoginModel::confirmPlexServer()
@@ -540,7 +540,7 @@ QCoro::Task<void> ServerLoginModel::confirmPlexServer()
         co_return;
     const QPointer<ServerLoginModel> self(this);
     m_plexBusy = true;
-    emit changed();
+    Q_EMIT changed();
     const std::shared_ptr<MusicServerClient> client = m_client;
     bool connected = false;
     if (client) {
@@ -558,7 +558,7 @@ QCoro::Task<void> ServerLoginModel::confirmPlexServer()
         finishServerLogin();
     } else {
         m_plexFailed = true;
-        emit changed();
+        Q_EMIT changed();
     }
 }
 
@@ -638,7 +638,7 @@ void ServerLoginModel::toggleTvMode()
     }
     if (m_services.setTvMode)
         m_services.setTvMode(tv);
-    emit changed();
+    Q_EMIT changed();
     showSuccessToast((tv ? pickText(u"TV Mode"_s, u"TV 模式"_s) : pickText(u"Normal Mode"_s, u"普通模式"_s))
         + pickText(u" enabled"_s, u" 已启用"_s));
 }

@@ -204,7 +204,7 @@ public:
     // The page is closing: busy marks are no longer cleared after a wait.
     Q_INVOKABLE void pageHidden() { m_pageShown = false; }
 
-signals:
+Q_SIGNALS:
     void changed();
     void returnedToIdle();
 

@@ -1,10 +1,9 @@
 #include "app/AppServices.h"
 #include "lyrics/RunningServices.h"
 
+#include "app/LifecycleChannel.h"
 #include "core/AppNotifiers.h"
 #include "core/Helpers.h"
-#include "app/LifecycleChannel.h"
-#include "settings/AppSettings.h"
 #include "library/LibraryHooks.h"
 #include "library/repository/LibraryRepository.h"
 #include "library/sync/LibrarySyncService.h"
@@ -15,6 +14,7 @@
 #include "servers/MusicService.h"
 #include "servers/NetworkWatcher.h"
 #include "servers/subsonic/SubsonicClient.h"
+#include "settings/AppSettings.h"
 
 #include <QtGlobal>
 

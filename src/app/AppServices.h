@@ -23,7 +23,6 @@ class NetworkWatcher;
 class Playback;
 class ScreenAwake;
 
-
 struct PackageInfo
 {
     QString version;

@@ -3,10 +3,9 @@
 #include "app/AppWiring.h"
 
 #include "accounts/Accounts.h"
-#include "core/AppNotifiers.h"
 #include "app/AppServices.h"
+#include "core/AppNotifiers.h"
 #include "core/Log.h"
-#include "settings/AppSettings.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/LibraryRepository.h"
@@ -14,8 +13,8 @@
 #include "platform/KeychainCredentialStore.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/DetachedTask.h"
-#include "playback/Playback.h"
 #include "playback/DownloadQueue.h"
+#include "playback/Playback.h"
 #include "playback/PlaybackLibrary.h"
 #include "playback/PlaybackReporter.h"
 #include "playback/PlayerGlobals.h"
@@ -24,6 +23,7 @@
 #include "servers/RequestInspector.h"
 #include "servers/http/HttpClient.h"
 #include "servers/plex/PlexAccountService.h"
+#include "settings/AppSettings.h"
 #include "shell/AppViewModels.h"
 #include "shell/Shell.h"
 
@@ -69,7 +69,8 @@ AppSettings& AppStartupSteps::settings()
 void AppStartupSteps::openPreferences()
 {
     m_store = std::make_unique<PreferencesStore>(PreferencesStore::defaultFilePath());
-    m_store->onGroupSaved = [bus = &m_services.eventBus()](const QString& key) { bus->fire(SettingsChangedEvent { key }); };
+    m_store->onGroupSaved
+        = [bus = &m_services.eventBus()](const QString& key) { bus->fire(SettingsChangedEvent { key }); };
     m_credentials = std::make_unique<KeychainCredentialStore>();
     m_settings = std::make_unique<AppSettings>(*m_store, *m_credentials);
     m_services.setSettings(m_settings.get());
@@ -184,9 +185,8 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
 QCoro::Task<void> AppStartupSteps::prepareFolders()
 {
     AudioCacheContext context;
-    context.transformSettings = [this] {
-        return m_settings ? m_settings->transformSettings : TransformSettings::groupAbsent();
-    };
+    context.transformSettings
+        = [this] { return m_settings ? m_settings->transformSettings : TransformSettings::groupAbsent(); };
     context.onMobileNetwork = [this] { return m_services.connectivityKind() == ConnectivityKind::mobile; };
     if (LibraryRepository* repository = m_services.libraryRepository()) {
         m_playbackLibrary = std::make_unique<DatabasePlaybackLibrary>(*repository);

@@ -113,7 +113,7 @@ QString randomSyncId()
     return id;
 }
 
-QCoro::Task<void> secretsReadOf(AppSettings *settings)
+QCoro::Task<void> secretsReadOf(AppSettings* settings)
 {
     if (settings)
         co_await settings->secretsRead();

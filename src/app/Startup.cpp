@@ -27,7 +27,8 @@ namespace {
 const QString globalsFailed = u"初始化全局信息失败: "_s;
 const QString musicServiceFailed = u"初始化音乐服务接口失败："_s;
 
-struct GuardedStep {
+struct GuardedStep
+{
     QString failurePrefix;
     std::function<QCoro::Task<void>()> run;
 };
@@ -154,52 +155,61 @@ QCoro::Task<void> initGlobals(AppServices& services, StartupSteps& steps)
     // Each step is named, not a temporary of the awaiting expression: g++ 12
     // mishandles closures built inside a co_await.
     const std::vector<GuardedStep> initSteps {
-        { globalsFailed, [&]() -> QCoro::Task<void> {
-            services.setPackageInfo({ QString::fromUtf8(buildinfo::version), QString::fromUtf8(buildinfo::buildNumber) });
-            logInfo(u"当前版本："_s + services.packageInfo().version + u"，构建次数："_s
-                + services.packageInfo().buildNumber);
-            co_return;
-        } },
+        { globalsFailed,
+            [&]() -> QCoro::Task<void> {
+                services.setPackageInfo(
+                    { QString::fromUtf8(buildinfo::version), QString::fromUtf8(buildinfo::buildNumber) });
+                logInfo(u"当前版本："_s + services.packageInfo().version + u"，构建次数："_s
+                    + services.packageInfo().buildNumber);
+                co_return;
+            } },
         { globalsFailed, [&]() -> QCoro::Task<void> { co_await steps.loadAllSettings(); } },
-        { musicServiceFailed, [&]() -> QCoro::Task<void> {
-            MusicServiceHooks hooks;
-            // The hooks outlive this call: they hold the long-lived objects by address.
-            hooks.tokenExpired = [stepsAddress = &steps] {
-                stepsAddress->showWarningToast(pickText(u"Re-logging in..."_s, u"重新登录中..."_s));
-                logWarning(u"Token过期或验证失败"_s);
-            };
-            hooks.lineChanged = [bus = &services.eventBus()](const LineChangedEvent& event) { bus->fire(event); };
-            co_await steps.startMusicService(services, std::move(hooks));
-        } },
+        { musicServiceFailed,
+            [&]() -> QCoro::Task<void> {
+                MusicServiceHooks hooks;
+                // The hooks outlive this call: they hold the long-lived objects by address.
+                hooks.tokenExpired = [stepsAddress = &steps] {
+                    stepsAddress->showWarningToast(pickText(u"Re-logging in..."_s, u"重新登录中..."_s));
+                    logWarning(u"Token过期或验证失败"_s);
+                };
+                hooks.lineChanged = [bus = &services.eventBus()](const LineChangedEvent& event) { bus->fire(event); };
+                co_await steps.startMusicService(services, std::move(hooks));
+            } },
         { globalsFailed, [&]() -> QCoro::Task<void> { co_await steps.openLibraryDatabase(services); } },
         { globalsFailed, [&]() -> QCoro::Task<void> { co_await steps.restoreWindow(); } },
-        { globalsFailed, [&]() -> QCoro::Task<void> {
-            services.holdLifecycleChannel(std::make_unique<LifecycleChannel>(services));
-            co_return;
-        } },
-        { globalsFailed, [&]() -> QCoro::Task<void> {
-            steps.subscribeConnectivity(services);
-            co_return;
-        } },
-        { globalsFailed, [&]() -> QCoro::Task<void> {
-            steps.setUpStatusBar(services);
-            co_return;
-        } },
-        { globalsFailed, [&]() -> QCoro::Task<void> {
-            bool tvMode = steps.tvModeSetting();
-            if (!tvMode)
-                tvMode = co_await isTvModeDevice();
-            services.setTvModeActive(tvMode);
-            logInfo(u"TV 模式："_s + (tvMode ? u"true"_s : u"false"_s));
-        } },
-        { globalsFailed, [&]() -> QCoro::Task<void> {
-            steps.configureHttpClient();
-            co_return;
-        } },
-        { globalsFailed, [&]() -> QCoro::Task<void> {
-            steps.subscribeDesktopLyricBridge(services);
-            co_return;
-        } },
+        { globalsFailed,
+            [&]() -> QCoro::Task<void> {
+                services.holdLifecycleChannel(std::make_unique<LifecycleChannel>(services));
+                co_return;
+            } },
+        { globalsFailed,
+            [&]() -> QCoro::Task<void> {
+                steps.subscribeConnectivity(services);
+                co_return;
+            } },
+        { globalsFailed,
+            [&]() -> QCoro::Task<void> {
+                steps.setUpStatusBar(services);
+                co_return;
+            } },
+        { globalsFailed,
+            [&]() -> QCoro::Task<void> {
+                bool tvMode = steps.tvModeSetting();
+                if (!tvMode)
+                    tvMode = co_await isTvModeDevice();
+                services.setTvModeActive(tvMode);
+                logInfo(u"TV 模式："_s + (tvMode ? u"true"_s : u"false"_s));
+            } },
+        { globalsFailed,
+            [&]() -> QCoro::Task<void> {
+                steps.configureHttpClient();
+                co_return;
+            } },
+        { globalsFailed,
+            [&]() -> QCoro::Task<void> {
+                steps.subscribeDesktopLyricBridge(services);
+                co_return;
+            } },
         { globalsFailed, [&]() -> QCoro::Task<void> { co_await steps.prepareFolders(); } },
     };
     for (const GuardedStep& step : initSteps) {

@@ -63,10 +63,8 @@ public:
     virtual void prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelectionHolder* themeSelection);
 };
 
-
 // Whether the device is a TV; on desktops never.
 QCoro::Task<bool> isTvModeDevice();
-
 
 // Checks once per process that the audio engine can be created; call after the
 // application object exists. Answers the engine's error text on failure.

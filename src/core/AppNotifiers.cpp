@@ -13,7 +13,7 @@ void FlagNotifier::setValue(bool value)
     if (m_value == value)
         return;
     m_value = value;
-    emit valueChanged();
+    Q_EMIT valueChanged();
 }
 
 AppNotifiers::AppNotifiers(EventBus& bus, QObject* parent)
@@ -30,5 +30,5 @@ void AppNotifiers::setControlBarOverride(QObject* view)
     if (m_controlBarOverride == view)
         return;
     m_controlBarOverride = view;
-    emit controlBarOverrideChanged();
+    Q_EMIT controlBarOverrideChanged();
 }

@@ -19,7 +19,7 @@ public:
     explicit FlagNotifier(bool value = false, QObject* parent = nullptr);
     bool value() const { return m_value; }
     void setValue(bool value);
-signals:
+Q_SIGNALS:
     void valueChanged();
 
 private:
@@ -46,7 +46,7 @@ public:
     void setControlBarOverride(QObject* view);
     BackgroundTaskRegistry* backgroundTasks() const { return m_backgroundTasks; }
 
-signals:
+Q_SIGNALS:
     void controlBarOverrideChanged();
 
 private:

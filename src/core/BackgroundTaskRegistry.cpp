@@ -23,7 +23,7 @@ void BackgroundTaskRegistry::apply(const BackgroundTaskEvent& event)
         m_tasks.prepend(event);
         endInsertRows();
     }
-    emit tasksChanged();
+    Q_EMIT tasksChanged();
 }
 
 int BackgroundTaskRegistry::rowCount(const QModelIndex& parent) const

@@ -32,7 +32,7 @@ public:
     // What the bus subscription runs for each task event.
     void apply(const BackgroundTaskEvent& event);
 
-signals:
+Q_SIGNALS:
     // Also after an event that left the list as it was, so views always redraw.
     void tasksChanged();
 

@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
-
 using namespace Qt::StringLiterals;
 
 QString md5Hex(const QString& text)

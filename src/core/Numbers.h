@@ -11,8 +11,7 @@
 // undefined, and a wide integer would wrap. A value that does not fit (and a
 // NaN or an infinity) gives none; a fraction is cut towards zero.
 template<std::integral T, typename V>
-    requires std::is_arithmetic_v<V>
-std::optional<T> numberAs(V value)
+requires std::is_arithmetic_v<V> std::optional<T> numberAs(V value)
 {
     if constexpr (std::is_floating_point_v<V>) {
         if (!std::isfinite(value))
@@ -35,23 +34,20 @@ std::optional<T> numberAs(V value)
 
 // The same with the field's neutral value in place of none.
 template<std::integral T, typename V>
-    requires std::is_arithmetic_v<V>
-T numberAs(V value, T neutral)
+requires std::is_arithmetic_v<V> T numberAs(V value, T neutral)
 {
     return numberAs<T>(value).value_or(neutral);
 }
 
 template<std::integral T, typename V>
-    requires std::is_arithmetic_v<V>
-std::optional<T> numberAs(const std::optional<V>& value)
+requires std::is_arithmetic_v<V> std::optional<T> numberAs(const std::optional<V>& value)
 {
     return value ? numberAs<T>(*value) : std::nullopt;
 }
 
 // An absent value and one that does not fit both give the neutral value.
 template<std::integral T, typename V>
-    requires std::is_arithmetic_v<V>
-T numberAs(const std::optional<V>& value, T neutral)
+requires std::is_arithmetic_v<V> T numberAs(const std::optional<V>& value, T neutral)
 {
     return value ? numberAs<T>(*value, neutral) : neutral;
 }

@@ -48,7 +48,8 @@ const QRegularExpression& userInfoPattern()
 // strings are covered too.
 const QRegularExpression& queryValuePattern()
 {
-    static const QRegularExpression pattern(u"([?&;](?:u|p|t|s|X-Plex-Token|api_key|_sid|token|sign|salt|appid|key)=)[^&#;\\s\"'<>]*"_s,
+    static const QRegularExpression pattern(
+        u"([?&;](?:u|p|t|s|X-Plex-Token|api_key|_sid|token|sign|salt|appid|key)=)[^&#;\\s\"'<>]*"_s,
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }

@@ -114,7 +114,7 @@ void setCurrentLanguage(AppLanguage language)
         return;
     const QList<Texts*> objects = liveTextObjects();
     for (Texts* object : objects)
-        emit object->languageChanged();
+        Q_EMIT object->languageChanged();
 }
 
 const AppLocalizations& currentTexts()

@@ -89,6 +89,6 @@ public:
     QString deleteFailed() const { return currentTexts().deleteFailed; }
     QString deleteSuccess() const { return currentTexts().deleteSuccess; }
 
-signals:
+Q_SIGNALS:
     void languageChanged();
 };

@@ -13,7 +13,7 @@ void ThemeSelectionHolder::setSelection(const ThemeSelection& selection)
     if (m_selection == selection)
         return;
     m_selection = selection;
-    emit selectionChanged();
+    Q_EMIT selectionChanged();
 }
 
 QString ThemeSelectionHolder::themeModeName() const

@@ -37,7 +37,7 @@ public:
     QColor primaryColor() const { return QColor::fromRgba(m_selection.primaryColor); }
     QString themeModeName() const;
 
-signals:
+Q_SIGNALS:
     void selectionChanged();
 
 private:

@@ -1,10 +1,10 @@
 #include "covers/CoverLookup.h"
 
-#include "lyrics/RunningServices.h"
 #include "core/Helpers.h"
 #include "covers/ImageCache.h"
 #include "covers/SafeRedirects.h"
 #include "lyrics/CurrentSettings.h"
+#include "lyrics/RunningServices.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
 #include "servers/RequestInspector.h"

@@ -1,9 +1,9 @@
 #include "covers/CoverViewModel.h"
 
 #include "core/EventBus.h"
-#include "lyrics/RunningServices.h"
 #include "core/Events.h"
 #include "core/Redact.h"
+#include "lyrics/RunningServices.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -57,7 +57,7 @@ CoverViewModel::CoverViewModel(Lookup lookup, EventBus* bus, QObject* parent)
 
 void CoverViewModel::changeRequest()
 {
-    emit requestChanged();
+    Q_EMIT requestChanged();
     m_evaluate.start();
 }
 
@@ -71,7 +71,7 @@ void CoverViewModel::setDelayLoad(bool delay)
     if (delay == m_delayLoad)
         return;
     m_delayLoad = delay;
-    emit delayLoadChanged();
+    Q_EMIT delayLoadChanged();
 }
 
 void CoverViewModel::evaluate()
@@ -156,7 +156,7 @@ QCoro::Task<void> CoverViewModel::loadCoverImage()
     m_delay.stop();
     m_loadStarted = true;
     m_loading = true;
-    emit stateChanged();
+    Q_EMIT stateChanged();
     const QPointer<CoverViewModel> self(this);
     const CoverRequest asked = m_request;
     try {
@@ -176,9 +176,9 @@ QCoro::Task<void> CoverViewModel::loadCoverImage()
         qDebug().noquote() << u"加载封面失败："_s + redact(QString::fromUtf8(error.what()));
     }
     m_loading = false;
-    emit stateChanged();
+    Q_EMIT stateChanged();
     if (m_file)
-        emit coverLoaded(imageUrl());
+        Q_EMIT coverLoaded(imageUrl());
     // The item changed while the lookup ran.
     if (self && m_shownSource != m_request.identityText())
         m_evaluate.start();

@@ -78,7 +78,7 @@ public:
     Q_INVOKABLE void load();
     QCoro::Task<void> loadCoverImage();
 
-signals:
+Q_SIGNALS:
     void requestChanged();
     void delayLoadChanged();
     void stateChanged();

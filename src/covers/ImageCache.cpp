@@ -3,9 +3,9 @@
 #include "core/AppFolders.h"
 #include "core/Helpers.h"
 #include "covers/SafeRedirects.h"
-#include "servers/http/MSError.h"
 #include "servers/RequestInspector.h"
 #include "servers/http/HttpClient.h"
+#include "servers/http/MSError.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "covers/SafeRedirects.h"
 
 #include "core/Redact.h"
-#include "servers/http/MSError.h"
 #include "servers/http/HttpClient.h"
+#include "servers/http/MSError.h"
 
 #include <optional>
 

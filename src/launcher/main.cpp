@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     // The overlay window is the same program started with one flag.
     for (int i = 1; i < argc; ++i) {

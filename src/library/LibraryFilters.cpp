@@ -190,8 +190,8 @@ SqlCondition buildSongWhere(const QList<LibraryFilter>& filters, MusicServerType
             break;
         case FilterType::artist: {
             const QString pattern = idListPattern(filter.valueText());
-            where.add(u"(a.artist_id like ? ESCAPE '\\' OR a.album_artist_id like ? ESCAPE '\\')"_s,
-                { pattern, pattern });
+            where.add(
+                u"(a.artist_id like ? ESCAPE '\\' OR a.album_artist_id like ? ESCAPE '\\')"_s, { pattern, pattern });
             break;
         }
         case FilterType::album:
@@ -316,8 +316,8 @@ QList<LibraryFilter> addLibraryScope(const MusicServerClient& client, std::optio
     return addLibraryScope(client.server().id, client.sectionId(), std::move(filters));
 }
 
-QList<LibraryFilter> addLibraryScope(const QString& serverId, const QString& sectionId,
-    std::optional<QList<LibraryFilter>> filters)
+QList<LibraryFilter> addLibraryScope(
+    const QString& serverId, const QString& sectionId, std::optional<QList<LibraryFilter>> filters)
 {
     QList<LibraryFilter> scoped = filters ? std::move(*filters) : QList<LibraryFilter> {};
     if (!hasFilter(scoped, FilterType::serverId))
@@ -333,8 +333,8 @@ QList<LibrarySong> filterSongsInMemory(const MusicServerClient& client,
     return filterSongsInMemory(client.musicServerType(), filters, songs);
 }
 
-QList<LibrarySong> filterSongsInMemory(MusicServerType serverType,
-    const std::optional<QList<LibraryFilter>>& filters, const QList<LibrarySong>& songs)
+QList<LibrarySong> filterSongsInMemory(
+    MusicServerType serverType, const std::optional<QList<LibraryFilter>>& filters, const QList<LibrarySong>& songs)
 {
     if (!filters || filters->isEmpty())
         return songs;

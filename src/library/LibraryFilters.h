@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/Enums.h"
 #include "library/LibraryRows.h"
 #include "library/db/SqlTypes.h"
-#include "core/Enums.h"
 #include "model/LibraryFolder.h"
 
 #include <QList>
@@ -107,15 +107,15 @@ QString escapeLikePattern(const QString& text);
 // The filters with the client's server and section added, each only when the
 // list holds no filter of that kind yet.
 QList<LibraryFilter> addLibraryScope(const MusicServerClient& client, std::optional<QList<LibraryFilter>> filters);
-QList<LibraryFilter> addLibraryScope(const QString& serverId, const QString& sectionId,
-    std::optional<QList<LibraryFilter>> filters);
+QList<LibraryFilter> addLibraryScope(
+    const QString& serverId, const QString& sectionId, std::optional<QList<LibraryFilter>> filters);
 
 // The songs that pass every filter, in their order; no filters keep them all.
 // Kinds without an in-memory meaning pass.
 QList<LibrarySong> filterSongsInMemory(const MusicServerClient& client,
     const std::optional<QList<LibraryFilter>>& filters, const QList<LibrarySong>& songs);
-QList<LibrarySong> filterSongsInMemory(MusicServerType serverType,
-    const std::optional<QList<LibraryFilter>>& filters, const QList<LibrarySong>& songs);
+QList<LibrarySong> filterSongsInMemory(
+    MusicServerType serverType, const std::optional<QList<LibraryFilter>>& filters, const QList<LibrarySong>& songs);
 
 // Case-sensitive: title, album or the artists joined by "/" contain the text.
 bool songMatchesText(const QString& text, const LibrarySong& song);

@@ -111,10 +111,7 @@ public:
         return value ? std::optional<int>(int(*value)) : std::nullopt;
     }
 
-    int integerOr(QStringView column, int fallback) const
-    {
-        return optionalInt(column).value_or(fallback);
-    }
+    int integerOr(QStringView column, int fallback) const { return optionalInt(column).value_or(fallback); }
 
     std::optional<double> optionalReal(QStringView column) const
     {
@@ -231,8 +228,8 @@ QVariant requiredDate(const QDateTime& date)
 
 } // namespace
 
-QString libraryRowId(const QString& serverType, const QString& serverId, const QString& sectionId,
-    const QString& itemId)
+QString libraryRowId(
+    const QString& serverType, const QString& serverId, const QString& sectionId, const QString& itemId)
 {
     // One allocation: a sync builds this for every row it writes.
     QString id;
@@ -364,19 +361,17 @@ const QStringList& songColumns()
 SqlArgs songToRow(const LibrarySong& song)
 {
     RowValues row(songColumns().size());
-    row << rowIdOr(song.rowId, song, song.id) << requiredTextValue(song.serverType)
-        << requiredTextValue(song.serverId) << requiredTextValue(song.sectionId) << requiredTextValue(song.id)
-        << requiredTextValue(song.title) << requiredTextValue(song.album) << multiValueText(song.artists)
-        << optionalMultiValue(song.albumArtists) << optionalValue(song.discNumber)
-        << optionalValue(song.discSubtitle) << optionalValue(song.track) << optionalValue(song.year)
-        << optionalValue(song.coverArtId) << song.size << optionalValue(song.contentType)
+    row << rowIdOr(song.rowId, song, song.id) << requiredTextValue(song.serverType) << requiredTextValue(song.serverId)
+        << requiredTextValue(song.sectionId) << requiredTextValue(song.id) << requiredTextValue(song.title)
+        << requiredTextValue(song.album) << multiValueText(song.artists) << optionalMultiValue(song.albumArtists)
+        << optionalValue(song.discNumber) << optionalValue(song.discSubtitle) << optionalValue(song.track)
+        << optionalValue(song.year) << optionalValue(song.coverArtId) << song.size << optionalValue(song.contentType)
         << optionalValue(song.suffix) << storedDate(song.starred) << song.duration << song.bitRate
-        << optionalValue(song.path) << song.playCount << storedDate(song.createTime)
-        << requiredTextValue(song.albumId) << multiValueText(song.artistIds)
-        << optionalMultiValue(song.albumArtistIds) << requiredTextValue(song.type) << storedDate(song.lastPlayTime)
-        << optionalValue(song.lyric) << song.rating << song.titleAlpha << song.artistAlpha << song.albumAlpha
-        << optionalValue(song.syncId) << song.albumPeak << song.trackPeak << song.albumGain << song.trackGain
-        << optionalValue(song.folderId) << optionalValue(song.mediaSourceId);
+        << optionalValue(song.path) << song.playCount << storedDate(song.createTime) << requiredTextValue(song.albumId)
+        << multiValueText(song.artistIds) << optionalMultiValue(song.albumArtistIds) << requiredTextValue(song.type)
+        << storedDate(song.lastPlayTime) << optionalValue(song.lyric) << song.rating << song.titleAlpha
+        << song.artistAlpha << song.albumAlpha << optionalValue(song.syncId) << song.albumPeak << song.trackPeak
+        << song.albumGain << song.trackGain << optionalValue(song.folderId) << optionalValue(song.mediaSourceId);
     return row.take();
 }
 
@@ -747,8 +742,8 @@ PlaylistSongRelation playlistSongRelationFromRow(const SqlRow& row)
 
 const QStringList& folderColumns()
 {
-    static const QStringList columns { u"_id"_s, u"server_id"_s, u"server_type"_s, u"section_id"_s,
-        u"folder_name"_s, u"folder_name_alpha"_s, u"folder_path"_s, u"parent_id"_s };
+    static const QStringList columns { u"_id"_s, u"server_id"_s, u"server_type"_s, u"section_id"_s, u"folder_name"_s,
+        u"folder_name_alpha"_s, u"folder_path"_s, u"parent_id"_s };
     return columns;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/Enums.h"
 #include "library/db/SqlTypes.h"
 #include "model/Album.h"
 #include "model/Artist.h"
-#include "core/Enums.h"
 #include "model/LibraryFolder.h"
 #include "model/Playlist.h"
 #include "model/Song.h"
@@ -113,8 +113,8 @@ struct LocalPlaylistOrder
 
 // server kind, server id, section id and item id joined by "_": the key of
 // every server row, so that two libraries whose ids coincide keep two rows.
-QString libraryRowId(const QString& serverType, const QString& serverId, const QString& sectionId,
-    const QString& itemId);
+QString libraryRowId(
+    const QString& serverType, const QString& serverId, const QString& sectionId, const QString& itemId);
 // "/a/b/"; "//" for an empty list.
 QString multiValueText(const QStringList& values);
 // As multiValueText, but NULL for an empty list.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "library/LibraryRows.h"
 #include "core/Enums.h"
+#include "library/LibraryRows.h"
 #include "servers/PagedList.h"
 
 #include <QString>

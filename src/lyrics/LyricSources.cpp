@@ -3,7 +3,6 @@
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "core/Redact.h"
-#include "settings/AppSettings.h"
 #include "library/db/SqlTypes.h"
 #include "library/repository/LibraryRepository.h"
 #include "lyrics/CurrentSettings.h"
@@ -11,6 +10,7 @@
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
 #include "servers/RequestInspector.h"
+#include "settings/AppSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/Enums.h"
 #include "library/LibraryRows.h"
 #include "model/Lrc.h"
-#include "core/Enums.h"
 #include "servers/ServerResults.h"
 
 #include <QCoro/QCoroTask>

@@ -8,8 +8,7 @@ RunningServices& installed()
     return services;
 }
 
-template<typename T>
-T ask(const std::function<T()>& reader, T otherwise)
+template<typename T> T ask(const std::function<T()>& reader, T otherwise)
 {
     return reader ? reader() : otherwise;
 }

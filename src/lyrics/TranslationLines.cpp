@@ -1,12 +1,12 @@
 #include "lyrics/TranslationLines.h"
 
-#include "lyrics/CurrentSettings.h"
-#include "lyrics/RunningServices.h"
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "core/Redact.h"
 #include "core/Texts.h"
 #include "library/LibraryHooks.h"
+#include "lyrics/CurrentSettings.h"
+#include "lyrics/RunningServices.h"
 #include "model/Lrc.h"
 #include "servers/http/MSError.h"
 

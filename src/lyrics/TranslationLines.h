@@ -1,8 +1,8 @@
 #pragma once
 
 #include "library/LibraryRows.h"
-#include "model/Lrc.h"
 #include "lyrics/Translators.h"
+#include "model/Lrc.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -4,9 +4,9 @@
 #include "core/Log.h"
 #include "core/Redact.h"
 #include "lyrics/CurrentSettings.h"
-#include "servers/http/MSError.h"
 #include "servers/RequestInspector.h"
 #include "servers/http/HttpClient.h"
+#include "servers/http/MSError.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

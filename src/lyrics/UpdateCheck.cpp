@@ -1,9 +1,9 @@
 #include "lyrics/UpdateCheck.h"
 
-#include "lyrics/RunningServices.h"
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "lyrics/CurrentSettings.h"
+#include "lyrics/RunningServices.h"
 #include "servers/RequestInspector.h"
 
 #include <QJsonArray>
@@ -109,7 +109,7 @@ UpdateViewModel::UpdateViewModel(QObject* parent)
 void UpdateViewModel::setLatest(std::optional<UpdateInfo> info)
 {
     m_latest = std::move(info);
-    emit latestChanged();
+    Q_EMIT latestChanged();
 }
 
 std::optional<UpdateDialogTexts> UpdateViewModel::texts() const

@@ -77,7 +77,7 @@ public:
     // version found; later calls do nothing.
     QCoro::Task<void> checkForUpdates();
 
-signals:
+Q_SIGNALS:
     void latestChanged();
 
 private:

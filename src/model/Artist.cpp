@@ -1,7 +1,7 @@
 #include "model/Artist.h"
 
-#include "model/EntityText.h"
 #include "core/Pinyin.h"
+#include "model/EntityText.h"
 
 QString Artist::debugText() const
 {

@@ -265,8 +265,8 @@ private:
                 return false;
             // Non-ASCII text usually comes in runs: read the whole run here.
             do {
-                const int length
-                    = utf8Length(reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(end));
+                const int length = utf8Length(
+                    reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(end));
                 if (length == 0)
                     return false;
                 p += length;
@@ -478,8 +478,8 @@ QString JsonTape::decode(const Node& node) const
             *out++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
             p += 3;
         } else {
-            const char32_t code = char32_t(((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6)
-                | (p[3] & 0x3F));
+            const char32_t code
+                = char32_t(((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F));
             *out++ = QChar::highSurrogate(code);
             *out++ = QChar::lowSurrogate(code);
             p += 4;

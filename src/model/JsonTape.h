@@ -40,7 +40,8 @@ public:
     static bool keyEquals(QByteArrayView name, QStringView key);
 
 private:
-    struct Node {
+    struct Node
+    {
         Kind kind = Kind::absent;
         bool flag = false; // the boolean's value, or: the string has escapes
         quint32 size = 0; // bytes of a string, members of an object, elements of an array
@@ -50,7 +51,8 @@ private:
             quint32 end; // container: the index after its last node
         };
     };
-    struct PoolSlot {
+    struct PoolSlot
+    {
         quint32 offset = 0;
         quint32 size = 0;
         bool filled = false;

@@ -12,11 +12,11 @@ namespace {
 // Both servers count in ticks of 100 ns.
 constexpr qint64 ticksPerMillisecond = 10000;
 
-QString ticksLinesToLrc(const QJsonArray &entries, QStringView startKey)
+QString ticksLinesToLrc(const QJsonArray& entries, QStringView startKey)
 {
     QStringList lines;
     lines.reserve(entries.size());
-    for (const QJsonValue &entry : entries) {
+    for (const QJsonValue& entry : entries) {
         const QJsonObject object = entry.toObject();
         const QString text = object.value(u"Text"_s).toString();
         const QJsonValue start = object.value(startKey);
@@ -32,23 +32,23 @@ QString ticksLinesToLrc(const QJsonArray &entries, QStringView startKey)
 
 } // namespace
 
-QString embyLyricsToLrc(const QJsonArray &trackEvents)
+QString embyLyricsToLrc(const QJsonArray& trackEvents)
 {
     return ticksLinesToLrc(trackEvents, u"StartPositionTicks");
 }
 
-QString jellyfinLyricsToLrc(const QJsonArray &lyrics)
+QString jellyfinLyricsToLrc(const QJsonArray& lyrics)
 {
     return ticksLinesToLrc(lyrics, u"Start");
 }
 
-QString plexLyricsToLrc(const QList<XmlElement> &lines)
+QString plexLyricsToLrc(const QList<XmlElement>& lines)
 {
     QStringList texts;
     texts.reserve(lines.size());
-    for (const XmlElement &line : lines) {
+    for (const XmlElement& line : lines) {
         QString text;
-        for (const XmlElement *span : line.childrenNamed(u"Span"))
+        for (const XmlElement* span : line.childrenNamed(u"Span"))
             text += span->attributeOr(u"text");
         // A malformed offset counts as the start rather than losing the line.
         const qint64 offset = line.attributeOr(u"startOffset", u"0"_s).toLongLong();

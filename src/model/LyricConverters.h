@@ -13,10 +13,10 @@
 // line of a long recording is never moved back to the first hour.
 
 // The "TrackEvents" list of an Emby subtitle stream ("StartPositionTicks", "Text").
-QString embyLyricsToLrc(const QJsonArray &trackEvents);
+QString embyLyricsToLrc(const QJsonArray& trackEvents);
 // The "Lyrics" list of a Jellyfin lyrics answer ("Start", "Text").
-QString jellyfinLyricsToLrc(const QJsonArray &lyrics);
+QString jellyfinLyricsToLrc(const QJsonArray& lyrics);
 // The timed lines of a Plex lyric stream: "Line" elements with "startOffset" in
 // milliseconds (0 when absent) and "Span" children whose "text" attributes make
 // the line's text. Every line gets a time tag.
-QString plexLyricsToLrc(const QList<XmlElement> &lines);
+QString plexLyricsToLrc(const QList<XmlElement>& lines);

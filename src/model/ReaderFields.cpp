@@ -347,7 +347,8 @@ public:
     }
 
 private:
-    struct Slot {
+    struct Slot
+    {
         qint64 key = 0;
         QDateTime value;
         bool filled = false;
@@ -381,7 +382,8 @@ namespace {
 
 // The date texts arrive as UTF-16 (QString) or as ASCII bytes (a JSON page
 // read in place); both are read by the same code.
-template<typename Char> struct CodeUnits {
+template<typename Char> struct CodeUnits
+{
     const Char* data;
     qsizetype length;
     qsizetype size() const { return length; }
@@ -473,8 +475,8 @@ template<typename Text> FastParse parseIsoFast(const Text& text, std::optional<Q
         return FastParse::other;
     constexpr qint64 unixEpochJulianDay = 2440588;
     constexpr qint64 msecsPerDay = 86'400'000;
-    result = localFromEpochMSecs((date.toJulianDay() - unixEpochJulianDay) * msecsPerDay
-        + time.msecsSinceStartOfDay() - qint64(offset) * 1000);
+    result = localFromEpochMSecs(
+        (date.toJulianDay() - unixEpochJulianDay) * msecsPerDay + time.msecsSinceStartOfDay() - qint64(offset) * 1000);
     return FastParse::parsed;
 }
 

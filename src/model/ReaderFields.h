@@ -59,7 +59,8 @@ QStringList eachText(const QJsonObject& item, QStringView listKey, QStringView k
 QStringList oneElement(const QJsonObject& item, QStringView key);
 
 // The same reads on a value already taken from the item under its key.
-struct Field {
+struct Field
+{
     const QJsonValue& value;
     QStringView key;
 };
@@ -86,7 +87,8 @@ std::pair<QStringList, QStringList> eachTextPair(Field list, QStringView firstKe
 // lacks does not compile. Walking the item instead would cost an allocated key
 // text for every key the server sends, and real items send far more keys than
 // a reader takes.
-template<size_t N> struct KeyTable {
+template<size_t N> struct KeyTable
+{
     static_assert(N < 48, "the bucket table holds fewer keys");
     static constexpr size_t bucketCount = 64;
 
@@ -121,7 +123,8 @@ template<size_t N> struct KeyTable {
             if (entry == 0)
                 return N;
             const size_t slot = entry - 1;
-            if (size_t(key.size()) == names[slot].size() && std::memcmp(key.data(), bytes[slot].data(), key.size()) == 0)
+            if (size_t(key.size()) == names[slot].size()
+                && std::memcmp(key.data(), bytes[slot].data(), key.size()) == 0)
                 return slot;
         }
     }

@@ -9,7 +9,8 @@
 // artist, container) as one string instead of a copy per item.
 namespace reader_fields {
 
-struct TapeField {
+struct TapeField
+{
     JsonTape::Value value;
     QStringView key;
 };

@@ -331,11 +331,10 @@ Song songFromSubsonicEntry(const QJsonObject& item, const QString& serverId)
 
 namespace {
 
-constexpr auto navidromeKeys = keyTable(u"album", u"albumArtist", u"albumArtistId", u"albumId", u"artist",
-    u"artistId", u"bitRate", u"createdAt", u"discNumber", u"discSubtitle", u"duration", u"hasCoverArt", u"id",
-    u"lyrics", u"mediaFileId", u"path", u"playCount", u"playDate", u"rating", u"rgAlbumGain", u"rgAlbumPeak",
-    u"rgTrackGain", u"rgTrackPeak", u"size", u"starred", u"starredAt", u"suffix", u"title", u"trackNumber",
-    u"year");
+constexpr auto navidromeKeys = keyTable(u"album", u"albumArtist", u"albumArtistId", u"albumId", u"artist", u"artistId",
+    u"bitRate", u"createdAt", u"discNumber", u"discSubtitle", u"duration", u"hasCoverArt", u"id", u"lyrics",
+    u"mediaFileId", u"path", u"playCount", u"playDate", u"rating", u"rgAlbumGain", u"rgAlbumPeak", u"rgTrackGain",
+    u"rgTrackPeak", u"size", u"starred", u"starredAt", u"suffix", u"title", u"trackNumber", u"year");
 
 template<typename Object> void readNavidromeSong(Song& song, const Object& item, SortKeyMemo* memo)
 {
@@ -380,8 +379,7 @@ template<typename Object> void readNavidromeSong(Song& song, const Object& item,
 
 // readEach over a list of a page read in place, with the same skips and log
 // lines. Each song is made in its place in the list.
-template<typename Read>
-QList<Song> readEachItem(const JsonTape::Array& items, const Song& blank, Read read)
+template<typename Read> QList<Song> readEachItem(const JsonTape::Array& items, const Song& blank, Read read)
 {
     QList<Song> songs;
     songs.reserve(items.size());
@@ -495,9 +493,8 @@ std::optional<QString> structuredLyricsToLrc(const std::optional<QString>& lyric
         const QString text = textOrEmpty(line.value(u"value"));
         // A time that fits no time tag leaves the line untimed.
         const QJsonValue startValue = line.value(u"start");
-        const std::optional<qint64> start = startValue.isUndefined() || startValue.isNull()
-            ? std::nullopt
-            : numberAs<qint64>(startValue.toDouble());
+        const std::optional<qint64> start
+            = startValue.isUndefined() || startValue.isNull() ? std::nullopt : numberAs<qint64>(startValue.toDouble());
         if (start)
             lrc += lrcTimeTag(*start) + u' ' + text + u'\n';
         else

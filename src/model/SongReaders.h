@@ -30,7 +30,8 @@ Song songFromNavidrome(const QJsonObject& mediaFile, const QString& serverId);
 // Whole answer pages read straight from their bytes: the same songs, skips and
 // log lines as parsing the page and applying the reader above to each item, at a
 // fraction of the cost. None when the text is not JSON of the page's shape.
-struct EmbySongPage {
+struct EmbySongPage
+{
     QList<Song> items;
     std::optional<int> total; // "TotalRecordCount" when the answer carries it
 };

@@ -77,7 +77,7 @@ void DesktopAppearance::setPrefersDark(std::optional<bool> dark)
     if (m_prefersDark == dark)
         return;
     m_prefersDark = dark;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void DesktopAppearance::setTextScale(std::optional<double> scale)
@@ -85,7 +85,7 @@ void DesktopAppearance::setTextScale(std::optional<double> scale)
     if (m_textScale == scale)
         return;
     m_textScale = scale;
-    emit changed();
+    Q_EMIT changed();
 }
 
 std::optional<bool> DesktopAppearance::prefersDarkFromColorScheme(const QVariant& value)

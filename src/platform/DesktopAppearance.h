@@ -30,10 +30,10 @@ public:
     // The portal's "color-scheme" value: 1 prefers dark, 2 prefers light, 0 none.
     static std::optional<bool> prefersDarkFromColorScheme(const QVariant& value);
 
-signals:
+Q_SIGNALS:
     void changed();
 
-private slots:
+private Q_SLOTS:
     void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:

@@ -16,8 +16,8 @@ class KeychainCredentialStore : public CredentialStore
 public:
     // A keychain that neither answers nor fails (a hung D-Bus peer) must not
     // hold the program for longer than the job time-out.
-    explicit KeychainCredentialStore(QString service = QStringLiteral("Tolvane"),
-        std::chrono::milliseconds jobTimeout = std::chrono::seconds(30));
+    explicit KeychainCredentialStore(
+        QString service = QStringLiteral("Tolvane"), std::chrono::milliseconds jobTimeout = std::chrono::seconds(30));
 
     QCoro::Task<bool> writeSecret(QString name, QString value) override;
     QCoro::Task<ReadResult> readSecret(QString name) override;

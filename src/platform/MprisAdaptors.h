@@ -29,7 +29,7 @@ public:
     QStringList supportedUriSchemes() const { return {}; }
     QStringList supportedMimeTypes() const { return {}; }
 
-public slots:
+public Q_SLOTS:
     void Raise();
     void Quit();
 
@@ -76,7 +76,7 @@ public:
     bool canSeek() const;
     bool canControl() const { return true; }
 
-public slots:
+public Q_SLOTS:
     void Next();
     void Previous();
     void Pause();
@@ -87,7 +87,7 @@ public slots:
     void SetPosition(const QDBusObjectPath& trackId, qlonglong position);
     void OpenUri(const QString&) { }
 
-signals:
+Q_SIGNALS:
     void Seeked(qlonglong position);
 
 private:

@@ -62,7 +62,7 @@ SingleInstance::Claim SingleInstance::claim()
 void SingleInstance::Activate()
 {
     logInfo(u"收到显示窗口的请求"_s);
-    emit activationRequested();
+    Q_EMIT activationRequested();
 }
 
 void showAndRaise(QWindow* window)

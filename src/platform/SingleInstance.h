@@ -36,11 +36,11 @@ public:
 
     bool ownsName() const { return m_owner; }
 
-public slots:
+public Q_SLOTS:
     // Called over the bus by a later process.
     Q_SCRIPTABLE void Activate();
 
-signals:
+Q_SIGNALS:
     void activationRequested();
 
 private:

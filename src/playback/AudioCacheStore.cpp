@@ -1,7 +1,7 @@
 #include "playback/AudioCacheStore.h"
 
-#include "core/Log.h"
 #include "core/AppFolders.h"
+#include "core/Log.h"
 #include "core/Texts.h"
 #include "library/LibrarySort.h"
 #include "playback/AudioInfo.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "settings/TransformSettings.h"
+#include "core/Enums.h"
 #include "library/LibraryFilters.h"
 #include "library/LibraryRows.h"
-#include "core/Enums.h"
 #include "playback/AppPaths.h"
 #include "servers/PagedList.h"
+#include "settings/TransformSettings.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

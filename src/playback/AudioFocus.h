@@ -18,7 +18,7 @@ public:
     // False when the platform refuses the focus.
     virtual bool activate() { return true; }
 
-signals:
+Q_SIGNALS:
     // Both the start and the end of an interruption.
     void interrupted(AudioInterruption kind, bool begins);
     void headphonesUnplugged();

@@ -4,7 +4,6 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
-#include "settings/AppSettings.h"
 #include "covers/CoverLookup.h"
 #include "library/LibraryFilters.h"
 #include "library/repository/LibraryRepository.h"
@@ -15,6 +14,7 @@
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
 #include "servers/http/HttpClient.h"
+#include "settings/AppSettings.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "settings/SortTypeSettings.h"
-#include "settings/TransformSettings.h"
-#include "library/LibraryRows.h"
 #include "core/Enums.h"
+#include "library/LibraryRows.h"
 #include "playback/DownloadTask.h"
 #include "servers/http/HttpRequest.h"
+#include "settings/SortTypeSettings.h"
+#include "settings/TransformSettings.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

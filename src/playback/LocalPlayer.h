@@ -2,13 +2,13 @@
 
 #include "core/Helpers.h"
 #include "core/Subscription.h"
-#include "settings/ReplayGainSettings.h"
-#include "settings/TransformSettings.h"
 #include "playback/AudioFocus.h"
 #include "playback/LocalProxy.h"
 #include "playback/MpvEngine.h"
 #include "playback/PlaybackMedia.h"
 #include "playback/Player.h"
+#include "settings/ReplayGainSettings.h"
+#include "settings/TransformSettings.h"
 
 #include <QMap>
 

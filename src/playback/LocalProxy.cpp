@@ -48,7 +48,7 @@ public:
         connect(reply, &QNetworkReply::readyRead, this, &HttpBodySource::readyRead);
         connect(reply, &QNetworkReply::finished, this, [this] {
             announceHeaders();
-            emit readyRead();
+            Q_EMIT readyRead();
         });
         connect(reply, &QObject::destroyed, this, &HttpBodySource::readyRead);
     }
@@ -76,7 +76,7 @@ public:
     }
     void abandon() override { release(); }
 
-signals:
+Q_SIGNALS:
     void headersReady();
 
 private:
@@ -89,7 +89,7 @@ private:
     {
         if (!m_announced) {
             m_announced = true;
-            emit headersReady();
+            Q_EMIT headersReady();
         }
     }
     void release()

@@ -59,7 +59,7 @@ MediaSessionHandler::~MediaSessionHandler() = default;
 void MediaSessionHandler::publishMediaItem(std::optional<MediaItem> item)
 {
     m_mediaItem = std::move(item);
-    emit mediaItemChanged();
+    Q_EMIT mediaItemChanged();
 }
 
 QList<MediaControl> MediaSessionHandler::notificationControls() const
@@ -131,7 +131,7 @@ void MediaSessionHandler::updateMediaSessionState()
                                              : RepeatMode::all;
     state.shuffle = mode == PlayMode::shuffle;
     m_state = state;
-    emit playbackStateChanged();
+    Q_EMIT playbackStateChanged();
 }
 
 Player& MediaSessionHandler::requirePlayer() const
@@ -165,7 +165,7 @@ QCoro::Task<void> MediaSessionHandler::stop()
         co_await player.stop();
     m_state.processingState = ProcessingState::idle;
     m_state.playing = false;
-    emit playbackStateChanged();
+    Q_EMIT playbackStateChanged();
 }
 
 QCoro::Task<void> MediaSessionHandler::onTaskRemoved()
@@ -206,7 +206,7 @@ QCoro::Task<void> MediaSessionHandler::seek(milliseconds position)
     logInfo(u"跳转到指定位置："_s + QString::number(position.count()));
     Player& player = requirePlayer();
     co_await player.seek(position);
-    emit seeked(duration_cast<microseconds>(position).count());
+    Q_EMIT seeked(duration_cast<microseconds>(position).count());
 }
 
 QCoro::Task<void> MediaSessionHandler::setSpeed(double rate)

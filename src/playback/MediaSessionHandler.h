@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Subscription.h"
 #include "core/Enums.h"
+#include "core/Subscription.h"
 #include "playback/AudioInfo.h"
 
 #include <QCoro/QCoroTask>
@@ -99,7 +99,7 @@ public:
     QCoro::Task<void> fastForward();
     QCoro::Task<void> rewind();
 
-signals:
+Q_SIGNALS:
     void mediaItemChanged();
     void playbackStateChanged();
     // The position moved by a command rather than by playing on.

@@ -162,7 +162,7 @@ void MpvEngine::open(const EngineMedia& media, bool start)
     updateBuffering(true, m_pausedForCache);
     if (m_playing != start) {
         m_playing = start;
-        emit playingChanged(start);
+        Q_EMIT playingChanged(start);
     }
 }
 
@@ -171,7 +171,7 @@ void MpvEngine::play()
     setFlag("pause", false);
     if (!m_playing) {
         m_playing = true;
-        emit playingChanged(true);
+        Q_EMIT playingChanged(true);
     }
 }
 
@@ -180,7 +180,7 @@ void MpvEngine::pause()
     setFlag("pause", true);
     if (m_playing) {
         m_playing = false;
-        emit playingChanged(false);
+        Q_EMIT playingChanged(false);
     }
 }
 
@@ -197,7 +197,7 @@ void MpvEngine::stop()
     updateBuffering(false, false);
     if (m_playing) {
         m_playing = false;
-        emit playingChanged(false);
+        Q_EMIT playingChanged(false);
     }
 }
 
@@ -213,14 +213,14 @@ void MpvEngine::seek(milliseconds position)
     if (m_loading) {
         m_heldSeek = position;
         m_position = position;
-        emit positionChanged();
+        Q_EMIT positionChanged();
         return;
     }
     const QByteArray seconds = QByteArray::number(double(position.count()) / 1000.0, 'f', 3);
     const char* command[] = { "seek", seconds.constData(), "absolute+exact", nullptr };
     mpv_command_async(m_mpv, 0, command);
     m_position = position;
-    emit positionChanged();
+    Q_EMIT positionChanged();
 }
 
 void MpvEngine::setVolume(double volume)
@@ -250,7 +250,7 @@ void MpvEngine::updateBuffering(bool loading, bool pausedForCache)
     m_loading = loading;
     m_pausedForCache = pausedForCache;
     if (buffering() != before)
-        emit bufferingChanged(buffering());
+        Q_EMIT bufferingChanged(buffering());
 }
 
 void MpvEngine::drain()
@@ -269,7 +269,7 @@ void MpvEngine::handle(const mpv_event& event)
     case MPV_EVENT_START_FILE:
         if (m_pendingLoads > 0)
             --m_pendingLoads;
-        emit completedChanged(false);
+        Q_EMIT completedChanged(false);
         break;
     case MPV_EVENT_FILE_LOADED:
         updateBuffering(false, m_pausedForCache);
@@ -290,15 +290,15 @@ void MpvEngine::handle(const mpv_event& event)
             m_openMedia.reset();
         }
         if (end->reason == MPV_END_FILE_REASON_EOF) {
-            emit completedChanged(true);
+            Q_EMIT completedChanged(true);
         } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
-            emit errorOccurred(redact(QString::fromUtf8(mpv_error_string(end->error))));
+            Q_EMIT errorOccurred(redact(QString::fromUtf8(mpv_error_string(end->error))));
         }
         break;
     }
     case MPV_EVENT_LOG_MESSAGE: {
         const auto* message = static_cast<const mpv_event_log_message*>(event.data);
-        emit errorOccurred(redact(QString::fromUtf8(message->text).trimmed()));
+        Q_EMIT errorOccurred(redact(QString::fromUtf8(message->text).trimmed()));
         break;
     }
     case MPV_EVENT_PROPERTY_CHANGE: {
@@ -308,14 +308,14 @@ void MpvEngine::handle(const mpv_event& event)
         case observeTimePos:
             if (has && !m_loading) {
                 m_position = secondsToMs(*static_cast<double*>(property->data));
-                emit positionChanged();
+                Q_EMIT positionChanged();
             }
             break;
         case observeDuration: {
             const milliseconds duration = has ? secondsToMs(*static_cast<double*>(property->data)) : 0ms;
             if (duration != m_duration) {
                 m_duration = duration;
-                emit durationChanged();
+                Q_EMIT durationChanged();
             }
             break;
         }
@@ -328,7 +328,7 @@ void MpvEngine::handle(const mpv_event& event)
         case observeDeviceList:
             if (has) {
                 m_devices = devicesOf(*static_cast<mpv_node*>(property->data));
-                emit devicesChanged(m_devices);
+                Q_EMIT devicesChanged(m_devices);
             }
             break;
         case observeDevice:
@@ -339,7 +339,7 @@ void MpvEngine::handle(const mpv_event& event)
                     if (known.name == m_currentDevice)
                         device = known;
                 }
-                emit currentDeviceChanged(device);
+                Q_EMIT currentDeviceChanged(device);
             }
             break;
         default:

@@ -49,7 +49,7 @@ public:
     const std::optional<EngineMedia>& openMedia() const { return m_openMedia; }
     QList<AudioOutputDevice> devices() const { return m_devices; }
 
-signals:
+Q_SIGNALS:
     void playingChanged(bool playing);
     void bufferingChanged(bool buffering);
     void positionChanged();

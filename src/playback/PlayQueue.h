@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/PageInfo.h"
 #include "core/Enums.h"
+#include "core/PageInfo.h"
 #include "playback/AudioInfo.h"
 
 #include <QJsonObject>

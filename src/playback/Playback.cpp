@@ -4,15 +4,14 @@
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Log.h"
-#include "settings/AppSettings.h"
 #include "library/db/LibraryDatabase.h"
-#include "playback/MprisService.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/CurrentSongSources.h"
 #include "playback/DetachedTask.h"
 #include "playback/DlnaPlayer.h"
 #include "playback/LocalPlayer.h"
 #include "playback/MediaSessionHandler.h"
+#include "playback/MprisService.h"
 #include "playback/PlaybackLibrary.h"
 #include "playback/PlaybackServers.h"
 #include "playback/PlayerGlobals.h"
@@ -21,6 +20,7 @@
 #include "playback/StreamCaching.h"
 #include "playback/cast/CastLayer.h"
 #include "servers/http/HttpClient.h"
+#include "settings/AppSettings.h"
 
 #include <QFile>
 #include <QtGlobal>

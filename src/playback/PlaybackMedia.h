@@ -1,8 +1,8 @@
 #pragma once
 
-#include "settings/TransformSettings.h"
 #include "playback/AudioInfo.h"
 #include "servers/http/HttpRequest.h"
+#include "settings/TransformSettings.h"
 
 #include <QString>
 

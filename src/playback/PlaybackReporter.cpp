@@ -4,7 +4,6 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
-#include "settings/AppSettings.h"
 #include "library/LibraryRows.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/LibraryRepository.h"
@@ -17,6 +16,7 @@
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
 #include "servers/http/HttpClient.h"
+#include "settings/AppSettings.h"
 #include "tags/AudioTags.h"
 
 #include <QDir>

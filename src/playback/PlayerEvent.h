@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/Enums.h"
 #include "core/EventBus.h"
 #include "core/Subscription.h"
-#include "core/Enums.h"
 #include "playback/AudioInfo.h"
 
 #include <QList>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/Enums.h"
 #include "core/Helpers.h"
 #include "core/Subscription.h"
-#include "core/Enums.h"
 #include "playback/CurrentSongSources.h"
 #include "playback/PlayQueue.h"
 #include "playback/PlayerEvent.h"

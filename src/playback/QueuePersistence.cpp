@@ -4,13 +4,13 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
-#include "settings/AppSettings.h"
 #include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
 #include "model/EntityReaders.h"
 #include "playback/DetachedTask.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
+#include "settings/AppSettings.h"
 
 #include <QHash>
 

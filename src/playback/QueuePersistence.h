@@ -2,9 +2,9 @@
 
 #include "core/Helpers.h"
 #include "core/Subscription.h"
-#include "settings/SavedPlayQueue.h"
 #include "library/LibraryRows.h"
 #include "playback/PlayQueue.h"
+#include "settings/SavedPlayQueue.h"
 
 #include <QCoro/QCoroTask>
 

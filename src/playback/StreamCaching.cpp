@@ -151,7 +151,7 @@ private:
             drain();
             return;
         }
-        emit readyRead();
+        Q_EMIT readyRead();
     }
 
     void drain()

@@ -17,12 +17,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString withTrailingSlash(const QString &url)
+QString withTrailingSlash(const QString& url)
 {
     return url.endsWith(u'/') ? url : url + u'/';
 }
 
-QCoro::Task<bool> reloginOf(QPointer<MusicServerClient> client, std::function<QCoro::Task<bool>(MusicServerClient &)> run)
+QCoro::Task<bool> reloginOf(
+    QPointer<MusicServerClient> client, std::function<QCoro::Task<bool>(MusicServerClient&)> run)
 {
     if (!client)
         co_return false;
@@ -42,9 +43,9 @@ public:
             return;
         settled = true;
         result = probe;
-        emit done();
+        Q_EMIT done();
     }
-signals:
+Q_SIGNALS:
     void done();
 };
 
@@ -52,12 +53,11 @@ signals:
 // still sleeping out its floor after its search has answered, or after that
 // client is gone, ends without touching it.
 QCoro::Task<HostProbeResult> probeLine(QPointer<HttpClient> http, int index, std::optional<HttpRequest> request,
-                                       std::optional<std::chrono::milliseconds> minimum,
-                                       std::shared_ptr<ProbeRace> race = {})
+    std::optional<std::chrono::milliseconds> minimum, std::shared_ptr<ProbeRace> race = {})
 {
     QElapsedTimer clock;
     clock.start();
-    HostProbeResult result{index, false};
+    HostProbeResult result { index, false };
     if (request && http) {
         try {
             const HttpResponse response = co_await http->send(std::move(*request));
@@ -82,8 +82,8 @@ QCoro::Task<HostProbeResult> probeLine(QPointer<HttpClient> http, int index, std
     co_return result;
 }
 
-QCoro::Task<void> runProbe(QPointer<HttpClient> http, std::shared_ptr<ProbeRace> race, int index,
-                           std::optional<HttpRequest> request)
+QCoro::Task<void> runProbe(
+    QPointer<HttpClient> http, std::shared_ptr<ProbeRace> race, int index, std::optional<HttpRequest> request)
 {
     const HostProbeResult result
         = co_await probeLine(http, index, std::move(request), MusicServerClient::failedProbeFloor, race);
@@ -92,7 +92,7 @@ QCoro::Task<void> runProbe(QPointer<HttpClient> http, std::shared_ptr<ProbeRace>
 
 } // namespace
 
-MusicServerClient::MusicServerClient(ServerConfig &server, HttpClient *httpClient)
+MusicServerClient::MusicServerClient(ServerConfig& server, HttpClient* httpClient)
     : m_server(server)
     , m_httpClient(httpClient)
 {
@@ -108,7 +108,7 @@ QString MusicServerClient::sectionId() const
 std::function<QCoro::Task<bool>()> MusicServerClient::tokenRefresher()
 {
     QPointer<MusicServerClient> self(this);
-    return [self]() { return reloginOf(self, [](MusicServerClient &client) { return client.sharedRelogin(); }); };
+    return [self]() { return reloginOf(self, [](MusicServerClient& client) { return client.sharedRelogin(); }); };
 }
 
 QCoro::Task<bool> MusicServerClient::sharedRelogin()
@@ -126,20 +126,20 @@ QCoro::Task<bool> MusicServerClient::sharedRelogin()
         failure = std::current_exception();
     }
     m_reloginRunning = false;
-    emit reloginFinished(ok);
+    Q_EMIT reloginFinished(ok);
     if (failure)
         std::rethrow_exception(failure);
     co_return ok;
 }
 
-ServerCredential *MusicServerClient::activeCredential() const
+ServerCredential* MusicServerClient::activeCredential() const
 {
     return m_server.activeCredential().get();
 }
 
 QString MusicServerClient::currentBaseUrl()
 {
-    const QList<HostInfo> &hosts = m_server.hosts;
+    const QList<HostInfo>& hosts = m_server.hosts;
     if (hosts.isEmpty())
         return QString();
     if (currentHostIndex < 0 || currentHostIndex >= hosts.size())
@@ -153,59 +153,59 @@ RequestExtras MusicServerClient::requestExtras(bool withTokenRefresh)
     extras.type = enumName(musicServerType());
     if (withTokenRefresh)
         extras.tokenRefresh = tokenRefresher();
-    if (const ServerCredential *credential = activeCredential()) {
+    if (const ServerCredential* credential = activeCredential()) {
         extras.credentialData = loginBody(*credential, musicServerType());
         extras.credentialHeader = identityHeaders(*credential);
     }
     QPointer<MusicServerClient> self(this);
-    extras.renewCredential = [self](HttpRequest &request) {
+    extras.renewCredential = [self](HttpRequest& request) {
         if (self)
             self->renewCredential(request);
     };
     return extras;
 }
 
-HttpRequest MusicServerClient::newRequest(QByteArray method, const QString &path, HttpQuery query,
-                                          bool withTokenRefresh)
+HttpRequest MusicServerClient::newRequest(
+    QByteArray method, const QString& path, HttpQuery query, bool withTokenRefresh)
 {
     return newRequestAt(currentBaseUrl(), std::move(method), path, std::move(query), withTokenRefresh);
 }
 
-HttpRequest MusicServerClient::newRequestAt(const QString &baseUrl, QByteArray method, const QString &path,
-                                            HttpQuery query, bool withTokenRefresh)
+HttpRequest MusicServerClient::newRequestAt(
+    const QString& baseUrl, QByteArray method, const QString& path, HttpQuery query, bool withTokenRefresh)
 {
-    HttpRequest request(std::move(method), QUrl(withTrailingSlash(baseUrl) + path, QUrl::TolerantMode),
-                        std::move(query));
+    HttpRequest request(
+        std::move(method), QUrl(withTrailingSlash(baseUrl) + path, QUrl::TolerantMode), std::move(query));
     request.query.append(credentialQuery());
     request.transferTimeout = transferTimeout;
     request.extras = requestExtras(withTokenRefresh);
     if (request.extras.credentialHeader) {
-        for (const auto &[name, value] : *request.extras.credentialHeader)
+        for (const auto& [name, value] : *request.extras.credentialHeader)
             request.setHeader(name, value);
     }
     return request;
 }
 
-void MusicServerClient::renewCredential(HttpRequest &request) const
+void MusicServerClient::renewCredential(HttpRequest& request) const
 {
-    for (const QString &key : credentialQueryKeys())
+    for (const QString& key : credentialQueryKeys())
         request.removeQueryItem(key);
     request.query.append(credentialQuery());
     if (request.extras.credentialHeader) {
-        for (const auto &entry : *request.extras.credentialHeader)
+        for (const auto& entry : *request.extras.credentialHeader)
             request.removeHeader(entry.first);
     }
     request.extras.credentialData.reset();
     request.extras.credentialHeader.reset();
-    if (const ServerCredential *credential = activeCredential()) {
+    if (const ServerCredential* credential = activeCredential()) {
         request.extras.credentialData = loginBody(*credential, musicServerType());
         request.extras.credentialHeader = identityHeaders(*credential);
-        for (const auto &[name, value] : *request.extras.credentialHeader)
+        for (const auto& [name, value] : *request.extras.credentialHeader)
             request.setHeader(name, value);
     }
 }
 
-HttpHeaders MusicServerClient::identityHeaders(const ServerCredential &credential) const
+HttpHeaders MusicServerClient::identityHeaders(const ServerCredential& credential) const
 {
     return credentialHeaders(credential, musicServerType());
 }
@@ -235,19 +235,19 @@ QCoro::Task<QList<Song>> MusicServerClient::listSimilarSongs(QString songId, int
 
 void MusicServerClient::reportLine(bool onMainLine) const
 {
-    if (MusicServerSettings *registry = m_server.registry()) {
+    if (MusicServerSettings* registry = m_server.registry()) {
         if (registry->onLineChanged)
-            registry->onLineChanged(LineChangedEvent{onMainLine});
+            registry->onLineChanged(LineChangedEvent { onMainLine });
     }
 }
 
-QCoro::Task<HostProbeResult> MusicServerClient::probeHost(int index, QString url, QString path, HttpQuery query,
-                                                          std::optional<std::chrono::milliseconds> minimum)
+QCoro::Task<HostProbeResult> MusicServerClient::probeHost(
+    int index, QString url, QString path, HttpQuery query, std::optional<std::chrono::milliseconds> minimum)
 {
     co_return co_await probeLine(m_httpClient, index, probeRequest(url, path, std::move(query)), minimum);
 }
 
-std::optional<HttpRequest> MusicServerClient::probeRequest(const QString &url, const QString &path, HttpQuery query)
+std::optional<HttpRequest> MusicServerClient::probeRequest(const QString& url, const QString& path, HttpQuery query)
 {
     if (!activeCredential())
         return std::nullopt;
@@ -285,7 +285,7 @@ QCoro::Task<std::optional<QString>> MusicServerClient::chooseReachableHost(QStri
 
     if (!race->result.ok) {
         QStringList lines;
-        for (const HostInfo &host : hosts)
+        for (const HostInfo& host : hosts)
             lines.append(redactUrl(QUrl(host.url)));
         qDebug().noquote() << u"No available host: "_s + lines.join(u", "_s);
         co_return std::nullopt;
@@ -332,7 +332,7 @@ QCoro::Task<bool> MusicServerClient::sharedEnsureConnected(std::optional<QString
         if (musicServerType() != MusicServerType::audioStation)
             connected = true;
         co_return true;
-    } catch (const HttpError &error) {
+    } catch (const HttpError& error) {
         failure = error;
     }
     if (failure->lineUnreachable() && m_server.hosts.size() >= 2) {
@@ -351,7 +351,7 @@ QCoro::Task<bool> MusicServerClient::loginWithHostSearch(std::function<QCoro::Ta
     std::optional<HttpError> failure;
     try {
         co_return co_await attempt();
-    } catch (const HttpError &error) {
+    } catch (const HttpError& error) {
         failure = error;
     }
     if (failure->lineUnreachable() && m_server.hosts.size() >= 2) {
@@ -382,19 +382,19 @@ std::shared_ptr<MusicServerClient> createServerClient(ServerConfig& server, Http
     return createServerClient(server, ClientContext { httpClient, {} });
 }
 
-void mergeHosts(ServerConfig &server, const QList<HostInfo> &newHosts)
+void mergeHosts(ServerConfig& server, const QList<HostInfo>& newHosts)
 {
-    const bool discovered = std::any_of(newHosts.begin(), newHosts.end(),
-                                        [](const HostInfo &host) { return !host.canModify; });
+    const bool discovered
+        = std::any_of(newHosts.begin(), newHosts.end(), [](const HostInfo& host) { return !host.canModify; });
     if (discovered)
-        server.hosts.removeIf([](const HostInfo &host) { return !host.canModify; });
-    for (const HostInfo &host : newHosts) {
+        server.hosts.removeIf([](const HostInfo& host) { return !host.canModify; });
+    for (const HostInfo& host : newHosts) {
         if (!server.hosts.contains(host))
             server.hosts.append(host);
     }
 }
 
-bool sessionValid(const std::optional<QDateTime> &expiry, const QDateTime &now)
+bool sessionValid(const std::optional<QDateTime>& expiry, const QDateTime& now)
 {
     return expiry && *expiry >= now;
 }
@@ -402,12 +402,18 @@ bool sessionValid(const std::optional<QDateTime> &expiry, const QDateTime &now)
 int transcodeBitRate(AudioQuality quality)
 {
     switch (quality) {
-    case AudioQuality::origin: return 0;
-    case AudioQuality::high: return 320;
-    case AudioQuality::standard: return 192;
-    case AudioQuality::low: return 128;
-    case AudioQuality::higher: return 256;
-    case AudioQuality::unknown: break;
+    case AudioQuality::origin:
+        return 0;
+    case AudioQuality::high:
+        return 320;
+    case AudioQuality::standard:
+        return 192;
+    case AudioQuality::low:
+        return 128;
+    case AudioQuality::higher:
+        return 256;
+    case AudioQuality::unknown:
+        break;
     }
     return 192;
 }

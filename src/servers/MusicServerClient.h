@@ -1,21 +1,21 @@
 #pragma once
 
+#include "core/Enums.h"
 #include "model/Album.h"
 #include "model/Artist.h"
-#include "core/Enums.h"
 #include "model/Genre.h"
 #include "model/Playlist.h"
 #include "model/ServerConfig.h"
 #include "model/ServerFolder.h"
 #include "model/ServerSearchResult.h"
 #include "model/Song.h"
-#include "servers/http/MSError.h"
 #include "servers/PagedList.h"
 #include "servers/ServerKinds.h"
 #include "servers/ServerResults.h"
 #include "servers/http/HttpClient.h"
 #include "servers/http/HttpRequest.h"
 #include "servers/http/HttpResponse.h"
+#include "servers/http/MSError.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -127,7 +127,7 @@ class MusicServerClient : public QObject
 {
     Q_OBJECT
 public:
-    MusicServerClient(ServerConfig &server, HttpClient *httpClient);
+    MusicServerClient(ServerConfig& server, HttpClient* httpClient);
     ~MusicServerClient() override;
 
     // Set by a successful login or connection check; cleared before a host
@@ -141,8 +141,8 @@ public:
     // and downloads set none on their own requests.
     std::chrono::milliseconds transferTimeout = HttpRequest::defaultTransferTimeout;
 
-    ServerConfig &server() const { return m_server; }
-    HttpClient *httpClient() const { return m_httpClient; }
+    ServerConfig& server() const { return m_server; }
+    HttpClient* httpClient() const { return m_httpClient; }
 
     virtual MusicServerType musicServerType() const = 0;
     // The library section the client reads; "default" for kinds without sections.
@@ -158,7 +158,7 @@ public:
     std::function<QCoro::Task<bool>()> tokenRefresher();
 
     // The credential of the server's user name in use, or none.
-    ServerCredential *activeCredential() const;
+    ServerCredential* activeCredential() const;
     // The URL of the line in use, ending with "/"; "" without host lines. An
     // index outside the list is reset to the main line.
     QString currentBaseUrl();
@@ -183,8 +183,9 @@ public:
     virtual QCoro::Task<PagedList<Song>> listAlbumSongs(QString albumId, int pageSize, int page = 1) = 0;
     virtual QCoro::Task<PagedList<Playlist>> listPlaylists(int pageSize = 20) = 0;
     virtual QCoro::Task<std::optional<Playlist>> getPlaylist(QString playlistId) = 0;
-    virtual QCoro::Task<PagedList<Song>> listPlaylistSongs(QString playlistId, int page, int pageSize,
-                                                           std::optional<QList<SortOption>> sorts) = 0;
+    virtual QCoro::Task<PagedList<Song>> listPlaylistSongs(
+        QString playlistId, int page, int pageSize, std::optional<QList<SortOption>> sorts)
+        = 0;
     virtual QCoro::Task<std::optional<QString>> createPlaylist(QString name) = 0;
     virtual QCoro::Task<bool> updatePlaylist(QString playlistId, PlaylistUpdate update) = 0;
     virtual QCoro::Task<bool> deletePlaylist(QString playlistId) = 0;
@@ -204,17 +205,18 @@ public:
     virtual QCoro::Task<QList<Song>> listSimilarSongs(QString songId, int count);
     virtual QCoro::Task<QList<LyricsInfo>> listLyricCandidates(LyricQuery query) = 0;
     // `path` is the media part path some kinds need (Plex).
-    virtual QString streamUrl(QString songId, AudioFormat format, std::optional<QString> path,
-                              AudioQuality quality) = 0;
+    virtual QString streamUrl(QString songId, AudioFormat format, std::optional<QString> path, AudioQuality quality)
+        = 0;
     // Candidate image URLs, best first.
-    virtual QStringList coverUrls(QString id, QString album, QString artist, QString secondId,
-                                  CoverType type = CoverType::song) = 0;
+    virtual QStringList coverUrls(
+        QString id, QString album, QString artist, QString secondId, CoverType type = CoverType::song)
+        = 0;
 
     // Host lines.
     // GET url + path with this client's identity headers; a failed probe lasts
     // at least `minimum` when given. Never fails.
-    QCoro::Task<HostProbeResult> probeHost(int index, QString url, QString path, HttpQuery query,
-                                           std::optional<std::chrono::milliseconds> minimum);
+    QCoro::Task<HostProbeResult> probeHost(
+        int index, QString url, QString path, HttpQuery query, std::optional<std::chrono::milliseconds> minimum);
     // The base URL of a line that answers, or none. Probes all lines at once when
     // the current line is not known to work.
     QCoro::Task<std::optional<QString>> chooseReachableHost(QString path, HttpQuery query = {});
@@ -223,30 +225,29 @@ public:
     QCoro::Task<bool> switchClientHostLine(HostInfo chosen, QList<HostInfo> newOrder);
 
     // The floor under a failed probe in a host search.
-    static constexpr std::chrono::milliseconds failedProbeFloor{5000};
+    static constexpr std::chrono::milliseconds failedProbeFloor { 5000 };
 
-signals:
+Q_SIGNALS:
     void reloginFinished(bool ok);
 
 protected:
     // A request to base + path, where path is already encoded (use
     // encodeUrlPart for ids in it); it carries the identity headers of the active
     // credential, the kind's credential query and the request extras.
-    HttpRequest newRequest(QByteArray method, const QString &path, HttpQuery query = {},
-                           bool withTokenRefresh = true);
-    HttpRequest newRequestAt(const QString &baseUrl, QByteArray method, const QString &path,
-                             HttpQuery query = {}, bool withTokenRefresh = true);
+    HttpRequest newRequest(QByteArray method, const QString& path, HttpQuery query = {}, bool withTokenRefresh = true);
+    HttpRequest newRequestAt(const QString& baseUrl, QByteArray method, const QString& path, HttpQuery query = {},
+        bool withTokenRefresh = true);
     // The GET a line probe sends, or none when there is no login to send it with.
-    std::optional<HttpRequest> probeRequest(const QString &url, const QString &path, HttpQuery query);
+    std::optional<HttpRequest> probeRequest(const QString& url, const QString& path, HttpQuery query);
     // Authentication that travels in the query (Subsonic), from the current login.
     virtual HttpQuery credentialQuery() const { return {}; }
     // The query keys credentialQuery may set; a renewal removes them all first.
     virtual QStringList credentialQueryKeys() const { return {}; }
     // Replaces the credential parts of a request by the current ones.
-    void renewCredential(HttpRequest &request) const;
+    void renewCredential(HttpRequest& request) const;
     // The identity headers this client's requests carry; a kind whose servers
     // take another token than the account's swaps it in here.
-    virtual HttpHeaders identityHeaders(const ServerCredential &credential) const;
+    virtual HttpHeaders identityHeaders(const ServerCredential& credential) const;
 
     // The ping of ensureConnected, appended to a base URL; empty for kinds without.
     virtual QString pingPath() const { return {}; }
@@ -266,8 +267,8 @@ protected:
 private:
     QCoro::Task<bool> sharedRelogin();
 
-    ServerConfig &m_server;
-    HttpClient *m_httpClient;
+    ServerConfig& m_server;
+    HttpClient* m_httpClient;
     bool m_reloginRunning = false;
 };
 
@@ -301,13 +302,13 @@ public:
 // kept in the record.
 std::shared_ptr<MusicServerClient> createServerClient(ServerConfig& server, const ClientContext& context);
 // The same with the public Plex account service.
-std::shared_ptr<MusicServerClient> createServerClient(ServerConfig &server, HttpClient *httpClient);
+std::shared_ptr<MusicServerClient> createServerClient(ServerConfig& server, HttpClient* httpClient);
 
 // Merges discovered or typed host lines into a server: discovered lines
 // (canModify false) replace all earlier discovered ones; a line whose url is
 // already present is not added again.
-void mergeHosts(ServerConfig &server, const QList<HostInfo> &newHosts);
-bool sessionValid(const std::optional<QDateTime> &expiry, const QDateTime &now);
+void mergeHosts(ServerConfig& server, const QList<HostInfo>& newHosts);
+bool sessionValid(const std::optional<QDateTime>& expiry, const QDateTime& now);
 
 // Kilobits per second a transcode asks for.
 int transcodeBitRate(AudioQuality quality);

@@ -23,11 +23,11 @@ QCoro::Task<void> ensureConnectedHeld(std::shared_ptr<MusicServerClient> client)
 
 void checkUnawaited(std::shared_ptr<MusicServerClient> client)
 {
-    startTask(nullptr, ensureConnectedHeld(std::move(client)), {}, [](const TaskFailure &failure) {
+    startTask(nullptr, ensureConnectedHeld(std::move(client)), {}, [](const TaskFailure& failure) {
         QString text = failure.text;
         try {
             std::rethrow_exception(failure.error);
-        } catch (const std::exception &error) {
+        } catch (const std::exception& error) {
             text = errorText(error);
         } catch (...) {
         }
@@ -37,14 +37,13 @@ void checkUnawaited(std::shared_ptr<MusicServerClient> client)
 
 } // namespace
 
-TokenRefreshInterceptor::TokenRefreshInterceptor(std::function<void()> onTokenExpired,
-                                                 HttpClientOptions repeatOptions)
+TokenRefreshInterceptor::TokenRefreshInterceptor(std::function<void()> onTokenExpired, HttpClientOptions repeatOptions)
     : m_onTokenExpired(std::move(onTokenExpired))
     , m_repeatOptions(repeatOptions)
 {
 }
 
-QCoro::Task<std::optional<HttpResponse>> TokenRefreshInterceptor::onError(HttpError &error)
+QCoro::Task<std::optional<HttpResponse>> TokenRefreshInterceptor::onError(HttpError& error)
 {
     if (error.statusCode() != 401 || !error.request().extras.tokenRefresh)
         co_return std::nullopt;
@@ -69,7 +68,7 @@ QCoro::Task<std::optional<HttpResponse>> TokenRefreshInterceptor::onError(HttpEr
         ++m_refreshing;
         try {
             loggedIn = co_await original.extras.tokenRefresh();
-        } catch (const HttpError &failure) {
+        } catch (const HttpError& failure) {
             loginFailure = failure;
         } catch (...) {
             --m_refreshing;
@@ -91,30 +90,30 @@ QCoro::Task<std::optional<HttpResponse>> TokenRefreshInterceptor::onError(HttpEr
     try {
         HttpResponse response = co_await plain.send(std::move(repeat));
         co_return response;
-    } catch (const HttpError &failure) {
+    } catch (const HttpError& failure) {
         repeatFailure = failure;
     }
     error = *repeatFailure;
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<HttpResponse>> HttpErrorLogInterceptor::onError(HttpError &error)
+QCoro::Task<std::optional<HttpResponse>> HttpErrorLogInterceptor::onError(HttpError& error)
 {
-    logDebug(u"%1 %2 failed: %3"_s.arg(QString::fromLatin1(error.request().method),
-                                         redactUrl(error.request().url), redact(error.message())));
+    logDebug(u"%1 %2 failed: %3"_s.arg(
+        QString::fromLatin1(error.request().method), redactUrl(error.request().url), redact(error.message())));
     co_return std::nullopt;
 }
 
-MusicService::MusicService(QObject *parent)
+MusicService::MusicService(QObject* parent)
     : QObject(parent)
-    , m_httpClient(new HttpClient(HttpClientOptions{connectTimeout}, this))
+    , m_httpClient(new HttpClient(HttpClientOptions { connectTimeout }, this))
 {
     m_httpClient->addInterceptor(std::make_shared<TokenRefreshInterceptor>(
         [this] {
             if (onTokenExpired)
                 onTokenExpired();
         },
-        HttpClientOptions{connectTimeout}));
+        HttpClientOptions { connectTimeout }));
     for (const ServerKind* kind : serverKinds()) {
         if (kind->makeInterceptor)
             m_httpClient->addInterceptor(kind->makeInterceptor());
@@ -129,11 +128,11 @@ ClientContext MusicService::clientContext() const
     return ClientContext { m_httpClient, m_plexAccountUrl };
 }
 
-void MusicService::applyServerSettings(MusicServerSettings *registry)
+void MusicService::applyServerSettings(MusicServerSettings* registry)
 {
     m_settings = registry;
     if (m_settings) {
-        for (const auto &server : m_settings->servers())
+        for (const auto& server : m_settings->servers())
             createServerClient(*server, clientContext());
     }
     m_keepAliveTimer = std::make_unique<QTimer>();
@@ -146,7 +145,7 @@ void MusicService::keepAlive()
 {
     if (!m_settings)
         return;
-    for (const auto &server : m_settings->servers()) {
+    for (const auto& server : m_settings->servers()) {
         const std::shared_ptr<MusicServerClient> client = server->client();
         if (!serverKind(server->serverType).keptAlive || !client || !client->connected)
             continue;
@@ -154,8 +153,8 @@ void MusicService::keepAlive()
     }
 }
 
-void MusicService::registerServer(MusicServerSettings &registry, const std::shared_ptr<ServerConfig> &server,
-                                  bool makeCurrent)
+void MusicService::registerServer(
+    MusicServerSettings& registry, const std::shared_ptr<ServerConfig>& server, bool makeCurrent)
 {
     registry.registerServer(server, makeCurrent);
 }
@@ -165,7 +164,7 @@ std::shared_ptr<ServerConfig> MusicService::currentServer() const
     return m_settings ? m_settings->currentServer() : nullptr;
 }
 
-MusicServerClient *MusicService::currentClient() const
+MusicServerClient* MusicService::currentClient() const
 {
     const auto server = currentServer();
     return server ? server->client().get() : nullptr;
@@ -177,7 +176,7 @@ std::shared_ptr<MusicServerClient> MusicService::sharedCurrentClient() const
     return server ? server->client() : nullptr;
 }
 
-MusicServerClient *MusicService::clientForServerId(const QString &id) const
+MusicServerClient* MusicService::clientForServerId(const QString& id) const
 {
     if (!m_settings)
         return nullptr;
@@ -185,27 +184,27 @@ MusicServerClient *MusicService::clientForServerId(const QString &id) const
     return server ? server->client().get() : nullptr;
 }
 
-std::shared_ptr<MusicServerClient> MusicService::clientForServer(ServerConfig &server)
+std::shared_ptr<MusicServerClient> MusicService::clientForServer(ServerConfig& server)
 {
     if (m_settings && !server.registry())
         server.setRegistry(m_settings);
     return createServerClient(server, clientContext());
 }
 
-std::optional<HttpHeaders> MusicService::playbackHeaders(const MusicServerClient &client) const
+std::optional<HttpHeaders> MusicService::playbackHeaders(const MusicServerClient& client) const
 {
     if (serverKind(client.musicServerType()).streamUrlCarriesCredential)
         return std::nullopt;
-    const ServerCredential *credential = client.activeCredential();
+    const ServerCredential* credential = client.activeCredential();
     if (!credential)
         return std::nullopt;
     return credentialHeaders(*credential, client.musicServerType());
 }
 
-QString MusicService::streamCacheKey(const QString &url) const
+QString MusicService::streamCacheKey(const QString& url) const
 {
     QString text = url;
-    const MusicServerClient *client = currentClient();
+    const MusicServerClient* client = currentClient();
     const QStringView sessionKey = client ? serverKind(client->musicServerType()).streamSessionKey : QStringView();
     if (!sessionKey.isEmpty()) {
         const qsizetype session = text.indexOf(sessionKey);

@@ -27,7 +27,7 @@ class TokenRefreshInterceptor : public HttpInterceptor
 public:
     // Called when a re-login is about to run.
     explicit TokenRefreshInterceptor(std::function<void()> onTokenExpired, HttpClientOptions repeatOptions);
-    QCoro::Task<std::optional<HttpResponse>> onError(HttpError &error) override;
+    QCoro::Task<std::optional<HttpResponse>> onError(HttpError& error) override;
 
 private:
     std::function<void()> m_onTokenExpired;
@@ -40,7 +40,7 @@ private:
 class HttpErrorLogInterceptor : public HttpInterceptor
 {
 public:
-    QCoro::Task<std::optional<HttpResponse>> onError(HttpError &error) override;
+    QCoro::Task<std::optional<HttpResponse>> onError(HttpError& error) override;
 };
 
 // Owns the server side: the registry it is given, one shared HTTP client for
@@ -49,53 +49,53 @@ class MusicService : public QObject
 {
     Q_OBJECT
 public:
-    explicit MusicService(QObject *parent = nullptr);
+    explicit MusicService(QObject* parent = nullptr);
     ~MusicService() override;
 
-    HttpClient *httpClient() const { return m_httpClient; }
+    HttpClient* httpClient() const { return m_httpClient; }
     // Where Plex accounts sign in; set before the clients are made. Empty for
     // the public service.
     void setPlexAccountUrl(QString url) { m_plexAccountUrl = std::move(url); }
     // What every client this service makes is handed.
     ClientContext clientContext() const;
-    MusicServerSettings *settings() const { return m_settings; }
+    MusicServerSettings* settings() const { return m_settings; }
 
     // Called when a request met 401 and a re-login is about to run.
     std::function<void()> onTokenExpired;
 
     // Keeps the registry (owned by the settings holder, living as long as the
     // process), gives every server its client and restarts the keep-alive.
-    void applyServerSettings(MusicServerSettings *registry);
-    void registerServer(MusicServerSettings &registry, const std::shared_ptr<ServerConfig> &server,
-                        bool makeCurrent = false);
+    void applyServerSettings(MusicServerSettings* registry);
+    void registerServer(
+        MusicServerSettings& registry, const std::shared_ptr<ServerConfig>& server, bool makeCurrent = false);
     std::shared_ptr<ServerConfig> currentServer() const;
-    MusicServerClient *currentClient() const;
+    MusicServerClient* currentClient() const;
     // The same, held: the client and its record stay alive while it is used.
     std::shared_ptr<MusicServerClient> sharedCurrentClient() const;
-    MusicServerClient *clientForPage() const { return currentClient(); }
-    MusicServerClient *clientForServerId(const QString &id) const;
+    MusicServerClient* clientForPage() const { return currentClient(); }
+    MusicServerClient* clientForServerId(const QString& id) const;
     // The record's client, made now when it has none.
-    std::shared_ptr<MusicServerClient> clientForServer(ServerConfig &server);
+    std::shared_ptr<MusicServerClient> clientForServer(ServerConfig& server);
 
     // Headers the player, the downloader and the cover lookup send to a server;
     // none for Plex, whose token travels in the stream URL.
-    std::optional<HttpHeaders> playbackHeaders(const MusicServerClient &client) const;
+    std::optional<HttpHeaders> playbackHeaders(const MusicServerClient& client) const;
     // The path and query of a stream URL, to know the same stream again.
-    QString streamCacheKey(const QString &url) const;
+    QString streamCacheKey(const QString& url) const;
 
     // One round of the keep-alive: every connected non-Subsonic client checks
     // its connection, unawaited.
     void keepAlive();
     void setKeepAliveInterval(std::chrono::milliseconds interval) { m_keepAliveInterval = interval; }
 
-    static constexpr std::chrono::milliseconds connectTimeout{5000};
+    static constexpr std::chrono::milliseconds connectTimeout { 5000 };
 
 private:
-    HttpClient *m_httpClient;
-    MusicServerSettings *m_settings = nullptr;
+    HttpClient* m_httpClient;
+    MusicServerSettings* m_settings = nullptr;
     QString m_plexAccountUrl;
     std::unique_ptr<QTimer> m_keepAliveTimer;
-    std::chrono::milliseconds m_keepAliveInterval{60000};
+    std::chrono::milliseconds m_keepAliveInterval { 60000 };
 };
 
 class AppServices;

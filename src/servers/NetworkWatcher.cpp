@@ -3,36 +3,36 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
-#include "settings/AppSettings.h"
-#include "servers/http/MSError.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
+#include "servers/http/MSError.h"
+#include "settings/AppSettings.h"
 
 #include <QNetworkInformation>
 
 using namespace Qt::StringLiterals;
 
-SystemConnectivitySource::SystemConnectivitySource(QObject *parent)
+SystemConnectivitySource::SystemConnectivitySource(QObject* parent)
     : ConnectivitySource(parent)
 {
     if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         logWarning(u"No connectivity backend with reachability"_s);
         return;
     }
-    QNetworkInformation *info = QNetworkInformation::instance();
-    auto report = [this] { emit changed(current()); };
+    QNetworkInformation* info = QNetworkInformation::instance();
+    auto report = [this] { Q_EMIT changed(current()); };
     connect(info, &QNetworkInformation::reachabilityChanged, this, report);
     connect(info, &QNetworkInformation::transportMediumChanged, this, report);
 }
 
 QList<ConnectivityKind> SystemConnectivitySource::current() const
 {
-    QNetworkInformation *info = QNetworkInformation::instance();
+    QNetworkInformation* info = QNetworkInformation::instance();
     if (!info)
-        return {ConnectivityKind::other};
+        return { ConnectivityKind::other };
     switch (info->reachability()) {
     case QNetworkInformation::Reachability::Disconnected:
-        return {ConnectivityKind::none};
+        return { ConnectivityKind::none };
     case QNetworkInformation::Reachability::Unknown:
     case QNetworkInformation::Reachability::Local:
     case QNetworkInformation::Reachability::Site:
@@ -40,57 +40,67 @@ QList<ConnectivityKind> SystemConnectivitySource::current() const
         break;
     }
     switch (info->transportMedium()) {
-    case QNetworkInformation::TransportMedium::Ethernet: return {ConnectivityKind::ethernet};
-    case QNetworkInformation::TransportMedium::WiFi: return {ConnectivityKind::wifi};
-    case QNetworkInformation::TransportMedium::Bluetooth: return {ConnectivityKind::bluetooth};
-    case QNetworkInformation::TransportMedium::Cellular: return {ConnectivityKind::mobile};
-    case QNetworkInformation::TransportMedium::Unknown: break;
+    case QNetworkInformation::TransportMedium::Ethernet:
+        return { ConnectivityKind::ethernet };
+    case QNetworkInformation::TransportMedium::WiFi:
+        return { ConnectivityKind::wifi };
+    case QNetworkInformation::TransportMedium::Bluetooth:
+        return { ConnectivityKind::bluetooth };
+    case QNetworkInformation::TransportMedium::Cellular:
+        return { ConnectivityKind::mobile };
+    case QNetworkInformation::TransportMedium::Unknown:
+        break;
     }
-    return {ConnectivityKind::other};
+    return { ConnectivityKind::other };
 }
 
 QString connectivityKindText(ConnectivityKind kind)
 {
     switch (kind) {
-    case ConnectivityKind::bluetooth: return u"蓝牙"_s;
-    case ConnectivityKind::wifi: return u"WiFi"_s;
-    case ConnectivityKind::ethernet: return u"以太网"_s;
-    case ConnectivityKind::mobile: return u"移动网络"_s;
-    case ConnectivityKind::vpn: return u"VPN"_s;
+    case ConnectivityKind::bluetooth:
+        return u"蓝牙"_s;
+    case ConnectivityKind::wifi:
+        return u"WiFi"_s;
+    case ConnectivityKind::ethernet:
+        return u"以太网"_s;
+    case ConnectivityKind::mobile:
+        return u"移动网络"_s;
+    case ConnectivityKind::vpn:
+        return u"VPN"_s;
     case ConnectivityKind::none:
-    case ConnectivityKind::other: break;
+    case ConnectivityKind::other:
+        break;
     }
     return u"无"_s;
 }
 
-ConnectivityKind strongestKind(const QList<ConnectivityKind> &kinds)
+ConnectivityKind strongestKind(const QList<ConnectivityKind>& kinds)
 {
-    for (ConnectivityKind kind : {ConnectivityKind::ethernet, ConnectivityKind::wifi, ConnectivityKind::bluetooth,
-                                  ConnectivityKind::mobile, ConnectivityKind::vpn, ConnectivityKind::other}) {
+    for (ConnectivityKind kind : { ConnectivityKind::ethernet, ConnectivityKind::wifi, ConnectivityKind::bluetooth,
+             ConnectivityKind::mobile, ConnectivityKind::vpn, ConnectivityKind::other }) {
         if (kinds.contains(kind))
             return kind;
     }
     return ConnectivityKind::none;
 }
 
-NetworkWatcher::NetworkWatcher(NetworkWatcherContext context, QObject *parent)
+NetworkWatcher::NetworkWatcher(NetworkWatcherContext context, QObject* parent)
     : QObject(parent)
     , m_context(std::move(context))
 {
     if (!m_context.now)
         m_context.now = [] { return QDateTime::currentDateTime(); };
     if (m_context.bus) {
-        m_lifecycle = m_context.bus->on<AppLifecycleEvent>([this](const AppLifecycleEvent &event) {
+        m_lifecycle = m_context.bus->on<AppLifecycleEvent>([this](const AppLifecycleEvent& event) {
             if (event.state == u"AppLifecycleState.resumed"_s)
                 checkServerConnection(false);
         });
         m_lines = m_context.bus->on<LineChangedEvent>(
-            [this](const LineChangedEvent &event) { setUsingBackupLine(!event.onMainLine); });
+            [this](const LineChangedEvent& event) { setUsingBackupLine(!event.onMainLine); });
     }
 }
 
 namespace {
-
 
 } // namespace
 
@@ -105,7 +115,7 @@ void NetworkWatcher::setUsingBackupLine(bool value)
     if (m_usingBackupLine == value)
         return;
     m_usingBackupLine = value;
-    emit usingBackupLineChanged();
+    Q_EMIT usingBackupLineChanged();
 }
 
 void NetworkWatcher::publish(BackgroundTaskType kind, bool running)
@@ -152,7 +162,7 @@ QCoro::Task<void> NetworkWatcher::checkServerConnection(bool force)
             setUsingBackupLine(client->currentHostIndex > 0);
             co_await refreshServerStatus(client.get());
         }
-    } catch (const std::exception &error) {
+    } catch (const std::exception& error) {
         logError(u"ping server error: "_s + errorText(error));
     } catch (...) {
         logError(u"ping server error: "_s);
@@ -161,18 +171,18 @@ QCoro::Task<void> NetworkWatcher::checkServerConnection(bool force)
     publish(BackgroundTaskType::connectServer, false);
 }
 
-QCoro::Task<void> NetworkWatcher::refreshServerStatus(MusicServerClient *given)
+QCoro::Task<void> NetworkWatcher::refreshServerStatus(MusicServerClient* given)
 {
     // A caller that passes its client holds it; otherwise it is held here.
     const std::shared_ptr<MusicServerClient> held
         = given || !m_context.currentClient ? nullptr : m_context.currentClient();
-    MusicServerClient *client = given ? given : held.get();
+    MusicServerClient* client = given ? given : held.get();
     if (!client || !isNetworkUsable())
         co_return;
     publish(BackgroundTaskType::getServerStatus, true);
     try {
         co_await client->getServerInfo();
-    } catch (const std::exception &error) {
+    } catch (const std::exception& error) {
         logError(u"获取扫描状态失败："_s + errorText(error));
     } catch (...) {
         logError(u"获取扫描状态失败："_s);
@@ -180,10 +190,11 @@ QCoro::Task<void> NetworkWatcher::refreshServerStatus(MusicServerClient *given)
     publish(BackgroundTaskType::getServerStatus, false);
 }
 
-void NetworkWatcher::onConnectivityChanged(const QList<ConnectivityKind> &kinds)
+void NetworkWatcher::onConnectivityChanged(const QList<ConnectivityKind>& kinds)
 {
     const ConnectivityKind kind = strongestKind(kinds);
-    const ConnectivityKind previous = m_context.connectivityKind ? m_context.connectivityKind() : ConnectivityKind::none;
+    const ConnectivityKind previous
+        = m_context.connectivityKind ? m_context.connectivityKind() : ConnectivityKind::none;
     if (m_context.setConnectivityKind)
         m_context.setConnectivityKind(kind);
     if (kind == previous)
@@ -200,7 +211,7 @@ void NetworkWatcher::onConnectivityChanged(const QList<ConnectivityKind> &kinds)
     }
 }
 
-void NetworkWatcher::listenTo(ConnectivitySource *source)
+void NetworkWatcher::listenTo(ConnectivitySource* source)
 {
     connect(source, &ConnectivitySource::changed, this, &NetworkWatcher::onConnectivityChanged);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/Enums.h"
 #include "core/EventBus.h"
 #include "core/Subscription.h"
-#include "core/Enums.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -21,8 +21,8 @@ class ConnectivitySource : public QObject
 public:
     using QObject::QObject;
     virtual QList<ConnectivityKind> current() const = 0;
-signals:
-    void changed(const QList<ConnectivityKind> &kinds);
+Q_SIGNALS:
+    void changed(const QList<ConnectivityKind>& kinds);
 };
 
 // Over QNetworkInformation with a backend chosen for reachability, which
@@ -31,14 +31,14 @@ class SystemConnectivitySource : public ConnectivitySource
 {
     Q_OBJECT
 public:
-    explicit SystemConnectivitySource(QObject *parent = nullptr);
+    explicit SystemConnectivitySource(QObject* parent = nullptr);
     QList<ConnectivityKind> current() const override;
 };
 
 // What the watcher reads and changes outside itself.
 struct NetworkWatcherContext
 {
-    EventBus *bus = nullptr;
+    EventBus* bus = nullptr;
     // Held for as long as a check uses it.
     std::function<std::shared_ptr<MusicServerClient>()> currentClient;
     // Resolves once the stored secrets have been read; a check waits for it.
@@ -56,7 +56,7 @@ class NetworkWatcher : public QObject
     Q_PROPERTY(bool offline READ offline NOTIFY offlineChanged)
     Q_PROPERTY(bool usingBackupLine READ usingBackupLine NOTIFY usingBackupLineChanged)
 public:
-    explicit NetworkWatcher(NetworkWatcherContext context, QObject *parent = nullptr);
+    explicit NetworkWatcher(NetworkWatcherContext context, QObject* parent = nullptr);
 
     bool offline() const { return m_offline; }
     bool usingBackupLine() const { return m_usingBackupLine; }
@@ -67,15 +67,15 @@ public:
     bool isNetworkUsable() const;
 
     QCoro::Task<void> checkServerConnection(bool force = false);
-    QCoro::Task<void> refreshServerStatus(MusicServerClient *client = nullptr);
+    QCoro::Task<void> refreshServerStatus(MusicServerClient* client = nullptr);
     // The listener of the device's network changes.
-    void onConnectivityChanged(const QList<ConnectivityKind> &kinds);
+    void onConnectivityChanged(const QList<ConnectivityKind>& kinds);
     // Follows a source's changes from now on.
-    void listenTo(ConnectivitySource *source);
+    void listenTo(ConnectivitySource* source);
 
     static constexpr qint64 checkSpacingSeconds = 720;
 
-signals:
+Q_SIGNALS:
     void offlineChanged();
     void usingBackupLineChanged();
 
@@ -95,4 +95,4 @@ private:
 // The name of a network kind in the log.
 QString connectivityKindText(ConnectivityKind kind);
 // The strongest kind of a list: ethernet, wifi, bluetooth, mobile, vpn, other.
-ConnectivityKind strongestKind(const QList<ConnectivityKind> &kinds);
+ConnectivityKind strongestKind(const QList<ConnectivityKind>& kinds);

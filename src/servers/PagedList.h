@@ -8,8 +8,7 @@
 #include <optional>
 
 // One page of a list answer.
-template<typename T>
-struct PagedList
+template<typename T> struct PagedList
 {
     QList<T> items; // in server order
     std::optional<int> total; // absent when the server does not report it
@@ -24,10 +23,10 @@ struct SortOption
     bool descending = false;
 
     ListSortOrder order() const { return descending ? ListSortOrder::desc : ListSortOrder::asc; }
-    bool operator==(const SortOption &other) const = default;
+    bool operator==(const SortOption& other) const = default;
 };
 
-inline size_t qHash(const SortOption &option, size_t seed = 0)
+inline size_t qHash(const SortOption& option, size_t seed = 0)
 {
     return qHashMulti(seed, int(option.sort), option.descending);
 }

@@ -10,30 +10,30 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<HttpExchangeRecord> &latest()
+std::optional<HttpExchangeRecord>& latest()
 {
     static std::optional<HttpExchangeRecord> record;
     return record;
 }
 
-QPointer<HttpClient> &generalClient()
+QPointer<HttpClient>& generalClient()
 {
     static QPointer<HttpClient> client;
     return client;
 }
 
-QString uriText(const HttpRequest &request)
+QString uriText(const HttpRequest& request)
 {
     return request.fullUrl().toString(QUrl::FullyEncoded);
 }
 
 // The page shows that a credential was sent, and how long it was, but never
 // the credential itself.
-QString inspectorHeaderValue(const QByteArray &name, const QByteArray &value)
+QString inspectorHeaderValue(const QByteArray& name, const QByteArray& value)
 {
     const QByteArrayView trimmed = QByteArrayView(name).trimmed();
-    const bool secret = isSecretHeader(name)
-        || (trimmed.size() >= 6 && trimmed.last(6).compare("-token", Qt::CaseInsensitive) == 0);
+    const bool secret
+        = isSecretHeader(name) || (trimmed.size() >= 6 && trimmed.last(6).compare("-token", Qt::CaseInsensitive) == 0);
     if (!secret)
         return QString::fromUtf8(value);
     return u"•••• (%1 chars)"_s.arg(QString::fromUtf8(value).size());
@@ -41,17 +41,17 @@ QString inspectorHeaderValue(const QByteArray &name, const QByteArray &value)
 
 } // namespace
 
-HttpExchangeRecord exchangeRecordOf(const HttpRequest &request, const HttpResponse *response)
+HttpExchangeRecord exchangeRecordOf(const HttpRequest& request, const HttpResponse* response)
 {
     HttpExchangeRecord record;
     record.uri = redact(uriText(request));
     record.method = QString::fromLatin1(request.method);
-    for (const auto &[name, value] : request.headers)
-        record.requestHeaders.append({QString::fromLatin1(name), inspectorHeaderValue(name, value)});
+    for (const auto& [name, value] : request.headers)
+        record.requestHeaders.append({ QString::fromLatin1(name), inspectorHeaderValue(name, value) });
     if (response) {
         record.statusCode = response->statusCode;
         QMap<QString, QStringList> headers;
-        for (const auto &[name, value] : response->headers)
+        for (const auto& [name, value] : response->headers)
             headers[QString::fromLatin1(name)].append(inspectorHeaderValue(name, value));
         record.responseHeaders = headers;
         record.body = response->text();
@@ -65,7 +65,7 @@ RequestLogInterceptor::RequestLogInterceptor(WatchedUrl watchedUrl, Recorder rec
 {
 }
 
-bool RequestLogInterceptor::watched(const HttpRequest &request) const
+bool RequestLogInterceptor::watched(const HttpRequest& request) const
 {
     // An empty address would match every request, so only a set, non-empty
     // address selects the lyric interface.
@@ -75,30 +75,30 @@ bool RequestLogInterceptor::watched(const HttpRequest &request) const
     return uriText(request).startsWith(*url) || request.url.toString().startsWith(*url);
 }
 
-QCoro::Task<void> RequestLogInterceptor::onRequest(HttpRequest &request)
+QCoro::Task<void> RequestLogInterceptor::onRequest(HttpRequest& request)
 {
     if (request.method != "HEAD")
         logDebug(QString::fromLatin1(request.method) + u':' + redactUrl(request.url.adjusted(QUrl::RemoveQuery)));
     co_return;
 }
 
-QCoro::Task<void> RequestLogInterceptor::onResponse(HttpResponse &response)
+QCoro::Task<void> RequestLogInterceptor::onResponse(HttpResponse& response)
 {
     if (watched(response.request) && m_recorder)
         m_recorder(exchangeRecordOf(response.request, &response));
     co_return;
 }
 
-QCoro::Task<std::optional<HttpResponse>> RequestLogInterceptor::onError(HttpError &error)
+QCoro::Task<std::optional<HttpResponse>> RequestLogInterceptor::onError(HttpError& error)
 {
     if (watched(error.request()) && m_recorder)
         m_recorder(exchangeRecordOf(error.request(), error.response() ? &*error.response() : nullptr));
     co_return std::nullopt;
 }
 
-HttpClient &GeneralHttp::client()
+HttpClient& GeneralHttp::client()
 {
-    QPointer<HttpClient> &client = generalClient();
+    QPointer<HttpClient>& client = generalClient();
     if (!client)
         client = new HttpClient({}, QCoreApplication::instance());
     return *client;
@@ -111,8 +111,8 @@ void GeneralHttp::configure(RequestLogInterceptor::WatchedUrl lyricUrl)
     if (configured)
         return;
     configured = true;
-    HttpClient &http = client();
-    http.setOptions(HttpClientOptions{connectTimeout});
+    HttpClient& http = client();
+    http.setOptions(HttpClientOptions { connectTimeout });
     http.addInterceptor(std::make_shared<RequestLogInterceptor>(
         std::move(lyricUrl), [](HttpExchangeRecord record) { setLatestExchange(std::move(record)); }));
 }

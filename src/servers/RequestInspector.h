@@ -35,12 +35,12 @@ public:
 
     RequestLogInterceptor(WatchedUrl watchedUrl, Recorder recorder);
 
-    QCoro::Task<void> onRequest(HttpRequest &request) override;
-    QCoro::Task<void> onResponse(HttpResponse &response) override;
-    QCoro::Task<std::optional<HttpResponse>> onError(HttpError &error) override;
+    QCoro::Task<void> onRequest(HttpRequest& request) override;
+    QCoro::Task<void> onResponse(HttpResponse& response) override;
+    QCoro::Task<std::optional<HttpResponse>> onError(HttpError& error) override;
 
 private:
-    bool watched(const HttpRequest &request) const;
+    bool watched(const HttpRequest& request) const;
 
     WatchedUrl m_watchedUrl;
     Recorder m_recorder;
@@ -52,14 +52,14 @@ private:
 class GeneralHttp
 {
 public:
-    static HttpClient &client();
+    static HttpClient& client();
     // Once at start: the 3 s connect time-out and the request log.
     static void configure(RequestLogInterceptor::WatchedUrl lyricUrl);
     static std::optional<HttpExchangeRecord> latestExchange();
     static void setLatestExchange(HttpExchangeRecord record);
 
-    static constexpr std::chrono::milliseconds connectTimeout{3000};
+    static constexpr std::chrono::milliseconds connectTimeout { 3000 };
 };
 
 // A record of a request and, when there was one, its answer.
-HttpExchangeRecord exchangeRecordOf(const HttpRequest &request, const HttpResponse *response);
+HttpExchangeRecord exchangeRecordOf(const HttpRequest& request, const HttpResponse* response);

@@ -1,7 +1,7 @@
 #include "settings/AppSettings.h"
 
-#include "core/Log.h"
 #include "core/JsonFields.h"
+#include "core/Log.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -122,8 +122,8 @@ QCoro::Task<void> AppSettings::readSecrets(StoredGroups stored)
     m_readingSecrets = true;
     if (stored.registry) {
         std::function<void()> rewrite = [this] { writeMusicServerText(); };
-        QCoro::Task<void> taking
-            = takeSecrets(secretBindings(*musicServerSettings), registrySecretPrefix, musicServerKey, std::move(rewrite));
+        QCoro::Task<void> taking = takeSecrets(
+            secretBindings(*musicServerSettings), registrySecretPrefix, musicServerKey, std::move(rewrite));
         co_await std::move(taking);
     }
     // Library rows are keyed by the server id: an id made up while reading must
@@ -138,7 +138,7 @@ QCoro::Task<void> AppSettings::readSecrets(StoredGroups stored)
         co_await std::move(taking);
     }
     m_readingSecrets = false;
-    emit m_vault.secretsRead();
+    Q_EMIT m_vault.secretsRead();
 }
 
 QCoro::Task<void> AppSettings::secretsRead()
@@ -253,9 +253,9 @@ void AppSettings::keepUnreadServers(const QList<MusicServerSettings::UnreadServe
     }
     const QString backup = PreferencesStore::backupKey(musicServerKey);
     m_store.writeText(backup, QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact)));
-    logWarning(u"%1 stored server(s) could not be read (%2); they are left out and kept under \"%3\""_s
-                   .arg(unread.size())
-                   .arg(problems.join(u"; "_s), backup));
+    logWarning(
+        u"%1 stored server(s) could not be read (%2); they are left out and kept under \"%3\""_s.arg(unread.size())
+            .arg(problems.join(u"; "_s), backup));
 }
 
 void AppSettings::writeMusicServerText()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/MusicServerSettings.h"
 #include "settings/CustomApiSettings.h"
 #include "settings/CustomContentSettings.h"
 #include "settings/DataFetchSettings.h"
@@ -23,7 +24,6 @@
 #include "settings/ThemeSettings.h"
 #include "settings/TransformSettings.h"
 #include "settings/WindowFrameSettings.h"
-#include "model/MusicServerSettings.h"
 
 #include <QCoro/QCoroTask>
 

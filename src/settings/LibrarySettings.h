@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/OrderedJson.h"
 #include "core/Enums.h"
+#include "core/OrderedJson.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -63,10 +63,10 @@ public:
     void setValue(LibrarySettings value)
     {
         m_value = std::move(value);
-        emit valueChanged();
+        Q_EMIT valueChanged();
     }
 
-signals:
+Q_SIGNALS:
     void valueChanged();
 
 private:

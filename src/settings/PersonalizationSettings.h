@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/OrderedJson.h"
 #include "core/Enums.h"
+#include "core/OrderedJson.h"
 
 #include <QJsonObject>
 

@@ -1,7 +1,7 @@
 #include "settings/SavedPlayQueue.h"
 
-#include "core/Numbers.h"
 #include "core/JsonFields.h"
+#include "core/Numbers.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/PageInfo.h"
-#include "core/OrderedJson.h"
 #include "core/Enums.h"
+#include "core/OrderedJson.h"
+#include "core/PageInfo.h"
 
 #include <QJsonObject>
 #include <QList>

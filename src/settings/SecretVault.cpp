@@ -63,6 +63,6 @@ QCoro::Task<bool> SecretVault::sync(QString prefix, QHash<QString, QString> want
         allStored = false;
     }
     m_busy = false;
-    emit idle();
+    Q_EMIT idle();
     co_return allStored;
 }

@@ -26,7 +26,7 @@ public:
     // Calls run one after another, in call order.
     QCoro::Task<bool> sync(QString prefix, QHash<QString, QString> wanted);
 
-signals:
+Q_SIGNALS:
     void idle();
     // The settings have read every stored secret they were waiting for.
     void secretsRead();

@@ -157,5 +157,5 @@ void AppFrame::saveWindowSize()
 void AppFrame::bumpRevision()
 {
     ++m_revision;
-    emit rebuild();
+    Q_EMIT rebuild();
 }

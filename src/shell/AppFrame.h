@@ -79,7 +79,7 @@ public:
     // The end line of paged lists: the quote, the user's ending text, or "No more data".
     Q_INVOKABLE QString listEndText();
 
-signals:
+Q_SIGNALS:
     void rebuild();
 
 private:

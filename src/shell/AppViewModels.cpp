@@ -8,11 +8,11 @@ NowPlayingViewModel::NowPlayingViewModel(EventBus& bus, QObject* parent)
     : QObject(parent)
     , m_device(bus.on<AudioOutputDevice>([this](const AudioOutputDevice& device) {
         m_currentOutputDevice = device;
-        emit changed();
+        Q_EMIT changed();
     }))
     , m_devices(bus.on<QList<AudioOutputDevice>>([this](const QList<AudioOutputDevice>& devices) {
         m_outputDevices = devices;
-        emit changed();
+        Q_EMIT changed();
     }))
 {
 }
@@ -30,7 +30,7 @@ QStringList NowPlayingViewModel::outputDeviceNames() const
 void NowPlayingViewModel::setCurrentSong(std::shared_ptr<LibrarySong> song)
 {
     m_currentSong = std::move(song);
-    emit changed();
+    Q_EMIT changed();
 }
 
 DownloadBadgeViewModel::DownloadBadgeViewModel(EventBus& bus, QObject* parent)
@@ -44,7 +44,7 @@ void DownloadBadgeViewModel::apply(const BackgroundTaskEvent& event)
     if (event.kind != BackgroundTaskType::downloadAudio)
         return;
     m_runningDownloads = event.running ? event.count : 0;
-    emit changed();
+    Q_EMIT changed();
 }
 
 ServerPresenceViewModel::ServerPresenceViewModel(bool noServers, QObject* parent)
@@ -56,20 +56,20 @@ ServerPresenceViewModel::ServerPresenceViewModel(bool noServers, QObject* parent
 void ServerPresenceViewModel::setShowConnectPage(bool show)
 {
     m_showConnectPage = show;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void ServerPresenceViewModel::setCanCancel(bool can)
 {
     m_canCancel = can;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void ServerPresenceViewModel::openConnectPage()
 {
     m_showConnectPage = true;
     m_canCancel = true;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void ScreenLayoutViewModel::reportSize(double width, double height)
@@ -80,7 +80,7 @@ void ScreenLayoutViewModel::reportSize(double width, double height)
         return;
     m_landscape = landscape;
     m_wide = wide;
-    emit changed();
+    Q_EMIT changed();
 }
 
 QuoteViewModel::QuoteViewModel(
@@ -111,7 +111,7 @@ void QuoteViewModel::reload()
 void QuoteViewModel::setQuote(std::optional<QString> quote)
 {
     m_quote = std::move(quote);
-    emit changed();
+    Q_EMIT changed();
 }
 
 HomeViewModel::HomeViewModel(EventBus& bus, QObject* parent)
@@ -124,7 +124,7 @@ HomeViewModel::HomeViewModel(EventBus& bus, QObject* parent)
 void HomeViewModel::reset()
 {
     m_loading = 0;
-    emit changed();
+    Q_EMIT changed();
 }
 
 SimilarSongsViewModel::SimilarSongsViewModel(EventBus& bus, QObject* parent)
@@ -138,7 +138,7 @@ void SimilarSongsViewModel::setLists(
 {
     m_artistSongs = std::move(artistSongs);
     m_similarSongs = std::move(similarSongs);
-    emit changed();
+    Q_EMIT changed();
 }
 
 void SimilarSongsViewModel::apply(const SongUpdatedEvent& event)
@@ -156,7 +156,7 @@ void SimilarSongsViewModel::apply(const SongUpdatedEvent& event)
         }
     }
     if (replaced)
-        emit changed();
+        Q_EMIT changed();
 }
 
 PlaylistsViewModel::PlaylistsViewModel(EventBus& bus, Loader loader, QObject* parent)
@@ -177,14 +177,14 @@ void PlaylistsViewModel::loadPlaylists()
     startTask<PlaylistsViewModel*, QList<std::shared_ptr<LibraryPlaylist>>>(
         this, m_loader(), [this](QList<std::shared_ptr<LibraryPlaylist>> playlists) {
             m_playlists = std::move(playlists);
-            emit changed();
+            Q_EMIT changed();
         });
 }
 
 void PlaylistsViewModel::reset()
 {
     m_playlists.clear();
-    emit changed();
+    Q_EMIT changed();
 }
 
 void PlaylistsViewModel::apply(const PlaylistChangedEvent& event)
@@ -194,14 +194,14 @@ void PlaylistsViewModel::apply(const PlaylistChangedEvent& event)
     for (auto& entry : m_playlists) {
         if (entry && entry->id == event.playlist->id) {
             entry = event.playlist;
-            emit changed();
+            Q_EMIT changed();
             return;
         }
     }
     // A new playlist goes to the front; the views are told at once so the
     // sidebar shows it without waiting for the next reload.
     m_playlists.prepend(event.playlist);
-    emit changed();
+    Q_EMIT changed();
 }
 
 PlayingStateViewModel::PlayingStateViewModel(bool playingNow, QObject* parent)
@@ -215,5 +215,5 @@ void PlayingStateViewModel::setPlaying(bool playing)
     if (playing == m_isPlaying)
         return;
     m_isPlaying = playing;
-    emit changed();
+    Q_EMIT changed();
 }

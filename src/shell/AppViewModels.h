@@ -33,9 +33,9 @@ public:
     Q_INVOKABLE void notify()
     {
         ++m_revision;
-        emit changed();
+        Q_EMIT changed();
     }
-signals:
+Q_SIGNALS:
     void changed();
 
 private:
@@ -60,7 +60,7 @@ public:
     QStringList outputDeviceNames() const;
     // Each audio-information event of the player brings the current song.
     void setCurrentSong(std::shared_ptr<LibrarySong> song);
-signals:
+Q_SIGNALS:
     void changed();
 
 private:
@@ -81,7 +81,7 @@ public:
     explicit DownloadBadgeViewModel(EventBus& bus, QObject* parent = nullptr);
     int runningDownloads() const { return m_runningDownloads; }
     void apply(const BackgroundTaskEvent& event);
-signals:
+Q_SIGNALS:
     void changed();
 
 private:
@@ -105,7 +105,7 @@ public:
     void setCanCancel(bool can);
     // Opened from inside the application to add a server: it offers Cancel.
     Q_INVOKABLE void openConnectPage();
-signals:
+Q_SIGNALS:
     void changed();
 
 private:
@@ -127,7 +127,7 @@ public:
     // The layout's largest width and height after it was laid out; notifies
     // only when the orientation or the wide flag changed.
     Q_INVOKABLE void reportSize(double width, double height);
-signals:
+Q_SIGNALS:
     void changed();
 
 private:
@@ -152,7 +152,7 @@ public:
     QString quoteText() const { return m_quote.value_or(QString()); }
     bool hasQuote() const { return m_quote.has_value(); }
     void reload();
-signals:
+Q_SIGNALS:
     void changed();
 
 private:
@@ -175,7 +175,7 @@ public:
     explicit HomeViewModel(EventBus& bus, QObject* parent = nullptr);
     int loading() const { return m_loading; }
     void reset();
-signals:
+Q_SIGNALS:
     void changed();
 
 private:
@@ -202,7 +202,7 @@ public:
     void setLists(QList<std::shared_ptr<LibrarySong>> artistSongs, QList<std::shared_ptr<LibrarySong>> similarSongs);
     // A changed song takes the place of its first entry in each list.
     void apply(const SongUpdatedEvent& event);
-signals:
+Q_SIGNALS:
     void changed();
 
 private:
@@ -227,7 +227,7 @@ public:
     void loadPlaylists();
     void reset();
     void apply(const PlaylistChangedEvent& event);
-signals:
+Q_SIGNALS:
     void changed();
 
 private:
@@ -248,7 +248,7 @@ public:
     bool isPlaying() const { return m_isPlaying; }
     // Each playing-state event of the player.
     void setPlaying(bool playing);
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

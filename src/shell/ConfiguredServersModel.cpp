@@ -23,7 +23,7 @@ void ConfiguredServersModel::reload()
     m_currentId = m_source.currentServerId ? m_source.currentServerId() : QString();
     endResetModel();
     if (count() != before)
-        emit countChanged();
+        Q_EMIT countChanged();
 }
 
 int ConfiguredServersModel::rowCount(const QModelIndex& parent) const

@@ -42,7 +42,7 @@ void CustomBackgroundPageModel::setBlur(double blur)
     if (blur == m_blur)
         return;
     m_blur = blur;
-    emit changed();
+    Q_EMIT changed();
 }
 
 bool CustomBackgroundPageModel::pickImage(const QString& file)
@@ -60,7 +60,7 @@ bool CustomBackgroundPageModel::pickImage(const QString& file)
         return false;
     }
     m_imagePath = target;
-    emit changed();
+    Q_EMIT changed();
     return true;
 }
 
@@ -80,7 +80,7 @@ void CustomBackgroundPageModel::reset()
     m_settings.saveThemeSettings();
     m_imagePath.reset();
     m_blur = 0;
-    emit changed();
+    Q_EMIT changed();
     if (m_toasts)
         m_toasts->showSuccessToast(pickText(u"Save Success"_s, u"保存成功"_s));
 }

@@ -43,7 +43,7 @@ public:
     // kept paths; stops at the first failure (the rest waits for the next time).
     static void cleanBackgrounds(const QString& folder, const QStringList& kept);
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

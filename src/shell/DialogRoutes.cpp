@@ -32,7 +32,7 @@ QCoro::Task<std::optional<QVariant>> DialogRoutes::pushDialogRoute(QUrl page, QV
 {
     auto result = std::make_shared<PanelResult>();
     m_entries.push_back({ std::move(page), std::move(properties), m_nextSerial++, result });
-    emit changed();
+    Q_EMIT changed();
     // Only the result is read from here on: the host may be gone when it resolves.
     auto value = co_await result->wait();
     co_return value;
@@ -44,7 +44,7 @@ void DialogRoutes::pop(const QVariant& result)
         return;
     const std::shared_ptr<PanelResult> pending = m_entries.back().result;
     m_entries.pop_back();
-    emit changed();
+    Q_EMIT changed();
     if (result.isValid() && !result.isNull())
         pending->complete(result);
     else
@@ -104,10 +104,10 @@ void AutoPlayCountdown::tick()
 {
     m_timer = 0;
     --m_secondsLeft;
-    emit secondsLeftChanged();
+    Q_EMIT secondsLeftChanged();
     if (m_secondsLeft <= 0) {
-        emit runningChanged();
-        emit elapsed();
+        Q_EMIT runningChanged();
+        Q_EMIT elapsed();
         return;
     }
     start();
@@ -119,5 +119,5 @@ void AutoPlayCountdown::cancel()
         return;
     m_scheduler.cancel(m_timer);
     m_timer = 0;
-    emit runningChanged();
+    Q_EMIT runningChanged();
 }

@@ -53,7 +53,7 @@ public:
     // Confirm needs at least one character; blanks count.
     Q_INVOKABLE static bool acceptsText(const QString& text) { return !text.isEmpty(); }
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:
@@ -88,7 +88,7 @@ public:
     bool running() const { return m_timer != 0; }
     Q_INVOKABLE void cancel();
 
-signals:
+Q_SIGNALS:
     void secondsLeftChanged();
     void runningChanged();
     // The count reached 0.

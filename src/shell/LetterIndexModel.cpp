@@ -12,7 +12,7 @@ void LetterIndexModel::setLetters(const QStringList& letters)
     if (letters == m_letters)
         return;
     m_letters = letters;
-    emit lettersChanged();
+    Q_EMIT lettersChanged();
 }
 
 int LetterIndexModel::indexAt(double offset) const
@@ -32,8 +32,8 @@ void LetterIndexModel::dragTo(double offset)
     const bool changed = index != m_selectedIndex;
     m_selectedIndex = index;
     if (changed)
-        emit selectedIndexChanged();
-    emit letterChosen(index, index * m_slotHeight + m_slotHeight / 2);
+        Q_EMIT selectedIndexChanged();
+    Q_EMIT letterChosen(index, index * m_slotHeight + m_slotHeight / 2);
 }
 
 void LetterIndexModel::release()
@@ -41,6 +41,6 @@ void LetterIndexModel::release()
     const bool changed = m_selectedIndex != -1;
     m_selectedIndex = -1;
     if (changed)
-        emit selectedIndexChanged();
-    emit released();
+        Q_EMIT selectedIndexChanged();
+    Q_EMIT released();
 }

@@ -34,7 +34,7 @@ public:
     // The end or cancel of the drag.
     Q_INVOKABLE void release();
 
-signals:
+Q_SIGNALS:
     void lettersChanged();
     void selectedIndexChanged();
     void letterChosen(int index, double slotCentre);

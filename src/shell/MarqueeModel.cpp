@@ -42,7 +42,7 @@ void MarqueeModel::setAvailableWidth(double width)
     m_availableWidth = width;
     const bool fits = !overflowing();
     m_leadingSpace = m_centerWhenFits && fits ? (m_availableWidth - m_textWidth) / 2 : 0;
-    emit layoutChanged();
+    Q_EMIT layoutChanged();
 }
 
 double MarqueeModel::trailingSpace() const
@@ -69,9 +69,9 @@ void MarqueeModel::measured()
     m_scrolling = false;
     m_position = 0;
     m_leadingSpace = m_centerWhenFits && !overflowing() ? (m_availableWidth - m_textWidth) / 2 : 0;
-    emit layoutChanged();
+    Q_EMIT layoutChanged();
     if (wasMoved)
-        emit scrollChanged();
+        Q_EMIT scrollChanged();
     m_startTimer = m_scheduler.schedule(m_startDelayMs, [this] {
         m_startTimer = 0;
         startScroll();
@@ -85,7 +85,7 @@ void MarqueeModel::startScroll()
     m_scrollTarget = m_stopAtEnd ? m_textWidth - m_availableWidth : m_textWidth + gap;
     m_scrollDuration = scrollDurationMs(m_scrollTarget, m_speed);
     m_scrolling = true;
-    emit scrollChanged();
+    Q_EMIT scrollChanged();
     m_endTimer = m_scheduler.schedule(m_scrollDuration, [this] {
         m_endTimer = 0;
         endScroll();
@@ -98,7 +98,7 @@ void MarqueeModel::endScroll()
     // Without stopping at the end the copy now stands where the text began:
     // the jump back to the start looks like a seamless wrap.
     m_position = m_stopAtEnd ? m_scrollTarget : 0;
-    emit scrollChanged();
+    Q_EMIT scrollChanged();
 }
 
 void MarqueeModel::cancelTimers()

@@ -64,7 +64,7 @@ public:
     void classBegin() override { m_complete = false; }
     void componentComplete() override;
 
-signals:
+Q_SIGNALS:
     void layoutChanged();
     void settingsChanged();
     void scrollChanged();

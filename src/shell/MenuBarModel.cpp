@@ -157,5 +157,5 @@ void MenuBarModel::quit()
 void MenuBarModel::refresh()
 {
     ++m_revision;
-    emit changed();
+    Q_EMIT changed();
 }

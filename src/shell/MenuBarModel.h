@@ -70,7 +70,7 @@ public:
     // Rebuild the labels, e.g. after the queue changed.
     Q_INVOKABLE void refresh();
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

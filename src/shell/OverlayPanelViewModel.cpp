@@ -9,7 +9,7 @@ void PanelResult::complete(std::optional<QVariant> value)
         return;
     m_completed = true;
     m_value = std::move(value);
-    emit completed();
+    Q_EMIT completed();
 }
 
 QCoro::Task<std::optional<QVariant>> PanelResult::wait()
@@ -49,7 +49,7 @@ QCoro::Task<std::optional<QVariant>> OverlayPanelViewModel::showPanel(Content co
     m_isPresent = true;
     auto result = std::make_shared<PanelResult>();
     m_pending = result;
-    emit changed();
+    Q_EMIT changed();
     // Only the result is read from here on: the host may be gone when it resolves.
     auto value = co_await result->wait();
     co_return value;
@@ -66,7 +66,7 @@ QCoro::Task<void> OverlayPanelViewModel::hidePanel(std::optional<QVariant> resul
     self->m_content = {};
     ++self->m_contentSerial;
     self->m_isPresent = false;
-    emit self->changed();
+    Q_EMIT self->changed();
 }
 
 void OverlayPanelViewModel::completePanel(std::optional<QVariant> result)
@@ -74,7 +74,7 @@ void OverlayPanelViewModel::completePanel(std::optional<QVariant> result)
     m_isShowing = false;
     if (m_pending)
         m_pending->complete(std::move(result));
-    emit changed();
+    Q_EMIT changed();
 }
 
 QCoro::Task<QVariant> OverlayPanelViewModel::showForQml(Content content, bool asDialog)

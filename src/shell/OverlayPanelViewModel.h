@@ -26,7 +26,7 @@ public:
     void complete(std::optional<QVariant> value);
     QCoro::Task<std::optional<QVariant>> wait();
 
-signals:
+Q_SIGNALS:
     void completed();
 
 private:
@@ -102,7 +102,7 @@ public:
     Q_INVOKABLE static double draggedOffset(double offset, double delta);
     Q_INVOKABLE static bool dismissesOnRelease(double offset, double velocityTowardsEdge);
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

@@ -147,8 +147,8 @@ QCoro::Task<void> PlaylistTargetsModel::loadPlaylistCards()
         if (!current())
             co_return;
         m_favoriteCount = favorites;
-        emit countsChanged();
-        emit dataChanged(index(0), index(0));
+        Q_EMIT countsChanged();
+        Q_EMIT dataChanged(index(0), index(0));
     }
 
     if (!sources.serverSongCount)
@@ -164,7 +164,7 @@ QCoro::Task<void> PlaylistTargetsModel::loadPlaylistCards()
         for (int i = 0; i < m_playlists.size(); ++i) {
             if (m_playlists.at(i).rowId == playlist.rowId && m_playlists.at(i).id == playlist.id) {
                 m_playlists[i].songCount = *count;
-                emit dataChanged(index(i + 1), index(i + 1));
+                Q_EMIT dataChanged(index(i + 1), index(i + 1));
             }
         }
     }

@@ -68,7 +68,7 @@ public:
     // The count under a name: "12 songs" / "12 首歌曲".
     static QString countText(int count);
 
-signals:
+Q_SIGNALS:
     void countsChanged();
 
 private:

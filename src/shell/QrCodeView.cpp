@@ -93,7 +93,7 @@ void QrCodeView::setText(const QString& text)
         return;
     m_text = text;
     m_valid = encode(text) != nullptr;
-    emit textChanged();
+    Q_EMIT textChanged();
     update();
 }
 

@@ -13,7 +13,7 @@ RoundedImage::RoundedImage(QQuickItem* parent)
         if (m_watcher.isCanceled())
             return;
         m_image = m_watcher.result();
-        emit readyChanged();
+        Q_EMIT readyChanged();
         update();
     });
 }
@@ -29,7 +29,7 @@ void RoundedImage::setSource(const QUrl& source)
     if (source == m_source)
         return;
     m_source = source;
-    emit sourceChanged();
+    Q_EMIT sourceChanged();
     decode();
 }
 
@@ -38,7 +38,7 @@ void RoundedImage::setRadius(double radius)
     if (radius == m_radius)
         return;
     m_radius = radius;
-    emit radiusChanged();
+    Q_EMIT radiusChanged();
     update();
 }
 
@@ -47,7 +47,7 @@ void RoundedImage::setContain(bool contain)
     if (contain == m_contain)
         return;
     m_contain = contain;
-    emit containChanged();
+    Q_EMIT containChanged();
     update();
 }
 
@@ -58,7 +58,7 @@ void RoundedImage::decode()
         const bool had = !m_image.isNull();
         m_image = {};
         if (had)
-            emit readyChanged();
+            Q_EMIT readyChanged();
         update();
         return;
     }

@@ -54,11 +54,11 @@ bool Router::go(const QString& location, const QVariant& extra)
         publish(RouteChangedType::didRemove, removed.entry,
             m_stack.isEmpty() ? std::nullopt : std::optional<RouteEntry>(m_stack.last().entry));
     }
-    emit stackCleared();
+    Q_EMIT stackCleared();
     m_stack.append(*page);
-    emit pagePushed(pageUrl(page->route), pageProperties(page->route), false);
+    Q_EMIT pagePushed(pageUrl(page->route), pageProperties(page->route), false);
     publish(RouteChangedType::didPush, page->entry, std::nullopt);
-    emit stackChanged();
+    Q_EMIT stackChanged();
     return true;
 }
 
@@ -70,9 +70,9 @@ bool Router::push(const QString& location, const QVariant& extra)
     const std::optional<RouteEntry> below
         = m_stack.isEmpty() ? std::nullopt : std::optional<RouteEntry>(m_stack.last().entry);
     m_stack.append(*page);
-    emit pagePushed(pageUrl(page->route), pageProperties(page->route), animates(*page));
+    Q_EMIT pagePushed(pageUrl(page->route), pageProperties(page->route), animates(*page));
     publish(RouteChangedType::didPush, page->entry, below);
-    emit stackChanged();
+    Q_EMIT stackChanged();
     return true;
 }
 
@@ -104,9 +104,9 @@ bool Router::replace(const QString& location, const QVariant& extra)
         return false;
     const RouteEntry old = m_stack.last().entry;
     m_stack.last() = *page;
-    emit pageReplaced(pageUrl(page->route), pageProperties(page->route), false);
+    Q_EMIT pageReplaced(pageUrl(page->route), pageProperties(page->route), false);
     publish(RouteChangedType::didReplace, page->entry, old);
-    emit stackChanged();
+    Q_EMIT stackChanged();
     return true;
 }
 
@@ -115,9 +115,9 @@ void Router::pop()
     if (!canPop())
         return;
     const Page popped = m_stack.takeLast();
-    emit pagePopped(animates(popped));
+    Q_EMIT pagePopped(animates(popped));
     publish(RouteChangedType::didPop, popped.entry, m_stack.last().entry);
-    emit stackChanged();
+    Q_EMIT stackChanged();
 }
 
 void Router::publish(RouteChangedType type, const RouteEntry& route, const std::optional<RouteEntry>& previous)

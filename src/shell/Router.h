@@ -47,7 +47,7 @@ public:
     QUrl pageUrl(const ResolvedRoute& route) const;
     QVariantMap pageProperties(const ResolvedRoute& route) const;
 
-signals:
+Q_SIGNALS:
     // Page area orders; `animated` is false for every page but now-playing.
     void pagePushed(const QUrl& page, const QVariantMap& properties, bool animated);
     void pagePopped(bool animated);

@@ -7,20 +7,20 @@
 #include "core/Redact.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
-#include "settings/AppSettings.h"
-#include "model/MusicServerSettings.h"
-#include "model/ServerConfig.h"
-#include "servers/NetworkWatcher.h"
 #include "library/repository/LibraryRepository.h"
 #include "library/sync/LibrarySyncService.h"
+#include "model/MusicServerSettings.h"
+#include "model/ServerConfig.h"
+#include "platform/DesktopAppearance.h"
 #include "playback/DownloadQueue.h"
 #include "playback/Playback.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
+#include "servers/NetworkWatcher.h"
+#include "settings/AppSettings.h"
 #include "shell/PlayerMenus.h"
 #include <QCoreApplication>
 #include <QRandomGenerator>
-#include "platform/DesktopAppearance.h"
 
 #include <QDesktopServices>
 #include <QFile>

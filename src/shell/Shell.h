@@ -7,17 +7,17 @@
 #include "shell/ConfiguredServersModel.h"
 #include "shell/DialogRoutes.h"
 #include "shell/MenuBarModel.h"
+#include "shell/Router.h"
+#include "shell/Scheduler.h"
 #include "shell/ShortcutHandler.h"
 #include "shell/Sidebar.h"
 #include "shell/SongActions.h"
 #include "shell/StartupCoordinator.h"
-#include "shell/Router.h"
-#include "shell/Scheduler.h"
 #include "shell/Theme.h"
 #include "shell/Toasts.h"
 
-#include <QObject>
 #include <QMap>
+#include <QObject>
 #include <QPointer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>

@@ -4,8 +4,8 @@
 
 using namespace Qt::StringLiterals;
 
-ShortcutHandler::ShortcutHandler(Router& router, FlagNotifier* nowPlayingOpen, std::function<bool()> tvMode,
-    QObject* parent)
+ShortcutHandler::ShortcutHandler(
+    Router& router, FlagNotifier* nowPlayingOpen, std::function<bool()> tvMode, QObject* parent)
     : QObject(parent)
     , m_router(router)
     , m_nowPlayingOpen(nowPlayingOpen)
@@ -18,7 +18,7 @@ void ShortcutHandler::setTextInputFocused(bool focused)
     if (focused == m_textInputFocused)
         return;
     m_textInputFocused = focused;
-    emit textInputFocusedChanged();
+    Q_EMIT textInputFocusedChanged();
 }
 
 bool ShortcutHandler::handleKey(int key, int modifiers, bool autoRepeat, bool pressed)

@@ -20,8 +20,8 @@ class ShortcutHandler : public QObject
     // True while a text field of the program has the keyboard focus.
     Q_PROPERTY(bool textInputFocused READ textInputFocused WRITE setTextInputFocused NOTIFY textInputFocusedChanged)
 public:
-    ShortcutHandler(Router& router, FlagNotifier* nowPlayingOpen, std::function<bool()> tvMode,
-        QObject* parent = nullptr);
+    ShortcutHandler(
+        Router& router, FlagNotifier* nowPlayingOpen, std::function<bool()> tvMode, QObject* parent = nullptr);
 
     bool textInputFocused() const { return m_textInputFocused; }
     void setTextInputFocused(bool focused);
@@ -30,7 +30,7 @@ public:
     // The event is never consumed either way.
     Q_INVOKABLE bool handleKey(int key, int modifiers, bool autoRepeat, bool pressed = true);
 
-signals:
+Q_SIGNALS:
     void textInputFocusedChanged();
 
 private:

@@ -68,7 +68,7 @@ RouteTracker::RouteTracker(EventBus& bus, QObject* parent)
             m_current = fromEntry(event.route);
         else if (event.type == RouteChangedType::didPop && event.previousRoute)
             m_current = fromEntry(*event.previousRoute);
-        emit changed();
+        Q_EMIT changed();
     }))
 {
 }
@@ -270,8 +270,8 @@ void SidebarModel::rebuild()
     beginResetModel();
     m_visible = visiblePlaylists();
     endResetModel();
-    emit changed();
-    emit selectionChanged();
+    Q_EMIT changed();
+    Q_EMIT selectionChanged();
 }
 
 QVariantList SidebarModel::playlistMenu() const

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/Enums.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
-#include "core/Enums.h"
 #include "shell/AppViewModels.h"
 
 #include <QAbstractListModel>
@@ -32,7 +32,7 @@ public:
     explicit RouteTracker(EventBus& bus, QObject* parent = nullptr);
     const std::optional<CurrentRoute>& currentRoute() const { return m_current; }
     static CurrentRoute fromEntry(const RouteEntry& entry);
-signals:
+Q_SIGNALS:
     void changed();
 
 private:
@@ -96,7 +96,7 @@ public:
     Q_INVOKABLE QVariantList playlistMenu() const;
     Q_INVOKABLE void choosePlaylistMenu(const QString& id);
 
-signals:
+Q_SIGNALS:
     void changed();
     void selectionChanged();
 

@@ -79,7 +79,7 @@ void SongActionSheetModel::setActions(SongActions* actions)
     m_timerUpdates = Subscription();
     m_started = false;
     start();
-    emit changed();
+    Q_EMIT changed();
 }
 
 void SongActionSheetModel::setSongValue(const QVariant& song)
@@ -87,7 +87,7 @@ void SongActionSheetModel::setSongValue(const QVariant& song)
     if (!song.canConvert<LibrarySong>())
         return;
     m_song = song.value<LibrarySong>();
-    emit changed();
+    Q_EMIT changed();
 }
 
 void SongActionSheetModel::setShowRemove(bool show)
@@ -95,7 +95,7 @@ void SongActionSheetModel::setShowRemove(bool show)
     if (m_showRemove == show)
         return;
     m_showRemove = show;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void SongActionSheetModel::componentComplete()
@@ -123,11 +123,11 @@ void SongActionSheetModel::start()
                 }
             }
         }
-        emit self->changed();
+        Q_EMIT self->changed();
     });
     m_timerUpdates = m_actions->eventBus().on<SleepTimerChangedEvent>([self](const SleepTimerChangedEvent&) {
         if (self)
-            emit self->changed();
+            Q_EMIT self->changed();
     });
 }
 
@@ -282,7 +282,7 @@ void SongActionSheetModel::rate(double stars)
     const int factor = ratedOutOfTen() ? 2 : 1;
     m_saving = true;
     m_song.rating = static_cast<int>(std::trunc(stars * factor));
-    emit changed();
+    Q_EMIT changed();
     startTask(nullptr, saveRating(QPointer(this), m_actions, m_song.id, m_song.rating, oldRating));
 }
 
@@ -300,7 +300,7 @@ QCoro::Task<void> SongActionSheetModel::saveRating(
         self->m_song = *result.song;
     // A rating the server took stays shown even when the reload finds nothing.
     self->m_saving = false;
-    emit self->changed();
+    Q_EMIT self->changed();
 }
 
 QCoro::Task<void> SongActionSheetModel::playNext(
@@ -346,7 +346,7 @@ QCoro::Task<void> SongActionSheetModel::markPlayed(
     if (self && self->m_song.id == song.id) {
         self->m_song.lastPlayTime = song.lastPlayTime;
         self->m_song.playCount = song.playCount;
-        emit self->changed();
+        Q_EMIT self->changed();
     }
     SongUpdatedEvent event;
     event.song = std::make_shared<LibrarySong>(song);

@@ -75,7 +75,7 @@ public:
     void classBegin() override { }
     void componentComplete() override;
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

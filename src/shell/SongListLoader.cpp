@@ -39,8 +39,8 @@ QCoro::Task<bool> SongListLoader::reload()
     m_hasMore = true;
     m_loading = false;
     m_reloading = true;
-    emit rowsChanged();
-    emit stateChanged();
+    Q_EMIT rowsChanged();
+    Q_EMIT stateChanged();
     const bool ok = co_await loadPage();
     co_return ok;
 }
@@ -68,7 +68,7 @@ QCoro::Task<bool> SongListLoader::loadPage()
     const int skip = held % size;
     m_loading = true;
     m_failed = false;
-    emit stateChanged();
+    Q_EMIT stateChanged();
     std::optional<PagedList<LibrarySong>> answer;
     // Kept here: a fetcher that is a coroutine lambda reads its captures from it
     // after the loader may have gone.
@@ -85,20 +85,20 @@ QCoro::Task<bool> SongListLoader::loadPage()
     m_reloading = false;
     if (!answer) {
         m_failed = true;
-        emit stateChanged();
+        Q_EMIT stateChanged();
         co_return false;
     }
     const QList<LibrarySong> items = answer->items;
     const int received = int(items.size());
     if (received > skip) {
         m_rows.append(items.mid(skip));
-        emit rowsChanged();
+        Q_EMIT rowsChanged();
     }
     ++m_page;
     if (answer->total)
         m_hasMore = m_rows.size() < *answer->total && received > skip;
     else
         m_hasMore = received >= size;
-    emit stateChanged();
+    Q_EMIT stateChanged();
     co_return true;
 }

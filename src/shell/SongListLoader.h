@@ -52,7 +52,7 @@ public:
     // its own page size.
     QCoro::Task<bool> refresh();
 
-signals:
+Q_SIGNALS:
     void rowsChanged();
     void stateChanged();
 

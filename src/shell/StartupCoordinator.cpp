@@ -25,9 +25,8 @@ void StartupCoordinator::launch(const QString& name, const std::function<QCoro::
     if (!step)
         return;
     try {
-        startTask<StartupCoordinator*>(this, step(), {}, [name](const TaskFailure& failure) {
-            logError(name + u"失败："_s + failure.text);
-        });
+        startTask<StartupCoordinator*>(
+            this, step(), {}, [name](const TaskFailure& failure) { logError(name + u"失败："_s + failure.text); });
     } catch (...) {
         logError(name + u"失败："_s + taskFailureText(std::current_exception()));
     }

@@ -114,7 +114,7 @@ void Theme::rebuild()
 {
     const bool dark = isDark();
     m_scheme = dark ? darkTheme(state().primaryColor) : lightTheme(state().primaryColor);
-    emit themeChanged();
+    Q_EMIT themeChanged();
 }
 
 QVariantMap Theme::colors() const

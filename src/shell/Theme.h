@@ -107,7 +107,7 @@ public:
     // The colours of a caller's seed for QML, by role name.
     Q_INVOKABLE QVariantMap schemeColors(bool dark, const QColor& seed) const;
 
-signals:
+Q_SIGNALS:
     void themeChanged();
 
 private:

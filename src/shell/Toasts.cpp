@@ -98,7 +98,7 @@ void Toasts::showTextToast(const QString& text)
         return;
     m_textToast = text;
     m_textToastVisible = true;
-    emit textToastChanged();
+    Q_EMIT textToastChanged();
 }
 
 void Toasts::hideTextToast()
@@ -106,7 +106,7 @@ void Toasts::hideTextToast()
     if (!m_textToastVisible)
         return;
     m_textToastVisible = false;
-    emit textToastChanged();
+    Q_EMIT textToastChanged();
 }
 
 void Toasts::showLoading(const std::optional<QString>& message, std::optional<double> progress)
@@ -114,7 +114,7 @@ void Toasts::showLoading(const std::optional<QString>& message, std::optional<do
     m_loadingVisible = true;
     m_loadingMessage = message ? *message : pickText(u"Loading..."_s, u"加载中..."_s);
     m_loadingProgress = (progress && *progress >= 0 && *progress <= 1) ? *progress : -1;
-    emit loadingChanged();
+    Q_EMIT loadingChanged();
 }
 
 void Toasts::showLoadingWith(const QString& message, double progress)
@@ -128,7 +128,7 @@ void Toasts::hideLoading()
     if (!m_loadingVisible)
         return;
     m_loadingVisible = false;
-    emit loadingChanged();
+    Q_EMIT loadingChanged();
 }
 
 int Toasts::rowCount(const QModelIndex& parent) const

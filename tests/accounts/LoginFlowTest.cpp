@@ -4,11 +4,11 @@
 #include "LoginHarness.h"
 
 #include "core/Texts.h"
-#include "settings/PreferencesStore.h"
 #include "model/ServerConfig.h"
-#include "servers/http/MSError.h"
 #include "servers/audiostation/AudioStationClient.h"
+#include "servers/http/MSError.h"
 #include "servers/plex/PlexAccountService.h"
+#include "settings/PreferencesStore.h"
 
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"

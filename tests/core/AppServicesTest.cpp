@@ -6,11 +6,11 @@
 #include "support/TestEnvironment.h"
 #include "support/TestTask.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QAbstractItemModelTester>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -145,7 +145,7 @@ class FakeScreenSaver : public QObject
 public:
     QStringList calls;
     uint nextCookie = 41;
-public slots:
+public Q_SLOTS:
     uint Inhibit(const QString& application, const QString& reason)
     {
         Q_UNUSED(reason);

@@ -1,9 +1,9 @@
 #include "support/TestEnvironment.h"
 #include "support/TestTask.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QStandardPaths>
-#include <QCoro/QCoroTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/AppServices.h"
-#include "core/Events.h"
 #include "app/LifecycleChannel.h"
+#include "core/Events.h"
 #include "support/TestTask.h"
 
 #include <QGuiApplication>
@@ -41,7 +41,7 @@ TEST_P(Lifecycle, ApplicationStateBecomesTheMessageAndTheBackgroundFlag)
     Subscription s
         = services.eventBus().on<AppLifecycleEvent>([&](const AppLifecycleEvent& e) { heard.append(e.state); });
 
-    emit qGuiApp->applicationStateChanged(c.state);
+    Q_EMIT qGuiApp->applicationStateChanged(c.state);
     EXPECT_EQ(services.appInBackground(), c.background);
     EXPECT_TRUE(heard.isEmpty()) << "published inside the state change";
     ASSERT_TRUE(waitUntil([&] { return !heard.isEmpty(); }));

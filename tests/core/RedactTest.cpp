@@ -71,7 +71,8 @@ TEST(Redact, UrlLosesUserInfoAndSecretQueryValues)
 TEST(Redact, UrlLosesTheSecretsOfTheUrlsItCarries)
 {
     const QUrl urls[] = {
-        QUrl(u"http://p:32400/photo/:/transcode?width=600&url=%2Flibrary%2Fthumb%3FX-Plex-Token%3DSECRET&X-Plex-Token=SECRET"_s),
+        QUrl(
+            u"http://p:32400/photo/:/transcode?width=600&url=%2Flibrary%2Fthumb%3FX-Plex-Token%3DSECRET&X-Plex-Token=SECRET"_s),
         QUrl(u"http://proxy/play?src=http%3A%2F%2Fh%2Frest%2Fstream%3Fid%3D1%26u%3Dalice%26p%3Denc%3ASECRET"_s),
     };
     for (const QUrl& url : urls) {

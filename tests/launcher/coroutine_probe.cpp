@@ -4,8 +4,8 @@
 // does a banned shape that stops crashing, which means the rule can be revisited.
 #include <QCoreApplication>
 #include <QProcess>
-#include <QTimer>
 #include <QString>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -72,7 +72,8 @@ QCoro::Task<void> boundThenTested()
 }
 QCoro::Task<void> assignedToMember()
 {
-    struct {
+    struct
+    {
         QString text;
     } holder;
     holder.text = co_await suspendedText(QStringLiteral("abc"));
@@ -96,7 +97,8 @@ QCoro::Task<void> namedClosureTask()
     outcome = size == int(captured.size()) ? 1 : 0;
 }
 
-struct Shape {
+struct Shape
+{
     const char* name;
     std::function<QCoro::Task<void>()> run;
     bool banned;

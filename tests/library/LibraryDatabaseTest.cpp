@@ -416,18 +416,20 @@ TEST(RememberedRowIds, AnyChangeOfTheFileForgetsThem)
         std::function<void(SqliteDatabase& own, SqliteDatabase& other)> apply;
     };
     const std::vector<Change> changes {
-        { "a row inserted here", [](SqliteDatabase& own, SqliteDatabase&) {
-             own.execute(u"INSERT INTO item (_id, name) VALUES ('z', 'z')"_s);
-         } },
-        { "a row updated here to the same value", [](SqliteDatabase& own, SqliteDatabase&) {
-             own.execute(u"UPDATE item SET name = name WHERE _id = 'a'"_s);
-         } },
-        { "a row deleted by another connection", [](SqliteDatabase&, SqliteDatabase& other) {
-             other.execute(u"DELETE FROM item WHERE _id = 'a'"_s);
-         } },
-        { "the table dropped and made again", [](SqliteDatabase& own, SqliteDatabase&) {
-             own.executeScript(u"DROP TABLE item; CREATE TABLE item (_id TEXT PRIMARY KEY, name TEXT NOT NULL)"_s);
-         } },
+        { "a row inserted here",
+            [](SqliteDatabase& own, SqliteDatabase&) {
+                own.execute(u"INSERT INTO item (_id, name) VALUES ('z', 'z')"_s);
+            } },
+        { "a row updated here to the same value",
+            [](SqliteDatabase& own, SqliteDatabase&) {
+                own.execute(u"UPDATE item SET name = name WHERE _id = 'a'"_s);
+            } },
+        { "a row deleted by another connection",
+            [](SqliteDatabase&, SqliteDatabase& other) { other.execute(u"DELETE FROM item WHERE _id = 'a'"_s); } },
+        { "the table dropped and made again",
+            [](SqliteDatabase& own, SqliteDatabase&) {
+                own.executeScript(u"DROP TABLE item; CREATE TABLE item (_id TEXT PRIMARY KEY, name TEXT NOT NULL)"_s);
+            } },
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.label);
@@ -440,7 +442,8 @@ TEST(RememberedRowIds, AnyChangeOfTheFileForgetsThem)
         auto other = SqliteDatabase::open(path);
         const QString key = u"items"_s;
         EXPECT_EQ(own->rememberedRowIds(key), nullptr);
-        own->rememberRowIds(key, std::make_shared<const QList<qint64>>(own->queryIntegers(u"SELECT rowid FROM item"_s)));
+        own->rememberRowIds(
+            key, std::make_shared<const QList<qint64>>(own->queryIntegers(u"SELECT rowid FROM item"_s)));
         const auto kept = own->rememberedRowIds(key);
         ASSERT_NE(kept, nullptr);
         EXPECT_EQ(*kept, (QList<qint64> { 1, 2 }));

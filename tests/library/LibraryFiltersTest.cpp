@@ -79,8 +79,8 @@ QList<LibrarySong> filterSeed()
 {
     const SongSeed seeds[] = {
         { u"s1"_s, u"Alpha"_s, u"Red"_s, { u"Ann"_s }, { u"12"_s }, {}, {}, 1975, u"mp3"_s, 3, true, 200 },
-        { u"s2"_s, u"Beta (Live)"_s, u"Blue"_s, { u"Bob"_s }, { u"112"_s }, { u"Ann"_s }, { u"12"_s }, 1988,
-            u"flac"_s, 5, false, 400 },
+        { u"s2"_s, u"Beta (Live)"_s, u"Blue"_s, { u"Bob"_s }, { u"112"_s }, { u"Ann"_s }, { u"12"_s }, 1988, u"flac"_s,
+            5, false, 400 },
         { u"s3"_s, u"Gamma 50% off"_s, u"Green"_s, { u"Cat"_s }, { u"3"_s }, {}, {}, std::nullopt, u"mp3"_s, 0, true,
             100 },
         { u"s4"_s, u"Delta_x"_s, u"Red"_s, { u"Ann"_s, u"Dan"_s }, { u"12"_s, u"4"_s }, {}, {}, 1979, u"ogg"_s, 4,
@@ -144,9 +144,9 @@ QList<LibrarySong> sortSeed()
     return songs;
 }
 
-LibraryAlbum albumOf(const QString& id, const QString& title, const QStringList& artists,
-    const QStringList& artistIds, int songCount, int year, double rating, bool starred, int created,
-    const QString& serverType = u"subsonic"_s, const QString& serverId = u"srv1"_s)
+LibraryAlbum albumOf(const QString& id, const QString& title, const QStringList& artists, const QStringList& artistIds,
+    int songCount, int year, double rating, bool starred, int created, const QString& serverType = u"subsonic"_s,
+    const QString& serverId = u"srv1"_s)
 {
     Album album(serverType, serverId, u"default"_s);
     album.id = id;
@@ -258,8 +258,8 @@ TEST(LibraryWhere, StarsFollowTheServersRatingScale)
     };
     for (const auto& [type, bound] : scales) {
         const QList<LibraryFilter> stars { LibraryFilter::stars(3) };
-        for (const SqlCondition& where : { buildSongWhere(stars, type), buildAlbumWhere(stars, type),
-                 buildArtistWhere(stars, type) }) {
+        for (const SqlCondition& where :
+            { buildSongWhere(stars, type), buildAlbumWhere(stars, type), buildArtistWhere(stars, type) }) {
             ASSERT_EQ(where.args.size(), 1);
             EXPECT_EQ(where.args[0].typeId(), QMetaType::Double);
             EXPECT_EQ(where.args[0].toDouble(), bound) << enumName(type).toStdString();
@@ -294,8 +294,8 @@ TEST_P(SongFilterRun, FindsTheExpectedRows)
 
 INSTANTIATE_TEST_SUITE_P(Songs, SongFilterRun,
     testing::Values(FilterCase { "keywordInTitle", { LibraryFilter::keyword(u"ALPHA"_s) }, { u"s1"_s } },
-        FilterCase { "keywordInArtistOrAlbumArtist", { LibraryFilter::keyword(u"ann"_s) },
-            { u"s1"_s, u"s2"_s, u"s4"_s } },
+        FilterCase {
+            "keywordInArtistOrAlbumArtist", { LibraryFilter::keyword(u"ann"_s) }, { u"s1"_s, u"s2"_s, u"s4"_s } },
         FilterCase { "keywordInAlbum", { LibraryFilter::keyword(u"green"_s) }, { u"s3"_s } },
         FilterCase { "keywordPercentIsLiteral", { LibraryFilter::keyword(u"%"_s) }, { u"s3"_s } },
         FilterCase { "keywordUnderscoreIsLiteral", { LibraryFilter::keyword(u"_"_s) }, { u"s4"_s } },
@@ -328,8 +328,8 @@ TEST_F(FilterDatabase, AlbumAndArtistFiltersFindTheExpectedRows)
 {
     writeAlbums({
         albumOf(u"a1"_s, u"At Home (Live)"_s, { u"Ann"_s }, { u"12"_s }, 1, 1975, 4.0, true, 2020),
-        albumOf(u"a2"_s, u"Big Box"_s, { u"Bob"_s }, { u"112"_s }, 120, 1999, 0.0, false, 2021, u"jellyfin"_s,
-            u"srv2"_s),
+        albumOf(
+            u"a2"_s, u"Big Box"_s, { u"Bob"_s }, { u"112"_s }, 120, 1999, 0.0, false, 2021, u"jellyfin"_s, u"srv2"_s),
         albumOf(u"a3"_s, u"Concert （LIVE）"_s, { u"Cat"_s }, { u"3"_s }, 12, 1977, 3.0, false, 2022),
         albumOf(u"a4"_s, u"Plain"_s, { u"Dan"_s }, { u"4"_s }, 8, 2005, 0.0, true, 2023),
     });
@@ -354,16 +354,16 @@ TEST_F(FilterDatabase, AlbumAndArtistFiltersFindTheExpectedRows)
     }
 
     DatabaseBatch batch;
-    const auto artist = [](const QString& id, const QString& name, std::optional<int> rating, bool starred,
-                            const QString& serverId) {
-        Artist a(u"subsonic"_s, serverId, u"default"_s);
-        a.itemId = id;
-        a.name = name;
-        a.rating = rating;
-        if (starred)
-            a.starred = at(2022);
-        return libraryArtistToRow(libraryArtistFromArtist(a));
-    };
+    const auto artist
+        = [](const QString& id, const QString& name, std::optional<int> rating, bool starred, const QString& serverId) {
+              Artist a(u"subsonic"_s, serverId, u"default"_s);
+              a.itemId = id;
+              a.name = name;
+              a.rating = rating;
+              if (starred)
+                  a.starred = at(2022);
+              return libraryArtistToRow(libraryArtistFromArtist(a));
+          };
     batch.insertOrReplace(u"artist"_s, artistColumns(), artist(u"r1"_s, u"Ann"_s, 4, true, u"srv1"_s));
     batch.insertOrReplace(u"artist"_s, artistColumns(), artist(u"r2"_s, u"Joanna"_s, 2, false, u"srv1"_s));
     batch.insertOrReplace(u"artist"_s, artistColumns(), artist(u"r3"_s, u"周杰伦"_s, std::nullopt, false, u"srv2"_s));
@@ -493,8 +493,8 @@ TEST(LibraryMemoryFilter, DiffersFromTheDatabaseWhereItsOwnRulesSay)
 {
     LibrarySong seven = songOf({ u"m1"_s, u"One（Remix）Two"_s, u"A"_s, { u"X"_s }, { u"1"_s }, {}, {}, std::nullopt,
         u"Flac"_s, 7, false, 10 });
-    LibrarySong six = songOf({ u"m2"_s, u"Other"_s, u"B"_s, { u"Y"_s }, { u"2"_s }, {}, {}, 1985, std::nullopt, 6,
-        false, 10 });
+    LibrarySong six
+        = songOf({ u"m2"_s, u"Other"_s, u"B"_s, { u"Y"_s }, { u"2"_s }, {}, {}, 1985, std::nullopt, 6, false, 10 });
     const QList<LibrarySong> songs { seven, six };
     const auto run = [&](MusicServerType type, LibraryFilter filter) {
         return idsOf(filterSongsInMemory(type, QList<LibraryFilter> { filter }, songs));
@@ -532,22 +532,22 @@ TEST(LibraryScope, AddsOnlyTheMissingScopeFilters)
     const QList<LibraryFilter> both { LibraryFilter::serverId(u"a"_s), LibraryFilter::sectionId(u"b"_s) };
     EXPECT_EQ(kinds(addLibraryScope(u"srv"_s, u"sec"_s, both)), kinds(both));
 
-    const QList<LibraryFilter> withFolders { LibraryFilter::of(FilterType::folder, u"/a"_s),
-        LibraryFilter::favorite(), LibraryFilter::of(FilterType::folder, u"/b"_s) };
+    const QList<LibraryFilter> withFolders { LibraryFilter::of(FilterType::folder, u"/a"_s), LibraryFilter::favorite(),
+        LibraryFilter::of(FilterType::folder, u"/b"_s) };
     EXPECT_EQ(kinds(withoutFolderFilters(withFolders)), QStringList { u"favorite=true"_s });
 }
 
 TEST(LibrarySortInMemory, ComparesByCodeUnitsAndTime)
 {
-    const auto song = [](const QString& title, const QStringList& artists, const QString& album,
-                          std::optional<QDateTime> created) {
-        LibrarySong s;
-        s.title = title;
-        s.artists = artists;
-        s.album = album;
-        s.createTime = created;
-        return s;
-    };
+    const auto song
+        = [](const QString& title, const QStringList& artists, const QString& album, std::optional<QDateTime> created) {
+              LibrarySong s;
+              s.title = title;
+              s.artists = artists;
+              s.album = album;
+              s.createTime = created;
+              return s;
+          };
     const LibrarySong a = song(u"Zoo"_s, { u"A"_s }, u"b"_s, at(2020));
     const LibrarySong b = song(u"apple"_s, { u"A"_s, u"B"_s }, u"a"_s, at(2021));
     const LibrarySong undated = song(u"é"_s, { u"Z"_s }, u"c"_s, std::nullopt);

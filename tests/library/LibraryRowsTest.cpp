@@ -181,8 +181,8 @@ TEST(LibraryRowEncodings, StoredDatesParseToLocalTimeOrNothing)
     EXPECT_TRUE(storedDate(QDateTime()).isNull());
     // Every form of the same instant is stored as the same UTC text, so stored
     // dates sort by time whatever zone they were read in.
-    for (const QDateTime& form : { instant, instant.toUTC(), instant.toLocalTime(),
-             instant.toOffsetFromUtc(5 * 3600 + 1800) }) {
+    for (const QDateTime& form :
+        { instant, instant.toUTC(), instant.toLocalTime(), instant.toOffsetFromUtc(5 * 3600 + 1800) }) {
         EXPECT_EQ(storedDate(form).toString(), u"2024-03-01T12:30:05.250Z"_s);
     }
     for (const QDateTime& utcForm : { QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), Qt::UTC),
@@ -299,29 +299,31 @@ TEST_P(SongRowRoundTrip, ReadsBackWhatWasWritten)
 
 INSTANTIATE_TEST_SUITE_P(Songs, SongRowRoundTrip,
     testing::Values(SongRoundTrip { "full", fullSong() }, SongRoundTrip { "sparse", sparseSong(u"s-1"_s, u"Bare"_s) },
-        SongRoundTrip { "chinese", [] {
-                           LibrarySong song = sparseSong(u"c-1"_s, u"七里香"_s);
-                           song.album = u"七里香"_s;
-                           song.artists = { u"周杰伦"_s };
-                           song.artistIds = { u"z1"_s };
-                           return song;
-                       }() },
-        SongRoundTrip { "slashes", [] {
-                           LibrarySong song = sparseSong(u"x-1"_s, u"AC/DC Live"_s);
-                           song.artists = { u"AC"_s, u"DC"_s };
-                           song.albumArtists = { u"AC"_s, u"DC"_s };
-                           song.albumArtistIds = { u"1"_s, u"2"_s };
-                           song.starred = utc(2000, 1, 1);
-                           song.lyric = u""_s;
-                           return song;
-                       }() }),
+        SongRoundTrip { "chinese",
+            [] {
+                LibrarySong song = sparseSong(u"c-1"_s, u"七里香"_s);
+                song.album = u"七里香"_s;
+                song.artists = { u"周杰伦"_s };
+                song.artistIds = { u"z1"_s };
+                return song;
+            }() },
+        SongRoundTrip { "slashes",
+            [] {
+                LibrarySong song = sparseSong(u"x-1"_s, u"AC/DC Live"_s);
+                song.artists = { u"AC"_s, u"DC"_s };
+                song.albumArtists = { u"AC"_s, u"DC"_s };
+                song.albumArtistIds = { u"1"_s, u"2"_s };
+                song.starred = utc(2000, 1, 1);
+                song.lyric = u""_s;
+                return song;
+            }() }),
     [](const testing::TestParamInfo<SongRoundTrip>& info) { return std::string(info.param.name); });
 
 TEST_F(LibraryFile, JoinedSongReadCarriesLocalDataButNoPlayProgress)
 {
     LibrarySong song = sparseSong(u"l-1"_s, u"Local"_s);
-    song.localSongInfo = LocalSongInfo { song.rowId, u"/cache/l-1.mp3"_s, 999, u"2024-06-01"_s, 4, -300, u"[00:00]x"_s,
-        61000 };
+    song.localSongInfo
+        = LocalSongInfo { song.rowId, u"/cache/l-1.mp3"_s, 999, u"2024-06-01"_s, 4, -300, u"[00:00]x"_s, 61000 };
     runTask(saveSong(*db, song));
 
     const std::optional<LibrarySong> read = runTask(findSongByItemId(*db, u"srv1"_s, u"l-1"_s));
@@ -358,8 +360,7 @@ TEST_F(LibraryFile, PlaylistEntryColumnsOfAJoinedSongRow)
                                u"ON r.song_id = a._id"_s);
     EXPECT_EQ(songFromRow(row).removeId, u"rm-9"_s);
 
-    const PlaylistSongRelation read
-        = playlistSongRelationFromRow(onlyRow(u"SELECT * FROM song_list_relation"_s));
+    const PlaylistSongRelation read = playlistSongRelationFromRow(onlyRow(u"SELECT * FROM song_list_relation"_s));
     EXPECT_EQ(read.songListId, relation.songListId);
     EXPECT_EQ(read.songListName, relation.songListName);
     EXPECT_EQ(read.songId, relation.songId);

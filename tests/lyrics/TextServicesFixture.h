@@ -2,7 +2,6 @@
 
 #include "app/AppServices.h"
 #include "core/Log.h"
-#include "settings/AppSettings.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/FakeLibraryClient.h"
@@ -11,6 +10,7 @@
 #include "platform/MemoryCredentialStore.h"
 #include "servers/MusicService.h"
 #include "servers/RequestInspector.h"
+#include "settings/AppSettings.h"
 
 #include "support/LoopbackServer.h"
 #include "support/TestTask.h"

@@ -1,12 +1,12 @@
 #include "core/Helpers.h"
 #include "core/Numbers.h"
-#include "model/LyricConverters.h"
 #include "model/AlbumReaders.h"
-#include "model/ArtistReaders.h"
 #include "model/Artist.h"
+#include "model/ArtistReaders.h"
 #include "model/EntityReaders.h"
 #include "model/Genre.h"
 #include "model/LibraryFolder.h"
+#include "model/LyricConverters.h"
 #include "model/Playlist.h"
 #include "model/PlaylistReaders.h"
 #include "model/ServerFolder.h"
@@ -239,10 +239,10 @@ TEST(NumberConversion, NumbersThatFitNoFieldReadAsTheNeutralValue)
         SCOPED_TRACE(huge);
         QJsonObject song = first("navidrome/entity-songs.json");
         song[u"duration"_s] = huge;
-        song[u"lyrics"_s] = QString::fromUtf8(
-            QJsonDocument(QJsonArray { QJsonObject { { u"lang"_s, u"x"_s },
-                              { u"line"_s, QJsonArray { QJsonObject { { u"start"_s, huge * 1e10 }, { u"value"_s, u"a"_s } } } } } })
-                .toJson(QJsonDocument::Compact));
+        song[u"lyrics"_s] = QString::fromUtf8(QJsonDocument(
+            QJsonArray { QJsonObject { { u"lang"_s, u"x"_s },
+                { u"line"_s, QJsonArray { QJsonObject { { u"start"_s, huge * 1e10 }, { u"value"_s, u"a"_s } } } } } })
+                                                  .toJson(QJsonDocument::Compact));
         const Song read = songFromNavidrome(song, u"srv"_s);
         EXPECT_EQ(read.duration, 0);
         EXPECT_EQ(read.lyric.value_or(QString()).toStdString(), "a\n");
@@ -263,7 +263,8 @@ TEST(NumberConversion, NumbersThatFitNoFieldReadAsTheNeutralValue)
             = xml(("<Directory ratingKey=\"9\" title=\"A\" userRating=\"" + rating + "\"/>").constData());
         EXPECT_EQ(artistFromPlex(artist, u"3"_s, u"srv"_s).rating, 0);
 
-        const QString lrc = embyLyricsToLrc(QJsonArray { QJsonObject { { u"StartPositionTicks"_s, huge * 1e10 }, { u"Text"_s, u"b"_s } } });
+        const QString lrc = embyLyricsToLrc(
+            QJsonArray { QJsonObject { { u"StartPositionTicks"_s, huge * 1e10 }, { u"Text"_s, u"b"_s } } });
         EXPECT_EQ(lrc.toStdString(), "b");
     }
 }
@@ -282,9 +283,8 @@ TEST(XmlElementParsing, ReadsNestedElementsAndRejectsBrokenDocuments)
 
 TEST(XmlElementParsing, RefusesElementsNestedDeeperThanTheLimit)
 {
-    const auto nested = [](int depth) {
-        return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
-    };
+    const auto nested
+        = [](int depth) { return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth); };
     EXPECT_TRUE(parseXmlDocument(nested(maxXmlDepth)));
     EXPECT_FALSE(parseXmlDocument(nested(maxXmlDepth + 1)));
     // Deep enough to exhaust the stack if every level were read.

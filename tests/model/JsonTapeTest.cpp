@@ -110,7 +110,8 @@ std::string qtReading(const QByteArray& text)
     return document.isArray() ? describeQt(document.array()) : describeQt(document.object());
 }
 
-struct TextCase {
+struct TextCase
+{
     const char* name;
     QByteArray text;
     bool readInPlace; // false: left to QJsonDocument
@@ -148,14 +149,14 @@ INSTANTIATE_TEST_SUITE_P(Texts, TapeText,
         TextCase { "Utf8Text", "[\"\xe6\x99\xb4\xe5\xa4\xa9 \xf0\x9f\x98\x80 \xc3\xa9\xef\xbf\xbf\"]", true },
         TextCase { "LongPlainText", "[\"" + QByteArray(200, 'x') + "\\n" + QByteArray(13, 'y') + "\"]", true },
         TextCase { "Numbers", "[0, -0, 7, -12, 1.5, -0.25, 1e2, 1E+2, 2.5e-3, -1.25E-3]", true },
-        TextCase { "LargeNumbers", "[123456789012345678, 1234567890123456789, 9007199254740993, 12345678901234567890123]",
-            true },
+        TextCase { "LargeNumbers",
+            "[123456789012345678, 1234567890123456789, 9007199254740993, 12345678901234567890123]", true },
         TextCase { "Literals", R"({"t": true, "f": false, "n": null})", true },
         TextCase { "Whitespace", " \r\n\t{ \"a\" : [ 1 , { } , [ ] ] }\n ", true },
         TextCase { "RepeatedKeysKeepTheLast", R"({"a": 1, "b": 2, "a": "two", "a": [3]})", true },
         TextCase { "NonAsciiKey", "{\"\xe5\x90\x8d\": 1, \"Name\": 2}", true },
-        TextCase { "DeepButAllowed", nested(64), true },
-        TextCase { "TooDeep", nested(65), false }, TextCase { "LoneHighSurrogate", R"(["\ud800"])", false },
+        TextCase { "DeepButAllowed", nested(64), true }, TextCase { "TooDeep", nested(65), false },
+        TextCase { "LoneHighSurrogate", R"(["\ud800"])", false },
         TextCase { "LoneLowSurrogate", R"(["\udc00x"])", false },
         TextCase { "HighSurrogateThenText", R"(["\ud83dabc"])", false },
         TextCase { "UnknownEscape", R"(["\x"])", false }, TextCase { "ShortUnicodeEscape", R"(["\u12"])", false },
@@ -237,9 +238,8 @@ private:
     void text(QByteArray& out, bool key)
     {
         static const char* const pieces[] = { "a", "Z", "09", " ", "\xef\xbb\xbf", "\\ufeff", "\xef\xbf\xbf",
-            "\xef\xbf\xbe", "\xc3\xa9", "\xe6\x99\xb4", "\xf0\x9f\x98\x80", "\x7f", "\xc2\xa0",
-            "\\n", "\\u0000", "\\u00e9", "\\ud83d\\ude00", "\\/", "\\\"", "\\\\", "\\uFFFF",
-            "\\u200b", "\xe2\x80\xa8" };
+            "\xef\xbf\xbe", "\xc3\xa9", "\xe6\x99\xb4", "\xf0\x9f\x98\x80", "\x7f", "\xc2\xa0", "\\n", "\\u0000",
+            "\\u00e9", "\\ud83d\\ude00", "\\/", "\\\"", "\\\\", "\\uFFFF", "\\u200b", "\xe2\x80\xa8" };
         // Keys are mostly plain, as the tape takes only those.
         const int count = key ? 4 : int(std::size(pieces));
         out += '"';
@@ -325,7 +325,8 @@ TEST(TapeText, RefusesEveryCutOfADocumentWithoutFailingOtherwise)
 
 // The page readers against the item readers over QJsonDocument: the same songs
 // in the same order, for recorded answers and for pages made to be awkward.
-struct PageCase {
+struct PageCase
+{
     const char* name;
     QByteArray page;
 };
@@ -426,7 +427,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, EmbyPage,
         PageCase { "AwkwardItems", awkwardEmbyPage },
         // Forms left to QJsonDocument still give the same songs.
         PageCase { "ByteOrderMark", "\xef\xbb\xbf" + awkwardEmbyPage },
-        PageCase { "LoneSurrogate", R"({"Items": [{"Id": "\ud800", "Name": "x", "UserData": {}, "MediaSources": []}]})" },
+        PageCase {
+            "LoneSurrogate", R"({"Items": [{"Id": "\ud800", "Name": "x", "UserData": {}, "MediaSources": []}]})" },
         PageCase { "NoItems", R"({"TotalRecordCount": 1.5})" }, PageCase { "ItemsNotAList", R"({"Items": {}})" }),
     [](const auto& info) { return std::string(info.param.name); });
 

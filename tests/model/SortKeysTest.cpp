@@ -1,7 +1,7 @@
 #include "model/SortKeys.h"
+#include "core/Pinyin.h"
 #include "model/Album.h"
 #include "model/Artist.h"
-#include "core/Pinyin.h"
 #include "model/Song.h"
 
 #include <QThread>

@@ -12,7 +12,7 @@ public:
     QList<QVariantMap> changes;
     QList<qlonglong> seeks;
 
-public slots:
+public Q_SLOTS:
     void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&)
     {
         if (interface == QStringLiteral("org.mpris.MediaPlayer2.Player"))

@@ -2,11 +2,11 @@
 
 #include "PlaybackTestSupport.h"
 #include "core/OrderedJson.h"
-#include "settings/SavedPlayQueue.h"
 #include "library/LibraryRows.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/PlayerGlobals.h"
 #include "playback/QueueController.h"
+#include "settings/SavedPlayQueue.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,6 @@
 #include "PlaybackTestSupport.h"
 #include "core/EventBus.h"
 #include "core/Log.h"
-#include "settings/AppSettings.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "platform/MemoryCredentialStore.h"
@@ -12,6 +11,7 @@
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
 #include "playback/QueuePersistence.h"
+#include "settings/AppSettings.h"
 #include "support/TestTask.h"
 
 #include <QFile>

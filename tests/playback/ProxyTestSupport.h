@@ -59,7 +59,7 @@ public:
         m_timer.setInterval(pace);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             m_allowance += 16 * 1024;
-            emit readyRead();
+            Q_EMIT readyRead();
         });
         if (pace > 0ms)
             m_timer.start();

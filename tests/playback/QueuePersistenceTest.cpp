@@ -3,12 +3,12 @@
 #include "PlaybackTestSupport.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
-#include "settings/AppSettings.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "platform/MemoryCredentialStore.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
+#include "settings/AppSettings.h"
 #include "support/TestTask.h"
 
 #include <QTemporaryDir>

@@ -32,12 +32,12 @@ QString refusingLine()
     return u"http://127.0.0.1:%1/"_s.arg(refusingPort());
 }
 
-QString lineOf(const LoopbackServer &server, const QString &prefix = {})
+QString lineOf(const LoopbackServer& server, const QString& prefix = {})
 {
     return server.baseUrl().toString() + u'/' + prefix;
 }
 
-ReplayAnswer loginAnswer(const QByteArray &token)
+ReplayAnswer loginAnswer(const QByteArray& token)
 {
     return jsonAnswer(R"({"AccessToken":")" + token + R"(","User":{"Id":"u1"}})");
 }
@@ -58,7 +58,7 @@ struct Rig
     std::shared_ptr<ServerConfig> server;
     std::shared_ptr<FakeServerClient> client;
 
-    explicit Rig(const QStringList &lines)
+    explicit Rig(const QStringList& lines)
     {
         registry.deviceId = u"dev-1"_s;
         registry.clientName = u"Tolvane"_s;
@@ -69,13 +69,13 @@ struct Rig
         service.applyServerSettings(&registry);
     }
 
-    std::shared_ptr<ServerConfig> addServer(const QStringList &lines)
+    std::shared_ptr<ServerConfig> addServer(const QStringList& lines)
     {
         QList<HostInfo> hosts;
-        for (const QString &line : lines)
-            hosts.append(HostInfo{line, true});
-        auto record = std::make_shared<ServerConfig>(MusicServerType::emby, hosts,
-                                                     QList<ServerCredential>{ServerCredential(u"alice"_s, u"pw"_s)});
+        for (const QString& line : lines)
+            hosts.append(HostInfo { line, true });
+        auto record = std::make_shared<ServerConfig>(
+            MusicServerType::emby, hosts, QList<ServerCredential> { ServerCredential(u"alice"_s, u"pw"_s) });
         auto made = std::make_shared<FakeServerClient>(*record, service.httpClient());
         record->setClient(made);
         registry.registerServer(record);
@@ -84,16 +84,16 @@ struct Rig
         return record;
     }
 
-    static FakeServerClient &fake(const ServerConfig &record)
+    static FakeServerClient& fake(const ServerConfig& record)
     {
-        return static_cast<FakeServerClient &>(*record.client());
+        return static_cast<FakeServerClient&>(*record.client());
     }
 };
 
-QList<RecordedRequest> requestsTo(const LoopbackServer &server, const QString &path)
+QList<RecordedRequest> requestsTo(const LoopbackServer& server, const QString& path)
 {
     QList<RecordedRequest> matching;
-    for (const RecordedRequest &request : server.requests()) {
+    for (const RecordedRequest& request : server.requests()) {
         if (request.path == path)
             matching.append(request);
     }
@@ -109,7 +109,7 @@ TEST(TokenRefresh, RepeatAfterReloginCarriesTheNewToken)
     server.on("POST", u"/Users/AuthenticateByName"_s, loginAnswer("t2"));
     server.on("GET", u"/Items/1"_s, jsonAnswer(R"({"error":"expired"})", 401));
     server.on("GET", u"/Items/1"_s, jsonAnswer(R"({"ok":true})"));
-    Rig rig({lineOf(server)});
+    Rig rig({ lineOf(server) });
     int announced = 0;
     rig.service.onTokenExpired = [&] { ++announced; };
 
@@ -121,8 +121,8 @@ TEST(TokenRefresh, RepeatAfterReloginCarriesTheNewToken)
     ASSERT_EQ(calls.size(), 2);
     EXPECT_TRUE(calls[0].headers.value("authorization").contains(R"(Token="t1")"));
     EXPECT_TRUE(calls[1].headers.value("authorization").contains(R"(Token="t2")"));
-    EXPECT_EQ(calls[0].query, (QList<std::pair<QString, QString>>{{u"api_key"_s, u"t1"_s}}));
-    EXPECT_EQ(calls[1].query, (QList<std::pair<QString, QString>>{{u"api_key"_s, u"t2"_s}}));
+    EXPECT_EQ(calls[0].query, (QList<std::pair<QString, QString>> { { u"api_key"_s, u"t1"_s } }));
+    EXPECT_EQ(calls[1].query, (QList<std::pair<QString, QString>> { { u"api_key"_s, u"t2"_s } }));
     EXPECT_EQ(requestsTo(server, u"/Users/AuthenticateByName"_s).size(), 2);
     EXPECT_EQ(announced, 1);
 }
@@ -130,13 +130,13 @@ TEST(TokenRefresh, RepeatAfterReloginCarriesTheNewToken)
 TEST(TokenRefresh, ConcurrentUnauthorisedCallsShareOneRelogin)
 {
     LoopbackServer server;
-    for (const QByteArray token : {"t1", "t2", "t3"})
+    for (const QByteArray token : { "t1", "t2", "t3" })
         server.on("POST", u"/Users/AuthenticateByName"_s, loginAnswer(token));
-    for (const QString &path : {u"/Items/1"_s, u"/Items/2"_s, u"/Items/3"_s}) {
+    for (const QString& path : { u"/Items/1"_s, u"/Items/2"_s, u"/Items/3"_s }) {
         server.on("GET", path, jsonAnswer("{}", 401));
         server.on("GET", path, jsonAnswer("{}"));
     }
-    Rig rig({lineOf(server)});
+    Rig rig({ lineOf(server) });
     int announced = 0;
     rig.service.onTokenExpired = [&] { ++announced; };
     ASSERT_TRUE(runTask(rig.client->login()));
@@ -154,10 +154,10 @@ TEST(TokenRefresh, ConcurrentUnauthorisedCallsShareOneRelogin)
         statuses.append(thirdAnswer.statusCode);
         co_return statuses;
     };
-    EXPECT_EQ(runTask(together()), (QList<int>{200, 200, 200}));
+    EXPECT_EQ(runTask(together()), (QList<int> { 200, 200, 200 }));
 
     EXPECT_EQ(requestsTo(server, u"/Users/AuthenticateByName"_s).size(), 2);
-    for (const QString &path : {u"/Items/1"_s, u"/Items/2"_s, u"/Items/3"_s}) {
+    for (const QString& path : { u"/Items/1"_s, u"/Items/2"_s, u"/Items/3"_s }) {
         const QList<RecordedRequest> calls = requestsTo(server, path);
         ASSERT_EQ(calls.size(), 2) << path.toStdString();
         EXPECT_TRUE(calls[1].headers.value("authorization").contains(R"(Token="t2")")) << path.toStdString();
@@ -170,7 +170,7 @@ TEST(TokenRefresh, SecondUnauthorisedAnswerOrMissingRefresherIsFinal)
     LoopbackServer server;
     server.on("POST", u"/Users/AuthenticateByName"_s, loginAnswer("t1"));
     server.on("GET", u"/Items/1"_s, jsonAnswer("{}", 401));
-    Rig rig({lineOf(server)});
+    Rig rig({ lineOf(server) });
     int announced = 0;
     rig.service.onTokenExpired = [&] { ++announced; };
     ASSERT_TRUE(runTask(rig.client->login()));
@@ -178,7 +178,7 @@ TEST(TokenRefresh, SecondUnauthorisedAnswerOrMissingRefresherIsFinal)
     try {
         runTask(rig.client->items(u"1"_s));
         ADD_FAILURE() << "a repeated 401 must fail the call";
-    } catch (const HttpError &error) {
+    } catch (const HttpError& error) {
         EXPECT_EQ(error.statusCode(), 401);
     }
     EXPECT_EQ(requestsTo(server, u"/Items/1"_s).size(), 2);
@@ -196,11 +196,12 @@ TEST(HostLines, RefusedMainLineSwitchesToTheWorkingBackup)
     LoopbackServer backup;
     backup.on("POST", u"/Users/AuthenticateByName"_s, loginAnswer("t1"));
     backup.on("GET", u"/System/Ping"_s, jsonAnswer("{}"));
-    Rig rig({refusingLine(), lineOf(backup)});
+    Rig rig({ refusingLine(), lineOf(backup) });
     EventBus bus;
     QList<bool> onMainLine;
-    Subscription lines = bus.on<LineChangedEvent>([&](const LineChangedEvent &event) { onMainLine.append(event.onMainLine); });
-    rig.registry.onLineChanged = [&bus](const LineChangedEvent &event) { bus.fire(event); };
+    Subscription lines
+        = bus.on<LineChangedEvent>([&](const LineChangedEvent& event) { onMainLine.append(event.onMainLine); });
+    rig.registry.onLineChanged = [&bus](const LineChangedEvent& event) { bus.fire(event); };
     NetworkWatcherContext context;
     context.bus = &bus;
     NetworkWatcher watcher(context);
@@ -214,22 +215,22 @@ TEST(HostLines, RefusedMainLineSwitchesToTheWorkingBackup)
     EXPECT_TRUE(rig.client->connected);
     EXPECT_EQ(rig.client->currentBaseUrl(), lineOf(backup));
     ASSERT_TRUE(waitUntil([&] { return !onMainLine.isEmpty(); }));
-    EXPECT_EQ(onMainLine, QList<bool>{false});
+    EXPECT_EQ(onMainLine, QList<bool> { false });
     EXPECT_TRUE(waitUntil([&] { return watcher.usingBackupLine(); }));
 }
 
 TEST(HostLines, NoLineAnsweringLeavesTheLineAndPassesTheFailureOn)
 {
-    Rig rig({refusingLine(), refusingLine()});
+    Rig rig({ refusingLine(), refusingLine() });
     bool reported = false;
-    rig.registry.onLineChanged = [&](const LineChangedEvent &) { reported = true; };
+    rig.registry.onLineChanged = [&](const LineChangedEvent&) { reported = true; };
     rig.client->currentHostIndex = 1;
     QElapsedTimer clock;
     clock.start();
     try {
         runTask(rig.client->login());
         ADD_FAILURE() << "the login must fail";
-    } catch (const HttpError &error) {
+    } catch (const HttpError& error) {
         EXPECT_TRUE(error.lineUnreachable());
     }
     EXPECT_GE(clock.elapsed(), 4900);
@@ -244,7 +245,7 @@ TEST(HostLines, LosingProbesOutliveTheirClientHarmlessly)
     backup.on("GET", u"/System/Ping"_s, jsonAnswer("{}"));
     LoopbackServer silent;
     silent.on("GET", u"/System/Ping"_s, silentAnswer());
-    Rig rig({refusingLine(), lineOf(silent), lineOf(backup)});
+    Rig rig({ refusingLine(), lineOf(silent), lineOf(backup) });
 
     EXPECT_EQ(runTask(rig.client->chooseReachableHost(u"System/Ping"_s)), lineOf(backup));
     ASSERT_TRUE(waitUntil([&] { return !silent.requests().isEmpty(); }));
@@ -256,19 +257,19 @@ TEST(HostLines, LosingProbesOutliveTheirClientHarmlessly)
     ASSERT_TRUE(gone.expired());
     waitUntil([] { return false; }, MusicServerClient::failedProbeFloor + 1s);
 
-    const HttpResponse after = runTask(rig.service.httpClient()->send(
-        HttpRequest("GET", QUrl(lineOf(backup) + u"System/Ping"_s))));
+    const HttpResponse after
+        = runTask(rig.service.httpClient()->send(HttpRequest("GET", QUrl(lineOf(backup) + u"System/Ping"_s))));
     EXPECT_EQ(after.statusCode, 200);
 }
 
 TEST(HostLines, SingleLineAndIndexOutsideTheList)
 {
-    Rig rig({refusingLine()});
+    Rig rig({ refusingLine() });
     // One line is used as it is, without a probe, even when it is down.
     EXPECT_EQ(runTask(rig.client->chooseReachableHost(u"System/Ping"_s)), rig.server->hosts.first().url);
 
     LoopbackServer spare;
-    rig.server->hosts.append(HostInfo{lineOf(spare), true});
+    rig.server->hosts.append(HostInfo { lineOf(spare), true });
     rig.client->currentHostIndex = 3;
     EXPECT_EQ(rig.client->currentBaseUrl(), rig.server->hosts.first().url);
     EXPECT_EQ(rig.client->currentHostIndex, 0);
@@ -280,29 +281,30 @@ TEST(HostLines, SwitchChecksANewLineAndReordersTheList)
     LoopbackServer backup;
     backup.on("GET", u"/System/Ping"_s, jsonAnswer("{}"));
     const QString dead = refusingLine();
-    Rig rig({lineOf(main), lineOf(backup), dead});
+    Rig rig({ lineOf(main), lineOf(backup), dead });
     int saved = 0;
     rig.registry.onChanged = [&] { ++saved; };
     QList<bool> onMainLine;
-    rig.registry.onLineChanged = [&](const LineChangedEvent &event) { onMainLine.append(event.onMainLine); };
+    rig.registry.onLineChanged = [&](const LineChangedEvent& event) { onMainLine.append(event.onMainLine); };
     const QList<HostInfo> original = rig.server->hosts;
 
     // A line that does not answer changes nothing.
-    EXPECT_FALSE(runTask(rig.client->switchClientHostLine(HostInfo{dead, true}, {HostInfo{dead, true}, original[0]})));
+    EXPECT_FALSE(
+        runTask(rig.client->switchClientHostLine(HostInfo { dead, true }, { HostInfo { dead, true }, original[0] })));
     EXPECT_EQ(rig.server->hosts, original);
     // A line outside the new order is refused at once.
-    EXPECT_FALSE(runTask(rig.client->switchClientHostLine(original[1], {original[0]})));
+    EXPECT_FALSE(runTask(rig.client->switchClientHostLine(original[1], { original[0] })));
 
-    EXPECT_TRUE(runTask(rig.client->switchClientHostLine(original[1], {original[0], original[1]})));
-    EXPECT_EQ(rig.server->hosts, (QList<HostInfo>{original[0], original[1]}));
+    EXPECT_TRUE(runTask(rig.client->switchClientHostLine(original[1], { original[0], original[1] })));
+    EXPECT_EQ(rig.server->hosts, (QList<HostInfo> { original[0], original[1] }));
     EXPECT_EQ(rig.client->currentHostIndex, 1);
     EXPECT_EQ(requestsTo(backup, u"/System/Ping"_s).size(), 1);
 
     // The line in use is taken without a ping.
-    EXPECT_TRUE(runTask(rig.client->switchClientHostLine(original[1], {original[1], original[0]})));
+    EXPECT_TRUE(runTask(rig.client->switchClientHostLine(original[1], { original[1], original[0] })));
     EXPECT_EQ(rig.client->currentHostIndex, 0);
     EXPECT_EQ(requestsTo(backup, u"/System/Ping"_s).size(), 1);
-    EXPECT_EQ(onMainLine, (QList<bool>{false, true}));
+    EXPECT_EQ(onMainLine, (QList<bool> { false, true }));
     EXPECT_EQ(saved, 2);
 }
 
@@ -310,30 +312,28 @@ TEST(HostLines, MergeKeepsUserLinesAndReplacesDiscoveredOnes)
 {
     struct Case
     {
-        const char *name;
+        const char* name;
         QList<HostInfo> before;
         QList<HostInfo> added;
         QStringList after;
     };
-    const HostInfo userA{u"http://a/"_s, true};
-    const HostInfo userB{u"http://b/"_s, true};
-    const HostInfo foundX{u"http://x/"_s, false};
-    const HostInfo foundY{u"http://y/"_s, false};
+    const HostInfo userA { u"http://a/"_s, true };
+    const HostInfo userB { u"http://b/"_s, true };
+    const HostInfo foundX { u"http://x/"_s, false };
+    const HostInfo foundY { u"http://y/"_s, false };
     const Case cases[] = {
-        {"typed line is appended", {userA, foundX}, {userB}, {u"http://a/"_s, u"http://x/"_s, u"http://b/"_s}},
-        {"typed line already there", {userA}, {HostInfo{u"http://a/"_s, true}}, {u"http://a/"_s}},
-        {"discovered lines replace earlier discovered ones",
-         {foundX, userA, foundY},
-         {HostInfo{u"http://z/"_s, false}},
-         {u"http://a/"_s, u"http://z/"_s}},
-        {"discovered line equal to a user line is not added", {userA, foundX}, {HostInfo{u"http://a/"_s, false}},
-         {u"http://a/"_s}},
+        { "typed line is appended", { userA, foundX }, { userB }, { u"http://a/"_s, u"http://x/"_s, u"http://b/"_s } },
+        { "typed line already there", { userA }, { HostInfo { u"http://a/"_s, true } }, { u"http://a/"_s } },
+        { "discovered lines replace earlier discovered ones", { foundX, userA, foundY },
+            { HostInfo { u"http://z/"_s, false } }, { u"http://a/"_s, u"http://z/"_s } },
+        { "discovered line equal to a user line is not added", { userA, foundX },
+            { HostInfo { u"http://a/"_s, false } }, { u"http://a/"_s } },
     };
-    for (const Case &c : cases) {
-        ServerConfig server(MusicServerType::emby, c.before, {ServerCredential(u"alice"_s)});
+    for (const Case& c : cases) {
+        ServerConfig server(MusicServerType::emby, c.before, { ServerCredential(u"alice"_s) });
         mergeHosts(server, c.added);
         QStringList urls;
-        for (const HostInfo &host : server.hosts)
+        for (const HostInfo& host : server.hosts)
             urls.append(host.url);
         EXPECT_EQ(urls, c.after) << c.name;
         EXPECT_TRUE(server.hosts.first().canModify) << c.name;
@@ -346,23 +346,23 @@ TEST(ServerWords, SortAndDirectionWordsPerKind)
     {
         Sort sort;
         MusicServerType kind;
-        const char16_t *word;
+        const char16_t* word;
     };
     const Case cases[] = {
-        {Sort::recentAdd, MusicServerType::subsonic, u"newest"},
-        {Sort::productionYear, MusicServerType::subsonic, u"newest"},
-        {Sort::artist, MusicServerType::subsonic, u"alphabeticalByArtist"},
-        {Sort::recentPlay, MusicServerType::navidrome, u"play_date"},
-        {Sort::starTime, MusicServerType::navidrome, u"starredAt"},
-        {Sort::productionYear, MusicServerType::jellyfin, u"PremiereDate,ProductionYear"},
-        {Sort::rating, MusicServerType::emby, u"CommunityRating"},
-        {Sort::artist, MusicServerType::audioStation, u"display_artist"},
-        {Sort::oftenPlay, MusicServerType::audioStation, u"name"},
-        {Sort::album, MusicServerType::plex, u"album.titleSort"},
-        {Sort::artist, MusicServerType::plex, u"highest"},
-        {Sort::id, MusicServerType::emby, u"SortName"},
+        { Sort::recentAdd, MusicServerType::subsonic, u"newest" },
+        { Sort::productionYear, MusicServerType::subsonic, u"newest" },
+        { Sort::artist, MusicServerType::subsonic, u"alphabeticalByArtist" },
+        { Sort::recentPlay, MusicServerType::navidrome, u"play_date" },
+        { Sort::starTime, MusicServerType::navidrome, u"starredAt" },
+        { Sort::productionYear, MusicServerType::jellyfin, u"PremiereDate,ProductionYear" },
+        { Sort::rating, MusicServerType::emby, u"CommunityRating" },
+        { Sort::artist, MusicServerType::audioStation, u"display_artist" },
+        { Sort::oftenPlay, MusicServerType::audioStation, u"name" },
+        { Sort::album, MusicServerType::plex, u"album.titleSort" },
+        { Sort::artist, MusicServerType::plex, u"highest" },
+        { Sort::id, MusicServerType::emby, u"SortName" },
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         EXPECT_EQ(sortKeyParam(c.sort, c.kind), QString::fromUtf16(c.word))
             << enumName(c.sort).toStdString() << " " << enumName(c.kind).toStdString();
     }
@@ -372,26 +372,25 @@ TEST(ServerWords, SortAndDirectionWordsPerKind)
             EXPECT_FALSE(sortKeyParam(sort, kind).isEmpty()) << enumName(sort).toStdString();
     }
     // A Subsonic album list takes only the list types of its API.
-    const QStringList subsonicTypes{u"alphabeticalByName"_s, u"alphabeticalByArtist"_s, u"byYear"_s, u"byGenre"_s,
-                                    u"random"_s, u"newest"_s, u"highest"_s, u"frequent"_s, u"recent"_s,
-                                    u"starred"_s};
+    const QStringList subsonicTypes { u"alphabeticalByName"_s, u"alphabeticalByArtist"_s, u"byYear"_s, u"byGenre"_s,
+        u"random"_s, u"newest"_s, u"highest"_s, u"frequent"_s, u"recent"_s, u"starred"_s };
     for (Sort sort : enumValues<Sort>()) {
         EXPECT_TRUE(subsonicTypes.contains(sortKeyParam(sort, MusicServerType::subsonic)))
             << enumName(sort).toStdString();
     }
 
-    const SortOption titleDown{Sort::title, true};
+    const SortOption titleDown { Sort::title, true };
     EXPECT_EQ(sortKeyParam(titleDown.sort, MusicServerType::plex) + sortOrderParam(titleDown, MusicServerType::plex),
-              u"titleSort:desc"_s);
+        u"titleSort:desc"_s);
     EXPECT_EQ(sortOrderParam(titleDown, MusicServerType::subsonic), u"false"_s);
-    EXPECT_EQ(sortOrderParam({Sort::title, false}, MusicServerType::navidrome), u"ASC"_s);
+    EXPECT_EQ(sortOrderParam({ Sort::title, false }, MusicServerType::navidrome), u"ASC"_s);
     EXPECT_EQ(sortOrderParam(titleDown, MusicServerType::jellyfin), u"Descending"_s);
 
     EXPECT_EQ(streamFormatParam(AudioFormat::origin, MusicServerType::subsonic), u"raw"_s);
     EXPECT_EQ(streamFormatParam(AudioFormat::origin, MusicServerType::navidrome), u"raw"_s);
     EXPECT_EQ(streamFormatParam(AudioFormat::origin, MusicServerType::plex), u"origin"_s);
     EXPECT_EQ(streamFormatParam(AudioFormat::mp3, MusicServerType::emby), u"mp3"_s);
-    const QList<int> rates{0, 320, 192, 128, 256, 192};
+    const QList<int> rates { 0, 320, 192, 128, 256, 192 };
     for (AudioQuality quality : enumValues<AudioQuality>())
         EXPECT_EQ(transcodeBitRate(quality), rates.at(enumIndex(quality))) << enumName(quality).toStdString();
 }
@@ -404,16 +403,18 @@ TEST(MusicService, IdentityHeadersPerKind)
     registry.clientVersion = u"1.0.0"_s;
     registry.device = u"Linux"_s;
     registry.deviceName = u"desk \"one\"\r\nX-Injected: 1"_s;
-    auto server = std::make_shared<ServerConfig>(MusicServerType::emby, QList<HostInfo>{HostInfo{u"http://h/"_s, true}},
-                                                 QList<ServerCredential>{ServerCredential(u"alice"_s, u"pw"_s)});
-    registry.setServers({server});
-    ServerCredential &credential = *server->activeCredential();
+    auto server
+        = std::make_shared<ServerConfig>(MusicServerType::emby, QList<HostInfo> { HostInfo { u"http://h/"_s, true } },
+            QList<ServerCredential> { ServerCredential(u"alice"_s, u"pw"_s) });
+    registry.setServers({ server });
+    ServerCredential& credential = *server->activeCredential();
 
     EXPECT_TRUE(credentialHeaders(credential, MusicServerType::subsonic).isEmpty());
     EXPECT_TRUE(credentialHeaders(credential, MusicServerType::navidrome).isEmpty());
-    credential.navidromeToken = NavidromeLoginResult{u"nd-id"_s, false, u"Alice"_s, u"salt"_s, u"st"_s, u"jwt"_s, u"alice"_s};
+    credential.navidromeToken
+        = NavidromeLoginResult { u"nd-id"_s, false, u"Alice"_s, u"salt"_s, u"st"_s, u"jwt"_s, u"alice"_s };
     EXPECT_EQ(credentialHeaders(credential, MusicServerType::navidrome),
-              (HttpHeaders{{"x-nd-authorization", "Bearer jwt"}, {"x-nd-client-unique-id", "nd-id"}}));
+        (HttpHeaders { { "x-nd-authorization", "Bearer jwt" }, { "x-nd-client-unique-id", "nd-id" } }));
 
     credential.token = u"tok"_s;
     const HttpHeaders emby = credentialHeaders(credential, MusicServerType::emby);
@@ -425,51 +426,52 @@ TEST(MusicService, IdentityHeadersPerKind)
     EXPECT_FALSE(emby[0].second.contains(R"("one")"));
 
     credential.cookies = u"id=abc"_s;
-    credential.audioStationToken = AudioStationLoginResult{u"sid"_s, u"did-9"_s};
+    credential.audioStationToken = AudioStationLoginResult { u"sid"_s, u"did-9"_s };
     EXPECT_EQ(credentialHeaders(credential, MusicServerType::audioStation),
-              (HttpHeaders{{"cookie", "did=did-9; id=abc"}, {"content-type", "application/x-www-form-urlencoded"}}));
+        (HttpHeaders { { "cookie", "did=did-9; id=abc" }, { "content-type", "application/x-www-form-urlencoded" } }));
     credential.cookies = u"did=old; id=abc"_s;
     EXPECT_EQ(credentialHeaders(credential, MusicServerType::audioStation).first().second, "did=old; id=abc");
 
     const HttpHeaders plex = credentialHeaders(credential, MusicServerType::plex);
-    EXPECT_EQ(plex.first(), (std::pair<QByteArray, QByteArray>{"X-Plex-Client-Identifier", "dev-1"}));
-    EXPECT_EQ(plex.last(), (std::pair<QByteArray, QByteArray>{"X-Plex-Token", "tok"}));
-    for (const auto &[name, value] : plex)
+    EXPECT_EQ(plex.first(), (std::pair<QByteArray, QByteArray> { "X-Plex-Client-Identifier", "dev-1" }));
+    EXPECT_EQ(plex.last(), (std::pair<QByteArray, QByteArray> { "X-Plex-Token", "tok" }));
+    for (const auto& [name, value] : plex)
         EXPECT_FALSE(value.contains('\n')) << name.toStdString();
 }
 
 TEST(MusicService, LoginBodiesKeepTheirKeyOrder)
 {
     ServerCredential credential(u"alice"_s, u"pw"_s);
-    auto keys = [](const HttpFields &fields) {
+    auto keys = [](const HttpFields& fields) {
         QStringList names;
-        for (const auto &field : fields)
+        for (const auto& field : fields)
             names.append(field.first);
         return names;
     };
-    EXPECT_EQ(keys(loginBody(credential, MusicServerType::emby)), (QStringList{u"Username"_s, u"Pw"_s}));
+    EXPECT_EQ(keys(loginBody(credential, MusicServerType::emby)), (QStringList { u"Username"_s, u"Pw"_s }));
     EXPECT_EQ(keys(loginBody(credential, MusicServerType::plex)),
-              (QStringList{u"login"_s, u"password"_s, u"rememberMe"_s}));
+        (QStringList { u"login"_s, u"password"_s, u"rememberMe"_s }));
     EXPECT_EQ(loginBody(credential, MusicServerType::plex)[2].second.typeId(), QMetaType::Bool);
     credential.token = u"device-token"_s;
     credential.otpCode = u"123456"_s;
-    credential.audioStationToken = AudioStationLoginResult{u"sid"_s, u"did-9"_s};
+    credential.audioStationToken = AudioStationLoginResult { u"sid"_s, u"did-9"_s };
     const HttpFields station = loginBody(credential, MusicServerType::audioStation);
-    EXPECT_EQ(keys(station), (QStringList{u"account"_s, u"passwd"_s, u"api"_s, u"session"_s, u"version"_s, u"method"_s,
-                                          u"device_name"_s, u"enable_device_token"_s, u"otp_code"_s, u"device_id"_s}));
+    EXPECT_EQ(keys(station),
+        (QStringList { u"account"_s, u"passwd"_s, u"api"_s, u"session"_s, u"version"_s, u"method"_s, u"device_name"_s,
+            u"enable_device_token"_s, u"otp_code"_s, u"device_id"_s }));
     EXPECT_EQ(station[1].second.toString(), u"device-token"_s);
 }
 
 TEST(MusicService, KeepAliveChecksOnlyConnectedClientsThatAreNotSubsonic)
 {
     LoopbackServer server;
-    server.setHandler([](const RecordedRequest &) { return jsonAnswer("{}"); });
-    Rig rig({lineOf(server, u"a/"_s)});
-    rig.addServer({lineOf(server, u"b/"_s)}); // never connected
-    auto subsonic = rig.addServer({lineOf(server, u"c/"_s)});
+    server.setHandler([](const RecordedRequest&) { return jsonAnswer("{}"); });
+    Rig rig({ lineOf(server, u"a/"_s) });
+    rig.addServer({ lineOf(server, u"b/"_s) }); // never connected
+    auto subsonic = rig.addServer({ lineOf(server, u"c/"_s) });
     subsonic->serverType = MusicServerType::subsonic;
     Rig::fake(*subsonic).kind = MusicServerType::subsonic;
-    for (const auto &record : {rig.server, subsonic}) {
+    for (const auto& record : { rig.server, subsonic }) {
         record->client()->connected = true;
         record->activeCredential()->token = u"tok"_s;
         record->client()->sessionExpiry = QDateTime::currentDateTime().addSecs(600);
@@ -477,20 +479,21 @@ TEST(MusicService, KeepAliveChecksOnlyConnectedClientsThatAreNotSubsonic)
     rig.service.keepAlive();
     ASSERT_TRUE(waitUntil([&] { return !requestsTo(server, u"/a/System/Ping"_s).isEmpty(); }));
     QCoreApplication::processEvents();
-    for (const RecordedRequest &request : server.requests())
+    for (const RecordedRequest& request : server.requests())
         EXPECT_TRUE(request.path.startsWith(u"/a/"_s)) << request.path.toStdString();
 }
 
 TEST(MusicService, FactoryKeepsOneClientPerRecordAndCacheKeysDropTheSession)
 {
-    Rig rig({u"http://127.0.0.1:9/"_s});
+    Rig rig({ u"http://127.0.0.1:9/"_s });
     EXPECT_EQ(createServerClient(*rig.server, rig.service.httpClient()), rig.server->client());
     EXPECT_EQ(rig.service.clientForServer(*rig.server), rig.server->client());
     EXPECT_EQ(rig.service.currentClient(), rig.client.get());
     EXPECT_EQ(rig.service.clientForServerId(rig.server->id), rig.client.get());
 
     const QString stream = u"http://h:5000/webapi/AudioStation/stream.cgi?id=music_1&format=mp3&_sid=SESSION"_s;
-    EXPECT_EQ(rig.service.streamCacheKey(stream), u"/webapi/AudioStation/stream.cgi?id=music_1&format=mp3&_sid=SESSION"_s);
+    EXPECT_EQ(
+        rig.service.streamCacheKey(stream), u"/webapi/AudioStation/stream.cgi?id=music_1&format=mp3&_sid=SESSION"_s);
     rig.client->kind = MusicServerType::audioStation;
     EXPECT_EQ(rig.service.streamCacheKey(stream), u"/webapi/AudioStation/stream.cgi?id=music_1&format=mp3"_s);
 }
@@ -513,8 +516,8 @@ struct WatcherRig
         server.on("POST", u"/Users/AuthenticateByName"_s, loginAnswer("t1"));
         server.on("GET", u"/System/Ping"_s, jsonAnswer("{}"));
         server.on("GET", u"/System/Info"_s, jsonAnswer(R"({"Version":"4.8"})"));
-        rig = std::make_unique<Rig>(QStringList{lineOf(server)});
-        taskEvents = bus.on<BackgroundTaskEvent>([this](const BackgroundTaskEvent &event) { tasks.append(event); });
+        rig = std::make_unique<Rig>(QStringList { lineOf(server) });
+        taskEvents = bus.on<BackgroundTaskEvent>([this](const BackgroundTaskEvent& event) { tasks.append(event); });
         NetworkWatcherContext context;
         context.bus = &bus;
         context.currentClient = [this]() -> std::shared_ptr<MusicServerClient> {
@@ -539,7 +542,7 @@ struct WatcherRig
 // the check keeps what it uses until it ends.
 TEST(NetworkWatcher, ACheckOutlastsTheRemovalOrReplacementOfItsServer)
 {
-    for (const bool replace : {false, true}) {
+    for (const bool replace : { false, true }) {
         SCOPED_TRACE(replace ? "replaced" : "removed");
         WatcherRig w;
         QCoro::Task<void> check = w.watcher->checkServerConnection(true);
@@ -551,7 +554,7 @@ TEST(NetworkWatcher, ACheckOutlastsTheRemovalOrReplacementOfItsServer)
         w.rig->server.reset();
         if (replace) {
             w.rig->registry.registerServer(std::make_shared<ServerConfig>(
-                MusicServerType::emby, QList<HostInfo>{}, QList<ServerCredential>{ServerCredential(u"bob"_s)}, id));
+                MusicServerType::emby, QList<HostInfo> {}, QList<ServerCredential> { ServerCredential(u"bob"_s) }, id));
         } else {
             ASSERT_TRUE(w.rig->registry.removeServer(id));
         }
@@ -577,11 +580,11 @@ TEST(NetworkWatcher, ChecksAtMostEvery720SecondsUnlessForced)
         bool runs;
     };
     // Seconds from the first check; each step that runs becomes the new start.
-    const Step steps[] = {{300, false, false}, {719, false, false}, {720, false, true},
-                          {730, true, true},   {1000, false, false}, {1451, false, true}};
+    const Step steps[] = { { 300, false, false }, { 719, false, false }, { 720, false, true }, { 730, true, true },
+        { 1000, false, false }, { 1451, false, true } };
     const QDateTime start = w.now;
     qsizetype expected = 1;
-    for (const Step &step : steps) {
+    for (const Step& step : steps) {
         w.now = start.addSecs(step.secondsLater);
         runTask(w.watcher->checkServerConnection(step.force));
         if (step.runs)
@@ -591,12 +594,12 @@ TEST(NetworkWatcher, ChecksAtMostEvery720SecondsUnlessForced)
 
     // Resuming the application follows the same rule.
     w.now = start.addSecs(1451 + 300);
-    w.bus.fire(AppLifecycleEvent{u"AppLifecycleState.resumed"_s});
+    w.bus.fire(AppLifecycleEvent { u"AppLifecycleState.resumed"_s });
     QCoreApplication::processEvents();
     waitUntil([] { return false; }, 100ms);
     EXPECT_EQ(w.checks(), expected);
     w.now = start.addSecs(1451 + 780);
-    w.bus.fire(AppLifecycleEvent{u"AppLifecycleState.resumed"_s});
+    w.bus.fire(AppLifecycleEvent { u"AppLifecycleState.resumed"_s });
     EXPECT_TRUE(waitUntil([&] { return w.checks() == expected + 1; }));
 }
 
@@ -605,7 +608,7 @@ TEST(NetworkWatcher, SilentServerCheckEndsAndPublishesItsEnd)
     WatcherRig w;
     w.server.on("GET", u"/System/Ping"_s, silentAnswer());
     w.server.clearRequests();
-    FakeServerClient &client = *w.rig->client;
+    FakeServerClient& client = *w.rig->client;
     // A session is open, so the check pings, and the ping is never answered.
     client.activeCredential()->token = u"t1"_s;
     client.sessionExpiry = QDateTime::currentDateTime().addSecs(600);
@@ -617,12 +620,15 @@ TEST(NetworkWatcher, SilentServerCheckEndsAndPublishesItsEnd)
     EXPECT_FALSE(w.watcher->checking());
     ASSERT_TRUE(waitUntil([&] { return w.tasks.size() >= 6; }));
     QList<std::pair<BackgroundTaskType, bool>> seen;
-    for (const BackgroundTaskEvent &event : w.tasks)
-        seen.append({event.kind, event.running});
-    const QList<std::pair<BackgroundTaskType, bool>> expected{
-        {BackgroundTaskType::connectServer, true},    {BackgroundTaskType::getServerStatus, true},
-        {BackgroundTaskType::getServerStatus, false}, {BackgroundTaskType::connectServer, false},
-        {BackgroundTaskType::connectServer, true},    {BackgroundTaskType::connectServer, false},
+    for (const BackgroundTaskEvent& event : w.tasks)
+        seen.append({ event.kind, event.running });
+    const QList<std::pair<BackgroundTaskType, bool>> expected {
+        { BackgroundTaskType::connectServer, true },
+        { BackgroundTaskType::getServerStatus, true },
+        { BackgroundTaskType::getServerStatus, false },
+        { BackgroundTaskType::connectServer, false },
+        { BackgroundTaskType::connectServer, true },
+        { BackgroundTaskType::connectServer, false },
     };
     EXPECT_EQ(seen, expected);
 
@@ -636,13 +642,13 @@ TEST(NetworkWatcher, ConnectivityChangesPickTheStrongestKind)
     WatcherRig w;
     w.kind = ConnectivityKind::mobile;
     w.rig->client->currentHostIndex = 1;
-    w.watcher->onConnectivityChanged({ConnectivityKind::wifi});
+    w.watcher->onConnectivityChanged({ ConnectivityKind::wifi });
     // Back on the main line before the forced check runs.
     EXPECT_EQ(w.rig->client->currentHostIndex, 0);
     EXPECT_EQ(w.kind, ConnectivityKind::wifi);
     EXPECT_TRUE(waitUntil([&] { return w.checks() == 1 && !w.watcher->checking(); }));
 
-    w.watcher->onConnectivityChanged({ConnectivityKind::wifi, ConnectivityKind::ethernet});
+    w.watcher->onConnectivityChanged({ ConnectivityKind::wifi, ConnectivityKind::ethernet });
     EXPECT_EQ(w.kind, ConnectivityKind::ethernet);
     waitUntil([] { return false; }, 100ms);
     EXPECT_EQ(w.checks(), 1);

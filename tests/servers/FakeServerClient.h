@@ -2,9 +2,9 @@
 
 #include "model/ServerConfig.h"
 #include "model/ServerCredential.h"
-#include "servers/http/MSError.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
+#include "servers/http/MSError.h"
 
 #include <QJsonObject>
 
@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 class FakeServerClient : public MusicServerClient
 {
 public:
-    FakeServerClient(ServerConfig &server, HttpClient *http)
+    FakeServerClient(ServerConfig& server, HttpClient* http)
         : MusicServerClient(server, http)
     {
     }
@@ -45,7 +45,7 @@ public:
     {
         if (!activeCredential())
             co_return false;
-        HttpClient plain(HttpClientOptions{MusicService::connectTimeout});
+        HttpClient plain(HttpClientOptions { MusicService::connectTimeout });
         co_return co_await loginOnce(plain);
     }
 
@@ -77,10 +77,7 @@ public:
         throw UnsupportedOperation(u"listAlbumSongs"_s);
     }
     QCoro::Task<PagedList<Playlist>> listPlaylists(int) override { throw UnsupportedOperation(u"listPlaylists"_s); }
-    QCoro::Task<std::optional<Playlist>> getPlaylist(QString) override
-    {
-        throw UnsupportedOperation(u"getPlaylist"_s);
-    }
+    QCoro::Task<std::optional<Playlist>> getPlaylist(QString) override { throw UnsupportedOperation(u"getPlaylist"_s); }
     QCoro::Task<PagedList<Song>> listPlaylistSongs(QString, int, int, std::optional<QList<SortOption>>) override
     {
         throw UnsupportedOperation(u"listPlaylistSongs"_s);
@@ -122,25 +119,22 @@ protected:
     // The token also travels in the query, as some kinds send it.
     HttpQuery credentialQuery() const override
     {
-        const ServerCredential *credential = activeCredential();
+        const ServerCredential* credential = activeCredential();
         if (!credential || !credential->token)
             return {};
-        return {{u"api_key"_s, *credential->token}};
+        return { { u"api_key"_s, *credential->token } };
     }
-    QStringList credentialQueryKeys() const override { return {u"api_key"_s}; }
+    QStringList credentialQueryKeys() const override { return { u"api_key"_s }; }
     bool hasSession() const override
     {
-        const ServerCredential *credential = activeCredential();
+        const ServerCredential* credential = activeCredential();
         return credential && credential->token && sessionExpiry;
     }
 
 private:
-    QCoro::Task<HttpResponse> send(HttpRequest request)
-    {
-        co_return co_await httpClient()->send(std::move(request));
-    }
+    QCoro::Task<HttpResponse> send(HttpRequest request) { co_return co_await httpClient()->send(std::move(request)); }
 
-    QCoro::Task<bool> loginOnce(HttpClient &through)
+    QCoro::Task<bool> loginOnce(HttpClient& through)
     {
         HttpRequest request = newRequest("POST", u"Users/AuthenticateByName"_s);
         request.setHeader("content-type", "application/json");

@@ -1,6 +1,6 @@
-#include "servers/http/MSError.h"
-#include "servers/RequestInspector.h"
 #include "servers/http/HttpClient.h"
+#include "servers/RequestInspector.h"
+#include "servers/http/MSError.h"
 
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
@@ -20,18 +20,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-HttpError failureOf(HttpClient &client, HttpRequest request)
+HttpError failureOf(HttpClient& client, HttpRequest request)
 {
     try {
         runTask(client.send(std::move(request)));
-    } catch (const HttpError &error) {
+    } catch (const HttpError& error) {
         return error;
     }
     ADD_FAILURE() << "the request did not fail";
     return HttpError(HttpErrorKind::unknown, {}, {});
 }
 
-QUrl at(const LoopbackServer &server, const QString &path)
+QUrl at(const LoopbackServer& server, const QString& path)
 {
     return QUrl(server.baseUrl().toString() + path);
 }
@@ -39,23 +39,23 @@ QUrl at(const LoopbackServer &server, const QString &path)
 class RecordingInterceptor : public HttpInterceptor
 {
 public:
-    RecordingInterceptor(QString name, QStringList &log)
+    RecordingInterceptor(QString name, QStringList& log)
         : m_name(std::move(name))
         , m_log(log)
     {
     }
-    QCoro::Task<void> onRequest(HttpRequest &request) override
+    QCoro::Task<void> onRequest(HttpRequest& request) override
     {
         m_log.append(m_name + u":request"_s);
         request.setHeader("x-seen-by", request.header("x-seen-by") + m_name.toLatin1());
         co_return;
     }
-    QCoro::Task<void> onResponse(HttpResponse &) override
+    QCoro::Task<void> onResponse(HttpResponse&) override
     {
         m_log.append(m_name + u":response"_s);
         co_return;
     }
-    QCoro::Task<std::optional<HttpResponse>> onError(HttpError &) override
+    QCoro::Task<std::optional<HttpResponse>> onError(HttpError&) override
     {
         m_log.append(m_name + u":error"_s);
         co_return std::nullopt;
@@ -63,14 +63,14 @@ public:
 
 private:
     QString m_name;
-    QStringList &m_log;
+    QStringList& m_log;
 };
 
 // Turns a 500 into a recognised failure, as the kinds' checks do.
 class RecognisingInterceptor : public HttpInterceptor
 {
 public:
-    QCoro::Task<std::optional<HttpResponse>> onError(HttpError &error) override
+    QCoro::Task<std::optional<HttpResponse>> onError(HttpError& error) override
     {
         if (error.statusCode() == 500 && !error.info())
             error = error.recognised(MSErrorInfo::serverError(u"70"_s), u"the server's own text"_s);
@@ -87,7 +87,7 @@ TEST(HttpClient, RunsEveryChainInInterceptorOrder)
     server.on("GET", u"/broken"_s, htmlAnswer("<h1>oops</h1>", 500));
     QStringList log;
     HttpClient client;
-    for (const QString &name : {u"A"_s, u"B"_s, u"C"_s})
+    for (const QString& name : { u"A"_s, u"B"_s, u"C"_s })
         client.addInterceptor(std::make_shared<RecordingInterceptor>(name, log));
 
     const HttpResponse response = runTask(client.get(at(server, u"/ok"_s)));
@@ -95,9 +95,10 @@ TEST(HttpClient, RunsEveryChainInInterceptorOrder)
     EXPECT_EQ(server.requests().last().headers.value("x-seen-by"), "ABC");
 
     failureOf(client, HttpRequest("GET", at(server, u"/broken"_s)));
-    EXPECT_EQ(log, (QStringList{u"A:request"_s, u"B:request"_s, u"C:request"_s, u"A:response"_s, u"B:response"_s,
-                                u"C:response"_s, u"A:request"_s, u"B:request"_s, u"C:request"_s, u"A:error"_s,
-                                u"B:error"_s, u"C:error"_s}));
+    EXPECT_EQ(log,
+        (QStringList { u"A:request"_s, u"B:request"_s, u"C:request"_s, u"A:response"_s, u"B:response"_s,
+            u"C:response"_s, u"A:request"_s, u"B:request"_s, u"C:request"_s, u"A:error"_s, u"B:error"_s,
+            u"C:error"_s }));
 }
 
 TEST(HttpClient, NonSuccessStatusFailsWithTheAnswerAndLaterHandlersSeeTheRecognisedFailure)
@@ -127,13 +128,13 @@ TEST(HttpClient, NonSuccessStatusFailsWithTheAnswerAndLaterHandlersSeeTheRecogni
 TEST(HttpClient, QueryValuesAndPathIdsReachTheServerAsThemselves)
 {
     LoopbackServer server;
-    server.setHandler([](const RecordedRequest &) { return jsonAnswer("{}"); });
+    server.setHandler([](const RecordedRequest&) { return jsonAnswer("{}"); });
     HttpClient client;
-    const QStringList values{u"plain-id_1.2~"_s, u"a+b"_s, u"x&y=z"_s, u"50% off"_s, u"what?#frag"_s,
-                             u"晴天 / 周杰伦"_s, u"enc:736563726574"_s};
-    for (const QString &value : values) {
+    const QStringList values { u"plain-id_1.2~"_s, u"a+b"_s, u"x&y=z"_s, u"50% off"_s, u"what?#frag"_s,
+        u"晴天 / 周杰伦"_s, u"enc:736563726574"_s };
+    for (const QString& value : values) {
         HttpRequest request("GET", at(server, u"/items/"_s + encodeUrlPart(value) + u"/songs"_s),
-                            {{u"id"_s, value}, {u"q"_s, u"after"_s}});
+            { { u"id"_s, value }, { u"q"_s, u"after"_s } });
         runTask(client.send(request));
         const RecordedRequest seen = server.requests().last();
         EXPECT_EQ(seen.path, u"/items/"_s + value + u"/songs"_s) << value.toStdString();
@@ -151,14 +152,14 @@ TEST(HttpClient, CredentialsFollowARedirectOnlyToTheSameOrigin)
     LoopbackServer first;
     LoopbackServer other;
     const QByteArray elsewhere = at(other, u"/cover?X-Plex-Token=echoed&keep=1&t=tok"_s).toEncoded();
-    first.on("GET", u"/moved"_s, ReplayAnswer{302, {{"Location", "/here?keep=1&api_key=k"}}, {}});
-    first.on("GET", u"/away"_s, ReplayAnswer{307, {{"Location", elsewhere}}, {}});
+    first.on("GET", u"/moved"_s, ReplayAnswer { 302, { { "Location", "/here?keep=1&api_key=k" } }, {} });
+    first.on("GET", u"/away"_s, ReplayAnswer { 307, { { "Location", elsewhere } }, {} });
     first.on("GET", u"/here"_s, jsonAnswer("{}"));
     other.on("GET", u"/cover"_s, jsonAnswer("{}"));
 
-    HttpClient client{HttpClientOptions{}};
-    const auto request = [&](const QString &path) {
-        HttpRequest r("GET", at(first, path), {{u"X-Plex-Token"_s, u"q-secret"_s}});
+    HttpClient client { HttpClientOptions {} };
+    const auto request = [&](const QString& path) {
+        HttpRequest r("GET", at(first, path), { { u"X-Plex-Token"_s, u"q-secret"_s } });
         r.setHeader("Authorization", "MediaBrowser Token=\"h-secret\"");
         r.setHeader("X-Plex-Token", "h-secret");
         r.setHeader("x-nd-authorization", "Bearer h-secret");
@@ -166,13 +167,13 @@ TEST(HttpClient, CredentialsFollowARedirectOnlyToTheSameOrigin)
         r.setHeader("Accept", "application/json");
         return r;
     };
-    const QByteArray secretHeaders[] = {"authorization", "x-plex-token", "x-nd-authorization", "cookie"};
+    const QByteArray secretHeaders[] = { "authorization", "x-plex-token", "x-nd-authorization", "cookie" };
 
     runTask(client.send(request(u"/moved"_s)));
     ASSERT_EQ(first.requests().size(), 2);
     const RecordedRequest same = first.requests().last();
     EXPECT_EQ(same.path, u"/here"_s);
-    for (const QByteArray &name : secretHeaders)
+    for (const QByteArray& name : secretHeaders)
         EXPECT_TRUE(same.headers.value(name).contains("h-secret")) << name.constData();
     EXPECT_EQ(same.queryValue(u"api_key"_s), u"k"_s);
 
@@ -180,7 +181,7 @@ TEST(HttpClient, CredentialsFollowARedirectOnlyToTheSameOrigin)
     EXPECT_EQ(answer.request.url, at(first, u"/away"_s)) << "the caller sees the request it made";
     ASSERT_EQ(other.requests().size(), 1);
     const RecordedRequest away = other.requests().first();
-    for (const QByteArray &name : secretHeaders)
+    for (const QByteArray& name : secretHeaders)
         EXPECT_FALSE(away.headers.contains(name)) << name.constData();
     EXPECT_EQ(away.headers.value("accept"), "application/json");
     EXPECT_FALSE(away.rawQuery.contains("secret"));
@@ -197,7 +198,7 @@ TEST(HttpClient, SilentServerEndsWithTransferTimeoutNotConnectTimeout)
     server.on("GET", u"/silent"_s, silent);
     // The connect time-out is shorter than the silence: once the request reached
     // the server, a slow answer is not a dead line.
-    HttpClient client(HttpClientOptions{100ms});
+    HttpClient client(HttpClientOptions { 100ms });
     HttpRequest request("GET", at(server, u"/silent"_s));
     request.transferTimeout = 400ms;
     const HttpError error = failureOf(client, request);
@@ -214,7 +215,7 @@ TEST(HttpClient, RefusedConnectionCountsAsUnreachableLine)
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         port = probe.serverPort();
     }
-    HttpClient client(HttpClientOptions{2000ms});
+    HttpClient client(HttpClientOptions { 2000ms });
     const HttpError error = failureOf(client, HttpRequest("GET", QUrl(u"http://127.0.0.1:%1/x?p=secret"_s.arg(port))));
     EXPECT_EQ(error.kind(), HttpErrorKind::connectionError);
     EXPECT_TRUE(error.lineUnreachable());
@@ -236,7 +237,7 @@ TEST(HttpClient, ConnectionThatNeverOpensEndsWithConnectTimeout)
     }
     waitUntil([] { return false; }, 200ms);
 
-    HttpClient client(HttpClientOptions{300ms});
+    HttpClient client(HttpClientOptions { 300ms });
     HttpRequest request("GET", QUrl(u"http://127.0.0.1:%1/rest/ping"_s.arg(full.serverPort())));
     request.transferTimeout = 0ms;
     const HttpError error = failureOf(client, request);
@@ -275,7 +276,7 @@ TEST(HttpClient, DownloadWritesTheWholeFileOrNone)
     const QByteArray audio(300000, 'a');
     ReplayAnswer song;
     song.body = audio;
-    song.headers.append({QByteArray("Content-Type"), QByteArray("audio/mpeg")});
+    song.headers.append({ QByteArray("Content-Type"), QByteArray("audio/mpeg") });
     server.on("GET", u"/song.mp3"_s, song);
     server.on("GET", u"/gone.mp3"_s, htmlAnswer("<p>gone</p>", 404));
     HttpClient client;
@@ -284,8 +285,7 @@ TEST(HttpClient, DownloadWritesTheWholeFileOrNone)
 
     qint64 lastReported = 0;
     const qint64 written = runTask(client.download(HttpRequest("GET", at(server, u"/song.mp3"_s)),
-                                                   folder + u"/song.mp3"_s,
-                                                   [&](qint64 received, qint64) { lastReported = received; }));
+        folder + u"/song.mp3"_s, [&](qint64 received, qint64) { lastReported = received; }));
     EXPECT_EQ(written, audio.size());
     EXPECT_EQ(lastReported, audio.size());
     QFile file(folder + u"/song.mp3"_s);
@@ -293,14 +293,14 @@ TEST(HttpClient, DownloadWritesTheWholeFileOrNone)
     EXPECT_EQ(file.readAll(), audio);
     EXPECT_EQ(server.requests().last().headers.value("accept-encoding"), "identity");
 
-    EXPECT_THROW(runTask(client.download(HttpRequest("GET", at(server, u"/gone.mp3"_s)), folder + u"/gone.mp3"_s)),
-                 HttpError);
+    EXPECT_THROW(
+        runTask(client.download(HttpRequest("GET", at(server, u"/gone.mp3"_s)), folder + u"/gone.mp3"_s)), HttpError);
 
     // A body that breaks off after its headers promised more is a failure too.
     QTcpServer cutter;
     ASSERT_TRUE(cutter.listen(QHostAddress::LocalHost, 0));
     QObject::connect(&cutter, &QTcpServer::newConnection, &cutter, [&cutter] {
-        QTcpSocket *socket = cutter.nextPendingConnection();
+        QTcpSocket* socket = cutter.nextPendingConnection();
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
             socket->readAll();
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: 100000\r\n\r\n");
@@ -311,7 +311,7 @@ TEST(HttpClient, DownloadWritesTheWholeFileOrNone)
     });
     const QUrl cutUrl(u"http://127.0.0.1:%1/cut.mp3"_s.arg(cutter.serverPort()));
     EXPECT_THROW(runTask(client.download(HttpRequest("GET", cutUrl), folder + u"/cut.mp3"_s)), HttpError);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{u"song.mp3"_s});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList { u"song.mp3"_s });
 }
 
 TEST(MSErrorInfo, CodesFollowTheKindUnlessTheServerGaveOne)
@@ -322,16 +322,18 @@ TEST(MSErrorInfo, CodesFollowTheKindUnlessTheServerGaveOne)
         QString code;
     };
     const Case cases[] = {
-        {MSExceptionType::responseParseError, u"CU_0001"_s}, {MSExceptionType::serverError, u"SU"_s},
-        {MSExceptionType::missingParameter, u"CT_0003"_s},   {MSExceptionType::notFound, u"SU_0004"_s},
-        {MSExceptionType::twoFactorRequired, u"CU_0008"_s},
+        { MSExceptionType::responseParseError, u"CU_0001"_s },
+        { MSExceptionType::serverError, u"SU"_s },
+        { MSExceptionType::missingParameter, u"CT_0003"_s },
+        { MSExceptionType::notFound, u"SU_0004"_s },
+        { MSExceptionType::twoFactorRequired, u"CU_0008"_s },
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(MSErrorInfo(c.type).code, c.code) << enumName(c.type).toStdString();
     EXPECT_EQ(MSErrorInfo::serverError(u"70"_s).code, u"SU_70"_s);
     EXPECT_EQ(MSErrorInfo(MSExceptionType::serverError, u"SU_41"_s).code, u"SU_41"_s);
     EXPECT_EQ(MSErrorInfo(MSExceptionType::notFound).debugText(),
-              u"MSErrorInfo{type: MSExceptionType.notFound, code: SU_0004}"_s);
+        u"MSErrorInfo{type: MSExceptionType.notFound, code: SU_0004}"_s);
     EXPECT_EQ(HttpError(MSErrorInfo(MSExceptionType::notFound), {}).message(), u"Not found"_s);
 }
 
@@ -339,7 +341,7 @@ namespace {
 
 struct InspectorCase
 {
-    const char *name;
+    const char* name;
     std::optional<QString> watched; // relative to the server's base URL when set
     QString path;
     bool fails;
@@ -351,26 +353,26 @@ struct InspectorCase
 TEST(RequestInspector, RecordsOnlyTheLyricInterfaceAndMasksItsSecrets)
 {
     const InspectorCase cases[] = {
-        {"answer of the lyric interface", u"/lyrics"_s, u"/lyrics/find"_s, false, true},
-        {"failure of the lyric interface", u"/lyrics"_s, u"/lyrics/missing"_s, true, true},
-        {"another address", u"/lyrics"_s, u"/quotes"_s, false, false},
-        {"no address set", std::nullopt, u"/lyrics/missing"_s, true, false},
+        { "answer of the lyric interface", u"/lyrics"_s, u"/lyrics/find"_s, false, true },
+        { "failure of the lyric interface", u"/lyrics"_s, u"/lyrics/missing"_s, true, true },
+        { "another address", u"/lyrics"_s, u"/quotes"_s, false, false },
+        { "no address set", std::nullopt, u"/lyrics/missing"_s, true, false },
         // An empty address would match everything, translation keys included.
-        {"empty address", u""_s, u"/lyrics/missing"_s, true, false},
+        { "empty address", u""_s, u"/lyrics/missing"_s, true, false },
     };
-    for (const InspectorCase &c : cases) {
+    for (const InspectorCase& c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackServer server;
         server.on("GET", u"/lyrics/find"_s, jsonAnswer(R"({"lyric":"[00:01]la"})"));
         server.on("GET", u"/quotes"_s, jsonAnswer("{}"));
         std::optional<HttpExchangeRecord> record;
         HttpClient client;
-        const std::optional<QString> watched =
-            c.watched && !c.watched->isEmpty() ? std::optional(server.baseUrl().toString() + *c.watched) : c.watched;
+        const std::optional<QString> watched
+            = c.watched && !c.watched->isEmpty() ? std::optional(server.baseUrl().toString() + *c.watched) : c.watched;
         client.addInterceptor(std::make_shared<RequestLogInterceptor>(
             [watched] { return watched; }, [&](HttpExchangeRecord r) { record = std::move(r); }));
 
-        HttpRequest request("GET", at(server, c.path), {{u"title"_s, u"晴天"_s}, {u"token"_s, u"s3cr3t"_s}});
+        HttpRequest request("GET", at(server, c.path), { { u"title"_s, u"晴天"_s }, { u"token"_s, u"s3cr3t"_s } });
         request.setHeader("Authorization", "Bearer s3cr3t");
         request.setHeader("Cookie", "id=s3cr3t");
         request.setHeader("Accept", "application/json");
@@ -385,7 +387,7 @@ TEST(RequestInspector, RecordsOnlyTheLyricInterfaceAndMasksItsSecrets)
         EXPECT_EQ(record->method, u"GET"_s);
         EXPECT_FALSE(record->uri.contains(u"s3cr3t"_s)) << record->uri.toStdString();
         EXPECT_TRUE(record->uri.startsWith(at(server, c.path).toString()));
-        for (const auto &[name, value] : record->requestHeaders) {
+        for (const auto& [name, value] : record->requestHeaders) {
             EXPECT_FALSE(value.contains(u"s3cr3t"_s)) << name.toStdString();
             if (name == u"Accept"_s) {
                 EXPECT_EQ(value, u"application/json"_s);

@@ -42,12 +42,12 @@ class SidebarTest : public testing::Test
 {
 protected:
     SidebarTest()
-        : router(bus, [] { return false; }, [](const QString&) { return false; })
+        : router(
+            bus, [] { return false; }, [](const QString&) { return false; })
         , tracker(bus)
         , downloads(bus)
         , presence(false)
-        , playlists(bus,
-              [this]() -> QCoro::Task<QList<std::shared_ptr<LibraryPlaylist>>> { co_return stored; })
+        , playlists(bus, [this]() -> QCoro::Task<QList<std::shared_ptr<LibraryPlaylist>>> { co_return stored; })
     {
         SidebarModel::Sources sources;
         sources.hasClient = [this] { return hasClient; };
@@ -209,7 +209,8 @@ TEST(Shortcuts, TableOfKeys)
 {
     EventBus bus;
     bool tv = false;
-    Router router(bus, [] { return false; }, [](const QString&) { return false; });
+    Router router(
+        bus, [] { return false; }, [](const QString&) { return false; });
     FlagNotifier nowPlaying(false);
     ShortcutHandler handler(router, &nowPlaying, [&tv] { return tv; });
 
@@ -394,7 +395,10 @@ protected:
         }
         return list;
     }
-    void connectionEnded() { bus.fire(BackgroundTaskEvent { BackgroundTaskType::connectServer, false, true, 0, std::nullopt, std::nullopt }); }
+    void connectionEnded()
+    {
+        bus.fire(BackgroundTaskEvent { BackgroundTaskType::connectServer, false, true, 0, std::nullopt, std::nullopt });
+    }
 
     EventBus bus;
     QStringList calls;

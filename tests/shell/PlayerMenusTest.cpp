@@ -1,5 +1,5 @@
-#include "app/AppWiring.h"
 #include "shell/PlayerMenus.h"
+#include "app/AppWiring.h"
 
 #include "app/AppServices.h"
 #include "core/EventBus.h"

@@ -257,7 +257,8 @@ TEST_F(Screens, DesktopFrameWithSidebarToolbarAndMenuBar)
                 const QRectF barBox = view.box(toolbar);
                 EXPECT_NEAR(barBox.left(), 200, 0.5);
                 EXPECT_NEAR(barBox.right(), size.width(), 0.5);
-                for (const QString& entry : { u"toolbarSettings"_s, u"toolbarThemeSettings"_s, u"toolbarReconnect"_s }) {
+                for (const QString& entry :
+                    { u"toolbarSettings"_s, u"toolbarThemeSettings"_s, u"toolbarReconnect"_s }) {
                     QQuickItem* button = nullptr;
                     for (QQuickItem* candidate : view.findAll(entry)) {
                         if (candidate->isVisible())

@@ -15,9 +15,9 @@
 
 using namespace Qt::StringLiterals;
 
-QString RecordedRequest::queryValue(const QString &key) const
+QString RecordedRequest::queryValue(const QString& key) const
 {
-    for (const auto &[name, value] : query) {
+    for (const auto& [name, value] : query) {
         if (name == key)
             return value;
     }
@@ -26,12 +26,12 @@ QString RecordedRequest::queryValue(const QString &key) const
 
 namespace {
 
-ReplayAnswer typedAnswer(const QByteArray &body, int status, const QByteArray &type)
+ReplayAnswer typedAnswer(const QByteArray& body, int status, const QByteArray& type)
 {
     ReplayAnswer answer;
     answer.status = status;
     answer.body = body;
-    answer.headers.append({"Content-Type", type});
+    answer.headers.append({ "Content-Type", type });
     return answer;
 }
 
@@ -45,42 +45,57 @@ QString decodeQueryPart(QByteArray part)
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
 } // namespace
 
-ReplayAnswer jsonAnswer(const QByteArray &body, int status)
+ReplayAnswer jsonAnswer(const QByteArray& body, int status)
 {
     return typedAnswer(body, status, "application/json; charset=utf-8");
 }
 
-ReplayAnswer xmlAnswer(const QByteArray &body, int status)
+ReplayAnswer xmlAnswer(const QByteArray& body, int status)
 {
     return typedAnswer(body, status, "text/xml; charset=utf-8");
 }
 
-ReplayAnswer htmlAnswer(const QByteArray &body, int status)
+ReplayAnswer htmlAnswer(const QByteArray& body, int status)
 {
     return typedAnswer(body, status, "text/html; charset=utf-8");
 }
 
-ReplayAnswer fixtureAnswer(const QString &fixtureRelativePath, int status)
+ReplayAnswer fixtureAnswer(const QString& fixtureRelativePath, int status)
 {
     const QString suffix = QFileInfo(fixtureRelativePath).suffix().toLower();
     QByteArray type = "application/octet-stream";
@@ -108,8 +123,8 @@ struct LoopbackServer::Connection
     QPointer<QTcpSocket> socket;
     // Context of delayed answers: they die with the connection record.
     std::unique_ptr<QObject> guard = std::make_unique<QObject>();
-    http_parser parser{};
-    http_parser_settings settings{};
+    http_parser parser {};
+    http_parser_settings settings {};
     RecordedRequest building;
     QByteArray url;
     QByteArray headerName;
@@ -125,12 +140,9 @@ struct LoopbackServer::Connection
 
 struct ConnectionParser
 {
-    static LoopbackServer::Connection *of(http_parser *p)
-    {
-        return static_cast<LoopbackServer::Connection *>(p->data);
-    }
+    static LoopbackServer::Connection* of(http_parser* p) { return static_cast<LoopbackServer::Connection*>(p->data); }
 
-    static void flushHeader(LoopbackServer::Connection *c)
+    static void flushHeader(LoopbackServer::Connection* c)
     {
         if (!c->headerName.isEmpty())
             c->building.headers.insert(c->headerName.toLower(), c->headerValue.trimmed());
@@ -139,11 +151,11 @@ struct ConnectionParser
         c->readingValue = false;
     }
 
-    static void install(LoopbackServer::Connection *c)
+    static void install(LoopbackServer::Connection* c)
     {
         http_parser_settings_init(&c->settings);
-        c->settings.on_message_begin = [](http_parser *p) {
-            auto *c = of(p);
+        c->settings.on_message_begin = [](http_parser* p) {
+            auto* c = of(p);
             c->building = {};
             c->url.clear();
             c->headerName.clear();
@@ -151,48 +163,48 @@ struct ConnectionParser
             c->readingValue = false;
             return 0;
         };
-        c->settings.on_url = [](http_parser *p, const char *at, size_t length) {
+        c->settings.on_url = [](http_parser* p, const char* at, size_t length) {
             of(p)->url.append(at, qsizetype(length));
             return 0;
         };
-        c->settings.on_header_field = [](http_parser *p, const char *at, size_t length) {
-            auto *c = of(p);
+        c->settings.on_header_field = [](http_parser* p, const char* at, size_t length) {
+            auto* c = of(p);
             if (c->readingValue)
                 flushHeader(c);
             c->headerName.append(at, qsizetype(length));
             return 0;
         };
-        c->settings.on_header_value = [](http_parser *p, const char *at, size_t length) {
-            auto *c = of(p);
+        c->settings.on_header_value = [](http_parser* p, const char* at, size_t length) {
+            auto* c = of(p);
             c->readingValue = true;
             c->headerValue.append(at, qsizetype(length));
             return 0;
         };
-        c->settings.on_headers_complete = [](http_parser *p) {
+        c->settings.on_headers_complete = [](http_parser* p) {
             flushHeader(of(p));
             return 0;
         };
-        c->settings.on_body = [](http_parser *p, const char *at, size_t length) {
+        c->settings.on_body = [](http_parser* p, const char* at, size_t length) {
             of(p)->building.body.append(at, qsizetype(length));
             return 0;
         };
-        c->settings.on_message_complete = [](http_parser *p) {
-            auto *c = of(p);
-            RecordedRequest &r = c->building;
+        c->settings.on_message_complete = [](http_parser* p) {
+            auto* c = of(p);
+            RecordedRequest& r = c->building;
             r.method = http_method_str(static_cast<http_method>(p->method));
             const qsizetype mark = c->url.indexOf('?');
             const QByteArray rawPath = mark < 0 ? c->url : c->url.left(mark);
             r.rawQuery = mark < 0 ? QByteArray() : c->url.mid(mark + 1);
             r.path = QString::fromUtf8(QByteArray::fromPercentEncoding(rawPath));
             if (!r.rawQuery.isEmpty()) {
-                for (const QByteArray &pair : r.rawQuery.split('&')) {
+                for (const QByteArray& pair : r.rawQuery.split('&')) {
                     if (pair.isEmpty())
                         continue;
                     const qsizetype eq = pair.indexOf('=');
                     if (eq < 0)
-                        r.query.append({decodeQueryPart(pair), QString()});
+                        r.query.append({ decodeQueryPart(pair), QString() });
                     else
-                        r.query.append({decodeQueryPart(pair.left(eq)), decodeQueryPart(pair.mid(eq + 1))});
+                        r.query.append({ decodeQueryPart(pair.left(eq)), decodeQueryPart(pair.mid(eq + 1)) });
                 }
             }
             c->keepAlive = http_should_keep_alive(p) != 0;
@@ -205,11 +217,11 @@ struct ConnectionParser
     }
 };
 
-LoopbackServer::LoopbackServer(QObject *parent)
+LoopbackServer::LoopbackServer(QObject* parent)
     : QObject(parent)
     , m_server(new QTcpServer(this))
 {
-    m_handler = [](const RecordedRequest &) { return htmlAnswer("<html><body>Not Found</body></html>", 404); };
+    m_handler = [](const RecordedRequest&) { return htmlAnswer("<html><body>Not Found</body></html>", 404); };
     connect(m_server, &QTcpServer::newConnection, this, &LoopbackServer::accept);
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         qFatal("the loopback server could not listen");
@@ -235,15 +247,15 @@ void LoopbackServer::setHandler(Handler handler)
     m_handler = std::move(handler);
 }
 
-void LoopbackServer::on(const QByteArray &method, const QString &path, ReplayAnswer answer)
+void LoopbackServer::on(const QByteArray& method, const QString& path, ReplayAnswer answer)
 {
-    for (Route &route : m_routes) {
+    for (Route& route : m_routes) {
         if (route.method == method && route.path == path) {
             route.answers.append(std::move(answer));
             return;
         }
     }
-    m_routes.append(Route{method, path, {std::move(answer)}, 0});
+    m_routes.append(Route { method, path, { std::move(answer) }, 0 });
 }
 
 QList<RecordedRequest> LoopbackServer::requests() const
@@ -259,7 +271,7 @@ void LoopbackServer::clearRequests()
 void LoopbackServer::close()
 {
     m_server->close();
-    for (auto &connection : m_connections) {
+    for (auto& connection : m_connections) {
         if (connection->socket) {
             connection->socket->disconnect(this);
             connection->socket->abort();
@@ -271,11 +283,11 @@ void LoopbackServer::close()
 
 void LoopbackServer::accept()
 {
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         auto connection = std::make_unique<Connection>();
         connection->socket = socket;
         ConnectionParser::install(connection.get());
-        Connection *c = connection.get();
+        Connection* c = connection.get();
         m_connections.push_back(std::move(connection));
         connect(socket, &QTcpSocket::readyRead, this, [this, c] {
             if (!c->socket || c->broken)
@@ -296,7 +308,7 @@ void LoopbackServer::accept()
 
 // The record outlives the current call stack (drop can run from inside an answer
 // being written), so it is freed on the next turn of the event loop.
-void LoopbackServer::drop(Connection *connection)
+void LoopbackServer::drop(Connection* connection)
 {
     if (connection->dropped)
         return;
@@ -316,9 +328,9 @@ void LoopbackServer::drop(Connection *connection)
     });
 }
 
-ReplayAnswer LoopbackServer::answerFor(const RecordedRequest &request)
+ReplayAnswer LoopbackServer::answerFor(const RecordedRequest& request)
 {
-    for (Route &route : m_routes) {
+    for (Route& route : m_routes) {
         if (route.method == request.method && route.path == request.path) {
             const int index = std::min<int>(route.served, int(route.answers.size()) - 1);
             ++route.served;
@@ -328,7 +340,7 @@ ReplayAnswer LoopbackServer::answerFor(const RecordedRequest &request)
     return m_handler(request);
 }
 
-void LoopbackServer::serveNext(Connection *c)
+void LoopbackServer::serveNext(Connection* c)
 {
     while (c->socket && !c->answering && !c->silenced && !c->pending.empty()) {
         RecordedRequest request = std::move(c->pending.front());
@@ -345,14 +357,15 @@ void LoopbackServer::serveNext(Connection *c)
             if (!c->socket)
                 return;
             if (answer.mode == ReplayAnswer::Mode::Close) {
-                QTcpSocket *socket = c->socket;
+                QTcpSocket* socket = c->socket;
                 drop(c);
                 socket->abort();
                 return;
             }
-            QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
+            QByteArray out
+                = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
             bool hasLength = false;
-            for (const auto &[name, value] : answer.headers) {
+            for (const auto& [name, value] : answer.headers) {
                 if (name.compare("content-length", Qt::CaseInsensitive) == 0)
                     hasLength = true;
                 out += name + ": " + value + "\r\n";
@@ -366,7 +379,7 @@ void LoopbackServer::serveNext(Connection *c)
                 out += answer.body;
             c->socket->write(out);
             if (!c->keepAlive) {
-                QTcpSocket *socket = c->socket;
+                QTcpSocket* socket = c->socket;
                 socket->disconnectFromHost();
                 return;
             }

@@ -24,7 +24,7 @@ struct RecordedRequest
     QMap<QByteArray, QByteArray> headers; // lower-case names
     QByteArray body;
 
-    QString queryValue(const QString &key) const;
+    QString queryValue(const QString& key) const;
 };
 
 struct ReplayAnswer
@@ -36,15 +36,16 @@ struct ReplayAnswer
         Normal,
         Silent, // accept the request and never answer
         Close, // close the connection without answering
-    } mode = Mode::Normal;
+    } mode
+        = Mode::Normal;
     int delayMs = 0;
 };
 
-ReplayAnswer jsonAnswer(const QByteArray &body, int status = 200);
-ReplayAnswer xmlAnswer(const QByteArray &body, int status = 200);
-ReplayAnswer htmlAnswer(const QByteArray &body, int status = 200);
+ReplayAnswer jsonAnswer(const QByteArray& body, int status = 200);
+ReplayAnswer xmlAnswer(const QByteArray& body, int status = 200);
+ReplayAnswer htmlAnswer(const QByteArray& body, int status = 200);
 // A recorded answer from tests/fixtures; the content type follows the extension.
-ReplayAnswer fixtureAnswer(const QString &fixtureRelativePath, int status = 200);
+ReplayAnswer fixtureAnswer(const QString& fixtureRelativePath, int status = 200);
 
 // An HTTP/1.1 server on 127.0.0.1 (a free port) that replays prepared answers and
 // records every request. Keep-alive and pipelined requests are answered in order.
@@ -52,9 +53,9 @@ class LoopbackServer : public QObject
 {
     Q_OBJECT
 public:
-    using Handler = std::function<ReplayAnswer(const RecordedRequest &)>;
+    using Handler = std::function<ReplayAnswer(const RecordedRequest&)>;
 
-    explicit LoopbackServer(QObject *parent = nullptr);
+    explicit LoopbackServer(QObject* parent = nullptr);
     ~LoopbackServer() override;
 
     quint16 port() const;
@@ -64,7 +65,7 @@ public:
     void setHandler(Handler handler);
     // Routes by exact path. Several answers for one path are replayed in turn, the
     // last one repeating.
-    void on(const QByteArray &method, const QString &path, ReplayAnswer answer);
+    void on(const QByteArray& method, const QString& path, ReplayAnswer answer);
 
     QList<RecordedRequest> requests() const;
     void clearRequests();
@@ -76,11 +77,11 @@ public:
 
 private:
     void accept();
-    ReplayAnswer answerFor(const RecordedRequest &request);
-    void serveNext(Connection *connection);
-    void drop(Connection *connection);
+    ReplayAnswer answerFor(const RecordedRequest& request);
+    void serveNext(Connection* connection);
+    void drop(Connection* connection);
 
-    QTcpServer *m_server = nullptr;
+    QTcpServer* m_server = nullptr;
     Handler m_handler;
     struct Route
     {

@@ -8,13 +8,13 @@
 #include <memory>
 
 namespace {
-std::unique_ptr<QTemporaryDir> &homeHolder()
+std::unique_ptr<QTemporaryDir>& homeHolder()
 {
     static std::unique_ptr<QTemporaryDir> dir;
     return dir;
 }
 
-void setEnv(const char *name, const QString &value)
+void setEnv(const char* name, const QString& value)
 {
     ::setenv(name, QFile::encodeName(value).constData(), 1);
 }
@@ -24,11 +24,11 @@ namespace testenv {
 
 void isolateHome()
 {
-    auto &dir = homeHolder();
+    auto& dir = homeHolder();
     dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tolvane-test-XXXXXX"));
     dir->setAutoRemove(true);
     const QString home = dir->path();
-    for (const char *sub : {"config", "data", "cache", "state", "run"})
+    for (const char* sub : { "config", "data", "cache", "state", "run" })
         QDir(home).mkpath(QString::fromLatin1(sub));
     QFile::setPermissions(home + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setEnv("HOME", home);
@@ -46,12 +46,12 @@ QString homeDir()
     return homeHolder() ? homeHolder()->path() : QString();
 }
 
-QString fixturePath(const QString &relative)
+QString fixturePath(const QString& relative)
 {
     return QStringLiteral(TOLVANE_FIXTURES_DIR "/") + relative;
 }
 
-QByteArray readFixture(const QString &relative)
+QByteArray readFixture(const QString& relative)
 {
     QFile file(fixturePath(relative));
     if (!file.open(QIODevice::ReadOnly))

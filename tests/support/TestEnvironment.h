@@ -11,6 +11,6 @@ void isolateHome();
 // The temporary HOME of this process.
 QString homeDir();
 // A folder of recorded server answers under tests/fixtures.
-QString fixturePath(const QString &relative);
-QByteArray readFixture(const QString &relative);
+QString fixturePath(const QString& relative);
+QByteArray readFixture(const QString& relative);
 } // namespace testenv

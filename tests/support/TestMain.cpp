@@ -5,7 +5,7 @@
 
 #include <clocale>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     testenv::isolateHome();
     qputenv("QT_QPA_PLATFORM", "offscreen");

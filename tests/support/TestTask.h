@@ -34,8 +34,7 @@ inline std::chrono::milliseconds defaultTaskLimit()
 
 // Runs a coroutine to completion on the test's event loop. A task that does not
 // finish in time ends the test process: a hang must fail loudly, not stall CI.
-template<typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = defaultTaskLimit())
+template<typename T> T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = defaultTaskLimit())
 {
     QEventLoop loop;
     bool done = false;
@@ -71,8 +70,7 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = defaultTaskLimi
 }
 
 // Spins the event loop until the predicate holds or the time is up.
-template<typename Pred>
-bool waitUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(10))
+template<typename Pred> bool waitUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
     QEventLoop loop;
     QTimer poll;

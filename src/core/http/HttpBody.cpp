@@ -14,7 +14,7 @@ void HttpBodyPipe::write(QByteArray chunk)
         return;
     m_buffered += chunk.size();
     m_chunks.append(std::move(chunk));
-    emit readyRead();
+    Q_EMIT readyRead();
 }
 
 void HttpBodyPipe::finish()
@@ -22,7 +22,7 @@ void HttpBodyPipe::finish()
     if (m_finished || !m_error.isEmpty())
         return;
     m_finished = true;
-    emit readyRead();
+    Q_EMIT readyRead();
 }
 
 void HttpBodyPipe::fail(QString error)
@@ -30,7 +30,7 @@ void HttpBodyPipe::fail(QString error)
     if (m_finished || !m_error.isEmpty())
         return;
     m_error = error.isEmpty() ? QStringLiteral("body failed") : std::move(error);
-    emit readyRead();
+    Q_EMIT readyRead();
 }
 
 QByteArray HttpBodyPipe::read(qint64 maxBytes)
@@ -54,7 +54,7 @@ QByteArray HttpBodyPipe::read(qint64 maxBytes)
     }
     m_buffered -= out.size();
     if (wasFull && !full())
-        emit drained();
+        Q_EMIT drained();
     return out;
 }
 
@@ -66,7 +66,7 @@ void HttpBodyPipe::abandon()
     m_chunks.clear();
     m_head = 0;
     m_buffered = 0;
-    emit drained();
+    Q_EMIT drained();
 }
 
 HttpBytesSource::HttpBytesSource(QByteArray bytes, QObject* parent)

@@ -25,7 +25,7 @@ public:
     // The reader is gone and reads nothing more.
     virtual void abandon() { }
 
-signals:
+Q_SIGNALS:
     void readyRead();
 };
 
@@ -58,7 +58,7 @@ public:
     QString errorString() const override { return m_buffered == 0 ? m_error : QString(); }
     void abandon() override;
 
-signals:
+Q_SIGNALS:
     // The buffer went below its limit, or the reader left.
     void drained();
 

@@ -374,7 +374,7 @@ QCoro::Task<void> HttpConnection::serve(QPointer<HttpConnection> self, std::shar
         co_return;
     }
     if (!failure.isEmpty()) {
-        emit self->m_server.handlerFailed(failure);
+        Q_EMIT self->m_server.handlerFailed(failure);
         response = HttpServerResponse::text(500, "Internal Server Error");
     }
     self->startResponse(std::move(response));

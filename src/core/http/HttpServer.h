@@ -85,7 +85,7 @@ public:
     qint64 writeHighWater = 256 * 1024;
     qint64 requestBodyHighWater = 256 * 1024;
 
-signals:
+Q_SIGNALS:
     // A handler failed; the client got 500.
     void handlerFailed(const QString& error);
 

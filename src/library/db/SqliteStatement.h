@@ -9,8 +9,7 @@ struct sqlite3_stmt;
 
 // How bind() stores a value; shared with the compact rows of a batch so that
 // both follow one rule.
-enum class SqlValueKind
-{
+enum class SqlValueKind {
     null,
     integer,
     real,

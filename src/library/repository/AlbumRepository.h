@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/Enums.h"
 #include "library/LibraryFilters.h"
 #include "library/LibraryRows.h"
-#include "core/Enums.h"
 #include "servers/MusicServerClient.h"
 #include "servers/PagedList.h"
 

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "core/Enums.h"
 #include "library/LibraryFilters.h"
 #include "library/LibraryRows.h"
-#include "library/repository/LibrarySearch.h"
 #include "library/repository/AlbumRepository.h"
 #include "library/repository/ArtistRepository.h"
 #include "library/repository/FolderRepository.h"
+#include "library/repository/LibrarySearch.h"
 #include "library/repository/PlaylistRepository.h"
 #include "library/repository/SongRepository.h"
-#include "core/Enums.h"
 #include "servers/MusicServerClient.h"
 #include "servers/PagedList.h"
 

@@ -25,12 +25,10 @@ int relevanceScore(const QString& name, const QString& keyword)
     return int(std::abs(name.size() - keyword.size()));
 }
 
-template<class T, class Name>
-void sortByRelevance(QList<T>& items, const QString& keyword, Name name)
+template<class T, class Name> void sortByRelevance(QList<T>& items, const QString& keyword, Name name)
 {
-    std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) {
-        return relevanceScore(name(a), keyword) < relevanceScore(name(b), keyword);
-    });
+    std::stable_sort(items.begin(), items.end(),
+        [&](const T& a, const T& b) { return relevanceScore(name(a), keyword) < relevanceScore(name(b), keyword); });
 }
 
 QString containsPattern(const QString& keyword)
@@ -157,7 +155,8 @@ QCoro::Task<SearchResult> LibraryRepository::searchLibrary(MusicServerClient& cl
     PagedList<LibraryAlbum> albumPage = co_await std::move(albums);
     result.albums = std::move(albumPage.items);
     if (client.musicServerType() == MusicServerType::audioStation) {
-        QList<LibraryFilter> filters = addLibraryScope(client, QList<LibraryFilter> { LibraryFilter::keyword(keyword) });
+        QList<LibraryFilter> filters
+            = addLibraryScope(client, QList<LibraryFilter> { LibraryFilter::keyword(keyword) });
         QCoro::Task<QList<LibraryArtist>> artists = queryArtists(std::move(filters), client.musicServerType());
         result.artists = co_await std::move(artists);
     } else {

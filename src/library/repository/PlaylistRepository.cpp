@@ -188,8 +188,8 @@ QCoro::Task<PagedList<LibrarySong>> LibraryRepository::fetchPlaylistSongs(
             PageFetcher<Song> fetch = [asked, playlistItemId, sorts](int pageNumber, int pageSize) {
                 return fetchPlaylistSongPage(asked, playlistItemId, sorts, pageNumber, pageSize);
             };
-            QCoro::Task<QList<Song>> collecting = collectAllPages<Song>(std::move(fetch), serverPageSize,
-                serverPageCap, repository_detail::defaultPageKey<Song>(), client.honoursPageSize());
+            QCoro::Task<QList<Song>> collecting = collectAllPages<Song>(std::move(fetch), serverPageSize, serverPageCap,
+                repository_detail::defaultPageKey<Song>(), client.honoursPageSize());
             QList<Song> all = co_await std::move(collecting);
             answer = wholeListPage(std::move(all));
         } else {

@@ -1,7 +1,7 @@
 #include "library/repository/RepositoryRule.h"
 
-#include "servers/http/MSError.h"
 #include "servers/MusicServerClient.h"
+#include "servers/http/MSError.h"
 
 using namespace Qt::StringLiterals;
 

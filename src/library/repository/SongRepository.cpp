@@ -364,7 +364,8 @@ QCoro::Task<PagedList<LibrarySong>> LibraryRepository::querySongs(
             else if (size == 0)
                 result.total = result.rows.size();
             else
-                result.total = db.query(u"SELECT COUNT(*) AS total FROM song a"_s + whereText, args).first().integer(u"total");
+                result.total
+                    = db.query(u"SELECT COUNT(*) AS total FROM song a"_s + whereText, args).first().integer(u"total");
             return result;
         }
         const std::shared_ptr<const QList<qint64>> ids = matchingRowIds(db, whereText + order, args, readEveryRow);

@@ -13,8 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template<class T>
-SyncPagePair<T> combinePages(PagedList<T> first, PagedList<T> second, bool shortPageEnds)
+template<class T> SyncPagePair<T> combinePages(PagedList<T> first, PagedList<T> second, bool shortPageEnds)
 {
     SyncPagePair<T> pair;
     const bool repeated = !second.items.isEmpty() && itemIdsOf(second.items) == itemIdsOf(first.items);
@@ -166,9 +165,8 @@ QCoro::Task<bool> LibraryRepository::isSyncUnfinished(QString sectionId, QString
 QCoro::Task<void> LibraryRepository::setSyncUnfinished(QString sectionId, QString serverId, bool unfinished)
 {
     SqlArgs args { serverId, sectionId };
-    const QString sql = unfinished
-        ? u"INSERT OR REPLACE INTO unfinished_sync (server_id, section_id) VALUES (?, ?)"_s
-        : u"DELETE FROM unfinished_sync WHERE server_id = ? AND section_id = ?"_s;
+    const QString sql = unfinished ? u"INSERT OR REPLACE INTO unfinished_sync (server_id, section_id) VALUES (?, ?)"_s
+                                   : u"DELETE FROM unfinished_sync WHERE server_id = ? AND section_id = ?"_s;
     QCoro::Task<void> writing = database().execute(sql, std::move(args));
     co_await std::move(writing);
 }

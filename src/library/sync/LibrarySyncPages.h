@@ -22,8 +22,7 @@ inline constexpr int syncPageSize = 500;
 // total, while page x page size lies below it and the page is full; without a
 // total, while it holds anything. A server that may answer fewer items than
 // asked (not `shortPageEnds`) ends only at its total or an empty page.
-template<class T>
-bool hasMorePages(const PagedList<T>& page, bool shortPageEnds = true)
+template<class T> bool hasMorePages(const PagedList<T>& page, bool shortPageEnds = true)
 {
     if (page.pageSize == 0 || page.items.isEmpty())
         return false;
@@ -35,8 +34,7 @@ bool hasMorePages(const PagedList<T>& page, bool shortPageEnds = true)
 
 // Two pages asked for together: the items of the first page before those of
 // the second, and whether both promise more.
-template<class T>
-struct SyncPagePair
+template<class T> struct SyncPagePair
 {
     QList<T> items;
     bool hasMore = false;
@@ -49,8 +47,7 @@ struct SyncPagePair
 };
 
 // The ids of a page, to tell a page that repeats another.
-template<class T>
-QStringList itemIdsOf(const QList<T>& items)
+template<class T> QStringList itemIdsOf(const QList<T>& items)
 {
     QStringList ids;
     ids.reserve(items.size());

@@ -53,7 +53,8 @@ QStringList rowIdsOf(const QList<LibrarySong>& songs)
 }
 
 template<class From, class To>
-QList<To> convertAll(const QList<From>& items, const QString& syncId, To (*convert)(const From&, std::optional<QString>))
+QList<To> convertAll(
+    const QList<From>& items, const QString& syncId, To (*convert)(const From&, std::optional<QString>))
 {
     QList<To> result;
     result.reserve(items.size());
@@ -70,8 +71,7 @@ struct SkippedItemsWatch
     bool shortSeen = false;
     bool skipped = false;
 
-    template<class T>
-    void see(const QList<T>& page, int asked)
+    template<class T> void see(const QList<T>& page, int asked)
     {
         if (page.isEmpty())
             return;
@@ -366,7 +366,8 @@ QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkSongs(QString i
             }
             pendingWrite = m_repository.saveSongsWithFolders(std::exchange(unwritten, {}));
         }
-        publish(BackgroundTaskType::loadingSong, true, stepText(BackgroundTaskType::loadingSong, qint64(first + 1) * syncPageSize));
+        publish(BackgroundTaskType::loadingSong, true,
+            stepText(BackgroundTaskType::loadingSong, qint64(first + 1) * syncPageSize));
         if (last)
             break;
     }

@@ -97,12 +97,12 @@ QCoro::Task<void> ChromecastSender::connectToReceiver(QString host, quint16 port
         if (socket != m_socket)
             return;
         m_heartbeat.stop();
-        emit replied(0);
-        emit disconnected();
+        Q_EMIT replied(0);
+        Q_EMIT disconnected();
     });
     connect(socket, &QSslSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError) {
         if (socket == m_socket)
-            emit replied(0);
+            Q_EMIT replied(0);
     });
     socket->connectToHostEncrypted(host, port);
     const auto encrypted = co_await qCoro(socket, &QSslSocket::encrypted, requestTimeout);
@@ -131,7 +131,7 @@ void ChromecastSender::disconnectFromReceiver()
     m_mediaStatus.reset();
     m_replies.clear();
     m_reader = CastFrameReader();
-    emit replied(0);
+    Q_EMIT replied(0);
 }
 
 void ChromecastSender::send(const QString& destination, const QString& ns, const QJsonObject& message)
@@ -265,7 +265,7 @@ void ChromecastSender::fail(const QString& why)
 {
     qWarning("[audio_cast] closing the cast connection: %s", qUtf8Printable(why));
     disconnectFromReceiver();
-    emit disconnected();
+    Q_EMIT disconnected();
 }
 
 void ChromecastSender::handle(const CastFrame& frame)
@@ -294,10 +294,10 @@ void ChromecastSender::handle(const CastFrame& frame)
                 m_mediaSessionId = status.value(u"mediaSessionId"_s).toInt();
         }
     }
-    emit messageArrived(frame.ns, message);
+    Q_EMIT messageArrived(frame.ns, message);
     const int id = message.value(u"requestId"_s).toInt();
     if (id > 0) {
         m_replies.insert(id, message);
-        emit replied(id);
+        Q_EMIT replied(id);
     }
 }

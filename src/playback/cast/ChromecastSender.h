@@ -77,7 +77,7 @@ public:
     std::chrono::milliseconds requestTimeout { 10000 };
     std::chrono::milliseconds heartbeatInterval { 5000 };
 
-signals:
+Q_SIGNALS:
     void messageArrived(const QString& ns, const QJsonObject& message);
     // An answer to a request arrived, or the connection ended (id 0).
     void replied(int requestId);

@@ -1,7 +1,7 @@
 #include "playback/cast/UpnpControlPoint.h"
 
-#include "servers/http/MSError.h"
 #include "servers/http/HttpClient.h"
+#include "servers/http/MSError.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>

@@ -3,18 +3,18 @@
 #include "core/Log.h"
 #include "core/Redact.h"
 #include "model/Album.h"
-#include "model/Artist.h"
-#include "model/EntityReaders.h"
 #include "model/AlbumReaders.h"
+#include "model/Artist.h"
 #include "model/ArtistReaders.h"
-#include "model/PlaylistReaders.h"
-#include "model/SectionReaders.h"
-#include "model/SongReaders.h"
+#include "model/EntityReaders.h"
 #include "model/Genre.h"
 #include "model/MusicServerSettings.h"
 #include "model/Playlist.h"
+#include "model/PlaylistReaders.h"
+#include "model/SectionReaders.h"
 #include "model/ServerSearchResult.h"
 #include "model/Song.h"
+#include "model/SongReaders.h"
 #include "servers/MusicService.h"
 #include "servers/emby/MediaBrowserProtocol.h"
 
@@ -33,7 +33,7 @@ QString boolText(bool value)
     return value ? u"true"_s : u"false"_s;
 }
 
-QString joined(const QList<int> &values)
+QString joined(const QList<int>& values)
 {
     QStringList texts;
     for (int value : values)
@@ -41,31 +41,29 @@ QString joined(const QList<int> &values)
     return texts.join(u',');
 }
 
-QList<SortOption> sortsOrDefault(const std::optional<QList<SortOption>> &sorts)
+QList<SortOption> sortsOrDefault(const std::optional<QList<SortOption>>& sorts)
 {
     if (sorts && !sorts->isEmpty())
         return *sorts;
-    return {SortOption{Sort::recentAdd, true}};
+    return { SortOption { Sort::recentAdd, true } };
 }
 
-QString sortKeys(const QList<SortOption> &sorts)
+QString sortKeys(const QList<SortOption>& sorts)
 {
     QStringList keys;
-    for (const SortOption &option : sorts)
+    for (const SortOption& option : sorts)
         keys.append(mediabrowser::sortKey(option.sort));
     return keys.join(u',');
 }
 
 // A call that runs beside others; its failure is kept for the caller to raise.
-template <typename T>
-struct Outcome
+template<typename T> struct Outcome
 {
     std::optional<T> value;
     std::exception_ptr error;
 };
 
-template <typename T>
-QCoro::Task<void> capture(QCoro::Task<T> task, Outcome<T> &outcome)
+template<typename T> QCoro::Task<void> capture(QCoro::Task<T> task, Outcome<T>& outcome)
 {
     try {
         T value = co_await std::move(task);
@@ -75,8 +73,7 @@ QCoro::Task<void> capture(QCoro::Task<T> task, Outcome<T> &outcome)
     }
 }
 
-template <typename T>
-T take(Outcome<T> &outcome)
+template<typename T> T take(Outcome<T>& outcome)
 {
     if (outcome.error)
         std::rethrow_exception(outcome.error);
@@ -85,8 +82,7 @@ T take(Outcome<T> &outcome)
 
 } // namespace
 
-MediaBrowserClient::MediaBrowserClient(ServerConfig &server, HttpClient *httpClient,
-                                       const MediaBrowserDialect &dialect)
+MediaBrowserClient::MediaBrowserClient(ServerConfig& server, HttpClient* httpClient, const MediaBrowserDialect& dialect)
     : MusicServerClient(server, httpClient)
     , m_dialect(dialect)
 {
@@ -99,17 +95,17 @@ QString MediaBrowserClient::sectionId() const
 
 bool MediaBrowserClient::hasSession() const
 {
-    const ServerCredential *credential = activeCredential();
+    const ServerCredential* credential = activeCredential();
     return credential && credential->token && sessionExpiry;
 }
 
 QString MediaBrowserClient::userId() const
 {
-    const ServerCredential *credential = activeCredential();
+    const ServerCredential* credential = activeCredential();
     return credential ? credential->userId.value_or(QString()) : QString();
 }
 
-QString MediaBrowserClient::userPath(const QString &rest) const
+QString MediaBrowserClient::userPath(const QString& rest) const
 {
     return u"Users/"_s + encodeUrlPart(userId()) + u'/' + rest;
 }
@@ -126,7 +122,7 @@ QString MediaBrowserClient::serverIdText() const
 
 QString MediaBrowserClient::ownerName() const
 {
-    const ServerCredential *credential = activeCredential();
+    const ServerCredential* credential = activeCredential();
     return credential ? credential->username : server().username;
 }
 
@@ -135,14 +131,15 @@ QCoro::Task<HttpResponse> MediaBrowserClient::send(HttpRequest request)
     co_return co_await httpClient()->send(std::move(request));
 }
 
-void MediaBrowserClient::failUnreadable(const HttpResponse &response, const QString &detail) const
+void MediaBrowserClient::failUnreadable(const HttpResponse& response, const QString& detail) const
 {
-    logDebug(u"%1: unreadable answer of %2: %3"_s.arg(enumName(m_dialect.kind), redactUrl(response.request.url), detail));
+    logDebug(
+        u"%1: unreadable answer of %2: %3"_s.arg(enumName(m_dialect.kind), redactUrl(response.request.url), detail));
     throw HttpError(MSErrorInfo(MSExceptionType::responseParseError), response.request,
-                    MSErrorInfo::defaultMessage(MSExceptionType::responseParseError), response);
+        MSErrorInfo::defaultMessage(MSExceptionType::responseParseError), response);
 }
 
-QJsonObject MediaBrowserClient::objectOf(const HttpResponse &response) const
+QJsonObject MediaBrowserClient::objectOf(const HttpResponse& response) const
 {
     if (response.body.trimmed().isEmpty())
         return {};
@@ -153,7 +150,7 @@ QJsonObject MediaBrowserClient::objectOf(const HttpResponse &response) const
     return document.object();
 }
 
-std::optional<int> MediaBrowserClient::totalOf(const QJsonObject &answer) const
+std::optional<int> MediaBrowserClient::totalOf(const QJsonObject& answer) const
 {
     const QJsonValue total = answer.value(u"TotalRecordCount");
     if (!total.isDouble())
@@ -161,62 +158,62 @@ std::optional<int> MediaBrowserClient::totalOf(const QJsonObject &answer) const
     return total.toInt();
 }
 
-Song MediaBrowserClient::readSong(const QJsonObject &item) const
+Song MediaBrowserClient::readSong(const QJsonObject& item) const
 {
     return songFromEmbyItem(item, sectionId(), serverIdText(), m_dialect.isEmby());
 }
 
-Album MediaBrowserClient::readAlbum(const QJsonObject &item) const
+Album MediaBrowserClient::readAlbum(const QJsonObject& item) const
 {
     return m_dialect.isEmby() ? albumFromEmby(item, sectionId(), serverIdText())
                               : albumFromJellyfin(item, sectionId(), serverIdText());
 }
 
-Artist MediaBrowserClient::readArtist(const QJsonObject &item) const
+Artist MediaBrowserClient::readArtist(const QJsonObject& item) const
 {
     return artistFromEmby(item, sectionId(), serverIdText(), m_dialect.isEmby());
 }
 
-Playlist MediaBrowserClient::readPlaylist(const QJsonObject &item) const
+Playlist MediaBrowserClient::readPlaylist(const QJsonObject& item) const
 {
     return playlistFromEmby(item, serverIdText(), ownerName(), sectionId(), m_dialect.isEmby());
 }
 
-QList<Song> MediaBrowserClient::readSongs(const HttpResponse &response, const QJsonArray &items) const
+QList<Song> MediaBrowserClient::readSongs(const HttpResponse& response, const QJsonArray& items) const
 {
     Q_UNUSED(response);
-    return readEach(items, [this](const QJsonObject &item) { return readSong(item); });
+    return readEach(items, [this](const QJsonObject& item) { return readSong(item); });
 }
 
-PagedList<Playlist> MediaBrowserClient::readPlaylists(const HttpResponse &response, int pageSize) const
+PagedList<Playlist> MediaBrowserClient::readPlaylists(const HttpResponse& response, int pageSize) const
 {
     const QJsonObject answer = objectOf(response);
     PagedList<Playlist> page;
     page.total = totalOf(answer);
     page.page = 1;
     page.pageSize = pageSize;
-    page.items = readEach(answer.value(u"Items").toArray(),
-                          [this](const QJsonObject &item) { return readPlaylist(item); });
+    page.items
+        = readEach(answer.value(u"Items").toArray(), [this](const QJsonObject& item) { return readPlaylist(item); });
     return page;
 }
 
 HttpRequest MediaBrowserClient::loginRequest()
 {
     HttpRequest request = newRequest("POST", u"Users/AuthenticateByName"_s);
-    const ServerCredential *credential = activeCredential();
+    const ServerCredential* credential = activeCredential();
     if (!credential)
         throw HttpError(MSErrorInfo(MSExceptionType::missingParameter), request, u"No account for this server"_s);
     OrderedJson body = OrderedJson::object();
-    for (const auto &[key, value] : loginBody(*credential, m_dialect.kind))
+    for (const auto& [key, value] : loginBody(*credential, m_dialect.kind))
         body.insert(key, value.toString());
     request.body = body.toText();
     request.setHeader("content-type", "application/json");
     return request;
 }
 
-void MediaBrowserClient::storeLogin(const QJsonObject &answer)
+void MediaBrowserClient::storeLogin(const QJsonObject& answer)
 {
-    ServerCredential *credential = activeCredential();
+    ServerCredential* credential = activeCredential();
     if (!credential)
         return;
     const QJsonValue token = answer.value(u"AccessToken");
@@ -254,7 +251,7 @@ QCoro::Task<bool> MediaBrowserClient::authenticate()
     if (!activeCredential())
         co_return false;
     HttpRequest request = loginRequest();
-    request.extras = RequestExtras{};
+    request.extras = RequestExtras {};
     HttpClient plain;
     const HttpResponse response = co_await plain.send(std::move(request));
     storeLogin(objectOf(response));
@@ -267,7 +264,7 @@ QCoro::Task<bool> MediaBrowserClient::ensureConnected(std::optional<QString> hos
         co_return false;
     if (!host && !activeCredential())
         throw HttpError(MSErrorInfo(MSExceptionType::missingParameter), HttpRequest("GET", QUrl(currentBaseUrl())),
-                        u"No account for this server"_s);
+            u"No account for this server"_s);
     co_return co_await sharedEnsureConnected(std::move(host));
 }
 
@@ -284,7 +281,7 @@ QCoro::Task<QList<MSSection>> MediaBrowserClient::listLibraryViews(bool refresh)
     const std::optional<QString> selected = server().selectedSectionKey;
     QList<MSSection> taken;
     bool selectionFound = false;
-    for (MSSection &section : readEach(items, [](const QJsonObject &item) { return sectionFromEmby(item); })) {
+    for (MSSection& section : readEach(items, [](const QJsonObject& item) { return sectionFromEmby(item); })) {
         if (!m_dialect.sectionTypes.contains(section.type))
             continue;
         if (selected && section.key == *selected)
@@ -307,7 +304,7 @@ QCoro::Task<ScanStatus> MediaBrowserClient::readScanStatus()
         const HttpResponse response = co_await send(newRequest("GET", u"ScheduledTasks"_s));
         if (response.statusCode == 200) {
             const QJsonArray tasks = QJsonDocument::fromJson(response.body).array();
-            for (const QJsonValue &value : tasks) {
+            for (const QJsonValue& value : tasks) {
                 const QJsonObject task = value.toObject();
                 if (task.value(u"Key").toString() != u"RefreshLibrary")
                     continue;
@@ -317,7 +314,7 @@ QCoro::Task<ScanStatus> MediaBrowserClient::readScanStatus()
                 status.lastScan = when.isValid() ? std::optional<QDateTime>(when.toUTC()) : std::nullopt;
             }
         }
-    } catch (const std::exception &error) {
+    } catch (const std::exception& error) {
         qDebug().noquote() << m_dialect.scanFailureText + errorText(error);
     }
     co_return status;
@@ -331,19 +328,19 @@ QCoro::Task<MusicServerInfo> MediaBrowserClient::getServerInfo()
     info.type = m_dialect.productName;
     ScanStatus scan = co_await readScanStatus();
 
-    HttpQuery countQuery{
-        {u"SortBy"_s, u"Random"_s},
-        {u"SortOrder"_s, u"Ascending"_s},
-        {u"IncludeItemTypes"_s, u"Audio"_s},
-        {u"Recursive"_s, u"true"_s},
-        {u"Fields"_s, m_dialect.songFields},
-        {u"StartIndex"_s, u"0"_s},
-        {u"Limit"_s, u"1"_s},
-        {u"ImageTypeLimit"_s, u"1"_s},
-        {u"EnableImageTypes"_s, u"Primary"_s},
+    HttpQuery countQuery {
+        { u"SortBy"_s, u"Random"_s },
+        { u"SortOrder"_s, u"Ascending"_s },
+        { u"IncludeItemTypes"_s, u"Audio"_s },
+        { u"Recursive"_s, u"true"_s },
+        { u"Fields"_s, m_dialect.songFields },
+        { u"StartIndex"_s, u"0"_s },
+        { u"Limit"_s, u"1"_s },
+        { u"ImageTypeLimit"_s, u"1"_s },
+        { u"EnableImageTypes"_s, u"Primary"_s },
     };
     if (const auto section = selectedSection())
-        countQuery.append({u"ParentId"_s, *section});
+        countQuery.append({ u"ParentId"_s, *section });
 
     Outcome<HttpResponse> systemInfo;
     Outcome<HttpResponse> songCount;
@@ -370,45 +367,46 @@ QCoro::Task<MusicServerInfo> MediaBrowserClient::getServerInfo()
 QCoro::Task<PagedList<Song>> MediaBrowserClient::listSongs(SongListQuery query)
 {
     if (!m_dialect.isEmby() && query.genreId)
-        co_return PagedList<Song>{{}, std::nullopt, 1, query.pageSize};
+        co_return PagedList<Song> { {}, std::nullopt, 1, query.pageSize };
     co_await listLibraryViews(false);
 
-    HttpQuery params{
-        {u"IncludeItemTypes"_s, u"Audio"_s},
-        {u"Recursive"_s, u"true"_s},
-        {u"Fields"_s, m_dialect.songFields},
-        {u"StartIndex"_s, QString::number(query.pageSize * (query.page - 1))},
-        {u"Limit"_s, QString::number(query.pageSize)},
-        {u"ImageTypeLimit"_s, u"1"_s},
-        {u"EnableImageTypes"_s, u"Primary"_s},
+    HttpQuery params {
+        { u"IncludeItemTypes"_s, u"Audio"_s },
+        { u"Recursive"_s, u"true"_s },
+        { u"Fields"_s, m_dialect.songFields },
+        { u"StartIndex"_s, QString::number(query.pageSize * (query.page - 1)) },
+        { u"Limit"_s, QString::number(query.pageSize) },
+        { u"ImageTypeLimit"_s, u"1"_s },
+        { u"EnableImageTypes"_s, u"Primary"_s },
     };
     const QList<SortOption> sorts = sortsOrDefault(query.sorts);
     // Album order ascending is the server's own order of an album's tracks.
-    if (!sorts.contains(SortOption{Sort::album, false})) {
-        params.append({u"SortBy"_s, sortKeys(sorts)});
-        params.append({u"SortOrder"_s, mediabrowser::sortOrder(sorts.first().descending)});
+    if (!sorts.contains(SortOption { Sort::album, false })) {
+        params.append({ u"SortBy"_s, sortKeys(sorts) });
+        params.append({ u"SortOrder"_s, mediabrowser::sortOrder(sorts.first().descending) });
     }
     if (query.starred)
-        params.append({u"isFavorite"_s, boolText(*query.starred)});
+        params.append({ u"isFavorite"_s, boolText(*query.starred) });
     if (query.keyword)
-        params.append({u"SearchTerm"_s, *query.keyword});
+        params.append({ u"SearchTerm"_s, *query.keyword });
     if (query.years)
-        params.append({u"Years"_s, joined(*query.years)});
+        params.append({ u"Years"_s, joined(*query.years) });
     if (query.albumId)
-        params.append({u"ParentId"_s, *query.albumId});
+        params.append({ u"ParentId"_s, *query.albumId });
     else if (const auto section = selectedSection())
-        params.append({u"ParentId"_s, *section});
+        params.append({ u"ParentId"_s, *section });
     if (query.artistId)
-        params.append({u"ArtistIds"_s, *query.artistId});
+        params.append({ u"ArtistIds"_s, *query.artistId });
     if (m_dialect.isEmby() && query.genreId)
-        params.append({u"GenreIds"_s, *query.genreId});
+        params.append({ u"GenreIds"_s, *query.genreId });
 
     const HttpResponse response = co_await send(newRequest("GET", userPath(u"Items"_s), params));
-    PagedList<Song> page{{}, std::nullopt, query.page, query.pageSize};
+    PagedList<Song> page { {}, std::nullopt, query.page, query.pageSize };
     if (response.body.trimmed().isEmpty())
         co_return page;
     // Song pages are what a sync reads most: the page reader parses them without copying.
-    std::optional<EmbySongPage> read = songsFromEmbyPage(response.body, sectionId(), serverIdText(), m_dialect.isEmby());
+    std::optional<EmbySongPage> read
+        = songsFromEmbyPage(response.body, sectionId(), serverIdText(), m_dialect.isEmby());
     if (!read) {
         objectOf(response); // throws the unreadable-answer error
         co_return page;
@@ -424,70 +422,71 @@ QCoro::Task<PagedList<Album>> MediaBrowserClient::listAlbums(AlbumListQuery quer
     co_await listLibraryViews(false);
 
     const QList<SortOption> sorts = sortsOrDefault(query.sorts);
-    HttpQuery params{
-        {u"SortBy"_s, sortKeys(sorts) + u",SortName"_s},
-        {u"SortOrder"_s, mediabrowser::sortOrder(sorts.first().descending)},
-        {u"IncludeItemTypes"_s, u"MusicAlbum"_s},
-        {u"Recursive"_s, u"true"_s},
-        {u"Fields"_s, m_dialect.albumFields},
-        {u"ImageTypeLimit"_s, u"1"_s},
-        {u"EnableImageTypes"_s, m_dialect.albumImageTypes},
-        {u"StartIndex"_s, QString::number(query.pageSize * (query.page - 1))},
+    HttpQuery params {
+        { u"SortBy"_s, sortKeys(sorts) + u",SortName"_s },
+        { u"SortOrder"_s, mediabrowser::sortOrder(sorts.first().descending) },
+        { u"IncludeItemTypes"_s, u"MusicAlbum"_s },
+        { u"Recursive"_s, u"true"_s },
+        { u"Fields"_s, m_dialect.albumFields },
+        { u"ImageTypeLimit"_s, u"1"_s },
+        { u"EnableImageTypes"_s, m_dialect.albumImageTypes },
+        { u"StartIndex"_s, QString::number(query.pageSize * (query.page - 1)) },
     };
     if (query.pageSize > 0)
-        params.append({u"Limit"_s, QString::number(query.pageSize)});
+        params.append({ u"Limit"_s, QString::number(query.pageSize) });
     if (const auto section = selectedSection())
-        params.append({u"ParentId"_s, *section});
+        params.append({ u"ParentId"_s, *section });
     if (query.artistId)
-        params.append({u"artistIds"_s, *query.artistId});
+        params.append({ u"artistIds"_s, *query.artistId });
     if (query.keyword)
-        params.append({u"SearchTerm"_s, *query.keyword});
+        params.append({ u"SearchTerm"_s, *query.keyword });
     if (query.years)
-        params.append({u"Years"_s, joined(*query.years)});
+        params.append({ u"Years"_s, joined(*query.years) });
     if (query.starred)
-        params.append({u"isFavorite"_s, boolText(*query.starred)});
+        params.append({ u"isFavorite"_s, boolText(*query.starred) });
     if (query.genreId)
-        params.append({u"GenreIds"_s, *query.genreId});
+        params.append({ u"GenreIds"_s, *query.genreId });
 
     const HttpResponse response = co_await send(newRequest("GET", userPath(u"Items"_s), params));
     const QJsonObject answer = objectOf(response);
-    PagedList<Album> page{{}, totalOf(answer), query.page, query.pageSize};
-    page.items = readEach(answer.value(u"Items").toArray(), [this](const QJsonObject &item) { return readAlbum(item); });
+    PagedList<Album> page { {}, totalOf(answer), query.page, query.pageSize };
+    page.items
+        = readEach(answer.value(u"Items").toArray(), [this](const QJsonObject& item) { return readAlbum(item); });
     co_return page;
 }
 
 QCoro::Task<PagedList<Artist>> MediaBrowserClient::listArtists(ArtistListQuery query)
 {
     if (!m_dialect.isEmby() && query.genreId)
-        co_return PagedList<Artist>{{}, std::nullopt, 1, query.pageSize};
+        co_return PagedList<Artist> { {}, std::nullopt, 1, query.pageSize };
     co_await listLibraryViews(false);
 
-    HttpQuery params{
-        {u"SortBy"_s, u"SortName"_s},
-        {u"SortOrder"_s, u"Ascending"_s},
-        {u"Recursive"_s, u"true"_s},
-        {u"Fields"_s, m_dialect.artistFields},
-        {u"ImageTypeLimit"_s, u"1"_s},
-        {u"StartIndex"_s, QString::number(query.pageSize * (query.page - 1))},
-        {u"EnableImageTypes"_s, u"Primary,Backdrop,Banner,Thumb"_s},
-        {u"userId"_s, userId()},
+    HttpQuery params {
+        { u"SortBy"_s, u"SortName"_s },
+        { u"SortOrder"_s, u"Ascending"_s },
+        { u"Recursive"_s, u"true"_s },
+        { u"Fields"_s, m_dialect.artistFields },
+        { u"ImageTypeLimit"_s, u"1"_s },
+        { u"StartIndex"_s, QString::number(query.pageSize * (query.page - 1)) },
+        { u"EnableImageTypes"_s, u"Primary,Backdrop,Banner,Thumb"_s },
+        { u"userId"_s, userId() },
     };
     if (query.pageSize > 0)
-        params.append({u"Limit"_s, QString::number(query.pageSize)});
+        params.append({ u"Limit"_s, QString::number(query.pageSize) });
     if (const auto section = selectedSection())
-        params.append({u"ParentId"_s, *section});
+        params.append({ u"ParentId"_s, *section });
     if (query.keyword)
-        params.append({u"SearchTerm"_s, *query.keyword});
+        params.append({ u"SearchTerm"_s, *query.keyword });
     if (query.starred)
-        params.append({u"isFavorite"_s, boolText(*query.starred)});
+        params.append({ u"isFavorite"_s, boolText(*query.starred) });
     if (m_dialect.isEmby() && query.genreId)
-        params.append({u"GenreIds"_s, *query.genreId});
+        params.append({ u"GenreIds"_s, *query.genreId });
 
     const HttpResponse response = co_await send(newRequest("GET", u"Artists"_s, params));
     const QJsonObject answer = objectOf(response);
-    PagedList<Artist> page{{}, totalOf(answer), query.page, query.pageSize};
+    PagedList<Artist> page { {}, totalOf(answer), query.page, query.pageSize };
     page.items
-        = readEach(answer.value(u"Items").toArray(), [this](const QJsonObject &item) { return readArtist(item); });
+        = readEach(answer.value(u"Items").toArray(), [this](const QJsonObject& item) { return readArtist(item); });
     co_return page;
 }
 
@@ -495,14 +494,14 @@ QCoro::Task<PagedList<Song>> MediaBrowserClient::listAlbumSongs(QString albumId,
 {
     Q_UNUSED(pageSize);
     Q_UNUSED(page);
-    const HttpQuery params{
-        {u"ParentId"_s, albumId},
-        {u"Fields"_s, m_dialect.albumSongFields},
-        {u"SortBy"_s, u"ParentIndexNumber,IndexNumber,SortName"_s},
+    const HttpQuery params {
+        { u"ParentId"_s, albumId },
+        { u"Fields"_s, m_dialect.albumSongFields },
+        { u"SortBy"_s, u"ParentIndexNumber,IndexNumber,SortName"_s },
     };
     const HttpResponse response = co_await send(newRequest("GET", userPath(u"Items"_s), params));
     const QJsonObject answer = objectOf(response);
-    PagedList<Song> result{{}, totalOf(answer), 1, 0};
+    PagedList<Song> result { {}, totalOf(answer), 1, 0 };
     if (response.statusCode == 200)
         result.items = readSongs(response, answer.value(u"Items").toArray());
     co_return result;
@@ -510,28 +509,27 @@ QCoro::Task<PagedList<Song>> MediaBrowserClient::listAlbumSongs(QString albumId,
 
 QCoro::Task<std::optional<Playlist>> MediaBrowserClient::getPlaylist(QString playlistId)
 {
-    const HttpResponse response =
-        co_await send(newRequest("GET", userPath(u"Items/"_s + encodeUrlPart(playlistId))));
+    const HttpResponse response = co_await send(newRequest("GET", userPath(u"Items/"_s + encodeUrlPart(playlistId))));
     const QJsonObject answer = objectOf(response);
     if (answer.isEmpty())
         co_return std::nullopt;
     co_return readOrFail(response, [&] { return readPlaylist(answer); });
 }
 
-QCoro::Task<PagedList<Song>> MediaBrowserClient::listPlaylistSongs(QString playlistId, int page, int pageSize,
-                                                                   std::optional<QList<SortOption>> sorts)
+QCoro::Task<PagedList<Song>> MediaBrowserClient::listPlaylistSongs(
+    QString playlistId, int page, int pageSize, std::optional<QList<SortOption>> sorts)
 {
     Q_UNUSED(sorts);
-    const HttpQuery params{
-        {u"fields"_s, m_dialect.playlistSongFields},
-        {u"userId"_s, userId()},
-        {u"startIndex"_s, QString::number(pageSize * (page - 1))},
-        {u"limit"_s, QString::number(pageSize)},
+    const HttpQuery params {
+        { u"fields"_s, m_dialect.playlistSongFields },
+        { u"userId"_s, userId() },
+        { u"startIndex"_s, QString::number(pageSize * (page - 1)) },
+        { u"limit"_s, QString::number(pageSize) },
     };
-    const HttpResponse response =
-        co_await send(newRequest("GET", u"Playlists/"_s + encodeUrlPart(playlistId) + u"/Items"_s, params));
+    const HttpResponse response
+        = co_await send(newRequest("GET", u"Playlists/"_s + encodeUrlPart(playlistId) + u"/Items"_s, params));
     const QJsonObject answer = objectOf(response);
-    PagedList<Song> result{{}, totalOf(answer), page, pageSize};
+    PagedList<Song> result { {}, totalOf(answer), page, pageSize };
     result.items = readSongs(response, answer.value(u"Items").toArray());
     co_return result;
 }
@@ -542,14 +540,14 @@ QCoro::Task<bool> MediaBrowserClient::updatePlaylist(QString playlistId, Playlis
     HttpRequest request;
     if (!update.addSongIds.isEmpty()) {
         request = newRequest("POST", u"Playlists/"_s + id + u"/Items"_s,
-                             {{u"Ids"_s, update.addSongIds.join(u',')}, {u"UserId"_s, userId()}});
+            { { u"Ids"_s, update.addSongIds.join(u',') }, { u"UserId"_s, userId() } });
     } else if (update.removeIndexes.isEmpty()) {
         request = newRequest("POST", u"Items/"_s + id);
         request.body = mediabrowser::playlistRenameBody(update.name.value_or(QString()), playlistId).toText();
         request.setHeader("content-type", "application/json");
     } else {
-        request = newRequest("DELETE", u"Playlists/"_s + id + u"/Items"_s,
-                             {{u"entryIds"_s, update.removeIndexes.join(u',')}});
+        request = newRequest(
+            "DELETE", u"Playlists/"_s + id + u"/Items"_s, { { u"entryIds"_s, update.removeIndexes.join(u',') } });
     }
     const HttpResponse response = co_await send(std::move(request));
     co_return m_dialect.isEmby() || response.statusCode == 204;
@@ -563,7 +561,7 @@ QCoro::Task<bool> MediaBrowserClient::deletePlaylist(QString playlistId)
 
 QCoro::Task<bool> MediaBrowserClient::deleteItems(QStringList ids)
 {
-    HttpRequest request = newRequest("DELETE", u"Items"_s, {{u"Ids"_s, ids.join(u',')}});
+    HttpRequest request = newRequest("DELETE", u"Items"_s, { { u"Ids"_s, ids.join(u',') } });
     co_await send(std::move(request));
     co_return true;
 }
@@ -596,14 +594,13 @@ QCoro::Task<std::optional<Artist>> MediaBrowserClient::getArtistDetail(QString a
         const QJsonObject answer = objectOf(found);
         artist = readOrFail(found, [&] { return readArtist(answer); });
     }
-    HttpRequest similarRequest = newRequest(
-        "GET", u"Artists/"_s + id + u"/Similar"_s,
-        {{u"limit"_s, u"20"_s}, {u"Fields"_s, u"BasicSyncInfo,SortName,Overview,PrimaryImageAspectRatio"_s}});
+    HttpRequest similarRequest = newRequest("GET", u"Artists/"_s + id + u"/Similar"_s,
+        { { u"limit"_s, u"20"_s }, { u"Fields"_s, u"BasicSyncInfo,SortName,Overview,PrimaryImageAspectRatio"_s } });
     const HttpResponse similar = co_await send(std::move(similarRequest));
     if (similar.statusCode != 200)
         co_return std::nullopt;
     const QJsonArray items = itemsOf(similar);
-    artist.similarArtists = readEach(items, [this](const QJsonObject &item) { return readArtist(item); });
+    artist.similarArtists = readEach(items, [this](const QJsonObject& item) { return readArtist(item); });
     co_return std::optional<Artist>(std::move(artist));
 }
 
@@ -612,21 +609,21 @@ QCoro::Task<QList<Genre>> MediaBrowserClient::listGenres()
     const QList<MSSection> views = co_await listLibraryViews(false);
     if (views.isEmpty())
         co_return QList<Genre>();
-    HttpQuery params{
-        {u"SortBy"_s, u"SortName"_s},
-        {u"SortOrder"_s, u"Ascending"_s},
-        {u"Recursive"_s, u"true"_s},
-        {u"StartIndex"_s, u"0"_s},
-        {u"userId"_s, userId()},
-        {u"ParentId"_s, selectedSection().value_or(QString())},
+    HttpQuery params {
+        { u"SortBy"_s, u"SortName"_s },
+        { u"SortOrder"_s, u"Ascending"_s },
+        { u"Recursive"_s, u"true"_s },
+        { u"StartIndex"_s, u"0"_s },
+        { u"userId"_s, userId() },
+        { u"ParentId"_s, selectedSection().value_or(QString()) },
     };
     if (m_dialect.isEmby())
-        params.append({u"IncludeItemTypes"_s, u"MusicAlbum"_s});
+        params.append({ u"IncludeItemTypes"_s, u"MusicAlbum"_s });
     else if (m_dialect.genreFields)
-        params.append({u"Fields"_s, *m_dialect.genreFields});
+        params.append({ u"Fields"_s, *m_dialect.genreFields });
     const HttpResponse response = co_await send(newRequest("GET", u"Genres"_s, params));
     QList<Genre> genres;
-    for (const QJsonValue &value : itemsOf(response)) {
+    for (const QJsonValue& value : itemsOf(response)) {
         const QJsonObject item = value.toObject();
         Genre genre(enumName(m_dialect.kind), serverIdText(), sectionId());
         genre.id = item.value(u"Id").toString();
@@ -700,8 +697,8 @@ QCoro::Task<bool> MediaBrowserClient::setFavorite(QByteArray method, ItemTarget 
     const std::optional<QString> item = target.id ? target.id : target.albumId ? target.albumId : target.artistId;
     if (!item)
         co_return false;
-    const HttpResponse response =
-        co_await send(newRequest(std::move(method), userPath(u"FavoriteItems/"_s + encodeUrlPart(*item))));
+    const HttpResponse response
+        = co_await send(newRequest(std::move(method), userPath(u"FavoriteItems/"_s + encodeUrlPart(*item))));
     co_return response.statusCode == 200;
 }
 
@@ -718,8 +715,8 @@ QCoro::Task<bool> MediaBrowserClient::removeFavorite(ItemTarget target)
 QCoro::Task<void> MediaBrowserClient::scrobble(QString songId, bool submission, qint64 timeMs)
 {
     Q_UNUSED(submission);
-    HttpRequest request = newRequest("POST", userPath(u"PlayedItems/"_s + encodeUrlPart(songId)),
-                                     {{u"datePlayed"_s, datePlayedText(timeMs)}});
+    HttpRequest request = newRequest(
+        "POST", userPath(u"PlayedItems/"_s + encodeUrlPart(songId)), { { u"datePlayed"_s, datePlayedText(timeMs) } });
     co_await send(std::move(request));
 }
 
@@ -727,15 +724,15 @@ QCoro::Task<QList<Song>> MediaBrowserClient::listSimilarSongs(QString songId, in
 {
     Q_UNUSED(count);
     HttpRequest request = newRequest("GET", u"Items/"_s + encodeUrlPart(songId) + u"/Similar"_s,
-                                     {{u"Limit"_s, u"20"_s}, {u"Fields"_s, m_dialect.songFields}, {u"userId"_s, userId()}});
+        { { u"Limit"_s, u"20"_s }, { u"Fields"_s, m_dialect.songFields }, { u"userId"_s, userId() } });
     const HttpResponse response = co_await send(std::move(request));
     if (response.statusCode != 200)
         co_return QList<Song>();
     co_return readSongs(response, itemsOf(response));
 }
 
-QString MediaBrowserClient::streamUrl(QString songId, AudioFormat format, std::optional<QString> path,
-                                      AudioQuality quality)
+QString MediaBrowserClient::streamUrl(
+    QString songId, AudioFormat format, std::optional<QString> path, AudioQuality quality)
 {
     Q_UNUSED(path);
     QString url = currentBaseUrl() + u"Audio/"_s + encodeUrlPart(songId) + u"/stream?"_s;

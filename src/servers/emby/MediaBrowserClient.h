@@ -38,7 +38,7 @@ public:
     static constexpr int sessionSeconds = 1800;
     static constexpr int searchPageSize = 500;
 
-    MediaBrowserClient(ServerConfig &server, HttpClient *httpClient, const MediaBrowserDialect &dialect);
+    MediaBrowserClient(ServerConfig& server, HttpClient* httpClient, const MediaBrowserDialect& dialect);
 
     MusicServerType musicServerType() const override { return m_dialect.kind; }
     bool listsSongsNewestFirst() const override { return true; }
@@ -59,8 +59,8 @@ public:
     QCoro::Task<PagedList<Artist>> listArtists(ArtistListQuery query) override;
     QCoro::Task<PagedList<Song>> listAlbumSongs(QString albumId, int pageSize, int page = 1) override;
     QCoro::Task<std::optional<Playlist>> getPlaylist(QString playlistId) override;
-    QCoro::Task<PagedList<Song>> listPlaylistSongs(QString playlistId, int page, int pageSize,
-                                                   std::optional<QList<SortOption>> sorts) override;
+    QCoro::Task<PagedList<Song>> listPlaylistSongs(
+        QString playlistId, int page, int pageSize, std::optional<QList<SortOption>> sorts) override;
     QCoro::Task<bool> updatePlaylist(QString playlistId, PlaylistUpdate update) override;
     QCoro::Task<bool> deletePlaylist(QString playlistId) override;
     QCoro::Task<std::optional<Song>> getSong(QString songId) override;
@@ -73,8 +73,7 @@ public:
     QCoro::Task<void> scrobble(QString songId, bool submission, qint64 timeMs) override;
     QCoro::Task<QList<Song>> listSimilarSongs(QString songId, int count) override;
     QCoro::Task<bool> deleteItems(QStringList ids) override;
-    QString streamUrl(QString songId, AudioFormat format, std::optional<QString> path,
-                      AudioQuality quality) override;
+    QString streamUrl(QString songId, AudioFormat format, std::optional<QString> path, AudioQuality quality) override;
 
 protected:
     QString pingPath() const override { return QStringLiteral("System/Ping"); }
@@ -85,10 +84,10 @@ protected:
     // The play moment as the kind's "datePlayed" text.
     virtual QString datePlayedText(qint64 timeMs) const = 0;
 
-    const MediaBrowserDialect &dialect() const { return m_dialect; }
+    const MediaBrowserDialect& dialect() const { return m_dialect; }
     QString userId() const;
     // "Users/<user id>/" followed by the already encoded rest.
-    QString userPath(const QString &rest) const;
+    QString userPath(const QString& rest) const;
     std::optional<QString> selectedSection() const;
     QString serverIdText() const;
     QString ownerName() const;
@@ -96,40 +95,40 @@ protected:
     QCoro::Task<HttpResponse> send(HttpRequest request);
     // The answer as a JSON object: empty for an empty body; a body that is not a
     // JSON object fails the call as unreadable.
-    QJsonObject objectOf(const HttpResponse &response) const;
-    QJsonArray itemsOf(const HttpResponse &response) const { return objectOf(response).value(u"Items").toArray(); }
-    std::optional<int> totalOf(const QJsonObject &answer) const;
+    QJsonObject objectOf(const HttpResponse& response) const;
+    QJsonArray itemsOf(const HttpResponse& response) const { return objectOf(response).value(u"Items").toArray(); }
+    std::optional<int> totalOf(const QJsonObject& answer) const;
     // Runs an entity reader; a reader failure fails the call as unreadable.
-    template <typename Fn>
-    auto readOrFail(const HttpResponse &response, Fn &&read) const -> decltype(read())
+    template<typename Fn> auto readOrFail(const HttpResponse& response, Fn&& read) const -> decltype(read())
     {
         try {
             return read();
-        } catch (const HttpError &) {
+        } catch (const HttpError&) {
             throw;
-        } catch (const std::exception &error) {
+        } catch (const std::exception& error) {
             failUnreadable(response, QString::fromUtf8(error.what()));
         }
     }
-    QList<Song> readSongs(const HttpResponse &response, const QJsonArray &items) const;
-    Song readSong(const QJsonObject &item) const;
-    Album readAlbum(const QJsonObject &item) const;
-    Artist readArtist(const QJsonObject &item) const;
-    Playlist readPlaylist(const QJsonObject &item) const;
-    PagedList<Playlist> readPlaylists(const HttpResponse &response, int pageSize) const;
-    [[noreturn]] void failUnreadable(const HttpResponse &response, const QString &detail) const;
+    QList<Song> readSongs(const HttpResponse& response, const QJsonArray& items) const;
+    Song readSong(const QJsonObject& item) const;
+    Album readAlbum(const QJsonObject& item) const;
+    Artist readArtist(const QJsonObject& item) const;
+    Playlist readPlaylist(const QJsonObject& item) const;
+    PagedList<Playlist> readPlaylists(const HttpResponse& response, int pageSize) const;
+    [[noreturn]] void failUnreadable(const HttpResponse& response, const QString& detail) const;
 
 private:
     QCoro::Task<bool> sendLogin();
-    void storeLogin(const QJsonObject &answer);
+    void storeLogin(const QJsonObject& answer);
     HttpRequest loginRequest();
     // Never fails: a scan status that cannot be read is only printed.
     QCoro::Task<ScanStatus> readScanStatus();
     QCoro::Task<QList<Song>> searchSongs(QString keyword);
     QCoro::Task<QList<Album>> searchAlbums(QString keyword);
     template<typename T, typename Query>
-    QCoro::Task<QList<T>> searchEveryPage(QString keyword, QCoro::Task<PagedList<T>> (MediaBrowserClient::*list)(Query));
+    QCoro::Task<QList<T>> searchEveryPage(
+        QString keyword, QCoro::Task<PagedList<T>> (MediaBrowserClient::*list)(Query));
     QCoro::Task<bool> setFavorite(QByteArray method, ItemTarget target);
 
-    const MediaBrowserDialect &m_dialect;
+    const MediaBrowserDialect& m_dialect;
 };

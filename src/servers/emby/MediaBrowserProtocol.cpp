@@ -18,7 +18,7 @@ namespace {
 // which leaves nothing in it that could end the quotes or the header line.
 // Emby's decoding is not known, so there the characters that could break the
 // header are left out instead.
-QString headerValue(const QString &value, MusicServerType kind)
+QString headerValue(const QString& value, MusicServerType kind)
 {
     if (kind == MusicServerType::jellyfin)
         return QString::fromLatin1(QUrl::toPercentEncoding(value));
@@ -32,7 +32,7 @@ QString headerValue(const QString &value, MusicServerType kind)
     return out;
 }
 
-QString withoutControls(const QString &value)
+QString withoutControls(const QString& value)
 {
     QString out;
     out.reserve(value.size());
@@ -45,8 +45,7 @@ QString withoutControls(const QString &value)
 
 } // namespace
 
-QByteArray authorization(const MusicServerSettings &identity, const std::optional<QString> &token,
-                         MusicServerType kind)
+QByteArray authorization(const MusicServerSettings& identity, const std::optional<QString>& token, MusicServerType kind)
 {
     QString text = u"MediaBrowser Client=\""_s + headerValue(identity.clientName, kind) + u"\", Device=\""_s
         + headerValue(identity.deviceName, kind) + u"\", DeviceId=\""_s + headerValue(identity.deviceId, kind)
@@ -56,16 +55,16 @@ QByteArray authorization(const MusicServerSettings &identity, const std::optiona
     return text.toUtf8();
 }
 
-HttpQuery authorizationQuery(const MusicServerSettings &identity, const std::optional<QString> &token)
+HttpQuery authorizationQuery(const MusicServerSettings& identity, const std::optional<QString>& token)
 {
-    HttpQuery query{
-        {u"MediaBrowser Client"_s, withoutControls(identity.clientName)},
-        {u"Device"_s, withoutControls(identity.deviceName)},
-        {u"DeviceId"_s, withoutControls(identity.deviceId)},
-        {u"Version"_s, withoutControls(identity.clientVersion)},
+    HttpQuery query {
+        { u"MediaBrowser Client"_s, withoutControls(identity.clientName) },
+        { u"Device"_s, withoutControls(identity.deviceName) },
+        { u"DeviceId"_s, withoutControls(identity.deviceId) },
+        { u"Version"_s, withoutControls(identity.clientVersion) },
     };
     if (token)
-        query.append({u"Token"_s, withoutControls(*token)});
+        query.append({ u"Token"_s, withoutControls(*token) });
     return query;
 }
 
@@ -106,47 +105,47 @@ QString sortOrder(bool descending)
     return descending ? u"Descending"_s : u"Ascending"_s;
 }
 
-OrderedJson playlistRenameBody(const QString &name, const QString &playlistId)
+OrderedJson playlistRenameBody(const QString& name, const QString& playlistId)
 {
     const QString empty;
     const OrderedJson none;
     return OrderedJson::object({
-        {u"Name"_s, name},
-        {u"Id"_s, playlistId},
-        {u"OriginalTitle"_s, empty},
-        {u"ForcedSortName"_s, empty},
-        {u"CommunityRating"_s, empty},
-        {u"CriticRating"_s, empty},
-        {u"IndexNumber"_s, none},
-        {u"AirsBeforeSeasonNumber"_s, empty},
-        {u"AirsAfterSeasonNumber"_s, empty},
-        {u"AirsBeforeEpisodeNumber"_s, empty},
-        {u"ParentIndexNumber"_s, none},
-        {u"DisplayOrder"_s, empty},
-        {u"Album"_s, empty},
-        {u"AlbumArtists"_s, OrderedJson::array()},
-        {u"ArtistItems"_s, OrderedJson::array()},
-        {u"Overview"_s, empty},
-        {u"Status"_s, empty},
-        {u"AirDays"_s, OrderedJson::array()},
-        {u"AirTime"_s, empty},
-        {u"Genres"_s, OrderedJson::array()},
-        {u"Tags"_s, OrderedJson::array()},
-        {u"Studios"_s, OrderedJson::array()},
-        {u"PremiereDate"_s, none},
-        {u"EndDate"_s, none},
-        {u"ProductionYear"_s, empty},
-        {u"AspectRatio"_s, empty},
-        {u"Video3DFormat"_s, empty},
-        {u"OfficialRating"_s, empty},
-        {u"CustomRating"_s, empty},
-        {u"People"_s, OrderedJson::array()},
-        {u"LockData"_s, false},
-        {u"LockedFields"_s, OrderedJson::array()},
-        {u"ProviderIds"_s, OrderedJson::object()},
-        {u"PreferredMetadataLanguage"_s, empty},
-        {u"PreferredMetadataCountryCode"_s, empty},
-        {u"Taglines"_s, OrderedJson::array()},
+        { u"Name"_s, name },
+        { u"Id"_s, playlistId },
+        { u"OriginalTitle"_s, empty },
+        { u"ForcedSortName"_s, empty },
+        { u"CommunityRating"_s, empty },
+        { u"CriticRating"_s, empty },
+        { u"IndexNumber"_s, none },
+        { u"AirsBeforeSeasonNumber"_s, empty },
+        { u"AirsAfterSeasonNumber"_s, empty },
+        { u"AirsBeforeEpisodeNumber"_s, empty },
+        { u"ParentIndexNumber"_s, none },
+        { u"DisplayOrder"_s, empty },
+        { u"Album"_s, empty },
+        { u"AlbumArtists"_s, OrderedJson::array() },
+        { u"ArtistItems"_s, OrderedJson::array() },
+        { u"Overview"_s, empty },
+        { u"Status"_s, empty },
+        { u"AirDays"_s, OrderedJson::array() },
+        { u"AirTime"_s, empty },
+        { u"Genres"_s, OrderedJson::array() },
+        { u"Tags"_s, OrderedJson::array() },
+        { u"Studios"_s, OrderedJson::array() },
+        { u"PremiereDate"_s, none },
+        { u"EndDate"_s, none },
+        { u"ProductionYear"_s, empty },
+        { u"AspectRatio"_s, empty },
+        { u"Video3DFormat"_s, empty },
+        { u"OfficialRating"_s, empty },
+        { u"CustomRating"_s, empty },
+        { u"People"_s, OrderedJson::array() },
+        { u"LockData"_s, false },
+        { u"LockedFields"_s, OrderedJson::array() },
+        { u"ProviderIds"_s, OrderedJson::object() },
+        { u"PreferredMetadataLanguage"_s, empty },
+        { u"PreferredMetadataCountryCode"_s, empty },
+        { u"Taglines"_s, OrderedJson::array() },
     });
 }
 
@@ -176,7 +175,7 @@ QString embyDatePlayed(qint64 millisecondsSinceEpoch)
 QString jellyfinDatePlayed(qint64 millisecondsSinceEpoch)
 {
     return QDateTime::fromMSecsSinceEpoch(millisecondsSinceEpoch, QTimeZone::utc())
-        .toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s)
+               .toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s)
         + u'Z';
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/OrderedJson.h"
 #include "core/Enums.h"
+#include "core/OrderedJson.h"
 #include "servers/http/HttpRequest.h"
 
 #include <QByteArray>
@@ -23,11 +23,11 @@ namespace mediabrowser {
 // server reads back as the same value (percent-encoded for Jellyfin, without
 // '"', ',', '\' and control characters for Emby): a value can never end the
 // quoted text early, add an entry or start another header line.
-QByteArray authorization(const MusicServerSettings &identity, const std::optional<QString> &token,
-                         MusicServerType kind);
+QByteArray authorization(
+    const MusicServerSettings& identity, const std::optional<QString>& token, MusicServerType kind);
 // The same identity as query parameters, for the one request that cannot carry
 // the header (the Emby subtitle stream); the first key keeps the scheme word.
-HttpQuery authorizationQuery(const MusicServerSettings &identity, const std::optional<QString> &token);
+HttpQuery authorizationQuery(const MusicServerSettings& identity, const std::optional<QString>& token);
 
 // The login body both servers take.
 HttpFields loginBody(const ServerCredential& credential, const MusicServerSettings& device);
@@ -38,7 +38,7 @@ QString sortOrder(bool descending);
 
 // The full item body both servers expect when a playlist is renamed: every
 // editable member, empty, besides the new name.
-OrderedJson playlistRenameBody(const QString &name, const QString &playlistId);
+OrderedJson playlistRenameBody(const QString& name, const QString& playlistId);
 
 // "audioBitRate" in bits per second; none for origin, which streams the file as it is.
 std::optional<int> streamBitRate(AudioQuality quality);

@@ -20,7 +20,7 @@ enum class AbortReason { none, connectTimeout, transferTimeout, cancelled };
 
 struct ReplyDeleter
 {
-    void operator()(QNetworkReply *reply) const
+    void operator()(QNetworkReply* reply) const
     {
         if (reply) {
             reply->disconnect();
@@ -54,10 +54,10 @@ HttpErrorKind kindOf(QNetworkReply::NetworkError error)
     }
 }
 
-QNetworkRequest networkRequestOf(const HttpRequest &request)
+QNetworkRequest networkRequestOf(const HttpRequest& request)
 {
     QNetworkRequest out(request.fullUrl());
-    for (const auto &[name, value] : request.headers)
+    for (const auto& [name, value] : request.headers)
         out.setRawHeader(name, value);
     // Redirects are followed by transmit(), which decides what may go along.
     out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -75,9 +75,9 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool sameOrigin(const QUrl &a, const QUrl &b)
+bool sameOrigin(const QUrl& a, const QUrl& b)
 {
-    const auto defaultPort = [](const QUrl &url) { return url.scheme() == u"https"_s ? 443 : 80; };
+    const auto defaultPort = [](const QUrl& url) { return url.scheme() == u"https"_s ? 443 : 80; };
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
         && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
 }
@@ -85,7 +85,7 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
 // The request for the address a redirect names. Credentials go along only to
 // the same origin: another host never sees the headers or query keys that
 // carry them.
-HttpRequest redirected(const HttpRequest &from, const QUrl &target, int status)
+HttpRequest redirected(const HttpRequest& from, const QUrl& target, int status)
 {
     HttpRequest next = from;
     next.url = target;
@@ -96,12 +96,12 @@ HttpRequest redirected(const HttpRequest &from, const QUrl &target, int status)
         next.removeHeader("content-type");
     }
     if (!sameOrigin(from.fullUrl(), target)) {
-        next.headers.removeIf([](const auto &header) { return isSecretHeader(header.first); });
+        next.headers.removeIf([](const auto& header) { return isSecretHeader(header.first); });
         if (next.url.hasQuery()) {
             QUrlQuery query(next.url);
             const auto items = query.queryItems(QUrl::FullyEncoded);
             QUrlQuery kept;
-            for (const auto &item : items) {
+            for (const auto& item : items) {
                 if (!isSecretQueryKey(QUrl::fromPercentEncoding(item.first.toUtf8())))
                     kept.addQueryItem(item.first, item.second);
             }
@@ -115,7 +115,7 @@ HttpRequest redirected(const HttpRequest &from, const QUrl &target, int status)
 
 } // namespace
 
-HttpClient::HttpClient(HttpClientOptions options, QObject *parent)
+HttpClient::HttpClient(HttpClientOptions options, QObject* parent)
     : QObject(parent)
     , m_options(options)
     , m_network(new QNetworkAccessManager(this))
@@ -142,17 +142,17 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     const auto chain = m_interceptors;
     std::optional<HttpError> failure;
     try {
-        for (const auto &interceptor : chain)
+        for (const auto& interceptor : chain)
             co_await interceptor->onRequest(request);
         const Progress noProgress;
         HttpResponse response = co_await transmit(request, nullptr, noProgress);
-        for (const auto &interceptor : chain)
+        for (const auto& interceptor : chain)
             co_await interceptor->onResponse(response);
         co_return response;
-    } catch (const HttpError &error) {
+    } catch (const HttpError& error) {
         failure = error;
     }
-    for (const auto &interceptor : chain) {
+    for (const auto& interceptor : chain) {
         std::optional<HttpResponse> resolved = co_await interceptor->onError(*failure);
         if (resolved)
             co_return std::move(*resolved);
@@ -169,7 +169,7 @@ QCoro::Task<qint64> HttpClient::download(HttpRequest request, QString filePath, 
     std::optional<HttpError> failure;
     qint64 written = 0;
     try {
-        for (const auto &interceptor : chain)
+        for (const auto& interceptor : chain)
             co_await interceptor->onRequest(request);
         QSaveFile file(filePath);
         if (!file.open(QIODevice::WriteOnly))
@@ -179,10 +179,10 @@ QCoro::Task<qint64> HttpClient::download(HttpRequest request, QString filePath, 
         if (!file.commit())
             throw HttpError(HttpErrorKind::unknown, request, u"Cannot write the file: "_s + file.errorString());
         co_return written;
-    } catch (const HttpError &error) {
+    } catch (const HttpError& error) {
         failure = error;
     }
-    for (const auto &interceptor : chain) {
+    for (const auto& interceptor : chain) {
         // A download has no body in memory to complete with; a resolution only
         // stops the chain.
         const std::optional<HttpResponse> resolved = co_await interceptor->onError(*failure);
@@ -192,8 +192,7 @@ QCoro::Task<qint64> HttpClient::download(HttpRequest request, QString filePath, 
     throw *failure;
 }
 
-QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest &request, QIODevice *sink,
-                                               const Progress &progress)
+QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request, QIODevice* sink, const Progress& progress)
 {
     HttpRequest hop = request;
     for (int redirects = 0;; ++redirects) {
@@ -204,7 +203,7 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest &request, QIODe
             // request as it was made, never on a hop stripped for another host.
             response.request = request;
             co_return response;
-        } catch (const HttpError &error) {
+        } catch (const HttpError& error) {
             failure = error;
         }
         std::optional<HttpResponse> answer = failure->response();
@@ -222,7 +221,7 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest &request, QIODe
             throw *failure;
         if (from.scheme() == u"https"_s && target.scheme() == u"http"_s) {
             throw HttpError(HttpErrorKind::unknown, request,
-                            u"Redirect to an insecure address refused: %1"_s.arg(redactUrl(target)), *answer);
+                u"Redirect to an insecure address refused: %1"_s.arg(redactUrl(target)), *answer);
         }
         if (redirects >= maxRedirects)
             throw HttpError(HttpErrorKind::unknown, request, u"Too many redirects: %1"_s.arg(redactUrl(from)), *answer);
@@ -230,14 +229,14 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest &request, QIODe
     }
 }
 
-QCoro::Task<HttpResponse> HttpClient::transmitOnce(const HttpRequest &request, QIODevice *sink,
-                                                   const Progress &progress)
+QCoro::Task<HttpResponse> HttpClient::transmitOnce(
+    const HttpRequest& request, QIODevice* sink, const Progress& progress)
 {
     if (request.cancelToken && request.cancelToken->isCancelled())
         throw HttpError(HttpErrorKind::cancel, request, u"Request cancelled"_s);
 
     const QNetworkRequest networkRequest = networkRequestOf(request);
-    QNetworkReply *raw = nullptr;
+    QNetworkReply* raw = nullptr;
     if (request.method == "GET" && request.body.isEmpty())
         raw = m_network->get(networkRequest);
     else if (request.method == "HEAD")
@@ -289,8 +288,8 @@ QCoro::Task<HttpResponse> HttpClient::transmitOnce(const HttpRequest &request, Q
         });
     }
     if (request.cancelToken) {
-        QObject::connect(request.cancelToken.get(), &HttpCancelToken::cancelled, &scope,
-                         [&] { abortFor(AbortReason::cancelled); });
+        QObject::connect(
+            request.cancelToken.get(), &HttpCancelToken::cancelled, &scope, [&] { abortFor(AbortReason::cancelled); });
     }
 
     if (!raw->isFinished()) {
@@ -308,8 +307,8 @@ QCoro::Task<HttpResponse> HttpClient::transmitOnce(const HttpRequest &request, Q
     response.statusCode = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.reasonPhrase = raw->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     response.url = raw->url();
-    for (const auto &pair : raw->rawHeaderPairs())
-        response.headers.append({pair.first, pair.second});
+    for (const auto& pair : raw->rawHeaderPairs())
+        response.headers.append({ pair.first, pair.second });
     if (raw->isOpen()) {
         if (!sink)
             response.body = raw->readAll();
@@ -320,33 +319,32 @@ QCoro::Task<HttpResponse> HttpClient::transmitOnce(const HttpRequest &request, Q
     const QString where = redactUrl(request.url);
     switch (reason) {
     case AbortReason::connectTimeout:
-        throw HttpError(HttpErrorKind::connectionTimeout, request,
-                        u"Connection timeout: %1"_s.arg(where), std::nullopt, QNetworkReply::TimeoutError);
+        throw HttpError(HttpErrorKind::connectionTimeout, request, u"Connection timeout: %1"_s.arg(where), std::nullopt,
+            QNetworkReply::TimeoutError);
     case AbortReason::transferTimeout:
-        throw HttpError(HttpErrorKind::receiveTimeout, request, u"Receive timeout: %1"_s.arg(where),
-                        std::nullopt, QNetworkReply::TimeoutError);
+        throw HttpError(HttpErrorKind::receiveTimeout, request, u"Receive timeout: %1"_s.arg(where), std::nullopt,
+            QNetworkReply::TimeoutError);
     case AbortReason::cancelled:
         throw HttpError(HttpErrorKind::cancel, request, u"Request cancelled"_s, std::nullopt,
-                        QNetworkReply::OperationCanceledError);
+            QNetworkReply::OperationCanceledError);
     case AbortReason::none:
         break;
     }
     if (response.statusCode == 0) {
         const QNetworkReply::NetworkError error = raw->error();
-        throw HttpError(kindOf(error), request, u"%1: %2"_s.arg(redact(raw->errorString()), where),
-                        std::nullopt, error);
+        throw HttpError(
+            kindOf(error), request, u"%1: %2"_s.arg(redact(raw->errorString()), where), std::nullopt, error);
     }
     if (response.isSuccess() && raw->error() != QNetworkReply::NoError) {
         // The headers arrived but the body broke off: a cut answer is no answer.
         const QNetworkReply::NetworkError error = raw->error();
-        throw HttpError(kindOf(error), request, u"%1: %2"_s.arg(redact(raw->errorString()), where),
-                        std::nullopt, error);
+        throw HttpError(
+            kindOf(error), request, u"%1: %2"_s.arg(redact(raw->errorString()), where), std::nullopt, error);
     }
     if (!response.isSuccess()) {
         const int status = response.statusCode;
-        throw HttpError(HttpErrorKind::badResponse, request,
-                        u"Http status error [%1]: %2"_s.arg(status).arg(where), std::move(response),
-                        raw->error());
+        throw HttpError(HttpErrorKind::badResponse, request, u"Http status error [%1]: %2"_s.arg(status).arg(where),
+            std::move(response), raw->error());
     }
     co_return response;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "servers/http/MSError.h"
 #include "servers/http/HttpInterceptor.h"
 #include "servers/http/HttpRequest.h"
 #include "servers/http/HttpResponse.h"
+#include "servers/http/MSError.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -18,7 +18,7 @@ class QNetworkAccessManager;
 struct HttpClientOptions
 {
     // Aborts a request that has not reached the server by then; zero means none.
-    std::chrono::milliseconds connectTimeout{0};
+    std::chrono::milliseconds connectTimeout { 0 };
 };
 
 // The asynchronous HTTP client every server call and outside request goes
@@ -28,13 +28,13 @@ class HttpClient : public QObject
 {
     Q_OBJECT
 public:
-    explicit HttpClient(HttpClientOptions options = {}, QObject *parent = nullptr);
+    explicit HttpClient(HttpClientOptions options = {}, QObject* parent = nullptr);
     ~HttpClient() override;
 
-    const HttpClientOptions &options() const { return m_options; }
+    const HttpClientOptions& options() const { return m_options; }
     void setOptions(HttpClientOptions options) { m_options = options; }
     void addInterceptor(std::shared_ptr<HttpInterceptor> interceptor);
-    const std::vector<std::shared_ptr<HttpInterceptor>> &interceptors() const { return m_interceptors; }
+    const std::vector<std::shared_ptr<HttpInterceptor>>& interceptors() const { return m_interceptors; }
 
     // Sends the request through the chains. Fails with HttpError.
     QCoro::Task<HttpResponse> send(HttpRequest request);
@@ -46,17 +46,15 @@ public:
     // number of bytes written. No transfer time-out applies.
     QCoro::Task<qint64> download(HttpRequest request, QString filePath, Progress progress = {});
 
-    QNetworkAccessManager *network() const { return m_network; }
+    QNetworkAccessManager* network() const { return m_network; }
 
 private:
-    QCoro::Task<HttpResponse> transmit(const HttpRequest &request, QIODevice *sink,
-                                       const Progress &progress);
+    QCoro::Task<HttpResponse> transmit(const HttpRequest& request, QIODevice* sink, const Progress& progress);
     // One exchange, without following a redirect.
-    QCoro::Task<HttpResponse> transmitOnce(const HttpRequest &request, QIODevice *sink,
-                                       const Progress &progress);
+    QCoro::Task<HttpResponse> transmitOnce(const HttpRequest& request, QIODevice* sink, const Progress& progress);
     QCoro::Task<HttpResponse> passErrors(HttpError failure);
 
     HttpClientOptions m_options;
-    QNetworkAccessManager *m_network;
+    QNetworkAccessManager* m_network;
     std::vector<std::shared_ptr<HttpInterceptor>> m_interceptors;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "servers/http/MSError.h"
 #include "servers/http/HttpRequest.h"
 #include "servers/http/HttpResponse.h"
+#include "servers/http/MSError.h"
 
 #include <QCoro/QCoroTask>
 
@@ -19,14 +19,14 @@ public:
     virtual ~HttpInterceptor() = default;
 
     // May change the request; throwing an HttpError fails the call without sending.
-    virtual QCoro::Task<void> onRequest(HttpRequest &request)
+    virtual QCoro::Task<void> onRequest(HttpRequest& request)
     {
         Q_UNUSED(request);
         co_return;
     }
     // Sees every 2xx answer; may change it, or throw an HttpError to turn it into
     // a failure, which then passes the error handlers.
-    virtual QCoro::Task<void> onResponse(HttpResponse &response)
+    virtual QCoro::Task<void> onResponse(HttpResponse& response)
     {
         Q_UNUSED(response);
         co_return;
@@ -35,7 +35,7 @@ public:
     // carries an MSErrorInfo) and return none to pass it on, or return an answer
     // to complete the call with it. Handlers leave a failure that already
     // carries an MSErrorInfo as it is unless they mean to replace it.
-    virtual QCoro::Task<std::optional<HttpResponse>> onError(HttpError &error)
+    virtual QCoro::Task<std::optional<HttpResponse>> onError(HttpError& error)
     {
         Q_UNUSED(error);
         co_return std::nullopt;

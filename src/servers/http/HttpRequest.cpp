@@ -2,15 +2,15 @@
 
 using namespace Qt::StringLiterals;
 
-QString encodeUrlPart(const QString &value)
+QString encodeUrlPart(const QString& value)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
-QByteArray encodeQuery(const HttpQuery &query)
+QByteArray encodeQuery(const HttpQuery& query)
 {
     QByteArray out;
-    for (const auto &[key, value] : query) {
+    for (const auto& [key, value] : query) {
         if (!out.isEmpty())
             out += '&';
         out += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
@@ -18,7 +18,7 @@ QByteArray encodeQuery(const HttpQuery &query)
     return out;
 }
 
-QByteArray encodeForm(const HttpQuery &fields)
+QByteArray encodeForm(const HttpQuery& fields)
 {
     return encodeQuery(fields);
 }
@@ -35,45 +35,45 @@ QUrl HttpRequest::fullUrl() const
     return full;
 }
 
-QByteArray HttpRequest::header(const QByteArray &name) const
+QByteArray HttpRequest::header(const QByteArray& name) const
 {
-    for (const auto &[key, value] : headers) {
+    for (const auto& [key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
     }
     return {};
 }
 
-bool HttpRequest::hasHeader(const QByteArray &name) const
+bool HttpRequest::hasHeader(const QByteArray& name) const
 {
-    for (const auto &entry : headers) {
+    for (const auto& entry : headers) {
         if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
 }
 
-void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
+void HttpRequest::setHeader(const QByteArray& name, const QByteArray& value)
 {
     removeHeader(name);
-    headers.append({name, value});
+    headers.append({ name, value });
 }
 
-void HttpRequest::removeHeader(const QByteArray &name)
+void HttpRequest::removeHeader(const QByteArray& name)
 {
-    headers.removeIf([&](const auto &entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
+    headers.removeIf([&](const auto& entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
-QString HttpRequest::queryValue(const QString &key) const
+QString HttpRequest::queryValue(const QString& key) const
 {
-    for (const auto &[name, value] : query) {
+    for (const auto& [name, value] : query) {
         if (name == key)
             return value;
     }
     return {};
 }
 
-void HttpRequest::setQueryItem(const QString &key, const QString &value)
+void HttpRequest::setQueryItem(const QString& key, const QString& value)
 {
     qsizetype first = -1;
     for (qsizetype i = 0; i < query.size(); ++i) {
@@ -87,10 +87,10 @@ void HttpRequest::setQueryItem(const QString &key, const QString &value)
         }
     }
     if (first < 0)
-        query.append({key, value});
+        query.append({ key, value });
 }
 
-void HttpRequest::removeQueryItem(const QString &key)
+void HttpRequest::removeQueryItem(const QString& key)
 {
-    query.removeIf([&](const auto &entry) { return entry.first == key; });
+    query.removeIf([&](const auto& entry) { return entry.first == key; });
 }

@@ -31,7 +31,7 @@ struct RequestExtras
     std::optional<HttpHeaders> credentialHeader;
     // Puts the client's current credential (headers and authentication query)
     // into a request; used to repeat a request after a re-login.
-    std::function<void(HttpRequest &)> renewCredential;
+    std::function<void(HttpRequest&)> renewCredential;
 };
 
 // Lets a caller abort a request that is on its way.
@@ -43,10 +43,10 @@ public:
     void cancel()
     {
         m_cancelled = true;
-        emit cancelled();
+        Q_EMIT cancelled();
     }
     bool isCancelled() const { return m_cancelled; }
-signals:
+Q_SIGNALS:
     void cancelled();
 
 private:
@@ -71,7 +71,7 @@ struct HttpRequest
     // Location), for callers that decide about each hop themselves.
     bool followRedirects = true;
 
-    static constexpr std::chrono::milliseconds defaultTransferTimeout{30000};
+    static constexpr std::chrono::milliseconds defaultTransferTimeout { 30000 };
 
     HttpRequest() = default;
     HttpRequest(QByteArray method, QUrl url, HttpQuery query = {})
@@ -85,19 +85,19 @@ struct HttpRequest
     // '#' in a value reach the server as themselves.
     QUrl fullUrl() const;
     // Header names compare without case; setting replaces every earlier value.
-    QByteArray header(const QByteArray &name) const;
-    bool hasHeader(const QByteArray &name) const;
-    void setHeader(const QByteArray &name, const QByteArray &value);
-    void removeHeader(const QByteArray &name);
-    QString queryValue(const QString &key) const;
-    void setQueryItem(const QString &key, const QString &value);
-    void removeQueryItem(const QString &key);
+    QByteArray header(const QByteArray& name) const;
+    bool hasHeader(const QByteArray& name) const;
+    void setHeader(const QByteArray& name, const QByteArray& value);
+    void removeHeader(const QByteArray& name);
+    QString queryValue(const QString& key) const;
+    void setQueryItem(const QString& key, const QString& value);
+    void removeQueryItem(const QString& key);
 };
 
 // A percent-encoded text for one URL path segment or query value: ids made of
 // letters, digits, '-', '.', '_' and '~' come out unchanged.
-QString encodeUrlPart(const QString &value);
+QString encodeUrlPart(const QString& value);
 // The query as it goes on the wire, keys and values encoded, in order.
-QByteArray encodeQuery(const HttpQuery &query);
+QByteArray encodeQuery(const HttpQuery& query);
 // A form body (application/x-www-form-urlencoded) of the fields in order.
-QByteArray encodeForm(const HttpQuery &fields);
+QByteArray encodeForm(const HttpQuery& fields);

@@ -17,7 +17,7 @@ struct HttpResponse
 
     bool isSuccess() const { return statusCode >= 200 && statusCode < 300; }
     // First value of a header; names compare without case.
-    QByteArray header(const QByteArray &name) const;
+    QByteArray header(const QByteArray& name) const;
     QByteArray contentType() const { return header("content-type"); }
     QString text() const { return QString::fromUtf8(body); }
     // The body read as JSON; undefined when it is not JSON.

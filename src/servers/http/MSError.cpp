@@ -10,29 +10,29 @@ namespace {
 
 struct KindText
 {
-    const char16_t *code;
-    const char16_t *message;
+    const char16_t* code;
+    const char16_t* message;
 };
 
 // By MSExceptionType's declared order.
-constexpr std::array<KindText, 13> kindTexts{{
-    {u"CU_0001", u"Response parse error"},
-    {u"SU", u"Server error"},
-    {u"CU_0002", u"Invalid username or password"},
-    {u"SU_0001", u"Unknown error"},
-    {u"CT_0003", u"Missing parameter"},
-    {u"CU_0004", u"Client version too low"},
-    {u"SU_0002", u"Server version too low"},
-    {u"CU_0005", u"Unsupported authentication method"},
-    {u"CU_0006", u"Insufficient permissions"},
-    {u"SU_0003", u"Trial expired"},
-    {u"CU_0007", u"Please select the Plex server to connect"},
-    {u"SU_0004", u"Not found"},
-    {u"CU_0008", u"Two-factor authentication required"},
-}};
+constexpr std::array<KindText, 13> kindTexts { {
+    { u"CU_0001", u"Response parse error" },
+    { u"SU", u"Server error" },
+    { u"CU_0002", u"Invalid username or password" },
+    { u"SU_0001", u"Unknown error" },
+    { u"CT_0003", u"Missing parameter" },
+    { u"CU_0004", u"Client version too low" },
+    { u"SU_0002", u"Server version too low" },
+    { u"CU_0005", u"Unsupported authentication method" },
+    { u"CU_0006", u"Insufficient permissions" },
+    { u"SU_0003", u"Trial expired" },
+    { u"CU_0007", u"Please select the Plex server to connect" },
+    { u"SU_0004", u"Not found" },
+    { u"CU_0008", u"Two-factor authentication required" },
+} };
 static_assert(kindTexts.size() == std::size_t(enumCount<MSExceptionType>()));
 
-const KindText &textOf(MSExceptionType type)
+const KindText& textOf(MSExceptionType type)
 {
     const auto index = std::size_t(enumIndex(type));
     return kindTexts[index < kindTexts.size() ? index : std::size_t(enumIndex(MSExceptionType::unknown))];
@@ -41,14 +41,22 @@ const KindText &textOf(MSExceptionType type)
 QString kindName(HttpErrorKind kind)
 {
     switch (kind) {
-    case HttpErrorKind::connectionTimeout: return u"connection timeout"_s;
-    case HttpErrorKind::sendTimeout: return u"send timeout"_s;
-    case HttpErrorKind::receiveTimeout: return u"receive timeout"_s;
-    case HttpErrorKind::badCertificate: return u"bad certificate"_s;
-    case HttpErrorKind::badResponse: return u"bad response"_s;
-    case HttpErrorKind::cancel: return u"cancelled"_s;
-    case HttpErrorKind::connectionError: return u"connection error"_s;
-    case HttpErrorKind::unknown: break;
+    case HttpErrorKind::connectionTimeout:
+        return u"connection timeout"_s;
+    case HttpErrorKind::sendTimeout:
+        return u"send timeout"_s;
+    case HttpErrorKind::receiveTimeout:
+        return u"receive timeout"_s;
+    case HttpErrorKind::badCertificate:
+        return u"bad certificate"_s;
+    case HttpErrorKind::badResponse:
+        return u"bad response"_s;
+    case HttpErrorKind::cancel:
+        return u"cancelled"_s;
+    case HttpErrorKind::connectionError:
+        return u"connection error"_s;
+    case HttpErrorKind::unknown:
+        break;
     }
     return u"unknown"_s;
 }
@@ -72,7 +80,7 @@ QString MSErrorInfo::defaultMessage(MSExceptionType type)
     return QString::fromUtf16(textOf(type).message);
 }
 
-MSErrorInfo MSErrorInfo::serverError(const QString &serverCode, QVariant data)
+MSErrorInfo MSErrorInfo::serverError(const QString& serverCode, QVariant data)
 {
     return MSErrorInfo(MSExceptionType::serverError, u"SU_"_s + serverCode, std::move(data));
 }
@@ -82,8 +90,8 @@ QString MSErrorInfo::debugText() const
     return u"MSErrorInfo{type: %1, code: %2}"_s.arg(enumDebugText(type), code);
 }
 
-HttpError::HttpError(HttpErrorKind kind, HttpRequest request, QString message,
-                     std::optional<HttpResponse> response, QNetworkReply::NetworkError networkError)
+HttpError::HttpError(HttpErrorKind kind, HttpRequest request, QString message, std::optional<HttpResponse> response,
+    QNetworkReply::NetworkError networkError)
     : m_kind(kind)
     , m_request(std::move(request))
     , m_response(std::move(response))
@@ -93,8 +101,7 @@ HttpError::HttpError(HttpErrorKind kind, HttpRequest request, QString message,
     updateWhat();
 }
 
-HttpError::HttpError(MSErrorInfo info, HttpRequest request, QString message,
-                     std::optional<HttpResponse> response)
+HttpError::HttpError(MSErrorInfo info, HttpRequest request, QString message, std::optional<HttpResponse> response)
     : m_kind(HttpErrorKind::badResponse)
     , m_request(std::move(request))
     , m_response(std::move(response))
@@ -140,9 +147,9 @@ void HttpError::updateWhat()
     m_what = text.toUtf8();
 }
 
-QString errorText(const std::exception &error)
+QString errorText(const std::exception& error)
 {
-    if (const auto *http = dynamic_cast<const HttpError *>(&error))
+    if (const auto* http = dynamic_cast<const HttpError*>(&error))
         return redact(http->message());
     return redact(QString::fromUtf8(error.what()));
 }

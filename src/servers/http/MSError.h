@@ -9,8 +9,8 @@
 #include <QVariant>
 
 #include <exception>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 
 // A failure a server client or an interceptor recognised: its kind, a code
 // ("CU_"/"CT_" found on the client side, "SU_" reported by the server) and
@@ -21,18 +21,17 @@ struct MSErrorInfo
     QString code;
     QVariant data;
 
-    explicit MSErrorInfo(MSExceptionType type, std::optional<QString> code = std::nullopt,
-                         QVariant data = {});
+    explicit MSErrorInfo(MSExceptionType type, std::optional<QString> code = std::nullopt, QVariant data = {});
 
     // The code a kind carries when none is given.
     static QString defaultCode(MSExceptionType type);
     // The server's own numeric error code as a code of a serverError ("SU_70").
-    static MSErrorInfo serverError(const QString &serverCode, QVariant data = {});
+    static MSErrorInfo serverError(const QString& serverCode, QVariant data = {});
     // The English text of the kind, as the login screens show it.
     static QString defaultMessage(MSExceptionType type);
 
     QString debugText() const; // "MSErrorInfo{type: ..., code: ...}"
-    bool operator==(const MSErrorInfo &other) const { return type == other.type && code == other.code; }
+    bool operator==(const MSErrorInfo& other) const { return type == other.type && code == other.code; }
 };
 
 // How a call failed before or besides any server reply.
@@ -54,21 +53,21 @@ class HttpError : public std::exception
 {
 public:
     HttpError(HttpErrorKind kind, HttpRequest request, QString message,
-              std::optional<HttpResponse> response = std::nullopt,
-              QNetworkReply::NetworkError networkError = QNetworkReply::NoError);
+        std::optional<HttpResponse> response = std::nullopt,
+        QNetworkReply::NetworkError networkError = QNetworkReply::NoError);
     // A recognised failure; the message is the server's text or the kind's English text.
     HttpError(MSErrorInfo info, HttpRequest request, QString message = {},
-              std::optional<HttpResponse> response = std::nullopt);
+        std::optional<HttpResponse> response = std::nullopt);
 
     HttpErrorKind kind() const { return m_kind; }
-    const HttpRequest &request() const { return m_request; }
-    const std::optional<HttpResponse> &response() const { return m_response; }
+    const HttpRequest& request() const { return m_request; }
+    const std::optional<HttpResponse>& response() const { return m_response; }
     int statusCode() const { return m_response ? m_response->statusCode : 0; }
-    const std::optional<MSErrorInfo> &info() const { return m_info; }
+    const std::optional<MSErrorInfo>& info() const { return m_info; }
     bool is(MSExceptionType type) const { return m_info && m_info->type == type; }
     QNetworkReply::NetworkError networkError() const { return m_networkError; }
     QString message() const { return m_message; }
-    const char *what() const noexcept override { return m_what.constData(); }
+    const char* what() const noexcept override { return m_what.constData(); }
 
     // Failures that mean this host line cannot be reached: a connect time-out, a
     // refused connection, a failed host lookup or an unreachable network. Host
@@ -94,11 +93,11 @@ private:
 class UnsupportedOperation : public std::runtime_error
 {
 public:
-    explicit UnsupportedOperation(const QString &operation)
+    explicit UnsupportedOperation(const QString& operation)
         : std::runtime_error((operation + QStringLiteral(" is not implemented")).toStdString())
     {
     }
 };
 
 // Text for a log line or a toast from any failure of a server call.
-QString errorText(const std::exception &error);
+QString errorText(const std::exception& error);

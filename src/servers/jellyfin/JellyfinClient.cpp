@@ -28,13 +28,13 @@ constinit const ServerKind jellyfinServerKind {
     .keptAlive = true,
 };
 
-const MediaBrowserDialect &JellyfinClient::jellyfinDialect()
+const MediaBrowserDialect& JellyfinClient::jellyfinDialect()
 {
-    static const MediaBrowserDialect dialect{
+    static const MediaBrowserDialect dialect {
         MusicServerType::jellyfin,
         u"Jellyfin"_s,
         u"failed to fetch scan status: "_s,
-        {u"music"_s, u"books"_s},
+        { u"music"_s, u"books"_s },
         u"AudioInfo,SortName,MediaSources,DateCreated"_s,
         u"ItemCounts,PrimaryImageAspectRatio,BasicSyncInfo,CanDelete,MediaSourceCount,MediaSources"_s,
         u"SortName,BasicSyncInfo,ChildCount,DateCreated"_s,
@@ -47,14 +47,14 @@ const MediaBrowserDialect &JellyfinClient::jellyfinDialect()
     return dialect;
 }
 
-JellyfinClient::JellyfinClient(ServerConfig &server, HttpClient *httpClient)
+JellyfinClient::JellyfinClient(ServerConfig& server, HttpClient* httpClient)
     : MediaBrowserClient(server, httpClient, jellyfinDialect())
 {
 }
 
 HttpRequest JellyfinClient::libraryViewsRequest()
 {
-    return newRequest("GET", u"UserViews"_s, {{u"userId"_s, userId()}});
+    return newRequest("GET", u"UserViews"_s, { { u"userId"_s, userId() } });
 }
 
 QString JellyfinClient::datePlayedText(qint64 timeMs) const
@@ -64,17 +64,17 @@ QString JellyfinClient::datePlayedText(qint64 timeMs) const
 
 QCoro::Task<PagedList<Playlist>> JellyfinClient::listPlaylists(int pageSize)
 {
-    HttpQuery params{
-        {u"sortBy"_s, u"SortName"_s},
-        {u"sortOrder"_s, u"Ascending"_s},
-        {u"recursive"_s, u"true"_s},
-        {u"includeItemTypes"_s, u"Playlist"_s},
-        {u"fields"_s, dialect().playlistFields},
-        {u"startIndex"_s, u"0"_s},
-        {u"mediaTypes"_s, u"Audio"_s},
+    HttpQuery params {
+        { u"sortBy"_s, u"SortName"_s },
+        { u"sortOrder"_s, u"Ascending"_s },
+        { u"recursive"_s, u"true"_s },
+        { u"includeItemTypes"_s, u"Playlist"_s },
+        { u"fields"_s, dialect().playlistFields },
+        { u"startIndex"_s, u"0"_s },
+        { u"mediaTypes"_s, u"Audio"_s },
     };
     if (pageSize > 0)
-        params.append({u"limit"_s, QString::number(pageSize)});
+        params.append({ u"limit"_s, QString::number(pageSize) });
     const HttpResponse response = co_await send(newRequest("GET", userPath(u"Items"_s), params));
     co_return readPlaylists(response, pageSize);
 }
@@ -83,10 +83,10 @@ QCoro::Task<std::optional<QString>> JellyfinClient::createPlaylist(QString name)
 {
     HttpRequest request = newRequest("POST", u"Playlists"_s);
     request.body = OrderedJson::object({
-                                           {u"Name"_s, name},
-                                           {u"Ids"_s, OrderedJson::array()},
-                                           {u"UserId"_s, userId()},
-                                           {u"MediaType"_s, u"Audio"_s},
+                                           { u"Name"_s, name },
+                                           { u"Ids"_s, OrderedJson::array() },
+                                           { u"UserId"_s, userId() },
+                                           { u"MediaType"_s, u"Audio"_s },
                                        })
                        .toText();
     request.setHeader("content-type", "application/json");
@@ -101,11 +101,11 @@ QCoro::Task<std::optional<QString>> JellyfinClient::createPlaylist(QString name)
 
 QCoro::Task<QList<LyricsInfo>> JellyfinClient::listLyricCandidates(LyricQuery query)
 {
-    const HttpResponse response =
-        co_await send(newRequest("GET", u"Audio/"_s + encodeUrlPart(query.songId) + u"/Lyrics"_s));
+    const HttpResponse response
+        = co_await send(newRequest("GET", u"Audio/"_s + encodeUrlPart(query.songId) + u"/Lyrics"_s));
     const QJsonArray lines = objectOf(response).value(u"Lyrics").toArray();
-    co_return QList<LyricsInfo>{
-        LyricsInfo{query.title, query.artist, query.songId, u"Emby API"_s, jellyfinLyricsToLrc(lines)}};
+    co_return QList<LyricsInfo> { LyricsInfo {
+        query.title, query.artist, query.songId, u"Emby API"_s, jellyfinLyricsToLrc(lines) } };
 }
 
 QStringList JellyfinClient::coverUrls(QString id, QString album, QString artist, QString secondId, CoverType type)
@@ -114,5 +114,5 @@ QStringList JellyfinClient::coverUrls(QString id, QString album, QString artist,
     Q_UNUSED(artist);
     Q_UNUSED(secondId);
     Q_UNUSED(type);
-    return {currentBaseUrl() + u"Items/"_s + encodeUrlPart(id) + u"/Images/Primary?fillHeight=600&fillWidth=600"_s};
+    return { currentBaseUrl() + u"Items/"_s + encodeUrlPart(id) + u"/Images/Primary?fillHeight=600&fillWidth=600"_s };
 }

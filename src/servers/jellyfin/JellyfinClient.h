@@ -7,16 +7,16 @@ class JellyfinClient : public MediaBrowserClient
 {
     Q_OBJECT
 public:
-    JellyfinClient(ServerConfig &server, HttpClient *httpClient);
+    JellyfinClient(ServerConfig& server, HttpClient* httpClient);
 
-    static const MediaBrowserDialect &jellyfinDialect();
+    static const MediaBrowserDialect& jellyfinDialect();
 
     QCoro::Task<PagedList<Playlist>> listPlaylists(int pageSize = 20) override;
     QCoro::Task<std::optional<QString>> createPlaylist(QString name) override;
     // Fails with the HTTP error when the song has no lyrics.
     QCoro::Task<QList<LyricsInfo>> listLyricCandidates(LyricQuery query) override;
-    QStringList coverUrls(QString id, QString album, QString artist, QString secondId,
-                          CoverType type = CoverType::song) override;
+    QStringList coverUrls(
+        QString id, QString album, QString artist, QString secondId, CoverType type = CoverType::song) override;
 
 protected:
     HttpRequest libraryViewsRequest() override;

@@ -469,7 +469,7 @@ QCoro::Task<std::optional<Artist>> NavidromeClient::getArtistDetail(QString arti
         artist.biography = biography.toString();
     const QString serverId = serverIdText();
     artist.similarArtists = readEach(info.value(u"similarArtist").toArray(),
-                                     [&](const QJsonObject& entry) { return artistFromNavidromeList(entry, serverId); });
+        [&](const QJsonObject& entry) { return artistFromNavidromeList(entry, serverId); });
     co_return artist;
 }
 
@@ -620,8 +620,8 @@ QCoro::Task<QList<Genre>> NavidromeClient::listGenres()
     if (!genres.isArray())
         throw std::runtime_error("Navidrome genres answer without a genre list");
     const QString serverId = serverIdText();
-    const QList<Genre> list = readEach(
-        genres.toArray(), [&](const QJsonObject& genre) { return genreFromNavidrome(genre, serverId); });
+    const QList<Genre> list
+        = readEach(genres.toArray(), [&](const QJsonObject& genre) { return genreFromNavidrome(genre, serverId); });
     co_return list;
 }
 

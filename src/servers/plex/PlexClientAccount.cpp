@@ -4,8 +4,8 @@
 #include "servers/plex/PlexClient.h"
 
 #include "core/Log.h"
-#include "core/Redact.h"
 #include "core/OrderedJson.h"
+#include "core/Redact.h"
 #include "model/ServerCredential.h"
 
 #include <QDebug>

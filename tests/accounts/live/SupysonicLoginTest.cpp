@@ -3,11 +3,11 @@
 
 #include "accounts/ServerLoginModel.h"
 #include "core/EventBus.h"
-#include "settings/AppSettings.h"
 #include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
 #include "platform/KeychainCredentialStore.h"
 #include "servers/MusicService.h"
+#include "settings/AppSettings.h"
 #include "shell/AppViewModels.h"
 
 #include "support/TestTask.h"

@@ -264,7 +264,10 @@ TEST_F(SettingsFixture, StoredTextsReadBackAsTheyWere)
     AppSettings& first = start();
     auto plex = std::make_shared<ServerConfig>(MusicServerType::plex, QList<HostInfo> {},
         QList<ServerCredential> { ServerCredential(u"\uFEFFcy"_s) }, u"300"_s);
-    PlexResource resource = PlexResource::fromJson(parse(uR"({"accessToken":"","relay":false,"owned":true,"clientIdentifier":"cid","name":"PMS","sourceTitle":"cy","provides":"server","createdAt":0,"device":"PC","product":"Plex Media Server","productVersion":"1.40","platform":"Linux","platformVersion":"6","httpsRequired":false,"lastSeenAt":0,"ownerId":"o","home":false,"presence":true,"dnsRebindingProtection":false,"natLoopbackSupported":false,"publicAddressMatches":false})"_s), true);
+    PlexResource resource = PlexResource::fromJson(
+        parse(
+            uR"({"accessToken":"","relay":false,"owned":true,"clientIdentifier":"cid","name":"PMS","sourceTitle":"cy","provides":"server","createdAt":0,"device":"PC","product":"Plex Media Server","productVersion":"1.40","platform":"Linux","platformVersion":"6","httpsRequired":false,"lastSeenAt":0,"ownerId":"o","home":false,"presence":true,"dnsRebindingProtection":false,"natLoopbackSupported":false,"publicAddressMatches":false})"_s),
+        true);
     resource.productVersion = u"\uFEFF1.40"_s;
     plex->plexResources = QList<PlexResource> { resource };
     plex->nickname = u"\uFEFF"_s;

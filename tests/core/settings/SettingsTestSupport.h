@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/AppSettings.h"
 #include "platform/MemoryCredentialStore.h"
+#include "settings/AppSettings.h"
 #include "support/TestEnvironment.h"
 #include "support/TestTask.h"
 

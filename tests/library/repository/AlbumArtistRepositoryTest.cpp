@@ -88,7 +88,6 @@ protected:
     }
 
     int count(const QString& table) { return int(rows(u"SELECT COUNT(*) AS n FROM "_s + table).first().integer(u"n")); }
-
 };
 
 struct RuleCase

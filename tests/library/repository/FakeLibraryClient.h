@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/ServerConfig.h"
-#include "servers/http/MSError.h"
 #include "servers/MusicServerClient.h"
+#include "servers/http/MSError.h"
 
 #include <QList>
 #include <QString>

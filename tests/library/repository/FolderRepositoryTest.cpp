@@ -96,8 +96,6 @@ protected:
         }
         return names;
     }
-
-
 };
 
 TEST_F(FolderRepository, SavingFoldersWritesEachFolderOnceAndNeverChangesAnExistingOne)

@@ -89,8 +89,6 @@ protected:
             entries.append(playlistSongRelationFromRow(row));
         return entries;
     }
-
-
 };
 
 TEST_F(PlaylistRepository, PlaylistsOfADirectServerAreWrittenBack)

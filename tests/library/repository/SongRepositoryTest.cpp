@@ -30,7 +30,6 @@ protected:
         return song;
     }
 
-
     // A server library of `count` songs that pages by the query's page and size.
     // A server that caps its pages answers at most `cap` of each page asked.
     static PagedList<Song> pageOf(
@@ -47,7 +46,6 @@ protected:
             page.items.append(client.song(u"s%1"_s.arg(i)));
         return page;
     }
-
 };
 
 struct RuleCase

@@ -52,8 +52,8 @@ protected:
     bool remains = false;
     int rowsAtRemoval = -1;
     QList<LibraryReloadEvent> reloads;
-    Subscription reloadTap = services.eventBus().on<LibraryReloadEvent>(
-        [this](const LibraryReloadEvent& e) { reloads.append(e); });
+    Subscription reloadTap
+        = services.eventBus().on<LibraryReloadEvent>([this](const LibraryReloadEvent& e) { reloads.append(e); });
 };
 
 TEST_F(LibraryRemoval, StopsTheRunningSyncAndLeavesNoRowOfTheLibrary)

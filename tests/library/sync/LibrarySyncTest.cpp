@@ -145,8 +145,8 @@ TEST_F(SyncTest, ProgressCountsTheSongsOfEachPairInTheInterfaceLanguage)
     runTask(sync->syncLibrary(nullptr, true));
     flushEvents();
     EXPECT_EQ(messagesOf(BackgroundTaskType::loadingSong),
-        (QStringList { u"Syncing song data (0)"_s, u"Syncing song data (1000)"_s, u"Syncing song data (2000)"_s,
-            u"<end>"_s }));
+        (QStringList {
+            u"Syncing song data (0)"_s, u"Syncing song data (1000)"_s, u"Syncing song data (2000)"_s, u"<end>"_s }));
     EXPECT_EQ(messagesOf(BackgroundTaskType::loadingData), (QStringList { u"<running>"_s, u"<end>"_s }));
 
     taskEvents.clear();
@@ -294,16 +294,15 @@ TEST_P(SyncFailure, ClearsTheRunningMarkEndsItsEventsAndKeepsStoredRows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncFailure,
-    testing::Values(
-        FailureCase { "songRequest",
-            [](SyncTest& t) {
-                t.client->onListSongs = [&t](const SongListQuery& query) -> PagedList<Song> {
-                    if (query.page == 3)
-                        throw FakeLibraryClient::serverDown();
-                    return t.library.songPage(*t.client, query);
-                };
-            },
-            BackgroundTaskType::loadingSong, true },
+    testing::Values(FailureCase { "songRequest",
+                        [](SyncTest& t) {
+                            t.client->onListSongs = [&t](const SongListQuery& query) -> PagedList<Song> {
+                                if (query.page == 3)
+                                    throw FakeLibraryClient::serverDown();
+                                return t.library.songPage(*t.client, query);
+                            };
+                        },
+                        BackgroundTaskType::loadingSong, true },
         FailureCase { "songWrite",
             [](SyncTest& t) {
                 // The second pair holds s001200; its batch fails as a whole.
@@ -311,8 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SyncFailure,
                                       u"BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s));
             },
             BackgroundTaskType::loadingSong, true },
-        FailureCase { "artistWrite",
-            [](SyncTest& t) { runTask(t.db->execute(u"DROP TABLE artist"_s)); },
+        FailureCase { "artistWrite", [](SyncTest& t) { runTask(t.db->execute(u"DROP TABLE artist"_s)); },
             BackgroundTaskType::loadingArtist, false }),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
@@ -480,8 +478,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, BrokenPaging,
         BrokenPagingCase { "ignoresThePageNumber", [](int, int) { return qsizetype(0); }, 500, true },
         // Pages of 100 where 500 were asked, at the asked offsets: what lies
         // between is never seen.
-        BrokenPagingCase { "capsItsPages", [](int page, int size) { return qsizetype(page - 1) * size; }, 100,
-            false }),
+        BrokenPagingCase { "capsItsPages", [](int page, int size) { return qsizetype(page - 1) * size; }, 100, false }),
     [](const testing::TestParamInfo<BrokenPagingCase>& info) { return info.param.name; });
 
 TEST_F(SyncTest, ServerThatIgnoresThePageNumberDoesNotKeepTheSyncGoing)
@@ -616,8 +613,8 @@ TEST_F(PlaylistSync, RefreshesEachListedPlaylistAndDropsTheOthersWithTheirEntrie
     EXPECT_EQ(client->playlistSongRequests, (QStringList { u"p1 1 1"_s, u"p3 1 1"_s }));
     EXPECT_EQ(changed, (QStringList { u"p1"_s, u"p3"_s }));
     EXPECT_EQ(messagesOf(BackgroundTaskType::loadingSongList),
-        (QStringList { u"Syncing playlist data (0)"_s, u"Syncing playlist data (1)"_s,
-            u"Syncing playlist data (2)"_s, u"Syncing playlist data (3)"_s, u"<end>"_s }));
+        (QStringList { u"Syncing playlist data (0)"_s, u"Syncing playlist data (1)"_s, u"Syncing playlist data (2)"_s,
+            u"Syncing playlist data (3)"_s, u"<end>"_s }));
 }
 
 TEST_F(PlaylistSync, PlaylistOnlyRunDuringALibrarySyncIsRefused)
@@ -654,8 +651,8 @@ TEST_F(PlaylistSync, CancelAndWaitStopsEveryWriterOfTheLibrary)
     std::optional<LibrarySyncHold> hold = runTask(sync->cancelLibraryAndWait(u"srv"_s));
     EXPECT_FALSE(sync->isRunning());
     // The removal deletes the rows; nothing comes back afterwards.
-    for (const QString& table : { u"song_list_relation"_s, u"song_list"_s, u"album"_s, u"artist"_s, u"folder"_s,
-             u"song"_s })
+    for (const QString& table :
+        { u"song_list_relation"_s, u"song_list"_s, u"album"_s, u"artist"_s, u"folder"_s, u"song"_s })
         runTask(db->execute(u"DELETE FROM "_s + table));
     waitUntil([] { return false; }, std::chrono::milliseconds(300));
     runTask(std::move(syncing));

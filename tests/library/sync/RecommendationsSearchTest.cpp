@@ -3,11 +3,11 @@
 #include "app/AppServices.h"
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
-#include "library/repository/LibrarySearch.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/AlbumRepository.h"
 #include "library/repository/ArtistRepository.h"
 #include "library/repository/LibraryRepository.h"
+#include "library/repository/LibrarySearch.h"
 #include "library/repository/SongRepository.h"
 #include "support/LibraryFileTest.h"
 #include "support/TestTask.h"
@@ -111,8 +111,8 @@ TEST_F(LibraryQueries, DrawKeepsOtherLibrariesMarksAndLocalDataAndFiltersOnlyThe
     const QStringList otherIds = storeSongs(other, u"o"_s, 2);
     const QString day = u"2026-12-15 q"_s;
     runTask(db->execute(u"INSERT INTO local_song (_id, recommend_date) VALUES (?, ?)"_s, { otherIds.first(), day }));
-    runTask(db->execute(u"INSERT INTO local_song (_id, saved_lyrics, last_play_progress) VALUES (?, 'words', 42)"_s,
-        { ids.first() }));
+    runTask(db->execute(
+        u"INSERT INTO local_song (_id, saved_lyrics, last_play_progress) VALUES (?, 'words', 42)"_s, { ids.first() }));
     runTask(db->execute(u"UPDATE song SET starred = '2026-01-01T00:00:00Z' WHERE _id = ?"_s, { ids.at(1) }));
 
     const QList<LibraryFilter> favourites { LibraryFilter::favorite() };
@@ -214,9 +214,8 @@ TEST_F(LibraryQueries, DirectSearchIsStoredAndFoundAgainOffline)
 
     // A failing server is logged and answered from the database.
     client.server().directMode = true;
-    client.onSearchAll = [](const QString&, const SearchOptions&) -> ServerSearchResult {
-        throw FakeLibraryClient::serverDown();
-    };
+    client.onSearchAll
+        = [](const QString&, const SearchOptions&) -> ServerSearchResult { throw FakeLibraryClient::serverDown(); };
     const SearchResult fallback = runTask(repository->searchLibrary(client, u"Moon"_s));
     EXPECT_EQ(fallback.songs.size(), 1);
     EXPECT_TRUE(runTask(readLatestLog()).value_or(QString()).contains(u"search error: "));

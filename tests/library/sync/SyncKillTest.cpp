@@ -55,8 +55,7 @@ TEST_F(SyncTest, KilledMidWriteLeavesASoundFileThatTheNextSyncCompletes)
     environment.insert(QString::fromLatin1(killDbVariable), file);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-        { u"--gtest_filter=SyncTest.KillChildWritesUntilKilled"_s });
+    child.start(QCoreApplication::applicationFilePath(), { u"--gtest_filter=SyncTest.KillChildWritesUntilKilled"_s });
     ASSERT_TRUE(child.waitForStarted(10000));
     QByteArray output;
     while (!output.contains(midWriteLine) && child.state() == QProcess::Running) {

@@ -33,8 +33,7 @@ struct FakeServerLibrary
 
     static QString songPath(const QString& id) { return u"/music/"_s + id.left(2) + u'/' + id + u".mp3"_s; }
 
-    template<class T>
-    static PagedList<T> slice(const QList<T>& all, int page, int size)
+    template<class T> static PagedList<T> slice(const QList<T>& all, int page, int size)
     {
         PagedList<T> answer;
         answer.page = page;

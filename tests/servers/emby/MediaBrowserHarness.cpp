@@ -16,8 +16,9 @@ MediaBrowserHarness::MediaBrowserHarness(MusicServerType kind)
     registry.deviceName = u"Test Desk"_s;
     registry.device = u"Desk"_s;
     registry.onChanged = [this] { ++saves; };
-    config = std::make_shared<ServerConfig>(kind, QList<HostInfo>{HostInfo{server.baseUrl().toString() + u'/', true}},
-                                            QList<ServerCredential>{ServerCredential(u"alice"_s, u"s3cr3t!"_s)});
+    config = std::make_shared<ServerConfig>(kind,
+        QList<HostInfo> { HostInfo { server.baseUrl().toString() + u'/', true } },
+        QList<ServerCredential> { ServerCredential(u"alice"_s, u"s3cr3t!"_s) });
     registry.registerServer(config, true);
     saves = 0;
     service.applyServerSettings(&registry);
@@ -29,12 +30,12 @@ MediaBrowserHarness::~MediaBrowserHarness()
     server.close();
 }
 
-ReplayAnswer MediaBrowserHarness::answer(const QString &name, int status) const
+ReplayAnswer MediaBrowserHarness::answer(const QString& name, int status) const
 {
     return fixtureAnswer(folder + u'/' + name, status);
 }
 
-QJsonObject MediaBrowserHarness::fixtureObject(const QString &name) const
+QJsonObject MediaBrowserHarness::fixtureObject(const QString& name) const
 {
     return QJsonDocument::fromJson(testenv::readFixture(folder + u'/' + name)).object();
 }
@@ -64,12 +65,12 @@ void MediaBrowserHarness::signIn()
     music.key = musicView();
     music.type = u"music"_s;
     music.title = u"Music"_s;
-    config->sections = QList<MSSection>{music};
+    config->sections = QList<MSSection> { music };
     config->selectedSectionKey = music.key;
     saves = 0;
 }
 
-void MediaBrowserHarness::replyOn(const QByteArray &method, const QString &path, ReplayAnswer reply)
+void MediaBrowserHarness::replyOn(const QByteArray& method, const QString& path, ReplayAnswer reply)
 {
     server.on(method, path, std::move(reply));
 }
@@ -78,23 +79,23 @@ RecordedRequest MediaBrowserHarness::onlyRequest() const
 {
     const QList<RecordedRequest> all = requests();
     EXPECT_EQ(all.size(), 1);
-    return all.isEmpty() ? RecordedRequest{} : all.first();
+    return all.isEmpty() ? RecordedRequest {} : all.first();
 }
 
-QStringList MediaBrowserHarness::queryKeys(const RecordedRequest &request)
+QStringList MediaBrowserHarness::queryKeys(const RecordedRequest& request)
 {
     QStringList keys;
-    for (const auto &[key, value] : request.query)
+    for (const auto& [key, value] : request.query)
         keys.append(key);
     return keys;
 }
 
-QString MediaBrowserHarness::queryOf(const RecordedRequest &request, const QString &key)
+QString MediaBrowserHarness::queryOf(const RecordedRequest& request, const QString& key)
 {
     return request.queryValue(key);
 }
 
-bool MediaBrowserHarness::hasQueryKey(const RecordedRequest &request, const QString &key)
+bool MediaBrowserHarness::hasQueryKey(const RecordedRequest& request, const QString& key)
 {
     return queryKeys(request).contains(key);
 }

@@ -34,27 +34,30 @@ public:
     std::shared_ptr<MusicServerClient> client;
     int saves = 0;
 
-    MediaBrowserClient &mb() const { return *static_cast<MediaBrowserClient *>(client.get()); }
-    ServerCredential &credential() const { return *config->activeCredential(); }
+    MediaBrowserClient& mb() const { return *static_cast<MediaBrowserClient*>(client.get()); }
+    ServerCredential& credential() const { return *config->activeCredential(); }
     bool isEmby() const { return kind == MusicServerType::emby; }
 
     // A recorded answer of this kind.
-    ReplayAnswer answer(const QString &name, int status = 200) const;
-    QJsonObject fixtureObject(const QString &name) const;
+    ReplayAnswer answer(const QString& name, int status = 200) const;
+    QJsonObject fixtureObject(const QString& name) const;
     // The user id, token and music view of the recorded login and views.
     QString userId() const;
     QString token() const;
     QString musicView() const;
     // "/Users/<user id>/" + rest
-    QString userPath(const QString &rest) const { return QStringLiteral("/Users/") + userId() + QLatin1Char('/') + rest; }
+    QString userPath(const QString& rest) const
+    {
+        return QStringLiteral("/Users/") + userId() + QLatin1Char('/') + rest;
+    }
 
     // As after a login and a first views request: session running, music view selected.
     void signIn();
-    void replyOn(const QByteArray &method, const QString &path, ReplayAnswer answer);
+    void replyOn(const QByteArray& method, const QString& path, ReplayAnswer answer);
 
     QList<RecordedRequest> requests() const { return server.requests(); }
     RecordedRequest onlyRequest() const;
-    static QStringList queryKeys(const RecordedRequest &request);
-    static QString queryOf(const RecordedRequest &request, const QString &key);
-    static bool hasQueryKey(const RecordedRequest &request, const QString &key);
+    static QStringList queryKeys(const RecordedRequest& request);
+    static QString queryOf(const RecordedRequest& request, const QString& key);
+    static bool hasQueryKey(const RecordedRequest& request, const QString& key);
 };

@@ -24,31 +24,30 @@ class MediaBrowserLists : public testing::TestWithParam<MusicServerType>
 protected:
     void SetUp() override { h.signIn(); }
 
-    QStringList fixtureIds(const QString &name) const
+    QStringList fixtureIds(const QString& name) const
     {
         QStringList ids;
-        for (const QJsonValue &item : h.fixtureObject(name)[u"Items"].toArray())
+        for (const QJsonValue& item : h.fixtureObject(name)[u"Items"].toArray())
             ids.append(item[u"Id"].toString());
         return ids;
     }
 
-    RecordedRequest lastRequest() const { return h.requests().isEmpty() ? RecordedRequest{} : h.requests().last(); }
+    RecordedRequest lastRequest() const { return h.requests().isEmpty() ? RecordedRequest {} : h.requests().last(); }
 
-    MediaBrowserHarness h{GetParam()};
+    MediaBrowserHarness h { GetParam() };
 };
 
-template <typename T, typename Id>
-QStringList idsOf(const QList<T> &items, Id id)
+template<typename T, typename Id> QStringList idsOf(const QList<T>& items, Id id)
 {
     QStringList ids;
-    for (const T &item : items)
+    for (const T& item : items)
         ids.append(id(item));
     return ids;
 }
 
 struct TwoPageCase
 {
-    const char *name;
+    const char* name;
     QString path; // relative to the user's path when userScoped
     bool userScoped;
     QString fixture; // "<fixture>-page1.json" and "-page2.json"
@@ -56,63 +55,64 @@ struct TwoPageCase
     QStringList emby;
     QStringList jellyfin;
     // Runs page n with two entries a page; answers the ids read and the total.
-    std::function<std::pair<QStringList, std::optional<int>>(MusicServerClient &, int)> run;
+    std::function<std::pair<QStringList, std::optional<int>>(MusicServerClient&, int)> run;
 };
 
 QList<TwoPageCase> twoPageCases()
 {
-    const QStringList songKeys{u"IncludeItemTypes"_s, u"Recursive"_s, u"Fields"_s, u"StartIndex"_s, u"Limit"_s,
-                               u"ImageTypeLimit"_s, u"EnableImageTypes"_s, u"SortBy"_s, u"SortOrder"_s, u"ParentId"_s};
-    const QStringList albumKeys{u"SortBy"_s, u"SortOrder"_s, u"IncludeItemTypes"_s, u"Recursive"_s, u"Fields"_s,
-                                u"ImageTypeLimit"_s, u"EnableImageTypes"_s, u"StartIndex"_s, u"Limit"_s, u"ParentId"_s};
-    const QStringList artistKeys{u"SortBy"_s, u"SortOrder"_s, u"Recursive"_s, u"Fields"_s, u"ImageTypeLimit"_s,
-                                 u"StartIndex"_s, u"EnableImageTypes"_s, u"userId"_s, u"Limit"_s, u"ParentId"_s};
-    const QStringList entryKeys{u"fields"_s, u"userId"_s, u"startIndex"_s, u"limit"_s};
-    const QStringList folderKeys{u"ParentId"_s, u"EnableImageTypes"_s, u"ImageTypeLimit"_s, u"SortBy"_s,
-                                 u"StartIndex"_s, u"Limit"_s, u"Fields"_s};
+    const QStringList songKeys { u"IncludeItemTypes"_s, u"Recursive"_s, u"Fields"_s, u"StartIndex"_s, u"Limit"_s,
+        u"ImageTypeLimit"_s, u"EnableImageTypes"_s, u"SortBy"_s, u"SortOrder"_s, u"ParentId"_s };
+    const QStringList albumKeys { u"SortBy"_s, u"SortOrder"_s, u"IncludeItemTypes"_s, u"Recursive"_s, u"Fields"_s,
+        u"ImageTypeLimit"_s, u"EnableImageTypes"_s, u"StartIndex"_s, u"Limit"_s, u"ParentId"_s };
+    const QStringList artistKeys { u"SortBy"_s, u"SortOrder"_s, u"Recursive"_s, u"Fields"_s, u"ImageTypeLimit"_s,
+        u"StartIndex"_s, u"EnableImageTypes"_s, u"userId"_s, u"Limit"_s, u"ParentId"_s };
+    const QStringList entryKeys { u"fields"_s, u"userId"_s, u"startIndex"_s, u"limit"_s };
+    const QStringList folderKeys { u"ParentId"_s, u"EnableImageTypes"_s, u"ImageTypeLimit"_s, u"SortBy"_s,
+        u"StartIndex"_s, u"Limit"_s, u"Fields"_s };
     return {
-        {"songs", u"Items"_s, true, u"songs"_s, u"StartIndex"_s, songKeys, songKeys,
-         [](MusicServerClient &client, int page) {
-             SongListQuery query;
-             query.pageSize = 2;
-             query.page = page;
-             const PagedList<Song> result = runTask(client.listSongs(query));
-             return std::pair{idsOf(result.items, [](const Song &s) { return s.id; }), result.total};
-         }},
-        {"albums", u"Items"_s, true, u"albums"_s, u"StartIndex"_s, albumKeys, albumKeys,
-         [](MusicServerClient &client, int page) {
-             AlbumListQuery query;
-             query.pageSize = 2;
-             query.page = page;
-             const PagedList<Album> result = runTask(client.listAlbums(query));
-             return std::pair{idsOf(result.items, [](const Album &a) { return a.id; }), result.total};
-         }},
-        {"artists", u"/Artists"_s, false, u"artists"_s, u"StartIndex"_s, artistKeys, artistKeys,
-         [](MusicServerClient &client, int page) {
-             ArtistListQuery query;
-             query.pageSize = 2;
-             query.page = page;
-             const PagedList<Artist> result = runTask(client.listArtists(query));
-             return std::pair{idsOf(result.items, [](const Artist &a) { return a.itemId; }), result.total};
-         }},
-        {"playlist songs", u"/Playlists/P%201/Items"_s, false, u"playlist-songs"_s, u"startIndex"_s, entryKeys,
-         entryKeys,
-         [](MusicServerClient &client, int page) {
-             const PagedList<Song> result = runTask(client.listPlaylistSongs(u"P 1"_s, page, 2, std::nullopt));
-             // The entry ids are what removes a song from the playlist again.
-             return std::pair{idsOf(result.items, [](const Song &s) { return s.id + u'@' + s.removeId.value_or(u"?"_s); }),
-                              result.total};
-         }},
-        {"folders", u"Items"_s, true, u"folders"_s, u"StartIndex"_s, folderKeys, {},
-         [](MusicServerClient &client, int page) {
-             auto *browser = dynamic_cast<FolderBrowser *>(&client);
-             const PagedList<FolderEntry> result = runTask(browser->listFolders(page, QString(), 2));
-             return std::pair{idsOf(result.items,
-                                    [](const FolderEntry &e) {
-                                        return e.isFolder() ? u"folder:"_s + e.folder()->id : e.song()->id;
-                                    }),
-                              result.total};
-         }},
+        { "songs", u"Items"_s, true, u"songs"_s, u"StartIndex"_s, songKeys, songKeys,
+            [](MusicServerClient& client, int page) {
+                SongListQuery query;
+                query.pageSize = 2;
+                query.page = page;
+                const PagedList<Song> result = runTask(client.listSongs(query));
+                return std::pair { idsOf(result.items, [](const Song& s) { return s.id; }), result.total };
+            } },
+        { "albums", u"Items"_s, true, u"albums"_s, u"StartIndex"_s, albumKeys, albumKeys,
+            [](MusicServerClient& client, int page) {
+                AlbumListQuery query;
+                query.pageSize = 2;
+                query.page = page;
+                const PagedList<Album> result = runTask(client.listAlbums(query));
+                return std::pair { idsOf(result.items, [](const Album& a) { return a.id; }), result.total };
+            } },
+        { "artists", u"/Artists"_s, false, u"artists"_s, u"StartIndex"_s, artistKeys, artistKeys,
+            [](MusicServerClient& client, int page) {
+                ArtistListQuery query;
+                query.pageSize = 2;
+                query.page = page;
+                const PagedList<Artist> result = runTask(client.listArtists(query));
+                return std::pair { idsOf(result.items, [](const Artist& a) { return a.itemId; }), result.total };
+            } },
+        { "playlist songs", u"/Playlists/P%201/Items"_s, false, u"playlist-songs"_s, u"startIndex"_s, entryKeys,
+            entryKeys,
+            [](MusicServerClient& client, int page) {
+                const PagedList<Song> result = runTask(client.listPlaylistSongs(u"P 1"_s, page, 2, std::nullopt));
+                // The entry ids are what removes a song from the playlist again.
+                return std::pair { idsOf(result.items,
+                                       [](const Song& s) { return s.id + u'@' + s.removeId.value_or(u"?"_s); }),
+                    result.total };
+            } },
+        { "folders", u"Items"_s, true, u"folders"_s, u"StartIndex"_s, folderKeys, {},
+            [](MusicServerClient& client, int page) {
+                auto* browser = dynamic_cast<FolderBrowser*>(&client);
+                const PagedList<FolderEntry> result = runTask(browser->listFolders(page, QString(), 2));
+                return std::pair { idsOf(result.items,
+                                       [](const FolderEntry& e) {
+                                           return e.isFolder() ? u"folder:"_s + e.folder()->id : e.song()->id;
+                                       }),
+                    result.total };
+            } },
     };
 }
 
@@ -120,7 +120,7 @@ QList<TwoPageCase> twoPageCases()
 
 TEST_P(MediaBrowserLists, EveryPagedListReadsBothPagesAndAsksWithTheKindsQuery)
 {
-    for (const TwoPageCase &c : twoPageCases()) {
+    for (const TwoPageCase& c : twoPageCases()) {
         SCOPED_TRACE(c.name);
         const QStringList expectedKeys = h.isEmby() ? c.emby : c.jellyfin;
         if (expectedKeys.isEmpty())
@@ -156,16 +156,17 @@ TEST_P(MediaBrowserLists, EveryPagedListReadsBothPagesAndAsksWithTheKindsQuery)
 TEST_P(MediaBrowserLists, EntitiesCarryTheKindAndTheSection)
 {
     h.replyOn("GET", h.userPath(u"Items"_s), h.answer(u"songs-page1.json"_s));
-    const PagedList<Song> page = runTask(h.client->listSongs(SongListQuery{}));
+    const PagedList<Song> page = runTask(h.client->listSongs(SongListQuery {}));
     ASSERT_EQ(page.items.size(), 2);
-    const Song &song = page.items.first();
+    const Song& song = page.items.first();
     EXPECT_EQ(song.serverType, enumName(GetParam()));
     EXPECT_EQ(song.sectionId, h.musicView());
     EXPECT_EQ(song.serverId, h.config->id);
     EXPECT_EQ(song.id, fixtureIds(u"songs-page1.json"_s).first());
     const RecordedRequest request = h.onlyRequest();
-    EXPECT_EQ(request.queryValue(u"Fields"_s), h.isEmby() ? u"AudioInfo,SortName,MediaSources,DateCreated,ProductionYear"_s
-                                                          : u"AudioInfo,SortName,MediaSources,DateCreated"_s);
+    EXPECT_EQ(request.queryValue(u"Fields"_s),
+        h.isEmby() ? u"AudioInfo,SortName,MediaSources,DateCreated,ProductionYear"_s
+                   : u"AudioInfo,SortName,MediaSources,DateCreated"_s);
     EXPECT_EQ(request.queryValue(u"SortBy"_s), u"DateCreated"_s);
     EXPECT_EQ(request.queryValue(u"SortOrder"_s), u"Descending"_s);
 }
@@ -175,10 +176,10 @@ TEST_P(MediaBrowserLists, SortsAndFiltersTravelAsTheServerNamesThem)
     h.replyOn("GET", h.userPath(u"Items"_s), h.answer(u"songs-empty.json"_s));
 
     SongListQuery songs;
-    songs.sorts = QList<SortOption>{{Sort::title, true}, {Sort::artist, false}};
+    songs.sorts = QList<SortOption> { { Sort::title, true }, { Sort::artist, false } };
     songs.starred = false;
     songs.keyword = u"rain & snow"_s;
-    songs.years = QList<int>{2020, 2021};
+    songs.years = QList<int> { 2020, 2021 };
     songs.albumId = u"alb"_s;
     songs.artistId = u"art"_s;
     runTask(h.client->listSongs(songs));
@@ -194,13 +195,13 @@ TEST_P(MediaBrowserLists, SortsAndFiltersTravelAsTheServerNamesThem)
 
     // The album order ascending is the server's own: no sort is sent.
     SongListQuery byAlbum;
-    byAlbum.sorts = QList<SortOption>{{Sort::recentPlay, false}, {Sort::album, false}};
+    byAlbum.sorts = QList<SortOption> { { Sort::recentPlay, false }, { Sort::album, false } };
     runTask(h.client->listSongs(byAlbum));
     EXPECT_FALSE(MediaBrowserHarness::hasQueryKey(lastRequest(), u"SortBy"_s));
     EXPECT_FALSE(MediaBrowserHarness::hasQueryKey(lastRequest(), u"SortOrder"_s));
 
     AlbumListQuery albums;
-    albums.sorts = QList<SortOption>{{Sort::album, false}};
+    albums.sorts = QList<SortOption> { { Sort::album, false } };
     albums.pageSize = 0;
     albums.genreId = u"g1"_s;
     runTask(h.client->listAlbums(albums));
@@ -210,9 +211,10 @@ TEST_P(MediaBrowserLists, SortsAndFiltersTravelAsTheServerNamesThem)
     EXPECT_FALSE(MediaBrowserHarness::hasQueryKey(request, u"Limit"_s));
     EXPECT_EQ(request.queryValue(u"GenreIds"_s), u"g1"_s);
     EXPECT_EQ(request.queryValue(u"EnableImageTypes"_s),
-              h.isEmby() ? u"Primary,Backdrop,Thumb"_s : u"Primary,Backdrop,Banner,Thumb"_s);
-    EXPECT_EQ(request.queryValue(u"Fields"_s), h.isEmby() ? u"SortName,BasicSyncInfo,ChildCount,DateCreated,ProductionYear"_s
-                                                          : u"SortName,BasicSyncInfo,ChildCount,DateCreated"_s);
+        h.isEmby() ? u"Primary,Backdrop,Thumb"_s : u"Primary,Backdrop,Banner,Thumb"_s);
+    EXPECT_EQ(request.queryValue(u"Fields"_s),
+        h.isEmby() ? u"SortName,BasicSyncInfo,ChildCount,DateCreated,ProductionYear"_s
+                   : u"SortName,BasicSyncInfo,ChildCount,DateCreated"_s);
 }
 
 TEST_P(MediaBrowserLists, GenreFiltersOfSongsAndArtistsAreEmbyOnly)
@@ -243,11 +245,11 @@ TEST_P(MediaBrowserLists, WholeListsComeInOnePage)
 {
     h.replyOn("GET", h.userPath(u"Items"_s), h.answer(u"album-songs.json"_s));
     const PagedList<Song> albumSongs = runTask(h.client->listAlbumSongs(u"A1"_s, 50, 3));
-    EXPECT_EQ(idsOf(albumSongs.items, [](const Song &s) { return s.id; }), fixtureIds(u"album-songs.json"_s));
+    EXPECT_EQ(idsOf(albumSongs.items, [](const Song& s) { return s.id; }), fixtureIds(u"album-songs.json"_s));
     EXPECT_EQ(albumSongs.page, 1);
     EXPECT_EQ(albumSongs.pageSize, 0);
     RecordedRequest request = h.onlyRequest();
-    EXPECT_EQ(MediaBrowserHarness::queryKeys(request), (QStringList{u"ParentId"_s, u"Fields"_s, u"SortBy"_s}));
+    EXPECT_EQ(MediaBrowserHarness::queryKeys(request), (QStringList { u"ParentId"_s, u"Fields"_s, u"SortBy"_s }));
     EXPECT_EQ(request.queryValue(u"SortBy"_s), u"ParentIndexNumber,IndexNumber,SortName"_s);
 
     h.server.clearRequests();
@@ -259,15 +261,15 @@ TEST_P(MediaBrowserLists, WholeListsComeInOnePage)
     EXPECT_EQ(genres[0].songCount, 0);
     request = h.onlyRequest();
     EXPECT_EQ(MediaBrowserHarness::queryKeys(request),
-              (QStringList{u"SortBy"_s, u"SortOrder"_s, u"Recursive"_s, u"StartIndex"_s, u"userId"_s, u"ParentId"_s,
-                           h.isEmby() ? u"IncludeItemTypes"_s : u"Fields"_s}));
+        (QStringList { u"SortBy"_s, u"SortOrder"_s, u"Recursive"_s, u"StartIndex"_s, u"userId"_s, u"ParentId"_s,
+            h.isEmby() ? u"IncludeItemTypes"_s : u"Fields"_s }));
 
     h.server.clearRequests();
     h.replyOn("GET", u"/Items/S 1/Similar"_s, h.answer(u"similar-songs.json"_s));
     const QList<Song> similar = runTask(h.client->listSimilarSongs(u"S 1"_s, 5));
-    EXPECT_EQ(idsOf(similar, [](const Song &s) { return s.id; }), fixtureIds(u"similar-songs.json"_s));
+    EXPECT_EQ(idsOf(similar, [](const Song& s) { return s.id; }), fixtureIds(u"similar-songs.json"_s));
     request = h.onlyRequest();
-    EXPECT_EQ(MediaBrowserHarness::queryKeys(request), (QStringList{u"Limit"_s, u"Fields"_s, u"userId"_s}));
+    EXPECT_EQ(MediaBrowserHarness::queryKeys(request), (QStringList { u"Limit"_s, u"Fields"_s, u"userId"_s }));
     EXPECT_EQ(request.queryValue(u"Limit"_s), u"20"_s);
 }
 
@@ -282,23 +284,23 @@ TEST_P(MediaBrowserLists, PlaylistsAreTheFirstPageOwnedByTheUser)
     const RecordedRequest request = h.onlyRequest();
     if (h.isEmby()) {
         EXPECT_EQ(MediaBrowserHarness::queryKeys(request),
-                  (QStringList{u"sortBy"_s, u"sortOrder"_s, u"ParentId"_s, u"IncludeItemTypes"_s, u"Recursive"_s,
-                               u"fields"_s, u"startIndex"_s, u"ImageTypeLimit"_s, u"EnableImageTypes"_s}));
+            (QStringList { u"sortBy"_s, u"sortOrder"_s, u"ParentId"_s, u"IncludeItemTypes"_s, u"Recursive"_s,
+                u"fields"_s, u"startIndex"_s, u"ImageTypeLimit"_s, u"EnableImageTypes"_s }));
     } else {
         EXPECT_EQ(MediaBrowserHarness::queryKeys(request),
-                  (QStringList{u"sortBy"_s, u"sortOrder"_s, u"recursive"_s, u"includeItemTypes"_s, u"fields"_s,
-                               u"startIndex"_s, u"mediaTypes"_s}));
+            (QStringList { u"sortBy"_s, u"sortOrder"_s, u"recursive"_s, u"includeItemTypes"_s, u"fields"_s,
+                u"startIndex"_s, u"mediaTypes"_s }));
     }
 }
 
 TEST_P(MediaBrowserLists, AnEmptyLibraryGivesEmptyPages)
 {
     h.replyOn("GET", h.userPath(u"Items"_s), h.answer(u"songs-empty.json"_s));
-    const PagedList<Song> songs = runTask(h.client->listSongs(SongListQuery{}));
+    const PagedList<Song> songs = runTask(h.client->listSongs(SongListQuery {}));
     EXPECT_TRUE(songs.items.isEmpty());
     EXPECT_EQ(songs.total, 0);
 
-    if (auto *browser = dynamic_cast<FolderBrowser *>(h.client.get())) {
+    if (auto* browser = dynamic_cast<FolderBrowser*>(h.client.get())) {
         // No music view at all: no folder request either.
         h.config->sections.reset();
         h.server.clearRequests();
@@ -316,15 +318,15 @@ TEST_P(MediaBrowserLists, MalformedItemIsLeftOutAndABrokenPageFailsAsUnreadable)
     h.replyOn("GET", h.userPath(u"Items"_s), htmlAnswer(testenv::readFixture(h.folder + u"/error-page.html"_s)));
 
     // The second item has neither media sources nor user data.
-    const PagedList<Song> page = runTask(h.client->listSongs(SongListQuery{}));
+    const PagedList<Song> page = runTask(h.client->listSongs(SongListQuery {}));
     ASSERT_EQ(page.items.size(), 1);
     EXPECT_EQ(page.items.first().title, u"Northern Rain"_s);
     EXPECT_EQ(page.total, 2);
 
     try {
-        runTask(h.client->listSongs(SongListQuery{}));
+        runTask(h.client->listSongs(SongListQuery {}));
         ADD_FAILURE() << "an HTML page with 200 must fail";
-    } catch (const HttpError &error) {
+    } catch (const HttpError& error) {
         EXPECT_TRUE(error.is(MSExceptionType::responseParseError));
     }
 }
@@ -333,9 +335,9 @@ TEST_P(MediaBrowserLists, AnErrorPageReachesTheCallerAsItsStatus)
 {
     h.replyOn("GET", h.userPath(u"Items"_s), h.answer(u"error-page.html"_s, 502));
     try {
-        runTask(h.client->listAlbums(AlbumListQuery{}));
+        runTask(h.client->listAlbums(AlbumListQuery {}));
         FAIL() << "a 502 must fail";
-    } catch (const HttpError &error) {
+    } catch (const HttpError& error) {
         EXPECT_EQ(error.statusCode(), 502);
         EXPECT_FALSE(error.info());
         ASSERT_TRUE(error.response());
@@ -349,7 +351,7 @@ namespace {
 class ShortPatience : public HttpInterceptor
 {
 public:
-    QCoro::Task<void> onRequest(HttpRequest &request) override
+    QCoro::Task<void> onRequest(HttpRequest& request) override
     {
         request.transferTimeout = std::chrono::milliseconds(300);
         co_return;
@@ -365,9 +367,9 @@ TEST_P(MediaBrowserLists, AServerThatNeverAnswersTimesOut)
     silent.mode = ReplayAnswer::Mode::Silent;
     h.replyOn("GET", h.userPath(u"Items"_s), silent);
     try {
-        runTask(h.client->listSongs(SongListQuery{}), std::chrono::seconds(10));
+        runTask(h.client->listSongs(SongListQuery {}), std::chrono::seconds(10));
         FAIL() << "a silent server must fail the call";
-    } catch (const HttpError &error) {
+    } catch (const HttpError& error) {
         EXPECT_EQ(error.kind(), HttpErrorKind::receiveTimeout);
     }
 }
@@ -377,11 +379,11 @@ TEST_P(MediaBrowserLists, SearchPagesSongsUntilTheTotalAndTakesAllArtistsAtOnce)
     const QJsonObject song = h.fixtureObject(u"songs-page1.json"_s)[u"Items"][0].toObject();
     const QJsonObject album = h.fixtureObject(u"albums-page1.json"_s)[u"Items"][0].toObject();
     const QString items = h.userPath(u"Items"_s);
-    h.server.setHandler([&](const RecordedRequest &request) {
+    h.server.setHandler([&](const RecordedRequest& request) {
         if (request.path == u"/Artists"_s)
             return fixtureAnswer(h.folder + u"/artists-page1.json"_s);
         if (request.path != items)
-            return ReplayAnswer{404, {}, {}};
+            return ReplayAnswer { 404, {}, {} };
         const bool songs = request.queryValue(u"IncludeItemTypes"_s) == u"Audio"_s;
         const int total = songs ? 1200 : 1;
         const int start = request.queryValue(u"StartIndex"_s).toInt();
@@ -391,7 +393,8 @@ TEST_P(MediaBrowserLists, SearchPagesSongsUntilTheTotalAndTakesAllArtistsAtOnce)
             item[u"Id"] = QString::number(i);
             page.append(item);
         }
-        return jsonAnswer(QJsonDocument(QJsonObject{{u"Items"_s, page}, {u"TotalRecordCount"_s, total}}).toJson());
+        return jsonAnswer(
+            QJsonDocument(QJsonObject { { u"Items"_s, page }, { u"TotalRecordCount"_s, total } }).toJson());
     });
 
     const ServerSearchResult result = runTask(h.client->searchAll(u"rain"_s));
@@ -401,7 +404,7 @@ TEST_P(MediaBrowserLists, SearchPagesSongsUntilTheTotalAndTakesAllArtistsAtOnce)
     EXPECT_EQ(result.albums.size(), 1);
     EXPECT_EQ(result.artists.size(), 2);
     int songPages = 0;
-    for (const RecordedRequest &request : h.requests()) {
+    for (const RecordedRequest& request : h.requests()) {
         EXPECT_EQ(request.queryValue(u"SearchTerm"_s), u"rain"_s);
         if (request.path == u"/Artists"_s) {
             EXPECT_FALSE(MediaBrowserHarness::hasQueryKey(request, u"Limit"_s));
@@ -415,4 +418,4 @@ TEST_P(MediaBrowserLists, SearchPagesSongsUntilTheTotalAndTakesAllArtistsAtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MediaBrowserLists, testing::Values(MusicServerType::emby, MusicServerType::jellyfin),
-                         [](const auto &info) { return enumName(info.param).toStdString(); });
+    [](const auto& info) { return enumName(info.param).toStdString(); });

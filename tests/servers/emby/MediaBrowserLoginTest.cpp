@@ -17,7 +17,7 @@ namespace {
 class MediaBrowserLogin : public testing::TestWithParam<MusicServerType>
 {
 protected:
-    MediaBrowserHarness h{GetParam()};
+    MediaBrowserHarness h { GetParam() };
 };
 
 // Jellyfin reads every value percent-decoded, so its values are sent encoded.
@@ -36,9 +36,9 @@ TEST_P(MediaBrowserLogin, FactoryMakesTheKindsOwnClient)
     EXPECT_EQ(h.client->musicServerType(), GetParam());
     EXPECT_EQ(createServerClient(*h.config, h.service.httpClient()), h.client);
     // Only Emby lists folders; Jellyfin keeps the base behaviour.
-    EXPECT_EQ(dynamic_cast<FolderBrowser *>(h.client.get()) != nullptr, h.isEmby());
-    EXPECT_NE(dynamic_cast<ItemDeleter *>(h.client.get()), nullptr);
-    EXPECT_THROW(runTask(h.client->rateItem(5, ItemTarget{u"1"_s, {}, {}})), UnsupportedOperation);
+    EXPECT_EQ(dynamic_cast<FolderBrowser*>(h.client.get()) != nullptr, h.isEmby());
+    EXPECT_NE(dynamic_cast<ItemDeleter*>(h.client.get()), nullptr);
+    EXPECT_THROW(runTask(h.client->rateItem(5, ItemTarget { u"1"_s, {}, {} })), UnsupportedOperation);
 }
 
 TEST_P(MediaBrowserLogin, SuccessStoresTheSessionAndSendsTheIdentity)
@@ -68,7 +68,7 @@ TEST_P(MediaBrowserLogin, WrongPasswordReachesTheCallerWithoutARelogin)
     try {
         runTask(h.client->login());
         FAIL() << "a refused login must fail";
-    } catch (const HttpError &error) {
+    } catch (const HttpError& error) {
         EXPECT_EQ(error.statusCode(), 401);
         EXPECT_FALSE(error.info());
     }
@@ -87,7 +87,8 @@ TEST_P(MediaBrowserLogin, SessionIsReusedWhileItRunsAndRenewedAfter)
     EXPECT_TRUE(runTask(h.client->ensureConnected()));
     ASSERT_EQ(h.requests().size(), 1);
     EXPECT_EQ(h.requests().first().path, u"/System/Ping"_s);
-    EXPECT_EQ(h.requests().first().headers.value("authorization"), identityOf(GetParam()) + ", Token=\"" + h.token().toUtf8() + '"');
+    EXPECT_EQ(h.requests().first().headers.value("authorization"),
+        identityOf(GetParam()) + ", Token=\"" + h.token().toUtf8() + '"');
 
     h.server.clearRequests();
     h.client->sessionExpiry = QDateTime::currentDateTime().addSecs(-1);
@@ -105,7 +106,7 @@ TEST_P(MediaBrowserLogin, ExplicitHostCheckNeverFailsAndChangesNothing)
     EXPECT_TRUE(runTask(h.client->ensureConnected(h.server.baseUrl().toString() + u'/')));
 
     LoopbackServer dead;
-    dead.setHandler([](const RecordedRequest &) { return ReplayAnswer{503, {}, "down"}; });
+    dead.setHandler([](const RecordedRequest&) { return ReplayAnswer { 503, {}, "down" }; });
     EXPECT_FALSE(runTask(h.client->ensureConnected(dead.baseUrl().toString() + u'/')));
     EXPECT_EQ(h.client->currentHostIndex, 0);
 }
@@ -121,16 +122,16 @@ TEST_P(MediaBrowserLogin, ADeadLineMovesTheLoginToABackupLineThatAnswers)
     h.replyOn("GET", u"/System/Ping"_s, htmlAnswer("ok"));
 
     // One line: nothing to move to, the failure reaches the caller.
-    h.config->hosts = {HostInfo{deadUrl, true}};
+    h.config->hosts = { HostInfo { deadUrl, true } };
     EXPECT_THROW(runTask(h.client->login()), HttpError);
     EXPECT_TRUE(h.requests().isEmpty());
 
-    h.config->hosts = {HostInfo{deadUrl, true}, HostInfo{h.server.baseUrl().toString() + u'/', true}};
+    h.config->hosts = { HostInfo { deadUrl, true }, HostInfo { h.server.baseUrl().toString() + u'/', true } };
     EXPECT_TRUE(runTask(h.client->login()));
     EXPECT_EQ(h.client->currentHostIndex, 1);
     EXPECT_TRUE(h.client->connected);
     int logins = 0;
-    for (const RecordedRequest &request : h.requests())
+    for (const RecordedRequest& request : h.requests())
         logins += request.path == u"/Users/AuthenticateByName"_s;
     EXPECT_EQ(logins, 1);
     // The losing probe of the dead line keeps its floor; let it end before the client goes.
@@ -150,7 +151,7 @@ TEST_P(MediaBrowserLogin, AnExpiredTokenIsRenewedOnceAndTheCallRepeated)
 {
     h.signIn();
     const QString views = h.isEmby() ? h.userPath(u"Views"_s) : u"/UserViews"_s;
-    h.replyOn("GET", views, ReplayAnswer{401, {}, "Access token is invalid or expired."});
+    h.replyOn("GET", views, ReplayAnswer { 401, {}, "Access token is invalid or expired." });
     h.replyOn("GET", views, h.answer(u"views.json"_s));
     h.replyOn("POST", u"/Users/AuthenticateByName"_s, h.answer(u"login-renewed.json"_s));
 
@@ -236,13 +237,13 @@ TEST_P(MediaBrowserLogin, ServerInfoReadsVersionScanAndSongCount)
     EXPECT_GE(h.saves, 1);
 
     RecordedRequest count;
-    for (const RecordedRequest &request : h.requests()) {
+    for (const RecordedRequest& request : h.requests()) {
         if (request.path == h.userPath(u"Items"_s))
             count = request;
     }
     EXPECT_EQ(MediaBrowserHarness::queryKeys(count),
-              (QStringList{u"SortBy"_s, u"SortOrder"_s, u"IncludeItemTypes"_s, u"Recursive"_s, u"Fields"_s,
-                           u"StartIndex"_s, u"Limit"_s, u"ImageTypeLimit"_s, u"EnableImageTypes"_s, u"ParentId"_s}));
+        (QStringList { u"SortBy"_s, u"SortOrder"_s, u"IncludeItemTypes"_s, u"Recursive"_s, u"Fields"_s, u"StartIndex"_s,
+            u"Limit"_s, u"ImageTypeLimit"_s, u"EnableImageTypes"_s, u"ParentId"_s }));
     EXPECT_EQ(MediaBrowserHarness::queryOf(count, u"ParentId"_s), h.musicView());
 }
 
@@ -264,4 +265,4 @@ TEST_P(MediaBrowserLogin, AFailingScanStatusStillGivesTheInformation)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MediaBrowserLogin, testing::Values(MusicServerType::emby, MusicServerType::jellyfin),
-                         [](const auto &info) { return enumName(info.param).toStdString(); });
+    [](const auto& info) { return enumName(info.param).toStdString(); });

@@ -1,6 +1,6 @@
+#include "servers/emby/MediaBrowserProtocol.h"
 #include "model/LyricConverters.h"
 #include "model/MusicServerSettings.h"
-#include "servers/emby/MediaBrowserProtocol.h"
 
 #include "support/TestEnvironment.h"
 
@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void fillIdentity(MusicServerSettings &identity)
+void fillIdentity(MusicServerSettings& identity)
 {
     identity.clientName = u"Tolvane"_s;
     identity.deviceName = u"Alice's Desk"_s;
@@ -31,7 +31,7 @@ void fillIdentity(MusicServerSettings &identity)
 // word, then Key=value entries split at commas, a value either quoted (up to the
 // next quote: there is no escape) or bare (up to the next comma); Jellyfin then
 // URL-decodes each value, '+' included.
-QMap<QString, QString> parsedHeader(const QByteArray &header, bool urlDecoded)
+QMap<QString, QString> parsedHeader(const QByteArray& header, bool urlDecoded)
 {
     QMap<QString, QString> entries;
     QString text = QString::fromUtf8(header);
@@ -69,31 +69,33 @@ TEST(MediaBrowserAuthorization, AddsTheTokenOnlyWhenThereIsOne)
     MusicServerSettings identity;
     fillIdentity(identity);
     EXPECT_EQ(mediabrowser::authorization(identity, std::nullopt, MusicServerType::emby),
-              QByteArray(R"(MediaBrowser Client="Tolvane", Device="Alice's Desk", DeviceId="device-1", Version="1.0.0")"));
+        QByteArray(R"(MediaBrowser Client="Tolvane", Device="Alice's Desk", DeviceId="device-1", Version="1.0.0")"));
     EXPECT_EQ(mediabrowser::authorization(identity, u"tok"_s, MusicServerType::emby),
-              QByteArray(R"(MediaBrowser Client="Tolvane", Device="Alice's Desk", DeviceId="device-1", Version="1.0.0", Token="tok")"));
+        QByteArray(
+            R"(MediaBrowser Client="Tolvane", Device="Alice's Desk", DeviceId="device-1", Version="1.0.0", Token="tok")"));
     EXPECT_EQ(mediabrowser::authorization(identity, u"tok"_s, MusicServerType::jellyfin),
-              QByteArray(R"(MediaBrowser Client="Tolvane", Device="Alice%27s%20Desk", DeviceId="device-1", Version="1.0.0", Token="tok")"));
+        QByteArray(
+            R"(MediaBrowser Client="Tolvane", Device="Alice%27s%20Desk", DeviceId="device-1", Version="1.0.0", Token="tok")"));
 }
 
 // A device name is typed by the user: whatever it holds, the server reads the
 // same four entries (and the token only when there is one).
 TEST(MediaBrowserAuthorization, ADeviceNameCannotAddEntriesOrChangeAsItIsRead)
 {
-    const QString names[] = {u"Desk\", Token=\"stolen"_s, u"C++ Box"_s, u"a,b=c"_s,   u"50% \\ off"_s,
-                             u"Desk\r\nX-Injected: 1"_s, u"客厅 ☕"_s, u"Token=x"_s, u"\"\""_s};
-    for (const QString &name : names) {
+    const QString names[] = { u"Desk\", Token=\"stolen"_s, u"C++ Box"_s, u"a,b=c"_s, u"50% \\ off"_s,
+        u"Desk\r\nX-Injected: 1"_s, u"客厅 ☕"_s, u"Token=x"_s, u"\"\""_s };
+    for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         MusicServerSettings identity;
         fillIdentity(identity);
         identity.deviceName = name;
-        for (const bool jellyfin : {true, false}) {
+        for (const bool jellyfin : { true, false }) {
             const MusicServerType kind = jellyfin ? MusicServerType::jellyfin : MusicServerType::emby;
-            for (const std::optional<QString> &token : {std::optional<QString>(), std::optional<QString>(u"tok"_s)}) {
+            for (const std::optional<QString>& token : { std::optional<QString>(), std::optional<QString>(u"tok"_s) }) {
                 const QByteArray header = mediabrowser::authorization(identity, token, kind);
                 EXPECT_FALSE(header.contains('\r') || header.contains('\n'));
                 const QMap<QString, QString> read = parsedHeader(header, jellyfin);
-                QStringList expectedKeys{u"Client"_s, u"Device"_s, u"DeviceId"_s, u"Version"_s};
+                QStringList expectedKeys { u"Client"_s, u"Device"_s, u"DeviceId"_s, u"Version"_s };
                 if (token)
                     expectedKeys.append(u"Token"_s);
                 expectedKeys.sort();
@@ -117,19 +119,16 @@ TEST(MediaBrowserAuthorization, TheQueryFormCarriesTheSameIdentity)
 {
     MusicServerSettings identity;
     fillIdentity(identity);
-    const HttpQuery expected{{u"MediaBrowser Client"_s, u"Tolvane"_s},
-                             {u"Device"_s, u"Alice's Desk"_s},
-                             {u"DeviceId"_s, u"device-1"_s},
-                             {u"Version"_s, u"1.0.0"_s},
-                             {u"Token"_s, u"tok"_s}};
+    const HttpQuery expected { { u"MediaBrowser Client"_s, u"Tolvane"_s }, { u"Device"_s, u"Alice's Desk"_s },
+        { u"DeviceId"_s, u"device-1"_s }, { u"Version"_s, u"1.0.0"_s }, { u"Token"_s, u"tok"_s } };
     EXPECT_EQ(mediabrowser::authorizationQuery(identity, u"tok"_s), expected);
 }
 
 struct DateCase
 {
     qint64 milliseconds;
-    const char *emby;
-    const char *jellyfin;
+    const char* emby;
+    const char* jellyfin;
 };
 
 TEST(MediaBrowserDatePlayed, IsWrittenInUtcWhateverTheLocalZone)
@@ -138,11 +137,11 @@ TEST(MediaBrowserDatePlayed, IsWrittenInUtcWhateverTheLocalZone)
     qputenv("TZ", "Europe/Berlin");
     tzset();
     const DateCase cases[] = {
-        {0, "19700101000000", "1970-01-01T00:00:00.000Z"},
-        {1719829845123, "20240701103045", "2024-07-01T10:30:45.123Z"}, // CEST, UTC+2
-        {1704067199999, "20231231235959", "2023-12-31T23:59:59.999Z"},
+        { 0, "19700101000000", "1970-01-01T00:00:00.000Z" },
+        { 1719829845123, "20240701103045", "2024-07-01T10:30:45.123Z" }, // CEST, UTC+2
+        { 1704067199999, "20231231235959", "2023-12-31T23:59:59.999Z" },
     };
-    for (const DateCase &c : cases) {
+    for (const DateCase& c : cases) {
         EXPECT_EQ(mediabrowser::embyDatePlayed(c.milliseconds), QString::fromLatin1(c.emby));
         EXPECT_EQ(mediabrowser::jellyfinDatePlayed(c.milliseconds), QString::fromLatin1(c.jellyfin));
     }
@@ -160,15 +159,15 @@ TEST(MediaBrowserRenameBody, HoldsEveryEditableMemberInTheServersOrder)
 
 TEST(MediaBrowserLyrics, RecordedAnswersBecomeLrcLines)
 {
-    const QJsonArray events =
-        QJsonDocument::fromJson(testenv::readFixture(u"emby/lyrics.json"_s)).object()[u"TrackEvents"].toArray();
+    const QJsonArray events
+        = QJsonDocument::fromJson(testenv::readFixture(u"emby/lyrics.json"_s)).object()[u"TrackEvents"].toArray();
     EXPECT_EQ(embyLyricsToLrc(events),
-              u"[00:12.340] Northern rain on the window\n[60:00.123] 晴れ間が見える\n[00:00.000] "_s);
+        u"[00:12.340] Northern rain on the window\n[60:00.123] 晴れ間が見える\n[00:00.000] "_s);
 
-    const QJsonArray lines =
-        QJsonDocument::fromJson(testenv::readFixture(u"jellyfin/lyrics.json"_s)).object()[u"Lyrics"].toArray();
+    const QJsonArray lines
+        = QJsonDocument::fromJson(testenv::readFixture(u"jellyfin/lyrics.json"_s)).object()[u"Lyrics"].toArray();
     EXPECT_EQ(jellyfinLyricsToLrc(lines),
-              u"[00:12.340] Northern rain on the window\n[60:00.123] 晴れ間が見える\nno time stamp"_s);
+        u"[00:12.340] Northern rain on the window\n[60:00.123] 晴れ間が見える\nno time stamp"_s);
 
     EXPECT_EQ(embyLyricsToLrc({}), QString());
 }

@@ -1,9 +1,9 @@
 #include "PlexHarness.h"
 
-#include "settings/PreferencesStore.h"
 #include "model/EntityReaders.h"
 #include "servers/plex/PlexAccountService.h"
 #include "servers/plex/PlexRecords.h"
+#include "settings/PreferencesStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

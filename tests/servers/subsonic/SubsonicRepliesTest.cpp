@@ -461,12 +461,12 @@ TEST_F(SubsonicReplies, AlbumListsAskForTheTypeOfTheFirstSort)
         std::optional<QList<SortOption>> sorts;
         QString type;
     };
-    for (const Case& c :
-        { Case { std::nullopt, u"newest"_s }, Case { QList<SortOption> { { Sort::starTime, true } }, u"alphabeticalByName"_s },
-            Case { QList<SortOption> { { Sort::album, false } }, u"alphabeticalByName"_s },
-            Case { QList<SortOption> { { Sort::id, false } }, u"alphabeticalByName"_s },
-            Case { QList<SortOption> { { Sort::title, false }, { Sort::productionYear, false } },
-                u"alphabeticalByName"_s } }) {
+    for (const Case& c : { Case { std::nullopt, u"newest"_s },
+             Case { QList<SortOption> { { Sort::starTime, true } }, u"alphabeticalByName"_s },
+             Case { QList<SortOption> { { Sort::album, false } }, u"alphabeticalByName"_s },
+             Case { QList<SortOption> { { Sort::id, false } }, u"alphabeticalByName"_s },
+             Case { QList<SortOption> { { Sort::title, false }, { Sort::productionYear, false } },
+                 u"alphabeticalByName"_s } }) {
         server.clearRequests();
         AlbumListQuery query;
         query.pageSize = 2;

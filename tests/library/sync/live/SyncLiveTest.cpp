@@ -162,8 +162,8 @@ protected:
 
     QSet<QString> stored(const QString& table)
     {
-        const SqlRows rows = runTask(db->query(u"SELECT item_id FROM "_s + table + u" WHERE server_id = ?"_s,
-            { record->id }));
+        const SqlRows rows
+            = runTask(db->query(u"SELECT item_id FROM "_s + table + u" WHERE server_id = ?"_s, { record->id }));
         QSet<QString> ids;
         for (const SqlRow& row : rows)
             ids.insert(row.text(u"item_id"));
