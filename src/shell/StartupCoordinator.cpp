@@ -43,7 +43,7 @@ void StartupCoordinator::firstFrameDrawn()
 
 QCoro::Task<void> StartupCoordinator::runStartupTasks()
 {
-    m_bus.fire(BackgroundTaskEvent { BackgroundTaskType::loadHomeData, true, true, 0 });
+    m_bus.fire(BackgroundTaskEvent { BackgroundTaskType::loadHomeData, true, true, 0, std::nullopt, std::nullopt });
     // Each step on its own: a failing playlist load must not keep the
     // downloads and the synchronisation from starting.
     try {
@@ -64,7 +64,7 @@ QCoro::Task<void> StartupCoordinator::runStartupTasks()
     } catch (...) {
         logError(u"刷新下载队列失败："_s + taskFailureText(std::current_exception()));
     }
-    m_bus.fire(BackgroundTaskEvent { BackgroundTaskType::loadHomeData, false, true, 0 });
+    m_bus.fire(BackgroundTaskEvent { BackgroundTaskType::loadHomeData, false, true, 0, std::nullopt, std::nullopt });
 }
 
 QCoro::Task<void> StartupCoordinator::restoreQueueAndAutoPlay()

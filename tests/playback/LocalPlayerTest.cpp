@@ -225,7 +225,7 @@ TEST_F(LocalPlayerTest, PlayOnThePlayingEntryDoesNothingAndResumesWithoutReopeni
 TEST_F(LocalPlayerTest, ARestoredQueueOpensPausedAndSeeksAfterBuffering)
 {
     QueueControllerContext queue;
-    globals = std::make_unique<PlayerGlobals>(bus, PlayerGlobalsContext { queue, {}, nullptr });
+    globals = std::make_unique<PlayerGlobals>(bus, PlayerGlobalsContext { queue, {}, nullptr, {}, {} });
     PlayQueue restored({ song(u"a"_s, u"tone.m4a"_s) }, 0, {}, u"list"_s, PlayMode::all, 1500);
     globals->queueController().setQueue(restored);
     LocalPlayerContext local;
