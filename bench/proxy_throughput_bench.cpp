@@ -171,6 +171,9 @@ Timing download(QNetworkAccessManager& client, const QString& url, const HttpHea
     t.totalMs = msSince(clock);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     t.ok = reply->isFinished() && reply->error() == QNetworkReply::NoError && status == 200 && t.bytes == expected;
+    if (!t.ok)
+        std::fprintf(stderr, "%s: status %d, %s, %lld of %lld bytes\n", qPrintable(url), status,
+            qPrintable(reply->errorString()), static_cast<long long>(t.bytes), static_cast<long long>(expected));
     reply->abort();
     reply->deleteLater();
     return t;
@@ -263,6 +266,9 @@ struct Rig
         Timing t = download(client, media.uri, media.headers, file.size());
         const bool written = waitUntil([&] { return cachedIds.contains(e.id); }, 30s);
         const QString path = cache->cachedAudioPath(e);
+        if (t.ok && (!written || QFileInfo(path).size() != file.size()))
+            std::fprintf(stderr, "%s: cache file %s, %lld bytes\n", qPrintable(e.id),
+                written ? "reported" : "not reported", static_cast<long long>(QFileInfo(path).size()));
         t.ok = t.ok && written && QFileInfo(path).size() == file.size();
         QFile::remove(path);
         return t;
