@@ -36,6 +36,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -137,8 +139,17 @@ struct Timing
     double firstByteMs = -1;
     double totalMs = -1;
     qint64 bytes = 0;
+    // The share of the time the main thread (the proxy's) spent on the CPU.
+    double mainThreadBusy = 0;
     bool ok = false;
 };
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 double msSince(const QElapsedTimer& clock)
 {
@@ -152,6 +163,7 @@ Timing download(QNetworkAccessManager& client, const QString& url, const HttpHea
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
     Timing t;
+    const double cpuBefore = threadCpuMs();
     QElapsedTimer clock;
     clock.start();
     QNetworkReply* reply = client.get(request);
@@ -169,6 +181,7 @@ Timing download(QNetworkAccessManager& client, const QString& url, const HttpHea
         loop.exec();
     drain();
     t.totalMs = msSince(clock);
+    t.mainThreadBusy = (threadCpuMs() - cpuBefore) / t.totalMs;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     t.ok = reply->isFinished() && reply->error() == QNetworkReply::NoError && status == 200 && t.bytes == expected;
     if (!t.ok)
@@ -280,6 +293,7 @@ struct Series
     const char* name;
     std::vector<double> firstByteMs;
     std::vector<double> mbPerSecond;
+    std::vector<double> busy;
     int failures = 0;
 
     void add(const Timing& t)
@@ -289,6 +303,7 @@ struct Series
             return;
         }
         firstByteMs.push_back(t.firstByteMs);
+        busy.push_back(t.mainThreadBusy * 100);
         mbPerSecond.push_back(double(t.bytes) / (1024.0 * 1024.0) / (t.totalMs / 1000.0));
     }
 };
@@ -314,7 +329,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    Series series[] = { { "direct", {}, {}, 0 }, { "proxy", {}, {}, 0 }, { "proxy+cache", {}, {}, 0 } };
+    Series series[] = { { "direct", {}, {}, {}, 0 }, { "proxy", {}, {}, {}, 0 }, { "proxy+cache", {}, {}, {}, 0 } };
     const auto runCase = [&rig](int which) {
         switch (which) {
         case 0:
@@ -350,14 +365,15 @@ int main(int argc, char** argv)
 
     std::printf("%lld MiB body, %d rounds, load average %s before, %s after\n", static_cast<long long>(megabytes),
         rounds, qPrintable(loadBefore), qPrintable(loadAfter));
-    std::printf("%-12s %16s %16s %16s %9s\n", "case", "first byte ms", "MiB/s median", "MiB/s min..max", "failed");
+    std::printf("%-12s %16s %16s %16s %12s %9s\n", "case", "first byte ms", "MiB/s median", "MiB/s min..max",
+        "main busy %", "failed");
     for (const Series& s : series) {
         const auto [low, high] = s.mbPerSecond.empty()
             ? std::pair { 0.0, 0.0 }
             : std::pair { *std::min_element(s.mbPerSecond.begin(), s.mbPerSecond.end()),
                   *std::max_element(s.mbPerSecond.begin(), s.mbPerSecond.end()) };
-        std::printf("%-12s %16.3f %16.1f %7.1f..%-8.1f %9d\n", s.name, median(s.firstByteMs), median(s.mbPerSecond),
-            low, high, s.failures);
+        std::printf("%-12s %16.3f %16.1f %7.1f..%-8.1f %12.0f %9d\n", s.name, median(s.firstByteMs),
+            median(s.mbPerSecond), low, high, median(s.busy), s.failures);
     }
     for (int p = 0; p < 2; ++p) {
         const double ratio = median(throughputRatio[p]);
