@@ -1,0 +1,385 @@
+// The local proxy against a direct download from the same loopback origin:
+// throughput and the time to the first body byte, in one run with the cases
+// taking turns in every round, so that the machine's load falls on all alike.
+//
+//   direct         the client fetches the origin's URL itself
+//   proxy          the proxy URL for the stream URL, forwarded without caching
+//   proxy+cache    the media the player would get: through the proxy, which
+//                  writes the song to its cache file on the way
+//
+// The origin serves from its own thread; the client's transfers run on Qt's
+// network thread, the proxy on the main thread.
+//
+// Usage: proxy_throughput_bench [rounds (default 9)] [file size in MB (default 48)]
+
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Log.h"
+#include "core/http/HttpServer.h"
+#include "playback/AudioCacheStore.h"
+#include "playback/LocalProxy.h"
+#include "playback/PlaybackMedia.h"
+#include "playback/PlaybackServers.h"
+#include "support/TestTask.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::pair<QByteArray, QByteArray> headerLine(const QByteArray& name, const QByteArray& value)
+{
+    return { name, value };
+}
+
+// Serves the one file at any path, streamed from memory with its length.
+class Origin
+{
+public:
+    explicit Origin(QByteArray file)
+        : m_file(std::move(file))
+        , m_server([this](std::shared_ptr<HttpServerRequest> request) { return answer(std::move(request)); })
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    QString base() const { return u"http://127.0.0.1:"_s + QString::number(m_server.port()) + u"/"_s; }
+
+private:
+    QCoro::Task<HttpServerResponse> answer(std::shared_ptr<HttpServerRequest> request)
+    {
+        HttpServerResponse response;
+        qint64 from = 0;
+        const QByteArray range = request->header("Range");
+        if (range.startsWith("bytes=")) {
+            from = range.mid(6, range.indexOf('-') - 6).toLongLong();
+            response.status = 206;
+            response.headers.append(headerLine("Content-Range",
+                "bytes " + QByteArray::number(from) + "-" + QByteArray::number(m_file.size() - 1) + "/"
+                    + QByteArray::number(m_file.size())));
+        }
+        response.headers.append(headerLine("Content-Type", "audio/mpeg"));
+        response.headers.append(headerLine("Accept-Ranges", "bytes"));
+        response.headers.append(headerLine("Content-Length", QByteArray::number(m_file.size() - from)));
+        response.stream = makeBodySource<HttpBytesSource>(from == 0 ? m_file : m_file.mid(from));
+        co_return response;
+    }
+
+    QByteArray m_file;
+    HttpServer m_server;
+};
+
+// The origin runs on a thread of its own, as a remote server would: the
+// proxy's thread then carries the proxy alone, not the origin as well.
+class OriginThread
+{
+public:
+    explicit OriginThread(const QByteArray& file)
+    {
+        m_anchor.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            &m_anchor, [&] { m_origin = std::make_unique<Origin>(file); }, Qt::BlockingQueuedConnection);
+    }
+    ~OriginThread()
+    {
+        QMetaObject::invokeMethod(
+            &m_anchor, [this] { m_origin.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QString base() const { return m_origin->base(); }
+
+private:
+    QThread m_thread;
+    QObject m_anchor;
+    std::unique_ptr<Origin> m_origin;
+};
+
+class OriginServers : public PlaybackServers
+{
+public:
+    explicit OriginServers(QString base)
+        : m_base(std::move(base))
+    {
+    }
+    bool hasClient(const QString&) const override { return true; }
+    QString currentBaseUrl(const QString&) override { return m_base; }
+    std::optional<QString> streamUrl(
+        const QString&, const QString& itemId, AudioFormat, const std::optional<QString>&, AudioQuality) override
+    {
+        return m_base + u"music/"_s + itemId + u"?u=bench&t=abc"_s;
+    }
+    HttpHeaders playbackHeaders(const QString&) const override { return {}; }
+
+private:
+    QString m_base;
+};
+
+struct Timing
+{
+    double firstByteMs = -1;
+    double totalMs = -1;
+    qint64 bytes = 0;
+    // The share of the time the main thread (the proxy's) spent on the CPU.
+    double mainThreadBusy = 0;
+    bool ok = false;
+};
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double msSince(const QElapsedTimer& clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Streams the body, keeping none of it: each arrival is read and dropped.
+Timing download(QNetworkAccessManager& client, const QString& url, const HttpHeaders& headers, qint64 expected)
+{
+    QNetworkRequest request { QUrl(url) };
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+    Timing t;
+    const double cpuBefore = threadCpuMs();
+    QElapsedTimer clock;
+    clock.start();
+    QNetworkReply* reply = client.get(request);
+    const auto drain = [&] {
+        const QByteArray chunk = reply->readAll();
+        if (!chunk.isEmpty() && t.firstByteMs < 0)
+            t.firstByteMs = msSince(clock);
+        t.bytes += chunk.size();
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, drain);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(120s, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    drain();
+    t.totalMs = msSince(clock);
+    t.mainThreadBusy = (threadCpuMs() - cpuBefore) / t.totalMs;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    t.ok = reply->isFinished() && reply->error() == QNetworkReply::NoError && status == 200 && t.bytes == expected;
+    if (!t.ok)
+        std::fprintf(stderr, "%s: status %d, %s, %lld of %lld bytes\n", qPrintable(url), status,
+            qPrintable(reply->errorString()), static_cast<long long>(t.bytes), static_cast<long long>(expected));
+    reply->abort();
+    reply->deleteLater();
+    return t;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+struct Rig
+{
+    QTemporaryDir dir;
+    QByteArray file;
+    EventBus bus;
+    std::unique_ptr<OriginThread> origin;
+    std::unique_ptr<OriginServers> servers;
+    std::unique_ptr<AudioCacheStore> cache;
+    std::unique_ptr<LocalProxy> proxy;
+    std::unique_ptr<MediaBuilder> builder;
+    QMap<QString, AudioInfo> queued;
+    QStringList cachedIds;
+    Subscription cachedEvents;
+    QNetworkAccessManager client;
+    int serial = 0;
+
+    explicit Rig(qint64 size)
+    {
+        initLogging(false);
+        file.resize(size);
+        QRandomGenerator random(11);
+        random.fillRange(reinterpret_cast<quint32*>(file.data()), size / 4);
+        origin = std::make_unique<OriginThread>(file);
+        servers = std::make_unique<OriginServers>(origin->base());
+        cache = std::make_unique<AudioCacheStore>(AudioCacheContext {});
+        runTask(cache->prepareFolders(AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s))));
+        StreamCachingContext caching;
+        caching.bus = &bus;
+        caching.expectedCachePath = [this](const QString& id) {
+            return queued.contains(id) ? cache->cachedAudioPath(queued.value(id)) : QString();
+        };
+        caching.songsCacheFolder = [this] { return cache->songsCacheFolder(); };
+        caching.saveWhenStreaming = [] { return true; };
+        proxy = std::make_unique<LocalProxy>(*servers, caching);
+        proxy->start();
+        builder = std::make_unique<MediaBuilder>(*servers, *cache, [] { return TransformSettings {}; });
+        cachedEvents = bus.on<SongCachedEvent>([this](const SongCachedEvent& e) { cachedIds.append(e.songId); });
+    }
+
+    AudioInfo entry()
+    {
+        AudioInfo e;
+        e.serverType = u"subsonic"_s;
+        e.serverId = u"srv"_s;
+        e.id = u"song-"_s + QString::number(++serial);
+        e.itemId = e.id + u".mp3"_s;
+        e.title = e.id;
+        e.suffix = u"mp3"_s;
+        e.duration = 180s;
+        queued.insert(e.id, e);
+        return e;
+    }
+
+    Timing direct()
+    {
+        const AudioInfo e = entry();
+        return download(client, builder->streamUrlFor(e), builder->playbackHeadersFor(e), file.size());
+    }
+
+    Timing forwarded()
+    {
+        const AudioInfo e = entry();
+        const std::optional<QString> url = proxy->proxyUrlFor(e.serverId, builder->streamUrlFor(e));
+        if (!url)
+            return {};
+        return download(client, *url, builder->playbackHeadersFor(e), file.size());
+    }
+
+    // The cache file is left whole, then deleted so the next round streams again.
+    Timing cached()
+    {
+        const AudioInfo e = entry();
+        const EngineMedia media = builder->mediaForSong(e, proxy.get());
+        if (!media.uri.startsWith(u"http://127.0.0.1:"_s + QString::number(proxy->port())))
+            return {};
+        Timing t = download(client, media.uri, media.headers, file.size());
+        const bool written = waitUntil([&] { return cachedIds.contains(e.id); }, 30s);
+        const QString path = cache->cachedAudioPath(e);
+        if (t.ok && (!written || QFileInfo(path).size() != file.size()))
+            std::fprintf(stderr, "%s: cache file %s, %lld bytes\n", qPrintable(e.id),
+                written ? "reported" : "not reported", static_cast<long long>(QFileInfo(path).size()));
+        t.ok = t.ok && written && QFileInfo(path).size() == file.size();
+        QFile::remove(path);
+        return t;
+    }
+};
+
+struct Series
+{
+    const char* name;
+    std::vector<double> firstByteMs;
+    std::vector<double> mbPerSecond;
+    std::vector<double> busy;
+    int failures = 0;
+
+    void add(const Timing& t)
+    {
+        if (!t.ok) {
+            ++failures;
+            return;
+        }
+        firstByteMs.push_back(t.firstByteMs);
+        busy.push_back(t.mainThreadBusy * 100);
+        mbPerSecond.push_back(double(t.bytes) / (1024.0 * 1024.0) / (t.totalMs / 1000.0));
+    }
+};
+
+QString loadAverage()
+{
+    QFile file(u"/proc/loadavg"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return u"?"_s;
+    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+    const qint64 megabytes = argc > 2 ? std::max(1, atoi(argv[2])) : 48;
+    Rig rig(megabytes * 1024 * 1024);
+    if (!rig.proxy->isRunning()) {
+        std::fprintf(stderr, "the proxy did not start\n");
+        return 1;
+    }
+
+    Series series[] = { { "direct", {}, {}, {}, 0 }, { "proxy", {}, {}, {}, 0 }, { "proxy+cache", {}, {}, {}, 0 } };
+    const auto runCase = [&rig](int which) {
+        switch (which) {
+        case 0:
+            return rig.direct();
+        case 1:
+            return rig.forwarded();
+        default:
+            return rig.cached();
+        }
+    };
+    // One round of each, unrecorded: connections opened, pages touched.
+    for (int which = 0; which < 3; ++which)
+        runCase(which);
+    std::vector<double> addedFirstByte[2];
+    std::vector<double> throughputRatio[2];
+    const QString loadBefore = loadAverage();
+    for (int round = 0; round < rounds; ++round) {
+        Timing got[3];
+        // The order turns each round, so no case always goes first.
+        for (int step = 0; step < 3; ++step) {
+            const int which = (round + step) % 3;
+            got[which] = runCase(which);
+            series[which].add(got[which]);
+        }
+        for (int p = 0; p < 2; ++p) {
+            if (got[0].ok && got[p + 1].ok) {
+                addedFirstByte[p].push_back(got[p + 1].firstByteMs - got[0].firstByteMs);
+                throughputRatio[p].push_back(got[0].totalMs / got[p + 1].totalMs);
+            }
+        }
+    }
+    const QString loadAfter = loadAverage();
+
+    std::printf("%lld MiB body, %d rounds, load average %s before, %s after\n", static_cast<long long>(megabytes),
+        rounds, qPrintable(loadBefore), qPrintable(loadAfter));
+    std::printf("%-12s %16s %16s %16s %12s %9s\n", "case", "first byte ms", "MiB/s median", "MiB/s min..max",
+        "main busy %", "failed");
+    for (const Series& s : series) {
+        const auto [low, high] = s.mbPerSecond.empty()
+            ? std::pair { 0.0, 0.0 }
+            : std::pair { *std::min_element(s.mbPerSecond.begin(), s.mbPerSecond.end()),
+                  *std::max_element(s.mbPerSecond.begin(), s.mbPerSecond.end()) };
+        std::printf("%-12s %16.3f %16.1f %7.1f..%-8.1f %12.0f %9d\n", s.name, median(s.firstByteMs),
+            median(s.mbPerSecond), low, high, median(s.busy), s.failures);
+    }
+    for (int p = 0; p < 2; ++p) {
+        const double ratio = median(throughputRatio[p]);
+        const double added = median(addedFirstByte[p]);
+        std::printf("%-12s throughput %.2f x direct (target >= 0.80: %s), added first byte %.3f ms (target <= 5: %s)\n",
+            series[p + 1].name, ratio, ratio >= 0.8 ? "met" : "missed", added, added <= 5.0 ? "met" : "missed");
+    }
+    return 0;
+}
