@@ -27,23 +27,6 @@ using testing::ElementsAreArray;
 
 namespace {
 
-class ScriptedPlayer : public Player
-{
-public:
-    using Player::Player;
-    QCoro::Task<void> play() override { co_return; }
-    QCoro::Task<void> pause() override { co_return; }
-    QCoro::Task<void> togglePlayPause() override { co_return; }
-    QCoro::Task<void> seek(std::chrono::milliseconds) override { co_return; }
-    QCoro::Task<void> setRate(double) override { co_return; }
-    QCoro::Task<void> setVolume(double) override { co_return; }
-    QCoro::Task<void> fadeOut(bool) override { co_return; }
-    QCoro::Task<void> stop() override { co_return; }
-    QList<PlayableDevice> playableDevices() const override { return {}; }
-    double effectiveVolume() const override { return 1.0; }
-    void emitEvent(PlayerEvent event) { publish(std::move(event)); }
-};
-
 class PlaybackReporterTest : public LibraryFileTest
 {
 protected:
@@ -71,8 +54,8 @@ protected:
         globalsContext.queue.cachedOnDisk
             = [this](const AudioInfo& e) { return QFileInfo::exists(media->cachedAudioPath(e)); };
         globals = std::make_unique<PlayerGlobals>(services.eventBus(), std::move(globalsContext));
-        player = &static_cast<ScriptedPlayer&>(globals->addPlayer(
-            PlayerType::local, std::make_unique<ScriptedPlayer>(globals->queueController(), services.eventBus())));
+        player = &static_cast<IdlePlayer&>(globals->addPlayer(
+            PlayerType::local, std::make_unique<IdlePlayer>(globals->queueController(), services.eventBus())));
         globals->setPlayersReady(true);
 
         QList<AudioInfo> entries;
@@ -116,7 +99,7 @@ protected:
 
     void send(PlayerEvent event)
     {
-        player->emitEvent(std::move(event));
+        player->send(std::move(event));
         drainEvents();
     }
     void at(std::chrono::milliseconds position, std::chrono::milliseconds duration)
@@ -173,7 +156,7 @@ protected:
     std::unique_ptr<AudioCacheStore> cache;
     std::unique_ptr<MediaBuilder> media;
     std::unique_ptr<PlayerGlobals> globals;
-    ScriptedPlayer* player = nullptr;
+    IdlePlayer* player = nullptr;
     std::unique_ptr<PlaybackReporter> reporter;
     QDateTime clock = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
     std::chrono::milliseconds throttleNow { 10000 };

@@ -2,6 +2,7 @@
 
 #include "playback/AudioInfo.h"
 #include "playback/PlayQueue.h"
+#include "playback/Player.h"
 #include "support/QtPrinters.h"
 
 #include <QCoreApplication>
@@ -46,5 +47,23 @@ inline void drainEvents()
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
 }
+
+// A player whose commands do nothing; the test publishes its events.
+class IdlePlayer : public Player
+{
+public:
+    using Player::Player;
+    QCoro::Task<void> play() override { co_return; }
+    QCoro::Task<void> pause() override { co_return; }
+    QCoro::Task<void> togglePlayPause() override { co_return; }
+    QCoro::Task<void> seek(std::chrono::milliseconds) override { co_return; }
+    QCoro::Task<void> setRate(double) override { co_return; }
+    QCoro::Task<void> setVolume(double) override { co_return; }
+    QCoro::Task<void> fadeOut(bool) override { co_return; }
+    QCoro::Task<void> stop() override { co_return; }
+    QList<PlayableDevice> playableDevices() const override { return {}; }
+    double effectiveVolume() const override { return 1.0; }
+    void send(PlayerEvent event) { publish(std::move(event)); }
+};
 
 } // namespace playbacktest

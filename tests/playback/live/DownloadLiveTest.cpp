@@ -6,6 +6,7 @@
 #include "app/AppWiring.h"
 #include "servers/subsonic/SubsonicHarness.h"
 
+#include "../PlaybackTestSupport.h"
 #include "app/AppServices.h"
 #include "core/Events.h"
 #include "core/Log.h"
@@ -45,23 +46,6 @@ public:
         co_return;
     }
     QList<QByteArray> answers;
-};
-
-class StillPlayer : public Player
-{
-public:
-    using Player::Player;
-    QCoro::Task<void> play() override { co_return; }
-    QCoro::Task<void> pause() override { co_return; }
-    QCoro::Task<void> togglePlayPause() override { co_return; }
-    QCoro::Task<void> seek(std::chrono::milliseconds) override { co_return; }
-    QCoro::Task<void> setRate(double) override { co_return; }
-    QCoro::Task<void> setVolume(double) override { co_return; }
-    QCoro::Task<void> fadeOut(bool) override { co_return; }
-    QCoro::Task<void> stop() override { co_return; }
-    QList<PlayableDevice> playableDevices() const override { return {}; }
-    double effectiveVolume() const override { return 1.0; }
-    void send(PlayerEvent event) { publish(std::move(event)); }
 };
 
 class DownloadLive : public LibraryFileTest
@@ -135,8 +119,8 @@ TEST_F(DownloadLive, ThreeSongsAreSavedByteForByteAndThePlayIsScrobbled)
 
     // The play report of the first song, through the reporter and a still player.
     PlayerGlobals players(services.eventBus());
-    auto& player = static_cast<StillPlayer&>(players.addPlayer(
-        PlayerType::local, std::make_unique<StillPlayer>(players.queueController(), services.eventBus())));
+    auto& player = static_cast<playbacktest::IdlePlayer&>(players.addPlayer(
+        PlayerType::local, std::make_unique<playbacktest::IdlePlayer>(players.queueController(), services.eventBus())));
     players.setPlayersReady(true);
     const std::optional<LibrarySong> first = runTask(repository->findSongById(songs.first().rowId));
     ASSERT_TRUE(first);
