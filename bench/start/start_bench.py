@@ -142,10 +142,13 @@ def fill_library(home):
 
 
 def vm_rss_kib(pid):
+    """VmRSS, with its anonymous and file-backed parts, in KiB."""
+    fields = {}
     for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith("VmRSS:"):
-            return int(line.split()[1])
-    return None
+        key, _, value = line.partition(":")
+        if key in ("VmRSS", "RssAnon", "RssFile"):
+            fields[key] = int(value.split()[0])
+    return (fields["VmRSS"], fields.get("RssAnon", 0), fields.get("RssFile", 0)) if "VmRSS" in fields else None
 
 
 def screenshot(display, path):
@@ -187,6 +190,11 @@ def one_start(command, home, display, label, settle=RSS_AFTER):
     return frame, rss
 
 
+def describe(result):
+    frame, (rss, anon, file) = result
+    return f"{frame * 1000:.0f} ms, VmRSS {rss / 1024:.1f} MiB (anon {anon / 1024:.1f}, file {file / 1024:.1f})"
+
+
 def median(values):
     return statistics.median(values)
 
@@ -212,8 +220,7 @@ def main():
                 # Interleaved, so both see the same load on the machine.
                 bare.append(one_start(BARE, bare_home, display, f"bare-{n}"))
                 program.append(one_start(PROGRAM, home, display, f"program-{n}"))
-                print(f"run {n + 1}: program {program[-1][0] * 1000:.0f} ms {program[-1][1] / 1024:.1f} MiB,"
-                      f" bare {bare[-1][0] * 1000:.0f} ms {bare[-1][1] / 1024:.1f} MiB", flush=True)
+                print(f"run {n + 1}: program {describe(program[-1])}, bare {describe(bare[-1])}", flush=True)
             log = sorted(home.rglob("tolvane-*.log"))
             if log:
                 text = log[-1].read_text(encoding="utf-8", errors="replace")
@@ -221,11 +228,14 @@ def main():
     finally:
         stop(xvfb)
     p_frame, b_frame = median([f for f, _ in program]), median([f for f, _ in bare])
-    p_rss, b_rss = median([r for _, r in program]), median([r for _, r in bare])
+    p_rss, b_rss = median([r[0] for _, r in program]), median([r[0] for _, r in bare])
     print(f"load average: {os.getloadavg()}")
     print(f"Qt Quick backend: {QUICK_BACKEND or 'default (OpenGL)'}")
     print(f"first frame, median of {REPETITIONS}: program {p_frame * 1000:.0f} ms, bare window {b_frame * 1000:.0f} ms,"
           f" ratio {p_frame / b_frame:.2f}x (target <= 1.5x)")
+    # The pair of one repetition shares the load of that moment.
+    pairs = median([p[0] / b[0] for p, b in zip(program, bare)])
+    print(f"first frame, median of the per-run ratios: {pairs:.2f}x")
     print(f"VmRSS {RSS_AFTER:.0f} s after start, median: program {p_rss / 1024:.1f} MiB (target <= 120 MiB),"
           f" bare window {b_rss / 1024:.1f} MiB")
     return 0
