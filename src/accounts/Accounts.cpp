@@ -3,8 +3,8 @@
 #include "library/sync/LibrarySyncService.h"
 #include "playback/DetachedTask.h"
 #include "playback/Playback.h"
+#include "preferences/AppSettings.h"
 #include "servers/NetworkWatcher.h"
-#include "settings/AppSettings.h"
 #include "shell/AppViewModels.h"
 #include "shell/Shell.h"
 

@@ -10,11 +10,11 @@
 #include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
 #include "platform/ScreenAwakeDBus.h"
+#include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
 #include "servers/NetworkWatcher.h"
 #include "servers/subsonic/SubsonicClient.h"
-#include "settings/AppSettings.h"
 
 #include <QtGlobal>
 

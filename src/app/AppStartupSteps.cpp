@@ -18,12 +18,12 @@
 #include "playback/PlaybackLibrary.h"
 #include "playback/PlaybackReporter.h"
 #include "playback/PlayerGlobals.h"
+#include "preferences/AppSettings.h"
 #include "servers/MusicService.h"
 #include "servers/NetworkWatcher.h"
 #include "servers/RequestInspector.h"
 #include "servers/http/HttpClient.h"
 #include "servers/plex/PlexAccountService.h"
-#include "settings/AppSettings.h"
 #include "shell/AppViewModels.h"
 #include "shell/Shell.h"
 

@@ -1,7 +1,7 @@
 #include "lyrics/CurrentSettings.h"
 
 #include "lyrics/RunningServices.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 
 namespace {
 

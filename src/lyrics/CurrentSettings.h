@@ -1,8 +1,8 @@
 #pragma once
 
-#include "settings/CustomApiSettings.h"
-#include "settings/CustomContentSettings.h"
-#include "settings/TextServiceSettings.h"
+#include "preferences/CustomApiSettings.h"
+#include "preferences/CustomContentSettings.h"
+#include "preferences/TextServiceSettings.h"
 
 // Copies of the settings groups the text services read, as they are at the
 // moment of a request; each group's defaults when no settings are loaded.

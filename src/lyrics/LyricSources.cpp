@@ -7,10 +7,10 @@
 #include "library/repository/LibraryRepository.h"
 #include "lyrics/CurrentSettings.h"
 #include "lyrics/RunningServices.h"
+#include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
 #include "servers/RequestInspector.h"
-#include "settings/AppSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/Enums.h"
-#include "settings/CustomApiSettings.h"
-#include "settings/TextServiceSettings.h"
+#include "preferences/CustomApiSettings.h"
+#include "preferences/TextServiceSettings.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -4,8 +4,8 @@
 #include "library/LibraryFilters.h"
 #include "library/LibraryRows.h"
 #include "playback/AppPaths.h"
+#include "preferences/TransformSettings.h"
 #include "servers/PagedList.h"
-#include "settings/TransformSettings.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -11,10 +11,10 @@
 #include "playback/AudioCacheStore.h"
 #include "playback/CacheFiles.h"
 #include "playback/DetachedTask.h"
+#include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
 #include "servers/http/HttpClient.h"
-#include "settings/AppSettings.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>

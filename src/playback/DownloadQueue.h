@@ -3,9 +3,9 @@
 #include "core/Enums.h"
 #include "library/LibraryRows.h"
 #include "playback/DownloadTask.h"
+#include "preferences/SortTypeSettings.h"
+#include "preferences/TransformSettings.h"
 #include "servers/http/HttpRequest.h"
-#include "settings/SortTypeSettings.h"
-#include "settings/TransformSettings.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

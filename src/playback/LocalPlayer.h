@@ -7,8 +7,8 @@
 #include "playback/MpvEngine.h"
 #include "playback/PlaybackMedia.h"
 #include "playback/Player.h"
-#include "settings/ReplayGainSettings.h"
-#include "settings/TransformSettings.h"
+#include "preferences/ReplayGainSettings.h"
+#include "preferences/TransformSettings.h"
 
 #include <QMap>
 

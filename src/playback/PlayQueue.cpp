@@ -1,6 +1,6 @@
 #include "playback/PlayQueue.h"
 
-#include "settings/SavedPlayQueue.h"
+#include "preferences/SavedPlayQueue.h"
 
 #include <QRandomGenerator>
 

@@ -19,8 +19,8 @@
 #include "playback/QueuePersistence.h"
 #include "playback/StreamCaching.h"
 #include "playback/cast/CastLayer.h"
+#include "preferences/AppSettings.h"
 #include "servers/http/HttpClient.h"
-#include "settings/AppSettings.h"
 
 #include <QFile>
 #include <QtGlobal>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "playback/AudioInfo.h"
+#include "preferences/TransformSettings.h"
 #include "servers/http/HttpRequest.h"
-#include "settings/TransformSettings.h"
 
 #include <QString>
 

@@ -13,10 +13,10 @@
 #include "playback/PlaybackMedia.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
+#include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
 #include "servers/http/HttpClient.h"
-#include "settings/AppSettings.h"
 #include "tags/AudioTags.h"
 
 #include <QDir>

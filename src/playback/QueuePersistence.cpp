@@ -10,7 +10,7 @@
 #include "playback/DetachedTask.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 
 #include <QHash>
 

@@ -4,7 +4,7 @@
 #include "core/Subscription.h"
 #include "library/LibraryRows.h"
 #include "playback/PlayQueue.h"
-#include "settings/SavedPlayQueue.h"
+#include "preferences/SavedPlayQueue.h"
 
 #include <QCoro/QCoroTask>
 

@@ -3,10 +3,10 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
+#include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
 #include "servers/http/MSError.h"
-#include "settings/AppSettings.h"
 
 #include <QNetworkInformation>
 

@@ -3,7 +3,7 @@
 #include "shell/ViewTexts.h"
 
 #include "core/Log.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "core/Texts.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 #include "shell/Toasts.h"
 
 #include <QDateTime>

@@ -16,8 +16,8 @@
 #include "playback/Playback.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
+#include "preferences/AppSettings.h"
 #include "servers/NetworkWatcher.h"
-#include "settings/AppSettings.h"
 #include "shell/PlayerMenus.h"
 #include <QCoreApplication>
 #include <QRandomGenerator>

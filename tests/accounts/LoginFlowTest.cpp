@@ -5,10 +5,10 @@
 
 #include "core/Texts.h"
 #include "model/ServerConfig.h"
+#include "preferences/PreferencesStore.h"
 #include "servers/audiostation/AudioStationClient.h"
 #include "servers/http/MSError.h"
 #include "servers/plex/PlexAccountService.h"
-#include "settings/PreferencesStore.h"
 
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"

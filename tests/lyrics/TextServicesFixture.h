@@ -8,9 +8,9 @@
 #include "library/repository/LibraryRepository.h"
 #include "model/MusicServerSettings.h"
 #include "platform/MemoryCredentialStore.h"
+#include "preferences/AppSettings.h"
 #include "servers/MusicService.h"
 #include "servers/RequestInspector.h"
-#include "settings/AppSettings.h"
 
 #include "support/LoopbackServer.h"
 #include "support/TestTask.h"

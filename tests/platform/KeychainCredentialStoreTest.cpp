@@ -1,5 +1,5 @@
 #include "platform/KeychainCredentialStore.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 #include "support/TestEnvironment.h"
 #include "support/TestTask.h"
 

@@ -6,7 +6,7 @@
 #include "playback/AudioCacheStore.h"
 #include "playback/PlayerGlobals.h"
 #include "playback/QueueController.h"
-#include "settings/SavedPlayQueue.h"
+#include "preferences/SavedPlayQueue.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

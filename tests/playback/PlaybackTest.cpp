@@ -11,7 +11,7 @@
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
 #include "playback/QueuePersistence.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 #include "support/TestTask.h"
 
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "platform/MemoryCredentialStore.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 #include "support/TestTask.h"
 
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "core/Redact.h"
-#include "settings/PreferencesStore.h"
+#include "preferences/PreferencesStore.h"
 
 #include <QHostAddress>
 #include <QUrl>

@@ -6,8 +6,8 @@
 #include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
 #include "platform/KeychainCredentialStore.h"
+#include "preferences/AppSettings.h"
 #include "servers/MusicService.h"
-#include "settings/AppSettings.h"
 #include "shell/AppViewModels.h"
 
 #include "support/TestTask.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/MemoryCredentialStore.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 #include "support/TestEnvironment.h"
 #include "support/TestTask.h"
 

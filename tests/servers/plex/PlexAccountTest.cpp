@@ -1,9 +1,9 @@
 #include "PlexHarness.h"
 
 #include "model/EntityReaders.h"
+#include "preferences/PreferencesStore.h"
 #include "servers/plex/PlexAccountService.h"
 #include "servers/plex/PlexRecords.h"
-#include "settings/PreferencesStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

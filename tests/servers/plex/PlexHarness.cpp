@@ -1,8 +1,8 @@
 #include "PlexHarness.h"
 
 #include "model/MSSection.h"
+#include "preferences/PreferencesStore.h"
 #include "servers/plex/PlexAccountService.h"
-#include "settings/PreferencesStore.h"
 
 #include <gtest/gtest.h>
 

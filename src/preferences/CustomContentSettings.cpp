@@ -1,4 +1,4 @@
-#include "settings/CustomContentSettings.h"
+#include "preferences/CustomContentSettings.h"
 
 #include "core/JsonFields.h"
 

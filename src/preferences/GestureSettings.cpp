@@ -1,4 +1,4 @@
-#include "settings/GestureSettings.h"
+#include "preferences/GestureSettings.h"
 
 #include "core/JsonFields.h"
 

@@ -1,4 +1,4 @@
-#include "settings/DeviceIdentity.h"
+#include "preferences/DeviceIdentity.h"
 
 #include "BuildInfo.h"
 #include "model/MusicServerSettings.h"

@@ -1,4 +1,4 @@
-#include "settings/LibrarySettings.h"
+#include "preferences/LibrarySettings.h"
 
 #include "core/JsonFields.h"
 

@@ -1,4 +1,4 @@
-#include "settings/CustomApiSettings.h"
+#include "preferences/CustomApiSettings.h"
 
 #include "core/JsonFields.h"
 

@@ -1,4 +1,4 @@
-#include "settings/TransformSettings.h"
+#include "preferences/TransformSettings.h"
 
 #include "core/JsonFields.h"
 

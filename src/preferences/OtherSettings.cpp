@@ -1,4 +1,4 @@
-#include "settings/OtherSettings.h"
+#include "preferences/OtherSettings.h"
 
 #include "core/JsonFields.h"
 

@@ -1,4 +1,4 @@
-#include "settings/LyricsSettings.h"
+#include "preferences/LyricsSettings.h"
 
 #include "core/JsonFields.h"
 

@@ -1,4 +1,4 @@
-#include "settings/PreferencesStore.h"
+#include "preferences/PreferencesStore.h"
 
 #include "core/Log.h"
 

@@ -1,4 +1,4 @@
-#include "settings/DataFetchSettings.h"
+#include "preferences/DataFetchSettings.h"
 
 #include "core/JsonFields.h"
 

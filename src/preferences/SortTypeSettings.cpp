@@ -1,4 +1,4 @@
-#include "settings/SortTypeSettings.h"
+#include "preferences/SortTypeSettings.h"
 
 #include "core/JsonFields.h"
 

@@ -1,4 +1,4 @@
-#include "settings/PersonalizationSettings.h"
+#include "preferences/PersonalizationSettings.h"
 
 #include "core/JsonFields.h"
 

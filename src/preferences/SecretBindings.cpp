@@ -1,7 +1,7 @@
-#include "settings/SecretBindings.h"
+#include "preferences/SecretBindings.h"
 
 #include "model/MusicServerSettings.h"
-#include "settings/CustomApiSettings.h"
+#include "preferences/CustomApiSettings.h"
 
 #include <QJsonDocument>
 #include <QUrl>

@@ -1,7 +1,7 @@
-#include "settings/PlayerSettings.h"
+#include "preferences/PlayerSettings.h"
 
 #include "core/JsonFields.h"
-#include "settings/SettingsFieldHelpers.h"
+#include "preferences/SettingsFieldHelpers.h"
 
 using namespace Qt::StringLiterals;
 

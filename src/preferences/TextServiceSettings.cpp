@@ -1,4 +1,4 @@
-#include "settings/TextServiceSettings.h"
+#include "preferences/TextServiceSettings.h"
 
 #include "core/JsonFields.h"
 

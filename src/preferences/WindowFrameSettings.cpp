@@ -1,4 +1,4 @@
-#include "settings/WindowFrameSettings.h"
+#include "preferences/WindowFrameSettings.h"
 
 #include "core/JsonFields.h"
 

@@ -1,4 +1,4 @@
-#include "settings/SavedPlayQueue.h"
+#include "preferences/SavedPlayQueue.h"
 
 #include "core/JsonFields.h"
 #include "core/Numbers.h"

@@ -1,4 +1,4 @@
-#include "settings/PlayModeSettings.h"
+#include "preferences/PlayModeSettings.h"
 
 #include "core/JsonFields.h"
 

@@ -1,4 +1,4 @@
-#include "settings/PermissionSettings.h"
+#include "preferences/PermissionSettings.h"
 
 #include "core/JsonFields.h"
 

@@ -1,4 +1,4 @@
-#include "settings/DisplaySettings.h"
+#include "preferences/DisplaySettings.h"
 
 #include "core/JsonFields.h"
 

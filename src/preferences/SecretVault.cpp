@@ -1,4 +1,4 @@
-#include "settings/SecretVault.h"
+#include "preferences/SecretVault.h"
 
 #include "core/Log.h"
 #include "platform/CredentialStore.h"

@@ -1,6 +1,6 @@
-#include "settings/ThemeSettings.h"
+#include "preferences/ThemeSettings.h"
 
-#include "settings/SettingsFieldHelpers.h"
+#include "preferences/SettingsFieldHelpers.h"
 
 using namespace Qt::StringLiterals;
 

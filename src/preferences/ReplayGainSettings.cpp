@@ -1,4 +1,4 @@
-#include "settings/ReplayGainSettings.h"
+#include "preferences/ReplayGainSettings.h"
 
 #include "core/JsonFields.h"
 
