@@ -120,6 +120,11 @@ public:
 
     ~CachingTee() override
     {
+        // The answer may report its end after its last bytes were read, and
+        // the server then lets the body go without reading again: a body that
+        // is whole by then is still a cache file.
+        if (!m_done)
+            checkEnd();
         if (!m_done)
             broken(u"abandoned"_s);
     }
