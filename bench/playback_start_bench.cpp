@@ -2,6 +2,7 @@
 // a song from its cache file, and a song through the local proxy from an origin
 // server on loopback. The real audio engine with the null audio output.
 
+#include "BenchOrigin.h"
 #include "core/EventBus.h"
 #include "core/Log.h"
 #include "core/http/HttpServer.h"
@@ -29,6 +30,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using benchorigin::Origin;
+using benchorigin::OriginServers;
+
 QByteArray toneFile(const QString& folder)
 {
     const QString path = folder + u"/tone.mp3"_s;
@@ -41,66 +45,6 @@ QByteArray toneFile(const QString& folder)
     file.open(QIODevice::ReadOnly);
     return file.readAll();
 }
-
-std::pair<QByteArray, QByteArray> headerLine(const QByteArray& name, const QByteArray& value)
-{
-    return { name, value };
-}
-
-// Serves the one file at any path, with Range.
-class Origin
-{
-public:
-    explicit Origin(QByteArray file)
-        : m_file(std::move(file))
-        , m_server([this](std::shared_ptr<HttpServerRequest> request) { return answer(std::move(request)); })
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-    }
-    QString base() const { return u"http://127.0.0.1:"_s + QString::number(m_server.port()) + u"/"_s; }
-
-private:
-    QCoro::Task<HttpServerResponse> answer(std::shared_ptr<HttpServerRequest> request)
-    {
-        HttpServerResponse response;
-        qint64 from = 0;
-        const QByteArray range = request->header("Range");
-        if (range.startsWith("bytes=")) {
-            from = range.mid(6, range.indexOf('-') - 6).toLongLong();
-            response.status = 206;
-            response.headers.append(headerLine("Content-Range",
-                "bytes " + QByteArray::number(from) + "-" + QByteArray::number(m_file.size() - 1) + "/"
-                    + QByteArray::number(m_file.size())));
-        }
-        response.headers.append(headerLine("Content-Type", "audio/mpeg"));
-        response.headers.append(headerLine("Accept-Ranges", "bytes"));
-        response.body = m_file.mid(from);
-        co_return response;
-    }
-
-    QByteArray m_file;
-    HttpServer m_server;
-};
-
-class OriginServers : public PlaybackServers
-{
-public:
-    explicit OriginServers(QString base)
-        : m_base(std::move(base))
-    {
-    }
-    bool hasClient(const QString&) const override { return true; }
-    QString currentBaseUrl(const QString&) override { return m_base; }
-    std::optional<QString> streamUrl(
-        const QString&, const QString& itemId, AudioFormat, const std::optional<QString>&, AudioQuality) override
-    {
-        return m_base + u"music/"_s + itemId;
-    }
-    HttpHeaders playbackHeaders(const QString&) const override { return {}; }
-
-private:
-    QString m_base;
-};
 
 struct Rig
 {
@@ -120,7 +64,7 @@ struct Rig
     {
         initLogging(false);
         file = toneFile(dir.path());
-        origin = std::make_unique<Origin>(file);
+        origin = std::make_unique<Origin>(file, false);
         servers = std::make_unique<OriginServers>(origin->base());
         AudioCacheContext context;
         cache = std::make_unique<AudioCacheStore>(std::move(context));

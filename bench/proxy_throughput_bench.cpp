@@ -12,6 +12,7 @@
 //
 // Usage: proxy_throughput_bench [rounds (default 9)] [file size in MB (default 48)]
 
+#include "BenchOrigin.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Log.h"
@@ -46,46 +47,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::pair<QByteArray, QByteArray> headerLine(const QByteArray& name, const QByteArray& value)
-{
-    return { name, value };
-}
-
-// Serves the one file at any path, streamed from memory with its length.
-class Origin
-{
-public:
-    explicit Origin(QByteArray file)
-        : m_file(std::move(file))
-        , m_server([this](std::shared_ptr<HttpServerRequest> request) { return answer(std::move(request)); })
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-    }
-    QString base() const { return u"http://127.0.0.1:"_s + QString::number(m_server.port()) + u"/"_s; }
-
-private:
-    QCoro::Task<HttpServerResponse> answer(std::shared_ptr<HttpServerRequest> request)
-    {
-        HttpServerResponse response;
-        qint64 from = 0;
-        const QByteArray range = request->header("Range");
-        if (range.startsWith("bytes=")) {
-            from = range.mid(6, range.indexOf('-') - 6).toLongLong();
-            response.status = 206;
-            response.headers.append(headerLine("Content-Range",
-                "bytes " + QByteArray::number(from) + "-" + QByteArray::number(m_file.size() - 1) + "/"
-                    + QByteArray::number(m_file.size())));
-        }
-        response.headers.append(headerLine("Content-Type", "audio/mpeg"));
-        response.headers.append(headerLine("Accept-Ranges", "bytes"));
-        response.headers.append(headerLine("Content-Length", QByteArray::number(m_file.size() - from)));
-        response.stream = makeBodySource<HttpBytesSource>(from == 0 ? m_file : m_file.mid(from));
-        co_return response;
-    }
-
-    QByteArray m_file;
-    HttpServer m_server;
-};
+using benchorigin::Origin;
+using benchorigin::OriginServers;
 
 // The origin runs on a thread of its own, as a remote server would: the
 // proxy's thread then carries the proxy alone, not the origin as well.
@@ -97,7 +60,7 @@ public:
         m_anchor.moveToThread(&m_thread);
         m_thread.start();
         QMetaObject::invokeMethod(
-            &m_anchor, [&] { m_origin = std::make_unique<Origin>(file); }, Qt::BlockingQueuedConnection);
+            &m_anchor, [&] { m_origin = std::make_unique<Origin>(file, true); }, Qt::BlockingQueuedConnection);
     }
     ~OriginThread()
     {
@@ -112,26 +75,6 @@ private:
     QThread m_thread;
     QObject m_anchor;
     std::unique_ptr<Origin> m_origin;
-};
-
-class OriginServers : public PlaybackServers
-{
-public:
-    explicit OriginServers(QString base)
-        : m_base(std::move(base))
-    {
-    }
-    bool hasClient(const QString&) const override { return true; }
-    QString currentBaseUrl(const QString&) override { return m_base; }
-    std::optional<QString> streamUrl(
-        const QString&, const QString& itemId, AudioFormat, const std::optional<QString>&, AudioQuality) override
-    {
-        return m_base + u"music/"_s + itemId + u"?u=bench&t=abc"_s;
-    }
-    HttpHeaders playbackHeaders(const QString&) const override { return {}; }
-
-private:
-    QString m_base;
 };
 
 struct Timing
@@ -224,7 +167,7 @@ struct Rig
         QRandomGenerator random(11);
         random.fillRange(reinterpret_cast<quint32*>(file.data()), size / 4);
         origin = std::make_unique<OriginThread>(file);
-        servers = std::make_unique<OriginServers>(origin->base());
+        servers = std::make_unique<OriginServers>(origin->base(), u"?u=bench&t=abc"_s);
         cache = std::make_unique<AudioCacheStore>(AudioCacheContext {});
         runTask(cache->prepareFolders(AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s))));
         StreamCachingContext caching;
