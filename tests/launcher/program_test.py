@@ -6,14 +6,14 @@ Each run must stay alive for the settle time, log its start-up, and end cleanly
 the settings and library file the first one left; the third finds a settings
 group made unreadable.
 """
-import datetime
 import os
-import signal
-import subprocess
 import sys
 import tempfile
 import time
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from programrun import day_log, report, start_and_end  # noqa: E402
 
 PROGRAM = Path(sys.argv[1])
 SETTLE_SECONDS = float(os.environ.get("TOLVANE_PROGRAM_SETTLE", "10"))
@@ -34,44 +34,17 @@ def environment(home):
     return env
 
 
-def day_log(home):
-    day = datetime.date.today().isoformat()
-    return home / ".local/share/Tolvane/tl_caches/logs" / f"tolvane-{day}.log"
-
-
 def run_once(home, label):
-    log = day_log(home)
-    before = log.read_text(encoding="utf-8", errors="replace") if log.exists() else ""
-    output = home / f"{label}.out"
-    with open(output, "wb") as sink:
-        process = subprocess.Popen([str(PROGRAM)], env=environment(home), stdout=sink, stderr=subprocess.STDOUT)
-    failures = []
-    try:
+    def settle(_):
         time.sleep(SETTLE_SECONDS)
-        if process.poll() is not None:
-            failures.append(f"ended after start with {process.returncode}")
-        else:
-            process.send_signal(signal.SIGTERM)
-            try:
-                code = process.wait(EXIT_SECONDS)
-                if code != 0:
-                    failures.append(f"ended on SIGTERM with {code}")
-            except subprocess.TimeoutExpired:
-                failures.append(f"still running {EXIT_SECONDS} s after SIGTERM")
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-    text = log.read_text(encoding="utf-8", errors="replace") if log.exists() else ""
-    new_lines = text[len(before):] if text.startswith(before) else text
+        return []
+
+    failures, new_lines = start_and_end(PROGRAM, environment(home), home, label, settle, "ended after start with",
+                                        EXIT_SECONDS)
     for expected in ("当前版本：", "应用初始化完毕"):
         if expected not in new_lines:
-            failures.append(f"no \"{expected}\" in the day's log {log}")
-    if failures:
-        print(f"--- {label}: program output", file=sys.stderr)
-        print(output.read_text(errors="replace")[-4000:], file=sys.stderr)
-        print(f"--- {label}: new log lines", file=sys.stderr)
-        print(new_lines[-4000:], file=sys.stderr)
+            failures.append(f"no \"{expected}\" in the day's log {day_log(home)}")
+    report(label, home, failures, new_lines)
     return [f"{label}: {f}" for f in failures]
 
 

@@ -13,7 +13,6 @@ keyring of its own; the audio goes to ALSA's null device.
 """
 import json
 import os
-import signal
 import socket
 import sqlite3
 import subprocess
@@ -23,7 +22,8 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from program_test import day_log, environment  # noqa: E402
+from program_test import environment  # noqa: E402
+from programrun import day_log, report, start_and_end  # noqa: E402
 
 PROGRAM = Path(sys.argv[1])
 EXIT_SECONDS = 20
@@ -161,38 +161,11 @@ def position_near(expected_seconds):
 
 def run(home, label, during):
     """One start; answers its failures and the log lines it wrote."""
-    log = day_log(home)
-    before = log.read_text(encoding="utf-8", errors="replace") if log.exists() else ""
     env = environment(home)
     # The media controls need the session bus of this test.
     env["DBUS_SESSION_BUS_ADDRESS"] = os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")
-    output = home / f"{label}.out"
-    with open(output, "wb") as sink:
-        process = subprocess.Popen([str(PROGRAM)], env=env, stdout=sink, stderr=subprocess.STDOUT)
-    failures = []
-    try:
-        failures += during(home)
-        if process.poll() is not None:
-            failures.append(f"ended early with {process.returncode}")
-        else:
-            process.send_signal(signal.SIGTERM)
-            try:
-                code = process.wait(EXIT_SECONDS)
-                if code != 0:
-                    failures.append(f"ended on SIGTERM with {code}")
-            except subprocess.TimeoutExpired:
-                failures.append(f"still running {EXIT_SECONDS} s after SIGTERM")
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-    text = log.read_text(encoding="utf-8", errors="replace") if log.exists() else ""
-    new_lines = text[len(before):] if text.startswith(before) else text
-    if failures:
-        print(f"--- {label}: program output", file=sys.stderr)
-        print(output.read_text(errors="replace")[-4000:], file=sys.stderr)
-        print(f"--- {label}: new log lines", file=sys.stderr)
-        print(new_lines[-6000:], file=sys.stderr)
+    failures, new_lines = start_and_end(PROGRAM, env, home, label, during, "ended early with", EXIT_SECONDS)
+    report(label, home, failures, new_lines)
     return [f"{label}: {f}" for f in failures], new_lines
 
 

@@ -1,0 +1,50 @@
+"""What the real-program tests without X share: the day's log of a home, and one
+start of the program that ends with SIGTERM. Processes are stopped by their pid."""
+import datetime
+import signal
+import subprocess
+import sys
+
+
+def day_log(home):
+    day = datetime.date.today().isoformat()
+    return home / ".local/share/Tolvane/tl_caches/logs" / f"tolvane-{day}.log"
+
+
+def start_and_end(program, env, home, label, during, early, exit_seconds=20):
+    """Starts the program, runs `during` (which answers failures), then ends it
+    with SIGTERM. Answers the failures (the program's own ones with `early` for
+    an end before SIGTERM) and the log lines this start wrote."""
+    log = day_log(home)
+    before = log.read_text(encoding="utf-8", errors="replace") if log.exists() else ""
+    output = home / f"{label}.out"
+    with open(output, "wb") as sink:
+        process = subprocess.Popen([str(program)], env=env, stdout=sink, stderr=subprocess.STDOUT)
+    failures = []
+    try:
+        failures += during(home)
+        if process.poll() is not None:
+            failures.append(f"{early} {process.returncode}")
+        else:
+            process.send_signal(signal.SIGTERM)
+            try:
+                code = process.wait(exit_seconds)
+                if code != 0:
+                    failures.append(f"ended on SIGTERM with {code}")
+            except subprocess.TimeoutExpired:
+                failures.append(f"still running {exit_seconds} s after SIGTERM")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    text = log.read_text(encoding="utf-8", errors="replace") if log.exists() else ""
+    return failures, text[len(before):] if text.startswith(before) else text
+
+
+def report(label, home, failures, new_lines):
+    """Prints the program's output and the new log lines of a start that failed."""
+    if failures:
+        print(f"--- {label}: program output", file=sys.stderr)
+        print((home / f"{label}.out").read_text(errors="replace")[-4000:], file=sys.stderr)
+        print(f"--- {label}: new log lines", file=sys.stderr)
+        print(new_lines[-6000:], file=sys.stderr)
