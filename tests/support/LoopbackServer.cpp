@@ -1,6 +1,7 @@
 #include "LoopbackServer.h"
 
 #include "TestEnvironment.h"
+#include "core/http/HttpServer.h"
 
 #include <QFileInfo>
 #include <QHostAddress>
@@ -40,42 +41,6 @@ QString decodeQueryPart(QByteArray part)
 {
     part.replace('+', ' ');
     return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
-}
-
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 201:
-        return "Created";
-    case 204:
-        return "No Content";
-    case 206:
-        return "Partial Content";
-    case 301:
-        return "Moved Permanently";
-    case 302:
-        return "Found";
-    case 304:
-        return "Not Modified";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 500:
-        return "Internal Server Error";
-    case 502:
-        return "Bad Gateway";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Status";
-    }
 }
 
 } // namespace
@@ -363,7 +328,7 @@ void LoopbackServer::serveNext(Connection* c)
                 return;
             }
             QByteArray out
-                = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
+                = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + httpReasonPhrase(answer.status) + "\r\n";
             bool hasLength = false;
             for (const auto& [name, value] : answer.headers) {
                 if (name.compare("content-length", Qt::CaseInsensitive) == 0)
