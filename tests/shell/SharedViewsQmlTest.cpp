@@ -350,10 +350,11 @@ TEST_F(Screens, TextInputAndAutoPlayDialogs)
             EXPECT_FALSE(view.shell->shortcuts()->textInputFocused());
 
             auto autoPlay = dialogs->askAutoPlay();
-            view.settle(400ms);
+            // Read as soon as it shows: a loaded machine can spend a whole tick settling.
+            ASSERT_TRUE(waitUntil([&] { return view.find(u"autoPlaySeconds"_s) != nullptr; }));
             QQuickItem* seconds = view.find(u"autoPlaySeconds"_s);
-            ASSERT_NE(seconds, nullptr);
             EXPECT_EQ(seconds->property("text").toString(), u"3"_s);
+            view.settle(400ms);
             const QRectF autoCard = view.box(view.find(u"dialogCard"_s));
             EXPECT_NEAR(autoCard.width(), 400, 0.5);
             QQuickItem* cancel = view.find(u"autoPlayCancel"_s);
@@ -374,6 +375,9 @@ TEST_F(SharedViewsQml, BarrierClosesWithNoResultAndTheCountdownRunsOut)
     view.settle(500ms);
     QQuickItem* card = view.find(u"dialogCard"_s);
     ASSERT_NE(card, nullptr);
+    // The card slides in; on a loaded machine that can outlast the settling time.
+    EXPECT_TRUE(waitUntil([&] { return QRectF(0, 0, 460, 600).contains(view.box(card)); }));
+    view.settle(100ms);
     EXPECT_NEAR(view.box(card).width(), 460 - 96, 0.5) << "a narrow window";
     EXPECT_EQ(view.find(u"textDialogField"_s)->property("text").toString(), u"Old name"_s);
     // A tap on the card stays there; one beside it closes the dialog.

@@ -54,6 +54,20 @@ TEST_F(SettingsFixture, RegistrySecretsLiveOnlyInTheCredentialStore)
     EXPECT_EQ(str(second.musicServerSettings->deviceId), str(deviceId));
 }
 
+// QTimer::timeout is a private signal, and awaiting one binds a reference to the
+// null argument Qt passes for it; a signal of our own carries nothing.
+class ReleaseGate : public QObject
+{
+    Q_OBJECT
+public:
+    void open()
+    {
+        QTimer::singleShot(0, this, [this] { Q_EMIT opened(); });
+    }
+Q_SIGNALS:
+    void opened();
+};
+
 // A credential store that answers no read until it is released, as a hung
 // Secret Service does until its time-out.
 class HeldCredentialStore : public MemoryCredentialStore
@@ -63,20 +77,19 @@ public:
     {
         ++m_waiting;
         if (!m_released)
-            co_await qCoro(&m_release, &QTimer::timeout);
+            co_await qCoro(&m_release, &ReleaseGate::opened);
         --m_waiting;
         co_return co_await MemoryCredentialStore::readSecret(name);
     }
     void release()
     {
         m_released = true;
-        m_release.setSingleShot(true);
-        m_release.start(0);
+        m_release.open();
     }
     int waiting() const { return m_waiting; }
 
 private:
-    QTimer m_release;
+    ReleaseGate m_release;
     bool m_released = false;
     int m_waiting = 0;
 };
@@ -223,3 +236,5 @@ TEST_F(SettingsFixture, AMalformedRegistryStartsFreshAndKeepsTheText)
 }
 
 } // namespace
+
+#include "SecretSplitTest.moc"
