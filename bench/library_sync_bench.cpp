@@ -186,7 +186,7 @@ QCoro::Task<int> fetchAllWithoutWriting(MusicServerClient& client)
     int songs = 0;
     for (int first = 1;; first += 2) {
         const SortOption newestFirst { Sort::recentAdd, false };
-        SyncPagePair<Song> pair = co_await fetchSongPagePair(client, first, newestFirst);
+        SyncPages<Song> pair = co_await fetchSongPagePair(client, first, newestFirst);
         const QList<LibrarySong> rows = librarySongsFromSongs(pair.items, u"bench"_s);
         songs += int(rows.size());
         if (pair.items.isEmpty() || !pair.hasMore)
@@ -232,7 +232,7 @@ void BM_WriteAllSongs(benchmark::State& state)
     SyncBench& b = bench();
     QList<QList<LibrarySong>> batches;
     for (int first = 1;; first += 2) {
-        SyncPagePair<Song> pair
+        SyncPages<Song> pair
             = QCoro::waitFor(fetchSongPagePair(*b.client, first, SortOption { Sort::recentAdd, false }));
         if (pair.items.isEmpty())
             break;

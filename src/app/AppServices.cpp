@@ -14,6 +14,7 @@
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
 #include "servers/NetworkWatcher.h"
+#include "servers/RequestInspector.h"
 #include "servers/subsonic/SubsonicClient.h"
 
 #include <QtGlobal>
@@ -71,6 +72,7 @@ LibrarySyncContext librarySyncContext(AppServices& services)
 
 AppServices::AppServices()
     : m_notifiers(std::make_unique<AppNotifiers>(m_eventBus))
+    , m_generalHttp(std::make_unique<GeneralHttp>())
 {
     if (livingServices)
         qFatal("AppServices made twice");
@@ -83,6 +85,7 @@ AppServices::AppServices()
     running.libraryHooks = [this] { return &libraryHooks(); };
     running.eventBus = [this] { return &eventBus(); };
     running.buildNumber = [this] { return packageInfo().buildNumber; };
+    running.generalHttp = [this] { return &generalHttp().client(); };
     installRunningServices(std::move(running));
 }
 

@@ -13,6 +13,7 @@
 class AppNotifiers;
 class AppSettings;
 class DownloadQueue;
+class GeneralHttp;
 class LibraryDatabase;
 class LibraryHooks;
 class LibraryRepository;
@@ -49,6 +50,9 @@ public:
 
     EventBus& eventBus() { return m_eventBus; }
     AppNotifiers& notifiers() { return *m_notifiers; }
+    // The client of every request that does not go to a music server; the
+    // start-up configures it.
+    GeneralHttp& generalHttp() { return *m_generalHttp; }
 
     // Null until the music-service step of the start-up has run, and after it failed.
     MusicService* musicService() const { return m_musicService.get(); }
@@ -132,6 +136,7 @@ private:
     // their subscriptions while they go.
     EventBus m_eventBus;
     std::unique_ptr<AppNotifiers> m_notifiers;
+    std::unique_ptr<GeneralHttp> m_generalHttp;
     std::shared_ptr<MusicService> m_musicService;
     std::shared_ptr<NetworkWatcher> m_networkWatcher;
     std::function<bool()> m_networkOffline;

@@ -135,7 +135,7 @@ bool AppStartupSteps::tvModeSetting()
 void AppStartupSteps::configureHttpClient()
 {
     AppSettings* all = m_settings.get();
-    GeneralHttp::configure([all]() -> std::optional<QString> {
+    m_services.generalHttp().configure([all]() -> std::optional<QString> {
         if (!all)
             return std::nullopt;
         return all->customApiSettings.lyricUrl;

@@ -7,7 +7,7 @@
 #include "lyrics/RunningServices.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
-#include "servers/RequestInspector.h"
+#include "servers/http/HttpClient.h"
 
 #include <QUrl>
 
@@ -78,10 +78,13 @@ QString coverCacheKey(const QString& url)
 
 QCoro::Task<std::optional<ResolvedAddress>> resolveRedirect(QString url, HttpHeaders headers)
 {
+    HttpClient* http = runningGeneralHttp();
+    if (!http)
+        co_return std::nullopt;
     HttpRequest request("HEAD", QUrl(url));
     request.headers = headers;
     try {
-        const HttpResponse response = co_await sendFollowingSafely(GeneralHttp::client(), std::move(request));
+        const HttpResponse response = co_await sendFollowingSafely(*http, std::move(request));
         co_return ResolvedAddress { response.request.fullUrl().toString(QUrl::FullyEncoded), response.request.headers };
     } catch (const HttpError& error) {
         if (error.message().startsWith(u"Refused a redirect"_s))
@@ -133,13 +136,15 @@ QCoro::Task<QString> firstReachableUrl(MusicServerClient& client, QStringList ca
         co_return QString();
     if (candidates.size() == 1)
         co_return candidates.first();
-    HttpClient& http = client.httpClient() ? *client.httpClient() : GeneralHttp::client();
+    HttpClient* http = client.httpClient() ? client.httpClient() : runningGeneralHttp();
+    if (!http)
+        co_return candidates.first();
     const HttpHeaders headers = playbackHeadersOf(client).value_or(HttpHeaders {});
     for (const QString& candidate : std::as_const(candidates)) {
         HttpRequest probe("HEAD", QUrl(candidate));
         probe.headers = headers;
         try {
-            co_await http.send(std::move(probe));
+            co_await http->send(std::move(probe));
             co_return candidate;
         } catch (const std::exception&) {
             // The next candidate may answer.

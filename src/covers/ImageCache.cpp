@@ -3,7 +3,7 @@
 #include "core/AppFolders.h"
 #include "core/Helpers.h"
 #include "covers/SafeRedirects.h"
-#include "servers/RequestInspector.h"
+#include "lyrics/RunningServices.h"
 #include "servers/http/HttpClient.h"
 #include "servers/http/MSError.h"
 
@@ -23,7 +23,7 @@ constexpr qsizetype maxImageBytes = 32 * 1024 * 1024;
 
 } // namespace
 
-ImageCache::ImageCache(QString folder, HttpClient& http)
+ImageCache::ImageCache(QString folder, HttpClient* http)
     : m_folder(std::move(folder))
     , m_http(http)
 {
@@ -36,7 +36,7 @@ QString ImageCache::defaultFolder()
 
 ImageCache ImageCache::standard()
 {
-    return ImageCache(defaultFolder(), GeneralHttp::client());
+    return ImageCache(defaultFolder(), runningGeneralHttp());
 }
 
 QString ImageCache::extensionFor(const QByteArray& contentType)
@@ -95,11 +95,13 @@ QCoro::Task<QString> ImageCache::getFile(QString key, HttpRequest request, bool 
 {
     if (const std::optional<QString> cached = cachedFile(key))
         co_return *cached;
+    if (!m_http)
+        throw HttpError(HttpErrorKind::unknown, request, u"No HTTP client to fetch the image"_s);
     HttpResponse response;
     if (hopByHop)
-        response = co_await sendFollowingSafely(m_http, request);
+        response = co_await sendFollowingSafely(*m_http, request);
     else
-        response = co_await m_http.send(request);
+        response = co_await m_http->send(request);
     if (response.body.isEmpty() || response.body.size() > maxImageBytes)
         throw HttpError(HttpErrorKind::badResponse, request, u"No image in the answer"_s);
     if (!QDir().mkpath(m_folder))

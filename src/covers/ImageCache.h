@@ -15,12 +15,14 @@ class HttpClient;
 class ImageCache
 {
 public:
-    ImageCache(QString folder, HttpClient& http);
+    // Without a client only what is cached already is found.
+    ImageCache(QString folder, HttpClient* http);
 
     // "assets" in the per-user cache root.
     static QString defaultFolder();
-    // The cache in the default folder on the general HTTP client. It keeps no
-    // state besides the folder, so every caller may make its own.
+    // The cache in the default folder on the running program's general HTTP
+    // client. It keeps no state besides the folder, so every caller may make
+    // its own.
     static ImageCache standard();
 
     const QString& folder() const { return m_folder; }
@@ -39,5 +41,5 @@ private:
     QString baseName(const QString& key) const;
 
     QString m_folder;
-    HttpClient& m_http;
+    HttpClient* m_http;
 };

@@ -10,7 +10,7 @@
 #include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
-#include "servers/RequestInspector.h"
+#include "servers/http/HttpClient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -78,6 +78,9 @@ QString lyricsInfoDebugText(const LyricsInfo& info)
 
 QCoro::Task<QList<LyricsInfo>> fetchCustomLyrics(CustomLyricsQuery query)
 {
+    HttpClient* http = runningGeneralHttp();
+    if (!http)
+        co_return QList<LyricsInfo>();
     HttpQuery params {
         { u"title"_s, query.title },
         { u"artist"_s, query.artist },
@@ -92,7 +95,7 @@ QCoro::Task<QList<LyricsInfo>> fetchCustomLyrics(CustomLyricsQuery query)
     if (query.authentication)
         request.setHeader("Authorization", query.authentication->toUtf8());
     try {
-        const HttpResponse response = co_await GeneralHttp::client().send(std::move(request));
+        const HttpResponse response = co_await http->send(std::move(request));
         if (response.contentType().contains("application/json"))
             co_return lyricsFromJson(response.body, query);
         co_return QList<LyricsInfo> { LyricsInfo {
@@ -105,6 +108,9 @@ QCoro::Task<QList<LyricsInfo>> fetchCustomLyrics(CustomLyricsQuery query)
 
 QCoro::Task<bool> confirmLyrics(LyricsConfirmation confirmation)
 {
+    HttpClient* http = runningGeneralHttp();
+    if (!http)
+        co_return false;
     QJsonObject body {
         { u"title"_s, confirmation.title },
         { u"artist"_s, confirmation.artist },
@@ -120,7 +126,7 @@ QCoro::Task<bool> confirmLyrics(LyricsConfirmation confirmation)
     if (confirmation.authentication)
         request.setHeader("Authorization", confirmation.authentication->toUtf8());
     try {
-        co_await GeneralHttp::client().send(std::move(request));
+        co_await http->send(std::move(request));
         logInfo(u"歌词确认成功"_s);
         co_return true;
     } catch (const std::exception& error) {

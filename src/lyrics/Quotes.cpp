@@ -1,7 +1,8 @@
 #include "lyrics/Quotes.h"
 
 #include "lyrics/CurrentSettings.h"
-#include "servers/RequestInspector.h"
+#include "lyrics/RunningServices.h"
+#include "servers/http/HttpClient.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -10,6 +11,9 @@ using namespace Qt::StringLiterals;
 
 QCoro::Task<std::optional<QString>> fetchHitokoto(QStringList types)
 {
+    HttpClient* http = runningGeneralHttp();
+    if (!http)
+        co_return std::nullopt;
     HttpQuery query;
     // An empty list still asks "c=" and leaves the choice to the service.
     if (types.isEmpty())
@@ -21,7 +25,7 @@ QCoro::Task<std::optional<QString>> fetchHitokoto(QStringList types)
     query.append({ u"max_length"_s, u"15"_s });
     HttpRequest request("GET", QUrl(currentTextServiceSettings().hitokotoUrl), std::move(query));
     try {
-        const HttpResponse response = co_await GeneralHttp::client().send(std::move(request));
+        const HttpResponse response = co_await http->send(std::move(request));
         const QJsonValue quote = response.json().toObject().value(u"hitokoto"_s);
         if (quote.isString())
             co_return quote.toString();

@@ -59,3 +59,8 @@ QString runningBuildNumber()
 {
     return ask<QString>(installed().buildNumber, QString());
 }
+
+HttpClient* runningGeneralHttp()
+{
+    return ask<HttpClient*>(installed().generalHttp, nullptr);
+}

@@ -6,6 +6,7 @@
 
 class AppSettings;
 class EventBus;
+class HttpClient;
 class LibraryHooks;
 class LibraryRepository;
 class MusicService;
@@ -23,6 +24,8 @@ struct RunningServices
     std::function<LibraryHooks*()> libraryHooks;
     std::function<EventBus*()> eventBus;
     std::function<QString()> buildNumber;
+    // The client of every request that does not go to a music server.
+    std::function<HttpClient*()> generalHttp;
 };
 
 void installRunningServices(RunningServices services);
@@ -35,3 +38,4 @@ const AppSettings* runningSettings();
 LibraryHooks* runningLibraryHooks();
 EventBus* runningEventBus();
 QString runningBuildNumber();
+HttpClient* runningGeneralHttp();

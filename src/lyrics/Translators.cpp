@@ -4,7 +4,7 @@
 #include "core/Log.h"
 #include "core/Redact.h"
 #include "lyrics/CurrentSettings.h"
-#include "servers/RequestInspector.h"
+#include "lyrics/RunningServices.h"
 #include "servers/http/HttpClient.h"
 #include "servers/http/MSError.h"
 
@@ -163,5 +163,8 @@ std::unique_ptr<Translator> translatorFor(
 
 std::unique_ptr<Translator> translatorFor(const CustomApiSettings& settings)
 {
-    return translatorFor(settings, currentTextServiceSettings(), GeneralHttp::client());
+    HttpClient* http = runningGeneralHttp();
+    if (!http)
+        return nullptr;
+    return translatorFor(settings, currentTextServiceSettings(), *http);
 }

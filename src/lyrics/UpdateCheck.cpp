@@ -4,7 +4,7 @@
 #include "core/Log.h"
 #include "lyrics/CurrentSettings.h"
 #include "lyrics/RunningServices.h"
-#include "servers/RequestInspector.h"
+#include "servers/http/HttpClient.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -64,9 +64,12 @@ QCoro::Task<std::optional<UpdateInfo>> fetchUpdateInfo()
         logInfo(u"未配置更新清单地址，跳过更新检查"_s);
         co_return std::nullopt;
     }
+    HttpClient* http = runningGeneralHttp();
+    if (!http)
+        co_return std::nullopt;
     HttpRequest request("GET", QUrl(*address));
     try {
-        const HttpResponse response = co_await GeneralHttp::client().send(std::move(request));
+        const HttpResponse response = co_await http->send(std::move(request));
         co_return updateInfoFromJson(response.json());
     } catch (const std::exception&) {
         // No update is offered; the start-up log shows "null".

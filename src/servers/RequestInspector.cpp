@@ -3,24 +3,9 @@
 #include "core/Log.h"
 #include "core/Redact.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::optional<HttpExchangeRecord>& latest()
-{
-    static std::optional<HttpExchangeRecord> record;
-    return record;
-}
-
-QPointer<HttpClient>& generalClient()
-{
-    static QPointer<HttpClient> client;
-    return client;
-}
 
 QString uriText(const HttpRequest& request)
 {
@@ -96,33 +81,20 @@ QCoro::Task<std::optional<HttpResponse>> RequestLogInterceptor::onError(HttpErro
     co_return std::nullopt;
 }
 
-HttpClient& GeneralHttp::client()
+GeneralHttp::GeneralHttp()
+    : m_client(std::make_unique<HttpClient>())
 {
-    QPointer<HttpClient>& client = generalClient();
-    if (!client)
-        client = new HttpClient({}, QCoreApplication::instance());
-    return *client;
 }
+
+GeneralHttp::~GeneralHttp() = default;
 
 void GeneralHttp::configure(RequestLogInterceptor::WatchedUrl lyricUrl)
 {
-    // Once per process: a second log interceptor would record every exchange twice.
-    static bool configured = false;
-    if (configured)
+    // Once: a second log interceptor would record every exchange twice.
+    if (m_configured)
         return;
-    configured = true;
-    HttpClient& http = client();
-    http.setOptions(HttpClientOptions { connectTimeout });
-    http.addInterceptor(std::make_shared<RequestLogInterceptor>(
-        std::move(lyricUrl), [](HttpExchangeRecord record) { setLatestExchange(std::move(record)); }));
-}
-
-std::optional<HttpExchangeRecord> GeneralHttp::latestExchange()
-{
-    return latest();
-}
-
-void GeneralHttp::setLatestExchange(HttpExchangeRecord record)
-{
-    latest() = std::move(record);
+    m_configured = true;
+    m_client->setOptions(HttpClientOptions { connectTimeout });
+    m_client->addInterceptor(std::make_shared<RequestLogInterceptor>(
+        std::move(lyricUrl), [this](HttpExchangeRecord record) { setLatestExchange(std::move(record)); }));
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -46,19 +47,30 @@ private:
     Recorder m_recorder;
 };
 
-// The one client for every request that does not go to a configured music
-// server: lyric and cover interfaces, translation, quotes, the update check,
-// downloads. Made on first use; it lives as long as the application object.
+// The client for every request that does not go to a configured music server:
+// lyric and cover interfaces, translation, quotes, the update check, downloads,
+// with the latest exchange with the lyric interface. The composition root owns
+// the program's one.
 class GeneralHttp
 {
 public:
-    static HttpClient& client();
+    GeneralHttp();
+    ~GeneralHttp();
+    GeneralHttp(const GeneralHttp&) = delete;
+    GeneralHttp& operator=(const GeneralHttp&) = delete;
+
+    HttpClient& client() { return *m_client; }
     // Once at start: the 3 s connect time-out and the request log.
-    static void configure(RequestLogInterceptor::WatchedUrl lyricUrl);
-    static std::optional<HttpExchangeRecord> latestExchange();
-    static void setLatestExchange(HttpExchangeRecord record);
+    void configure(RequestLogInterceptor::WatchedUrl lyricUrl);
+    const std::optional<HttpExchangeRecord>& latestExchange() const { return m_latest; }
+    void setLatestExchange(HttpExchangeRecord record) { m_latest = std::move(record); }
 
     static constexpr std::chrono::milliseconds connectTimeout { 3000 };
+
+private:
+    std::unique_ptr<HttpClient> m_client;
+    std::optional<HttpExchangeRecord> m_latest;
+    bool m_configured = false;
 };
 
 // A record of a request and, when there was one, its answer.

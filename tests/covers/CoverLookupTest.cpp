@@ -280,4 +280,27 @@ TEST_F(Covers, TheViewModelLoadsOnceAtATimeAndAgainWhenTheServerConnects)
     EXPECT_TRUE(model.imageUrl().isLocalFile());
 }
 
+// Without the running program's client the cache still finds what it holds
+// and fetches nothing.
+TEST(ImageCacheWithoutServices, FindsWhatItHoldsAndFetchesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    LoopbackServer server;
+    server.on("GET", u"/cover"_s, ReplayAnswer { 200, { { "Content-Type", "image/png" } }, "png" });
+    ImageCache cache = ImageCache::standard();
+    ImageCache held(dir.path(), nullptr);
+    QFile file(dir.filePath(md5Hex(u"kept"_s) + u".png"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("png") == 3);
+    file.close();
+
+    EXPECT_EQ(runTask(held.getFile(u"kept"_s, HttpRequest("GET", QUrl(u"http://127.0.0.1:9/"_s)))), file.fileName());
+    const HttpRequest fetch("GET", QUrl(server.baseUrl().toString() + u"/cover"_s));
+    EXPECT_THROW(runTask(cache.getFile(u"new"_s, fetch)), HttpError);
+    EXPECT_THROW(runTask(held.getFile(u"new"_s, fetch)), HttpError);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_FALSE(runTask(downloadCoverFile(server.baseUrl().toString() + u"/cover"_s, {}, std::nullopt, true, {})));
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
 } // namespace

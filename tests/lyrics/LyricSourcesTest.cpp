@@ -1,4 +1,5 @@
 #include "lyrics/LyricSources.h"
+#include "lyrics/Translators.h"
 
 #include "TextServicesFixture.h"
 #include "library/repository/LibraryRepository.h"
@@ -208,7 +209,7 @@ TEST_F(LyricSources, TheInspectorRecordsTheLyricRequestWithoutItsSecrets)
 {
     customAnswers(ReplayAnswer { 200, { { "Content-Type", "text/plain" }, { "Set-Cookie", "sid=abc123" } }, "x" });
     runTask(fetchCustomLyrics({ url(u"/lyrics"_s), u"T"_s, u"A"_s, u""_s, 1, 1, std::nullopt, secretAuth }));
-    const std::optional<HttpExchangeRecord> record = GeneralHttp::latestExchange();
+    const std::optional<HttpExchangeRecord> record = services.generalHttp().latestExchange();
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->uri.startsWith(url(u"/lyrics?title=T"_s))) << str(record->uri);
     EXPECT_THAT(record->requestHeaders, testing::Contains(std::pair { u"Authorization"_s, u"•••• (15 chars)"_s }));
@@ -280,6 +281,25 @@ TEST_F(LyricSources, TheLoaderOnlySplitsALyricTheEntryHas)
     runTask(loader.load(song(), u"7"_s));
     EXPECT_FALSE(entry.split);
     EXPECT_EQ(entry.splitChanges, 2);
+}
+
+// The text requests reach the network only through the running program's
+// client: without one they send nothing and answer their neutral result.
+TEST(TextRequestsWithoutServices, SendNothingAndAnswerNeutrally)
+{
+    LoopbackServer server;
+    server.on("GET", u"/lyrics"_s, ReplayAnswer { 200, { { "Content-Type", "text/plain" } }, "[00:01.00]la" });
+    server.on("POST", u"/confirm"_s, ReplayAnswer { 200, { { "Content-Type", "text/plain" } }, "ok" });
+    const QString base = server.baseUrl().toString();
+    EXPECT_TRUE(
+        runTask(fetchCustomLyrics({ base + u"/lyrics"_s, u"T"_s, u"A"_s, u""_s, 1, 1, std::nullopt, std::nullopt }))
+            .isEmpty());
+    EXPECT_FALSE(runTask(confirmLyrics(
+        { base + u"/confirm"_s, u"T"_s, u"A"_s, u"Al"_s, u"x"_s, std::nullopt, std::nullopt, std::nullopt })));
+    CustomApiSettings google;
+    google.translationType = TranslationType::google;
+    EXPECT_EQ(translatorFor(google), nullptr);
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 } // namespace

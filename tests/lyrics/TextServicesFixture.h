@@ -64,7 +64,7 @@ protected:
         settings = std::make_unique<AppSettings>(*prefs, credentials);
         services.setSettings(settings.get());
         services.setConnectivityKind(ConnectivityKind::ethernet);
-        GeneralHttp::configure([this]() { return settings->customApiSettings.lyricUrl; });
+        services.generalHttp().configure([this]() { return settings->customApiSettings.lyricUrl; });
         db = runTask(openLibraryDatabaseAt(dir.filePath(QStringLiteral("tolvane.db")), std::nullopt));
         ASSERT_NE(db, nullptr);
         services.setLibraryDatabase(db);

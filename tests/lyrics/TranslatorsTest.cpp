@@ -30,10 +30,10 @@ QStringList pythonMd5(const QStringList& texts)
 class Translators : public TextServicesTest
 {
 protected:
-    BaiduTranslator baidu()
-    {
-        return BaiduTranslator(appId, appKey, url(u"/api/trans/vip/translate"_s), GeneralHttp::client());
-    }
+    BaiduTranslator baidu() { return BaiduTranslator(appId, appKey, url(u"/api/trans/vip/translate"_s), http); }
+
+    // The test's own program services hold it, with its start-up settings.
+    HttpClient& http = services.generalHttp().client();
 };
 
 TEST_F(Translators, BaiduSignsEachRequestWithAFreshSaltAndNeverSendsTheKey)
@@ -122,7 +122,7 @@ TEST_F(Translators, GoogleAsksTheWebClientFromADetectedLanguage)
 {
     server.on("GET", u"/translate_a/single"_s,
         jsonAnswer(R"([[["你好，","Hello, ",null,null,10],["世界","world",null,null,10]],null,"en"])"));
-    GoogleTranslator translator(url(u"/"_s), GeneralHttp::client());
+    GoogleTranslator translator(url(u"/"_s), http);
 
     EXPECT_EQ(runTask(translator.translate(u"Hello, world"_s, TargetLanguage::zhCn)).text, u"你好，世界"_s);
     runTask(translator.translate(u"x"_s, TargetLanguage::enUs));
@@ -138,11 +138,11 @@ TEST_F(Translators, GoogleAsksTheWebClientFromADetectedLanguage)
 TEST_F(Translators, GoogleFailuresReachTheCaller)
 {
     server.on("GET", u"/translate_a/single"_s, jsonAnswer(R"({"unexpected":true})"));
-    GoogleTranslator translator(url(QString()), GeneralHttp::client());
+    GoogleTranslator translator(url(QString()), http);
     EXPECT_THROW(runTask(translator.translate(u"x"_s, TargetLanguage::zhCn)), TranslationFailure);
 
     server.on("GET", u"/translate_a/single"_s, htmlAnswer("<html>429</html>", 429));
-    GoogleTranslator limited(url(QString()), GeneralHttp::client());
+    GoogleTranslator limited(url(QString()), http);
     EXPECT_THROW(runTask(limited.translate(u"y"_s, TargetLanguage::zhCn)), HttpError);
 }
 

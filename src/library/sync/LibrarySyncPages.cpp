@@ -13,9 +13,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template<class T> SyncPagePair<T> combinePages(PagedList<T> first, PagedList<T> second, bool shortPageEnds)
+template<class T> SyncPages<T> combinePages(PagedList<T> first, PagedList<T> second, bool shortPageEnds)
 {
-    SyncPagePair<T> pair;
+    SyncPages<T> pair;
     const bool repeated = !second.items.isEmpty() && itemIdsOf(second.items) == itemIdsOf(first.items);
     pair.repeated = repeated;
     pair.hasMore = hasMorePages(first, shortPageEnds) && hasMorePages(second, shortPageEnds) && !repeated;
@@ -51,7 +51,7 @@ QCoro::Task<PagedList<Album>> albumPage(MusicServerClient& client, int page)
 // Awaits both requests even when the first fails, so that neither outlives
 // the pair and a failure always comes after both have ended.
 template<class T>
-QCoro::Task<SyncPagePair<T>> awaitPair(
+QCoro::Task<SyncPages<T>> awaitPair(
     QCoro::Task<PagedList<T>> firstRequest, QCoro::Task<PagedList<T>> secondRequest, bool shortPageEnds)
 {
     std::exception_ptr failure;
@@ -70,26 +70,40 @@ QCoro::Task<SyncPagePair<T>> awaitPair(
     }
     if (failure)
         std::rethrow_exception(failure);
-    SyncPagePair<T> pair = combinePages(std::move(first), std::move(second), shortPageEnds);
+    SyncPages<T> pair = combinePages(std::move(first), std::move(second), shortPageEnds);
     co_return pair;
 }
 
 } // namespace
 
-QCoro::Task<SyncPagePair<Song>> fetchSongPagePair(MusicServerClient& client, int firstPage, SortOption order)
+QCoro::Task<SyncPages<Song>> fetchSongPagePair(MusicServerClient& client, int firstPage, SortOption order)
 {
     QCoro::Task<PagedList<Song>> first = songPage(client, firstPage, order);
     QCoro::Task<PagedList<Song>> second = songPage(client, firstPage + 1, order);
-    SyncPagePair<Song> pair = co_await awaitPair(std::move(first), std::move(second), client.honoursPageSize());
+    SyncPages<Song> pair = co_await awaitPair(std::move(first), std::move(second), client.honoursPageSize());
     co_return pair;
 }
 
-QCoro::Task<SyncPagePair<Album>> fetchAlbumPagePair(MusicServerClient& client, int firstPage)
+QCoro::Task<SyncPages<Album>> fetchAlbumPagePair(MusicServerClient& client, int firstPage)
 {
     QCoro::Task<PagedList<Album>> first = albumPage(client, firstPage);
     QCoro::Task<PagedList<Album>> second = albumPage(client, firstPage + 1);
-    SyncPagePair<Album> pair = co_await awaitPair(std::move(first), std::move(second), client.honoursPageSize());
+    SyncPages<Album> pair = co_await awaitPair(std::move(first), std::move(second), client.honoursPageSize());
     co_return pair;
+}
+
+QCoro::Task<SyncPages<Artist>> fetchArtistPage(MusicServerClient& client, int page)
+{
+    ArtistListQuery query;
+    query.page = page;
+    query.pageSize = syncPageSize;
+    PagedList<Artist> answer = co_await client.listArtists(std::move(query));
+    SyncPages<Artist> round;
+    round.hasMore = hasMorePages(answer, client.honoursPageSize());
+    round.asked = answer.pageSize > 0 ? syncPageSize : 0;
+    round.items = answer.items;
+    round.pages.append(std::move(answer.items));
+    co_return round;
 }
 
 QCoro::Task<int> LibraryRepository::countLibrarySongs(QString sectionId, QString serverId)

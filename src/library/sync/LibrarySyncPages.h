@@ -2,6 +2,7 @@
 
 #include "library/LibraryRows.h"
 #include "model/Album.h"
+#include "model/Artist.h"
 #include "model/Song.h"
 #include "servers/PagedList.h"
 
@@ -32,9 +33,10 @@ template<class T> bool hasMorePages(const PagedList<T>& page, bool shortPageEnds
     return true;
 }
 
-// Two pages asked for together: the items of the first page before those of
-// the second, and whether both promise more.
-template<class T> struct SyncPagePair
+// One round of page requests: one page, or two asked for together. The items
+// of the first page come before those of the second; more follow when every
+// page promises more.
+template<class T> struct SyncPages
 {
     QList<T> items;
     bool hasMore = false;
@@ -44,7 +46,27 @@ template<class T> struct SyncPagePair
     // The second page repeated the first: the paging ends without having seen
     // the whole list.
     bool repeated = false;
+    // The items each page was asked for; 0 for an answer that pages nothing,
+    // which is never short.
+    int asked = syncPageSize;
+    // The request failed and its failure was logged: the paging ends without
+    // having seen the whole list.
+    bool failed = false;
 };
+
+// The id that tells one listed item from another.
+inline const QString& syncItemId(const Song& song)
+{
+    return song.id;
+}
+inline const QString& syncItemId(const Album& album)
+{
+    return album.id;
+}
+inline const QString& syncItemId(const Artist& artist)
+{
+    return artist.itemId;
+}
 
 // The ids of a page, to tell a page that repeats another.
 template<class T> QStringList itemIdsOf(const QList<T>& items)
@@ -52,12 +74,14 @@ template<class T> QStringList itemIdsOf(const QList<T>& items)
     QStringList ids;
     ids.reserve(items.size());
     for (const T& item : items)
-        ids.append(item.id);
+        ids.append(syncItemId(item));
     return ids;
 }
 
 // Pages `firstPage` and `firstPage` + 1 of 500 songs in `order`, both in flight
 // at once. A failing request fails the pair after both have ended.
-QCoro::Task<SyncPagePair<Song>> fetchSongPagePair(MusicServerClient& client, int firstPage, SortOption order);
+QCoro::Task<SyncPages<Song>> fetchSongPagePair(MusicServerClient& client, int firstPage, SortOption order);
 // The same for albums, newest first.
-QCoro::Task<SyncPagePair<Album>> fetchAlbumPagePair(MusicServerClient& client, int firstPage);
+QCoro::Task<SyncPages<Album>> fetchAlbumPagePair(MusicServerClient& client, int firstPage);
+// Page `page` of 500 artists, alone.
+QCoro::Task<SyncPages<Artist>> fetchArtistPage(MusicServerClient& client, int page);

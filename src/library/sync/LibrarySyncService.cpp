@@ -294,98 +294,6 @@ QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> 
         logInfo(endLine);
 }
 
-QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkSongs(QString id, MusicServerClient& client, bool full)
-{
-    // A whole walk goes oldest first: songs added meanwhile land behind the
-    // pages already read.
-    const bool incremental = m_context.incrementalSync ? m_context.incrementalSync() : true;
-    SortOption order { Sort::recentAdd, !full };
-    if (full && !incremental)
-        order = SortOption { Sort::title, true };
-
-    constexpr qsizetype songsPerCommit = 20 * syncPageSize;
-    std::optional<QCoro::Task<QList<LibrarySong>>> pendingWrite;
-    QList<LibrarySong> unwritten;
-    QStringList lastPageIds;
-    SkippedItemsWatch skipWatch;
-    WalkEnd end = WalkEnd::completed;
-    for (int first = 1;; first += 2) {
-        if (first > serverPageCap) {
-            logWarning(u"同步歌曲页数超过上限"_s);
-            end = WalkEnd::incomplete;
-            break;
-        }
-        if (stopRequested(client)) {
-            end = WalkEnd::stopped;
-            break;
-        }
-        QCoro::Task<SyncPagePair<Song>> fetching = fetchSongPagePair(client, first, order);
-        SyncPagePair<Song> pair = co_await std::move(fetching);
-        if (pair.items.isEmpty())
-            break;
-        // A server that ignores the page number shows the same page again:
-        // the walk has not seen the whole list.
-        if (!lastPageIds.isEmpty() && itemIdsOf(pair.pages.first()) == lastPageIds) {
-            logWarning(u"同步歌曲分页重复"_s);
-            end = WalkEnd::incomplete;
-            break;
-        }
-        lastPageIds = itemIdsOf(pair.pages.last());
-        if (pair.repeated) {
-            logWarning(u"同步歌曲分页重复"_s);
-            end = WalkEnd::incomplete;
-        }
-        for (const QList<Song>& page : std::as_const(pair.pages))
-            skipWatch.see(page, syncPageSize);
-        QList<LibrarySong> songs = librarySongsFromSongs(pair.items, id);
-        bool reachedKnownPage = false;
-        if (!full) {
-            QCoro::Task<QSet<QString>> looking = m_repository.findStoredSongRowIds(rowIdsOf(songs));
-            const QSet<QString> stored = co_await std::move(looking);
-            qsizetype offset = 0;
-            for (const QList<Song>& page : std::as_const(pair.pages)) {
-                bool allKnown = !page.isEmpty();
-                for (qsizetype i = 0; i < page.size() && allKnown; ++i)
-                    allKnown = stored.contains(songs.at(offset + i).rowId);
-                offset += page.size();
-                reachedKnownPage = reachedKnownPage || allKnown;
-            }
-        }
-        if (stopRequested(client)) {
-            end = WalkEnd::stopped;
-            break;
-        }
-        unwritten.append(std::move(songs));
-        const bool last = reachedKnownPage || !pair.hasMore || pair.repeated;
-        // Every commit rewrites the index pages it touched; several pairs
-        // share one. One write runs at a time, while the next pages arrive.
-        if (last || unwritten.size() >= songsPerCommit) {
-            if (pendingWrite) {
-                co_await std::move(*pendingWrite);
-                pendingWrite.reset();
-            }
-            pendingWrite = m_repository.saveSongsWithFolders(std::exchange(unwritten, {}));
-        }
-        publish(BackgroundTaskType::loadingSong, true,
-            stepText(BackgroundTaskType::loadingSong, qint64(first + 1) * syncPageSize));
-        if (last)
-            break;
-    }
-    if (pendingWrite)
-        co_await std::move(*pendingWrite);
-    // Read before the paging ended (an empty pair, the page cap, a repeated
-    // page); a stopped walk writes nothing more.
-    if (end != WalkEnd::stopped && !unwritten.isEmpty()) {
-        QCoro::Task<QList<LibrarySong>> writing = m_repository.saveSongsWithFolders(std::move(unwritten));
-        co_await std::move(writing);
-    }
-    if (end == WalkEnd::completed && skipWatch.skipped) {
-        logWarning(u"同步歌曲分页不完整"_s);
-        end = WalkEnd::incomplete;
-    }
-    co_return end;
-}
-
 QCoro::Task<void> LibrarySyncService::removeStaleSongs(QString id, MusicServerClient& client)
 {
     const QString serverId = client.server().id;
@@ -402,217 +310,371 @@ QCoro::Task<void> LibrarySyncService::removeStaleSongs(QString id, MusicServerCl
     logInfo(u"清理"_s + QString::number(songs) + u"条歌曲记录，"_s + QString::number(folders) + u"个文件夹记录"_s);
 }
 
+// What every walk of pages works on.
+struct LibrarySyncService::PageWalk
+{
+    PageWalk(LibrarySyncService& service, MusicServerClient& client, QString id)
+        : service(service)
+        , client(client)
+        , id(std::move(id))
+    {
+    }
+
+    LibrarySyncService& service;
+    MusicServerClient& client;
+    // The synchronisation's id, written into every row it stores.
+    QString id;
+};
+
+namespace {
+
+// The log lines of one walk.
+struct PageWalkTexts
+{
+    QStringView starting;
+    QStringView done;
+    QStringView repeatedPage;
+    QStringView incomplete;
+    // Empty: the page cap ends the walk without a line of its own.
+    QStringView pageCap;
+};
+
+// What storing a round came to.
+enum class RoundStored { stored, reachedStoredPage, stopped };
+
+} // namespace
+
+struct LibrarySyncService::SongPages
+{
+    using Item = Song;
+    static constexpr BackgroundTaskType task = BackgroundTaskType::loadingSong;
+    static constexpr int pagesPerRound = 2;
+    static constexpr bool reportsRounds = true;
+    static constexpr PageWalkTexts texts { u"同步歌曲数据中", u"歌曲数据同步完成", u"同步歌曲分页重复",
+        u"同步歌曲分页不完整", u"同步歌曲页数超过上限" };
+    // Every commit rewrites the index pages it touched; several rounds share one.
+    static constexpr qsizetype songsPerCommit = 20 * syncPageSize;
+
+    struct Walk : PageWalk
+    {
+        using PageWalk::PageWalk;
+        // The whole list, or only the newest pages up to the first one stored.
+        bool full = true;
+        SortOption order;
+        QList<LibrarySong> unwritten;
+        // One write runs at a time, while the next pages arrive.
+        std::optional<QCoro::Task<QList<LibrarySong>>> pendingWrite;
+    };
+
+    static QCoro::Task<SyncPages<Song>> fetch(Walk& walk, int firstPage)
+    {
+        return fetchSongPagePair(walk.client, firstPage, walk.order);
+    }
+
+    static QCoro::Task<RoundStored> store(Walk& walk, SyncPages<Song> round)
+    {
+        QList<LibrarySong> songs = librarySongsFromSongs(round.items, walk.id);
+        bool reachedStoredPage = false;
+        if (!walk.full) {
+            QCoro::Task<QSet<QString>> looking = walk.service.m_repository.findStoredSongRowIds(rowIdsOf(songs));
+            const QSet<QString> stored = co_await std::move(looking);
+            qsizetype offset = 0;
+            for (const QList<Song>& page : std::as_const(round.pages)) {
+                bool allKnown = !page.isEmpty();
+                for (qsizetype i = 0; i < page.size() && allKnown; ++i)
+                    allKnown = stored.contains(songs.at(offset + i).rowId);
+                offset += page.size();
+                reachedStoredPage = reachedStoredPage || allKnown;
+            }
+            if (walk.service.stopRequested(walk.client))
+                co_return RoundStored::stopped;
+        }
+        walk.unwritten.append(std::move(songs));
+        const bool last = reachedStoredPage || !round.hasMore || round.repeated;
+        if (last || walk.unwritten.size() >= songsPerCommit) {
+            if (walk.pendingWrite) {
+                co_await std::move(*walk.pendingWrite);
+                walk.pendingWrite.reset();
+            }
+            walk.pendingWrite = walk.service.m_repository.saveSongsWithFolders(std::exchange(walk.unwritten, {}));
+        }
+        co_return reachedStoredPage ? RoundStored::reachedStoredPage : RoundStored::stored;
+    }
+
+    // Rows read before the paging ended early (an empty round, the page cap, a
+    // page shown again) are written; a stopped walk writes nothing more.
+    static QCoro::Task<void> finish(Walk& walk, bool stopped)
+    {
+        if (walk.pendingWrite) {
+            co_await std::move(*walk.pendingWrite);
+            walk.pendingWrite.reset();
+        }
+        if (!stopped && !walk.unwritten.isEmpty()) {
+            QCoro::Task<QList<LibrarySong>> writing
+                = walk.service.m_repository.saveSongsWithFolders(std::exchange(walk.unwritten, {}));
+            co_await std::move(writing);
+        }
+    }
+
+    static bool storedAll(const Walk&) { return true; }
+
+    // Only a walk over the whole list shows which songs went.
+    static QCoro::Task<void> dropStale(Walk& walk)
+    {
+        if (walk.full) {
+            QCoro::Task<void> removing = walk.service.removeStaleSongs(walk.id, walk.client);
+            co_await std::move(removing);
+        }
+    }
+};
+
+struct LibrarySyncService::AlbumPages
+{
+    using Item = Album;
+    static constexpr BackgroundTaskType task = BackgroundTaskType::loadingAlbum;
+    static constexpr int pagesPerRound = 2;
+    static constexpr bool reportsRounds = true;
+    static constexpr PageWalkTexts texts { u"同步专辑数据中", u"专辑数据同步完成", u"同步专辑分页重复",
+        u"同步专辑分页不完整", u"同步专辑页数超过上限" };
+
+    struct Walk : PageWalk
+    {
+        using PageWalk::PageWalk;
+        // A server that cannot list all its songs gives them album by album.
+        bool perAlbumSongs = false;
+        // Every album's songs were read.
+        bool songsComplete = true;
+    };
+
+    // A failed album page ends the paging; the steps after it still run.
+    static QCoro::Task<SyncPages<Album>> fetch(Walk& walk, int firstPage)
+    {
+        SyncPages<Album> round;
+        try {
+            QCoro::Task<SyncPages<Album>> fetching = fetchAlbumPagePair(walk.client, firstPage);
+            round = co_await std::move(fetching);
+        } catch (...) {
+            logServerFailure(u"获取专辑数据失败："_s, std::current_exception());
+            round = SyncPages<Album>();
+            round.failed = true;
+        }
+        co_return round;
+    }
+
+    static QCoro::Task<RoundStored> store(Walk& walk, SyncPages<Album> round)
+    {
+        LibrarySyncService& service = walk.service;
+        QCoro::Task<void> saving
+            = service.m_repository.saveAlbumRows(convertAll(round.items, walk.id, &libraryAlbumFromAlbum));
+        co_await std::move(saving);
+        if (!walk.perAlbumSongs)
+            co_return RoundStored::stored;
+        for (const Album& album : std::as_const(round.items)) {
+            if (service.stopRequested(walk.client))
+                co_return RoundStored::stopped;
+            PagedList<Song> albumSongs;
+            try {
+                albumSongs = co_await walk.client.listAlbumSongs(album.id, 0, 1);
+            } catch (...) {
+                // The album's stored songs stay; without them the stale-song
+                // sweep would take them away.
+                logServerFailure(u"获取专辑歌曲失败："_s, std::current_exception());
+                walk.songsComplete = false;
+                continue;
+            }
+            if (service.stopRequested(walk.client))
+                co_return RoundStored::stopped;
+            QCoro::Task<QList<LibrarySong>> writing
+                = service.m_repository.saveSongsWithFolders(librarySongsFromSongs(albumSongs.items, walk.id));
+            co_await std::move(writing);
+        }
+        co_return RoundStored::stored;
+    }
+
+    static QCoro::Task<void> finish(Walk&, bool) { co_return; }
+
+    static bool storedAll(const Walk& walk) { return walk.songsComplete; }
+
+    static QCoro::Task<void> dropStale(Walk& walk)
+    {
+        const QString serverId = walk.client.server().id;
+        const QString sectionId = walk.client.sectionId();
+        QCoro::Task<int> deleting
+            = deleteStaleAlbums(walk.service.m_repository.database(), walk.id, sectionId, serverId);
+        co_await std::move(deleting);
+        if (walk.perAlbumSongs && walk.songsComplete) {
+            QCoro::Task<void> removing = walk.service.removeStaleSongs(walk.id, walk.client);
+            co_await std::move(removing);
+        }
+    }
+};
+
+struct LibrarySyncService::ArtistPages
+{
+    using Item = Artist;
+    static constexpr BackgroundTaskType task = BackgroundTaskType::loadingArtist;
+    static constexpr int pagesPerRound = 1;
+    // Its progress stays at the start.
+    static constexpr bool reportsRounds = false;
+    static constexpr PageWalkTexts texts { u"同步歌手数据中", u"歌手数据同步完成", u"同步歌手分页重复",
+        u"同步歌手分页不完整", {} };
+
+    struct Walk : PageWalk
+    {
+        using PageWalk::PageWalk;
+    };
+
+    static QCoro::Task<SyncPages<Artist>> fetch(Walk& walk, int page) { return fetchArtistPage(walk.client, page); }
+
+    static QCoro::Task<RoundStored> store(Walk& walk, SyncPages<Artist> round)
+    {
+        QCoro::Task<void> saving
+            = walk.service.m_repository.saveArtistRows(convertAll(round.items, walk.id, &libraryArtistFromArtist));
+        co_await std::move(saving);
+        co_return RoundStored::stored;
+    }
+
+    static QCoro::Task<void> finish(Walk&, bool) { co_return; }
+
+    static bool storedAll(const Walk&) { return true; }
+
+    static QCoro::Task<void> dropStale(Walk& walk)
+    {
+        const QString serverId = walk.client.server().id;
+        const QString sectionId = walk.client.sectionId();
+        QCoro::Task<int> deleting
+            = deleteStaleArtists(walk.service.m_repository.database(), walk.id, sectionId, serverId);
+        co_await std::move(deleting);
+    }
+};
+
+template<class Rows>
+QCoro::Task<LibrarySyncService::WalkEnd> LibrarySyncService::walkPages(
+    typename Rows::Walk& walk, ProgressScope& progress)
+{
+    using Item = typename Rows::Item;
+    QStringList lastPageIds;
+    SkippedItemsWatch skipWatch;
+    WalkEnd end = WalkEnd::completed;
+    for (int first = 1;; first += Rows::pagesPerRound) {
+        if (first > serverPageCap) {
+            if (!Rows::texts.pageCap.isEmpty())
+                logWarning(Rows::texts.pageCap.toString());
+            end = WalkEnd::incomplete;
+            break;
+        }
+        if (stopRequested(walk.client)) {
+            end = WalkEnd::stopped;
+            break;
+        }
+        QCoro::Task<SyncPages<Item>> fetching = Rows::fetch(walk, first);
+        SyncPages<Item> round = co_await std::move(fetching);
+        if (round.failed) {
+            end = WalkEnd::incomplete;
+            break;
+        }
+        if (round.items.isEmpty())
+            break;
+        // A server that ignores the page number shows the same page again:
+        // what it never showed must not be taken for gone.
+        if (!lastPageIds.isEmpty() && itemIdsOf(round.pages.first()) == lastPageIds) {
+            logWarning(Rows::texts.repeatedPage.toString());
+            end = WalkEnd::incomplete;
+            break;
+        }
+        lastPageIds = itemIdsOf(round.pages.last());
+        for (const QList<Item>& page : std::as_const(round.pages))
+            skipWatch.see(page, round.asked);
+        if (stopRequested(walk.client)) {
+            end = WalkEnd::stopped;
+            break;
+        }
+        const bool more = round.hasMore;
+        const bool repeated = round.repeated;
+        QCoro::Task<RoundStored> storing = Rows::store(walk, std::move(round));
+        const RoundStored stored = co_await std::move(storing);
+        if (stored == RoundStored::stopped) {
+            end = WalkEnd::stopped;
+            break;
+        }
+        if constexpr (Rows::reportsRounds)
+            progress.update(stepText(Rows::task, qint64(first + Rows::pagesPerRound - 1) * syncPageSize));
+        if (repeated) {
+            logWarning(Rows::texts.repeatedPage.toString());
+            end = WalkEnd::incomplete;
+            break;
+        }
+        if (stored == RoundStored::reachedStoredPage || !more)
+            break;
+    }
+    QCoro::Task<void> finishing = Rows::finish(walk, end == WalkEnd::stopped);
+    co_await std::move(finishing);
+    if (end == WalkEnd::completed && skipWatch.skipped) {
+        logWarning(Rows::texts.incomplete.toString());
+        end = WalkEnd::incomplete;
+    }
+    co_return end;
+}
+
+template<class Rows> QCoro::Task<void> LibrarySyncService::syncPages(typename Rows::Walk& walk)
+{
+    const Work work(*this, walk.client.server().id);
+    logInfo(Rows::texts.starting.toString() + idSuffix(walk.id));
+    ProgressScope progress(*this, Rows::task, stepText(Rows::task, 0));
+    try {
+        QCoro::Task<WalkEnd> walking = walkPages<Rows>(walk, progress);
+        const WalkEnd end = co_await std::move(walking);
+        if (end != WalkEnd::completed || !Rows::storedAll(walk))
+            m_stepUnfinished = true;
+        if (end == WalkEnd::stopped || stopRequested(walk.client)) {
+            m_stepUnfinished = true;
+            logWarning(u"取消同步任务"_s);
+            co_return;
+        }
+        // Only a walk that saw every row can tell which ones the server dropped.
+        if (end == WalkEnd::completed) {
+            QCoro::Task<void> dropping = Rows::dropStale(walk);
+            co_await std::move(dropping);
+        }
+    } catch (...) {
+        m_stepUnfinished = true;
+        throw;
+    }
+    logInfo(Rows::texts.done.toString() + idSuffix(walk.id));
+}
 QCoro::Task<void> LibrarySyncService::syncSongs(QString id, int localCount, MusicServerClient& client, bool force)
 {
     if (!canListAllSongs(client)) {
         logWarning(u"服务器不支持直接获取歌曲数据"_s);
         co_return;
     }
-    const Work work(*this, client.server().id);
-    logInfo(u"同步歌曲数据中"_s + idSuffix(id));
-    const ProgressScope progress(*this, BackgroundTaskType::loadingSong, stepText(BackgroundTaskType::loadingSong, 0));
-    {
-        // Only pages that come newest first let a walk end at the first page
-        // it already holds; in any other order new songs may lie behind it.
-        const bool full = force || localCount < 1 || !client.listsSongsNewestFirst();
-        QCoro::Task<WalkEnd> walking = walkSongs(id, client, full);
-        const WalkEnd end = co_await std::move(walking);
-        if (end != WalkEnd::completed)
-            m_stepUnfinished = true;
-        if (end == WalkEnd::stopped || stopRequested(client)) {
-            m_stepUnfinished = true;
-            logWarning(u"取消同步任务"_s);
-            co_return;
-        }
-        // Only a walk that saw every song can tell which rows the server dropped.
-        if (full && end == WalkEnd::completed) {
-            QCoro::Task<void> removing = removeStaleSongs(id, client);
-            co_await std::move(removing);
-        }
-    }
-    logInfo(u"歌曲数据同步完成"_s + idSuffix(id));
+    SongPages::Walk walk(*this, client, std::move(id));
+    // Only pages that come newest first let a walk end at the first page it
+    // already holds; in any other order new songs may lie behind it.
+    walk.full = force || localCount < 1 || !client.listsSongsNewestFirst();
+    // A whole walk goes oldest first: songs added meanwhile land behind the
+    // pages already read.
+    const bool incremental = m_context.incrementalSync ? m_context.incrementalSync() : true;
+    walk.order = SortOption { Sort::recentAdd, !walk.full };
+    if (walk.full && !incremental)
+        walk.order = SortOption { Sort::title, true };
+    QCoro::Task<void> syncing = syncPages<SongPages>(walk);
+    co_await std::move(syncing);
 }
 
 QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& client)
 {
-    const bool perAlbumSongs = !canListAllSongs(client);
-    const QString serverId = client.server().id;
-    const QString sectionId = client.sectionId();
-    const Work work(*this, serverId);
-    logInfo(u"同步专辑数据中"_s + idSuffix(id));
-    ProgressScope progress(*this, BackgroundTaskType::loadingAlbum, stepText(BackgroundTaskType::loadingAlbum, 0));
-    try {
-        bool complete = false;
-        bool songsComplete = true;
-        bool stopped = false;
-        QStringList lastPageIds;
-        SkippedItemsWatch skipWatch;
-        for (int first = 1;; first += 2) {
-            if (first > serverPageCap) {
-                logWarning(u"同步专辑页数超过上限"_s);
-                break;
-            }
-            if (stopRequested(client)) {
-                stopped = true;
-                break;
-            }
-            SyncPagePair<Album> pair;
-            try {
-                QCoro::Task<SyncPagePair<Album>> fetching = fetchAlbumPagePair(client, first);
-                pair = co_await std::move(fetching);
-            } catch (...) {
-                logServerFailure(u"获取专辑数据失败："_s, std::current_exception());
-                break;
-            }
-            if (pair.items.isEmpty()) {
-                complete = true;
-                break;
-            }
-            // A page shown again: the server ignores the page number, and what
-            // it never showed must not be taken for gone.
-            if (!lastPageIds.isEmpty() && itemIdsOf(pair.pages.first()) == lastPageIds) {
-                logWarning(u"同步专辑分页重复"_s);
-                break;
-            }
-            lastPageIds = itemIdsOf(pair.pages.last());
-            for (const QList<Album>& page : std::as_const(pair.pages))
-                skipWatch.see(page, syncPageSize);
-            if (stopRequested(client)) {
-                stopped = true;
-                break;
-            }
-            QCoro::Task<void> saving = m_repository.saveAlbumRows(convertAll(pair.items, id, &libraryAlbumFromAlbum));
-            co_await std::move(saving);
-            if (perAlbumSongs) {
-                for (const Album& album : std::as_const(pair.items)) {
-                    if (stopRequested(client)) {
-                        stopped = true;
-                        break;
-                    }
-                    PagedList<Song> albumSongs;
-                    try {
-                        albumSongs = co_await client.listAlbumSongs(album.id, 0, 1);
-                    } catch (...) {
-                        // The album's stored songs stay; without them the
-                        // stale-song sweep below would take them away.
-                        logServerFailure(u"获取专辑歌曲失败："_s, std::current_exception());
-                        songsComplete = false;
-                        continue;
-                    }
-                    if (stopRequested(client)) {
-                        stopped = true;
-                        break;
-                    }
-                    QCoro::Task<QList<LibrarySong>> writing
-                        = m_repository.saveSongsWithFolders(librarySongsFromSongs(albumSongs.items, id));
-                    co_await std::move(writing);
-                }
-                if (stopped)
-                    break;
-            }
-            progress.update(stepText(BackgroundTaskType::loadingAlbum, qint64(first + 1) * syncPageSize));
-            if (pair.repeated) {
-                logWarning(u"同步专辑分页重复"_s);
-                break;
-            }
-            if (!pair.hasMore) {
-                complete = true;
-                break;
-            }
-        }
-        if (complete && skipWatch.skipped) {
-            logWarning(u"同步专辑分页不完整"_s);
-            complete = false;
-        }
-        if (!complete || !songsComplete)
-            m_stepUnfinished = true;
-        if (stopped || stopRequested(client)) {
-            logWarning(u"取消同步任务"_s);
-            co_return;
-        }
-        if (complete) {
-            QCoro::Task<int> deleting = deleteStaleAlbums(m_repository.database(), id, sectionId, serverId);
-            co_await std::move(deleting);
-            if (perAlbumSongs && songsComplete) {
-                QCoro::Task<void> removing = removeStaleSongs(id, client);
-                co_await std::move(removing);
-            }
-        }
-    } catch (...) {
-        m_stepUnfinished = true;
-        throw;
-    }
-    logInfo(u"专辑数据同步完成"_s + idSuffix(id));
+    AlbumPages::Walk walk(*this, client, std::move(id));
+    walk.perAlbumSongs = !canListAllSongs(client);
+    QCoro::Task<void> syncing = syncPages<AlbumPages>(walk);
+    co_await std::move(syncing);
 }
 
 QCoro::Task<void> LibrarySyncService::syncArtists(QString id, MusicServerClient& client)
 {
-    const QString serverId = client.server().id;
-    const QString sectionId = client.sectionId();
-    const Work work(*this, serverId);
-    logInfo(u"同步歌手数据中"_s + idSuffix(id));
-    const ProgressScope progress(
-        *this, BackgroundTaskType::loadingArtist, stepText(BackgroundTaskType::loadingArtist, 0));
-    try {
-        bool complete = false;
-        bool stopped = false;
-        QStringList previousIds;
-        SkippedItemsWatch skipWatch;
-        for (int page = 1; page <= serverPageCap; ++page) {
-            if (stopRequested(client)) {
-                stopped = true;
-                break;
-            }
-            ArtistListQuery query;
-            query.page = page;
-            query.pageSize = syncPageSize;
-            const PagedList<Artist> answer = co_await client.listArtists(std::move(query));
-            if (answer.items.isEmpty()) {
-                complete = true;
-                break;
-            }
-            QStringList ids;
-            for (const Artist& artist : answer.items)
-                ids.append(artist.itemId);
-            // A server that ignores the page number shows its first page again;
-            // what it never showed must not be taken for gone.
-            if (ids == previousIds) {
-                logWarning(u"同步歌手分页重复"_s);
-                break;
-            }
-            previousIds = ids;
-            skipWatch.see(answer.items, answer.pageSize > 0 ? syncPageSize : 0);
-            if (stopRequested(client)) {
-                stopped = true;
-                break;
-            }
-            QCoro::Task<void> saving
-                = m_repository.saveArtistRows(convertAll(answer.items, id, &libraryArtistFromArtist));
-            co_await std::move(saving);
-            if (!hasMorePages(answer, client.honoursPageSize())) {
-                complete = true;
-                break;
-            }
-        }
-        if (complete && skipWatch.skipped) {
-            logWarning(u"同步歌手分页不完整"_s);
-            complete = false;
-        }
-        if (!complete)
-            m_stepUnfinished = true;
-        if (stopped || stopRequested(client)) {
-            logWarning(u"取消同步任务"_s);
-            co_return;
-        }
-        if (complete) {
-            QCoro::Task<int> deleting = deleteStaleArtists(m_repository.database(), id, sectionId, serverId);
-            co_await std::move(deleting);
-        }
-    } catch (...) {
-        m_stepUnfinished = true;
-        throw;
-    }
-    logInfo(u"歌手数据同步完成"_s + idSuffix(id));
+    ArtistPages::Walk walk(*this, client, std::move(id));
+    QCoro::Task<void> syncing = syncPages<ArtistPages>(walk);
+    co_await std::move(syncing);
 }
 
 QCoro::Task<void> LibrarySyncService::syncPlaylists(QString id, MusicServerClient* client)

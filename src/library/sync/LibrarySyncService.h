@@ -143,9 +143,22 @@ private:
         void await_resume() const noexcept { }
     };
 
+    // A paged list of one kind of row: songs, albums or artists. Each is a
+    // traits type of static members (what it asks, stores and drops, and its
+    // log lines) with the state of one walk as its `Walk`, a `PageWalk`.
+    struct PageWalk;
+    struct SongPages;
+    struct AlbumPages;
+    struct ArtistPages;
+
     bool isHeld(const QString& serverId) const;
 
-    QCoro::Task<WalkEnd> walkSongs(QString id, MusicServerClient& client, bool full);
+    // One step over a paged list: its progress and log lines, the walk, and
+    // the rows the server dropped once the walk saw them all.
+    template<class Rows> QCoro::Task<void> syncPages(typename Rows::Walk& walk);
+    // Page rounds from the first until the server's end, a stop, or a paging
+    // that cannot reach the end; each round is stored before the next.
+    template<class Rows> QCoro::Task<WalkEnd> walkPages(typename Rows::Walk& walk, ProgressScope& progress);
     QCoro::Task<void> removeStaleSongs(QString id, MusicServerClient& client);
     // The current server's client, when a step was called without one.
     std::shared_ptr<MusicServerClient> currentClient() const;

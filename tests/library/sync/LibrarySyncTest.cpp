@@ -311,6 +311,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, SyncFailure,
             },
             BackgroundTaskType::loadingSong, true },
         FailureCase { "artistWrite", [](SyncTest& t) { runTask(t.db->execute(u"DROP TABLE artist"_s)); },
+            BackgroundTaskType::loadingArtist, false },
+        // Unlike a failed album page, a failed artist page fails the run.
+        FailureCase { "artistRequest",
+            [](SyncTest& t) {
+                t.client->onListArtists
+                    = [](const ArtistListQuery&) -> PagedList<Artist> { throw FakeLibraryClient::serverDown(); };
+            },
             BackgroundTaskType::loadingArtist, false }),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
