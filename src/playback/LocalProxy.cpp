@@ -21,7 +21,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 replyReadBuffer = 256 * 1024;
+// Enough to keep the upstream reading while the engine takes the last piece:
+// with less, the network thread waits for each read to be handed back.
+constexpr qint64 replyReadBuffer = 1024 * 1024;
 
 // Errors that say the transfer itself failed, not that the server answered
 // with an error status (whose body is still forwarded).

@@ -21,7 +21,12 @@ enum Observed : uint64_t {
     observePausedForCache,
     observeDeviceList,
     observeDevice,
+    pollTimePos,
 };
+
+constexpr auto positionPollInterval = std::chrono::milliseconds(4);
+// A quarter of a second; by then the engine's own reports have taken over.
+constexpr int positionPollLimit = 60;
 
 milliseconds secondsToMs(double seconds)
 {
@@ -60,6 +65,15 @@ QList<AudioOutputDevice> devicesOf(const mpv_node& list)
 MpvEngine::MpvEngine(QMap<QString, QString> extraOptions, QObject* parent)
     : QObject(parent)
 {
+    m_positionPoll.setInterval(positionPollInterval);
+    m_positionPoll.setTimerType(Qt::PreciseTimer);
+    connect(&m_positionPoll, &QTimer::timeout, this, [this] {
+        if (!m_mpv || ++m_positionPolls > positionPollLimit) {
+            stopPositionPoll();
+            return;
+        }
+        mpv_get_property_async(m_mpv, pollTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    });
     // libmpv reads numbers in the C locale; Qt may have changed it.
     std::setlocale(LC_NUMERIC, "C");
     m_mpv = mpv_create();
@@ -155,6 +169,7 @@ void MpvEngine::open(const EngineMedia& media, bool start)
     const char* command[] = { "loadfile", uri.constData(), "replace", nullptr };
     mpv_command_async(m_mpv, 0, command);
     ++m_pendingLoads;
+    stopPositionPoll();
     m_openMedia = media;
     m_endedMedia.reset();
     m_heldSeek.reset();
@@ -172,11 +187,14 @@ void MpvEngine::play()
     if (!m_playing) {
         m_playing = true;
         Q_EMIT playingChanged(true);
+        if (m_openMedia && !m_loading)
+            startPositionPoll();
     }
 }
 
 void MpvEngine::pause()
 {
+    stopPositionPoll();
     setFlag("pause", true);
     if (m_playing) {
         m_playing = false;
@@ -191,6 +209,7 @@ void MpvEngine::stop()
         mpv_command_async(m_mpv, 0, command);
     }
     setFlag("pause", true);
+    stopPositionPoll();
     m_openMedia.reset();
     m_endedMedia.reset();
     m_heldSeek.reset();
@@ -217,6 +236,8 @@ void MpvEngine::seek(milliseconds position)
         return;
     }
     const QByteArray seconds = QByteArray::number(double(position.count()) / 1000.0, 'f', 3);
+    // The restart after the seek polls again, from the new position.
+    stopPositionPoll();
     const char* command[] = { "seek", seconds.constData(), "absolute+exact", nullptr };
     mpv_command_async(m_mpv, 0, command);
     m_position = position;
@@ -253,6 +274,29 @@ void MpvEngine::updateBuffering(bool loading, bool pausedForCache)
         Q_EMIT bufferingChanged(buffering());
 }
 
+void MpvEngine::startPositionPoll()
+{
+    m_positionPolls = 0;
+    m_positionPollFrom = m_position;
+    m_positionPoll.start();
+}
+
+void MpvEngine::stopPositionPoll()
+{
+    m_positionPoll.stop();
+}
+
+void MpvEngine::takePosition(double seconds)
+{
+    if (m_loading)
+        return;
+    m_position = secondsToMs(seconds);
+    // Once it has moved, the engine's own reports follow it closely enough.
+    if (m_position > m_positionPollFrom)
+        stopPositionPoll();
+    Q_EMIT positionChanged();
+}
+
 void MpvEngine::drain()
 {
     while (m_mpv) {
@@ -271,6 +315,18 @@ void MpvEngine::handle(const mpv_event& event)
             --m_pendingLoads;
         Q_EMIT completedChanged(false);
         break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        if (m_playing && m_openMedia)
+            startPositionPoll();
+        break;
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+        const auto* property = static_cast<const mpv_event_property*>(event.data);
+        // A reply asked for before the last open or stop says nothing of now.
+        if (event.reply_userdata == pollTimePos && event.error >= 0 && m_positionPoll.isActive()
+            && property->format == MPV_FORMAT_DOUBLE && property->data)
+            takePosition(*static_cast<double*>(property->data));
+        break;
+    }
     case MPV_EVENT_FILE_LOADED:
         updateBuffering(false, m_pausedForCache);
         if (m_heldSeek) {
@@ -284,6 +340,7 @@ void MpvEngine::handle(const mpv_event& event)
         // The end of a file that another open has replaced says nothing.
         if (m_pendingLoads > 0)
             break;
+        stopPositionPoll();
         updateBuffering(false, false);
         if (end->reason == MPV_END_FILE_REASON_EOF || end->reason == MPV_END_FILE_REASON_ERROR) {
             m_endedMedia = m_openMedia;
@@ -306,10 +363,8 @@ void MpvEngine::handle(const mpv_event& event)
         const bool has = property->format != MPV_FORMAT_NONE && property->data;
         switch (event.reply_userdata) {
         case observeTimePos:
-            if (has && !m_loading) {
-                m_position = secondsToMs(*static_cast<double*>(property->data));
-                Q_EMIT positionChanged();
-            }
+            if (has)
+                takePosition(*static_cast<double*>(property->data));
             break;
         case observeDuration: {
             const milliseconds duration = has ? secondsToMs(*static_cast<double*>(property->data)) : 0ms;

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 #include <optional>
@@ -65,6 +66,9 @@ private:
     void handle(const mpv_event& event);
     void setFlag(const char* name, bool value);
     void updateBuffering(bool loading, bool pausedForCache);
+    void startPositionPoll();
+    void stopPositionPoll();
+    void takePosition(double seconds);
 
     mpv_handle* m_mpv = nullptr;
     std::optional<EngineMedia> m_openMedia;
@@ -81,4 +85,9 @@ private:
     double m_volume = 100.0;
     QList<AudioOutputDevice> m_devices;
     QString m_currentDevice;
+    // The engine reports the playing position only every 50 ms or so; right
+    // after playback starts it is asked for it until it has moved.
+    QTimer m_positionPoll;
+    int m_positionPolls = 0;
+    std::chrono::milliseconds m_positionPollFrom { 0 };
 };

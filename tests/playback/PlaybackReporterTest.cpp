@@ -244,7 +244,8 @@ TEST_F(PlaybackReporterTest, APauseKeepsTheQuartersAndARepeatAfterTheEndIsReport
     EXPECT_EQ(reporter->nextQuarter(), 1);
     EXPECT_EQ(*reporter->playStartTime(), clock);
     tickAt(51s, 200s);
-    ASSERT_TRUE(waitUntil([this] { return playCount(u"s0"_s) == 2; }));
+    // The row is written before the update is announced.
+    ASSERT_TRUE(waitUntil([this] { return playCount(u"s0"_s) == 2 && updated.size() == 2; }));
     EXPECT_EQ(updated, (QList<int> { 1, 2 }));
 }
 

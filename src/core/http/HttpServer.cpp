@@ -448,7 +448,10 @@ void HttpConnection::pump()
     if (m_closed || !m_stream)
         return;
     while (m_socket->bytesToWrite() < m_server.writeHighWater) {
-        qint64 want = sliceSize;
+        // All the room the window has, in one read: a source that holds a lot
+        // hands it over in few large pieces rather than many slices, each of
+        // which costs the source a round of its own bookkeeping.
+        qint64 want = std::max(sliceSize, m_server.writeHighWater - m_socket->bytesToWrite());
         if (m_declaredLength >= 0)
             want = std::min(want, m_declaredLength - m_written);
         if (want <= 0) {
