@@ -11,6 +11,7 @@
 #include <chrono>
 #include <optional>
 
+struct MpvLibrary;
 struct mpv_handle;
 struct mpv_event;
 
@@ -66,6 +67,7 @@ private:
     void setFlag(const char* name, bool value);
     void updateBuffering(bool loading, bool pausedForCache);
 
+    const MpvLibrary* m_api = nullptr;
     mpv_handle* m_mpv = nullptr;
     std::optional<EngineMedia> m_openMedia;
     // What played to its end or failed; a seek opens it again.
