@@ -12,9 +12,13 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +32,40 @@ void quitLater(int code)
         qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
 }
 
+QQuickWindow* mainWindow(QQmlApplicationEngine& engine)
+{
+    const QList<QObject*> roots = engine.rootObjects();
+    return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+}
+
+// The audio engine's libraries take long to load and the first frame needs
+// none of them, so they load once the window has drawn. A failure still ends
+// the program with the engine's own text.
+void checkAudioEngineAfterFirstFrame(QQuickWindow* window)
+{
+    struct Pending
+    {
+        QMetaObject::Connection firstFrame;
+        bool begun = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    const auto begin = [pending] {
+        if (std::exchange(pending->begun, true))
+            return;
+        QObject::disconnect(pending->firstFrame);
+        checkAudioEngineInBackground(qApp, [](const std::optional<QString>& error) {
+            if (!error)
+                return;
+            std::fputs(framedConsoleMessage(*error).toLocal8Bit().constData(), stderr);
+            QCoreApplication::exit(1);
+        });
+    };
+    if (window)
+        pending->firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, qApp, begin, Qt::QueuedConnection);
+    // A window that does not draw yet, e.g. one started on a hidden screen, gets its engine checked as well.
+    QTimer::singleShot(std::chrono::seconds(5), qApp, begin);
+}
+
 QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlApplicationEngine& engine, bool alone)
 {
     const bool started = co_await startApplication(services, steps, engine);
@@ -35,15 +73,10 @@ QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlAppli
         quitLater(1);
         co_return;
     }
+    checkAudioEngineAfterFirstFrame(mainWindow(engine));
     // Logged here so that it reaches the day's log file, which opens during the start.
     if (alone)
         logInfo(QStringLiteral("没有可用的会话总线，未检查是否已有实例在运行"));
-}
-
-QWindow* mainWindow(QQmlApplicationEngine& engine)
-{
-    const QList<QObject*> roots = engine.rootObjects();
-    return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
 }
 
 } // namespace
@@ -60,11 +93,6 @@ int appMain(int argc, char* argv[])
         return 0;
     if (claim == SingleInstance::Claim::ownerSilent) {
         std::fputs("Tolvane is already running but does not answer.\n", stderr);
-        return 1;
-    }
-
-    if (const auto engineError = initAudioEngine()) {
-        std::fputs(framedConsoleMessage(*engineError).toLocal8Bit().constData(), stderr);
         return 1;
     }
 

@@ -7,14 +7,15 @@
 #include "core/Redact.h"
 #include "core/Texts.h"
 #include "platform/WindowStyling.h"
+#include "playback/MpvLibrary.h"
 
 #include <QDir>
+#include <QFuture>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QUrl>
 #include <QVariantMap>
-
-#include <mpv/client.h>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <clocale>
 #include <cstdio>
@@ -127,21 +128,47 @@ QCoro::Task<bool> isTvModeDevice()
     co_return false;
 }
 
-std::optional<QString> initAudioEngine()
+namespace {
+
+// The engine parses numbers with the C library and refuses any other locale.
+// The locale is the process's: set on the main thread, before any worker reads it.
+void useEngineLocale()
 {
-    // The engine parses numbers with the C library and refuses any other locale.
     std::setlocale(LC_NUMERIC, "C");
-    const unsigned long linked = mpv_client_api_version();
+}
+
+std::optional<QString> checkAudioEngine()
+{
+    QString loadError;
+    const MpvLibrary* mpv = mpvLibrary(&loadError);
+    if (!mpv)
+        return loadError;
+    const unsigned long linked = mpv->clientApiVersion();
     if ((linked >> 16) != (MPV_CLIENT_API_VERSION >> 16)) {
         return u"libmpv client API %1.%2 found, %3.x needed"_s.arg(linked >> 16)
             .arg(linked & 0xffff)
             .arg(MPV_CLIENT_API_VERSION >> 16);
     }
-    mpv_handle* engine = mpv_create();
+    mpv_handle* engine = mpv->create();
     if (!engine)
         return u"mpv_create() failed: the audio engine could not be created"_s;
-    mpv_destroy(engine);
+    mpv->destroy(engine);
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> initAudioEngine()
+{
+    useEngineLocale();
+    return checkAudioEngine();
+}
+
+void checkAudioEngineInBackground(QObject* context, std::function<void(const std::optional<QString>&)> done)
+{
+    useEngineLocale();
+    QFuture<std::optional<QString>> checking = QtConcurrent::run(checkAudioEngine);
+    checking.then(context, [done = std::move(done)](const std::optional<QString>& error) { done(error); });
 }
 
 QString framedConsoleMessage(const QString& text)

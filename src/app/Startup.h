@@ -66,9 +66,14 @@ public:
 // Whether the device is a TV; on desktops never.
 QCoro::Task<bool> isTvModeDevice();
 
-// Checks once per process that the audio engine can be created; call after the
-// application object exists. Answers the engine's error text on failure.
+// Checks once per process that the audio engine's library loads and an engine
+// can be created; call after the application object exists. Answers the
+// engine's error text on failure.
 std::optional<QString> initAudioEngine();
+
+// The same check on a worker thread; `done` gets its result on `context`'s
+// thread, and not at all when `context` is gone by then.
+void checkAudioEngineInBackground(QObject* context, std::function<void(const std::optional<QString>&)> done);
 // The engine's error as printed to the console: framed by two lines of 80 "-".
 QString framedConsoleMessage(const QString& text);
 

@@ -1,12 +1,11 @@
 #include "playback/CompanionEngine.h"
 
 #include "core/Log.h"
+#include "playback/MpvLibrary.h"
 
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
-
-#include <mpv/client.h>
 
 using namespace Qt::StringLiterals;
 
@@ -15,11 +14,12 @@ namespace {
 class MpvCompanionEngine : public QObject, public CompanionEngine
 {
 public:
-    explicit MpvCompanionEngine(mpv_handle* handle)
-        : m_handle(handle)
+    MpvCompanionEngine(const MpvLibrary& api, mpv_handle* handle)
+        : m_api(api)
+        , m_handle(handle)
     {
         // The engine's wakeup only posts; its events are drained on this thread.
-        mpv_set_wakeup_callback(
+        m_api.setWakeupCallback(
             m_handle,
             [](void* self) {
                 QMetaObject::invokeMethod(
@@ -30,8 +30,8 @@ public:
     }
     ~MpvCompanionEngine() override
     {
-        mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
-        mpv_terminate_destroy(m_handle);
+        m_api.setWakeupCallback(m_handle, nullptr, nullptr);
+        m_api.terminateDestroy(m_handle);
     }
 
     QCoro::Task<void> open(QString url) override
@@ -67,22 +67,23 @@ private:
         for (const QByteArray& argument : arguments)
             argv.push_back(argument.constData());
         argv.push_back(nullptr);
-        mpv_command_async(m_handle, 0, argv.data());
+        m_api.commandAsync(m_handle, 0, argv.data());
     }
     void setFlag(const char* name, bool value)
     {
         int flag = value ? 1 : 0;
-        mpv_set_property_async(m_handle, 0, name, MPV_FORMAT_FLAG, &flag);
+        m_api.setPropertyAsync(m_handle, 0, name, MPV_FORMAT_FLAG, &flag);
     }
     void drain()
     {
         while (true) {
-            mpv_event* event = mpv_wait_event(m_handle, 0);
+            mpv_event* event = m_api.waitEvent(m_handle, 0);
             if (event->event_id == MPV_EVENT_NONE)
                 break;
         }
     }
 
+    const MpvLibrary& m_api;
     mpv_handle* m_handle;
 };
 
@@ -90,7 +91,8 @@ private:
 
 std::unique_ptr<CompanionEngine> createMutedCompanionEngine()
 {
-    mpv_handle* handle = mpv_create();
+    const MpvLibrary* api = mpvLibrary();
+    mpv_handle* handle = api ? api->create() : nullptr;
     if (!handle)
         return nullptr;
     const std::pair<const char*, const char*> options[] = {
@@ -105,11 +107,11 @@ std::unique_ptr<CompanionEngine> createMutedCompanionEngine()
         { "idle", "yes" },
     };
     for (const auto& [name, value] : options)
-        mpv_set_option_string(handle, name, value);
-    if (mpv_initialize(handle) < 0) {
+        api->setOptionString(handle, name, value);
+    if (api->initialize(handle) < 0) {
         logError(u"[dlna] 无法创建伴随播放器"_s);
-        mpv_terminate_destroy(handle);
+        api->terminateDestroy(handle);
         return nullptr;
     }
-    return std::make_unique<MpvCompanionEngine>(handle);
+    return std::make_unique<MpvCompanionEngine>(*api, handle);
 }

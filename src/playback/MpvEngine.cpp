@@ -2,10 +2,9 @@
 
 #include "core/Log.h"
 #include "core/Redact.h"
+#include "playback/MpvLibrary.h"
 
 #include <QMetaObject>
-
-#include <mpv/client.h>
 
 #include <clocale>
 
@@ -76,7 +75,8 @@ MpvEngine::MpvEngine(QMap<QString, QString> extraOptions, QObject* parent)
     });
     // libmpv reads numbers in the C locale; Qt may have changed it.
     std::setlocale(LC_NUMERIC, "C");
-    m_mpv = mpv_create();
+    m_api = mpvLibrary();
+    m_mpv = m_api ? m_api->create() : nullptr;
     if (!m_mpv) {
         logError(u"[player]音频引擎创建失败"_s);
         return;
@@ -101,7 +101,7 @@ MpvEngine::MpvEngine(QMap<QString, QString> extraOptions, QObject* parent)
     for (auto it = extraOptions.cbegin(); it != extraOptions.cend(); ++it)
         options.insert(it.key(), it.value());
     for (auto it = options.cbegin(); it != options.cend(); ++it)
-        mpv_set_option_string(m_mpv, it.key().toUtf8().constData(), it.value().toUtf8().constData());
+        m_api->setOptionString(m_mpv, it.key().toUtf8().constData(), it.value().toUtf8().constData());
 
     // A node map needs no quoting of the commas in the list.
     QByteArray whitelist = "udp,rtp,tcp,tls,data,file,http,https,crypto";
@@ -114,22 +114,22 @@ MpvEngine::MpvEngine(QMap<QString, QString> extraOptions, QObject* parent)
     mpv_node map {};
     map.format = MPV_FORMAT_NODE_MAP;
     map.u.list = &list;
-    mpv_set_option(m_mpv, "stream-lavf-o", MPV_FORMAT_NODE, &map);
+    m_api->setOption(m_mpv, "stream-lavf-o", MPV_FORMAT_NODE, &map);
 
-    if (mpv_initialize(m_mpv) < 0) {
+    if (m_api->initialize(m_mpv) < 0) {
         logError(u"[player]音频引擎初始化失败"_s);
-        mpv_terminate_destroy(m_mpv);
+        m_api->terminateDestroy(m_mpv);
         m_mpv = nullptr;
         return;
     }
-    mpv_request_log_messages(m_mpv, "error");
-    mpv_observe_property(m_mpv, observeTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, observeDuration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, observeCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, observePausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, observeDeviceList, "audio-device-list", MPV_FORMAT_NODE);
-    mpv_observe_property(m_mpv, observeDevice, "audio-device", MPV_FORMAT_STRING);
-    mpv_set_wakeup_callback(
+    m_api->requestLogMessages(m_mpv, "error");
+    m_api->observeProperty(m_mpv, observeTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    m_api->observeProperty(m_mpv, observeDuration, "duration", MPV_FORMAT_DOUBLE);
+    m_api->observeProperty(m_mpv, observeCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+    m_api->observeProperty(m_mpv, observePausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    m_api->observeProperty(m_mpv, observeDeviceList, "audio-device-list", MPV_FORMAT_NODE);
+    m_api->observeProperty(m_mpv, observeDevice, "audio-device", MPV_FORMAT_STRING);
+    m_api->setWakeupCallback(
         m_mpv,
         [](void* context) {
             // Called on an engine thread: post only.
@@ -141,8 +141,8 @@ MpvEngine::MpvEngine(QMap<QString, QString> extraOptions, QObject* parent)
 MpvEngine::~MpvEngine()
 {
     if (m_mpv) {
-        mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
-        mpv_terminate_destroy(m_mpv);
+        m_api->setWakeupCallback(m_mpv, nullptr, nullptr);
+        m_api->terminateDestroy(m_mpv);
     }
 }
 
@@ -163,11 +163,11 @@ void MpvEngine::open(const EngineMedia& media, bool start)
     headers.format = MPV_FORMAT_NODE_ARRAY;
     headers.u.list = &array;
     // The asynchronous calls run in order, so the headers apply to this file.
-    mpv_set_property_async(m_mpv, 0, "http-header-fields", MPV_FORMAT_NODE, &headers);
+    m_api->setPropertyAsync(m_mpv, 0, "http-header-fields", MPV_FORMAT_NODE, &headers);
     setFlag("pause", !start);
     const QByteArray uri = media.uri.toUtf8();
     const char* command[] = { "loadfile", uri.constData(), "replace", nullptr };
-    mpv_command_async(m_mpv, 0, command);
+    m_api->commandAsync(m_mpv, 0, command);
     ++m_pendingLoads;
     stopPositionPoll();
     m_openMedia = media;
@@ -206,7 +206,7 @@ void MpvEngine::stop()
 {
     if (m_mpv) {
         const char* command[] = { "stop", nullptr };
-        mpv_command_async(m_mpv, 0, command);
+        m_api->commandAsync(m_mpv, 0, command);
     }
     setFlag("pause", true);
     stopPositionPoll();
@@ -239,7 +239,7 @@ void MpvEngine::seek(milliseconds position)
     // The restart after the seek polls again, from the new position.
     stopPositionPoll();
     const char* command[] = { "seek", seconds.constData(), "absolute+exact", nullptr };
-    mpv_command_async(m_mpv, 0, command);
+    m_api->commandAsync(m_mpv, 0, command);
     m_position = position;
     Q_EMIT positionChanged();
 }
@@ -248,13 +248,13 @@ void MpvEngine::setVolume(double volume)
 {
     m_volume = std::clamp(volume, 0.0, 100.0);
     if (m_mpv)
-        mpv_set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &m_volume);
+        m_api->setPropertyAsync(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &m_volume);
 }
 
 void MpvEngine::setSpeed(double speed)
 {
     if (m_mpv)
-        mpv_set_property_async(m_mpv, 0, "speed", MPV_FORMAT_DOUBLE, &speed);
+        m_api->setPropertyAsync(m_mpv, 0, "speed", MPV_FORMAT_DOUBLE, &speed);
 }
 
 void MpvEngine::setFlag(const char* name, bool value)
@@ -262,7 +262,7 @@ void MpvEngine::setFlag(const char* name, bool value)
     if (!m_mpv)
         return;
     int flag = value ? 1 : 0;
-    mpv_set_property_async(m_mpv, 0, name, MPV_FORMAT_FLAG, &flag);
+    m_api->setPropertyAsync(m_mpv, 0, name, MPV_FORMAT_FLAG, &flag);
 }
 
 void MpvEngine::updateBuffering(bool loading, bool pausedForCache)
@@ -300,7 +300,7 @@ void MpvEngine::takePosition(double seconds)
 void MpvEngine::drain()
 {
     while (m_mpv) {
-        mpv_event* event = mpv_wait_event(m_mpv, 0);
+        mpv_event* event = m_api->waitEvent(m_mpv, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             return;
         handle(*event);
@@ -349,7 +349,7 @@ void MpvEngine::handle(const mpv_event& event)
         if (end->reason == MPV_END_FILE_REASON_EOF) {
             Q_EMIT completedChanged(true);
         } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
-            Q_EMIT errorOccurred(redact(QString::fromUtf8(mpv_error_string(end->error))));
+            Q_EMIT errorOccurred(redact(QString::fromUtf8(m_api->errorString(end->error))));
         }
         break;
     }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <optional>
 
+struct MpvLibrary;
 struct mpv_handle;
 struct mpv_event;
 
@@ -70,6 +71,7 @@ private:
     void stopPositionPoll();
     void takePosition(double seconds);
 
+    const MpvLibrary* m_api = nullptr;
     mpv_handle* m_mpv = nullptr;
     std::optional<EngineMedia> m_openMedia;
     // What played to its end or failed; a seek opens it again.

@@ -221,7 +221,8 @@ std::optional<std::array<double, 3>> solveForLuminance(double hue, double chroma
     while (luminance(linearFromCam(high, chroma, hue)) < y && high < 400.0)
         high *= 1.25;
     std::array<double, 3> rgb {};
-    for (int i = 0; i < 80; ++i) {
+    // Far finer than one step of an 8-bit channel; the halving stops there.
+    for (int i = 0; i < 80 && high - low > 1e-10; ++i) {
         const double mid = (low + high) / 2.0;
         rgb = linearFromCam(mid, chroma, hue);
         if (luminance(rgb) < y)
@@ -301,7 +302,7 @@ quint32 argbFromHct(double hue, double chroma, double tone)
     double low = 0.0;
     double high = chroma;
     std::array<double, 3> best { y, y, y };
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 60 && high - low > 1e-8; ++i) {
         const double mid = (low + high) / 2.0;
         if (const auto rgb = solveForLuminance(hue, mid, y)) {
             low = mid;

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -272,6 +274,18 @@ TEST(Startup, TempCacheFoldersAreMadeOneLevelAtATime)
 TEST(Startup, AudioEngineCanBeCreated)
 {
     EXPECT_EQ(initAudioEngine(), std::nullopt);
+    // The check on a worker answers the same, on the caller's thread.
+    QObject context;
+    std::optional<std::optional<QString>> answer;
+    QThread* answeredOn = nullptr;
+    checkAudioEngineInBackground(&context, [&](const std::optional<QString>& error) {
+        answer = error;
+        answeredOn = QThread::currentThread();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+    EXPECT_EQ(*answer, std::nullopt);
+    EXPECT_EQ(answeredOn, QThread::currentThread());
+
     const QStringList lines = framedConsoleMessage(u"broken"_s).split(u'\n');
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[0], QString(80, u'-'));

@@ -1,4 +1,6 @@
 tolvane_test_program(playback FLAT)
+# The media-controls test drives the audio engine directly, without the program's loader.
+target_link_libraries(playback_tests PRIVATE PkgConfig::MPV)
 
 # Songs played, downloaded and reported against a real Subsonic server on
 # loopback: the CTest fixture "supysonic" that the Subsonic client tests start and stop.
