@@ -71,7 +71,7 @@ MpvEngine::MpvEngine(QMap<QString, QString> extraOptions, QObject* parent)
             stopPositionPoll();
             return;
         }
-        mpv_get_property_async(m_mpv, pollTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+        m_api->getPropertyAsync(m_mpv, pollTimePos, "time-pos", MPV_FORMAT_DOUBLE);
     });
     // libmpv reads numbers in the C locale; Qt may have changed it.
     std::setlocale(LC_NUMERIC, "C");

@@ -20,6 +20,7 @@ struct MpvLibrary
     decltype(&::mpv_command_async) commandAsync = nullptr;
     decltype(&::mpv_set_property_async) setPropertyAsync = nullptr;
     decltype(&::mpv_get_property) getProperty = nullptr;
+    decltype(&::mpv_get_property_async) getPropertyAsync = nullptr;
     decltype(&::mpv_observe_property) observeProperty = nullptr;
     decltype(&::mpv_request_log_messages) requestLogMessages = nullptr;
     decltype(&::mpv_wait_event) waitEvent = nullptr;
