@@ -4,6 +4,9 @@ import Tolvane
 
 // The application's menus inside the window: the application menu, Play
 // Control, Window and Help. Labels are rebuilt whenever the model bumps.
+// A menu's items are made the first time it opens: building them all took a
+// good part of the first frame. The actions live on the bar itself, so their
+// shortcuts work while every menu is still closed and empty.
 MenuBar {
     id: bar
 
@@ -15,82 +18,138 @@ MenuBar {
         return bar.revision >= 0 ? bar.labels.text(id) : ""
     }
 
-    Menu {
-        objectName: "appMenu"
-        title: bar.t("app")
-        Action {
-            text: bar.t("about")
-            onTriggered: Shell.router.push("/settings/about")
-        }
-        MenuSeparator {}
-        Action {
-            text: bar.t("hide")
-            onTriggered: bar.hostWindow.hide()
-        }
-        MenuSeparator {}
-        Action {
-            objectName: "quitAction"
-            text: bar.t("quit")
-            shortcut: StandardKey.Quit
-            onTriggered: bar.labels.quit()
+    // Fills the menu once; null stands for a separator.
+    function fill(menu, parts) {
+        if (menu.count > 0)
+            return
+        for (const part of parts) {
+            if (part === null)
+                menu.addItem(separator.createObject(menu))
+            else if (part instanceof Menu)
+                menu.addMenu(part)
+            else
+                menu.addAction(part)
         }
     }
 
+    property Component separator: Component {
+        MenuSeparator {}
+    }
+
+    property Action aboutAction: Action {
+        text: bar.t("about")
+        onTriggered: Shell.router.push("/settings/about")
+    }
+    property Action hideAction: Action {
+        text: bar.t("hide")
+        onTriggered: bar.hostWindow.hide()
+    }
+    property Action quitAction: Action {
+        objectName: "quitAction"
+        text: bar.t("quit")
+        shortcut: StandardKey.Quit
+        onTriggered: bar.labels.quit()
+    }
+
+    property Action playPauseAction: Action {
+        text: bar.t("playPause")
+        shortcut: "Space"
+        onTriggered: bar.labels.playPause()
+    }
+    property Action previousAction: Action {
+        text: bar.t("previous")
+        shortcut: "Ctrl+Left"
+        onTriggered: bar.labels.previous()
+    }
+    property Action nextAction: Action {
+        text: bar.t("next")
+        shortcut: "Ctrl+Right"
+        onTriggered: bar.labels.next()
+    }
+    property Action volumeUpAction: Action {
+        text: bar.t("volumeUp")
+        shortcut: "Ctrl+Up"
+        onTriggered: bar.labels.volumeUp()
+    }
+    property Action volumeDownAction: Action {
+        text: bar.t("volumeDown")
+        shortcut: "Ctrl+Down"
+        onTriggered: bar.labels.volumeDown()
+    }
+    property Action likeAction: Action {
+        text: bar.t("like")
+        shortcut: "Ctrl+L"
+        onTriggered: bar.labels.likeSong()
+    }
+
+    property Action minimiseAction: Action {
+        text: bar.t("minimise")
+        onTriggered: bar.hostWindow.showMinimized()
+    }
+    property Action zoomAction: Action {
+        text: bar.t("zoom")
+        onTriggered: bar.hostWindow.visibility === Window.Maximized ? bar.hostWindow.showNormal() : bar.hostWindow.showMaximized()
+    }
+    property Action fullScreenAction: Action {
+        text: bar.t("fullScreen")
+        onTriggered: bar.hostWindow.visibility === Window.FullScreen ? bar.hostWindow.showNormal() : bar.hostWindow.showFullScreen()
+    }
+
+    property Action faqAction: Action {
+        text: bar.t("faq")
+        onTriggered: Shell.openLink(Shell.helpAddress("faq"))
+    }
+    property Action websiteAction: Action {
+        text: bar.t("website")
+        onTriggered: Shell.openLink(Shell.helpAddress("website"))
+    }
+    property Action feedbackAction: Action {
+        text: bar.t("feedback")
+        onTriggered: Shell.openLink(Shell.helpAddress("feedback"))
+    }
+
     Menu {
+        id: appMenu
+        objectName: "appMenu"
+        title: bar.t("app")
+        onAboutToShow: bar.fill(appMenu, [bar.aboutAction, null, bar.hideAction, null, bar.quitAction])
+    }
+
+    Menu {
+        id: playControlMenu
         objectName: "playControlMenu"
         title: bar.t("playControl")
-        Action {
-            text: bar.t("playPause")
-            shortcut: "Space"
-            onTriggered: bar.labels.playPause()
-        }
-        Action {
-            text: bar.t("previous")
-            shortcut: "Ctrl+Left"
-            onTriggered: bar.labels.previous()
-        }
-        Action {
-            text: bar.t("next")
-            shortcut: "Ctrl+Right"
-            onTriggered: bar.labels.next()
-        }
-        Action {
-            text: bar.t("volumeUp")
-            shortcut: "Ctrl+Up"
-            onTriggered: bar.labels.volumeUp()
-        }
-        Action {
-            text: bar.t("volumeDown")
-            shortcut: "Ctrl+Down"
-            onTriggered: bar.labels.volumeDown()
-        }
-        Action {
-            text: bar.t("like")
-            shortcut: "Ctrl+L"
-            onTriggered: bar.labels.likeSong()
-        }
-        Menu {
+        onAboutToShow: bar.fill(playControlMenu, [bar.playPauseAction, bar.previousAction, bar.nextAction, bar.volumeUpAction,
+                                       bar.volumeDownAction, bar.likeAction, playModeMenu, keepScreenMenu])
+
+        property Menu playModeMenu: Menu {
+            id: playModeMenu
             title: bar.t("playMode")
-            Action {
+            onAboutToShow: bar.fill(playModeMenu, [playMode0, playMode1, playMode2])
+
+            property Action playMode0: Action {
                 text: bar.revision >= 0 ? bar.labels.playModeLabels()[0] : ""
                 onTriggered: bar.labels.choosePlayMode(0)
             }
-            Action {
+            property Action playMode1: Action {
                 text: bar.revision >= 0 ? bar.labels.playModeLabels()[1] : ""
                 onTriggered: bar.labels.choosePlayMode(1)
             }
-            Action {
+            property Action playMode2: Action {
                 text: bar.revision >= 0 ? bar.labels.playModeLabels()[2] : ""
                 onTriggered: bar.labels.choosePlayMode(2)
             }
         }
-        Menu {
+        property Menu keepScreenMenu: Menu {
+            id: keepScreenMenu
             title: bar.t("keepScreen")
-            Action {
+            onAboutToShow: bar.fill(keepScreenMenu, [keepOn, keepOff])
+
+            property Action keepOn: Action {
                 text: bar.revision >= 0 ? bar.labels.keepScreenLabels()[0] : ""
                 onTriggered: bar.labels.chooseKeepScreen(true)
             }
-            Action {
+            property Action keepOff: Action {
                 text: bar.revision >= 0 ? bar.labels.keepScreenLabels()[1] : ""
                 onTriggered: bar.labels.chooseKeepScreen(false)
             }
@@ -98,37 +157,16 @@ MenuBar {
     }
 
     Menu {
+        id: windowMenu
         objectName: "windowMenu"
         title: bar.t("window")
-        Action {
-            text: bar.t("minimise")
-            onTriggered: bar.hostWindow.showMinimized()
-        }
-        Action {
-            text: bar.t("zoom")
-            onTriggered: bar.hostWindow.visibility === Window.Maximized ? bar.hostWindow.showNormal() : bar.hostWindow.showMaximized()
-        }
-        MenuSeparator {}
-        Action {
-            text: bar.t("fullScreen")
-            onTriggered: bar.hostWindow.visibility === Window.FullScreen ? bar.hostWindow.showNormal() : bar.hostWindow.showFullScreen()
-        }
+        onAboutToShow: bar.fill(windowMenu, [bar.minimiseAction, bar.zoomAction, null, bar.fullScreenAction])
     }
 
     Menu {
+        id: helpMenu
         objectName: "helpMenu"
         title: bar.t("help")
-        Action {
-            text: bar.t("faq")
-            onTriggered: Shell.openLink(Shell.helpAddress("faq"))
-        }
-        Action {
-            text: bar.t("website")
-            onTriggered: Shell.openLink(Shell.helpAddress("website"))
-        }
-        Action {
-            text: bar.t("feedback")
-            onTriggered: Shell.openLink(Shell.helpAddress("feedback"))
-        }
+        onAboutToShow: bar.fill(helpMenu, [bar.faqAction, bar.websiteAction, bar.feedbackAction])
     }
 }

@@ -325,4 +325,48 @@ TEST_F(Screens, WindowClosesToHiddenAndAnswersKeysAndClicks)
     EXPECT_TRUE(view.window->isVisible());
 }
 
+// The menus' items are made when a menu first opens; the shortcuts of their
+// actions answer while every menu is still closed.
+TEST_F(Screens, MenuShortcutsAnswerWithTheMenusClosed)
+{
+    int nexts = 0;
+    int volumes = 0;
+    ShellWindow view(AppLanguage::english, false, { 1000, 600 }, [&](Shell::Parts& parts) {
+        parts.menus.next = [&] { ++nexts; };
+        parts.menus.volume = [] { return 0.5; };
+        parts.menus.setVolume = [&](double) { ++volumes; };
+    });
+    ASSERT_NE(view.window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window));
+    view.window->requestActivate();
+    view.settle(200ms);
+
+    QTest::keyClick(view.window, Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyClick(view.window, Qt::Key_Up, Qt::ControlModifier);
+    view.settle(100ms);
+    EXPECT_EQ(nexts, 1);
+    EXPECT_EQ(volumes, 1);
+
+    QObject* menu = view.window->findChild<QObject*>(u"playControlMenu"_s);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(menu, "open"));
+    view.settle(200ms);
+    ASSERT_EQ(menu->property("count").toInt(), 8) << "six actions and two submenus";
+    QQuickItem* first = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->property("text").toString().isEmpty());
+    QMetaObject::invokeMethod(menu, "close");
+    view.settle(200ms);
+    QMetaObject::invokeMethod(menu, "open");
+    view.settle(200ms);
+    EXPECT_EQ(menu->property("count").toInt(), 8) << "filled once";
+
+    QTest::keyClick(view.window, Qt::Key_Escape);
+    view.settle(200ms);
+    QTest::keyClick(view.window, Qt::Key_Right, Qt::ControlModifier);
+    view.settle(100ms);
+    EXPECT_EQ(nexts, 2) << "the shortcut still answers once the menu has items";
+}
+
 } // namespace
