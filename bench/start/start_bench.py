@@ -24,6 +24,9 @@ import tempfile
 import time
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "launcher"))
+from programrun import start_xvfb  # noqa: E402
+
 PROGRAM, BARE, PROBE = (Path(a).resolve() for a in sys.argv[1:4])
 REPETITIONS = int(sys.argv[4]) if len(sys.argv) > 4 else 5
 SONGS = int(os.environ.get("TOLVANE_BENCH_SONGS", "100000"))
@@ -32,26 +35,6 @@ SERVER_ID = "srv1"
 FRAME_TIMEOUT = 60
 QUICK_BACKEND = os.environ.get("TOLVANE_BENCH_QUICK_BACKEND", "")
 SHOTS = os.environ.get("TOLVANE_BENCH_SHOTS", "")
-
-
-def start_xvfb():
-    """Xvfb on a display number it picks itself, listening on no TCP port."""
-    read_end, write_end = os.pipe()
-    process = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            chunk = pipe.read(1)
-            if not chunk:
-                break
-            number += chunk
-    if not number.strip():
-        stop(process)
-        raise RuntimeError("Xvfb did not start")
-    return process, ":" + number.decode().strip()
 
 
 def stop(process, timeout=20):

@@ -1,6 +1,8 @@
-"""What the real-program tests without X share: the day's log of a home, and one
-start of the program that ends with SIGTERM. Processes are stopped by their pid."""
+"""What the real-program tests and the start-up bench share without an X library:
+the day's log of a home, a private Xvfb, and one start of the program that ends
+with SIGTERM. Processes are stopped by their pid."""
 import datetime
+import os
 import signal
 import subprocess
 import sys
@@ -9,6 +11,28 @@ import sys
 def day_log(home):
     day = datetime.date.today().isoformat()
     return home / ".local/share/Tolvane/tl_caches/logs" / f"tolvane-{day}.log"
+
+
+def start_xvfb(width=1920, height=1200):
+    """Xvfb on a display number it picks itself, listening on no TCP port.
+    Answers the process and the display name."""
+    read_end, write_end = os.pipe()
+    process = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            chunk = pipe.read(1)
+            if not chunk:
+                break
+            number += chunk
+    if not number.strip():
+        process.terminate()
+        process.wait()
+        raise RuntimeError("Xvfb did not start")
+    return process, ":" + number.decode().strip()
 
 
 def start_and_end(program, env, home, label, during, early, exit_seconds=20):

@@ -12,27 +12,14 @@ from pathlib import Path
 
 from Xlib import X, display, protocol
 
+from programrun import start_xvfb
+
 
 class XServer:
     """Xvfb on a display number it picks itself, listening on no TCP port."""
 
     def __init__(self, width=1920, height=1200):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                chunk = pipe.read(1)
-                if not chunk:
-                    break
-                number += chunk
-        if not number.strip():
-            self.stop()
-            raise RuntimeError("Xvfb did not start")
-        self.name = ":" + number.decode().strip()
+        self.process, self.name = start_xvfb(width, height)
         self.display = display.Display(self.name)
 
     def stop(self):
