@@ -141,12 +141,21 @@ Item {
             Repeater {
                 model: frame.folded ? [] : frame.entries
                 delegate: ToolButton {
+                    id: entryButton
                     required property string modelData
                     objectName: "toolbar" + modelData
                     text: frame.iconOf(modelData)
                     palette.buttonText: Shell.theme.onSurface
                     font.pixelSize: Math.round(16 * Shell.theme.textScale)
-                    rotation: modelData === "Reconnect" ? -45 : 0
+                    // Only the glyph turns: a turned button would stick out of the bar.
+                    contentItem: Label {
+                        text: entryButton.text
+                        font: entryButton.font
+                        color: Shell.theme.onSurface
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        rotation: entryButton.modelData === "Reconnect" ? -45 : 0
+                    }
                     ToolTip.visible: hovered
                     ToolTip.text: frame.labelOf(modelData)
                     onClicked: frame.run(modelData)

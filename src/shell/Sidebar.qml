@@ -37,6 +37,12 @@ Rectangle {
             font.pixelSize: Math.round(13 * Shell.theme.textScale)
             color: Shell.theme.onSurface
             placeholderTextColor: Shell.theme.onSurfaceVariant
+            // The style's own paddings leave room for an underline this field does not draw.
+            leftPadding: 10
+            rightPadding: 10
+            topPadding: 6
+            bottomPadding: 6
+            verticalAlignment: TextInput.AlignVCenter
             background: Rectangle {
                 implicitHeight: 30
                 radius: 6

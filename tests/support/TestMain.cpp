@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QGuiApplication>
+#include <QQuickStyle>
 #include <gmock/gmock.h>
 
 #include <clocale>
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
     testing::InitGoogleMock(&argc, argv);
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
+    // The program's own style, so that screens and their screenshots look as they do for a user.
+    QQuickStyle::setStyle(QStringLiteral("Material"));
     // The audio engine reads numbers in the C locale.
     std::setlocale(LC_NUMERIC, "C");
     return RUN_ALL_TESTS();
