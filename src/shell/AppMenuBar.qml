@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Tolvane
 
 // The application's menus inside the window: the application menu, Play
@@ -115,10 +116,41 @@ MenuBar {
         onAboutToShow: bar.fill(appMenu, [bar.aboutAction, null, bar.hideAction, null, bar.quitAction])
     }
 
+    // An item that also shows its key, as desktop menus do.
+    property Component itemWithKeys: Component {
+        MenuItem {
+            id: entry
+            readonly property string keys: entry.action && typeof entry.action.shortcut === "string" ? entry.action.shortcut : ""
+            contentItem: Item {
+                implicitWidth: name.implicitWidth + (entry.keys.length > 0 ? 40 + keyLabel.implicitWidth : 0)
+                implicitHeight: Math.max(name.implicitHeight, keyLabel.implicitHeight)
+                Label {
+                    id: name
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: entry.text
+                    font: entry.font
+                    color: entry.enabled ? entry.Material.foreground : entry.Material.hintTextColor
+                }
+                Label {
+                    id: keyLabel
+                    objectName: "menuKeys"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: entry.keys
+                    font: entry.font
+                    color: entry.Material.secondaryTextColor
+                }
+            }
+        }
+    }
+
     Menu {
         id: playControlMenu
         objectName: "playControlMenu"
         title: bar.t("playControl")
+        width: Math.round(280 * Shell.theme.textScale)
+        delegate: bar.itemWithKeys
         onAboutToShow: bar.fill(playControlMenu, [bar.playPauseAction, bar.previousAction, bar.nextAction, bar.volumeUpAction,
                                        bar.volumeDownAction, bar.likeAction, playModeMenu, keepScreenMenu])
 

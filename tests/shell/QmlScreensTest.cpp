@@ -356,6 +356,10 @@ TEST_F(Screens, MenuShortcutsAnswerWithTheMenusClosed)
     QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(first->property("text").toString().isEmpty());
+    QQuickItem* keys = first->findChild<QQuickItem*>(u"menuKeys"_s);
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->property("text").toString(), u"Space"_s) << "the item shows its key";
+    view.window->grabWindow().save(artifactsDir() + u"/play-control-menu.png"_s);
     QMetaObject::invokeMethod(menu, "close");
     view.settle(200ms);
     QMetaObject::invokeMethod(menu, "open");
