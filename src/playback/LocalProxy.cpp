@@ -2,14 +2,12 @@
 
 #include "core/Log.h"
 #include "core/Redact.h"
+#include "core/http/HttpUpstream.h"
 #include "playback/PlaybackServers.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRandomGenerator>
 
 #include <zlib.h>
@@ -21,94 +19,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Enough to keep the upstream reading while the engine takes the last piece:
-// with less, the network thread waits for each read to be handed back.
-constexpr qint64 replyReadBuffer = 1024 * 1024;
-
-// Errors that say the transfer itself failed, not that the server answered
-// with an error status (whose body is still forwarded).
-bool isTransportError(QNetworkReply::NetworkError error, int status)
-{
-    if (error == QNetworkReply::NoError)
-        return false;
-    if (int(error) < 100 || error == QNetworkReply::ProtocolFailure || error == QNetworkReply::UnknownProxyError)
-        return true;
-    return status < 400;
-}
-
-// The body of an upstream answer, read as the engine takes it: the reply's
-// read buffer is capped, so an engine that reads slowly slows the download.
-class ReplyBodySource : public HttpBodySource
-{
-    Q_OBJECT
-public:
-    explicit ReplyBodySource(QNetworkReply* reply)
-        : m_reply(reply)
-    {
-        reply->setReadBufferSize(replyReadBuffer);
-        connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyBodySource::announceHeaders);
-        connect(reply, &QNetworkReply::readyRead, this, &HttpBodySource::readyRead);
-        connect(reply, &QNetworkReply::finished, this, [this] {
-            announceHeaders();
-            Q_EMIT readyRead();
-        });
-        connect(reply, &QObject::destroyed, this, &HttpBodySource::readyRead);
-    }
-    ~ReplyBodySource() override { release(); }
-
-    bool hasHeaders() const
-    {
-        return m_reply
-            && (m_reply->isFinished() || m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
-    }
-    QNetworkReply* reply() const { return m_reply; }
-
-    QByteArray read(qint64 maxBytes) override { return m_reply ? m_reply->read(maxBytes) : QByteArray(); }
-    bool atEnd() const override
-    {
-        return m_reply && m_reply->isFinished() && m_reply->bytesAvailable() == 0 && !transportFailed();
-    }
-    QString errorString() const override
-    {
-        if (!m_reply)
-            return u"upstream answer gone"_s;
-        if (m_reply->isFinished() && m_reply->bytesAvailable() == 0 && transportFailed())
-            return redact(m_reply->errorString());
-        return {};
-    }
-    void abandon() override { release(); }
-
-Q_SIGNALS:
-    void headersReady();
-
-private:
-    bool transportFailed() const
-    {
-        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        return isTransportError(m_reply->error(), status);
-    }
-    void announceHeaders()
-    {
-        if (!m_announced) {
-            m_announced = true;
-            Q_EMIT headersReady();
-        }
-    }
-    void release()
-    {
-        if (!m_reply)
-            return;
-        QNetworkReply* reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        if (!reply->isFinished())
-            reply->abort();
-        reply->deleteLater();
-    }
-
-    QPointer<QNetworkReply> m_reply;
-    bool m_announced = false;
-};
+// What the proxy holds of one answer besides the kernel's send buffers: the
+// upstream socket's fixed buffers, the upstream reply's cap and the window
+// towards the engine. Large enough that the engine's side is never waiting on
+// a hand-over, small enough that an engine that stops reading stops the
+// download after a few MiB.
+constexpr qint64 upstreamReadCap = 1024 * 1024;
+constexpr int upstreamSocketBuffer = 512 * 1024;
+constexpr qint64 engineWriteWindow = 2 * 1024 * 1024;
 
 // Undoes a gzip content coding on the way through, so the engine and the cache
 // file see the audio itself.
@@ -193,7 +111,7 @@ private:
 struct ForwardState
 {
     PlaybackServers* servers = nullptr;
-    QPointer<QNetworkAccessManager> client;
+    QPointer<HttpUpstream> client;
     QByteArray token;
 };
 
@@ -241,40 +159,34 @@ QCoro::Task<HttpServerResponse> forward(ForwardState state, std::shared_ptr<Http
     if (!state.client)
         throw std::runtime_error("the forwarding client is gone");
 
-    QNetworkRequest outgoing(*target);
-    outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    outgoing.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    HttpUpstreamRequest outgoing { request->method, *target, {} };
     for (const auto& [name, value] : state.servers->playbackHeaders(parts->serverId))
-        outgoing.setRawHeader(name, value);
+        outgoing.headers.append({ name, value });
     for (const char* passed : { "Range", "If-Range", "Accept" }) {
         const QByteArray value = request->header(passed);
         if (!value.isEmpty())
-            outgoing.setRawHeader(passed, value);
+            outgoing.headers.append({ QByteArray(passed), value });
     }
-    // Else the client inflates gzip itself and the forwarded length is wrong.
-    outgoing.setRawHeader("Accept-Encoding", "identity");
+    // The gzip path below decodes; a length of coded bytes must not reach it
+    // from anywhere else.
+    outgoing.headers.append({ QByteArray("Accept-Encoding"), QByteArray("identity") });
 
-    QNetworkReply* reply = request->method == "HEAD" ? state.client->head(outgoing) : state.client->get(outgoing);
-    auto source = makeBodySource<ReplyBodySource>(reply);
-    if (!source->hasHeaders())
-        co_await qCoro(source.get(), &ReplyBodySource::headersReady);
-    QNetworkReply* answered = source->reply();
-    if (!answered)
-        throw std::runtime_error("the upstream request was dropped");
-    const QVariant statusValue = answered->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusValue.isValid())
+    std::shared_ptr<HttpUpstreamReply> answered = state.client->send(std::move(outgoing));
+    if (!answered->hasHeaders())
+        co_await qCoro(answered.get(), &HttpUpstreamReply::headersReady);
+    if (answered->status() == 0)
         throw std::runtime_error(redact(answered->errorString()).toStdString());
 
     HttpServerResponse response;
-    response.status = statusValue.toInt();
-    for (const auto& [name, value] : answered->rawHeaderPairs()) {
+    response.status = answered->status();
+    for (const auto& [name, value] : answered->headers()) {
         const QByteArray lower = name.toLower();
         if (lower == "transfer-encoding" || lower == "connection" || lower == "keep-alive" || lower == "te"
             || lower == "trailer" || lower == "upgrade" || lower == "proxy-connection")
             continue;
         response.headers.append({ lower, value });
     }
-    std::shared_ptr<HttpBodySource> body = source;
+    std::shared_ptr<HttpBodySource> body = answered;
     if (headerValue(response.headers, "content-encoding") == "gzip") {
         removeHeader(response.headers, "content-encoding");
         removeHeader(response.headers, "content-length");
@@ -395,13 +307,20 @@ bool LocalProxy::start()
         m_server.reset();
         logWarning(u"代理服务已关闭"_s);
     }
-    m_client = new QNetworkAccessManager(this);
-    m_client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    if (!m_client) {
+        HttpUpstream::Limits limits;
+        limits.readCap = upstreamReadCap;
+        limits.socketBufferSize = upstreamSocketBuffer;
+        m_client = new HttpUpstream(limits, this);
+    }
+    // Answers still streaming into the cache go on; only kept connections close.
+    m_client->dropIdle();
     ForwardState state { &m_servers, m_client, m_token };
     HttpHandler forwarding = [state](std::shared_ptr<HttpServerRequest> request) { return forward(state, request); };
     HttpHandler pipeline
         = composeHandlers({ requestLogger(), streamCachingStep(m_caching, m_writers) }, std::move(forwarding));
     auto server = std::make_unique<HttpServer>(std::move(pipeline));
+    server->writeHighWater = engineWriteWindow;
     if (!server->listen(QHostAddress::LocalHost, 0)) {
         logError(u"代理服务启动失败："_s + server->errorString());
         return false;

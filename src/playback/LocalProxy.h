@@ -13,7 +13,7 @@
 #include <optional>
 
 class PlaybackServers;
-class QNetworkAccessManager;
+class HttpUpstream;
 
 // The local caching proxy: an HTTP server on 127.0.0.1 that forwards the
 // engine's requests to the host line the entry's server uses at that moment
@@ -49,9 +49,7 @@ private:
     std::shared_ptr<CacheWriters> m_writers;
     QByteArray m_token;
     std::unique_ptr<HttpServer> m_server;
-    // Made anew at every start and never closed, so answers still streaming
-    // into the cache after a restart go on.
-    QPointer<QNetworkAccessManager> m_client;
+    QPointer<HttpUpstream> m_client;
 };
 
 // The target of a forwarded request: the line's base plus the normalised
