@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -38,9 +39,8 @@ QQuickWindow* mainWindow(QQmlApplicationEngine& engine)
     return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
 }
 
-// The audio engine's libraries take long to load and the first frame needs
-// none of them, so they load once the window has drawn. A failure still ends
-// the program with the engine's own text.
+// The first frame needs nothing of the audio engine, so it is checked once the
+// window has drawn. A failure still ends the program with the engine's own text.
 void checkAudioEngineAfterFirstFrame(QQuickWindow* window)
 {
     struct Pending
@@ -83,6 +83,8 @@ QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlAppli
 
 int appMain(int argc, char* argv[])
 {
+    if (argc == 2 && std::strcmp(argv[1], audioEngineCheckFlag) == 0)
+        return runAudioEngineCheck();
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"Tolvane"_s);
 
