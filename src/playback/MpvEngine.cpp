@@ -106,6 +106,11 @@ bool MpvEngine::makeEngine()
         { u"input-default-bindings"_s, u"no"_s },
         { u"audio-display"_s, u"no"_s },
         { u"keep-open"_s, u"no"_s },
+        // The built-in on-screen console and statistics scripts: a script
+        // interpreter and a thread each, for a screen this engine never draws.
+        { u"load-stats-overlay"_s, u"no"_s },
+        { u"load-osd-console"_s, u"no"_s },
+        { u"load-auto-profiles"_s, u"no"_s },
     };
     QMap<QString, QString> options = fixed;
     for (auto it = m_extraOptions.cbegin(); it != m_extraOptions.cend(); ++it)
