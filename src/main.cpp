@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +68,13 @@ void checkAudioEngineAfterFirstFrame(QQuickWindow* window)
     QTimer::singleShot(std::chrono::seconds(5), qApp, begin);
 }
 
+// The start-up frees much of what its threads allocated, but the allocator keeps
+// those pages; about 2 MiB go back to the system once the start has settled.
+void releaseFreedHeapAfterTheStart()
+{
+    QTimer::singleShot(std::chrono::seconds(5), qApp, [] { malloc_trim(0); });
+}
+
 QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlApplicationEngine& engine, bool alone)
 {
     const bool started = co_await startApplication(services, steps, engine);
@@ -74,6 +83,7 @@ QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlAppli
         co_return;
     }
     checkAudioEngineAfterFirstFrame(mainWindow(engine));
+    releaseFreedHeapAfterTheStart();
     // Logged here so that it reaches the day's log file, which opens during the start.
     if (alone)
         logInfo(QStringLiteral("没有可用的会话总线，未检查是否已有实例在运行"));
