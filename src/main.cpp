@@ -15,8 +15,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -38,9 +41,8 @@ QQuickWindow* mainWindow(QQmlApplicationEngine& engine)
     return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
 }
 
-// The audio engine's libraries take long to load and the first frame needs
-// none of them, so they load once the window has drawn. A failure still ends
-// the program with the engine's own text.
+// The first frame needs nothing of the audio engine, so it is checked once the
+// window has drawn. A failure still ends the program with the engine's own text.
 void checkAudioEngineAfterFirstFrame(QQuickWindow* window)
 {
     struct Pending
@@ -66,6 +68,13 @@ void checkAudioEngineAfterFirstFrame(QQuickWindow* window)
     QTimer::singleShot(std::chrono::seconds(5), qApp, begin);
 }
 
+// The start-up frees much of what its threads allocated, but the allocator keeps
+// those pages; about 2 MiB go back to the system once the start has settled.
+void releaseFreedHeapAfterTheStart()
+{
+    QTimer::singleShot(std::chrono::seconds(5), qApp, [] { malloc_trim(0); });
+}
+
 QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlApplicationEngine& engine, bool alone)
 {
     const bool started = co_await startApplication(services, steps, engine);
@@ -74,6 +83,7 @@ QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlAppli
         co_return;
     }
     checkAudioEngineAfterFirstFrame(mainWindow(engine));
+    releaseFreedHeapAfterTheStart();
     // Logged here so that it reaches the day's log file, which opens during the start.
     if (alone)
         logInfo(QStringLiteral("没有可用的会话总线，未检查是否已有实例在运行"));
@@ -83,6 +93,8 @@ QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlAppli
 
 int appMain(int argc, char* argv[])
 {
+    if (argc == 2 && std::strcmp(argv[1], audioEngineCheckFlag) == 0)
+        return runAudioEngineCheck();
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"Tolvane"_s);
 

@@ -9,8 +9,10 @@
 #include "platform/WindowStyling.h"
 #include "playback/MpvLibrary.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFuture>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QUrl>
@@ -19,6 +21,8 @@
 
 #include <clocale>
 #include <cstdio>
+#include <memory>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -164,11 +168,60 @@ std::optional<QString> initAudioEngine()
     return checkAudioEngine();
 }
 
-void checkAudioEngineInBackground(QObject* context, std::function<void(const std::optional<QString>&)> done)
+int runAudioEngineCheck()
+{
+    const std::optional<QString> error = initAudioEngine();
+    if (!error)
+        return 0;
+    std::fputs(error->toUtf8().constData(), stdout);
+    return 1;
+}
+
+namespace {
+
+void checkAudioEngineHere(QObject* context, std::function<void(const std::optional<QString>&)> done)
 {
     useEngineLocale();
     QFuture<std::optional<QString>> checking = QtConcurrent::run(checkAudioEngine);
     checking.then(context, [done = std::move(done)](const std::optional<QString>& error) { done(error); });
+}
+
+} // namespace
+
+void checkAudioEngineInBackground(QObject* context, std::function<void(const std::optional<QString>&)> done)
+{
+    auto* check = new QProcess(context);
+    check->setProgram(QCoreApplication::applicationFilePath());
+    check->setArguments({ QString::fromLatin1(audioEngineCheckFlag) });
+    // The loader's own complaints reach the console as they would from here.
+    check->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    auto answered = std::make_shared<bool>(false);
+    const auto checkHere = [context, done, answered] {
+        if (std::exchange(*answered, true))
+            return;
+        checkAudioEngineHere(context, done);
+    };
+    QObject::connect(
+        check, &QProcess::finished, context, [check, done, answered, checkHere](int code, QProcess::ExitStatus status) {
+            check->deleteLater();
+            const QString text = QString::fromUtf8(check->readAllStandardOutput()).trimmed();
+            if (status == QProcess::NormalExit && code == 0) {
+                *answered = true;
+                done(std::nullopt);
+            } else if (status == QProcess::NormalExit && code == 1 && !text.isEmpty()) {
+                *answered = true;
+                done(text);
+            } else {
+                checkHere();
+            }
+        });
+    QObject::connect(check, &QProcess::errorOccurred, context, [check, checkHere](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        check->deleteLater();
+        checkHere();
+    });
+    check->start();
 }
 
 QString framedConsoleMessage(const QString& text)

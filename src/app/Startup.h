@@ -71,8 +71,18 @@ QCoro::Task<bool> isTvModeDevice();
 // engine's error text on failure.
 std::optional<QString> initAudioEngine();
 
-// The same check on a worker thread; `done` gets its result on `context`'s
-// thread, and not at all when `context` is gone by then.
+// The argument that makes the program only run the check of initAudioEngine
+// and end (runAudioEngineCheck).
+inline constexpr char audioEngineCheckFlag[] = "--check-audio-engine";
+// The check alone: ends with 0 when the engine can be made, else with 1 and
+// the engine's error text on standard output.
+int runAudioEngineCheck();
+
+// The same check in a process of its own: this program started with
+// audioEngineCheckFlag. The engine's libraries, some 40 MiB, then stay out of
+// this process until something plays. Should that process not start or end
+// without an answer, the check runs here on a worker instead. `done` gets the
+// result on `context`'s thread, and not at all when `context` is gone by then.
 void checkAudioEngineInBackground(QObject* context, std::function<void(const std::optional<QString>&)> done);
 // The engine's error as printed to the console: framed by two lines of 80 "-".
 QString framedConsoleMessage(const QString& text);

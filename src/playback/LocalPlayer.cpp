@@ -343,6 +343,11 @@ QCoro::Task<void> LocalPlayer::openCurrentMedia()
         if (granted)
             co_await fadeOut(false);
         m_engine.open(m_builder.mediaForSong(*current, m_proxy.get()), granted);
+        // Media the engine only notes for later does not buffer: it holds the seek itself.
+        if (m_pendingSeek && !m_engine.isRunning()) {
+            m_engine.seek(*m_pendingSeek);
+            m_pendingSeek.reset();
+        }
     }
     if (m_restorePosition) {
         m_restorePosition = false;

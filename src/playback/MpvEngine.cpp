@@ -63,6 +63,7 @@ QList<AudioOutputDevice> devicesOf(const mpv_node& list)
 
 MpvEngine::MpvEngine(QMap<QString, QString> extraOptions, QObject* parent)
     : QObject(parent)
+    , m_extraOptions(std::move(extraOptions))
 {
     m_positionPoll.setInterval(positionPollInterval);
     m_positionPoll.setTimerType(Qt::PreciseTimer);
@@ -73,13 +74,22 @@ MpvEngine::MpvEngine(QMap<QString, QString> extraOptions, QObject* parent)
         }
         m_api->getPropertyAsync(m_mpv, pollTimePos, "time-pos", MPV_FORMAT_DOUBLE);
     });
+}
+
+bool MpvEngine::makeEngine()
+{
+    if (m_mpv)
+        return true;
+    if (m_failed)
+        return false;
     // libmpv reads numbers in the C locale; Qt may have changed it.
     std::setlocale(LC_NUMERIC, "C");
     m_api = mpvLibrary();
     m_mpv = m_api ? m_api->create() : nullptr;
     if (!m_mpv) {
+        m_failed = true;
         logError(u"[player]音频引擎创建失败"_s);
-        return;
+        return false;
     }
     const QMap<QString, QString> fixed {
         { u"vo"_s, u"null"_s },
@@ -96,9 +106,14 @@ MpvEngine::MpvEngine(QMap<QString, QString> extraOptions, QObject* parent)
         { u"input-default-bindings"_s, u"no"_s },
         { u"audio-display"_s, u"no"_s },
         { u"keep-open"_s, u"no"_s },
+        // The built-in on-screen console and statistics scripts: a script
+        // interpreter and a thread each, for a screen this engine never draws.
+        { u"load-stats-overlay"_s, u"no"_s },
+        { u"load-osd-console"_s, u"no"_s },
+        { u"load-auto-profiles"_s, u"no"_s },
     };
     QMap<QString, QString> options = fixed;
-    for (auto it = extraOptions.cbegin(); it != extraOptions.cend(); ++it)
+    for (auto it = m_extraOptions.cbegin(); it != m_extraOptions.cend(); ++it)
         options.insert(it.key(), it.value());
     for (auto it = options.cbegin(); it != options.cend(); ++it)
         m_api->setOptionString(m_mpv, it.key().toUtf8().constData(), it.value().toUtf8().constData());
@@ -120,7 +135,8 @@ MpvEngine::MpvEngine(QMap<QString, QString> extraOptions, QObject* parent)
         logError(u"[player]音频引擎初始化失败"_s);
         m_api->terminateDestroy(m_mpv);
         m_mpv = nullptr;
-        return;
+        m_failed = true;
+        return false;
     }
     m_api->requestLogMessages(m_mpv, "error");
     m_api->observeProperty(m_mpv, observeTimePos, "time-pos", MPV_FORMAT_DOUBLE);
@@ -136,6 +152,13 @@ MpvEngine::MpvEngine(QMap<QString, QString> extraOptions, QObject* parent)
             QMetaObject::invokeMethod(static_cast<MpvEngine*>(context), &MpvEngine::drain, Qt::QueuedConnection);
         },
         this);
+    // What was asked for before the engine existed.
+    m_api->setPropertyAsync(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &m_volume);
+    if (m_speed != 1.0)
+        m_api->setPropertyAsync(m_mpv, 0, "speed", MPV_FORMAT_DOUBLE, &m_speed);
+    if (!m_wantedDevice.isEmpty())
+        setAudioDevice(m_wantedDevice);
+    return true;
 }
 
 MpvEngine::~MpvEngine()
@@ -148,8 +171,45 @@ MpvEngine::~MpvEngine()
 
 void MpvEngine::open(const EngineMedia& media, bool start)
 {
-    if (!m_mpv)
+    if (!m_mpv && !start) {
+        // Opened paused: nothing needs the engine until it plays.
+        stopPositionPoll();
+        m_openMedia = media;
+        m_deferredOpen = true;
+        m_endedMedia.reset();
+        m_heldSeek.reset();
+        m_position = 0ms;
+        // The entry's listed length stands in until the engine reads the file.
+        if (media.audioInfo.duration != m_duration) {
+            m_duration = media.audioInfo.duration;
+            Q_EMIT durationChanged();
+        }
+        updateBuffering(false, false);
+        if (m_playing) {
+            m_playing = false;
+            Q_EMIT playingChanged(false);
+        }
         return;
+    }
+    const bool made = makeEngine();
+    if (!made)
+        return;
+    m_deferredOpen = false;
+    load(media, start);
+    stopPositionPoll();
+    m_openMedia = media;
+    m_endedMedia.reset();
+    m_heldSeek.reset();
+    m_position = 0ms;
+    updateBuffering(true, m_pausedForCache);
+    if (m_playing != start) {
+        m_playing = start;
+        Q_EMIT playingChanged(start);
+    }
+}
+
+void MpvEngine::load(const EngineMedia& media, bool start)
+{
     QList<QByteArray> lines;
     for (const auto& [name, value] : media.headers)
         lines.append(name + ": " + value);
@@ -169,20 +229,20 @@ void MpvEngine::open(const EngineMedia& media, bool start)
     const char* command[] = { "loadfile", uri.constData(), "replace", nullptr };
     m_api->commandAsync(m_mpv, 0, command);
     ++m_pendingLoads;
-    stopPositionPoll();
-    m_openMedia = media;
-    m_endedMedia.reset();
-    m_heldSeek.reset();
-    m_position = 0ms;
-    updateBuffering(true, m_pausedForCache);
-    if (m_playing != start) {
-        m_playing = start;
-        Q_EMIT playingChanged(start);
-    }
 }
 
 void MpvEngine::play()
 {
+    const bool made = makeEngine();
+    if (!made)
+        return;
+    if (m_deferredOpen && m_openMedia) {
+        // The media opened before the engine existed loads now; a seek held
+        // for it follows once it has loaded.
+        m_deferredOpen = false;
+        load(*m_openMedia, true);
+        updateBuffering(true, m_pausedForCache);
+    }
     setFlag("pause", false);
     if (!m_playing) {
         m_playing = true;
@@ -210,6 +270,7 @@ void MpvEngine::stop()
     }
     setFlag("pause", true);
     stopPositionPoll();
+    m_deferredOpen = false;
     m_openMedia.reset();
     m_endedMedia.reset();
     m_heldSeek.reset();
@@ -222,8 +283,15 @@ void MpvEngine::stop()
 
 void MpvEngine::seek(milliseconds position)
 {
-    if (!m_mpv)
+    if (!m_mpv) {
+        // Held for the media opened before the engine existed.
+        if (!m_openMedia)
+            return;
+        m_heldSeek = position;
+        m_position = position;
+        Q_EMIT positionChanged();
         return;
+    }
     if (!m_openMedia && m_endedMedia) {
         // The engine closes a file at its end; a seek there opens it again.
         const EngineMedia media = *m_endedMedia;
@@ -253,8 +321,19 @@ void MpvEngine::setVolume(double volume)
 
 void MpvEngine::setSpeed(double speed)
 {
+    m_speed = speed;
     if (m_mpv)
-        m_api->setPropertyAsync(m_mpv, 0, "speed", MPV_FORMAT_DOUBLE, &speed);
+        m_api->setPropertyAsync(m_mpv, 0, "speed", MPV_FORMAT_DOUBLE, &m_speed);
+}
+
+void MpvEngine::setAudioDevice(const QString& name)
+{
+    m_wantedDevice = name;
+    if (!m_mpv)
+        return;
+    const QByteArray value = name.toUtf8();
+    const char* text = value.constData();
+    m_api->setPropertyAsync(m_mpv, 0, "audio-device", MPV_FORMAT_STRING, &text);
 }
 
 void MpvEngine::setFlag(const char* name, bool value)

@@ -19,6 +19,11 @@ struct mpv_event;
 // The audio engine over libmpv. Every call from here is asynchronous; the
 // engine's wakeup callback only posts to this object's thread, which drains
 // the events and keeps the observed state.
+//
+// The engine itself, and with it its library, is made on the first open that
+// starts playing or the first play: media opened paused before then is only
+// noted, and a seek, the volume, the speed and the output device asked for
+// before then are applied when it is made.
 class MpvEngine : public QObject
 {
     Q_OBJECT
@@ -27,7 +32,9 @@ public:
     explicit MpvEngine(QMap<QString, QString> extraOptions = {}, QObject* parent = nullptr);
     ~MpvEngine() override;
 
-    bool isValid() const { return m_mpv != nullptr; }
+    // False once the engine could not be made.
+    bool isValid() const { return !m_failed; }
+    bool isRunning() const { return m_mpv != nullptr; }
 
     // Replaces what is open; with start false it opens paused.
     void open(const EngineMedia& media, bool start);
@@ -39,6 +46,8 @@ public:
     // 0 to 100.
     void setVolume(double volume);
     void setSpeed(double speed);
+    // A name from devices(); "auto" is the system's default.
+    void setAudioDevice(const QString& name);
 
     // The play intent: true from play() until pause() or stop().
     bool playing() const { return m_playing; }
@@ -63,6 +72,8 @@ Q_SIGNALS:
     void currentDeviceChanged(const AudioOutputDevice& device);
 
 private:
+    bool makeEngine();
+    void load(const EngineMedia& media, bool start);
     void drain();
     void handle(const mpv_event& event);
     void setFlag(const char* name, bool value);
@@ -71,9 +82,13 @@ private:
     void stopPositionPoll();
     void takePosition(double seconds);
 
+    QMap<QString, QString> m_extraOptions;
     const MpvLibrary* m_api = nullptr;
     mpv_handle* m_mpv = nullptr;
+    bool m_failed = false;
     std::optional<EngineMedia> m_openMedia;
+    // The open media has not been handed to the engine yet.
+    bool m_deferredOpen = false;
     // What played to its end or failed; a seek opens it again.
     std::optional<EngineMedia> m_endedMedia;
     int m_pendingLoads = 0;
@@ -85,6 +100,8 @@ private:
     std::chrono::milliseconds m_duration { 0 };
     std::chrono::milliseconds m_buffered { 0 };
     double m_volume = 100.0;
+    double m_speed = 1.0;
+    QString m_wantedDevice;
     QList<AudioOutputDevice> m_devices;
     QString m_currentDevice;
     // The engine reports the playing position only every 50 ms or so; right

@@ -167,8 +167,6 @@ std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> Playback::makePlayer
     local.engineOptions = m_parts.engineOptions;
     auto localPlayer = std::make_unique<LocalPlayer>(controller, *m_parts.bus, std::move(local));
     m_localPlayer = localPlayer.get();
-    if (!m_localPlayer->engine().isValid())
-        logError(u"音频引擎创建失败"_s);
 
     m_castHttp = std::make_unique<HttpClient>();
     m_cast = std::make_unique<CastLayer>(*m_castHttp);

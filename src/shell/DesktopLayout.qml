@@ -18,6 +18,9 @@ Item {
         visible: source != "" && Shell.drawsCustomBackground()
         source: Shell.frame.revision >= 0 ? Shell.customBackgroundImage() : ""
         fillMode: Image.PreserveAspectCrop
+        // Decoded no larger than the screen it can cover, not at a camera
+        // photo's full size of a few hundred MiB.
+        sourceSize: Qt.size(Screen.width * Screen.devicePixelRatio, Screen.height * Screen.devicePixelRatio)
         smooth: false
         asynchronous: true
     }

@@ -14,15 +14,28 @@
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
+#include <dlfcn.h>
+#include <mpv/client.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+bool engineLibraryLoaded()
+{
+    const QByteArray file = "libmpv.so." + QByteArray::number(MPV_CLIENT_API_VERSION >> 16);
+    void* handle = dlopen(file.constData(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+}
 
 // Records the steps in the order they run; the one named in `failing` throws.
 // The asynchronous steps first wait on a timer, as real ones do.
@@ -273,8 +286,7 @@ TEST(Startup, TempCacheFoldersAreMadeOneLevelAtATime)
 
 TEST(Startup, AudioEngineCanBeCreated)
 {
-    EXPECT_EQ(initAudioEngine(), std::nullopt);
-    // The check on a worker answers the same, on the caller's thread.
+    // The check in a process of its own answers "no error", on the caller's thread.
     QObject context;
     std::optional<std::optional<QString>> answer;
     QThread* answeredOn = nullptr;
@@ -286,9 +298,35 @@ TEST(Startup, AudioEngineCanBeCreated)
     EXPECT_EQ(*answer, std::nullopt);
     EXPECT_EQ(answeredOn, QThread::currentThread());
 
+    // The check ran in a process of its own: the engine's library is not loaded here.
+    EXPECT_FALSE(engineLibraryLoaded());
+
     const QStringList lines = framedConsoleMessage(u"broken"_s).split(u'\n');
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[0], QString(80, u'-'));
     EXPECT_EQ(lines[1], u"broken"_s);
     EXPECT_EQ(lines[2], QString(80, u'-'));
+}
+
+TEST(Startup, AudioEngineCheckAnswersTheLoadersTextOfABrokenLibrary)
+{
+    // A library of the engine's name that is no library stands in for a broken install.
+    QTemporaryDir folder;
+    QFile fake(folder.filePath(u"libmpv.so."_s + QString::number(MPV_CLIENT_API_VERSION >> 16)));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.close();
+    const QByteArray before = qgetenv("LD_LIBRARY_PATH");
+    qputenv("LD_LIBRARY_PATH", folder.path().toLocal8Bit());
+    QObject context;
+    std::optional<std::optional<QString>> answer;
+    checkAudioEngineInBackground(&context, [&](const std::optional<QString>& error) { answer = error; });
+    qputenv("LD_LIBRARY_PATH", before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+    ASSERT_TRUE(answer->has_value());
+    EXPECT_TRUE((*answer)->contains(fake.fileName())) << (*answer)->toStdString();
+    EXPECT_FALSE(engineLibraryLoaded());
+
+    // Here the library loads, and the engine is made.
+    EXPECT_EQ(initAudioEngine(), std::nullopt);
+    EXPECT_TRUE(engineLibraryLoaded());
 }

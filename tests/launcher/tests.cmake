@@ -12,6 +12,13 @@ add_test(NAME Program.RestoresTheQueueOfTheLastRun
         python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/queue_restore_test.py $<TARGET_FILE:Tolvane>)
 set_tests_properties(Program.RestoresTheQueueOfTheLastRun PROPERTIES LABELS "program" TIMEOUT 240)
 
+# A start whose audio engine does not load: the window comes up, then the
+# program ends with the engine's framed message and 1.
+add_test(NAME Program.EndsWithTheEnginesMessageWhenItsLibraryDoesNotLoad
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+        python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/engine_check_test.py $<TARGET_FILE:Tolvane>)
+set_tests_properties(Program.EndsWithTheEnginesMessageWhenItsLibraryDoesNotLoad PROPERTIES LABELS "program" TIMEOUT 120)
+
 add_executable(coroutine_probe ${CMAKE_CURRENT_SOURCE_DIR}/launcher/coroutine_probe.cpp)
 target_link_libraries(coroutine_probe PRIVATE Qt6::Core QCoro6::Core)
 add_test(NAME CoroutineShapes.MatchTheRulesForThisCompiler COMMAND coroutine_probe)

@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/LocalPlayer.h"
+#include "playback/MpvEngine.h"
 #include "playback/PlayerGlobals.h"
 #include "support/TestTask.h"
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace playbacktest;
@@ -222,11 +224,13 @@ TEST_F(LocalPlayerTest, PlayOnThePlayingEntryDoesNothingAndResumesWithoutReopeni
     EXPECT_NEAR(player->engine().volume(), 100.0, 1.0);
 }
 
-TEST_F(LocalPlayerTest, ARestoredQueueOpensPausedAndSeeksAfterBuffering)
+TEST_F(LocalPlayerTest, ARestoredQueueShowsItsEntryPausedWithoutTheEngineAndPlaysOnFromItsPosition)
 {
     QueueControllerContext queue;
     globals = std::make_unique<PlayerGlobals>(bus, PlayerGlobalsContext { queue, {}, nullptr, {}, {} });
-    PlayQueue restored({ song(u"a"_s, u"tone.m4a"_s) }, 0, {}, u"list"_s, PlayMode::all, 1500);
+    AudioInfo saved = song(u"a"_s, u"tone.m4a"_s);
+    saved.duration = 3000ms;
+    PlayQueue restored({ saved }, 0, {}, u"list"_s, PlayMode::all, 1500);
     globals->queueController().setQueue(restored);
     LocalPlayerContext local;
     local.servers = &servers;
@@ -235,10 +239,30 @@ TEST_F(LocalPlayerTest, ARestoredQueueOpensPausedAndSeeksAfterBuffering)
     local.engineOptions = { { u"ao"_s, u"null"_s } };
     auto made = std::make_unique<LocalPlayer>(globals->queueController(), bus, local);
     player = made.get();
-    EXPECT_EQ(player->pendingSeek(), 1500ms);
-    ASSERT_TRUE(waitUntil([&] { return player->engine().openMedia().has_value() && !player->pendingSeek(); }, 10s));
-    ASSERT_TRUE(waitUntil([&] { return player->engine().position() >= 1400ms; }, 5s));
+
+    // Nothing has played: the engine is not made, yet the entry shows paused at its position.
+    EXPECT_FALSE(player->engine().isRunning());
+    ASSERT_TRUE(player->engine().openMedia().has_value());
+    EXPECT_EQ(player->engine().openMedia()->audioInfo.id, u"a"_s);
+    EXPECT_EQ(player->engine().position(), 1500ms);
+    EXPECT_EQ(player->engine().duration(), 3000ms);
     EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(player->engine().buffering());
+    EXPECT_TRUE(origin.seen.isEmpty());
+
+    runTask(player->play());
+    EXPECT_TRUE(player->engine().isRunning());
+    std::chrono::milliseconds lowest = 1h;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (!player->engine().buffering())
+                lowest = std::min(lowest, player->engine().position());
+            return player->engine().position() >= 1900ms;
+        },
+        10s));
+    EXPECT_GE(lowest, 1400ms) << "played from the start, not from the restored position";
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_FALSE(origin.seen.isEmpty());
 }
 
 TEST_F(LocalPlayerTest, ARefusalRightAfterPlayRestartsTheProxyOnANewPort)
@@ -342,4 +366,33 @@ TEST_F(LocalPlayerTest, QueueStartRotatesTogglesAndIsThrottled)
     controller.playQueue(PlayQueue(ten, 0, {}, u"late"_s, PlayMode::all));
     EXPECT_EQ(toasts.size(), 1);
     EXPECT_EQ(controller.queue()->id, u"other"_s);
+}
+
+TEST(MpvEngineBeforeItIsMade, SpeedAndOutputDeviceAskedForEarlyApplyWhenItPlays)
+{
+    MpvEngine engine({ { u"ao"_s, u"null"_s } });
+    QStringList devices;
+    QObject::connect(&engine, &MpvEngine::currentDeviceChanged,
+        [&](const AudioOutputDevice& device) { devices.append(device.name); });
+    EngineMedia media;
+    media.uri = QUrl::fromLocalFile(audioFolder() + u"/tone.flac"_s).toString();
+    media.audioInfo.id = u"a"_s;
+    engine.open(media, false);
+    engine.setSpeed(2.0);
+    engine.setAudioDevice(u"null/early"_s);
+    engine.seek(300ms);
+    EXPECT_FALSE(engine.isRunning());
+    EXPECT_EQ(engine.position(), 300ms);
+
+    engine.play();
+    ASSERT_TRUE(engine.isRunning());
+    ASSERT_TRUE(waitUntil([&] { return !engine.buffering() && engine.position() >= 500ms; }, 10s));
+    const std::chrono::milliseconds from = engine.position();
+    QElapsedTimer clock;
+    clock.start();
+    waitUntil([] { return false; }, 500ms);
+    const double rate = double((engine.position() - from).count()) / double(clock.elapsed());
+    EXPECT_GT(rate, 1.4) << "the speed set before the engine existed was not applied";
+    ASSERT_TRUE(waitUntil([&] { return devices.contains(u"null/early"_s); }, 5s))
+        << devices.join(u", "_s).toStdString();
 }

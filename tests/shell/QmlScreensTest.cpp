@@ -4,11 +4,16 @@
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
 
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -371,6 +376,35 @@ TEST_F(Screens, MenuShortcutsAnswerWithTheMenusClosed)
     QTest::keyClick(view.window, Qt::Key_Right, Qt::ControlModifier);
     view.settle(100ms);
     EXPECT_EQ(nexts, 2) << "the shortcut still answers once the menu has items";
+}
+
+TEST_F(Screens, CustomBackgroundIsDecodedToCoverTheScreenNotAtItsFullSize)
+{
+    QTemporaryDir folder;
+    // Far larger than any screen, one wide and one tall: each must still cover the screen.
+    for (const QSize original : { QSize(6000, 1500), QSize(1500, 6000) }) {
+        SCOPED_TRACE(original.width());
+        QImage picture(original, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        const QString path = folder.filePath(QString::number(original.width()) + u".png"_s);
+        ASSERT_TRUE(picture.save(path));
+        ShellWindow view(AppLanguage::english, false, { 1000, 600 }, [&](Shell::Parts& parts) {
+            parts.customBackground = [path] { return std::optional<QString>(path); };
+            parts.defaultThemeType = [] { return true; };
+        });
+        ASSERT_NE(view.window, nullptr);
+        QQuickItem* background = view.find(u"customBackground"_s);
+        ASSERT_NE(background, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return background->property("status").toInt() == 1; }, 10s)); // Image.Ready
+        EXPECT_TRUE(background->isVisible());
+        const QSize screen = view.window->screen()->size() * view.window->screen()->devicePixelRatio();
+        const QSize decoded(int(background->implicitWidth()), int(background->implicitHeight()));
+        // Just large enough to cover the screen, the side that overhangs cropped.
+        const double scale
+            = std::max(double(screen.width()) / original.width(), double(screen.height()) / original.height());
+        EXPECT_NEAR(decoded.width(), original.width() * scale, 1.0) << decoded.width() << "x" << decoded.height();
+        EXPECT_NEAR(decoded.height(), original.height() * scale, 1.0) << decoded.width() << "x" << decoded.height();
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "app/Startup.h"
 #include "support/TestEnvironment.h"
 
 #include <QGuiApplication>
@@ -5,9 +6,13 @@
 #include <gmock/gmock.h>
 
 #include <clocale>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
+    // The audio engine's start check runs the program itself with this flag.
+    if (argc == 2 && std::strcmp(argv[1], audioEngineCheckFlag) == 0)
+        return runAudioEngineCheck();
     testenv::isolateHome();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleMock(&argc, argv);
