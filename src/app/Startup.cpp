@@ -108,6 +108,10 @@ QCoro::Task<void> StartupSteps::prepareFolders()
 {
     co_return;
 }
+QCoro::Task<void> StartupSteps::checkFolders()
+{
+    co_return;
+}
 std::optional<quint32> StartupSteps::storedPrimaryColor()
 {
     return std::nullopt;
@@ -245,6 +249,13 @@ QCoro::Task<void> initGlobals(AppServices& services, StartupSteps& steps)
     }
 
     logInfo(u"应用初始化完毕"_s);
+}
+
+QCoro::Task<void> finishAfterFirstFrame(StartupSteps& steps)
+{
+    const std::function<QCoro::Task<void>()> check = [&steps]() -> QCoro::Task<void> { co_await steps.checkFolders(); };
+    QCoro::Task<void> checking = guarded(globalsFailed, check);
+    co_await std::move(checking);
 }
 
 ThemeSelection buildThemeSelection(StartupSteps& steps)
