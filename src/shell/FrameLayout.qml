@@ -24,15 +24,28 @@ Item {
         }
     }
 
-    // Panels and dialogs lie over the connect page too.
-    OverlayPanel {
-        objectName: "overlayPanel"
-        anchors.fill: parent
-        model: Shell.frame.overlayPanel
+    // Panels and dialogs lie over the connect page too. The first frame shows
+    // neither, so they are made once it is drawn; the z values keep their
+    // order. Made straight into this item, not in a Loader: a Loader is a
+    // focus scope and would keep the keyboard from their views.
+    Instantiator {
+        active: Shell.firstFrameShown
+        delegate: OverlayPanel {
+            parent: layout
+            z: 1
+            objectName: "overlayPanel"
+            anchors.fill: parent
+            model: Shell.frame.overlayPanel
+        }
     }
 
-    DialogRouteLayer {
-        objectName: "dialogRouteLayer"
-        anchors.fill: parent
+    Instantiator {
+        active: Shell.firstFrameShown
+        delegate: DialogRouteLayer {
+            parent: layout
+            z: 2
+            objectName: "dialogRouteLayer"
+            anchors.fill: parent
+        }
     }
 }

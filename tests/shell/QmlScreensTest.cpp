@@ -137,6 +137,41 @@ TEST_F(ShellQml, ConfirmDialogDefaultsAndButtons)
     runTask(panel->hidePanel());
 }
 
+// The overlay, dialog and toast layers are made after the first frame; what was
+// asked of them before shows once they are there.
+TEST_F(ShellQml, LayersComeAfterTheFirstFrameWithWhatWasAskedBefore)
+{
+    qmltest::registerTypesOnce();
+    Shell::Parts parts;
+    parts.launchUrl = [](const QUrl&) { return true; };
+    parts.frame.serverCount = [] { return 1; };
+    // Outlives the engine, whose bindings read it until they go.
+    auto shell = std::make_unique<Shell>(std::move(parts));
+    QQmlApplicationEngine engine;
+    shell->installOn(engine);
+    shell->toasts()->showSuccessToast(u"saved"_s);
+    auto confirm = shell->frame()->overlayPanel()->showPanel({ nullptr, qml(u"ConfirmDialog"_s), {} }, true);
+    auto named = shell->dialogs()->askText(u"Create Playlist"_s, {}, u"Please enter playlist name"_s);
+    engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
+    ASSERT_EQ(engine.rootObjects().size(), 1);
+    qmltest::WindowProbe probe;
+    probe.window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    ASSERT_NE(probe.window, nullptr);
+    ASSERT_FALSE(shell->firstFrameShown());
+    for (const QString& layer : { u"overlayPanel"_s, u"dialogRouteLayer"_s, u"kindToasts"_s })
+        EXPECT_TRUE(probe.findAll(layer).isEmpty()) << layer.toStdString() << " before the first frame";
+
+    qmltest::showRootWindow(engine, { 1000, 600 });
+    ASSERT_TRUE(waitUntil([&] { return shell->firstFrameShown(); }));
+    ASSERT_TRUE(waitUntil([&] { return probe.shown(u"confirmButton"_s) && probe.shown(u"kindToast"_s); }, 5s));
+    EXPECT_NE(probe.find(u"textDialogField"_s), nullptr);
+    // Above the frame in their order: the dialog route over the panel, the toast over both.
+    QQuickItem* frame = probe.find(u"overlayPanel"_s)->parentItem();
+    EXPECT_LT(probe.find(u"overlayPanel"_s)->z(), probe.find(u"dialogRouteLayer"_s)->z());
+    EXPECT_EQ(probe.find(u"dialogRouteLayer"_s)->parentItem(), frame);
+    EXPECT_GT(probe.find(u"kindToasts"_s)->parentItem()->z(), 0);
+}
+
 // The frame with a toast, a confirm dialog and an action sheet, in both themes
 // and both languages; the pictures go to the test artifacts, the checks measure.
 TEST_F(Screens, FrameWithToastDialogAndSheet)
