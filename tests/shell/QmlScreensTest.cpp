@@ -360,6 +360,61 @@ TEST_F(Screens, WindowClosesToHiddenAndAnswersKeysAndClicks)
     EXPECT_TRUE(view.window->isVisible());
 }
 
+// The sidebar's playlist menu and a page toolbar's overflow menu are made on
+// their first click and open with their entries.
+TEST_F(ShellQml, SidebarAndOverflowMenusComeOnTheFirstClick)
+{
+    ShellWindow view(AppLanguage::chinese, false, { 1000, 600 },
+        [](Shell::Parts& parts) { parts.sidebar.hasClient = [] { return true; }; });
+    ASSERT_NE(view.window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window));
+    view.settle(200ms);
+    EXPECT_EQ(view.window->findChild<QObject*>(u"playlistMenu"_s), nullptr);
+    // The button of the "Playlists" header; the other rows hide theirs.
+    QQuickItem* button = nullptr;
+    for (QQuickItem* candidate : view.findAll(u"playlistMenuButton"_s)) {
+        if (candidate->isVisible())
+            button = candidate;
+    }
+    ASSERT_NE(button, nullptr);
+    const qsizetype entries = view.shell->sidebar()->playlistMenu().size();
+    ASSERT_GT(entries, 0);
+    for (int open = 0; open < 2; ++open) {
+        QTest::mouseClick(view.window, Qt::LeftButton, {}, view.box(button).center().toPoint());
+        view.settle(300ms);
+        QObject* menu = view.window->findChild<QObject*>(u"playlistMenu"_s);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->property("opened").toBool()) << open;
+        EXPECT_EQ(menu->property("count").toInt(), entries) << open;
+        if (open == 0)
+            view.window->grabWindow().save(artifactsDir() + u"/playlist-menu.png"_s);
+        QMetaObject::invokeMethod(menu, "close");
+        view.settle(300ms);
+    }
+    EXPECT_EQ(view.window->findChildren<QObject*>(u"playlistMenu"_s).size(), 1) << "made once";
+
+    // A toolbar too narrow for its entries folds them into the overflow menu.
+    QQuickItem* toolbar = view.find(u"pageToolbar"_s);
+    ASSERT_NE(toolbar, nullptr);
+    QQuickItem* pageFrame = toolbar->parentItem();
+    ASSERT_TRUE(pageFrame->property("folded").isValid());
+    pageFrame->setWidth(200);
+    view.settle(100ms);
+    ASSERT_TRUE(pageFrame->property("folded").toBool());
+    EXPECT_EQ(pageFrame->property("overflowMenu").value<QObject*>(), nullptr);
+    QQuickItem* overflow = view.find(u"toolbarOverflow"_s);
+    ASSERT_NE(overflow, nullptr);
+    QTest::mouseClick(view.window, Qt::LeftButton, {}, view.box(overflow).center().toPoint());
+    view.settle(300ms);
+    QObject* menu = pageFrame->property("overflowMenu").value<QObject*>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->property("opened").toBool());
+    EXPECT_EQ(menu->property("count").toInt(), pageFrame->property("entries").toList().size());
+    view.window->grabWindow().save(artifactsDir() + u"/toolbar-overflow-menu.png"_s);
+    QMetaObject::invokeMethod(menu, "close");
+    view.settle(300ms);
+}
+
 // The menus' items are made when a menu first opens; the shortcuts of their
 // actions answer while every menu is still closed.
 TEST_F(Screens, MenuShortcutsAnswerWithTheMenusClosed)
