@@ -15,13 +15,14 @@ Item {
 
     // Over the frame while the frame asks for it; a new page each time. The
     // only connect page: a second one would take the keyboard focus from it.
+    // Named by its address, so that the page and its parts are compiled only
+    // when it is first asked for, not with the frame.
     Loader {
         objectName: "connectPageLoader"
         anchors.fill: parent
         active: !!Accounts.loginModel
-        sourceComponent: ConnectPage {
-            model: Accounts.loginModel
-        }
+        source: "qrc:/Tolvane/ConnectPage.qml"
+        onLoaded: item.model = Qt.binding(() => Accounts.loginModel)
     }
 
     // Panels and dialogs lie over the connect page too. The first frame shows
