@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFuture>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QUrl>
 #include <QVariantMap>
@@ -26,6 +27,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString globalsFailed = u"初始化全局信息失败: "_s;
+
+QUrl appRootUrl()
+{
+    return QUrl(u"qrc:/Tolvane/AppRoot.qml"_s);
+}
 const QString musicServiceFailed = u"初始化音乐服务接口失败："_s;
 
 struct GuardedStep
@@ -274,7 +280,7 @@ ThemeSelectionHolder* buildAppRootState(StartupSteps& steps, QObject* parent)
 bool loadAppRoot(QQmlApplicationEngine& engine, ThemeSelectionHolder* themeSelection)
 {
     engine.setInitialProperties({ { u"themeSelection"_s, QVariant::fromValue(themeSelection) } });
-    engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
+    engine.load(appRootUrl());
     return !engine.rootObjects().isEmpty();
 }
 
@@ -309,18 +315,24 @@ QCoro::Task<bool> startApplication(AppServices& services, StartupSteps& steps, Q
     for (const QString& failure : std::as_const(earlyFailures))
         logError(globalsFailed + failure);
 
+    // The root window's files compile on the engine's loader thread while the
+    // global initialisation waits on its own workers; the load finds them done.
+    QQuickStyle::setStyle(u"Material"_s);
+    auto* compiling = new QQmlComponent(&engine, appRootUrl(), QQmlComponent::Asynchronous, &engine);
+
     try {
         co_await initGlobals(services, steps);
     } catch (...) {
         logError(globalsFailed + describeError(std::current_exception()));
     }
 
-    QQuickStyle::setStyle(u"Material"_s);
     ThemeSelectionHolder* themeSelection = buildAppRootState(steps, &engine);
     try {
         steps.prepareAppRoot(engine, themeSelection);
     } catch (...) {
         logError(globalsFailed + describeError(std::current_exception()));
     }
-    co_return loadAppRoot(engine, themeSelection);
+    const bool loadedRoot = loadAppRoot(engine, themeSelection);
+    delete compiling;
+    co_return loadedRoot;
 }
