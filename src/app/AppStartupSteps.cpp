@@ -174,7 +174,9 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
 {
     QCoro::Qml::registerTypes();
     makePlayback();
-    m_shell = shellForServices(m_services, themeSelection);
+    // The folder checks run once the window has drawn, before the first
+    // connection check starts the library work.
+    m_shell = shellForServices(m_services, themeSelection, [this] { return finishAfterFirstFrame(*this); });
     m_shell->installOn(engine);
     showPlaybackInShell();
     m_accounts = accountsForServices(m_services, *m_shell);
@@ -193,7 +195,8 @@ QCoro::Task<void> AppStartupSteps::prepareFolders()
         context.library = m_playbackLibrary.get();
     }
     m_audioCache = std::make_unique<AudioCacheStore>(std::move(context));
-    co_await m_audioCache->prepareFolders();
+    // The walks over the folders and the library wait for checkFolders.
+    m_audioCache->makeFolders();
     m_downloaderHttp = std::make_unique<HttpClient>();
     DownloadQueueContext downloads = downloadQueueContextFor(m_services, *m_downloaderHttp, *m_audioCache);
     // A finished download of the song that plays now makes it play from the file.
@@ -207,7 +210,15 @@ QCoro::Task<void> AppStartupSteps::prepareFolders()
     };
     m_downloadQueue = std::make_unique<DownloadQueue>(std::move(downloads));
     m_services.setDownloadQueue(m_downloadQueue.get());
-    co_await m_downloadQueue->prepare();
+    co_return;
+}
+
+QCoro::Task<void> AppStartupSteps::checkFolders()
+{
+    if (m_audioCache)
+        co_await m_audioCache->checkFolders();
+    if (m_downloadQueue)
+        co_await m_downloadQueue->prepare();
 }
 
 namespace {

@@ -40,9 +40,11 @@ public:
     ThemeMode themeModeFromSettings() override;
     void showWarningToast(const QString& text) override;
     QCoro::Task<void> prepareFolders() override;
+    QCoro::Task<void> checkFolders() override;
     void prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelectionHolder* themeSelection) override;
 
-    // The audio cache, once the folder step has run.
+    // The audio cache, once the folder step has run; its statistics and repair
+    // wait for checkFolders.
     AudioCacheStore* audioCacheStore() const { return m_audioCache.get(); }
     // The playback engine, once the root window's parts are made.
     Playback* playback() const { return m_playback.get(); }

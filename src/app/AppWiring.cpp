@@ -121,9 +121,11 @@ QCoro::Task<void> secretsReadOf(AppSettings* settings)
 
 } // namespace
 
-std::unique_ptr<Shell> shellForServices(AppServices& services, ThemeSelectionHolder* themeState)
+std::unique_ptr<Shell> shellForServices(
+    AppServices& services, ThemeSelectionHolder* themeState, std::function<QCoro::Task<void>()> finishStart)
 {
     Shell::Parts parts;
+    parts.startup.finishStart = std::move(finishStart);
     parts.bus = &services.eventBus();
     parts.themeState = themeState;
     AppSettings* settings = services.settings();

@@ -2,6 +2,8 @@
 
 #include "core/Events.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QString>
 
 #include <functional>
@@ -27,7 +29,9 @@ class ThemeSelectionHolder;
 // built on the application services. Only the composition root knows all of
 // them, so their wiring lives here and not in their own folders.
 
-std::unique_ptr<Shell> shellForServices(AppServices& services, ThemeSelectionHolder* themeState);
+// `finishStart` is the start-up work left for after the first frame.
+std::unique_ptr<Shell> shellForServices(
+    AppServices& services, ThemeSelectionHolder* themeState, std::function<QCoro::Task<void>()> finishStart = {});
 std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shell);
 
 // Sets the registry's save callback, creates the music service, applies the

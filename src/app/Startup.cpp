@@ -14,6 +14,7 @@
 #include <QFuture>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QUrl>
 #include <QVariantMap>
@@ -30,6 +31,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString globalsFailed = u"初始化全局信息失败: "_s;
+
+QUrl appRootUrl()
+{
+    return QUrl(u"qrc:/Tolvane/AppRoot.qml"_s);
+}
 const QString musicServiceFailed = u"初始化音乐服务接口失败："_s;
 
 struct GuardedStep
@@ -109,6 +115,10 @@ void StartupSteps::subscribeDesktopLyricBridge(AppServices&)
 {
 }
 QCoro::Task<void> StartupSteps::prepareFolders()
+{
+    co_return;
+}
+QCoro::Task<void> StartupSteps::checkFolders()
 {
     co_return;
 }
@@ -300,6 +310,13 @@ QCoro::Task<void> initGlobals(AppServices& services, StartupSteps& steps)
     logInfo(u"应用初始化完毕"_s);
 }
 
+QCoro::Task<void> finishAfterFirstFrame(StartupSteps& steps)
+{
+    const std::function<QCoro::Task<void>()> check = [&steps]() -> QCoro::Task<void> { co_await steps.checkFolders(); };
+    QCoro::Task<void> checking = guarded(globalsFailed, check);
+    co_await std::move(checking);
+}
+
 ThemeSelection buildThemeSelection(StartupSteps& steps)
 {
     ThemeSelection selection;
@@ -316,7 +333,7 @@ ThemeSelectionHolder* buildAppRootState(StartupSteps& steps, QObject* parent)
 bool loadAppRoot(QQmlApplicationEngine& engine, ThemeSelectionHolder* themeSelection)
 {
     engine.setInitialProperties({ { u"themeSelection"_s, QVariant::fromValue(themeSelection) } });
-    engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
+    engine.load(appRootUrl());
     return !engine.rootObjects().isEmpty();
 }
 
@@ -351,18 +368,24 @@ QCoro::Task<bool> startApplication(AppServices& services, StartupSteps& steps, Q
     for (const QString& failure : std::as_const(earlyFailures))
         logError(globalsFailed + failure);
 
+    // The root window's files compile on the engine's loader thread while the
+    // global initialisation waits on its own workers; the load finds them done.
+    QQuickStyle::setStyle(u"Material"_s);
+    auto* compiling = new QQmlComponent(&engine, appRootUrl(), QQmlComponent::Asynchronous, &engine);
+
     try {
         co_await initGlobals(services, steps);
     } catch (...) {
         logError(globalsFailed + describeError(std::current_exception()));
     }
 
-    QQuickStyle::setStyle(u"Material"_s);
     ThemeSelectionHolder* themeSelection = buildAppRootState(steps, &engine);
     try {
         steps.prepareAppRoot(engine, themeSelection);
     } catch (...) {
         logError(globalsFailed + describeError(std::current_exception()));
     }
-    co_return loadAppRoot(engine, themeSelection);
+    const bool loadedRoot = loadAppRoot(engine, themeSelection);
+    delete compiling;
+    co_return loadedRoot;
 }

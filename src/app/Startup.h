@@ -52,6 +52,10 @@ public:
     virtual void configureHttpClient();
     virtual void subscribeDesktopLyricBridge(AppServices& services);
     virtual QCoro::Task<void> prepareFolders();
+    // The slow checks of what the folder step made (the cache limit with the
+    // storage statistics, the repair of stored paths, the scrub of stored
+    // download addresses); the first frame needs none of them.
+    virtual QCoro::Task<void> checkFolders();
 
     // "primaryColor" of the theme settings, when one is stored.
     virtual std::optional<quint32> storedPrimaryColor();
@@ -90,6 +94,10 @@ QString framedConsoleMessage(const QString& text);
 // The global initialisation. Every step has its own guard: a failing step is
 // logged and the later steps still run.
 QCoro::Task<void> initGlobals(AppServices& services, StartupSteps& steps);
+
+// The part of the start the first frame does not wait for, guarded and logged
+// like a step of the global initialisation.
+QCoro::Task<void> finishAfterFirstFrame(StartupSteps& steps);
 
 ThemeSelection buildThemeSelection(StartupSteps& steps);
 // The application root's theme holder, owned by `parent`.

@@ -57,6 +57,12 @@ TransformSettings AudioCacheStore::transform() const
 
 QCoro::Task<void> AudioCacheStore::prepareFolders(std::optional<AppPaths> roots)
 {
+    makeFolders(std::move(roots));
+    co_await checkFolders();
+}
+
+void AudioCacheStore::makeFolders(std::optional<AppPaths> roots)
+{
     AppPaths paths = roots ? std::move(*roots) : AppPaths::platform();
     logTrace(u"缓存文件保存路径: "_s + paths.temporaryFolder);
 
@@ -80,7 +86,10 @@ QCoro::Task<void> AudioCacheStore::prepareFolders(std::optional<AppPaths> roots)
     if (!paths.cacheEnabled)
         logError(u"缓存目录不可用，本次运行不缓存音频: "_s + problem);
     m_paths = std::move(paths);
+}
 
+QCoro::Task<void> AudioCacheStore::checkFolders()
+{
     co_await enforceAudioCacheLimit();
     co_await repairLocalMusicPaths();
 }

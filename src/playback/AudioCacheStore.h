@@ -55,6 +55,10 @@ public:
     // default), refuses an unsafe cache root, then enforces the limit and
     // repairs the stored paths.
     QCoro::Task<void> prepareFolders(std::optional<AppPaths> roots = std::nullopt);
+    // Its two halves: the folders at once, which playing needs, and the slow
+    // walks (the limit with the statistics, the repair), which can wait.
+    void makeFolders(std::optional<AppPaths> roots = std::nullopt);
+    QCoro::Task<void> checkFolders();
     const AppPaths& paths() const { return m_paths; }
     // Adopts folders that were prepared elsewhere (tests, a second store).
     void setPaths(AppPaths paths) { m_paths = std::move(paths); }

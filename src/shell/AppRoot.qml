@@ -63,8 +63,14 @@ ApplicationWindow {
         }
     }
 
-    ToastOverlay {
-        anchors.fill: parent
+    // Above every layer; made once the first frame, which shows no toast, is drawn.
+    Instantiator {
+        active: Shell.firstFrameShown
+        delegate: ToastOverlay {
+            parent: root.contentItem
+            z: 1
+            anchors.fill: parent
+        }
     }
 
     Component.onCompleted: {

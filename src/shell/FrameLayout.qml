@@ -15,24 +15,38 @@ Item {
 
     // Over the frame while the frame asks for it; a new page each time. The
     // only connect page: a second one would take the keyboard focus from it.
+    // Named by its address, so that the page and its parts are compiled only
+    // when it is first asked for, not with the frame.
     Loader {
         objectName: "connectPageLoader"
         anchors.fill: parent
         active: !!Accounts.loginModel
-        sourceComponent: ConnectPage {
-            model: Accounts.loginModel
+        source: "qrc:/Tolvane/ConnectPage.qml"
+        onLoaded: item.model = Qt.binding(() => Accounts.loginModel)
+    }
+
+    // Panels and dialogs lie over the connect page too. The first frame shows
+    // neither, so they are made once it is drawn; the z values keep their
+    // order. Made straight into this item, not in a Loader: a Loader is a
+    // focus scope and would keep the keyboard from their views.
+    Instantiator {
+        active: Shell.firstFrameShown
+        delegate: OverlayPanel {
+            parent: layout
+            z: 1
+            objectName: "overlayPanel"
+            anchors.fill: parent
+            model: Shell.frame.overlayPanel
         }
     }
 
-    // Panels and dialogs lie over the connect page too.
-    OverlayPanel {
-        objectName: "overlayPanel"
-        anchors.fill: parent
-        model: Shell.frame.overlayPanel
-    }
-
-    DialogRouteLayer {
-        objectName: "dialogRouteLayer"
-        anchors.fill: parent
+    Instantiator {
+        active: Shell.firstFrameShown
+        delegate: DialogRouteLayer {
+            parent: layout
+            z: 2
+            objectName: "dialogRouteLayer"
+            anchors.fill: parent
+        }
     }
 }

@@ -54,6 +54,9 @@ Item {
         }
     }
 
+    // A panel asked for before this layer was made.
+    Component.onCompleted: rebuildContent()
+
     Rectangle {
         id: barrier
         objectName: "overlayBarrier"

@@ -17,6 +17,8 @@ Item {
     // True for pages whose content scrolls under the toolbar: both settings entries always show.
     property bool pageToolbar: false
     default property alias body: content.data
+    // The overflow menu, once the toolbar's overflow button was first clicked.
+    property Menu overflowMenu: null
 
     // The location of the page this frame shows, read once after the first drawing.
     property string currentLocation: ""
@@ -168,21 +170,29 @@ Item {
                 text: "»"
                 palette.buttonText: Shell.theme.onSurface
                 font.pixelSize: Math.round(16 * Shell.theme.textScale)
-                onClicked: overflowMenu.popup(overflow, 0, overflow.height)
+                onClicked: {
+                    if (!frame.overflowMenu)
+                        frame.overflowMenu = overflowMenuComponent.createObject(frame)
+                    frame.overflowMenu.popup(overflow, 0, overflow.height)
+                }
             }
         }
 
-        Menu {
-            id: overflowMenu
-            Instantiator {
-                model: frame.folded ? frame.entries : []
-                delegate: MenuItem {
-                    required property string modelData
-                    text: frame.labelOf(modelData)
-                    onTriggered: frame.run(modelData)
+        // Made on the first click: every page has a frame, few open this menu.
+        Component {
+            id: overflowMenuComponent
+            Menu {
+                id: overflowMenu
+                Instantiator {
+                    model: frame.folded ? frame.entries : []
+                    delegate: MenuItem {
+                        required property string modelData
+                        text: frame.labelOf(modelData)
+                        onTriggered: frame.run(modelData)
+                    }
+                    onObjectAdded: (index, object) => overflowMenu.insertItem(index, object)
+                    onObjectRemoved: (index, object) => overflowMenu.removeItem(object)
                 }
-                onObjectAdded: (index, object) => overflowMenu.insertItem(index, object)
-                onObjectRemoved: (index, object) => overflowMenu.removeItem(object)
             }
         }
     }

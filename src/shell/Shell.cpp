@@ -28,6 +28,8 @@
 #include <QPalette>
 #include <QQmlEngine>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -177,6 +179,9 @@ void Shell::setPlayers(PlayerGlobals* players)
 void Shell::firstFrameDrawn()
 {
     m_coordinator->firstFrameDrawn();
+    if (std::exchange(m_firstFrameShown, true))
+        return;
+    Q_EMIT firstFrameShownChanged();
 }
 
 Shell::~Shell()

@@ -58,6 +58,9 @@ class Shell : public QObject
     Q_PROPERTY(SongActions* songActions READ songActions CONSTANT)
     Q_PROPERTY(ConfiguredServersModel* configuredServers READ configuredServers CONSTANT)
     Q_PROPERTY(DialogRoutes* dialogs READ dialogs CONSTANT)
+    // The window has drawn its first frame; layers that show nothing at the
+    // start are made only then.
+    Q_PROPERTY(bool firstFrameShown READ firstFrameShown NOTIFY firstFrameShownChanged)
 public:
     struct Parts
     {
@@ -131,8 +134,12 @@ public:
     Q_INVOKABLE bool drawsCustomBackground() const { return m_defaultThemeType && m_defaultThemeType(); }
     // The window's first frame is on screen.
     Q_INVOKABLE void firstFrameDrawn();
+    bool firstFrameShown() const { return m_firstFrameShown; }
     // Whether a page of that name is built yet.
     Q_INVOKABLE static bool pageExists(const QString& page);
+
+Q_SIGNALS:
+    void firstFrameShownChanged();
 
 private:
     std::unique_ptr<EventBus> m_ownBus;
@@ -158,6 +165,7 @@ private:
     std::function<bool()> m_defaultThemeType;
     QMap<QString, QString> m_helpAddresses;
     std::shared_ptr<PlayerGlobals*> m_players;
+    bool m_firstFrameShown = false;
     // Rebuilds the menus' play-mode marks when the queue changes.
     Subscription m_queueChanges;
 };

@@ -173,7 +173,7 @@ Rectangle {
                             if (row.index === 1)
                                 Shell.router.push("/settings/libraries")
                             else
-                                playlistMenu.popup(trailing, 0, trailing.height)
+                                sidebar.openPlaylistMenu(trailing)
                         }
                     }
                 }
@@ -191,19 +191,32 @@ Rectangle {
         }
     }
 
-    Menu {
-        id: playlistMenu
-        objectName: "playlistMenu"
+    // The playlist menu, made the first time it opens.
+    property Menu playlistMenu: null
 
-        Instantiator {
-            model: Shell.sidebar.showAllSongList || !Shell.sidebar.showAllSongList ? Shell.sidebar.playlistMenu() : []
-            delegate: MenuItem {
-                required property var modelData
-                text: modelData.label
-                onTriggered: Shell.sidebar.choosePlaylistMenu(modelData.id)
+    function openPlaylistMenu(button) {
+        if (!playlistMenu)
+            playlistMenu = playlistMenuComponent.createObject(sidebar)
+        playlistMenu.popup(button, 0, button.height)
+    }
+
+    Component {
+        id: playlistMenuComponent
+
+        Menu {
+            id: menu
+            objectName: "playlistMenu"
+
+            Instantiator {
+                model: Shell.sidebar.showAllSongList || !Shell.sidebar.showAllSongList ? Shell.sidebar.playlistMenu() : []
+                delegate: MenuItem {
+                    required property var modelData
+                    text: modelData.label
+                    onTriggered: Shell.sidebar.choosePlaylistMenu(modelData.id)
+                }
+                onObjectAdded: (index, object) => menu.insertItem(index, object)
+                onObjectRemoved: (index, object) => menu.removeItem(object)
             }
-            onObjectAdded: (index, object) => playlistMenu.insertItem(index, object)
-            onObjectRemoved: (index, object) => playlistMenu.removeItem(object)
         }
     }
 }

@@ -38,6 +38,20 @@ void StartupCoordinator::firstFrameDrawn()
         return;
     m_firstFrameSeen = true;
     launch(u"检查更新"_s, m_steps.checkForUpdates);
+    startTask<StartupCoordinator*>(this, finishStartThenConnect());
+}
+
+QCoro::Task<void> StartupCoordinator::finishStartThenConnect()
+{
+    // The library work the connection check starts finds the start finished.
+    try {
+        if (m_steps.finishStart) {
+            QCoro::Task<void> finishing = m_steps.finishStart();
+            co_await std::move(finishing);
+        }
+    } catch (...) {
+        logError(u"初始化全局信息失败: "_s + taskFailureText(std::current_exception()));
+    }
     launch(u"检查服务器连接"_s, m_steps.checkServerConnection);
 }
 

@@ -37,6 +37,9 @@ public:
         std::function<QCoro::Task<void>()> checkForUpdates;
         // The network watcher's connection check, forced.
         std::function<QCoro::Task<void>()> checkServerConnection;
+        // The start-up work the first frame does not wait for; it ends before
+        // that first connection check begins.
+        std::function<QCoro::Task<void>()> finishStart;
         std::function<void()> resetHome;
         std::function<void()> resetPlaylists;
         std::function<void()> goHome;
@@ -45,7 +48,8 @@ public:
     StartupCoordinator(EventBus& bus, Steps steps, QObject* parent = nullptr);
 
     bool started() const { return m_started; }
-    // After the window's first frame: the update check and a forced connection check.
+    // After the window's first frame: the update check, and the rest of the
+    // start followed by a forced connection check.
     void firstFrameDrawn();
 
     QCoro::Task<void> runStartupTasks();
@@ -55,6 +59,7 @@ private:
     // Runs the step to its end in the background; a failure is logged.
     void launch(const QString& name, const std::function<QCoro::Task<void>()>& step);
     void onReload(const LibraryReloadEvent& event);
+    QCoro::Task<void> finishStartThenConnect();
 
     EventBus& m_bus;
     Steps m_steps;

@@ -87,6 +87,11 @@ public:
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         run(u"prepareFolders"_s);
     }
+    QCoro::Task<void> checkFolders() override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        run(u"checkFolders"_s);
+    }
     std::optional<quint32> storedPrimaryColor() override { return primaryColor; }
     void showWarningToast(const QString& text) override { toasts.append(text); }
 
@@ -214,6 +219,22 @@ TEST(Startup, LogsVersionTvModeAndCompletionInOrder)
     ASSERT_NE(theme, nullptr);
     EXPECT_EQ(theme->primaryColor(), QColor(0xFF013C6B));
     EXPECT_EQ(theme->themeModeName(), u"system"_s);
+}
+
+TEST(Startup, FolderChecksWaitForTheFirstFrameAndLogTheirFailure)
+{
+    AppServices services;
+    RecordingSteps steps;
+    QQmlApplicationEngine engine;
+    ASSERT_TRUE(runTask(startApplication(services, steps, engine)));
+    EXPECT_TRUE(steps.ran.contains(u"prepareFolders"_s));
+    EXPECT_FALSE(steps.ran.contains(u"checkFolders"_s)) << "the window does not wait for them";
+
+    steps.failing = u"checkFolders"_s;
+    steps.failure = u"cache walk failed"_s;
+    runTask(finishAfterFirstFrame(steps));
+    EXPECT_EQ(steps.ran.last(), u"checkFolders"_s);
+    EXPECT_TRUE(waitUntil([] { return todaysLog().contains(u"初始化全局信息失败: cache walk failed"_s); }));
 }
 
 TEST(Startup, TvModeSettingDecidesTvMode)

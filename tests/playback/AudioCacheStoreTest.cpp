@@ -403,6 +403,25 @@ TEST_F(LocalMusic, RepairClearsPathsWhoseFileIsGone)
     EXPECT_EQ(repaired->savedLyrics, u"kept"_s) << "only the path changes";
 }
 
+TEST_F(LocalMusic, MadeFoldersServeAtOnceAndTheWalksWaitForTheCheck)
+{
+    const LibrarySong gone = storeSong(u"2"_s, 2, roots.musicFolder + u"/gone.flac"_s);
+    auto store = makeStore(library.get());
+    store->makeFolders(roots);
+    const AppPaths& paths = store->paths();
+    EXPECT_TRUE(paths.cacheEnabled);
+    EXPECT_TRUE(QFileInfo(paths.songsCacheFolder).isDir());
+    writeFile(paths.songsCacheFolder + u"/a.mp3"_s, 3000);
+    EXPECT_EQ(store->storageUsage(), StorageUsage {}) << "nothing counted yet";
+    EXPECT_EQ(runTask(library->localSongsWithCachedFile()).size(), 1) << "nothing repaired yet";
+
+    runTask(store->checkFolders());
+    EXPECT_EQ(store->storageUsage().songBytes, 3000);
+    const std::optional<LocalSongInfo> repaired = runTask(library->findLocalSongInfo(gone.rowId));
+    ASSERT_TRUE(repaired);
+    EXPECT_FALSE(repaired->cachedFilePath);
+}
+
 TEST_F(LocalMusic, ListsDownloadsAndCacheFilesOnce)
 {
     auto store = preparedStore(library.get());
@@ -450,6 +469,10 @@ TEST(CacheStartUp, TheStartUpStepPreparesThePerUserCache)
     EXPECT_EQ(paths.temporaryFolder, QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
     EXPECT_TRUE(QFileInfo(paths.songsCacheFolder).isDir());
     EXPECT_TRUE(QFileInfo(paths.musicFolder).isDir());
+    // The queue is there for the players at once; the checks after the first
+    // frame find no library here and do nothing.
+    EXPECT_NE(services.downloadQueue(), nullptr);
+    runTask(steps.checkFolders());
 }
 
 } // namespace

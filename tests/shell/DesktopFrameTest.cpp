@@ -441,6 +441,32 @@ TEST_F(CoordinatorTest, StartsOnceAfterTheFirstEndedConnectionCheck)
     EXPECT_EQ(calls, (QStringList { u"playlists"_s, u"connect"_s }));
 }
 
+TEST_F(CoordinatorTest, TheFirstFrameFinishesTheStartBeforeTheConnectionCheck)
+{
+    initLogging(false);
+    for (const bool breaks : { false, true }) {
+        calls.clear();
+        StartupCoordinator::Steps s = steps();
+        s.finishStart = [this, breaks]() -> QCoro::Task<void> {
+            calls.append(u"finishing"_s);
+            co_await QCoro::sleepFor(5ms);
+            calls.append(u"finished"_s);
+            if (breaks)
+                throw std::runtime_error("folders broke");
+        };
+        StartupCoordinator coordinator(bus, std::move(s));
+        const LogMark mark;
+        coordinator.firstFrameDrawn();
+        EXPECT_EQ(calls, QStringList { u"finishing"_s }) << "the check waits";
+        ASSERT_TRUE(waitUntil([&] { return calls.contains(u"connect"_s); })) << breaks;
+        EXPECT_EQ(calls, (QStringList { u"finishing"_s, u"finished"_s, u"connect"_s }));
+        EXPECT_EQ(mark.since().contains(u"初始化全局信息失败: folders broke"_s), breaks);
+        coordinator.firstFrameDrawn();
+        flush();
+        EXPECT_EQ(calls.count(u"finishing"_s), 1) << "once per run";
+    }
+}
+
 TEST_F(CoordinatorTest, EachFailingStepIsCaughtOnItsOwn)
 {
     for (const QString& broken : { u"playlists"_s, u"downloads"_s }) {

@@ -142,6 +142,41 @@ TEST_F(ShellQml, ConfirmDialogDefaultsAndButtons)
     runTask(panel->hidePanel());
 }
 
+// The overlay, dialog and toast layers are made after the first frame; what was
+// asked of them before shows once they are there.
+TEST_F(ShellQml, LayersComeAfterTheFirstFrameWithWhatWasAskedBefore)
+{
+    qmltest::registerTypesOnce();
+    Shell::Parts parts;
+    parts.launchUrl = [](const QUrl&) { return true; };
+    parts.frame.serverCount = [] { return 1; };
+    // Outlives the engine, whose bindings read it until they go.
+    auto shell = std::make_unique<Shell>(std::move(parts));
+    QQmlApplicationEngine engine;
+    shell->installOn(engine);
+    shell->toasts()->showSuccessToast(u"saved"_s);
+    auto confirm = shell->frame()->overlayPanel()->showPanel({ nullptr, qml(u"ConfirmDialog"_s), {} }, true);
+    auto named = shell->dialogs()->askText(u"Create Playlist"_s, {}, u"Please enter playlist name"_s);
+    engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
+    ASSERT_EQ(engine.rootObjects().size(), 1);
+    qmltest::WindowProbe probe;
+    probe.window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    ASSERT_NE(probe.window, nullptr);
+    ASSERT_FALSE(shell->firstFrameShown());
+    for (const QString& layer : { u"overlayPanel"_s, u"dialogRouteLayer"_s, u"kindToasts"_s })
+        EXPECT_TRUE(probe.findAll(layer).isEmpty()) << layer.toStdString() << " before the first frame";
+
+    qmltest::showRootWindow(engine, { 1000, 600 });
+    ASSERT_TRUE(waitUntil([&] { return shell->firstFrameShown(); }));
+    ASSERT_TRUE(waitUntil([&] { return probe.shown(u"confirmButton"_s) && probe.shown(u"kindToast"_s); }, 5s));
+    EXPECT_NE(probe.find(u"textDialogField"_s), nullptr);
+    // Above the frame in their order: the dialog route over the panel, the toast over both.
+    QQuickItem* frame = probe.find(u"overlayPanel"_s)->parentItem();
+    EXPECT_LT(probe.find(u"overlayPanel"_s)->z(), probe.find(u"dialogRouteLayer"_s)->z());
+    EXPECT_EQ(probe.find(u"dialogRouteLayer"_s)->parentItem(), frame);
+    EXPECT_GT(probe.find(u"kindToasts"_s)->parentItem()->z(), 0);
+}
+
 // The frame with a toast, a confirm dialog and an action sheet, in both themes
 // and both languages; the pictures go to the test artifacts, the checks measure.
 TEST_F(Screens, FrameWithToastDialogAndSheet)
@@ -328,6 +363,61 @@ TEST_F(Screens, WindowClosesToHiddenAndAnswersKeysAndClicks)
     EXPECT_FALSE(view.window->isVisible()) << "closing hides";
     view.window->show();
     EXPECT_TRUE(view.window->isVisible());
+}
+
+// The sidebar's playlist menu and a page toolbar's overflow menu are made on
+// their first click and open with their entries.
+TEST_F(ShellQml, SidebarAndOverflowMenusComeOnTheFirstClick)
+{
+    ShellWindow view(AppLanguage::chinese, false, { 1000, 600 },
+        [](Shell::Parts& parts) { parts.sidebar.hasClient = [] { return true; }; });
+    ASSERT_NE(view.window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window));
+    view.settle(200ms);
+    EXPECT_EQ(view.window->findChild<QObject*>(u"playlistMenu"_s), nullptr);
+    // The button of the "Playlists" header; the other rows hide theirs.
+    QQuickItem* button = nullptr;
+    for (QQuickItem* candidate : view.findAll(u"playlistMenuButton"_s)) {
+        if (candidate->isVisible())
+            button = candidate;
+    }
+    ASSERT_NE(button, nullptr);
+    const qsizetype entries = view.shell->sidebar()->playlistMenu().size();
+    ASSERT_GT(entries, 0);
+    for (int open = 0; open < 2; ++open) {
+        QTest::mouseClick(view.window, Qt::LeftButton, {}, view.box(button).center().toPoint());
+        view.settle(300ms);
+        QObject* menu = view.window->findChild<QObject*>(u"playlistMenu"_s);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->property("opened").toBool()) << open;
+        EXPECT_EQ(menu->property("count").toInt(), entries) << open;
+        if (open == 0)
+            view.window->grabWindow().save(artifactsDir() + u"/playlist-menu.png"_s);
+        QMetaObject::invokeMethod(menu, "close");
+        view.settle(300ms);
+    }
+    EXPECT_EQ(view.window->findChildren<QObject*>(u"playlistMenu"_s).size(), 1) << "made once";
+
+    // A toolbar too narrow for its entries folds them into the overflow menu.
+    QQuickItem* toolbar = view.find(u"pageToolbar"_s);
+    ASSERT_NE(toolbar, nullptr);
+    QQuickItem* pageFrame = toolbar->parentItem();
+    ASSERT_TRUE(pageFrame->property("folded").isValid());
+    pageFrame->setWidth(200);
+    view.settle(100ms);
+    ASSERT_TRUE(pageFrame->property("folded").toBool());
+    EXPECT_EQ(pageFrame->property("overflowMenu").value<QObject*>(), nullptr);
+    QQuickItem* overflow = view.find(u"toolbarOverflow"_s);
+    ASSERT_NE(overflow, nullptr);
+    QTest::mouseClick(view.window, Qt::LeftButton, {}, view.box(overflow).center().toPoint());
+    view.settle(300ms);
+    QObject* menu = pageFrame->property("overflowMenu").value<QObject*>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->property("opened").toBool());
+    EXPECT_EQ(menu->property("count").toInt(), pageFrame->property("entries").toList().size());
+    view.window->grabWindow().save(artifactsDir() + u"/toolbar-overflow-menu.png"_s);
+    QMetaObject::invokeMethod(menu, "close");
+    view.settle(300ms);
 }
 
 // The menus' items are made when a menu first opens; the shortcuts of their
