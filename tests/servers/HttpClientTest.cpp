@@ -270,6 +270,36 @@ TEST(HttpClient, CancelAbortsARequestOnItsWay)
     EXPECT_EQ(failureOf(client, request).kind(), HttpErrorKind::cancel);
 }
 
+// A client replaced while its request waits on a silent server: the request's
+// timers and cancel token must not reach the reply its client took along.
+TEST(HttpClient, AClientDestroyedMidRequestLeavesNothingToFireLater)
+{
+    LoopbackServer server;
+    ReplayAnswer silent;
+    silent.mode = ReplayAnswer::Mode::Silent;
+    server.on("GET", u"/silent"_s, silent);
+    auto client = std::make_unique<HttpClient>(HttpClientOptions { 150ms });
+    HttpRequest request("GET", at(server, u"/silent"_s));
+    request.transferTimeout = 200ms;
+    request.cancelToken = std::make_shared<HttpCancelToken>();
+    bool ended = false;
+    auto waiting = [&]() -> QCoro::Task<void> {
+        try {
+            co_await client->send(request);
+        } catch (const HttpError&) {
+        }
+        ended = true;
+    };
+    QCoro::Task<void> task = waiting();
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }, 3s));
+    client.reset();
+    request.cancelToken->cancel();
+    waitUntil([] { return false; }, 500ms);
+    // A late touch of the deleted reply shows under the sanitizers; the wait
+    // itself may end with an error or be dropped with its client.
+    (void)ended;
+}
+
 TEST(HttpClient, DownloadWritesTheWholeFileOrNone)
 {
     LoopbackServer server;

@@ -244,13 +244,17 @@ QCoro::Task<HttpResponse> HttpClient::transmitOnce(
     else
         raw = m_network->sendCustomRequest(networkRequest, request.method, request.body);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
+    // The network access deletes its replies when it goes, which a client
+    // destroyed mid-request does; what waits here must not touch the reply then.
+    const QPointer<QNetworkReply> alive(raw);
 
     AbortReason reason = AbortReason::none;
     QObject scope; // every connection below ends with this call
-    auto abortFor = [&reason, raw](AbortReason why) {
+    auto abortFor = [&reason, alive](AbortReason why) {
         if (reason == AbortReason::none)
             reason = why;
-        raw->abort();
+        if (alive)
+            alive->abort();
     };
 
     const std::chrono::milliseconds connectLimit = request.connectTimeout.value_or(m_options.connectTimeout);
@@ -291,6 +295,12 @@ QCoro::Task<HttpResponse> HttpClient::transmitOnce(
         QObject::connect(
             request.cancelToken.get(), &HttpCancelToken::cancelled, &scope, [&] { abortFor(AbortReason::cancelled); });
     }
+    // With its reply gone the wait never ends: nothing here may fire later.
+    QObject::connect(raw, &QObject::destroyed, &scope, [&] {
+        connectTimer.stop();
+        transferTimer.stop();
+        QObject::disconnect(request.cancelToken.get(), nullptr, &scope, nullptr);
+    });
 
     if (!raw->isFinished()) {
         if (connectLimit.count() > 0)
@@ -298,6 +308,11 @@ QCoro::Task<HttpResponse> HttpClient::transmitOnce(
         else
             reached();
         co_await raw;
+    }
+    if (!alive) {
+        (void)reply.release();
+        throw HttpError(HttpErrorKind::cancel, request, u"Request cancelled"_s, std::nullopt,
+            QNetworkReply::OperationCanceledError);
     }
     connectTimer.stop();
     transferTimer.stop();
