@@ -6,18 +6,24 @@ the desktop frame with that server current, and the synchronisation that
 follows fills the library file with the server's songs. The secret goes to the
 session's Secret Service, never into the preferences file.
 
+A second start on that home, with a saved queue of one of the server's songs,
+plays it over the desktop media controls: it streams through the local proxy
+and leaves the server's file, byte for byte, in the songs cache.
+
 Usage: login_test.py <program> <state folder of the Subsonic peer>
 Run inside a private session bus with an unlocked keyring.
 """
 import json
 import re
 import sqlite3
+import subprocess
 import sys
 import tempfile
 import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from programrun import write_groups  # noqa: E402
 from xsession import (Program, XServer, artifacts_dir, click, find_bar, log_text,  # noqa: E402
                       program_environment, wait_for)
 
@@ -75,13 +81,18 @@ def main():
         with tempfile.TemporaryDirectory(prefix="tolvane-login-") as folder:
             home = Path(folder)
             program = Program(PROGRAM, program_environment(home, x.name), home / "program.out")
+            synced = False
             try:
-                run(x, program, home, address, expected, shots)
+                synced = run(x, program, home, address, expected, shots)
             finally:
                 code = program.terminate()
                 check(code == 0, f"SIGTERM ended the program with {code}")
                 if failures:
                     print("--- program output\n" + program.tail(), file=sys.stderr)
+                    print("--- log\n" + log_text(home)[-6000:], file=sys.stderr)
+            if synced and not failures:
+                plays_through_the_proxy(x, home)
+                if failures:
                     print("--- log\n" + log_text(home)[-6000:], file=sys.stderr)
     finally:
         x.stop()
@@ -143,6 +154,61 @@ def run(x, program, home, address, expected, shots):
     check(count == expected, f"the library file holds {song_count(home)} songs, the server {expected}")
     time.sleep(1.0)
     x.screenshot(window, shots / "05-frame-synced.png")
+    return True
+
+
+def a_song_of_the_server(home):
+    """A song of the library file whose title the server holds once: its row
+    id and the server's file for it."""
+    library = next(home.glob(".local/share/**/tolvane.db"))
+    with sqlite3.connect(f"file:{PEER / 'supysonic.db'}?mode=ro", uri=True) as peer:
+        unique = peer.execute(
+            "SELECT title, path FROM track GROUP BY title HAVING COUNT(*) = 1 ORDER BY title").fetchall()
+    with sqlite3.connect(f"file:{library}?mode=ro", uri=True) as db:
+        for title, path in unique:
+            row = db.execute("SELECT _id, suffix FROM song WHERE title = ?", (title,)).fetchone()
+            if row:
+                return row[0], title, Path(path)
+    return None
+
+
+def playerctl(*args):
+    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True, timeout=10)
+    return done.stdout.strip() if done.returncode == 0 else None
+
+
+def plays_through_the_proxy(x, home):
+    chosen = a_song_of_the_server(home)
+    if not check(chosen is not None, "no song of the server with a title of its own in the library file"):
+        return
+    row_id, title, original = chosen
+    (home / ".asoundrc").write_text("pcm.!default { type null }\n", encoding="utf-8")
+    write_groups(home, {"last_playlist": {
+        "id": "login-test", "effectiveIndices": [0], "currentIndex": 0, "position": 0, "playMode": 0,
+        "pageInfo": None, "songIds": [row_id]}})
+    program = Program(PROGRAM, program_environment(home, x.name), home / "second.out")
+    try:
+        shown = wait_for(lambda: playerctl("metadata", "title"), 40)
+        if not check(shown == title, f"the media controls show {shown!r}, not the restored {title!r}"):
+            return
+        playerctl("play")
+
+        def cached():
+            for path in home.glob(f".cache/**/songs/{row_id}.*"):
+                if not path.name.endswith(".caching") and not Path(str(path) + ".caching").exists():
+                    return path
+            return None
+        path = wait_for(cached, 60, step=0.5)
+        log = log_text(home)
+        check("[player]开始播放" in log, "the second start never reported playing")
+        if check(path is not None, "no complete cache file of the played song"):
+            check(path.read_bytes() == original.read_bytes(),
+                  f"the cache file {path.name} differs from the server's {original.name}")
+    finally:
+        code = program.terminate()
+        check(code == 0, f"SIGTERM ended the second start with {code}")
+        if failures:
+            print("--- second start output\n" + program.tail(), file=sys.stderr)
 
 
 if __name__ == "__main__":

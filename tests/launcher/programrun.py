@@ -2,6 +2,7 @@
 the day's log of a home, a private Xvfb, and one start of the program that ends
 with SIGTERM. Processes are stopped by their pid."""
 import datetime
+import json
 import os
 import signal
 import subprocess
@@ -72,3 +73,38 @@ def report(label, home, failures, new_lines):
         print((home / f"{label}.out").read_text(errors="replace")[-4000:], file=sys.stderr)
         print(f"--- {label}: new log lines", file=sys.stderr)
         print(new_lines[-6000:], file=sys.stderr)
+
+
+def preferences_file(home):
+    return home / ".config/Tolvane/preferences.ini"
+
+
+def ini_text(value):
+    return '"' + value.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def read_group(home, key):
+    """A settings group as the program stored it, decoded; None when absent."""
+    path = preferences_file(home)
+    if not path.exists():
+        return None
+    for line in path.read_text(encoding="utf-8").splitlines():
+        if line.startswith(key + "="):
+            raw = line[len(key) + 1:]
+            if raw.startswith('"'):
+                raw = raw[1:-1].replace('\\"', '"').replace("\\\\", "\\")
+            return json.loads(raw)
+    return None
+
+
+def write_groups(home, groups):
+    path = preferences_file(home)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    lines = path.read_text(encoding="utf-8").splitlines() if path.exists() else []
+    if "[General]" not in lines:
+        lines.insert(0, "[General]")
+    lines = [l for l in lines if l.split("=", 1)[0] not in groups]
+    at = lines.index("[General]") + 1
+    for key, value in groups.items():
+        lines.insert(at, f"{key}={ini_text(json.dumps(value, separators=(',', ':')))}")
+    path.write_text("\n".join(lines) + "\n", encoding="utf-8")

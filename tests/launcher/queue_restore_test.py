@@ -23,7 +23,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from program_test import environment  # noqa: E402
-from programrun import day_log, report, start_and_end  # noqa: E402
+from programrun import day_log, read_group, report, start_and_end, write_groups  # noqa: E402
 
 PROGRAM = Path(sys.argv[1])
 EXIT_SECONDS = 20
@@ -41,41 +41,6 @@ def refused_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
-
-
-def preferences_file(home):
-    return home / ".config/Tolvane/preferences.ini"
-
-
-def ini_text(value):
-    return '"' + value.replace("\\", "\\\\").replace('"', '\\"') + '"'
-
-
-def read_group(home, key):
-    """A settings group as the program stored it, decoded; None when absent."""
-    path = preferences_file(home)
-    if not path.exists():
-        return None
-    for line in path.read_text(encoding="utf-8").splitlines():
-        if line.startswith(key + "="):
-            raw = line[len(key) + 1:]
-            if raw.startswith('"'):
-                raw = raw[1:-1].replace('\\"', '"').replace("\\\\", "\\")
-            return json.loads(raw)
-    return None
-
-
-def write_groups(home, groups):
-    path = preferences_file(home)
-    path.parent.mkdir(parents=True, exist_ok=True)
-    lines = path.read_text(encoding="utf-8").splitlines() if path.exists() else []
-    if "[General]" not in lines:
-        lines.insert(0, "[General]")
-    lines = [l for l in lines if l.split("=", 1)[0] not in groups]
-    at = lines.index("[General]") + 1
-    for key, value in groups.items():
-        lines.insert(at, f"{key}={ini_text(json.dumps(value, separators=(',', ':')))}")
-    path.write_text("\n".join(lines) + "\n", encoding="utf-8")
 
 
 def server_registry(port):

@@ -39,12 +39,13 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.BehavesAsADesktopWindow PROPERTIES
         LABELS "program;xvfb" TIMEOUT 300
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
-    # A first start that connects to the shared Subsonic peer with typed keys.
-    add_test(NAME Program.FirstStartConnectsAndSyncsTheLibrary
+    # A first start that connects to the shared Subsonic peer with typed keys,
+    # and a second that plays one of its songs through the proxy.
+    add_test(NAME Program.FirstStartConnectsSyncsAndPlaysThroughTheProxy
         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
             /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/login_test.py $<TARGET_FILE:Tolvane>
                 ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
-    set_tests_properties(Program.FirstStartConnectsAndSyncsTheLibrary PROPERTIES
+    set_tests_properties(Program.FirstStartConnectsSyncsAndPlaysThroughTheProxy PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
 endif()
