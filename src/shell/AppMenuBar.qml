@@ -151,10 +151,16 @@ MenuBar {
         title: bar.t("playControl")
         width: Math.round(280 * Shell.theme.textScale)
         delegate: bar.itemWithKeys
-        onAboutToShow: bar.fill(playControlMenu, [bar.playPauseAction, bar.previousAction, bar.nextAction, bar.volumeUpAction,
-                                       bar.volumeDownAction, bar.likeAction, playModeMenu, keepScreenMenu])
+        // Its two submenus are made with its items, on the first open.
+        onAboutToShow: {
+            if (playControlMenu.count > 0)
+                return
+            bar.fill(playControlMenu, [bar.playPauseAction, bar.previousAction, bar.nextAction, bar.volumeUpAction,
+                                       bar.volumeDownAction, bar.likeAction, playModeMenuComponent.createObject(playControlMenu),
+                                       keepScreenMenuComponent.createObject(playControlMenu)])
+        }
 
-        property Menu playModeMenu: Menu {
+        property Component playModeMenuComponent: Menu {
             id: playModeMenu
             title: bar.t("playMode")
             onAboutToShow: bar.fill(playModeMenu, [playMode0, playMode1, playMode2])
@@ -172,7 +178,7 @@ MenuBar {
                 onTriggered: bar.labels.choosePlayMode(2)
             }
         }
-        property Menu keepScreenMenu: Menu {
+        property Component keepScreenMenuComponent: Menu {
             id: keepScreenMenu
             title: bar.t("keepScreen")
             onAboutToShow: bar.fill(keepScreenMenu, [keepOn, keepOff])

@@ -454,6 +454,14 @@ TEST_F(Screens, MenuShortcutsAnswerWithTheMenusClosed)
     QQuickItem* keys = first->findChild<QQuickItem*>(u"menuKeys"_s);
     ASSERT_NE(keys, nullptr);
     EXPECT_EQ(keys->property("text").toString(), u"Space"_s) << "the item shows its key";
+    for (const int index : { 6, 7 }) {
+        QQuickItem* submenuItem = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, submenuItem), Q_ARG(int, index));
+        ASSERT_NE(submenuItem, nullptr);
+        const QObject* submenu = submenuItem->property("subMenu").value<QObject*>();
+        ASSERT_NE(submenu, nullptr) << index;
+        EXPECT_FALSE(submenu->property("title").toString().isEmpty()) << index;
+    }
     view.window->grabWindow().save(artifactsDir() + u"/play-control-menu.png"_s);
     QMetaObject::invokeMethod(menu, "close");
     view.settle(200ms);
