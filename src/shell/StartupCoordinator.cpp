@@ -41,17 +41,24 @@ void StartupCoordinator::firstFrameDrawn()
     startTask<StartupCoordinator*>(this, finishStartThenConnect());
 }
 
+QCoro::Task<bool> StartupCoordinator::awaitStep(std::function<QCoro::Task<void>()> step, QString failure)
+{
+    try {
+        if (step) {
+            QCoro::Task<void> running = step();
+            co_await std::move(running);
+        }
+        co_return true;
+    } catch (...) {
+        logError(failure + taskFailureText(std::current_exception()));
+    }
+    co_return false;
+}
+
 QCoro::Task<void> StartupCoordinator::finishStartThenConnect()
 {
     // The library work the connection check starts finds the start finished.
-    try {
-        if (m_steps.finishStart) {
-            QCoro::Task<void> finishing = m_steps.finishStart();
-            co_await std::move(finishing);
-        }
-    } catch (...) {
-        logError(u"初始化全局信息失败: "_s + taskFailureText(std::current_exception()));
-    }
+    co_await awaitStep(m_steps.finishStart, u"初始化全局信息失败: "_s);
     launch(u"检查服务器连接"_s, m_steps.checkServerConnection);
 }
 
@@ -60,38 +67,18 @@ QCoro::Task<void> StartupCoordinator::runStartupTasks()
     m_bus.fire(BackgroundTaskEvent { BackgroundTaskType::loadHomeData, true, true, 0, std::nullopt, std::nullopt });
     // Each step on its own: a failing playlist load must not keep the
     // downloads and the synchronisation from starting.
-    try {
-        if (m_steps.loadPlaylists) {
-            QCoro::Task<void> playlists = m_steps.loadPlaylists();
-            co_await std::move(playlists);
-        }
-    } catch (...) {
-        logError(u"加载歌单失败："_s + taskFailureText(std::current_exception()));
-    }
+    co_await awaitStep(m_steps.loadPlaylists, u"加载歌单失败："_s);
     launch(u"自动下载"_s, m_steps.autoDownloadSongs);
     launch(u"同步资料库"_s, m_steps.syncLibrary);
-    try {
-        if (m_steps.refreshDownloadQueue) {
-            QCoro::Task<void> downloads = m_steps.refreshDownloadQueue();
-            co_await std::move(downloads);
-        }
-    } catch (...) {
-        logError(u"刷新下载队列失败："_s + taskFailureText(std::current_exception()));
-    }
+    co_await awaitStep(m_steps.refreshDownloadQueue, u"刷新下载队列失败："_s);
     m_bus.fire(BackgroundTaskEvent { BackgroundTaskType::loadHomeData, false, true, 0, std::nullopt, std::nullopt });
 }
 
 QCoro::Task<void> StartupCoordinator::restoreQueueAndAutoPlay()
 {
-    try {
-        if (m_steps.restoreQueueAndPlayers) {
-            QCoro::Task<void> restore = m_steps.restoreQueueAndPlayers();
-            co_await std::move(restore);
-        }
-    } catch (...) {
-        logError(u"恢复播放队列失败："_s + taskFailureText(std::current_exception()));
+    const bool restored = co_await awaitStep(m_steps.restoreQueueAndPlayers, u"恢复播放队列失败："_s);
+    if (!restored)
         co_return;
-    }
     const bool autoPlay = m_steps.autoPlayOnStart && m_steps.autoPlayOnStart();
     const bool hasSong = m_steps.hasCurrentSong && m_steps.hasCurrentSong();
     if (!autoPlay || !hasSong || !m_steps.askAutoPlay)

@@ -60,6 +60,8 @@ private:
     void launch(const QString& name, const std::function<QCoro::Task<void>()>& step);
     void onReload(const LibraryReloadEvent& event);
     QCoro::Task<void> finishStartThenConnect();
+    // Runs one step when it is there; a failure is logged with its text and answered false.
+    static QCoro::Task<bool> awaitStep(std::function<QCoro::Task<void>()> step, QString failure);
 
     EventBus& m_bus;
     Steps m_steps;
