@@ -31,12 +31,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString globalsFailed = u"初始化全局信息失败: "_s;
+const QString musicServiceFailed = u"初始化音乐服务接口失败："_s;
 
 QUrl appRootUrl()
 {
     return QUrl(u"qrc:/Tolvane/AppRoot.qml"_s);
 }
-const QString musicServiceFailed = u"初始化音乐服务接口失败："_s;
 
 struct GuardedStep
 {

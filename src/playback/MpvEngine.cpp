@@ -171,37 +171,26 @@ MpvEngine::~MpvEngine()
 
 void MpvEngine::open(const EngineMedia& media, bool start)
 {
-    if (!m_mpv && !start) {
-        // Opened paused: nothing needs the engine until it plays.
-        stopPositionPoll();
-        m_openMedia = media;
-        m_deferredOpen = true;
-        m_endedMedia.reset();
-        m_heldSeek.reset();
-        m_position = 0ms;
-        // The entry's listed length stands in until the engine reads the file.
-        if (media.audioInfo.duration != m_duration) {
-            m_duration = media.audioInfo.duration;
-            Q_EMIT durationChanged();
-        }
-        updateBuffering(false, false);
-        if (m_playing) {
-            m_playing = false;
-            Q_EMIT playingChanged(false);
-        }
-        return;
+    // Opened paused: nothing needs the engine until it plays.
+    const bool deferred = !m_mpv && !start;
+    if (!deferred) {
+        const bool made = makeEngine();
+        if (!made)
+            return;
+        load(media, start);
     }
-    const bool made = makeEngine();
-    if (!made)
-        return;
-    m_deferredOpen = false;
-    load(media, start);
+    m_deferredOpen = deferred;
     stopPositionPoll();
     m_openMedia = media;
     m_endedMedia.reset();
     m_heldSeek.reset();
     m_position = 0ms;
-    updateBuffering(true, m_pausedForCache);
+    // The entry's listed length stands in until the engine reads the file.
+    if (deferred && media.audioInfo.duration != m_duration) {
+        m_duration = media.audioInfo.duration;
+        Q_EMIT durationChanged();
+    }
+    updateBuffering(!deferred, !deferred && m_pausedForCache);
     if (m_playing != start) {
         m_playing = start;
         Q_EMIT playingChanged(start);
