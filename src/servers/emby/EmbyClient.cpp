@@ -45,6 +45,7 @@ const MediaBrowserDialect& EmbyClient::embyDialect()
         u"ItemCounts,PrimaryImageAspectRatio,BasicSyncInfo,CanDelete,MediaSourceCount,MediaSources,ProductionYear"_s,
         u"SortName,BasicSyncInfo,ChildCount,DateCreated,ProductionYear"_s,
         u"PrimaryImageAspectRatio,SortName,BasicSyncInfo"_s,
+        u"BasicSyncInfo,SortName,Overview,PrimaryImageAspectRatio"_s,
         u"BasicSyncInfo,CanDelete,Container,PrimaryImageAspectRatio,ProductionYear,Status,EndDate,Prefix"_s,
         u"SortName,CanDelete,MediaSources,DateCreated,ProductionYear"_s,
         std::nullopt,

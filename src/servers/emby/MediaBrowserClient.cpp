@@ -461,10 +461,12 @@ QCoro::Task<PagedList<Artist>> MediaBrowserClient::listArtists(ArtistListQuery q
         co_return PagedList<Artist> { {}, std::nullopt, 1, query.pageSize };
     co_await listLibraryViews(false);
 
-    HttpQuery params {
-        { u"SortBy"_s, u"SortName"_s },
-        { u"SortOrder"_s, u"Ascending"_s },
-        { u"Recursive"_s, u"true"_s },
+    HttpQuery params { { u"SortBy"_s, u"SortName"_s }, { u"SortOrder"_s, u"Ascending"_s } };
+    // Jellyfin's artist and genre lists take no "Recursive": they always look
+    // through the whole of the parent.
+    if (m_dialect.isEmby())
+        params.append({ u"Recursive"_s, u"true"_s });
+    params += HttpQuery {
         { u"Fields"_s, m_dialect.artistFields },
         { u"ImageTypeLimit"_s, u"1"_s },
         { u"StartIndex"_s, QString::number(query.pageSize * (query.page - 1)) },
@@ -595,7 +597,7 @@ QCoro::Task<std::optional<Artist>> MediaBrowserClient::getArtistDetail(QString a
         artist = readOrFail(found, [&] { return readArtist(answer); });
     }
     HttpRequest similarRequest = newRequest("GET", u"Artists/"_s + id + u"/Similar"_s,
-        { { u"limit"_s, u"20"_s }, { u"Fields"_s, u"BasicSyncInfo,SortName,Overview,PrimaryImageAspectRatio"_s } });
+        { { u"limit"_s, u"20"_s }, { u"Fields"_s, m_dialect.similarArtistFields } });
     const HttpResponse similar = co_await send(std::move(similarRequest));
     if (similar.statusCode != 200)
         co_return std::nullopt;
@@ -609,10 +611,10 @@ QCoro::Task<QList<Genre>> MediaBrowserClient::listGenres()
     const QList<MSSection> views = co_await listLibraryViews(false);
     if (views.isEmpty())
         co_return QList<Genre>();
-    HttpQuery params {
-        { u"SortBy"_s, u"SortName"_s },
-        { u"SortOrder"_s, u"Ascending"_s },
-        { u"Recursive"_s, u"true"_s },
+    HttpQuery params { { u"SortBy"_s, u"SortName"_s }, { u"SortOrder"_s, u"Ascending"_s } };
+    if (m_dialect.isEmby())
+        params.append({ u"Recursive"_s, u"true"_s });
+    params += HttpQuery {
         { u"StartIndex"_s, u"0"_s },
         { u"userId"_s, userId() },
         { u"ParentId"_s, selectedSection().value_or(QString()) },

@@ -21,6 +21,7 @@ struct MediaBrowserDialect
     QString albumSongFields;
     QString albumFields;
     QString artistFields;
+    QString similarArtistFields;
     QString playlistFields;
     QString playlistSongFields;
     std::optional<QString> genreFields;

@@ -77,6 +77,9 @@ TEST_P(MediaBrowserItems, ArtistDetailNeedsItsSimilarArtists)
     EXPECT_EQ(artist->similarArtists->size(), 2);
     const RecordedRequest similar = h.requests().last();
     EXPECT_EQ(MediaBrowserHarness::queryKeys(similar), (QStringList { u"limit"_s, u"Fields"_s }));
+    EXPECT_EQ(similar.queryValue(u"Fields"_s),
+        h.isEmby() ? u"BasicSyncInfo,SortName,Overview,PrimaryImageAspectRatio"_s
+                   : u"SortName,Overview,PrimaryImageAspectRatio"_s);
 
     EXPECT_FALSE(runTask(h.client->getArtistDetail(artistId)));
 }

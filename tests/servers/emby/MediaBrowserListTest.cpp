@@ -64,7 +64,9 @@ QList<TwoPageCase> twoPageCases()
         u"ImageTypeLimit"_s, u"EnableImageTypes"_s, u"SortBy"_s, u"SortOrder"_s, u"ParentId"_s };
     const QStringList albumKeys { u"SortBy"_s, u"SortOrder"_s, u"IncludeItemTypes"_s, u"Recursive"_s, u"Fields"_s,
         u"ImageTypeLimit"_s, u"EnableImageTypes"_s, u"StartIndex"_s, u"Limit"_s, u"ParentId"_s };
-    const QStringList artistKeys { u"SortBy"_s, u"SortOrder"_s, u"Recursive"_s, u"Fields"_s, u"ImageTypeLimit"_s,
+    const QStringList embyArtistKeys { u"SortBy"_s, u"SortOrder"_s, u"Recursive"_s, u"Fields"_s, u"ImageTypeLimit"_s,
+        u"StartIndex"_s, u"EnableImageTypes"_s, u"userId"_s, u"Limit"_s, u"ParentId"_s };
+    const QStringList jellyfinArtistKeys { u"SortBy"_s, u"SortOrder"_s, u"Fields"_s, u"ImageTypeLimit"_s,
         u"StartIndex"_s, u"EnableImageTypes"_s, u"userId"_s, u"Limit"_s, u"ParentId"_s };
     const QStringList entryKeys { u"fields"_s, u"userId"_s, u"startIndex"_s, u"limit"_s };
     const QStringList folderKeys { u"ParentId"_s, u"EnableImageTypes"_s, u"ImageTypeLimit"_s, u"SortBy"_s,
@@ -86,7 +88,7 @@ QList<TwoPageCase> twoPageCases()
                 const PagedList<Album> result = runTask(client.listAlbums(query));
                 return std::pair { idsOf(result.items, [](const Album& a) { return a.id; }), result.total };
             } },
-        { "artists", u"/Artists"_s, false, u"artists"_s, u"StartIndex"_s, artistKeys, artistKeys,
+        { "artists", u"/Artists"_s, false, u"artists"_s, u"StartIndex"_s, embyArtistKeys, jellyfinArtistKeys,
             [](MusicServerClient& client, int page) {
                 ArtistListQuery query;
                 query.pageSize = 2;
@@ -166,7 +168,7 @@ TEST_P(MediaBrowserLists, EntitiesCarryTheKindAndTheSection)
     const RecordedRequest request = h.onlyRequest();
     EXPECT_EQ(request.queryValue(u"Fields"_s),
         h.isEmby() ? u"AudioInfo,SortName,MediaSources,DateCreated,ProductionYear"_s
-                   : u"AudioInfo,SortName,MediaSources,DateCreated"_s);
+                   : u"SortName,MediaSources,DateCreated"_s);
     EXPECT_EQ(request.queryValue(u"SortBy"_s), u"DateCreated"_s);
     EXPECT_EQ(request.queryValue(u"SortOrder"_s), u"Descending"_s);
 }
@@ -214,7 +216,7 @@ TEST_P(MediaBrowserLists, SortsAndFiltersTravelAsTheServerNamesThem)
         h.isEmby() ? u"Primary,Backdrop,Thumb"_s : u"Primary,Backdrop,Banner,Thumb"_s);
     EXPECT_EQ(request.queryValue(u"Fields"_s),
         h.isEmby() ? u"SortName,BasicSyncInfo,ChildCount,DateCreated,ProductionYear"_s
-                   : u"SortName,BasicSyncInfo,ChildCount,DateCreated"_s);
+                   : u"SortName,ChildCount,DateCreated"_s);
 }
 
 TEST_P(MediaBrowserLists, GenreFiltersOfSongsAndArtistsAreEmbyOnly)
@@ -250,6 +252,10 @@ TEST_P(MediaBrowserLists, WholeListsComeInOnePage)
     EXPECT_EQ(albumSongs.pageSize, 0);
     RecordedRequest request = h.onlyRequest();
     EXPECT_EQ(MediaBrowserHarness::queryKeys(request), (QStringList { u"ParentId"_s, u"Fields"_s, u"SortBy"_s }));
+    EXPECT_EQ(request.queryValue(u"Fields"_s),
+        h.isEmby()
+            ? u"ItemCounts,PrimaryImageAspectRatio,BasicSyncInfo,CanDelete,MediaSourceCount,MediaSources,ProductionYear"_s
+            : u"ItemCounts,PrimaryImageAspectRatio,CanDelete,MediaSourceCount,MediaSources"_s);
     EXPECT_EQ(request.queryValue(u"SortBy"_s), u"ParentIndexNumber,IndexNumber,SortName"_s);
 
     h.server.clearRequests();
@@ -261,8 +267,10 @@ TEST_P(MediaBrowserLists, WholeListsComeInOnePage)
     EXPECT_EQ(genres[0].songCount, 0);
     request = h.onlyRequest();
     EXPECT_EQ(MediaBrowserHarness::queryKeys(request),
-        (QStringList { u"SortBy"_s, u"SortOrder"_s, u"Recursive"_s, u"StartIndex"_s, u"userId"_s, u"ParentId"_s,
-            h.isEmby() ? u"IncludeItemTypes"_s : u"Fields"_s }));
+        h.isEmby()
+            ? (QStringList { u"SortBy"_s, u"SortOrder"_s, u"Recursive"_s, u"StartIndex"_s, u"userId"_s, u"ParentId"_s,
+                u"IncludeItemTypes"_s })
+            : (QStringList { u"SortBy"_s, u"SortOrder"_s, u"StartIndex"_s, u"userId"_s, u"ParentId"_s, u"Fields"_s }));
 
     h.server.clearRequests();
     h.replyOn("GET", u"/Items/S 1/Similar"_s, h.answer(u"similar-songs.json"_s));
