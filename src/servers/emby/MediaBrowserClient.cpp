@@ -110,6 +110,30 @@ QString MediaBrowserClient::userPath(const QString& rest) const
     return u"Users/"_s + encodeUrlPart(userId()) + u'/' + rest;
 }
 
+HttpRequest MediaBrowserClient::userRequest(
+    QByteArray method, UserRoute route, std::optional<QString> itemId, HttpQuery query)
+{
+    const bool inQuery = namesUserInQuery();
+    QString path;
+    switch (route) {
+    case UserRoute::items:
+        path = u"Items"_s;
+        break;
+    case UserRoute::favoriteItems:
+        path = inQuery ? u"UserFavoriteItems"_s : u"FavoriteItems"_s;
+        break;
+    case UserRoute::playedItems:
+        path = inQuery ? u"UserPlayedItems"_s : u"PlayedItems"_s;
+        break;
+    }
+    if (itemId)
+        path += u'/' + encodeUrlPart(*itemId);
+    if (!inQuery)
+        return newRequest(std::move(method), userPath(path), std::move(query));
+    query.append({ u"userId"_s, userId() });
+    return newRequest(std::move(method), path, std::move(query));
+}
+
 std::optional<QString> MediaBrowserClient::selectedSection() const
 {
     return server().selectedSectionKey;
@@ -237,6 +261,7 @@ QCoro::Task<bool> MediaBrowserClient::sendLogin()
     if (response.statusCode != 200)
         co_return false;
     storeLogin(objectOf(response));
+    co_await afterLogin();
     co_return true;
 }
 
@@ -345,7 +370,7 @@ QCoro::Task<MusicServerInfo> MediaBrowserClient::getServerInfo()
     Outcome<HttpResponse> systemInfo;
     Outcome<HttpResponse> songCount;
     auto first = capture(send(newRequest("GET", u"System/Info"_s)), systemInfo);
-    auto second = capture(send(newRequest("GET", userPath(u"Items"_s), countQuery)), songCount);
+    auto second = capture(send(userRequest("GET", UserRoute::items, std::nullopt, countQuery)), songCount);
     co_await first;
     co_await second;
     const HttpResponse infoAnswer = take(systemInfo);
@@ -400,7 +425,7 @@ QCoro::Task<PagedList<Song>> MediaBrowserClient::listSongs(SongListQuery query)
     if (m_dialect.isEmby() && query.genreId)
         params.append({ u"GenreIds"_s, *query.genreId });
 
-    const HttpResponse response = co_await send(newRequest("GET", userPath(u"Items"_s), params));
+    const HttpResponse response = co_await send(userRequest("GET", UserRoute::items, std::nullopt, params));
     PagedList<Song> page { {}, std::nullopt, query.page, query.pageSize };
     if (response.body.trimmed().isEmpty())
         co_return page;
@@ -447,7 +472,7 @@ QCoro::Task<PagedList<Album>> MediaBrowserClient::listAlbums(AlbumListQuery quer
     if (query.genreId)
         params.append({ u"GenreIds"_s, *query.genreId });
 
-    const HttpResponse response = co_await send(newRequest("GET", userPath(u"Items"_s), params));
+    const HttpResponse response = co_await send(userRequest("GET", UserRoute::items, std::nullopt, params));
     const QJsonObject answer = objectOf(response);
     PagedList<Album> page { {}, totalOf(answer), query.page, query.pageSize };
     page.items
@@ -501,7 +526,7 @@ QCoro::Task<PagedList<Song>> MediaBrowserClient::listAlbumSongs(QString albumId,
         { u"Fields"_s, m_dialect.albumSongFields },
         { u"SortBy"_s, u"ParentIndexNumber,IndexNumber,SortName"_s },
     };
-    const HttpResponse response = co_await send(newRequest("GET", userPath(u"Items"_s), params));
+    const HttpResponse response = co_await send(userRequest("GET", UserRoute::items, std::nullopt, params));
     const QJsonObject answer = objectOf(response);
     PagedList<Song> result { {}, totalOf(answer), 1, 0 };
     if (response.statusCode == 200)
@@ -511,7 +536,7 @@ QCoro::Task<PagedList<Song>> MediaBrowserClient::listAlbumSongs(QString albumId,
 
 QCoro::Task<std::optional<Playlist>> MediaBrowserClient::getPlaylist(QString playlistId)
 {
-    const HttpResponse response = co_await send(newRequest("GET", userPath(u"Items/"_s + encodeUrlPart(playlistId))));
+    const HttpResponse response = co_await send(userRequest("GET", UserRoute::items, playlistId));
     const QJsonObject answer = objectOf(response);
     if (answer.isEmpty())
         co_return std::nullopt;
@@ -570,7 +595,7 @@ QCoro::Task<bool> MediaBrowserClient::deleteItems(QStringList ids)
 
 QCoro::Task<std::optional<Song>> MediaBrowserClient::getSong(QString songId)
 {
-    const HttpResponse response = co_await send(newRequest("GET", userPath(u"Items/"_s + encodeUrlPart(songId))));
+    const HttpResponse response = co_await send(userRequest("GET", UserRoute::items, songId));
     if (response.statusCode != 200)
         co_return std::nullopt;
     const QJsonObject answer = objectOf(response);
@@ -579,7 +604,7 @@ QCoro::Task<std::optional<Song>> MediaBrowserClient::getSong(QString songId)
 
 QCoro::Task<std::optional<Album>> MediaBrowserClient::getAlbum(QString albumId)
 {
-    const HttpResponse response = co_await send(newRequest("GET", userPath(u"Items/"_s + encodeUrlPart(albumId))));
+    const HttpResponse response = co_await send(userRequest("GET", UserRoute::items, albumId));
     if (response.statusCode != 200)
         co_return std::nullopt;
     const QJsonObject answer = objectOf(response);
@@ -588,15 +613,14 @@ QCoro::Task<std::optional<Album>> MediaBrowserClient::getAlbum(QString albumId)
 
 QCoro::Task<std::optional<Artist>> MediaBrowserClient::getArtistDetail(QString artistId)
 {
-    const QString id = encodeUrlPart(artistId);
     Artist artist(enumName(m_dialect.kind), serverIdText(), sectionId());
     artist.itemId = artistId;
-    const HttpResponse found = co_await send(newRequest("GET", userPath(u"Items/"_s + id)));
+    const HttpResponse found = co_await send(userRequest("GET", UserRoute::items, artistId));
     if (found.statusCode == 200) {
         const QJsonObject answer = objectOf(found);
         artist = readOrFail(found, [&] { return readArtist(answer); });
     }
-    HttpRequest similarRequest = newRequest("GET", u"Artists/"_s + id + u"/Similar"_s,
+    HttpRequest similarRequest = newRequest("GET", u"Artists/"_s + encodeUrlPart(artistId) + u"/Similar"_s,
         { { u"limit"_s, u"20"_s }, { u"Fields"_s, m_dialect.similarArtistFields } });
     const HttpResponse similar = co_await send(std::move(similarRequest));
     if (similar.statusCode != 200)
@@ -699,8 +723,7 @@ QCoro::Task<bool> MediaBrowserClient::setFavorite(QByteArray method, ItemTarget 
     const std::optional<QString> item = target.id ? target.id : target.albumId ? target.albumId : target.artistId;
     if (!item)
         co_return false;
-    const HttpResponse response
-        = co_await send(newRequest(std::move(method), userPath(u"FavoriteItems/"_s + encodeUrlPart(*item))));
+    const HttpResponse response = co_await send(userRequest(std::move(method), UserRoute::favoriteItems, item));
     co_return response.statusCode == 200;
 }
 
@@ -717,8 +740,8 @@ QCoro::Task<bool> MediaBrowserClient::removeFavorite(ItemTarget target)
 QCoro::Task<void> MediaBrowserClient::scrobble(QString songId, bool submission, qint64 timeMs)
 {
     Q_UNUSED(submission);
-    HttpRequest request = newRequest(
-        "POST", userPath(u"PlayedItems/"_s + encodeUrlPart(songId)), { { u"datePlayed"_s, datePlayedText(timeMs) } });
+    HttpRequest request
+        = userRequest("POST", UserRoute::playedItems, songId, { { u"datePlayed"_s, datePlayedText(timeMs) } });
     co_await send(std::move(request));
 }
 

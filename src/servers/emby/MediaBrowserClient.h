@@ -84,11 +84,21 @@ protected:
     virtual HttpRequest libraryViewsRequest() = 0;
     // The play moment as the kind's "datePlayed" text.
     virtual QString datePlayedText(qint64 timeMs) const = 0;
+    // Whether the server takes the user as the "userId" query value of the
+    // item, favourite and played routes instead of in a "Users/<user id>/" path.
+    virtual bool namesUserInQuery() const { return false; }
+    // Runs after each successful login, before the login reports success.
+    virtual QCoro::Task<void> afterLogin() { co_return; }
 
     const MediaBrowserDialect& dialect() const { return m_dialect; }
     QString userId() const;
     // "Users/<user id>/" followed by the already encoded rest.
     QString userPath(const QString& rest) const;
+    enum class UserRoute { items, favoriteItems, playedItems };
+    // A request on the user's view of the items (all of them, or the one item
+    // given), in the route form the server takes (namesUserInQuery).
+    HttpRequest userRequest(
+        QByteArray method, UserRoute route, std::optional<QString> itemId = std::nullopt, HttpQuery query = {});
     std::optional<QString> selectedSection() const;
     QString serverIdText() const;
     QString ownerName() const;

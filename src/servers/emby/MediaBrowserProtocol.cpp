@@ -179,4 +179,24 @@ QString jellyfinDatePlayed(qint64 millisecondsSinceEpoch)
         + u'Z';
 }
 
+bool jellyfinNamesUserInQuery(const QString& version)
+{
+    // Only the leading digits of each part count: "10.11.0-rc1" is 10.11.
+    const QStringList parts = version.trimmed().split(u'.');
+    int numbers[2] = { 0, 0 };
+    for (int i = 0; i < 2; ++i) {
+        if (i >= parts.size())
+            return false;
+        const QString& part = parts.at(i);
+        qsizetype digits = 0;
+        while (digits < part.size() && part.at(digits) >= u'0' && part.at(digits) <= u'9')
+            ++digits;
+        bool ok = false;
+        numbers[i] = part.left(digits).toInt(&ok);
+        if (!ok)
+            return false;
+    }
+    return numbers[0] > 10 || (numbers[0] == 10 && numbers[1] >= 9);
+}
+
 } // namespace mediabrowser

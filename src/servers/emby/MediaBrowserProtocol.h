@@ -47,4 +47,10 @@ std::optional<int> streamBitRate(AudioQuality quality);
 QString embyDatePlayed(qint64 millisecondsSinceEpoch); // "yyyyMMddHHmmss"
 QString jellyfinDatePlayed(qint64 millisecondsSinceEpoch); // ISO-8601 with "Z"
 
+// Whether a Jellyfin server of this version ("10.9.11") takes the user as the
+// "userId" query value of its item, favourite and played routes (10.9 and
+// later) rather than in a "Users/<user id>/" path. A version that cannot be
+// read counts as an older server.
+bool jellyfinNamesUserInQuery(const QString& version);
+
 } // namespace mediabrowser

@@ -1,6 +1,8 @@
 #include "servers/jellyfin/JellyfinClient.h"
 
+#include "core/Log.h"
 #include "model/LyricConverters.h"
+#include "model/MusicServerInfo.h"
 #include "model/Playlist.h"
 #include "model/ServerCredential.h"
 #include "servers/ServerKinds.h"
@@ -63,6 +65,36 @@ QString JellyfinClient::datePlayedText(qint64 timeMs) const
     return mediabrowser::jellyfinDatePlayed(timeMs);
 }
 
+bool JellyfinClient::namesUserInQuery() const
+{
+    const std::optional<MusicServerInfo>& info = server().info;
+    return info && info->serverVersion && mediabrowser::jellyfinNamesUserInQuery(*info->serverVersion);
+}
+
+QCoro::Task<void> JellyfinClient::afterLogin()
+{
+    // The routes of the calls that follow depend on the version; the public
+    // information answers without any permission.
+    HttpRequest request = newRequest("GET", u"System/Info/Public"_s, HttpQuery(), false);
+    try {
+        const HttpResponse response = co_await send(std::move(request));
+        const QJsonValue version = objectOf(response).value(u"Version");
+        if (!version.isString())
+            co_return;
+        std::optional<MusicServerInfo>& info = server().info;
+        if (info && info->serverVersion == version.toString())
+            co_return;
+        if (!info) {
+            info.emplace();
+            info->type = dialect().productName;
+        }
+        info->serverVersion = version.toString();
+        server().notifyChanged();
+    } catch (const std::exception& error) {
+        logDebug(u"failed to read the server version: "_s + errorText(error));
+    }
+}
+
 QCoro::Task<PagedList<Playlist>> JellyfinClient::listPlaylists(int pageSize)
 {
     HttpQuery params {
@@ -76,7 +108,7 @@ QCoro::Task<PagedList<Playlist>> JellyfinClient::listPlaylists(int pageSize)
     };
     if (pageSize > 0)
         params.append({ u"limit"_s, QString::number(pageSize) });
-    const HttpResponse response = co_await send(newRequest("GET", userPath(u"Items"_s), params));
+    const HttpResponse response = co_await send(userRequest("GET", UserRoute::items, std::nullopt, params));
     co_return readPlaylists(response, pageSize);
 }
 

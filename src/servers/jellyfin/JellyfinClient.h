@@ -21,6 +21,10 @@ public:
 protected:
     HttpRequest libraryViewsRequest() override;
     QString datePlayedText(qint64 timeMs) const override;
+    // From 10.9 on, read from the version the server last reported.
+    bool namesUserInQuery() const override;
+    // Learns the server's version, so that the first calls already take its routes.
+    QCoro::Task<void> afterLogin() override;
 };
 
 struct ServerKind;

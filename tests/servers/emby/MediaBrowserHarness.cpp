@@ -1,6 +1,7 @@
 #include "MediaBrowserHarness.h"
 
 #include "model/MSSection.h"
+#include "model/MusicServerInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,13 @@ MediaBrowserHarness::MediaBrowserHarness(MusicServerType kind)
     saves = 0;
     service.applyServerSettings(&registry);
     client = service.clientForServer(*config);
+}
+
+MediaBrowserHarness::MediaBrowserHarness(const ServerCase& server)
+    : MediaBrowserHarness(server.kind)
+{
+    serverVersion = server.version;
+    userInQuery = server.userInQuery;
 }
 
 MediaBrowserHarness::~MediaBrowserHarness()
@@ -55,8 +63,43 @@ QString MediaBrowserHarness::musicView() const
     return fixtureObject(u"views.json"_s)[u"Items"][0][u"Id"].toString();
 }
 
+QString MediaBrowserHarness::itemsPath(const QString& item) const
+{
+    const QString rest = item.isEmpty() ? u"Items"_s : u"Items/"_s + item;
+    return userInQuery ? u'/' + rest : userPath(rest);
+}
+
+QString MediaBrowserHarness::favoritePath(const QString& item) const
+{
+    return userInQuery ? u"/UserFavoriteItems/"_s + item : userPath(u"FavoriteItems/"_s + item);
+}
+
+QString MediaBrowserHarness::playedPath(const QString& item) const
+{
+    return userInQuery ? u"/UserPlayedItems/"_s + item : userPath(u"PlayedItems/"_s + item);
+}
+
+QStringList MediaBrowserHarness::userKeys(QStringList keys) const
+{
+    if (userInQuery)
+        keys.append(u"userId"_s);
+    return keys;
+}
+
+void MediaBrowserHarness::expectUserInQuery(const RecordedRequest& request) const
+{
+    if (userInQuery) {
+        EXPECT_EQ(request.queryValue(u"userId"_s), userId()) << request.path.toStdString();
+    }
+}
+
 void MediaBrowserHarness::signIn()
 {
+    if (serverVersion) {
+        MusicServerInfo info;
+        info.serverVersion = serverVersion;
+        config->info = info;
+    }
     credential().token = token();
     credential().userId = userId();
     client->connected = true;

@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class MediaBrowserItems : public testing::TestWithParam<MusicServerType>
+class MediaBrowserItems : public testing::TestWithParam<ServerCase>
 {
 protected:
     void SetUp() override { h.signIn(); }
@@ -31,15 +31,15 @@ TEST_P(MediaBrowserItems, SingleItemsAreReadAndAnEmptySuccessIsNone)
     const QString songId = fixtureId(u"item-song.json"_s);
     const QString albumId = fixtureId(u"item-album.json"_s);
     const QString playlistId = fixtureId(u"item-playlist.json"_s);
-    h.replyOn("GET", h.userPath(u"Items/"_s + songId), h.answer(u"item-song.json"_s));
-    h.replyOn("GET", h.userPath(u"Items/"_s + songId), ReplayAnswer { 204, {}, {} });
-    h.replyOn("GET", h.userPath(u"Items/"_s + albumId), h.answer(u"item-album.json"_s));
-    h.replyOn("GET", h.userPath(u"Items/"_s + playlistId), h.answer(u"item-playlist.json"_s));
+    h.replyOn("GET", h.itemsPath(songId), h.answer(u"item-song.json"_s));
+    h.replyOn("GET", h.itemsPath(songId), ReplayAnswer { 204, {}, {} });
+    h.replyOn("GET", h.itemsPath(albumId), h.answer(u"item-album.json"_s));
+    h.replyOn("GET", h.itemsPath(playlistId), h.answer(u"item-playlist.json"_s));
 
     const std::optional<Song> song = runTask(h.client->getSong(songId));
     ASSERT_TRUE(song);
     EXPECT_EQ(song->id, songId);
-    EXPECT_EQ(song->serverType, enumName(GetParam()));
+    EXPECT_EQ(song->serverType, enumName(GetParam().kind));
     EXPECT_FALSE(runTask(h.client->getSong(songId)));
 
     const std::optional<Album> album = runTask(h.client->getAlbum(albumId));
@@ -50,23 +50,28 @@ TEST_P(MediaBrowserItems, SingleItemsAreReadAndAnEmptySuccessIsNone)
     ASSERT_TRUE(playlist);
     EXPECT_EQ(playlist->itemId, playlistId);
     EXPECT_EQ(playlist->owner, u"alice"_s);
+    ASSERT_EQ(h.requests().size(), 4);
+    for (const RecordedRequest& request : h.requests()) {
+        EXPECT_EQ(MediaBrowserHarness::queryKeys(request), h.userKeys({}));
+        h.expectUserInQuery(request);
+    }
 }
 
 TEST_P(MediaBrowserItems, IdsArePercentEncodedInPaths)
 {
     // Unencoded, "?" would start the query and "#" would be cut off.
     const QString id = u"a?b#c/d"_s;
-    h.replyOn("GET", h.userPath(u"Items/"_s + id), h.answer(u"item-song.json"_s));
+    h.replyOn("GET", h.itemsPath(id), h.answer(u"item-song.json"_s));
     EXPECT_TRUE(runTask(h.client->getSong(id)));
     const RecordedRequest request = h.onlyRequest();
-    EXPECT_EQ(request.path, h.userPath(u"Items/a?b#c/d"_s));
-    EXPECT_TRUE(request.query.isEmpty());
+    EXPECT_EQ(request.path, h.itemsPath(u"a?b#c/d"_s));
+    EXPECT_EQ(MediaBrowserHarness::queryKeys(request), h.userKeys({}));
 }
 
 TEST_P(MediaBrowserItems, ArtistDetailNeedsItsSimilarArtists)
 {
     const QString artistId = fixtureId(u"item-artist.json"_s);
-    h.replyOn("GET", h.userPath(u"Items/"_s + artistId), h.answer(u"item-artist.json"_s));
+    h.replyOn("GET", h.itemsPath(artistId), h.answer(u"item-artist.json"_s));
     h.replyOn("GET", u"/Artists/"_s + artistId + u"/Similar"_s, h.answer(u"similar-artists.json"_s));
     h.replyOn("GET", u"/Artists/"_s + artistId + u"/Similar"_s, ReplayAnswer { 204, {}, {} });
 
@@ -75,6 +80,9 @@ TEST_P(MediaBrowserItems, ArtistDetailNeedsItsSimilarArtists)
     EXPECT_EQ(artist->name, h.fixtureObject(u"item-artist.json"_s)[u"Name"].toString());
     ASSERT_TRUE(artist->similarArtists);
     EXPECT_EQ(artist->similarArtists->size(), 2);
+    const RecordedRequest found = h.requests().first();
+    EXPECT_EQ(MediaBrowserHarness::queryKeys(found), h.userKeys({}));
+    h.expectUserInQuery(found);
     const RecordedRequest similar = h.requests().last();
     EXPECT_EQ(MediaBrowserHarness::queryKeys(similar), (QStringList { u"limit"_s, u"Fields"_s }));
     EXPECT_EQ(similar.queryValue(u"Fields"_s),
@@ -218,7 +226,7 @@ TEST_P(MediaBrowserItems, FavouritesMarkTheSongTheAlbumOrTheArtist)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item.toStdString());
         h.server.clearRequests();
-        const QString path = h.userPath(u"FavoriteItems/"_s + c.item);
+        const QString path = h.favoritePath(c.item);
         h.replyOn("POST", path, jsonAnswer(R"({"IsFavorite":true})"));
         h.replyOn("DELETE", path, ReplayAnswer { 204, {}, {} });
         EXPECT_TRUE(runTask(h.client->addFavorite(c.target)));
@@ -226,6 +234,10 @@ TEST_P(MediaBrowserItems, FavouritesMarkTheSongTheAlbumOrTheArtist)
         ASSERT_EQ(h.requests().size(), 2);
         EXPECT_EQ(h.requests()[0].method, "POST");
         EXPECT_EQ(h.requests()[1].method, "DELETE");
+        for (const RecordedRequest& request : h.requests()) {
+            EXPECT_EQ(MediaBrowserHarness::queryKeys(request), h.userKeys({}));
+            h.expectUserInQuery(request);
+        }
     }
     h.server.clearRequests();
     EXPECT_FALSE(runTask(h.client->addFavorite(ItemTarget {})));
@@ -236,12 +248,13 @@ TEST_P(MediaBrowserItems, PlaysAreReportedInUtcWhateverTheLocalZone)
 {
     qputenv("TZ", "Europe/Berlin");
     tzset();
-    const QString path = h.userPath(u"PlayedItems/s1"_s);
+    const QString path = h.playedPath(u"s1"_s);
     h.replyOn("POST", path, jsonAnswer(R"({"Played":true})"));
     // 2024-07-01 10:30:45.123 UTC, 12:30 in Berlin summer time.
     runTask(h.client->scrobble(u"s1"_s, true, 1719829845123));
     const RecordedRequest request = h.onlyRequest();
-    EXPECT_EQ(MediaBrowserHarness::queryKeys(request), QStringList { u"datePlayed"_s });
+    EXPECT_EQ(MediaBrowserHarness::queryKeys(request), h.userKeys({ u"datePlayed"_s }));
+    h.expectUserInQuery(request);
     EXPECT_EQ(request.queryValue(u"datePlayed"_s), h.isEmby() ? u"20240701103045"_s : u"2024-07-01T10:30:45.123Z"_s);
 }
 
@@ -316,5 +329,5 @@ TEST_P(MediaBrowserItems, StreamAndCoverUrlsFollowTheKind)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, MediaBrowserItems, testing::Values(MusicServerType::emby, MusicServerType::jellyfin),
-    [](const auto& info) { return enumName(info.param).toStdString(); });
+INSTANTIATE_TEST_SUITE_P(Servers, MediaBrowserItems, testing::Values(embyServer, olderJellyfin, currentJellyfin),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class MediaBrowserLists : public testing::TestWithParam<MusicServerType>
+class MediaBrowserLists : public testing::TestWithParam<ServerCase>
 {
 protected:
     void SetUp() override { h.signIn(); }
@@ -48,8 +48,8 @@ template<typename T, typename Id> QStringList idsOf(const QList<T>& items, Id id
 struct TwoPageCase
 {
     const char* name;
-    QString path; // relative to the user's path when userScoped
-    bool userScoped;
+    QString path; // unused when userItems
+    bool userItems; // the user's items route, in the server's form
     QString fixture; // "<fixture>-page1.json" and "-page2.json"
     QString startKey;
     QStringList emby;
@@ -72,7 +72,7 @@ QList<TwoPageCase> twoPageCases()
     const QStringList folderKeys { u"ParentId"_s, u"EnableImageTypes"_s, u"ImageTypeLimit"_s, u"SortBy"_s,
         u"StartIndex"_s, u"Limit"_s, u"Fields"_s };
     return {
-        { "songs", u"Items"_s, true, u"songs"_s, u"StartIndex"_s, songKeys, songKeys,
+        { "songs", {}, true, u"songs"_s, u"StartIndex"_s, songKeys, songKeys,
             [](MusicServerClient& client, int page) {
                 SongListQuery query;
                 query.pageSize = 2;
@@ -80,7 +80,7 @@ QList<TwoPageCase> twoPageCases()
                 const PagedList<Song> result = runTask(client.listSongs(query));
                 return std::pair { idsOf(result.items, [](const Song& s) { return s.id; }), result.total };
             } },
-        { "albums", u"Items"_s, true, u"albums"_s, u"StartIndex"_s, albumKeys, albumKeys,
+        { "albums", {}, true, u"albums"_s, u"StartIndex"_s, albumKeys, albumKeys,
             [](MusicServerClient& client, int page) {
                 AlbumListQuery query;
                 query.pageSize = 2;
@@ -105,7 +105,7 @@ QList<TwoPageCase> twoPageCases()
                                        [](const Song& s) { return s.id + u'@' + s.removeId.value_or(u"?"_s); }),
                     result.total };
             } },
-        { "folders", u"Items"_s, true, u"folders"_s, u"StartIndex"_s, folderKeys, {},
+        { "folders", {}, true, u"folders"_s, u"StartIndex"_s, folderKeys, {},
             [](MusicServerClient& client, int page) {
                 auto* browser = dynamic_cast<FolderBrowser*>(&client);
                 const PagedList<FolderEntry> result = runTask(browser->listFolders(page, QString(), 2));
@@ -124,11 +124,12 @@ TEST_P(MediaBrowserLists, EveryPagedListReadsBothPagesAndAsksWithTheKindsQuery)
 {
     for (const TwoPageCase& c : twoPageCases()) {
         SCOPED_TRACE(c.name);
-        const QStringList expectedKeys = h.isEmby() ? c.emby : c.jellyfin;
-        if (expectedKeys.isEmpty())
+        const QStringList kindKeys = h.isEmby() ? c.emby : c.jellyfin;
+        if (kindKeys.isEmpty())
             continue; // not offered by this kind
+        const QStringList expectedKeys = c.userItems ? h.userKeys(kindKeys) : kindKeys;
         h.server.clearRequests();
-        const QString path = c.userScoped ? h.userPath(c.path) : c.path;
+        const QString path = c.userItems ? h.itemsPath() : c.path;
         const QString decodedPath = QUrl::fromPercentEncoding(path.toUtf8());
         h.replyOn("GET", decodedPath, h.answer(c.fixture + u"-page1.json"_s));
         h.replyOn("GET", decodedPath, h.answer(c.fixture + u"-page2.json"_s));
@@ -144,6 +145,8 @@ TEST_P(MediaBrowserLists, EveryPagedListReadsBothPagesAndAsksWithTheKindsQuery)
         EXPECT_EQ(page1.queryValue(c.startKey), u"0"_s);
         EXPECT_EQ(page2.queryValue(c.startKey), u"2"_s);
         EXPECT_FALSE(page1.headers.value("authorization").isEmpty());
+        if (c.userItems)
+            h.expectUserInQuery(page1);
         if (MediaBrowserHarness::hasQueryKey(page1, u"ParentId"_s)) {
             EXPECT_EQ(page1.queryValue(u"ParentId"_s), h.musicView());
         }
@@ -157,11 +160,11 @@ TEST_P(MediaBrowserLists, EveryPagedListReadsBothPagesAndAsksWithTheKindsQuery)
 
 TEST_P(MediaBrowserLists, EntitiesCarryTheKindAndTheSection)
 {
-    h.replyOn("GET", h.userPath(u"Items"_s), h.answer(u"songs-page1.json"_s));
+    h.replyOn("GET", h.itemsPath(), h.answer(u"songs-page1.json"_s));
     const PagedList<Song> page = runTask(h.client->listSongs(SongListQuery {}));
     ASSERT_EQ(page.items.size(), 2);
     const Song& song = page.items.first();
-    EXPECT_EQ(song.serverType, enumName(GetParam()));
+    EXPECT_EQ(song.serverType, enumName(GetParam().kind));
     EXPECT_EQ(song.sectionId, h.musicView());
     EXPECT_EQ(song.serverId, h.config->id);
     EXPECT_EQ(song.id, fixtureIds(u"songs-page1.json"_s).first());
@@ -175,7 +178,7 @@ TEST_P(MediaBrowserLists, EntitiesCarryTheKindAndTheSection)
 
 TEST_P(MediaBrowserLists, SortsAndFiltersTravelAsTheServerNamesThem)
 {
-    h.replyOn("GET", h.userPath(u"Items"_s), h.answer(u"songs-empty.json"_s));
+    h.replyOn("GET", h.itemsPath(), h.answer(u"songs-empty.json"_s));
 
     SongListQuery songs;
     songs.sorts = QList<SortOption> { { Sort::title, true }, { Sort::artist, false } };
@@ -221,7 +224,7 @@ TEST_P(MediaBrowserLists, SortsAndFiltersTravelAsTheServerNamesThem)
 
 TEST_P(MediaBrowserLists, GenreFiltersOfSongsAndArtistsAreEmbyOnly)
 {
-    h.replyOn("GET", h.userPath(u"Items"_s), h.answer(u"songs-empty.json"_s));
+    h.replyOn("GET", h.itemsPath(), h.answer(u"songs-empty.json"_s));
     h.replyOn("GET", u"/Artists"_s, h.answer(u"songs-empty.json"_s));
     SongListQuery songs;
     songs.genreId = u"g1"_s;
@@ -245,13 +248,13 @@ TEST_P(MediaBrowserLists, GenreFiltersOfSongsAndArtistsAreEmbyOnly)
 
 TEST_P(MediaBrowserLists, WholeListsComeInOnePage)
 {
-    h.replyOn("GET", h.userPath(u"Items"_s), h.answer(u"album-songs.json"_s));
+    h.replyOn("GET", h.itemsPath(), h.answer(u"album-songs.json"_s));
     const PagedList<Song> albumSongs = runTask(h.client->listAlbumSongs(u"A1"_s, 50, 3));
     EXPECT_EQ(idsOf(albumSongs.items, [](const Song& s) { return s.id; }), fixtureIds(u"album-songs.json"_s));
     EXPECT_EQ(albumSongs.page, 1);
     EXPECT_EQ(albumSongs.pageSize, 0);
     RecordedRequest request = h.onlyRequest();
-    EXPECT_EQ(MediaBrowserHarness::queryKeys(request), (QStringList { u"ParentId"_s, u"Fields"_s, u"SortBy"_s }));
+    EXPECT_EQ(MediaBrowserHarness::queryKeys(request), h.userKeys({ u"ParentId"_s, u"Fields"_s, u"SortBy"_s }));
     EXPECT_EQ(request.queryValue(u"Fields"_s),
         h.isEmby()
             ? u"ItemCounts,PrimaryImageAspectRatio,BasicSyncInfo,CanDelete,MediaSourceCount,MediaSources,ProductionYear"_s
@@ -263,7 +266,7 @@ TEST_P(MediaBrowserLists, WholeListsComeInOnePage)
     const QList<Genre> genres = runTask(h.client->listGenres());
     ASSERT_EQ(genres.size(), 2);
     EXPECT_EQ(genres[1].name, u"流行"_s);
-    EXPECT_EQ(genres[1].serverType, enumName(GetParam()));
+    EXPECT_EQ(genres[1].serverType, enumName(GetParam().kind));
     EXPECT_EQ(genres[0].songCount, 0);
     request = h.onlyRequest();
     EXPECT_EQ(MediaBrowserHarness::queryKeys(request),
@@ -283,7 +286,7 @@ TEST_P(MediaBrowserLists, WholeListsComeInOnePage)
 
 TEST_P(MediaBrowserLists, PlaylistsAreTheFirstPageOwnedByTheUser)
 {
-    h.replyOn("GET", h.userPath(u"Items"_s), h.answer(u"playlists.json"_s));
+    h.replyOn("GET", h.itemsPath(), h.answer(u"playlists.json"_s));
     const PagedList<Playlist> playlists = runTask(h.client->listPlaylists(0));
     ASSERT_EQ(playlists.items.size(), 2);
     EXPECT_EQ(playlists.items[0].owner, u"alice"_s);
@@ -296,14 +299,15 @@ TEST_P(MediaBrowserLists, PlaylistsAreTheFirstPageOwnedByTheUser)
                 u"fields"_s, u"startIndex"_s, u"ImageTypeLimit"_s, u"EnableImageTypes"_s }));
     } else {
         EXPECT_EQ(MediaBrowserHarness::queryKeys(request),
-            (QStringList { u"sortBy"_s, u"sortOrder"_s, u"recursive"_s, u"includeItemTypes"_s, u"fields"_s,
+            h.userKeys({ u"sortBy"_s, u"sortOrder"_s, u"recursive"_s, u"includeItemTypes"_s, u"fields"_s,
                 u"startIndex"_s, u"mediaTypes"_s }));
+        h.expectUserInQuery(request);
     }
 }
 
 TEST_P(MediaBrowserLists, AnEmptyLibraryGivesEmptyPages)
 {
-    h.replyOn("GET", h.userPath(u"Items"_s), h.answer(u"songs-empty.json"_s));
+    h.replyOn("GET", h.itemsPath(), h.answer(u"songs-empty.json"_s));
     const PagedList<Song> songs = runTask(h.client->listSongs(SongListQuery {}));
     EXPECT_TRUE(songs.items.isEmpty());
     EXPECT_EQ(songs.total, 0);
@@ -322,8 +326,8 @@ TEST_P(MediaBrowserLists, AnEmptyLibraryGivesEmptyPages)
 
 TEST_P(MediaBrowserLists, MalformedItemIsLeftOutAndABrokenPageFailsAsUnreadable)
 {
-    h.replyOn("GET", h.userPath(u"Items"_s), h.answer(u"songs-malformed.json"_s));
-    h.replyOn("GET", h.userPath(u"Items"_s), htmlAnswer(testenv::readFixture(h.folder + u"/error-page.html"_s)));
+    h.replyOn("GET", h.itemsPath(), h.answer(u"songs-malformed.json"_s));
+    h.replyOn("GET", h.itemsPath(), htmlAnswer(testenv::readFixture(h.folder + u"/error-page.html"_s)));
 
     // The second item has neither media sources nor user data.
     const PagedList<Song> page = runTask(h.client->listSongs(SongListQuery {}));
@@ -341,7 +345,7 @@ TEST_P(MediaBrowserLists, MalformedItemIsLeftOutAndABrokenPageFailsAsUnreadable)
 
 TEST_P(MediaBrowserLists, AnErrorPageReachesTheCallerAsItsStatus)
 {
-    h.replyOn("GET", h.userPath(u"Items"_s), h.answer(u"error-page.html"_s, 502));
+    h.replyOn("GET", h.itemsPath(), h.answer(u"error-page.html"_s, 502));
     try {
         runTask(h.client->listAlbums(AlbumListQuery {}));
         FAIL() << "a 502 must fail";
@@ -373,7 +377,7 @@ TEST_P(MediaBrowserLists, AServerThatNeverAnswersTimesOut)
     h.service.httpClient()->addInterceptor(std::make_shared<ShortPatience>());
     ReplayAnswer silent;
     silent.mode = ReplayAnswer::Mode::Silent;
-    h.replyOn("GET", h.userPath(u"Items"_s), silent);
+    h.replyOn("GET", h.itemsPath(), silent);
     try {
         runTask(h.client->listSongs(SongListQuery {}), std::chrono::seconds(10));
         FAIL() << "a silent server must fail the call";
@@ -386,7 +390,7 @@ TEST_P(MediaBrowserLists, SearchPagesSongsUntilTheTotalAndTakesAllArtistsAtOnce)
 {
     const QJsonObject song = h.fixtureObject(u"songs-page1.json"_s)[u"Items"][0].toObject();
     const QJsonObject album = h.fixtureObject(u"albums-page1.json"_s)[u"Items"][0].toObject();
-    const QString items = h.userPath(u"Items"_s);
+    const QString items = h.itemsPath();
     h.server.setHandler([&](const RecordedRequest& request) {
         if (request.path == u"/Artists"_s)
             return fixtureAnswer(h.folder + u"/artists-page1.json"_s);
@@ -425,5 +429,5 @@ TEST_P(MediaBrowserLists, SearchPagesSongsUntilTheTotalAndTakesAllArtistsAtOnce)
     EXPECT_EQ(h.requests().size(), 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, MediaBrowserLists, testing::Values(MusicServerType::emby, MusicServerType::jellyfin),
-    [](const auto& info) { return enumName(info.param).toStdString(); });
+INSTANTIATE_TEST_SUITE_P(Servers, MediaBrowserLists, testing::Values(embyServer, olderJellyfin, currentJellyfin),
+    [](const auto& info) { return std::string(info.param.name); });

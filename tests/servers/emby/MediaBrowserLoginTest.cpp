@@ -48,7 +48,9 @@ TEST_P(MediaBrowserLogin, SuccessStoresTheSessionAndSendsTheIdentity)
 
     EXPECT_TRUE(runTask(h.client->login()));
 
-    const RecordedRequest login = h.onlyRequest();
+    // Jellyfin also reads the server's version (see LoginReadsTheVersionThatPicksTheRoutes).
+    ASSERT_EQ(h.requests().size(), h.isEmby() ? 1 : 2);
+    const RecordedRequest login = h.requests().first();
     EXPECT_EQ(login.method, "POST");
     EXPECT_EQ(login.headers.value("authorization"), identityOf(GetParam()));
     EXPECT_TRUE(login.headers.value("content-type").startsWith("application/json"));
@@ -93,7 +95,7 @@ TEST_P(MediaBrowserLogin, SessionIsReusedWhileItRunsAndRenewedAfter)
     h.server.clearRequests();
     h.client->sessionExpiry = QDateTime::currentDateTime().addSecs(-1);
     EXPECT_TRUE(runTask(h.client->ensureConnected()));
-    ASSERT_EQ(h.requests().size(), 1);
+    ASSERT_EQ(h.requests().size(), h.isEmby() ? 1 : 2);
     EXPECT_EQ(h.requests().first().path, u"/Users/AuthenticateByName"_s);
     EXPECT_GT(QDateTime::currentDateTime().secsTo(*h.client->sessionExpiry), 1790);
     EXPECT_EQ(h.credential().token, h.fixtureObject(u"login-renewed.json"_s)[u"AccessToken"].toString());
@@ -214,6 +216,49 @@ TEST_P(MediaBrowserLogin, ServerWithoutMusicViewsKeepsItsSectionsAndHasNoGenres)
     EXPECT_EQ(h.requests().first().path, views);
 }
 
+TEST_P(MediaBrowserLogin, LoginReadsTheVersionThatPicksTheRoutes)
+{
+    h.replyOn("POST", u"/Users/AuthenticateByName"_s, h.answer(u"login-ok.json"_s));
+    const QString songId = h.fixtureObject(u"item-song.json"_s)[u"Id"].toString();
+    h.replyOn("GET", h.userPath(u"Items/"_s + songId), h.answer(u"item-song.json"_s));
+    h.replyOn("GET", u"/Items/"_s + songId, h.answer(u"item-song.json"_s));
+    if (h.isEmby()) {
+        EXPECT_TRUE(runTask(h.client->login()));
+        EXPECT_TRUE(runTask(h.client->getSong(songId)));
+        ASSERT_EQ(h.requests().size(), 2);
+        EXPECT_EQ(h.requests()[1].path, h.userPath(u"Items/"_s + songId));
+        return;
+    }
+
+    struct Case
+    {
+        const char* name;
+        ReplayAnswer publicInfo;
+        QString version; // stored after the login
+        bool userInQuery;
+    };
+    const Case cases[] = {
+        { "older server", h.answer(u"system-info-public-10.8.json"_s), u"10.8.13"_s, false },
+        { "upgraded since", h.answer(u"system-info-public.json"_s), u"10.9.11"_s, true },
+        // An unreadable answer neither fails the login nor forgets what was known.
+        { "unreadable", h.answer(u"error-page.html"_s, 500), u"10.9.11"_s, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.server.clearRequests();
+        h.replyOn("GET", u"/System/Info/Public"_s, c.publicInfo);
+        EXPECT_TRUE(runTask(h.client->login()));
+        ASSERT_TRUE(h.config->info);
+        EXPECT_EQ(h.config->info->serverVersion, c.version);
+        EXPECT_TRUE(runTask(h.client->getSong(songId)));
+        const QList<RecordedRequest> sent = h.requests();
+        ASSERT_EQ(sent.size(), 3);
+        EXPECT_EQ(sent[1].path, u"/System/Info/Public"_s);
+        EXPECT_EQ(sent[2].path, c.userInQuery ? u"/Items/"_s + songId : h.userPath(u"Items/"_s + songId));
+        EXPECT_EQ(sent[2].queryValue(u"userId"_s), c.userInQuery ? h.userId() : QString());
+    }
+}
+
 TEST_P(MediaBrowserLogin, ServerInfoReadsVersionScanAndSongCount)
 {
     h.signIn();
@@ -221,7 +266,9 @@ TEST_P(MediaBrowserLogin, ServerInfoReadsVersionScanAndSongCount)
     h.replyOn("GET", views, h.answer(u"views.json"_s));
     h.replyOn("GET", u"/ScheduledTasks"_s, h.answer(u"scheduled-tasks.json"_s));
     h.replyOn("GET", u"/System/Info"_s, h.answer(u"system-info.json"_s));
-    h.replyOn("GET", h.userPath(u"Items"_s), jsonAnswer(R"({"Items":[],"TotalRecordCount":4321})"));
+    const ReplayAnswer count = jsonAnswer(R"({"Items":[],"TotalRecordCount":4321})");
+    h.replyOn("GET", h.userPath(u"Items"_s), count);
+    h.replyOn("GET", u"/Items"_s, count);
 
     const MusicServerInfo info = runTask(h.client->getServerInfo());
 
@@ -236,15 +283,33 @@ TEST_P(MediaBrowserLogin, ServerInfoReadsVersionScanAndSongCount)
     EXPECT_TRUE(h.config->info);
     EXPECT_GE(h.saves, 1);
 
-    RecordedRequest count;
-    for (const RecordedRequest& request : h.requests()) {
-        if (request.path == h.userPath(u"Items"_s))
-            count = request;
+    const QStringList countKeys { u"SortBy"_s, u"SortOrder"_s, u"IncludeItemTypes"_s, u"Recursive"_s, u"Fields"_s,
+        u"StartIndex"_s, u"Limit"_s, u"ImageTypeLimit"_s, u"EnableImageTypes"_s, u"ParentId"_s };
+    auto countRequest = [&] {
+        for (const RecordedRequest& request : h.requests()) {
+            if (request.path.endsWith(u"/Items"_s))
+                return request;
+        }
+        return RecordedRequest {};
+    };
+    // Nothing known of the version yet: the user is named in the path.
+    RecordedRequest asked = countRequest();
+    EXPECT_EQ(asked.path, h.userPath(u"Items"_s));
+    EXPECT_EQ(MediaBrowserHarness::queryKeys(asked), countKeys);
+    EXPECT_EQ(MediaBrowserHarness::queryOf(asked, u"ParentId"_s), h.musicView());
+
+    // The next count takes the route of the version just read; Emby keeps its own.
+    h.server.clearRequests();
+    runTask(h.client->getServerInfo());
+    asked = countRequest();
+    if (h.isEmby()) {
+        EXPECT_EQ(asked.path, h.userPath(u"Items"_s));
+        EXPECT_EQ(MediaBrowserHarness::queryKeys(asked), countKeys);
+    } else {
+        EXPECT_EQ(asked.path, u"/Items"_s);
+        EXPECT_EQ(MediaBrowserHarness::queryKeys(asked), countKeys + QStringList { u"userId"_s });
+        EXPECT_EQ(MediaBrowserHarness::queryOf(asked, u"userId"_s), h.userId());
     }
-    EXPECT_EQ(MediaBrowserHarness::queryKeys(count),
-        (QStringList { u"SortBy"_s, u"SortOrder"_s, u"IncludeItemTypes"_s, u"Recursive"_s, u"Fields"_s, u"StartIndex"_s,
-            u"Limit"_s, u"ImageTypeLimit"_s, u"EnableImageTypes"_s, u"ParentId"_s }));
-    EXPECT_EQ(MediaBrowserHarness::queryOf(count, u"ParentId"_s), h.musicView());
 }
 
 TEST_P(MediaBrowserLogin, AFailingScanStatusStillGivesTheInformation)

@@ -147,6 +147,26 @@ TEST(MediaBrowserDatePlayed, IsWrittenInUtcWhateverTheLocalZone)
     }
 }
 
+TEST(MediaBrowserRoutes, JellyfinNamesTheUserInTheQueryFrom10_9On)
+{
+    const std::pair<QString, bool> versions[] = {
+        { u"10.9.0"_s, true },
+        { u"10.9.11"_s, true },
+        { u"10.10.3"_s, true },
+        { u"10.11.0-rc1"_s, true },
+        { u"11.0.0"_s, true },
+        { u" 10.9.1 "_s, true },
+        { u"10.8.13"_s, false },
+        { u"10.8"_s, false },
+        { u"9.10.0"_s, false },
+        { u"10"_s, false },
+        { u""_s, false },
+        { u"unknown"_s, false },
+    };
+    for (const auto& [version, current] : versions)
+        EXPECT_EQ(mediabrowser::jellyfinNamesUserInQuery(version), current) << version.toStdString();
+}
+
 TEST(MediaBrowserRenameBody, HoldsEveryEditableMemberInTheServersOrder)
 {
     const QByteArray body = mediabrowser::playlistRenameBody(u"Road \"trip\""_s, u"42"_s).toText();
