@@ -109,7 +109,7 @@ MenuBar {
         onTriggered: Shell.openLink(Shell.helpAddress("feedback"))
     }
 
-    Menu {
+    AppMenu {
         id: appMenu
         objectName: "appMenu"
         title: bar.t("app")
@@ -145,7 +145,7 @@ MenuBar {
         }
     }
 
-    Menu {
+    AppMenu {
         id: playControlMenu
         objectName: "playControlMenu"
         title: bar.t("playControl")
@@ -160,7 +160,7 @@ MenuBar {
                                        keepScreenMenuComponent.createObject(playControlMenu)])
         }
 
-        property Component playModeMenuComponent: Menu {
+        property Component playModeMenuComponent: AppMenu {
             id: playModeMenu
             title: bar.t("playMode")
             onAboutToShow: bar.fill(playModeMenu, [playMode0, playMode1, playMode2])
@@ -178,7 +178,7 @@ MenuBar {
                 onTriggered: bar.labels.choosePlayMode(2)
             }
         }
-        property Component keepScreenMenuComponent: Menu {
+        property Component keepScreenMenuComponent: AppMenu {
             id: keepScreenMenu
             title: bar.t("keepScreen")
             onAboutToShow: bar.fill(keepScreenMenu, [keepOn, keepOff])
@@ -194,14 +194,14 @@ MenuBar {
         }
     }
 
-    Menu {
+    AppMenu {
         id: windowMenu
         objectName: "windowMenu"
         title: bar.t("window")
         onAboutToShow: bar.fill(windowMenu, [bar.minimiseAction, bar.zoomAction, null, bar.fullScreenAction])
     }
 
-    Menu {
+    AppMenu {
         id: helpMenu
         objectName: "helpMenu"
         title: bar.t("help")

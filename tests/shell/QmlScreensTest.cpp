@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
@@ -82,6 +83,30 @@ QVariantList actionEntries()
         QVariantMap { { u"label"_s, pickText(u"Play count (server only)"_s, u"播放次数（仅服务器）"_s) },
             { u"enabled"_s, false } },
     };
+}
+
+bool farApart(const QColor& a, const QColor& b)
+{
+    return std::max({ std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()) })
+        >= 10;
+}
+
+// A menu, dialog or sheet lies over the page: its fill is well apart from the
+// page's colour, and its edge from both.
+::testing::AssertionResult standsApartFrom(QQuickItem* surface, const QColor& page)
+{
+    if (!surface)
+        return ::testing::AssertionFailure() << "no surface";
+    const QColor fill = surface->property("color").value<QColor>();
+    const double edgeWidth = QQmlProperty::read(surface, u"border.width"_s).toDouble();
+    const QColor edge = QQmlProperty::read(surface, u"border.color"_s).value<QColor>();
+    if (!farApart(fill, page))
+        return ::testing::AssertionFailure()
+            << "fill " << fill.name().toStdString() << " on page " << page.name().toStdString();
+    if (edgeWidth < 1 || !farApart(edge, fill) || !farApart(edge, page))
+        return ::testing::AssertionFailure()
+            << "edge " << edgeWidth << " " << edge.name().toStdString() << " on fill " << fill.name().toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace
@@ -199,6 +224,8 @@ TEST_F(Screens, FrameWithToastDialogAndSheet)
             ASSERT_TRUE(view.panelAtRest());
             QQuickItem* dialog = view.panelItem();
             ASSERT_NE(dialog, nullptr);
+            const QColor page = view.window->property("color").value<QColor>();
+            EXPECT_TRUE(standsApartFrom(dialog, page)) << variant.toStdString();
             const QRectF dialogBox = view.box(dialog);
             // Landscape 1000 x 600: 300 high (half the height, at least 300), centred.
             EXPECT_NEAR(dialogBox.height(), 300, 0.5) << variant.toStdString();
@@ -228,6 +255,7 @@ TEST_F(Screens, FrameWithToastDialogAndSheet)
             ASSERT_TRUE(view.panelAtRest());
             QQuickItem* actionSheet = view.panelItem();
             ASSERT_NE(actionSheet, nullptr);
+            EXPECT_TRUE(standsApartFrom(actionSheet, page)) << variant.toStdString();
             const QRectF sheetBox = view.box(actionSheet);
             // Landscape: a side panel 0.4 of the width, the panel layer's full height, at the right edge.
             EXPECT_NEAR(sheetBox.width(), 400, 0.5);
@@ -247,6 +275,14 @@ TEST_F(Screens, FrameWithToastDialogAndSheet)
             view.window->grabWindow().save(artifactsDir() + u"/sheet-"_s + variant + u".png"_s);
 
             runTask(panel->hidePanel());
+            auto named = view.shell->dialogs()->askText(
+                pickText(u"Create Playlist"_s, u"新建歌单"_s), {}, pickText(u"Playlist name"_s, u"歌单名称"_s));
+            ASSERT_TRUE(waitUntil([&] { return view.shown(u"dialogCard"_s); }, 5s));
+            view.settle(400ms);
+            EXPECT_TRUE(standsApartFrom(view.find(u"dialogCard"_s), page)) << variant.toStdString();
+            view.window->grabWindow().save(artifactsDir() + u"/text-dialog-"_s + variant + u".png"_s);
+            view.shell->dialogs()->dismiss();
+            view.settle(400ms);
             toasts->showLoading(pickText(u"Synchronising..."_s, u"正在同步..."_s), 0.5);
             view.settle(100ms);
             view.window->grabWindow().save(artifactsDir() + u"/loading-"_s + variant + u".png"_s);
@@ -391,6 +427,8 @@ TEST_F(ShellQml, SidebarAndOverflowMenusComeOnTheFirstClick)
         ASSERT_NE(menu, nullptr);
         EXPECT_TRUE(menu->property("opened").toBool()) << open;
         EXPECT_EQ(menu->property("count").toInt(), entries) << open;
+        EXPECT_TRUE(standsApartFrom(
+            menu->property("background").value<QQuickItem*>(), view.window->property("color").value<QColor>()));
         if (open == 0)
             view.window->grabWindow().save(artifactsDir() + u"/playlist-menu.png"_s);
         QMetaObject::invokeMethod(menu, "close");
@@ -415,6 +453,8 @@ TEST_F(ShellQml, SidebarAndOverflowMenusComeOnTheFirstClick)
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->property("opened").toBool());
     EXPECT_EQ(menu->property("count").toInt(), pageFrame->property("entries").toList().size());
+    EXPECT_TRUE(standsApartFrom(
+        menu->property("background").value<QQuickItem*>(), view.window->property("color").value<QColor>()));
     view.window->grabWindow().save(artifactsDir() + u"/toolbar-overflow-menu.png"_s);
     QMetaObject::invokeMethod(menu, "close");
     view.settle(300ms);
