@@ -19,13 +19,14 @@ MenuBar {
         return bar.revision >= 0 ? bar.labels.text(id) : ""
     }
 
-    // Fills the menu once; null stands for a separator.
+    // Fills the menu once; null stands for a separator. An item made with the
+    // menu, which is no item, as its parent would lie outside the scene.
     function fill(menu, parts) {
         if (menu.count > 0)
             return
         for (const part of parts) {
             if (part === null)
-                menu.addItem(separator.createObject(menu))
+                menu.addItem(separator.createObject(menu.contentItem))
             else if (part instanceof Menu)
                 menu.addMenu(part)
             else

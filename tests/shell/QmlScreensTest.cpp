@@ -85,6 +85,13 @@ QVariantList actionEntries()
     };
 }
 
+QQuickItem* itemAt(QObject* container, int index)
+{
+    QQuickItem* item = nullptr;
+    QMetaObject::invokeMethod(container, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+    return item;
+}
+
 bool farApart(const QColor& a, const QColor& b)
 {
     return std::max({ std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()) })
@@ -514,6 +521,73 @@ TEST_F(Screens, MenuShortcutsAnswerWithTheMenusClosed)
     QTest::keyClick(view.window, Qt::Key_Right, Qt::ControlModifier);
     view.settle(100ms);
     EXPECT_EQ(nexts, 2) << "the shortcut still answers once the menu has items";
+}
+
+// The menus of the window's menu bar, light and dark, in both languages, with
+// real clicks and keys: a click on a title opens its menu, the submenus open
+// too, nothing warns, and every menu stands apart from the page.
+TEST_F(Screens, MenuBarMenusOpenOnEveryClickAndStandApartFromThePage)
+{
+    for (const bool dark : { false, true }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+            const QString variant
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            SCOPED_TRACE(variant.toStdString());
+            ShellWindow view(language, dark);
+            ASSERT_NE(view.window, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window));
+            view.window->requestActivate();
+            view.settle(200ms);
+            QQuickItem* bar = view.window->property("menuBar").value<QQuickItem*>();
+            ASSERT_NE(bar, nullptr);
+            ASSERT_EQ(bar->property("count").toInt(), 4);
+            const QColor page = view.window->property("color").value<QColor>();
+            const auto opens
+                = [](QObject* menu) { return waitUntil([&] { return menu->property("opened").toBool(); }, 5s); };
+            const auto closes
+                = [](QObject* menu) { return waitUntil([&] { return !menu->property("visible").toBool(); }, 5s); };
+            const auto click = [&](QPoint at) {
+                QTest::mouseMove(view.window, at);
+                QTest::mouseClick(view.window, Qt::LeftButton, {}, at);
+            };
+
+            for (int index = 0; index < 4; ++index) {
+                QQuickItem* title = itemAt(bar, index);
+                ASSERT_NE(title, nullptr);
+                QObject* menu = title->property("menu").value<QObject*>();
+                ASSERT_NE(menu, nullptr);
+                const std::string name = menu->objectName().toStdString();
+                const QPoint at = view.box(title).center().toPoint();
+                click(at);
+                ASSERT_TRUE(opens(menu)) << name << " on the first click";
+                EXPECT_TRUE(standsApartFrom(menu->property("background").value<QQuickItem*>(), page)) << name;
+                view.window->grabWindow().save(
+                    artifactsDir() + u"/menu-"_s + menu->objectName() + u'-' + variant + u".png"_s);
+
+                if (menu->objectName() == u"playControlMenu"_s) {
+                    for (const int entry : { 6, 7 }) {
+                        QQuickItem* item = itemAt(menu, entry);
+                        ASSERT_NE(item, nullptr);
+                        QObject* submenu = item->property("subMenu").value<QObject*>();
+                        ASSERT_NE(submenu, nullptr);
+                        click(view.box(item).center().toPoint());
+                        ASSERT_TRUE(opens(submenu)) << entry;
+                        EXPECT_GT(submenu->property("count").toInt(), 1) << entry;
+                        EXPECT_TRUE(standsApartFrom(submenu->property("background").value<QQuickItem*>(), page))
+                            << entry;
+                        view.window->grabWindow().save(
+                            artifactsDir() + u"/submenu-%1-"_s.arg(entry) + variant + u".png"_s);
+                        QTest::keyClick(view.window, Qt::Key_Escape);
+                        ASSERT_TRUE(closes(submenu)) << entry;
+                        EXPECT_TRUE(menu->property("visible").toBool()) << "Escape closes the submenu alone";
+                    }
+                }
+
+                QTest::keyClick(view.window, Qt::Key_Escape);
+                ASSERT_TRUE(closes(menu)) << name;
+            }
+        }
+    }
 }
 
 TEST_F(Screens, CustomBackgroundIsDecodedToCoverTheScreenNotAtItsFullSize)
