@@ -34,6 +34,29 @@ MenuBar {
         }
     }
 
+    // The bar takes a menu that closes with the pointer resting on its title
+    // (Escape, an entry chosen by key) for still open, and would spend the
+    // next click on the title closing it. Told through the title now, it
+    // settles as after a click that closed the menu. A menu the title's own
+    // click closes is left to the bar.
+    function menuHiding(menu) {
+        for (let i = 0; i < bar.count; ++i) {
+            const title = bar.itemAt(i)
+            if (title && title.menu === menu && title.highlighted && title.hovered && !title.releasing)
+                Qt.callLater(() => title.triggered())
+        }
+    }
+
+    delegate: MenuBarItem {
+        id: title
+        // True while the bar handles a release on this title.
+        property bool releasing: false
+        onReleased: {
+            title.releasing = true
+            Qt.callLater(() => title.releasing = false)
+        }
+    }
+
     property Component separator: Component {
         MenuSeparator {}
     }
@@ -113,6 +136,7 @@ MenuBar {
     AppMenu {
         id: appMenu
         objectName: "appMenu"
+        onAboutToHide: bar.menuHiding(appMenu)
         title: bar.t("app")
         onAboutToShow: bar.fill(appMenu, [bar.aboutAction, null, bar.hideAction, null, bar.quitAction])
     }
@@ -149,6 +173,7 @@ MenuBar {
     AppMenu {
         id: playControlMenu
         objectName: "playControlMenu"
+        onAboutToHide: bar.menuHiding(playControlMenu)
         title: bar.t("playControl")
         width: Math.round(280 * Shell.theme.textScale)
         delegate: bar.itemWithKeys
@@ -198,6 +223,7 @@ MenuBar {
     AppMenu {
         id: windowMenu
         objectName: "windowMenu"
+        onAboutToHide: bar.menuHiding(windowMenu)
         title: bar.t("window")
         onAboutToShow: bar.fill(windowMenu, [bar.minimiseAction, bar.zoomAction, null, bar.fullScreenAction])
     }
@@ -205,6 +231,7 @@ MenuBar {
     AppMenu {
         id: helpMenu
         objectName: "helpMenu"
+        onAboutToHide: bar.menuHiding(helpMenu)
         title: bar.t("help")
         onAboutToShow: bar.fill(helpMenu, [bar.faqAction, bar.websiteAction, bar.feedbackAction])
     }

@@ -524,8 +524,10 @@ TEST_F(Screens, MenuShortcutsAnswerWithTheMenusClosed)
 }
 
 // The menus of the window's menu bar, light and dark, in both languages, with
-// real clicks and keys: a click on a title opens its menu, the submenus open
-// too, nothing warns, and every menu stands apart from the page.
+// real clicks and keys and the pointer left on the title, as a user leaves it:
+// a click on a title opens its menu, a click on an open menu's title closes
+// it, and after Escape the next click opens it again; the submenus open too,
+// nothing warns, and every menu stands apart from the page.
 TEST_F(Screens, MenuBarMenusOpenOnEveryClickAndStandApartFromThePage)
 {
     for (const bool dark : { false, true }) {
@@ -541,6 +543,8 @@ TEST_F(Screens, MenuBarMenusOpenOnEveryClickAndStandApartFromThePage)
             QQuickItem* bar = view.window->property("menuBar").value<QQuickItem*>();
             ASSERT_NE(bar, nullptr);
             ASSERT_EQ(bar->property("count").toInt(), 4);
+            // As on a desktop with a pointer; the test platform has none. The titles follow the bar.
+            bar->setProperty("hoverEnabled", true);
             const QColor page = view.window->property("color").value<QColor>();
             const auto opens
                 = [](QObject* menu) { return waitUntil([&] { return menu->property("opened").toBool(); }, 5s); };
@@ -583,6 +587,14 @@ TEST_F(Screens, MenuBarMenusOpenOnEveryClickAndStandApartFromThePage)
                     }
                 }
 
+                click(at);
+                ASSERT_TRUE(closes(menu)) << name << ": a click on the open menu's title closes it";
+                click(at);
+                ASSERT_TRUE(opens(menu)) << name << " on the click after the title closed it";
+                QTest::keyClick(view.window, Qt::Key_Escape);
+                ASSERT_TRUE(closes(menu)) << name;
+                click(at);
+                ASSERT_TRUE(opens(menu)) << name << " on the click after Escape";
                 QTest::keyClick(view.window, Qt::Key_Escape);
                 ASSERT_TRUE(closes(menu)) << name;
             }
