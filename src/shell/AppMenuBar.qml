@@ -19,17 +19,41 @@ MenuBar {
         return bar.revision >= 0 ? bar.labels.text(id) : ""
     }
 
-    // Fills the menu once; null stands for a separator.
+    // Fills the menu once; null stands for a separator. An item made with the
+    // menu, which is no item, as its parent would lie outside the scene.
     function fill(menu, parts) {
         if (menu.count > 0)
             return
         for (const part of parts) {
             if (part === null)
-                menu.addItem(separator.createObject(menu))
+                menu.addItem(separator.createObject(menu.contentItem))
             else if (part instanceof Menu)
                 menu.addMenu(part)
             else
                 menu.addAction(part)
+        }
+    }
+
+    // The bar takes a menu that closes with the pointer resting on its title
+    // (Escape, an entry chosen by key) for still open, and would spend the
+    // next click on the title closing it. Told through the title now, it
+    // settles as after a click that closed the menu. A menu the title's own
+    // click closes is left to the bar.
+    function menuHiding(menu) {
+        for (let i = 0; i < bar.count; ++i) {
+            const title = bar.itemAt(i)
+            if (title && title.menu === menu && title.highlighted && title.hovered && !title.releasing)
+                Qt.callLater(() => title.triggered())
+        }
+    }
+
+    delegate: MenuBarItem {
+        id: title
+        // True while the bar handles a release on this title.
+        property bool releasing: false
+        onReleased: {
+            title.releasing = true
+            Qt.callLater(() => title.releasing = false)
         }
     }
 
@@ -109,9 +133,10 @@ MenuBar {
         onTriggered: Shell.openLink(Shell.helpAddress("feedback"))
     }
 
-    Menu {
+    AppMenu {
         id: appMenu
         objectName: "appMenu"
+        onAboutToHide: bar.menuHiding(appMenu)
         title: bar.t("app")
         onAboutToShow: bar.fill(appMenu, [bar.aboutAction, null, bar.hideAction, null, bar.quitAction])
     }
@@ -145,9 +170,10 @@ MenuBar {
         }
     }
 
-    Menu {
+    AppMenu {
         id: playControlMenu
         objectName: "playControlMenu"
+        onAboutToHide: bar.menuHiding(playControlMenu)
         title: bar.t("playControl")
         width: Math.round(280 * Shell.theme.textScale)
         delegate: bar.itemWithKeys
@@ -160,7 +186,7 @@ MenuBar {
                                        keepScreenMenuComponent.createObject(playControlMenu)])
         }
 
-        property Component playModeMenuComponent: Menu {
+        property Component playModeMenuComponent: AppMenu {
             id: playModeMenu
             title: bar.t("playMode")
             onAboutToShow: bar.fill(playModeMenu, [playMode0, playMode1, playMode2])
@@ -178,7 +204,7 @@ MenuBar {
                 onTriggered: bar.labels.choosePlayMode(2)
             }
         }
-        property Component keepScreenMenuComponent: Menu {
+        property Component keepScreenMenuComponent: AppMenu {
             id: keepScreenMenu
             title: bar.t("keepScreen")
             onAboutToShow: bar.fill(keepScreenMenu, [keepOn, keepOff])
@@ -194,16 +220,18 @@ MenuBar {
         }
     }
 
-    Menu {
+    AppMenu {
         id: windowMenu
         objectName: "windowMenu"
+        onAboutToHide: bar.menuHiding(windowMenu)
         title: bar.t("window")
         onAboutToShow: bar.fill(windowMenu, [bar.minimiseAction, bar.zoomAction, null, bar.fullScreenAction])
     }
 
-    Menu {
+    AppMenu {
         id: helpMenu
         objectName: "helpMenu"
+        onAboutToHide: bar.menuHiding(helpMenu)
         title: bar.t("help")
         onAboutToShow: bar.fill(helpMenu, [bar.faqAction, bar.websiteAction, bar.feedbackAction])
     }

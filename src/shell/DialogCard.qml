@@ -2,7 +2,8 @@ import QtQuick
 import Tolvane
 
 // The card of the route dialogs, centred in the window and at most 400 wide:
-// a faint white tint in the default theme type, the surface colour otherwise.
+// a faint white tint in the default theme type, otherwise the raised surface
+// with its edge, which the half-black barrier over a black page would hide.
 Rectangle {
     id: card
 
@@ -14,9 +15,9 @@ Rectangle {
     width: Shell.dialogs.cardWidth(windowWidth)
     height: column.implicitHeight + 48
     radius: 16
-    color: tinted ? "#33FFFFFF" : Shell.theme.surface
-    border.width: tinted ? 1 : 0
-    border.color: "#40FFFFFF"
+    color: tinted ? "#33FFFFFF" : Shell.theme.raisedSurface
+    border.width: 1
+    border.color: tinted ? "#40FFFFFF" : Shell.theme.outlineVariant
 
     // Taps on the card stay on it instead of reaching the barrier.
     MouseArea {

@@ -181,7 +181,7 @@ Item {
         // Made on the first click: every page has a frame, few open this menu.
         Component {
             id: overflowMenuComponent
-            Menu {
+            AppMenu {
                 id: overflowMenu
                 Instantiator {
                     model: frame.folded ? frame.entries : []

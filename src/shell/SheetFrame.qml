@@ -3,7 +3,9 @@ import QtQuick.Controls
 import Tolvane
 
 // The sized, rounded container of every panel: a bottom sheet in portrait, a
-// side panel in landscape, with an optional drag handle and title row.
+// side panel in landscape, with an optional drag handle and title row. It is
+// raised above the page, with an edge: the barrier under it leaves a black
+// page black.
 Rectangle {
     id: frame
 
@@ -27,15 +29,19 @@ Rectangle {
     width: SheetLayout.frameWidth(sheetWidth, portrait, screenWidth, screenWidth)
     height: SheetLayout.frameHeight(sheetHeight, portrait, screenHeight, screenHeight)
     radius: roundAll || portrait ? cornerRadius : 0
-    color: Shell.theme.surface
+    color: Shell.theme.raisedSurface
+    border.width: 1
+    border.color: Shell.theme.outlineVariant
     clip: true
 
-    // Squares the bottom corners of a portrait sheet.
+    // Squares the bottom corners of a portrait sheet, inside the side edges.
     Rectangle {
         visible: frame.portrait && !frame.roundAll
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        anchors.leftMargin: frame.border.width
+        anchors.rightMargin: frame.border.width
         height: frame.cornerRadius
         color: frame.color
     }

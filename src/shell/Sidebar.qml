@@ -203,7 +203,7 @@ Rectangle {
     Component {
         id: playlistMenuComponent
 
-        Menu {
+        AppMenu {
             id: menu
             objectName: "playlistMenu"
 

@@ -45,6 +45,9 @@ class Theme : public QObject
     Q_PROPERTY(QColor onSurfaceVariant READ onSurfaceVariant NOTIFY themeChanged)
     Q_PROPERTY(QColor background READ background NOTIFY themeChanged)
     Q_PROPERTY(QColor outline READ outline NOTIFY themeChanged)
+    Q_PROPERTY(QColor outlineVariant READ outlineVariant NOTIFY themeChanged)
+    // What lies over the page (menus, dialogs, sheets) and its edge.
+    Q_PROPERTY(QColor raisedSurface READ raisedSurface NOTIFY themeChanged)
     Q_PROPERTY(double textScale READ textScale NOTIFY themeChanged)
     // Component looks.
     Q_PROPERTY(int listRowRadius READ cornerRadius CONSTANT)
@@ -93,6 +96,14 @@ public:
     QColor onSurfaceVariant() const { return m_scheme.color(ColorRole::onSurfaceVariant); }
     QColor background() const { return m_scheme.color(ColorRole::background); }
     QColor outline() const { return m_scheme.color(ColorRole::outline); }
+    QColor outlineVariant() const { return m_scheme.color(ColorRole::outlineVariant); }
+    // The fixed page backgrounds sit near the light surface tones and below
+    // every dark one: white stands out from the light grey page, and the high
+    // container tone from the black one.
+    QColor raisedSurface() const
+    {
+        return m_scheme.color(m_scheme.dark ? ColorRole::surfaceContainerHigh : ColorRole::surfaceContainerLowest);
+    }
     double textScale() const;
     static int cornerRadius() { return 8; }
     static int tabIndicatorHeight() { return 2; }

@@ -17,6 +17,8 @@ const roles = [
     'tertiary', 'onTertiary', 'tertiaryContainer', 'onTertiaryContainer',
     'error', 'onError', 'errorContainer', 'onErrorContainer',
     'background', 'onBackground', 'surface', 'onSurface',
+    'surfaceContainerLowest', 'surfaceContainerLow', 'surfaceContainer',
+    'surfaceContainerHigh', 'surfaceContainerHighest',
     'surfaceVariant', 'onSurfaceVariant', 'outline', 'outlineVariant',
     'inverseSurface', 'inverseOnSurface', 'inversePrimary', 'shadow', 'scrim',
 ];

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
@@ -82,6 +83,37 @@ QVariantList actionEntries()
         QVariantMap { { u"label"_s, pickText(u"Play count (server only)"_s, u"播放次数（仅服务器）"_s) },
             { u"enabled"_s, false } },
     };
+}
+
+QQuickItem* itemAt(QObject* container, int index)
+{
+    QQuickItem* item = nullptr;
+    QMetaObject::invokeMethod(container, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+    return item;
+}
+
+bool farApart(const QColor& a, const QColor& b)
+{
+    return std::max({ std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()) })
+        >= 10;
+}
+
+// A menu, dialog or sheet lies over the page: its fill is well apart from the
+// page's colour, and its edge from both.
+::testing::AssertionResult standsApartFrom(QQuickItem* surface, const QColor& page)
+{
+    if (!surface)
+        return ::testing::AssertionFailure() << "no surface";
+    const QColor fill = surface->property("color").value<QColor>();
+    const double edgeWidth = QQmlProperty::read(surface, u"border.width"_s).toDouble();
+    const QColor edge = QQmlProperty::read(surface, u"border.color"_s).value<QColor>();
+    if (!farApart(fill, page))
+        return ::testing::AssertionFailure()
+            << "fill " << fill.name().toStdString() << " on page " << page.name().toStdString();
+    if (edgeWidth < 1 || !farApart(edge, fill) || !farApart(edge, page))
+        return ::testing::AssertionFailure()
+            << "edge " << edgeWidth << " " << edge.name().toStdString() << " on fill " << fill.name().toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace
@@ -199,6 +231,8 @@ TEST_F(Screens, FrameWithToastDialogAndSheet)
             ASSERT_TRUE(view.panelAtRest());
             QQuickItem* dialog = view.panelItem();
             ASSERT_NE(dialog, nullptr);
+            const QColor page = view.window->property("color").value<QColor>();
+            EXPECT_TRUE(standsApartFrom(dialog, page)) << variant.toStdString();
             const QRectF dialogBox = view.box(dialog);
             // Landscape 1000 x 600: 300 high (half the height, at least 300), centred.
             EXPECT_NEAR(dialogBox.height(), 300, 0.5) << variant.toStdString();
@@ -228,6 +262,7 @@ TEST_F(Screens, FrameWithToastDialogAndSheet)
             ASSERT_TRUE(view.panelAtRest());
             QQuickItem* actionSheet = view.panelItem();
             ASSERT_NE(actionSheet, nullptr);
+            EXPECT_TRUE(standsApartFrom(actionSheet, page)) << variant.toStdString();
             const QRectF sheetBox = view.box(actionSheet);
             // Landscape: a side panel 0.4 of the width, the panel layer's full height, at the right edge.
             EXPECT_NEAR(sheetBox.width(), 400, 0.5);
@@ -247,6 +282,14 @@ TEST_F(Screens, FrameWithToastDialogAndSheet)
             view.window->grabWindow().save(artifactsDir() + u"/sheet-"_s + variant + u".png"_s);
 
             runTask(panel->hidePanel());
+            auto named = view.shell->dialogs()->askText(
+                pickText(u"Create Playlist"_s, u"新建歌单"_s), {}, pickText(u"Playlist name"_s, u"歌单名称"_s));
+            ASSERT_TRUE(waitUntil([&] { return view.shown(u"dialogCard"_s); }, 5s));
+            view.settle(400ms);
+            EXPECT_TRUE(standsApartFrom(view.find(u"dialogCard"_s), page)) << variant.toStdString();
+            view.window->grabWindow().save(artifactsDir() + u"/text-dialog-"_s + variant + u".png"_s);
+            view.shell->dialogs()->dismiss();
+            view.settle(400ms);
             toasts->showLoading(pickText(u"Synchronising..."_s, u"正在同步..."_s), 0.5);
             view.settle(100ms);
             view.window->grabWindow().save(artifactsDir() + u"/loading-"_s + variant + u".png"_s);
@@ -391,6 +434,8 @@ TEST_F(ShellQml, SidebarAndOverflowMenusComeOnTheFirstClick)
         ASSERT_NE(menu, nullptr);
         EXPECT_TRUE(menu->property("opened").toBool()) << open;
         EXPECT_EQ(menu->property("count").toInt(), entries) << open;
+        EXPECT_TRUE(standsApartFrom(
+            menu->property("background").value<QQuickItem*>(), view.window->property("color").value<QColor>()));
         if (open == 0)
             view.window->grabWindow().save(artifactsDir() + u"/playlist-menu.png"_s);
         QMetaObject::invokeMethod(menu, "close");
@@ -415,6 +460,8 @@ TEST_F(ShellQml, SidebarAndOverflowMenusComeOnTheFirstClick)
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->property("opened").toBool());
     EXPECT_EQ(menu->property("count").toInt(), pageFrame->property("entries").toList().size());
+    EXPECT_TRUE(standsApartFrom(
+        menu->property("background").value<QQuickItem*>(), view.window->property("color").value<QColor>()));
     view.window->grabWindow().save(artifactsDir() + u"/toolbar-overflow-menu.png"_s);
     QMetaObject::invokeMethod(menu, "close");
     view.settle(300ms);
@@ -474,6 +521,85 @@ TEST_F(Screens, MenuShortcutsAnswerWithTheMenusClosed)
     QTest::keyClick(view.window, Qt::Key_Right, Qt::ControlModifier);
     view.settle(100ms);
     EXPECT_EQ(nexts, 2) << "the shortcut still answers once the menu has items";
+}
+
+// The menus of the window's menu bar, light and dark, in both languages, with
+// real clicks and keys and the pointer left on the title, as a user leaves it:
+// a click on a title opens its menu, a click on an open menu's title closes
+// it, and after Escape the next click opens it again; the submenus open too,
+// nothing warns, and every menu stands apart from the page.
+TEST_F(Screens, MenuBarMenusOpenOnEveryClickAndStandApartFromThePage)
+{
+    for (const bool dark : { false, true }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+            const QString variant
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            SCOPED_TRACE(variant.toStdString());
+            ShellWindow view(language, dark);
+            ASSERT_NE(view.window, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window));
+            view.window->requestActivate();
+            view.settle(200ms);
+            QQuickItem* bar = view.window->property("menuBar").value<QQuickItem*>();
+            ASSERT_NE(bar, nullptr);
+            ASSERT_EQ(bar->property("count").toInt(), 4);
+            // As on a desktop with a pointer; the test platform has none. The titles follow the bar.
+            bar->setProperty("hoverEnabled", true);
+            const QColor page = view.window->property("color").value<QColor>();
+            const auto opens
+                = [](QObject* menu) { return waitUntil([&] { return menu->property("opened").toBool(); }, 5s); };
+            const auto closes
+                = [](QObject* menu) { return waitUntil([&] { return !menu->property("visible").toBool(); }, 5s); };
+            const auto click = [&](QPoint at) {
+                QTest::mouseMove(view.window, at);
+                QTest::mouseClick(view.window, Qt::LeftButton, {}, at);
+            };
+
+            for (int index = 0; index < 4; ++index) {
+                QQuickItem* title = itemAt(bar, index);
+                ASSERT_NE(title, nullptr);
+                QObject* menu = title->property("menu").value<QObject*>();
+                ASSERT_NE(menu, nullptr);
+                const std::string name = menu->objectName().toStdString();
+                const QPoint at = view.box(title).center().toPoint();
+                click(at);
+                ASSERT_TRUE(opens(menu)) << name << " on the first click";
+                EXPECT_TRUE(standsApartFrom(menu->property("background").value<QQuickItem*>(), page)) << name;
+                view.window->grabWindow().save(
+                    artifactsDir() + u"/menu-"_s + menu->objectName() + u'-' + variant + u".png"_s);
+
+                if (menu->objectName() == u"playControlMenu"_s) {
+                    for (const int entry : { 6, 7 }) {
+                        QQuickItem* item = itemAt(menu, entry);
+                        ASSERT_NE(item, nullptr);
+                        QObject* submenu = item->property("subMenu").value<QObject*>();
+                        ASSERT_NE(submenu, nullptr);
+                        click(view.box(item).center().toPoint());
+                        ASSERT_TRUE(opens(submenu)) << entry;
+                        EXPECT_GT(submenu->property("count").toInt(), 1) << entry;
+                        EXPECT_TRUE(standsApartFrom(submenu->property("background").value<QQuickItem*>(), page))
+                            << entry;
+                        view.window->grabWindow().save(
+                            artifactsDir() + u"/submenu-%1-"_s.arg(entry) + variant + u".png"_s);
+                        QTest::keyClick(view.window, Qt::Key_Escape);
+                        ASSERT_TRUE(closes(submenu)) << entry;
+                        EXPECT_TRUE(menu->property("visible").toBool()) << "Escape closes the submenu alone";
+                    }
+                }
+
+                click(at);
+                ASSERT_TRUE(closes(menu)) << name << ": a click on the open menu's title closes it";
+                click(at);
+                ASSERT_TRUE(opens(menu)) << name << " on the click after the title closed it";
+                QTest::keyClick(view.window, Qt::Key_Escape);
+                ASSERT_TRUE(closes(menu)) << name;
+                click(at);
+                ASSERT_TRUE(opens(menu)) << name << " on the click after Escape";
+                QTest::keyClick(view.window, Qt::Key_Escape);
+                ASSERT_TRUE(closes(menu)) << name;
+            }
+        }
+    }
 }
 
 TEST_F(Screens, CustomBackgroundIsDecodedToCoverTheScreenNotAtItsFullSize)
