@@ -96,6 +96,9 @@ private:
     bool m_loading = false;
     bool m_pausedForCache = false;
     std::optional<std::chrono::milliseconds> m_heldSeek;
+    // The target of a seek made while paused: until playback resumes the
+    // engine reports it less the audio it has buffered ahead.
+    std::optional<std::chrono::milliseconds> m_pausedSeek;
     std::chrono::milliseconds m_position { 0 };
     std::chrono::milliseconds m_duration { 0 };
     std::chrono::milliseconds m_buffered { 0 };

@@ -163,6 +163,18 @@ QString playerctl(const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// One property of the player interface as dbus-send prints it: "1.5", "2500000".
+QString mprisProperty(const QString& name)
+{
+    QProcess process;
+    process.start(u"dbus-send"_s,
+        { u"--session"_s, u"--print-reply"_s, u"--dest="_s + MprisService::serviceName, MprisService::objectPath,
+            u"org.freedesktop.DBus.Properties.Get"_s, u"string:org.mpris.MediaPlayer2.Player"_s, u"string:"_s + name });
+    waitUntil([&] { return process.state() == QProcess::NotRunning; }, 15s);
+    const QStringList words = QString::fromUtf8(process.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
+    return words.isEmpty() ? QString() : words.last().trimmed();
+}
+
 // The program's playback over one home on a private session bus: a real
 // library file and settings, the real players on the null audio output, the
 // media controls with the program's own actions, three stored songs of 8 s
@@ -446,6 +458,33 @@ TEST_F(MprisProgram, NextWhilePausedSwitchesOnceAndPlays)
     waitUntil([] { return false; }, 1500ms);
     EXPECT_EQ(currentIndex(), 1);
     EXPECT_EQ(playerctl({ u"-p"_s, u"tolvane"_s, u"metadata"_s, u"title"_s }), u"Song b"_s);
+}
+
+TEST_F(MprisProgram, ASeekWhilePausedReadsItsTargetNeverLess)
+{
+    if (peertest::rerunOnPrivateBus())
+        return;
+    ASSERT_TRUE(startPlayback());
+    command(u"play"_s);
+    ASSERT_TRUE(waitUntil([&] { return player->engine().position() >= 1s; }, 10s));
+    command(u"pause"_s);
+    ASSERT_TRUE(waitUntil([&] { return status() == u"Paused"_s; }, 5s));
+
+    for (const char* target : { "0", "2.5", "0" }) {
+        playerctl({ u"-p"_s, u"tolvane"_s, u"position"_s, QString::fromUtf8(target) });
+        const QString expected = QString::number(qint64(QByteArray(target).toDouble() * 1e6));
+        ASSERT_TRUE(waitUntil([&] { return mprisProperty(u"Position"_s) == expected; }, 5s))
+            << "a seek to " << target << " reads " << mprisProperty(u"Position"_s).toStdString();
+        // The engine settles on the target after the seek; what it reports on
+        // the way must not show.
+        QStringList read;
+        for (int i = 0; i < 8; ++i) {
+            waitUntil([] { return false; }, 100ms);
+            read.append(mprisProperty(u"Position"_s));
+        }
+        EXPECT_EQ(read, QStringList(8, expected)) << "after a seek to " << target;
+    }
+    EXPECT_EQ(status(), u"Paused"_s);
 }
 
 } // namespace
