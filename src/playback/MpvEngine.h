@@ -56,6 +56,7 @@ public:
     std::chrono::milliseconds duration() const { return m_duration; }
     std::chrono::milliseconds bufferedPosition() const { return m_buffered; }
     double volume() const { return m_volume; }
+    double speed() const { return m_speed; }
     // The media open now; none after stop() and after a file ended.
     const std::optional<EngineMedia>& openMedia() const { return m_openMedia; }
     QList<AudioOutputDevice> devices() const { return m_devices; }

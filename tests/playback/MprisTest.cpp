@@ -175,6 +175,16 @@ QString mprisProperty(const QString& name)
     return words.isEmpty() ? QString() : words.last().trimmed();
 }
 
+void setMprisProperty(const QString& name, const QString& typedValue)
+{
+    QProcess process;
+    process.start(u"dbus-send"_s,
+        { u"--session"_s, u"--print-reply"_s, u"--dest="_s + MprisService::serviceName, MprisService::objectPath,
+            u"org.freedesktop.DBus.Properties.Set"_s, u"string:org.mpris.MediaPlayer2.Player"_s, u"string:"_s + name,
+            u"variant:"_s + typedValue });
+    waitUntil([&] { return process.state() == QProcess::NotRunning; }, 15s);
+}
+
 // The program's playback over one home on a private session bus: a real
 // library file and settings, the real players on the null audio output, the
 // media controls with the program's own actions, three stored songs of 8 s
@@ -485,6 +495,55 @@ TEST_F(MprisProgram, ASeekWhilePausedReadsItsTargetNeverLess)
         EXPECT_EQ(read, QStringList(8, expected)) << "after a seek to " << target;
     }
     EXPECT_EQ(status(), u"Paused"_s);
+}
+
+TEST_F(MprisProgram, TheRateFollowsThePlayersSpeedWithinItsRange)
+{
+    if (peertest::rerunOnPrivateBus())
+        return;
+    ASSERT_TRUE(startPlayback());
+    MprisSignalRecorder recorder;
+    ASSERT_TRUE(
+        QDBusConnection::sessionBus().connect(QString(), MprisService::objectPath, u"org.freedesktop.DBus.Properties"_s,
+            u"PropertiesChanged"_s, &recorder, SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
+    EXPECT_EQ(mprisProperty(u"MinimumRate"_s), u"0.1"_s);
+    EXPECT_EQ(mprisProperty(u"MaximumRate"_s), u"2"_s);
+    EXPECT_EQ(mprisProperty(u"Rate"_s), u"1"_s);
+    command(u"play"_s);
+    ASSERT_TRUE(waitUntil([&] { return status() == u"Playing"_s; }, 5s));
+
+    struct RateCase
+    {
+        const char* asked;
+        double taken;
+    };
+    // Beyond the range the nearest rate is taken; a negative one is no rate.
+    const RateCase cases[] = { { "1.5", 1.5 }, { "3.0", 2.0 }, { "0.05", 0.1 }, { "-1.0", 0.1 }, { "1.0", 1.0 } };
+    for (const RateCase& c : cases) {
+        setMprisProperty(u"Rate"_s, u"double:"_s + QString::fromUtf8(c.asked));
+        EXPECT_TRUE(waitUntil([&] { return player->engine().speed() == c.taken; }, 5s)) << c.asked;
+        EXPECT_EQ(mprisProperty(u"Rate"_s).toDouble(), c.taken) << c.asked;
+        EXPECT_EQ(playback->mediaControls()->handler().playbackState().speed, c.taken) << c.asked;
+    }
+    const auto announcedRates = [&] {
+        QList<double> rates;
+        for (const QVariantMap& change : recorder.changes) {
+            if (change.contains(u"Rate"_s))
+                rates.append(change.value(u"Rate"_s).toDouble());
+        }
+        return rates;
+    };
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return announcedRates() == QList<double> { 1.5, 2.0, 0.1, 1.0 };
+        },
+        3s))
+        << announcedRates().size();
+
+    // A rate of 0 pauses.
+    setMprisProperty(u"Rate"_s, u"double:0"_s);
+    EXPECT_TRUE(waitUntil([&] { return status() == u"Paused"_s; }, 5s));
+    EXPECT_EQ(player->engine().speed(), 1.0);
 }
 
 } // namespace
