@@ -265,6 +265,7 @@ void AppStartupSteps::makePlayback()
             playbackReporterContextFor(m_services, players, *m_downloaderHttp, media, *m_audioCache));
     };
     parts.quit = [] { QCoreApplication::exit(0); };
+    addMediaControlActions(parts, m_services);
     m_playback = std::make_unique<Playback>(std::move(parts));
     m_services.setPlayback(m_playback.get());
 }

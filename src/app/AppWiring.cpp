@@ -119,7 +119,35 @@ QCoro::Task<void> secretsReadOf(AppSettings* settings)
         co_await settings->secretsRead();
 }
 
+// The library's favourite change; false while no library is open.
+std::function<QCoro::Task<bool>(bool, QStringList)> favouriteToggleFor(AppServices& services)
+{
+    return [&services](bool favourite, QStringList itemIds) -> QCoro::Task<bool> {
+        LibraryRepository* library = services.libraryRepository();
+        if (!library)
+            co_return false;
+        QCoro::Task<bool> change = library->toggleFavourite(favourite, itemIds);
+        const bool accepted = co_await std::move(change);
+        co_return accepted;
+    };
+}
+
 } // namespace
+
+void addMediaControlActions(PlaybackParts& parts, AppServices& services)
+{
+    parts.toggleFavourite = favouriteToggleFor(services);
+    parts.toggleDesktopLyrics = [&services] {
+        AppSettings* settings = services.settings();
+        if (!settings)
+            return;
+        // The overlay window reads the switch from the player settings.
+        const bool on = !settings->playerSettings.enableDesktopLyric;
+        settings->playerSettings.enableDesktopLyric = on;
+        settings->savePlayerSettings();
+        logInfo(u"桌面歌词开关："_s + (on ? u"true"_s : u"false"_s));
+    };
+}
 
 std::unique_ptr<Shell> shellForServices(
     AppServices& services, ThemeSelectionHolder* themeState, std::function<QCoro::Task<void>()> finishStart)
@@ -198,14 +226,7 @@ std::unique_ptr<Shell> shellForServices(
     parts.players = players;
     PlayerMenuSources playerSources;
     playerSources.players = [players] { return *players; };
-    playerSources.toggleFavourite = [&services](bool favourite, QStringList itemIds) -> QCoro::Task<bool> {
-        LibraryRepository* library = services.libraryRepository();
-        if (!library)
-            co_return false;
-        QCoro::Task<bool> change = library->toggleFavourite(favourite, itemIds);
-        const bool accepted = co_await std::move(change);
-        co_return accepted;
-    };
+    playerSources.toggleFavourite = favouriteToggleFor(services);
     bindPlayerMenus(parts.menus, std::move(playerSources));
     parts.menus.releaseScreenLock = [&services] { services.setKeepScreenOn(false); };
     // exit(), not quit(): quit() first asks the windows to close, and the main

@@ -15,6 +15,7 @@ class AudioCacheStore;
 struct DownloadQueueContext;
 class HttpClient;
 class MediaBuilder;
+struct PlaybackParts;
 struct PlaybackReporterContext;
 class PlayerGlobals;
 class ConnectivitySource;
@@ -45,6 +46,10 @@ NetworkWatcherContext networkWatcherContextFor(AppServices& services);
 // Makes the watcher and hands it, with its offline flag, to the application
 // services; listens to the platform's connectivity from then on.
 std::shared_ptr<NetworkWatcher> installNetworkWatcher(AppServices& services, ConnectivitySource* source = nullptr);
+
+// The media controls' favourite switch (through the library) and desktop-lyrics
+// switch (the player setting).
+void addMediaControlActions(PlaybackParts& parts, AppServices& services);
 
 // The download queue and the play reporter of the running program.
 DownloadQueueContext downloadQueueContextFor(AppServices& services, HttpClient& http, const AudioCacheStore& cache);

@@ -265,7 +265,10 @@ QCoro::Task<void> LocalPlayer::seek(milliseconds position)
 QCoro::Task<void> LocalPlayer::setRate(double rate)
 {
     logInfo(u"[player]设置播放速度："_s + QString::number(rate));
+    const bool changed = rate != m_engine.speed();
     m_engine.setSpeed(rate);
+    if (changed)
+        Q_EMIT rateChanged();
     co_return;
 }
 

@@ -62,6 +62,9 @@ public:
     QList<PlayableDevice> playableDevices() const override;
     double effectiveVolume() const override;
     bool isPlaying() const override { return m_engine.playing(); }
+    double rate() const override { return m_engine.speed(); }
+    // The range of the speed panel.
+    RateRange rateRange() const override { return { 0.1, 2.0 }; }
 
     QCoro::Task<void> openCurrentMedia();
     QCoro::Task<void> fadeVolumeIn(std::chrono::milliseconds step, double target);

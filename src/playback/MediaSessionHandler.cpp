@@ -52,6 +52,9 @@ MediaSessionHandler::MediaSessionHandler(PlayerGlobals& globals, MediaSessionCon
         if (entry)
             publishMediaItem(mediaItemForSong(*entry));
     }));
+    // The handler is made once the players exist; the speed is no player event.
+    for (Player* player : m_globals.players())
+        connect(player, &Player::rateChanged, this, &MediaSessionHandler::updateMediaSessionState);
 }
 
 MediaSessionHandler::~MediaSessionHandler() = default;
@@ -122,7 +125,7 @@ void MediaSessionHandler::updateMediaSessionState()
     const Player* player = m_globals.currentPlayer();
     state.playing = player && player->isPlaying();
     state.position = currentPosition().value_or(0ms);
-    state.speed = 1.0;
+    state.speed = player ? player->rate() : 1.0;
     const std::optional<PlayQueue>& queue = m_globals.queueController().queue();
     state.queueIndex = queue ? queue->currentIndex : std::nullopt;
     const PlayMode mode = queue ? queue->playMode : PlayMode::all;

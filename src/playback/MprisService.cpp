@@ -124,6 +124,37 @@ void MprisPlayerAdaptor::setVolume(double volume)
         m_service.context().setVolume(std::clamp(volume, 0.0, 1.0));
 }
 
+double MprisPlayerAdaptor::rate() const
+{
+    return m_service.rate();
+}
+
+void MprisPlayerAdaptor::setRate(double rate)
+{
+    // A rate of 0 means pause; a rate the player cannot take is brought to
+    // the nearest one it can.
+    if (rate == 0.0) {
+        command(m_service.handler().pause());
+        return;
+    }
+    if (!(rate > 0.0))
+        return;
+    const RateRange range = m_service.rateRange();
+    const double taken = std::clamp(rate, range.minimum, range.maximum);
+    if (taken != m_service.rate())
+        command(m_service.handler().setSpeed(taken));
+}
+
+double MprisPlayerAdaptor::minimumRate() const
+{
+    return m_service.rateRange().minimum;
+}
+
+double MprisPlayerAdaptor::maximumRate() const
+{
+    return m_service.rateRange().maximum;
+}
+
 qlonglong MprisPlayerAdaptor::position() const
 {
     return m_service.positionUs();
@@ -297,6 +328,18 @@ qint64 MprisService::positionUs() const
     return duration_cast<microseconds>(m_handler.currentPosition().value_or(0ms)).count();
 }
 
+double MprisService::rate() const
+{
+    const Player* player = m_handler.globals().currentPlayer();
+    return player ? player->rate() : 1.0;
+}
+
+RateRange MprisService::rateRange() const
+{
+    const Player* player = m_handler.globals().currentPlayer();
+    return player ? player->rateRange() : RateRange {};
+}
+
 bool MprisService::canGoNext() const
 {
     return m_handler.canGoNext();
@@ -326,6 +369,9 @@ void MprisService::announcePlayer()
         { u"Shuffle"_s, shuffle() },
         { u"Metadata"_s, metadata() },
         { u"Volume"_s, m_context.volume ? m_context.volume() : 1.0 },
+        { u"Rate"_s, rate() },
+        { u"MinimumRate"_s, rateRange().minimum },
+        { u"MaximumRate"_s, rateRange().maximum },
         { u"CanGoNext"_s, canGoNext() },
         { u"CanGoPrevious"_s, canGoPrevious() },
         { u"CanPlay"_s, canPlay() },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Enums.h"
+#include "playback/Player.h"
 
 #include <QDBusObjectPath>
 #include <QObject>
@@ -53,6 +54,9 @@ public:
     bool shuffle() const;
     QVariantMap metadata() const;
     qint64 positionUs() const;
+    // The current player's rate and its range; 1.0 without a player.
+    double rate() const;
+    RateRange rateRange() const;
     bool canGoNext() const;
     bool canGoPrevious() const;
     bool canPlay() const;

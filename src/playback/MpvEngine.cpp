@@ -184,6 +184,7 @@ void MpvEngine::open(const EngineMedia& media, bool start)
     m_openMedia = media;
     m_endedMedia.reset();
     m_heldSeek.reset();
+    m_pausedSeek.reset();
     m_position = 0ms;
     // The entry's listed length stands in until the engine reads the file.
     if (deferred && media.audioInfo.duration != m_duration) {
@@ -233,6 +234,7 @@ void MpvEngine::play()
         updateBuffering(true, m_pausedForCache);
     }
     setFlag("pause", false);
+    m_pausedSeek.reset();
     if (!m_playing) {
         m_playing = true;
         Q_EMIT playingChanged(true);
@@ -263,6 +265,7 @@ void MpvEngine::stop()
     m_openMedia.reset();
     m_endedMedia.reset();
     m_heldSeek.reset();
+    m_pausedSeek.reset();
     updateBuffering(false, false);
     if (m_playing) {
         m_playing = false;
@@ -297,6 +300,8 @@ void MpvEngine::seek(milliseconds position)
     stopPositionPoll();
     const char* command[] = { "seek", seconds.constData(), "absolute+exact", nullptr };
     m_api->commandAsync(m_mpv, 0, command);
+    if (!m_playing)
+        m_pausedSeek = position;
     m_position = position;
     Q_EMIT positionChanged();
 }
@@ -356,9 +361,10 @@ void MpvEngine::stopPositionPoll()
 
 void MpvEngine::takePosition(double seconds)
 {
-    if (m_loading)
+    if (m_loading || (m_pausedSeek && !m_playing))
         return;
-    m_position = secondsToMs(seconds);
+    // Before the first decoded audio the engine may report a time below 0.
+    m_position = std::max(secondsToMs(seconds), 0ms);
     // Once it has moved, the engine's own reports follow it closely enough.
     if (m_position > m_positionPollFrom)
         stopPositionPoll();

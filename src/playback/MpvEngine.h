@@ -56,6 +56,7 @@ public:
     std::chrono::milliseconds duration() const { return m_duration; }
     std::chrono::milliseconds bufferedPosition() const { return m_buffered; }
     double volume() const { return m_volume; }
+    double speed() const { return m_speed; }
     // The media open now; none after stop() and after a file ended.
     const std::optional<EngineMedia>& openMedia() const { return m_openMedia; }
     QList<AudioOutputDevice> devices() const { return m_devices; }
@@ -96,6 +97,9 @@ private:
     bool m_loading = false;
     bool m_pausedForCache = false;
     std::optional<std::chrono::milliseconds> m_heldSeek;
+    // The target of a seek made while paused: until playback resumes the
+    // engine reports it less the audio it has buffered ahead.
+    std::optional<std::chrono::milliseconds> m_pausedSeek;
     std::chrono::milliseconds m_position { 0 };
     std::chrono::milliseconds m_duration { 0 };
     std::chrono::milliseconds m_buffered { 0 };

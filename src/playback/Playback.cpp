@@ -190,6 +190,21 @@ QCoro::Task<void> Playback::initMediaControls()
     session.skipToNext = [&controller] { return controller.playNextAndResume(); };
     session.skipToPrevious = [&controller] { return controller.playPreviousAndResume(); };
     session.isDlnaPlayer = [](const Player& player) { return dynamic_cast<const DlnaPlayer*>(&player) != nullptr; };
+    if (m_parts.toggleFavourite) {
+        session.toggleFavourite
+            = [toggle = m_parts.toggleFavourite](bool makeFavourite, QStringList itemIds) -> QCoro::Task<QString> {
+            QCoro::Task<bool> change = toggle(makeFavourite, std::move(itemIds));
+            const bool accepted = co_await std::move(change);
+            co_return accepted ? u"true"_s : u"false"_s;
+        };
+    }
+    if (m_parts.toggleDesktopLyrics) {
+        session.toggleDesktopLyrics = [this] {
+            m_parts.toggleDesktopLyrics();
+            // The switch shows in the published state.
+            m_session->updateMediaSessionState();
+        };
+    }
     m_session = std::make_unique<MediaSessionHandler>(*m_globals, std::move(session));
 
     AppSettings* settings = m_parts.settings;

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -51,6 +52,11 @@ struct PlaybackParts
     bool mediaControls = true;
     std::function<void()> raiseWindow;
     std::function<void()> quit;
+    // The media controls' favourite switch of the shown song: sets or clears
+    // the mark of these server item ids, true when the server took it.
+    std::function<QCoro::Task<bool>(bool favourite, QStringList itemIds)> toggleFavourite;
+    // The media controls' desktop-lyrics switch.
+    std::function<void()> toggleDesktopLyrics;
     // Makes the play reporter once the players exist.
     std::function<void(PlayerGlobals&, const MediaBuilder&)> startPlayReporter;
 };

@@ -13,6 +13,14 @@
 class EventBus;
 class QueueController;
 
+// The playback rates a player can take; a player without a speed control
+// plays at 1.0 only.
+struct RateRange
+{
+    double minimum = 1.0;
+    double maximum = 1.0;
+};
+
 // The contract both players keep. Screens and services call these operations
 // on the current player and listen to the derived streams; nothing reaches
 // into a player's internals.
@@ -46,6 +54,12 @@ public:
     // The position in the current song, none before the first; by default the
     // last one published.
     virtual std::optional<std::chrono::milliseconds> currentPosition() const { return m_lastPosition; }
+    // The playback rate now and the rates setRate may take.
+    virtual double rate() const { return 1.0; }
+    virtual RateRange rateRange() const { return {}; }
+
+Q_SIGNALS:
+    void rateChanged();
 
 protected:
     void publish(PlayerEvent event)

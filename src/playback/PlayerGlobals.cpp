@@ -96,6 +96,14 @@ std::optional<AudioInfo> PlayerGlobals::currentSong()
     return queue ? queueCurrentSong(*queue) : std::nullopt;
 }
 
+QList<Player*> PlayerGlobals::players() const
+{
+    QList<Player*> players;
+    for (const auto& entry : m_players)
+        players.append(entry.second.get());
+    return players;
+}
+
 QList<PlayableDevice> PlayerGlobals::playableDevices() const
 {
     QList<PlayableDevice> devices;

@@ -64,6 +64,8 @@ public:
     Player* currentPlayer(PlayerType kind) const;
     // None while the players are not ready or without a queue.
     std::optional<AudioInfo> currentSong();
+    // Every registered player, ready or not, in registration order.
+    QList<Player*> players() const;
     // Every registered player's devices, in registration order.
     QList<PlayableDevice> playableDevices() const;
 

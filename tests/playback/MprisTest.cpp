@@ -3,14 +3,28 @@
 #include "MprisSignalRecorder.h"
 #include "PeerSupport.h"
 #include "PlaybackTestSupport.h"
+#include "app/AppServices.h"
+#include "app/AppWiring.h"
 #include "core/EventBus.h"
+#include "core/Log.h"
+#include "library/LibrarySchema.h"
+#include "library/db/LibraryDatabase.h"
+#include "platform/MemoryCredentialStore.h"
+#include "playback/AudioCacheStore.h"
 #include "playback/DetachedTask.h"
+#include "playback/LocalPlayer.h"
 #include "playback/MediaSessionHandler.h"
+#include "playback/Playback.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
+#include "playback/QueuePersistence.h"
+#include "preferences/AppSettings.h"
+#include "support/TestLog.h"
 #include "support/TestTask.h"
 
 #include <QDBusConnection>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -148,6 +162,107 @@ QString playerctl(const QStringList& arguments)
     waitUntil([&] { return process.state() == QProcess::NotRunning; }, 15s);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
+
+// One property of the player interface as dbus-send prints it: "1.5", "2500000".
+QString mprisProperty(const QString& name)
+{
+    QProcess process;
+    process.start(u"dbus-send"_s,
+        { u"--session"_s, u"--print-reply"_s, u"--dest="_s + MprisService::serviceName, MprisService::objectPath,
+            u"org.freedesktop.DBus.Properties.Get"_s, u"string:org.mpris.MediaPlayer2.Player"_s, u"string:"_s + name });
+    waitUntil([&] { return process.state() == QProcess::NotRunning; }, 15s);
+    const QStringList words = QString::fromUtf8(process.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
+    return words.isEmpty() ? QString() : words.last().trimmed();
+}
+
+void setMprisProperty(const QString& name, const QString& typedValue)
+{
+    QProcess process;
+    process.start(u"dbus-send"_s,
+        { u"--session"_s, u"--print-reply"_s, u"--dest="_s + MprisService::serviceName, MprisService::objectPath,
+            u"org.freedesktop.DBus.Properties.Set"_s, u"string:org.mpris.MediaPlayer2.Player"_s, u"string:"_s + name,
+            u"variant:"_s + typedValue });
+    waitUntil([&] { return process.state() == QProcess::NotRunning; }, 15s);
+}
+
+// The program's playback over one home on a private session bus: a real
+// library file and settings, the real players on the null audio output, the
+// media controls with the program's own actions, three stored songs of 8 s
+// whose audio lies in the songs cache, restored paused on the first.
+class MprisProgram : public testing::Test
+{
+protected:
+    bool startPlayback()
+    {
+        initLogging(false);
+        db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
+        if (!db)
+            return false;
+        services.setSettings(&settings);
+        services.setLibraryDatabase(db);
+        cache = std::make_unique<AudioCacheStore>(AudioCacheContext {});
+        runTask(cache->prepareFolders(AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s))));
+        SavedPlayQueue saved;
+        saved.id = u"list"_s;
+        for (const QString& id : { u"a"_s, u"b"_s, u"c"_s }) {
+            const QString row = storeSongWithCacheFile(id);
+            if (row.isEmpty())
+                return false;
+            saved.songIds.append(row);
+        }
+        saved.effectiveIndices = { 0, 1, 2 };
+        saved.currentIndex = 0;
+        saved.playMode = PlayMode::all;
+        settings.lastPlaylist = saved;
+
+        PlaybackParts parts;
+        parts.bus = &services.eventBus();
+        parts.settings = &settings;
+        parts.database = db.get();
+        parts.cache = cache.get();
+        parts.engineOptions = { { u"ao"_s, u"null"_s } };
+        addMediaControlActions(parts, services);
+        playback = std::make_unique<Playback>(std::move(parts));
+        runTask(playback->restoreQueueAndPlayers());
+        player = playback->localPlayer();
+        return player && playback->mediaControls()
+            && waitUntil([] { return playerctl({ u"-l"_s }).contains(u"tolvane"_s); }, 5s);
+    }
+
+    QString storeSongWithCacheFile(const QString& itemId)
+    {
+        Song song(u"subsonic"_s, u"srv"_s, u"default"_s);
+        song.id = itemId;
+        song.title = u"Song "_s + itemId;
+        song.type = u"music"_s;
+        song.suffix = u"mp3"_s;
+        song.duration = 8;
+        LibrarySong stored = librarySongFromSong(song);
+        LocalSongInfo local;
+        local.id = stored.rowId;
+        stored.localSongInfo = local;
+        runTask(saveSong(*db, stored));
+        const QString path = cache->cachedAudioPath(songFromDbRow(stored));
+        const QFileInfo file(path);
+        if (peertest::makeTone(file.absolutePath(), file.fileName(), 8).isEmpty())
+            return {};
+        return stored.rowId;
+    }
+
+    QString status() { return playerctl({ u"-p"_s, u"tolvane"_s, u"status"_s }); }
+    void command(const QString& name) { playerctl({ u"-p"_s, u"tolvane"_s, name }); }
+    std::optional<int> currentIndex() { return playback->queueController().queue()->currentIndex; }
+
+    QTemporaryDir dir;
+    PreferencesStore store { dir.filePath(u"preferences.ini"_s) };
+    MemoryCredentialStore credentials;
+    AppSettings settings { store, credentials };
+    AppServices services;
+    std::shared_ptr<LibraryDatabase> db;
+    std::unique_ptr<AudioCacheStore> cache;
+    std::unique_ptr<Playback> playback;
+    LocalPlayer* player = nullptr;
+};
 
 TEST(MprisTrackId, IsAValidPathForAnyRowId)
 {
@@ -314,6 +429,121 @@ TEST(MprisPeer, PlayerctlDrivesTheRealPlayer)
     EXPECT_TRUE(waitUntil([&] { return announced(u"PlaybackStatus"_s, u"Stopped"_s); }, 3s));
     EXPECT_TRUE(announced(u"LoopStatus"_s, u"Track"_s));
     EXPECT_TRUE(announced(u"Shuffle"_s, true));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MprisProgram, TheFavouriteAndDesktopLyricsCommandsReachTheProgramsActions)
+{
+    if (peertest::rerunOnPrivateBus())
+        return;
+    ASSERT_TRUE(startPlayback());
+    MediaSessionHandler& handler = playback->mediaControls()->handler();
+    const auto stored
+        = [&] { return store.readGroupObject(PlayerSettings::key).object.value(u"enableDesktopLyric"_s).toBool(); };
+    for (const bool on : { true, false }) {
+        runTask(handler.fastForward());
+        EXPECT_EQ(settings.playerSettings.enableDesktopLyric, on);
+        EXPECT_EQ(stored(), on);
+    }
+
+    // No server is current: the library refuses the change, and says so.
+    ASSERT_TRUE(waitUntil([&] { return handler.mediaItem().has_value(); }, 5s));
+    const LogMark mark;
+    runTask(handler.rewind());
+    EXPECT_THAT(mark.since().toStdString(), testing::HasSubstr("通知栏切换收藏状态：false"));
+}
+
+TEST_F(MprisProgram, NextWhilePausedSwitchesOnceAndPlays)
+{
+    if (peertest::rerunOnPrivateBus())
+        return;
+    ASSERT_TRUE(startPlayback());
+    ASSERT_EQ(status(), u"Paused"_s);
+    command(u"next"_s);
+    ASSERT_TRUE(waitUntil([&] { return currentIndex() == 1; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return status() == u"Playing"_s; }, 5s));
+    waitUntil([] { return false; }, 1500ms);
+    EXPECT_EQ(currentIndex(), 1);
+    EXPECT_EQ(playerctl({ u"-p"_s, u"tolvane"_s, u"metadata"_s, u"title"_s }), u"Song b"_s);
+}
+
+TEST_F(MprisProgram, ASeekWhilePausedReadsItsTargetNeverLess)
+{
+    if (peertest::rerunOnPrivateBus())
+        return;
+    ASSERT_TRUE(startPlayback());
+    command(u"play"_s);
+    ASSERT_TRUE(waitUntil([&] { return player->engine().position() >= 1s; }, 10s));
+    command(u"pause"_s);
+    ASSERT_TRUE(waitUntil([&] { return status() == u"Paused"_s; }, 5s));
+
+    for (const char* target : { "0", "2.5", "0" }) {
+        playerctl({ u"-p"_s, u"tolvane"_s, u"position"_s, QString::fromUtf8(target) });
+        const QString expected = QString::number(qint64(QByteArray(target).toDouble() * 1e6));
+        ASSERT_TRUE(waitUntil([&] { return mprisProperty(u"Position"_s) == expected; }, 5s))
+            << "a seek to " << target << " reads " << mprisProperty(u"Position"_s).toStdString();
+        // The engine settles on the target after the seek; what it reports on
+        // the way must not show.
+        QStringList read;
+        for (int i = 0; i < 8; ++i) {
+            waitUntil([] { return false; }, 100ms);
+            read.append(mprisProperty(u"Position"_s));
+        }
+        EXPECT_EQ(read, QStringList(8, expected)) << "after a seek to " << target;
+    }
+    EXPECT_EQ(status(), u"Paused"_s);
+}
+
+TEST_F(MprisProgram, TheRateFollowsThePlayersSpeedWithinItsRange)
+{
+    if (peertest::rerunOnPrivateBus())
+        return;
+    ASSERT_TRUE(startPlayback());
+    MprisSignalRecorder recorder;
+    ASSERT_TRUE(
+        QDBusConnection::sessionBus().connect(QString(), MprisService::objectPath, u"org.freedesktop.DBus.Properties"_s,
+            u"PropertiesChanged"_s, &recorder, SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
+    EXPECT_EQ(mprisProperty(u"MinimumRate"_s), u"0.1"_s);
+    EXPECT_EQ(mprisProperty(u"MaximumRate"_s), u"2"_s);
+    EXPECT_EQ(mprisProperty(u"Rate"_s), u"1"_s);
+    command(u"play"_s);
+    ASSERT_TRUE(waitUntil([&] { return status() == u"Playing"_s; }, 5s));
+
+    struct RateCase
+    {
+        const char* asked;
+        double taken;
+    };
+    // Beyond the range the nearest rate is taken; a negative one is no rate.
+    const RateCase cases[] = { { "1.5", 1.5 }, { "3.0", 2.0 }, { "0.05", 0.1 }, { "-1.0", 0.1 }, { "1.0", 1.0 } };
+    for (const RateCase& c : cases) {
+        setMprisProperty(u"Rate"_s, u"double:"_s + QString::fromUtf8(c.asked));
+        EXPECT_TRUE(waitUntil([&] { return player->engine().speed() == c.taken; }, 5s)) << c.asked;
+        EXPECT_EQ(mprisProperty(u"Rate"_s).toDouble(), c.taken) << c.asked;
+        EXPECT_EQ(playback->mediaControls()->handler().playbackState().speed, c.taken) << c.asked;
+    }
+    const auto announcedRates = [&] {
+        QList<double> rates;
+        for (const QVariantMap& change : recorder.changes) {
+            if (change.contains(u"Rate"_s))
+                rates.append(change.value(u"Rate"_s).toDouble());
+        }
+        return rates;
+    };
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return announcedRates() == QList<double> { 1.5, 2.0, 0.1, 1.0 };
+        },
+        3s))
+        << announcedRates().size();
+
+    // A rate of 0 pauses.
+    setMprisProperty(u"Rate"_s, u"double:0"_s);
+    EXPECT_TRUE(waitUntil([&] { return status() == u"Paused"_s; }, 5s));
+    EXPECT_EQ(player->engine().speed(), 1.0);
 }
 
 } // namespace
