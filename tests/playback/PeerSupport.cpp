@@ -157,4 +157,49 @@ QByteArray PeerProcess::output()
     return m_process.readAll();
 }
 
+QStringList missingRendererPackages(const QProcessEnvironment& environment)
+{
+    // The renderer plays through playbin; the tests serve MP3 over HTTP.
+    const std::pair<const char*, const char*> needed[] = {
+        { "playbin", "gstreamer1.0-plugins-base" },
+        { "souphttpsrc", "gstreamer1.0-plugins-good" },
+        { "mpegaudioparse", "gstreamer1.0-plugins-good" },
+        { "mpg123audiodec", "gstreamer1.0-plugins-good" },
+    };
+    QStringList missing;
+    for (const auto& [element, package] : needed) {
+        QProcess inspect;
+        inspect.setProcessEnvironment(environment);
+        inspect.start(u"gst-inspect-1.0"_s, { u"--exists"_s, QString::fromLatin1(element) });
+        if (!inspect.waitForStarted(10000))
+            return { u"gstreamer1.0-tools"_s };
+        if (!inspect.waitForFinished(60000)) {
+            inspect.kill();
+            inspect.waitForFinished(3000);
+        }
+        const QString name = QString::fromLatin1(package);
+        if ((inspect.exitStatus() != QProcess::NormalExit || inspect.exitCode() != 0) && !missing.contains(name))
+            missing.append(name);
+    }
+    return missing;
+}
+
+QString startRenderer(PeerProcess& renderer, const QString& uuid)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Without its elements the renderer aborts at start with a bare assertion.
+    const QStringList missing = missingRendererPackages(environment);
+    if (!missing.isEmpty())
+        return u"the DLNA renderer cannot play without the packages "_s + missing.join(u", "_s)
+            + u" (apt-get install --no-install-recommends "_s + missing.join(u' ') + u')';
+    environment.insert(u"LD_PRELOAD"_s, QStringLiteral(TOLVANE_LOOPBACK_SHIM));
+    const bool started = renderer.start(u"gmediarender"_s,
+        { u"-I"_s, u"lo"_s, u"-p"_s, u"49494"_s, u"-f"_s, u"Tolvane Test"_s, u"-u"_s, uuid, u"--gstout-audiopipe"_s,
+            u"fakesink sync=true"_s },
+        environment);
+    if (!started)
+        return u"gmediarender did not start: "_s + renderer.process().errorString();
+    return {};
+}
+
 } // namespace peertest

@@ -61,4 +61,13 @@ private:
     QProcess m_process;
 };
 
+// The packages whose GStreamer elements the DLNA renderer needs to play the
+// tests' MP3 files over HTTP and are missing from the GStreamer registry that
+// `environment` sees; gstreamer1.0-tools when the check itself cannot run.
+QStringList missingRendererPackages(const QProcessEnvironment& environment);
+
+// Starts the DLNA renderer on 127.0.0.1:49494 (inside the private network).
+// Answers an empty text, or why it did not start, naming any missing package.
+QString startRenderer(PeerProcess& renderer, const QString& uuid);
+
 } // namespace peertest
