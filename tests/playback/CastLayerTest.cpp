@@ -302,7 +302,10 @@ TEST_F(RendererPeer, LoadsPlaysPausesSeeksAndSetsTheVolume)
     EXPECT_TRUE(positionAtLeast(1s)) << lines.join(u'\n').toStdString() << renderer.output().constData();
 
     // The renderer stored the description as sent: the title came through as text.
-    const UpnpService transport = *runTask(layer.dlnaBackend().findAvTransportService(device));
+    // None once the renderer has gone: the test then stops here, in one piece.
+    const std::optional<UpnpService> found = runTask(layer.dlnaBackend().findAvTransportService(device));
+    ASSERT_TRUE(found) << renderer.output().constData();
+    const UpnpService transport = *found;
     const QMap<QString, QString> mediaInfo = runTask(
         layer.dlnaBackend().controlPoint().invoke(transport, u"GetMediaInfo"_s, { { u"InstanceID"_s, u"0"_s } }));
     EXPECT_EQ(readDidlLiteItem(mediaInfo.value(u"CurrentURIMetaData"_s)).value(u"title"_s), data.title);

@@ -18,10 +18,10 @@ bool rerunInPrivateNetwork()
     const QString script = u"ip link set lo up && ip link set lo multicast on && "
                            "ip route add 239.255.255.250/32 dev lo && "
                            "TOLVANE_PRIVATE_NET=1 exec \"$0\" --gtest_filter=\"$1\""_s;
-    // gmediarender has a threading fault of its own: on a loaded machine its
-    // state-change collector can trip an assertion and end the renderer. Such a
-    // run says nothing about the client, so it is tried again with a fresh
-    // renderer; any other failure counts.
+    // gmediarender has faults of its own: on a loaded machine it can trip an
+    // assertion or crash in the middle of a test. Such a run says nothing about
+    // the client, so it is tried again with a fresh renderer; a run in which the
+    // renderer lived counts, and so does the last attempt.
     QByteArray output;
     bool finished = false;
     int exitCode = -1;
@@ -35,9 +35,10 @@ bool rerunInPrivateNetwork()
         if (!finished)
             child.kill();
         exitCode = child.exitCode();
-        if (!output.contains("UPnPLastChangeCollector_finish: Assertion"))
+        const bool passed = finished && exitCode == 0 && output.contains("[  PASSED  ] 1 test");
+        if (passed || !output.contains(peerEndedMarker))
             break;
-        std::fprintf(stderr, "the renderer crashed by itself; trying again\n");
+        std::fprintf(stderr, "the renderer ended by itself; trying again\n");
     }
     EXPECT_TRUE(finished) << "the test did not finish in its network namespace";
     EXPECT_EQ(exitCode, 0) << output.constData();
@@ -137,11 +138,27 @@ bool PeerProcess::start(const QString& program, const QStringList& arguments, co
     if (!environment.isEmpty())
         m_process.setProcessEnvironment(environment);
     m_process.start(program, arguments);
-    return m_process.waitForStarted(10000);
+    m_started = m_process.waitForStarted(10000);
+    return m_started;
+}
+
+bool PeerProcess::endedByItself()
+{
+    if (!m_started || m_stopping)
+        return false;
+    // A zero wait only collects an end that has already happened.
+    return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(0);
 }
 
 void PeerProcess::stop()
 {
+    if (endedByItself()) {
+        std::fprintf(stderr, "%s: %s, exit code %d\n", peerEndedMarker,
+            m_process.exitStatus() == QProcess::CrashExit ? "crashed" : "exited", m_process.exitCode());
+        m_stopping = true;
+        return;
+    }
+    m_stopping = true;
     if (m_process.state() == QProcess::NotRunning)
         return;
     // Signals go to this child's own pid only.
