@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <cstdio>
 
@@ -21,11 +22,15 @@ bool rerunInPrivateNetwork()
     // gmediarender has faults of its own: on a loaded machine it can trip an
     // assertion or crash in the middle of a test. Such a run says nothing about
     // the client, so it is tried again with a fresh renderer; a run in which the
-    // renderer lived counts, and so does the last attempt.
+    // renderer lived counts, and so does the last attempt. On a machine loaded
+    // several times over it dies in most runs, hence the generous limits; a
+    // client that kills it every time still fails.
     QByteArray output;
     bool finished = false;
     int exitCode = -1;
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    QElapsedTimer clock;
+    clock.start();
+    for (int attempt = 0; attempt < 20 && clock.elapsed() < 300000; ++attempt) {
         QProcess child;
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(
