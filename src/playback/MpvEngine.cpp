@@ -5,8 +5,10 @@
 #include "playback/MpvLibrary.h"
 
 #include <QMetaObject>
+#include <QtGlobal>
 
 #include <clocale>
+#include <dlfcn.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono;
@@ -20,6 +22,7 @@ enum Observed : uint64_t {
     observePausedForCache,
     observeDeviceList,
     observeDevice,
+    observeCurrentOutput,
     pollTimePos,
 };
 
@@ -59,7 +62,58 @@ QList<AudioOutputDevice> devicesOf(const mpv_node& list)
     return devices;
 }
 
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...)
+{
+}
+
+// Null restores ALSA's own handler, which writes to stderr.
+void setAlsaErrorHandler(AlsaErrorHandler handler)
+{
+    // Only the copy the engine's library brought in; none is loaded for this.
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!alsa)
+        return;
+    using Setter = int (*)(AlsaErrorHandler);
+    if (auto set = reinterpret_cast<Setter>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(handler);
+    dlclose(alsa);
+}
+
+bool isOutputMessage(const char* prefix)
+{
+    const QByteArray name(prefix);
+    return name == "ao" || name.startsWith("ao/");
+}
+
 } // namespace
+
+// The outputs that cannot open complain through their libraries' own console
+// loggers, not through the engine's messages: PipeWire without its client
+// configuration, ALSA without a card. Those are off while they are tried.
+class QuietAudioLibraries
+{
+public:
+    QuietAudioLibraries()
+        : m_pipewire(!qEnvironmentVariableIsSet("PIPEWIRE_DEBUG"))
+    {
+        // PipeWire reads its log level from here each time it starts.
+        if (m_pipewire)
+            qputenv("PIPEWIRE_DEBUG", "0");
+        setAlsaErrorHandler(&ignoreAlsaMessage);
+    }
+    ~QuietAudioLibraries()
+    {
+        setAlsaErrorHandler(nullptr);
+        if (m_pipewire)
+            qunsetenv("PIPEWIRE_DEBUG");
+    }
+    Q_DISABLE_COPY_MOVE(QuietAudioLibraries)
+
+private:
+    const bool m_pipewire;
+};
 
 MpvEngine::MpvEngine(QMap<QString, QString> extraOptions, QObject* parent)
     : QObject(parent)
@@ -85,9 +139,14 @@ bool MpvEngine::makeEngine()
     // libmpv reads numbers in the C locale; Qt may have changed it.
     std::setlocale(LC_NUMERIC, "C");
     m_api = mpvLibrary();
+    // The device list and the first file try every output.
+    if (m_api)
+        m_quiet = std::make_unique<QuietAudioLibraries>();
+    m_probingOutput = !m_extraOptions.contains(u"ao"_s);
     m_mpv = m_api ? m_api->create() : nullptr;
     if (!m_mpv) {
         m_failed = true;
+        m_quiet.reset();
         logError(u"[player]音频引擎创建失败"_s);
         return false;
     }
@@ -136,6 +195,7 @@ bool MpvEngine::makeEngine()
         m_api->terminateDestroy(m_mpv);
         m_mpv = nullptr;
         m_failed = true;
+        m_quiet.reset();
         return false;
     }
     m_api->requestLogMessages(m_mpv, "error");
@@ -145,6 +205,7 @@ bool MpvEngine::makeEngine()
     m_api->observeProperty(m_mpv, observePausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
     m_api->observeProperty(m_mpv, observeDeviceList, "audio-device-list", MPV_FORMAT_NODE);
     m_api->observeProperty(m_mpv, observeDevice, "audio-device", MPV_FORMAT_STRING);
+    m_api->observeProperty(m_mpv, observeCurrentOutput, "current-ao", MPV_FORMAT_STRING);
     m_api->setWakeupCallback(
         m_mpv,
         [](void* context) {
@@ -214,6 +275,13 @@ void MpvEngine::load(const EngineMedia& media, bool start)
     headers.u.list = &array;
     // The asynchronous calls run in order, so the headers apply to this file.
     m_api->setPropertyAsync(m_mpv, 0, "http-header-fields", MPV_FORMAT_NODE, &headers);
+    if (m_pinOutput) {
+        // Set between files: set while one plays, the engine reopens its output.
+        m_pinOutput = false;
+        const QByteArray output = m_chosenOutput.toUtf8();
+        const char* text = output.constData();
+        m_api->setPropertyAsync(m_mpv, 0, "ao", MPV_FORMAT_STRING, &text);
+    }
     setFlag("pause", !start);
     const QByteArray uri = media.uri.toUtf8();
     const char* command[] = { "loadfile", uri.constData(), "replace", nullptr };
@@ -371,6 +439,26 @@ void MpvEngine::takePosition(double seconds)
     Q_EMIT positionChanged();
 }
 
+void MpvEngine::chooseOutput(const QString& name)
+{
+    if (!m_chosenOutput.isEmpty())
+        return;
+    m_chosenOutput = name;
+    m_pinOutput = m_probingOutput;
+    if (m_probingOutput && name == u"null"_s)
+        logWarning(u"[player]音频输出：null（没有能打开的音频输出，静音播放）"_s);
+    else
+        logInfo(u"[player]音频输出："_s + name);
+    m_probingOutput = false;
+    endQuietProbe();
+}
+
+void MpvEngine::endQuietProbe()
+{
+    if (m_devicesListed && !m_probingOutput)
+        m_quiet.reset();
+}
+
 void MpvEngine::drain()
 {
     while (m_mpv) {
@@ -414,6 +502,17 @@ void MpvEngine::handle(const mpv_event& event)
         // The end of a file that another open has replaced says nothing.
         if (m_pendingLoads > 0)
             break;
+        if (m_probingOutput && end->reason == MPV_END_FILE_REASON_ERROR && end->error == MPV_ERROR_AO_INIT_FAILED
+            && m_openMedia) {
+            // No output opened: the file plays again, silently, in real time,
+            // from where it was to start.
+            chooseOutput(u"null"_s);
+            if (m_position > 0ms)
+                m_heldSeek = m_position;
+            load(*m_openMedia, m_playing);
+            updateBuffering(true, m_pausedForCache);
+            break;
+        }
         stopPositionPoll();
         updateBuffering(false, false);
         if (end->reason == MPV_END_FILE_REASON_EOF || end->reason == MPV_END_FILE_REASON_ERROR) {
@@ -429,7 +528,13 @@ void MpvEngine::handle(const mpv_event& event)
     }
     case MPV_EVENT_LOG_MESSAGE: {
         const auto* message = static_cast<const mpv_event_log_message*>(event.data);
-        Q_EMIT errorOccurred(redact(QString::fromUtf8(message->text).trimmed()));
+        const QString text = redact(QString::fromUtf8(message->text).trimmed());
+        // Outputs that fail while the engine looks for one are no error.
+        if (m_probingOutput && isOutputMessage(message->prefix)) {
+            logDebug(u"[player]音频输出不可用："_s + text);
+            break;
+        }
+        Q_EMIT errorOccurred(text);
         break;
     }
     case MPV_EVENT_PROPERTY_CHANGE: {
@@ -457,8 +562,14 @@ void MpvEngine::handle(const mpv_event& event)
         case observeDeviceList:
             if (has) {
                 m_devices = devicesOf(*static_cast<mpv_node*>(property->data));
+                m_devicesListed = true;
+                endQuietProbe();
                 Q_EMIT devicesChanged(m_devices);
             }
+            break;
+        case observeCurrentOutput:
+            if (has && **static_cast<char**>(property->data) != '\0')
+                chooseOutput(QString::fromUtf8(*static_cast<char**>(property->data)));
             break;
         case observeDevice:
             if (has) {

@@ -10,11 +10,13 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 struct MpvLibrary;
 struct mpv_handle;
 struct mpv_event;
+class QuietAudioLibraries;
 
 // The audio engine over libmpv. Every call from here is asynchronous; the
 // engine's wakeup callback only posts to this object's thread, which drains
@@ -24,6 +26,11 @@ struct mpv_event;
 // starts playing or the first play: media opened paused before then is only
 // noted, and a seek, the volume, the speed and the output device asked for
 // before then are applied when it is made.
+//
+// Without an "ao" option the first file the engine opens finds the audio
+// output: the first of the engine's outputs that opens, or the silent null
+// output when none does. Later files open that one directly. The choice is
+// logged once; the failures of the outputs tried are not errors.
 class MpvEngine : public QObject
 {
     Q_OBJECT
@@ -82,8 +89,18 @@ private:
     void startPositionPoll();
     void stopPositionPoll();
     void takePosition(double seconds);
+    void chooseOutput(const QString& name);
+    void endQuietProbe();
 
     QMap<QString, QString> m_extraOptions;
+    // Holds the audio libraries' own console messages back while the engine
+    // lists its devices and tries its outputs.
+    std::unique_ptr<QuietAudioLibraries> m_quiet;
+    bool m_probingOutput = false;
+    bool m_devicesListed = false;
+    // The output found; set as the engine's only output at the next load.
+    QString m_chosenOutput;
+    bool m_pinOutput = false;
     const MpvLibrary* m_api = nullptr;
     mpv_handle* m_mpv = nullptr;
     bool m_failed = false;

@@ -227,18 +227,29 @@ TEST(CastFrames, RoundTripAndCapTheFrameSize)
 
 // ---- a real DLNA renderer, inside a private network namespace ----
 
+// A fresh machine gets no recommended packages: the renderer's GStreamer
+// elements must be named when they are missing, not end in its bare abort.
+TEST(RendererPeerPackages, NamesThePackagesOfMissingElements)
+{
+    QTemporaryDir empty;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"GST_PLUGIN_SYSTEM_PATH_1_0"_s, empty.path());
+    environment.insert(u"GST_PLUGIN_PATH_1_0"_s, empty.path());
+    environment.insert(u"GST_REGISTRY_1_0"_s, empty.filePath(u"registry.bin"_s));
+    EXPECT_EQ(peertest::missingRendererPackages(environment),
+        (QStringList { u"gstreamer1.0-plugins-base"_s, u"gstreamer1.0-plugins-good"_s }));
+}
+
 class RendererPeer : public testing::Test
 {
 protected:
     bool startRenderer()
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"LD_PRELOAD"_s, QStringLiteral(TOLVANE_LOOPBACK_SHIM));
-        if (!renderer.start(u"gmediarender"_s,
-                { u"-I"_s, u"lo"_s, u"-p"_s, u"49494"_s, u"-f"_s, u"Tolvane Test"_s, u"-u"_s,
-                    u"5a3c1f00-0000-4000-8000-000000000001"_s, u"--gstout-audiopipe"_s, u"fakesink sync=true"_s },
-                environment))
+        const QString failure = peertest::startRenderer(renderer, u"5a3c1f00-0000-4000-8000-000000000001"_s);
+        if (!failure.isEmpty()) {
+            ADD_FAILURE() << failure.toStdString();
             return false;
+        }
         UpnpControlPoint control(http);
         const QUrl location(u"http://127.0.0.1:49494/description.xml"_s);
         return waitUntil(
@@ -291,7 +302,10 @@ TEST_F(RendererPeer, LoadsPlaysPausesSeeksAndSetsTheVolume)
     EXPECT_TRUE(positionAtLeast(1s)) << lines.join(u'\n').toStdString() << renderer.output().constData();
 
     // The renderer stored the description as sent: the title came through as text.
-    const UpnpService transport = *runTask(layer.dlnaBackend().findAvTransportService(device));
+    // None once the renderer has gone: the test then stops here, in one piece.
+    const std::optional<UpnpService> found = runTask(layer.dlnaBackend().findAvTransportService(device));
+    ASSERT_TRUE(found) << renderer.output().constData();
+    const UpnpService transport = *found;
     const QMap<QString, QString> mediaInfo = runTask(
         layer.dlnaBackend().controlPoint().invoke(transport, u"GetMediaInfo"_s, { { u"InstanceID"_s, u"0"_s } }));
     EXPECT_EQ(readDidlLiteItem(mediaInfo.value(u"CurrentURIMetaData"_s)).value(u"title"_s), data.title);

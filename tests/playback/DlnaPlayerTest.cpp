@@ -188,12 +188,8 @@ TEST_F(DlnaPlayerFixture, MovesTheQueueOnWhenASongEndsOnARealRenderer)
     urls.insert(u"s1"_s, origin.url(u"/s1.mp3"_s));
 
     peertest::PeerProcess renderer;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"LD_PRELOAD"_s, QStringLiteral(TOLVANE_LOOPBACK_SHIM));
-    ASSERT_TRUE(renderer.start(u"gmediarender"_s,
-        { u"-I"_s, u"lo"_s, u"-p"_s, u"49494"_s, u"-f"_s, u"Tolvane Test"_s, u"-u"_s,
-            u"5a3c1f00-0000-4000-8000-000000000002"_s, u"--gstout-audiopipe"_s, u"fakesink sync=true"_s },
-        environment));
+    const QString failure = peertest::startRenderer(renderer, u"5a3c1f00-0000-4000-8000-000000000002"_s);
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
     const QUrl location(u"http://127.0.0.1:49494/description.xml"_s);
     ASSERT_TRUE(waitUntil(
         [&] {

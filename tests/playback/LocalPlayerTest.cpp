@@ -14,8 +14,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace playbacktest;
 
@@ -395,4 +399,65 @@ TEST(MpvEngineBeforeItIsMade, SpeedAndOutputDeviceAskedForEarlyApplyWhenItPlays)
     EXPECT_GT(rate, 1.4) << "the speed set before the engine existed was not applied";
     ASSERT_TRUE(waitUntil([&] { return devices.contains(u"null/early"_s); }, 5s))
         << devices.join(u", "_s).toStdString();
+}
+
+namespace {
+
+// What the process writes to its stderr descriptor, the audio libraries' own
+// console messages and the console copy of the log included.
+class CapturedStderr
+{
+public:
+    CapturedStderr()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~CapturedStderr() { finish(); }
+    QByteArray finish()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            dup2(m_saved, STDERR_FILENO);
+            close(m_saved);
+            m_saved = -1;
+        }
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+} // namespace
+
+TEST(MpvEngineOutput, IsFoundOnceQuietlyAndLoggedOnceOverTwoSongs)
+{
+    const QString folder = audioFolder();
+    const QByteArray pipewireLevel = qgetenv("PIPEWIRE_DEBUG");
+    CapturedStderr captured;
+    {
+        // No "ao": the engine finds its output as the program does.
+        MpvEngine engine;
+        engine.setVolume(0);
+        for (const QString& name : { u"tone.mp3"_s, u"tone.flac"_s }) {
+            EngineMedia media;
+            media.uri = QUrl::fromLocalFile(folder + u"/"_s + name).toString();
+            media.audioInfo.id = name;
+            engine.open(media, true);
+            // Played in real time: on a machine without sound, silently.
+            EXPECT_TRUE(waitUntil([&] { return !engine.buffering() && engine.position() >= 300ms; }, 10s))
+                << name.toStdString();
+        }
+        engine.stop();
+    }
+    const QByteArray text = captured.finish();
+    EXPECT_EQ(text.count("pw.conf"), 0) << text.constData();
+    EXPECT_EQ(text.count("ALSA lib"), 0) << text.constData();
+    EXPECT_EQ(text.count("[player]音频输出："), 1) << text.constData();
+    EXPECT_EQ(qgetenv("PIPEWIRE_DEBUG"), pipewireLevel) << "the quiet level outlived the search";
 }

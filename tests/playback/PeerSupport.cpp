@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <cstdio>
 
@@ -18,14 +19,18 @@ bool rerunInPrivateNetwork()
     const QString script = u"ip link set lo up && ip link set lo multicast on && "
                            "ip route add 239.255.255.250/32 dev lo && "
                            "TOLVANE_PRIVATE_NET=1 exec \"$0\" --gtest_filter=\"$1\""_s;
-    // gmediarender has a threading fault of its own: on a loaded machine its
-    // state-change collector can trip an assertion and end the renderer. Such a
-    // run says nothing about the client, so it is tried again with a fresh
-    // renderer; any other failure counts.
+    // gmediarender has faults of its own: on a loaded machine it can trip an
+    // assertion or crash in the middle of a test. Such a run says nothing about
+    // the client, so it is tried again with a fresh renderer; a run in which the
+    // renderer lived counts, and so does the last attempt. On a machine loaded
+    // several times over it dies in most runs, hence the generous limits; a
+    // client that kills it every time still fails.
     QByteArray output;
     bool finished = false;
     int exitCode = -1;
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    QElapsedTimer clock;
+    clock.start();
+    for (int attempt = 0; attempt < 20 && clock.elapsed() < 300000; ++attempt) {
         QProcess child;
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(
@@ -35,9 +40,10 @@ bool rerunInPrivateNetwork()
         if (!finished)
             child.kill();
         exitCode = child.exitCode();
-        if (!output.contains("UPnPLastChangeCollector_finish: Assertion"))
+        const bool passed = finished && exitCode == 0 && output.contains("[  PASSED  ] 1 test");
+        if (passed || !output.contains(peerEndedMarker))
             break;
-        std::fprintf(stderr, "the renderer crashed by itself; trying again\n");
+        std::fprintf(stderr, "the renderer ended by itself; trying again\n");
     }
     EXPECT_TRUE(finished) << "the test did not finish in its network namespace";
     EXPECT_EQ(exitCode, 0) << output.constData();
@@ -137,11 +143,27 @@ bool PeerProcess::start(const QString& program, const QStringList& arguments, co
     if (!environment.isEmpty())
         m_process.setProcessEnvironment(environment);
     m_process.start(program, arguments);
-    return m_process.waitForStarted(10000);
+    m_started = m_process.waitForStarted(10000);
+    return m_started;
+}
+
+bool PeerProcess::endedByItself()
+{
+    if (!m_started || m_stopping)
+        return false;
+    // A zero wait only collects an end that has already happened.
+    return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(0);
 }
 
 void PeerProcess::stop()
 {
+    if (endedByItself()) {
+        std::fprintf(stderr, "%s: %s, exit code %d\n", peerEndedMarker,
+            m_process.exitStatus() == QProcess::CrashExit ? "crashed" : "exited", m_process.exitCode());
+        m_stopping = true;
+        return;
+    }
+    m_stopping = true;
     if (m_process.state() == QProcess::NotRunning)
         return;
     // Signals go to this child's own pid only.
@@ -155,6 +177,51 @@ void PeerProcess::stop()
 QByteArray PeerProcess::output()
 {
     return m_process.readAll();
+}
+
+QStringList missingRendererPackages(const QProcessEnvironment& environment)
+{
+    // The renderer plays through playbin; the tests serve MP3 over HTTP.
+    const std::pair<const char*, const char*> needed[] = {
+        { "playbin", "gstreamer1.0-plugins-base" },
+        { "souphttpsrc", "gstreamer1.0-plugins-good" },
+        { "mpegaudioparse", "gstreamer1.0-plugins-good" },
+        { "mpg123audiodec", "gstreamer1.0-plugins-good" },
+    };
+    QStringList missing;
+    for (const auto& [element, package] : needed) {
+        QProcess inspect;
+        inspect.setProcessEnvironment(environment);
+        inspect.start(u"gst-inspect-1.0"_s, { u"--exists"_s, QString::fromLatin1(element) });
+        if (!inspect.waitForStarted(10000))
+            return { u"gstreamer1.0-tools"_s };
+        if (!inspect.waitForFinished(60000)) {
+            inspect.kill();
+            inspect.waitForFinished(3000);
+        }
+        const QString name = QString::fromLatin1(package);
+        if ((inspect.exitStatus() != QProcess::NormalExit || inspect.exitCode() != 0) && !missing.contains(name))
+            missing.append(name);
+    }
+    return missing;
+}
+
+QString startRenderer(PeerProcess& renderer, const QString& uuid)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Without its elements the renderer aborts at start with a bare assertion.
+    const QStringList missing = missingRendererPackages(environment);
+    if (!missing.isEmpty())
+        return u"the DLNA renderer cannot play without the packages "_s + missing.join(u", "_s)
+            + u" (apt-get install --no-install-recommends "_s + missing.join(u' ') + u')';
+    environment.insert(u"LD_PRELOAD"_s, QStringLiteral(TOLVANE_LOOPBACK_SHIM));
+    const bool started = renderer.start(u"gmediarender"_s,
+        { u"-I"_s, u"lo"_s, u"-p"_s, u"49494"_s, u"-f"_s, u"Tolvane Test"_s, u"-u"_s, uuid, u"--gstout-audiopipe"_s,
+            u"fakesink sync=true"_s },
+        environment);
+    if (!started)
+        return u"gmediarender did not start: "_s + renderer.process().errorString();
+    return {};
 }
 
 } // namespace peertest

@@ -46,7 +46,9 @@ private:
     QMap<QString, std::pair<QByteArray, QByteArray>> m_files;
 };
 
-// A process the test started, stopped by its own pid when the test ends.
+// A process the test started, stopped by its own pid when the test ends. One
+// that ended before it was stopped says so on stderr (peerEndedMarker), so that
+// a run in a private network can tell a peer's own crash from a client fault.
 class PeerProcess
 {
 public:
@@ -56,9 +58,24 @@ public:
     bool start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = {});
     void stop();
     QByteArray output();
+    // True once the process has ended without being stopped.
+    bool endedByItself();
 
 private:
     QProcess m_process;
+    bool m_started = false;
+    bool m_stopping = false;
 };
+
+inline constexpr char peerEndedMarker[] = "the peer process ended by itself";
+
+// The packages whose GStreamer elements the DLNA renderer needs to play the
+// tests' MP3 files over HTTP and are missing from the GStreamer registry that
+// `environment` sees; gstreamer1.0-tools when the check itself cannot run.
+QStringList missingRendererPackages(const QProcessEnvironment& environment);
+
+// Starts the DLNA renderer on 127.0.0.1:49494 (inside the private network).
+// Answers an empty text, or why it did not start, naming any missing package.
+QString startRenderer(PeerProcess& renderer, const QString& uuid);
 
 } // namespace peertest
