@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Enums.h"
+#include "playback/AudioInfo.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,8 @@ struct PlaybackParts
     bool mediaControls = true;
     std::function<void()> raiseWindow;
     std::function<void()> quit;
+    // The colours of the current song's cover; none leaves them unset.
+    std::function<QCoro::Task<std::optional<CoverColors>>(QImage)> coverColors;
     // Makes the play reporter once the players exist.
     std::function<void(PlayerGlobals&, const MediaBuilder&)> startPlayReporter;
 };
