@@ -4,6 +4,7 @@
 #include "app/AppStartupSteps.h"
 #include "app/Startup.h"
 #include "core/Log.h"
+#include "core/Texts.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 
@@ -97,6 +98,7 @@ int appMain(int argc, char* argv[])
         return runAudioEngineCheck();
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"Tolvane"_s);
+    useToolkitTranslations(currentLanguage());
 
     // A second start shows the running program's window and ends.
     SingleInstance instance;
@@ -129,6 +131,7 @@ int overlayMain(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"Tolvane"_s);
+    useToolkitTranslations(currentLanguage());
     QQuickStyle::setStyle(u"Material"_s);
     QQmlApplicationEngine engine;
     engine.load(QUrl(u"qrc:/Tolvane/DesktopLyricsOverlayView.qml"_s));

@@ -25,7 +25,9 @@
 #include "servers/http/HttpClient.h"
 #include "servers/plex/PlexAccountService.h"
 #include "shell/AppViewModels.h"
+#include "shell/CoverColorScheme.h"
 #include "shell/Shell.h"
+#include "shell/Theme.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroQml>
@@ -266,6 +268,10 @@ void AppStartupSteps::makePlayback()
     };
     parts.quit = [] { QCoreApplication::exit(0); };
     addMediaControlActions(parts, m_services);
+    parts.coverColors = [this](QImage image) {
+        const bool dark = m_shell && m_shell->theme()->isDark();
+        return coverColorsOfImage(std::move(image), dark);
+    };
     m_playback = std::make_unique<Playback>(std::move(parts));
     m_services.setPlayback(m_playback.get());
 }

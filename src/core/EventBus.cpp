@@ -32,9 +32,10 @@ bool SubscriberTable::contains(quint64 id) const
 bool SubscriberTable::enqueue(std::type_index type, std::shared_ptr<const void> event)
 {
     bool queued = false;
+    const std::type_index every(typeid(AnyEvent));
     for (const auto& [id, subscriber] : m_subscribers) {
-        if (subscriber.type == type) {
-            m_pending.push_back(Delivery { id, event });
+        if (subscriber.type == type || subscriber.type == every) {
+            m_pending.push_back(Delivery { id, type, event });
             queued = true;
         }
     }
@@ -53,6 +54,11 @@ bool SubscriberTable::deliverOne()
         return true;
     // Held here so a handler that cancels its own subscription keeps running.
     const std::shared_ptr<ErasedHandler> handler = found->second.handler;
+    if (found->second.type == std::type_index(typeid(AnyEvent))) {
+        const AnyEvent any { delivery.type, delivery.event.get() };
+        (*handler)(&any);
+        return true;
+    }
     (*handler)(delivery.event.get());
     return true;
 }

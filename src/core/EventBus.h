@@ -13,6 +13,19 @@
 #include <typeinfo>
 #include <vector>
 
+// What a subscriber to every event receives: the event's type and the event,
+// valid while the handler runs.
+struct AnyEvent
+{
+    std::type_index type;
+    const void* event = nullptr;
+
+    template<class E> const E* as() const
+    {
+        return type == std::type_index(typeid(E)) ? static_cast<const E*>(event) : nullptr;
+    }
+};
+
 namespace eventbus_detail {
 
 using ErasedHandler = std::function<void(const void*)>;
@@ -40,6 +53,7 @@ private:
     struct Delivery
     {
         quint64 subscriber;
+        std::type_index type;
         std::shared_ptr<const void> event;
     };
 
@@ -73,6 +87,7 @@ public:
             scheduleDelivery();
     }
 
+    // Events of type E; on<AnyEvent> hears every event, whatever its type.
     template<class E> [[nodiscard]] Subscription on(std::function<void(const E&)> handler)
     {
         if (!handler)

@@ -1,7 +1,11 @@
 #include "core/Texts.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QList>
+#include <QTranslator>
 
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -112,9 +116,30 @@ void setCurrentLanguage(AppLanguage language)
     languageSetting() = language;
     if (!changed)
         return;
+    if (QCoreApplication::instance())
+        useToolkitTranslations(language);
     const QList<Texts*> objects = liveTextObjects();
     for (Texts* object : objects)
         Q_EMIT object->languageChanged();
+}
+
+bool useToolkitTranslations(AppLanguage language)
+{
+    static std::unique_ptr<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
+    if (language == AppLanguage::english)
+        return true;
+    auto translator = std::make_unique<QTranslator>();
+    // "qt" is the catalogue that gathers the toolkit's modules (base, declarative, ...).
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), u"qt"_s, u"_"_s,
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(translator.get());
+    installed = std::move(translator);
+    return true;
 }
 
 const AppLocalizations& currentTexts()

@@ -50,6 +50,10 @@ AppLanguage languageForLocale(const QLocale& locale);
 AppLanguage currentLanguage();
 void setCurrentLanguage(AppLanguage language);
 const AppLocalizations& currentTexts();
+// The toolkit's own texts (the standard buttons of its dialogs, the menus of its
+// text fields) in that language, on the running application; a language change
+// swaps them. True when a catalogue was found (English needs none).
+bool useToolkitTranslations(AppLanguage language);
 
 // The text of the current language, chosen where it is shown:
 // pickText(u"Re-logging in..."_s, u"重新登录中..."_s).

@@ -2,6 +2,8 @@
 
 #include "library/LibraryRows.h"
 
+#include <QHash>
+
 using namespace Qt::StringLiterals;
 
 QString audioSuffixOf(const std::optional<QString>& path, const std::optional<QString>& rowSuffix)
@@ -44,4 +46,24 @@ AudioInfo songFromDbRow(const LibrarySong& row)
     entry.coverArtId = row.coverArtId.value_or(row.rowId);
     entry.mediaSourceId = row.mediaSourceId;
     return entry;
+}
+
+bool operator==(const AudioInfo& a, const AudioInfo& b)
+{
+    if (&a == &b)
+        return true;
+    return a.id == b.id && a.title == b.title && a.artist == b.artist && a.artistIds == b.artistIds
+        && a.album == b.album && a.albumId == b.albumId && a.duration == b.duration && a.suffix == b.suffix
+        && a.starred == b.starred && a.year == b.year && a.size == b.size && a.path == b.path
+        && a.cachedFilePath == b.cachedFilePath && a.albumGain == b.albumGain && a.trackGain == b.trackGain
+        && a.coverImage == b.coverImage && a.coverUri == b.coverUri && a.coverColors == b.coverColors
+        && a.lyricOffset == b.lyricOffset;
+}
+
+size_t qHash(const AudioInfo& e, size_t seed)
+{
+    return seed ^ qHash(e.id) ^ qHash(e.title) ^ qHash(e.artist) ^ qHash(e.artistIds) ^ qHash(e.album)
+        ^ qHash(e.albumId) ^ qHash(qint64(e.duration.count())) ^ qHash(e.suffix) ^ qHash(e.starred) ^ qHash(e.year)
+        ^ qHash(e.size) ^ qHash(e.path) ^ qHash(e.cachedFilePath.value_or(QString())) ^ qHash(e.albumGain)
+        ^ qHash(e.trackGain) ^ qHash(e.coverUri ? e.coverUri->toString() : QString()) ^ qHash(e.lyricOffset);
 }

@@ -18,6 +18,8 @@ struct CoverColors
     QColor backgroundColor;
     QColor titleColor;
     QColor primaryColor;
+
+    friend bool operator==(const CoverColors&, const CoverColors&) = default;
 };
 
 // One play-queue entry: the song as the player and every now-playing view sees
@@ -60,7 +62,15 @@ struct AudioInfo
     // The lyric display model: the sung text and the extra (translated) text, "" when absent.
     QString mainLyric() const { return parsedLyrics ? parsedLyrics->first : QString(); }
     QString extraLyric() const { return parsedLyrics ? parsedLyrics->second : QString(); }
+
+    // Two entries are one when what the player plays and shows of them is the
+    // same: the item id, lyric, cover id, media source and the server fields
+    // are left out.
+    friend bool operator==(const AudioInfo& a, const AudioInfo& b);
 };
+// Of the compared fields; the cover image and colours are left out (an
+// equal image may be another copy), which keeps equal entries hashing alike.
+size_t qHash(const AudioInfo& entry, size_t seed = 0);
 
 // The entry of a library row and its local data.
 AudioInfo songFromDbRow(const LibrarySong& row);

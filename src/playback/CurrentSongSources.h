@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class MusicService;
 class QueueController;
 
 // The cover request of a queue entry: an album image.
@@ -44,6 +45,21 @@ public:
     QCoro::Task<EntryCoverResult> fetchCover(EntryCoverRequest) override { co_return EntryCoverResult {}; }
 };
 
+// Asks the cover lookup of the text services, with the client of the entry's
+// own server, which may not be the current one.
+class ServerCoverLookup : public CoverLookup
+{
+public:
+    explicit ServerCoverLookup(MusicService* music)
+        : m_music(music)
+    {
+    }
+    QCoro::Task<EntryCoverResult> fetchCover(EntryCoverRequest request) override;
+
+private:
+    MusicService* m_music;
+};
+
 // The server lyrics loader: fetches lyrics for a current entry that has none,
 // stores them, and fills the entry's parsed lyrics. May throw.
 class CurrentLyricsLoader
@@ -55,6 +71,13 @@ public:
 
 // Fetches nothing; only fills the parsed lyrics from the entry's own lyric.
 class OwnLyricsOnly : public CurrentLyricsLoader
+{
+public:
+    QCoro::Task<void> load(QueueController& controller, LibrarySong row, QString songId) override;
+};
+
+// Runs the lyric sources' loader over the queue's current entry.
+class SourcedLyrics : public CurrentLyricsLoader
 {
 public:
     QCoro::Task<void> load(QueueController& controller, LibrarySong row, QString songId) override;

@@ -199,6 +199,10 @@ QCoro::Task<int> DownloadQueue::publishCount()
     int count = 0;
     if (repository && repository->databaseIfOpen())
         count = co_await downloadtasks::count(repository->database());
+    if (count != m_pendingCount) {
+        m_pendingCount = count;
+        Q_EMIT pendingDownloadCountChanged();
+    }
     if (m_context.bus) {
         m_context.bus->fire(BackgroundTaskEvent {
             BackgroundTaskType::downloadAudio, count > 0, m_downloading, count, std::nullopt, u"/downloads"_s });

@@ -59,6 +59,8 @@ struct DownloadQueueContext
 class DownloadQueue : public QObject
 {
     Q_OBJECT
+    // The download tasks not yet done, as last counted.
+    Q_PROPERTY(int pendingDownloadCount READ pendingDownloadCount NOTIFY pendingDownloadCountChanged)
 public:
     explicit DownloadQueue(DownloadQueueContext context, QObject* parent = nullptr);
     ~DownloadQueue() override;
@@ -95,8 +97,13 @@ public:
     // The task the runner works on, or null.
     std::shared_ptr<DownloadTask> runningTask() const { return m_running; }
 
+    int pendingDownloadCount() const { return m_pendingCount; }
+
     static constexpr int lengthAttempts = 30;
     static constexpr std::chrono::milliseconds progressInterval { 100 };
+
+Q_SIGNALS:
+    void pendingDownloadCountChanged();
 
 private:
     QCoro::Task<void> runDownloadQueue(quint64 generation);
@@ -116,4 +123,5 @@ private:
     quint64 m_generation = 0;
     std::shared_ptr<HttpCancelToken> m_cancelToken;
     std::shared_ptr<DownloadTask> m_running;
+    int m_pendingCount = 0;
 };

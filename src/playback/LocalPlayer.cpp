@@ -1,5 +1,8 @@
 #include "playback/LocalPlayer.h"
 
+#include "core/Texts.h"
+#include "playback/DlnaPlayer.h"
+
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Log.h"
@@ -131,9 +134,7 @@ LocalPlayer::~LocalPlayer()
 
 QList<PlayableDevice> LocalPlayer::playableDevices() const
 {
-    const bool chinese = QLocale().language() == QLocale::Chinese;
-    return { PlayableDevice {
-        PlayerType::local, ConnectingState::connected, u"local"_s, chinese ? u"本机"_s : u"Current Device"_s } };
+    return localPlayableDevices(currentLanguage() == AppLanguage::chinese);
 }
 
 double LocalPlayer::effectiveVolume() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Enums.h"
+#include "playback/AudioInfo.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -57,6 +59,8 @@ struct PlaybackParts
     std::function<QCoro::Task<bool>(bool favourite, QStringList itemIds)> toggleFavourite;
     // The media controls' desktop-lyrics switch.
     std::function<void()> toggleDesktopLyrics;
+    // The colours of the current song's cover; none leaves them unset.
+    std::function<QCoro::Task<std::optional<CoverColors>>(QImage)> coverColors;
     // Makes the play reporter once the players exist.
     std::function<void(PlayerGlobals&, const MediaBuilder&)> startPlayReporter;
 };

@@ -58,6 +58,7 @@ SheetFrame {
                     anchors.verticalCenter: parent.verticalCenter
                     width: row.width - 24 - 12 - trailing.width - 48
                     text: row.modelData.label
+                    textFormat: Text.PlainText
                     color: Shell.theme.onSurface
                     opacity: row.entryEnabled ? 1 : 0.38
                     elide: Text.ElideRight

@@ -129,6 +129,7 @@ FocusScope {
         x: cover.x
         width: cover.width
         text: card.title !== "" ? card.title : Texts.pick("Unknown", "未知")
+        textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
         color: card.focused ? "white" : "#B3FFFFFF"
@@ -141,6 +142,7 @@ FocusScope {
         x: cover.x
         width: cover.width
         text: card.subtitle
+        textFormat: Text.PlainText
         font.pixelSize: 12
         elide: Text.ElideRight
         maximumLineCount: 1

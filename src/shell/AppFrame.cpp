@@ -5,6 +5,10 @@
 #include "core/Log.h"
 #include "preferences/AppSettings.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -128,6 +132,22 @@ QSize AppFrame::restoredWindowSize()
     height = height >= minimumWindowHeight ? height : minimumWindowHeight;
     m_windowSize = QSize(qRound(width), qRound(height));
     return m_windowSize;
+}
+
+QPoint centredWindowPosition(const QRect& available, const QSize& size)
+{
+    // A window larger than the screen keeps its title bar on it.
+    const int x = available.x() + std::max(0, (available.width() - size.width()) / 2);
+    const int y = available.y() + std::max(0, (available.height() - size.height()) / 2);
+    return { x, y };
+}
+
+QPoint AppFrame::centredWindowPosition(QSize size) const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    return ::centredWindowPosition(screen->availableGeometry(), size);
 }
 
 void AppFrame::windowResized(int width, int height)

@@ -6,6 +6,8 @@
 #include "shell/Scheduler.h"
 
 #include <QObject>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QtQml/qqmlregistration.h>
 
@@ -18,6 +20,9 @@ class AppSettings;
 // application-wide view models, created on first lookup in their fixed order
 // of declaration, keeps the window size saved and tells the views to rebuild
 // when the theme or a setting changes.
+// The top left corner of a window of that size centred on the available area.
+QPoint centredWindowPosition(const QRect& available, const QSize& size);
+
 class AppFrame : public QObject
 {
     Q_OBJECT
@@ -74,6 +79,8 @@ public:
     // The size saved last time, 1000 x 600 when none was, never below the
     // minimum; logged once at start.
     Q_INVOKABLE QSize restoredWindowSize();
+    // Where a window of that size sits centred on the primary screen.
+    Q_INVOKABLE QPoint centredWindowPosition(QSize size) const;
     // Each resize of the window; the size is saved 500 ms after the last one.
     Q_INVOKABLE void windowResized(int width, int height);
     // The end line of paged lists: the quote, the user's ending text, or "No more data".

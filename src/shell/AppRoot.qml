@@ -14,6 +14,9 @@ ApplicationWindow {
     title: Shell.title
     width: restoredSize.width
     height: restoredSize.height
+    // Evaluated once: the size never changes, so a window the user moved stays where it went.
+    x: Shell.frame.centredWindowPosition(restoredSize).x
+    y: Shell.frame.centredWindowPosition(restoredSize).y
     minimumWidth: 1000
     minimumHeight: 600
     visible: true

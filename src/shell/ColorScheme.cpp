@@ -1,5 +1,7 @@
 #include "shell/ColorScheme.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -389,4 +391,67 @@ ColorScheme tonalSpotScheme(quint32 seed, bool dark)
     for (const Rule& rule : rules)
         scheme.set(rule.role, paletteTone(rule.palette->hue, rule.palette->chroma, dark ? rule.dark : rule.light));
     return scheme;
+}
+
+std::optional<quint32> sourceColorOfImage(const QImage& image)
+{
+    if (image.isNull())
+        return std::nullopt;
+    // A small copy holds the proportions of a cover; the full image would
+    // only cost time.
+    const QImage small
+        = image.scaled(112, 112, Qt::KeepAspectRatio, Qt::FastTransformation).convertToFormat(QImage::Format_ARGB32);
+    // Colours quantised to 5 bits a channel, counted.
+    QHash<quint32, int> counts;
+    int opaque = 0;
+    for (int y = 0; y < small.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(small.constScanLine(y));
+        for (int x = 0; x < small.width(); ++x) {
+            const QRgb pixel = line[x];
+            if (qAlpha(pixel) < 255)
+                continue;
+            ++opaque;
+            counts[pixel & 0xFFF8F8F8u]++;
+        }
+    }
+    if (opaque == 0)
+        return std::nullopt;
+    struct Candidate
+    {
+        quint32 argb;
+        Hct hct;
+        int count;
+    };
+    QList<Candidate> candidates;
+    std::array<double, 360> hueShare {};
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        // The middle of the quantised cell, so a dark cell is not darker than its pixels.
+        const quint32 argb = 0xFF000000u | it.key() | 0x040404u;
+        const Hct hct = hctFromArgb(argb);
+        if (!std::isfinite(hct.hue) || !std::isfinite(hct.chroma))
+            continue;
+        candidates.append({ argb, hct, it.value() });
+        hueShare[static_cast<int>(std::floor(hct.hue)) % 360] += double(it.value()) / opaque;
+    }
+    std::optional<quint32> best;
+    double bestScore = -1;
+    for (const Candidate& candidate : candidates) {
+        // Greys and near-blacks carry no hue worth a scheme.
+        if (candidate.hct.chroma < 5 || candidate.hct.tone < 10)
+            continue;
+        const int hue = static_cast<int>(std::floor(candidate.hct.hue));
+        double share = 0;
+        for (int d = -15; d <= 15; ++d)
+            share += hueShare[(hue + d + 360) % 360];
+        if (share < 0.01)
+            continue;
+        const double chromaWeight
+            = candidate.hct.chroma < 48 ? (candidate.hct.chroma - 48) * 0.1 : (candidate.hct.chroma - 48) * 0.3;
+        const double score = share * 100 * 0.7 + chromaWeight;
+        if (score > bestScore) {
+            bestScore = score;
+            best = candidate.argb;
+        }
+    }
+    return best;
 }

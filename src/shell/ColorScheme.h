@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QString>
 
 #include <array>
+#include <optional>
 
 // Colour schemes generated from one seed colour in the hue-chroma-tone colour
 // space (hue and chroma of the CAM16 appearance model under standard viewing
@@ -85,3 +87,8 @@ struct ColorScheme
 
 // The tonal-spot scheme of the seed at standard contrast.
 ColorScheme tonalSpotScheme(quint32 seed, bool dark);
+
+// The colour an image is known by: among its colourful pixels, the colour of
+// the hue that covers most of it, favouring the more colourful; none for an
+// image without colour (greys, or transparent).
+std::optional<quint32> sourceColorOfImage(const QImage& image);

@@ -47,6 +47,7 @@ SheetFrame {
             width: parent.width
             height: parent.height - buttons.height - parent.spacing
             text: dialog.text
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             clip: true
             color: Shell.theme.onSurface

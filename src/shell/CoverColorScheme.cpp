@@ -1,8 +1,11 @@
 #include "shell/CoverColorScheme.h"
 
+#include "shell/ColorScheme.h"
 #include "shell/RouteTable.h"
 
+#include <QCoro/QCoroFuture>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -66,4 +69,23 @@ QString artistInfoLocation(const LibraryArtist& artist, const CoverColorScheme& 
         separator = u'&';
     }
     return location;
+}
+
+QCoro::Task<std::optional<CoverColors>> coverColorsOfImage(QImage image, bool dark)
+{
+    auto draw = [image = std::move(image), dark]() -> std::optional<CoverColors> {
+        const std::optional<quint32> source = sourceColorOfImage(image);
+        if (!source)
+            return std::nullopt;
+        const ColorScheme scheme = tonalSpotScheme(*source, dark);
+        CoverColors colors;
+        colors.isDark = dark;
+        colors.backgroundColor = scheme.color(ColorRole::primaryContainer);
+        colors.titleColor = scheme.color(ColorRole::onPrimaryContainer);
+        colors.primaryColor = scheme.color(ColorRole::primary);
+        return colors;
+    };
+    QFuture<std::optional<CoverColors>> drawing = QtConcurrent::run(std::move(draw));
+    const std::optional<CoverColors> colors = co_await drawing;
+    co_return colors;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "playback/AudioInfo.h"
+
 #include <QColor>
+#include <QCoro/QCoroTask>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -33,3 +37,7 @@ CoverColorScheme coverColorSchemeFromQuery(const QMap<QString, QString>& query);
 // The "/artist_info" location of the artist with the scheme added to its
 // query; keys without a value are written bare and read back as empty texts.
 QString artistInfoLocation(const LibraryArtist& artist, const CoverColorScheme& scheme);
+
+// The current song's colours from its cover, in the brightness of the theme
+// shown, drawn on a worker; none for a cover without colour.
+QCoro::Task<std::optional<CoverColors>> coverColorsOfImage(QImage image, bool dark);

@@ -56,6 +56,7 @@ Column {
         objectName: "tileTitle"
         width: tile.size
         text: tile.title
+        textFormat: Text.PlainText
         font.bold: true
         elide: Text.ElideRight
         maximumLineCount: 1
@@ -67,6 +68,7 @@ Column {
         visible: tile.subtitle !== ""
         width: tile.size
         text: tile.subtitle
+        textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
         font.pixelSize: 12

@@ -56,6 +56,7 @@ ListView {
                     objectName: "targetName"
                     width: parent.width
                     text: entry.name
+                    textFormat: Text.PlainText
                     font.pixelSize: 16
                     maximumLineCount: 2
                     wrapMode: Text.Wrap
@@ -66,6 +67,7 @@ ListView {
                     objectName: "targetCount"
                     width: parent.width
                     text: entry.countText
+                    textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: Shell.theme.onSurfaceVariant
                 }

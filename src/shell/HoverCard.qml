@@ -62,6 +62,7 @@ AbstractButton {
                 objectName: "hoverCardLabel"
                 visible: card.label !== ""
                 text: card.label
+                textFormat: Text.PlainText
                 font.pixelSize: 15
                 elide: Text.ElideRight
                 color: card.ink

@@ -9,6 +9,7 @@ Label {
     readonly property bool hovered: hover.hovered
 
     font.underline: hovered
+    textFormat: Text.PlainText
 
     HoverHandler {
         id: hover

@@ -53,6 +53,7 @@ Item {
             objectName: "marqueeText"
             anchors.verticalCenter: parent.verticalCenter
             text: marquee.text
+            textFormat: Text.PlainText
             font: marquee.font
             color: marquee.color
         }
@@ -64,6 +65,7 @@ Item {
             visible: decide.overflowing
             anchors.verticalCenter: parent.verticalCenter
             text: marquee.text
+            textFormat: Text.PlainText
             font: marquee.font
             color: marquee.color
         }

@@ -115,6 +115,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, Math.max(60, toolbar.width - trailing.width - 80))
                 text: frame.title
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: Shell.theme.onSurface
                 font.pixelSize: Math.round(17 * Shell.theme.textScale)

@@ -112,6 +112,7 @@ Rectangle {
                     x: glyph.visible ? 42 : 16
                     width: parent.width - x - (trailing.visible ? trailing.width + 14 : 12)
                     text: row.label
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: row.kind === "header" || row.kind === "playlists"
                         ? Shell.theme.onSurfaceVariant : Shell.theme.onSurface

@@ -75,6 +75,7 @@ SheetFrame {
                     objectName: "songSheetTitle"
                     width: parent.width
                     text: sheetModel.title
+                    textFormat: Text.PlainText
                     font.bold: true
                     font.pixelSize: Math.round(16 * Shell.theme.textScale)
                     color: Shell.theme.onSurface
@@ -95,6 +96,7 @@ SheetFrame {
                     visible: !sheetModel.showRating
                     width: parent.width
                     text: sheetModel.subtitle
+                    textFormat: Text.PlainText
                     opacity: 0.6
                     color: Shell.theme.onSurface
                     wrapMode: Text.Wrap

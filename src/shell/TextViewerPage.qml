@@ -55,6 +55,7 @@ PageFrame {
             width: scroller.width
             padding: 16
             text: page.bodyText
+            textFormat: TextEdit.PlainText
             readOnly: true
             selectByMouse: true
             selectByKeyboard: false

@@ -48,6 +48,7 @@ Item {
                     Text {
                         objectName: "kindToastText"
                         text: pill.text
+                        textFormat: Text.PlainText
                         color: "white"
                         font.pixelSize: 14
                         elide: Text.ElideRight
@@ -76,6 +77,7 @@ Item {
             anchors.centerIn: parent
             width: Math.min(implicitWidth, textPill.width - 32)
             text: overlay.toasts.textToast
+            textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 14
             elide: Text.ElideRight
@@ -126,6 +128,7 @@ Item {
                 }
                 Text {
                     text: overlay.toasts.loadingMessage
+                    textFormat: Text.PlainText
                     color: "white"
                     font.pixelSize: 14
                     anchors.verticalCenter: parent.verticalCenter

@@ -176,6 +176,7 @@ FocusScope {
                 Label {
                     width: parent.width
                     text: nickname !== "" ? nickname : kind
+                    textFormat: Text.PlainText
                     color: view.textTone
                     elide: Text.ElideRight
                     font.pixelSize: tvForm ? 20 : 16
@@ -183,6 +184,7 @@ FocusScope {
                 Label {
                     width: parent.width
                     text: kind
+                    textFormat: Text.PlainText
                     color: view.titleTone
                     elide: Text.ElideRight
                     font.pixelSize: tvForm ? 14 : 12

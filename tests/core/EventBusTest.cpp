@@ -56,6 +56,28 @@ TEST_F(EventBusTest, DeliversLaterAndInFiringOrderToEachListener)
     EXPECT_EQ(lifecycle, std::vector<QString> { u"AppLifecycleState.paused"_s });
 }
 
+TEST_F(EventBusTest, ASubscriberToEveryEventHearsEachTypeInFiringOrder)
+{
+    QStringList heard;
+    Subscription every = bus.on<AnyEvent>([&](const AnyEvent& e) {
+        if (const Numbered* n = e.as<Numbered>())
+            heard.append(QString::number(n->value));
+        else if (const AppLifecycleEvent* life = e.as<AppLifecycleEvent>())
+            heard.append(life->state);
+        else
+            heard.append(u"?"_s);
+    });
+    bus.fire(Numbered { 1 });
+    bus.fire(AppLifecycleEvent { u"AppLifecycleState.paused"_s });
+    bus.fire(SongTagLyricEvent { u"s"_s, u"l"_s });
+    ASSERT_TRUE(waitUntil([&] { return heard.size() == 3; }));
+    EXPECT_EQ(heard, (QStringList { u"1"_s, u"AppLifecycleState.paused"_s, u"?"_s }));
+    every.cancel();
+    bus.fire(Numbered { 2 });
+    settle();
+    EXPECT_EQ(heard.size(), 3);
+}
+
 TEST_F(EventBusTest, EventFiredByAHandlerArrivesInALaterTurn)
 {
     std::vector<int> heard;

@@ -1,5 +1,6 @@
 #include "core/Texts.h"
 
+#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <gtest/gtest.h>
@@ -72,4 +73,16 @@ TEST(Texts, PickFollowsTheCurrentLanguageInCppAndQml)
     EXPECT_EQ(object->property("member").toString(), u"删除失败"_s);
     EXPECT_TRUE(object->property("chinese").toBool());
     EXPECT_EQ(currentTexts().type, u"类型"_s);
+}
+
+// The toolkit's standard buttons speak the language in use too.
+TEST(Texts, TheToolkitsOwnTextsFollowTheLanguage)
+{
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    setCurrentLanguage(AppLanguage::english);
+    EXPECT_EQ(cancel(), u"Cancel"_s);
+    setCurrentLanguage(AppLanguage::chinese);
+    EXPECT_EQ(cancel(), u"取消"_s) << "the toolkit's Chinese catalogue is installed";
+    setCurrentLanguage(AppLanguage::english);
+    EXPECT_EQ(cancel(), u"Cancel"_s);
 }

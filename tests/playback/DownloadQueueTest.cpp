@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -307,6 +308,9 @@ TEST_F(DownloadQueueTest, PauseAllDuringADownloadFailsItPausesTheRestAndStartAll
     runTask(queue->enqueueDownloads(songs, AudioQuality::origin));
     ASSERT_TRUE(waitUntil([this] { return queue->runningTask() && queue->runningTask()->downloadedBytes > 0; }));
 
+    EXPECT_EQ(queue->pendingDownloadCount(), 3);
+    QSignalSpy counted(queue.get(), &DownloadQueue::pendingDownloadCountChanged);
+
     // What the page's pause-all does.
     EXPECT_EQ(runTask(queue->pauseDownloadTasks(std::nullopt)), 3);
     queue->resetDownloadEngine();
@@ -331,6 +335,8 @@ TEST_F(DownloadQueueTest, PauseAllDuringADownloadFailsItPausesTheRestAndStartAll
     waitIdle();
     EXPECT_EQ(filesInFolder(), (QStringList { u"A.mp3"_s, u"B.mp3"_s, u"Big.mp3"_s }));
     EXPECT_TRUE(runTask(queue->listDownloadTasks()).isEmpty());
+    EXPECT_EQ(queue->pendingDownloadCount(), 0);
+    EXPECT_GE(counted.count(), 1);
 }
 
 TEST_F(DownloadQueueTest, ProgressIsPublishedAtMostAboutTenTimesASecond)

@@ -6,6 +6,9 @@
 #include "core/Log.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/LocalPlayer.h"
+
+#include "core/Texts.h"
+#include "playback/DlnaPlayer.h"
 #include "playback/MpvEngine.h"
 #include "playback/PlayerGlobals.h"
 #include "support/TestTask.h"
@@ -327,6 +330,15 @@ TEST_F(LocalPlayerTest, EffectiveVolumeAppliesReplayGain)
     }
     runTask(player->setVolume(2.0));
     EXPECT_EQ(player->engine().volume(), 100.0);
+}
+
+TEST_F(LocalPlayerTest, OffersThisDeviceInTheLanguageInUse)
+{
+    makePlayer();
+    setCurrentLanguage(AppLanguage::chinese);
+    EXPECT_EQ(player->playableDevices(), localPlayableDevices(true));
+    setCurrentLanguage(AppLanguage::english);
+    EXPECT_EQ(player->playableDevices(), localPlayableDevices(false));
 }
 
 TEST(LocalPlayerFade, StepDelay)

@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSet>
+
 #include <QTemporaryDir>
+#include <functional>
 
 using namespace playbacktest;
 using testing::ElementsAre;
@@ -385,3 +387,39 @@ TEST_F(QueueEdits, SameQueueNeedsSameListSameSongAndAStart)
 }
 
 } // namespace
+
+TEST(AudioInfoEquality, ComparesWhatIsPlayedAndShownNotTheServerFieldsOrLyric)
+{
+    AudioInfo base = entry(u"s1"_s);
+    base.itemId = u"item"_s;
+    base.coverUri = QUrl(u"file:///covers/a.jpg"_s);
+    const std::function<void(AudioInfo&)> ignored[] = {
+        [](AudioInfo& e) { e.itemId = u"other"_s; },
+        [](AudioInfo& e) { e.lyric = u"words"_s; },
+        [](AudioInfo& e) { e.coverArtId = u"c"_s; },
+        [](AudioInfo& e) { e.mediaSourceId = u"m"_s; },
+        [](AudioInfo& e) { e.serverId = u"another"_s; },
+    };
+    for (const auto& change : ignored) {
+        AudioInfo other = base;
+        change(other);
+        EXPECT_EQ(other, base);
+        EXPECT_EQ(qHash(other), qHash(base));
+    }
+    const std::function<void(AudioInfo&)> compared[] = {
+        [](AudioInfo& e) { e.id = u"s2"_s; },
+        [](AudioInfo& e) { e.title = u"T"_s; },
+        [](AudioInfo& e) { e.duration = std::chrono::milliseconds(5); },
+        [](AudioInfo& e) { e.starred = true; },
+        [](AudioInfo& e) { e.cachedFilePath = u"/x.mp3"_s; },
+        [](AudioInfo& e) { e.trackGain = -3.5; },
+        [](AudioInfo& e) { e.coverUri.reset(); },
+        [](AudioInfo& e) { e.lyricOffset = 200; },
+    };
+    for (const auto& change : compared) {
+        AudioInfo other = base;
+        change(other);
+        EXPECT_NE(other, base);
+    }
+    EXPECT_EQ(QSet<AudioInfo>({ base, base }).size(), 1);
+}

@@ -16,11 +16,13 @@
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -436,6 +438,45 @@ TEST_F(SharedViewsQml, EverySharedViewLoadsWithoutAWarning)
     }
     view.settle(100ms);
     EXPECT_GE(covers.asked, 3);
+}
+
+// Names and titles come from servers: a "<b>" in one is text, not markup.
+TEST_F(SharedViewsQml, ServerTextIsShownAsPlainText)
+{
+    TestCovers covers;
+    ViewsWindow view(AppLanguage::english, false, { 800, 600 },
+        "import QtQuick\nimport QtQuick.Controls\nimport Tolvane\nApplicationWindow {}");
+    ASSERT_NE(view.window, nullptr);
+    const QString marked = u"<b>Bold</b> &amp; <i>it</i>"_s;
+    const std::pair<const char*, QVariantMap> views[] = {
+        { "CoverTile", { { u"title"_s, marked }, { u"subtitle"_s, marked } } },
+        { "AlbumCard", { { u"title"_s, marked }, { u"subtitle"_s, marked } } },
+        { "HoverCard", { { u"label"_s, marked } } },
+        { "MarqueeText", { { u"text"_s, marked }, { u"width"_s, 40 } } },
+        { "HoverUnderlineText", { { u"text"_s, marked } } },
+        { "ConfirmDialog", { { u"text"_s, marked } } },
+    };
+    for (const auto& [name, properties] : views) {
+        QQmlComponent component(&view.engine, QUrl(u"qrc:/Tolvane/"_s + QLatin1StringView(name) + u".qml"_s));
+        ASSERT_TRUE(component.isReady()) << name << component.errorString().toStdString();
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
+        auto* item = qobject_cast<QQuickItem*>(object.get());
+        ASSERT_NE(item, nullptr) << name;
+        item->setParentItem(view.window->contentItem());
+        view.settle(30ms);
+        int shown = 0;
+        for (QQuickItem* text : item->findChildren<QQuickItem*>()) {
+            if (!text->inherits("QQuickText") || text->property("text").toString() != marked)
+                continue;
+            ++shown;
+            EXPECT_EQ(text->property("textFormat").toInt(), 0) << name << " draws markup";
+        }
+        if (item->inherits("QQuickText") && item->property("text").toString() == marked) {
+            ++shown;
+            EXPECT_EQ(item->property("textFormat").toInt(), 0) << name << " draws markup";
+        }
+        EXPECT_GT(shown, 0) << name;
+    }
 }
 
 const QByteArray lifecyclePage = R"(

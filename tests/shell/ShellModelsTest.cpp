@@ -436,6 +436,25 @@ TEST(FrameViewModels, TheSavedWindowSizeOpensNeverBelowTheMinimum)
     }
 }
 
+TEST(WindowPlacement, CentresOnTheAvailableAreaAndKeepsTheTopLeftOnIt)
+{
+    struct Case
+    {
+        QRect available;
+        QSize size;
+        QPoint at;
+    };
+    const Case cases[] = {
+        { { 0, 0, 1920, 1080 }, { 1000, 600 }, { 460, 240 } },
+        // A panel above and a second screen to the left.
+        { { -1280, 32, 1280, 992 }, { 1000, 600 }, { -1140, 228 } },
+        { { 0, 0, 800, 600 }, { 1000, 600 }, { 0, 0 } },
+        { { 0, 0, 1366, 768 }, { 1500, 900 }, { 0, 0 } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(centredWindowPosition(c.available, c.size), c.at) << c.available.x() << "," << c.available.y();
+}
+
 // The router.
 
 TEST(Router, ReportsEveryNavigationInOrder)

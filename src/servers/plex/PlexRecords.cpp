@@ -4,6 +4,7 @@
 #include "core/Numbers.h"
 #include "model/EntityReaders.h"
 #include "model/ReaderFields.h"
+#include "model/ValueRecords.h"
 
 using namespace Qt::StringLiterals;
 using reader_fields::strictInteger;
@@ -307,4 +308,52 @@ QList<const XmlElement*> descendantsNamed(const XmlElement& root, QStringView na
     QList<const XmlElement*> found;
     collectNamed(root, name, found);
     return found;
+}
+
+QString PlexServerInfo::debugText() const
+{
+    auto list = [](const QStringList& values) { return u'[' + values.join(u", "_s) + u']'; };
+    return RecordDebugText(u"PlexServerInfo"_s)
+        .field(u"allowCameraUpload"_s, allowCameraUpload)
+        .field(u"allowChannelAccess"_s, allowChannelAccess)
+        .field(u"allowMediaDeletion"_s, allowMediaDeletion)
+        .field(u"allowSharing"_s, allowSharing)
+        .field(u"allowSync"_s, allowSync)
+        .field(u"backgroundProcessing"_s, backgroundProcessing)
+        .field(u"certificate"_s, certificate)
+        .field(u"companionProxy"_s, companionProxy)
+        .field(u"diagnostics"_s, diagnostics)
+        .field(u"eventStream"_s, eventStream)
+        .field(u"friendlyName"_s, friendlyName)
+        .field(u"hubSearch"_s, hubSearch)
+        .field(u"machineIdentifier"_s, machineIdentifier)
+        .field(u"multiuser"_s, multiuser)
+        .field(u"myPlex"_s, myPlex)
+        .field(u"myPlexMappingState"_s, myPlexMappingState)
+        .field(u"myPlexSigninState"_s, myPlexSigninState)
+        .field(u"myPlexSubscription"_s, myPlexSubscription)
+        .field(u"myPlexUsername"_s, myPlexUsername)
+        .field(u"ownerFeatures"_s, list(ownerFeatures))
+        .field(u"photoAutoTag"_s, photoAutoTag)
+        .field(u"platform"_s, platform)
+        .field(u"platformVersion"_s, platformVersion)
+        .field(u"pluginHost"_s, pluginHost)
+        .field(u"readOnlyLibraries"_s, readOnlyLibraries)
+        .field(u"requestParametersInCookie"_s, requestParametersInCookie)
+        .field(u"streamingBrainVersion"_s, streamingBrainVersion)
+        .field(u"syncEnabled"_s, syncEnabled)
+        .field(u"transcoderActiveVideoSessions"_s, transcoderActiveVideoSessions)
+        .field(u"transcoderAudio"_s, transcoderAudio)
+        .field(u"transcoderLyrics"_s, transcoderLyrics)
+        .field(u"transcoderPhoto"_s, transcoderPhoto)
+        .field(u"transcoderSubtitles"_s, transcoderSubtitles)
+        .field(u"transcoderVideo"_s, transcoderVideo)
+        .field(u"transcoderVideoBitrates"_s, list(transcoderVideoBitrates))
+        .field(u"transcoderVideoQualities"_s, list(transcoderVideoQualities))
+        .field(u"transcoderVideoResolutions"_s, list(transcoderVideoResolutions))
+        .field(u"updatedAt"_s, updatedAt.isValid() ? updatedAt.toString(Qt::ISODateWithMs) : u"null"_s)
+        .field(u"updater"_s, updater)
+        .field(u"version"_s, version)
+        .field(u"voiceSearch"_s, voiceSearch)
+        .text();
 }

@@ -108,6 +108,9 @@ struct PlexServerInfo
     bool updater = false;
     QString version;
     bool voiceSearch = false;
+
+    // "PlexServerInfo{allowCameraUpload: false, ...}", every field in declared order.
+    QString debugText() const;
 };
 
 PlexUser plexUserFromXml(const XmlElement& root);

@@ -110,6 +110,14 @@ TEST(PlexServerInfo, ReadsTheRootTheSectionsAndTheTrackCount)
     EXPECT_EQ(info.plexServerInfo->updatedAt.toSecsSinceEpoch(), 1700000000);
     ASSERT_TRUE(h.config->info);
     EXPECT_EQ(h.config->info->plexServerInfo, info.plexServerInfo);
+    const QString debug = info.plexServerInfo->debugText();
+    EXPECT_TRUE(debug.startsWith(u"PlexServerInfo{allowCameraUpload: "_s)) << debug.toStdString();
+    EXPECT_TRUE(debug.contains(u", machineIdentifier: machine-home, "_s)) << debug.toStdString();
+    EXPECT_TRUE(debug.contains(u", ownerFeatures: [adaptive_bitrate, lyrics, music_videos], "_s))
+        << debug.toStdString();
+    EXPECT_TRUE(debug.contains(u", requestParametersInCookie: true, "_s)) << debug.toStdString();
+    EXPECT_TRUE(debug.endsWith(u", voiceSearch: "_s + (info.plexServerInfo->voiceSearch ? u"true}"_s : u"false}"_s)));
+    EXPECT_EQ(debug.count(u": "_s), 41);
 
     const QList<RecordedRequest> requests = h.media.requests();
     ASSERT_EQ(requests.size(), 3);
