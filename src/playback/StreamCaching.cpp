@@ -273,9 +273,19 @@ QCoro::Task<HttpServerResponse> cacheAnswer(StreamCachingContext context, std::s
         logWarning(u"缓存路径与播放队列不符，不缓存"_s);
         co_return response;
     }
-    const std::optional<qint64> length = wholeSongLength(response.status, response.headers);
+    std::optional<qint64> length = wholeSongLength(response.status, response.headers);
     if (!length || !response.stream || request->method != "GET")
         co_return response;
+    // A body that ends with its connection looks whole wherever it was cut:
+    // only a length known besides tells a whole song.
+    if (*length < 0 && response.stream->endsWithClose()) {
+        const qint64 known = context.expectedSongSize ? context.expectedSongSize(audioId) : 0;
+        if (known <= 0) {
+            logDebug(u"应答长度未知，本次不缓存："_s + path);
+            co_return response;
+        }
+        length = known;
+    }
     if (!writers->claim(path)) {
         logDebug(u"缓存文件正在写入，本次不缓存："_s + path);
         co_return response;
