@@ -48,6 +48,17 @@ StreamCachingContext withQueuePaths(StreamCachingContext caching, QueueControlle
             return {};
         };
     }
+    if (!caching.expectedSongSize) {
+        caching.expectedSongSize = [&queue](const QString& audioId) -> qint64 {
+            if (!queue.queue())
+                return 0;
+            for (const AudioInfo& entry : queue.queue()->songs) {
+                if (entry.id == audioId)
+                    return entry.size;
+            }
+            return 0;
+        };
+    }
     if (!caching.songsCacheFolder && cache)
         caching.songsCacheFolder = [cache] { return cache->songsCacheFolder(); };
     return caching;

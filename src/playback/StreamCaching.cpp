@@ -6,6 +6,7 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
+#include "playback/CacheFileWriter.h"
 #include "playback/DetachedTask.h"
 
 #include <QCoro/QCoroFuture>
@@ -102,20 +103,22 @@ QCoro::Task<void> finishCachedFile(StreamCachingContext context, FinishedFile fi
 // Passes the answer on and writes each byte the engine takes into the cache
 // file. When the engine leaves, it goes on alone and takes the rest of the
 // answer at the server's pace, so a song cut off in the player still ends up
-// complete on disk.
+// complete on disk. The file is written on a thread of its own; while that
+// falls behind, neither the engine nor the upstream get further ahead of it.
 class CachingTee : public HttpBodySource, public std::enable_shared_from_this<CachingTee>
 {
 public:
     CachingTee(std::shared_ptr<HttpBodySource> inner, std::unique_ptr<QFile> file, qint64 expectedLength,
         FinishedFile finished, StreamCachingContext context, std::shared_ptr<CacheWriters> writers)
         : m_inner(std::move(inner))
-        , m_file(std::move(file))
+        , m_writer(std::make_unique<CacheFileWriter>(std::move(file)))
         , m_expectedLength(expectedLength)
         , m_finished(std::move(finished))
         , m_context(std::move(context))
         , m_writers(std::move(writers))
     {
         connect(m_inner.get(), &HttpBodySource::readyRead, this, &CachingTee::innerReady);
+        connect(m_writer.get(), &CacheFileWriter::drained, this, &CachingTee::innerReady);
     }
 
     ~CachingTee() override
@@ -131,6 +134,8 @@ public:
 
     QByteArray read(qint64 maxBytes) override
     {
+        if (!m_done && m_writer->full())
+            return {};
         QByteArray chunk = m_inner->read(maxBytes);
         store(chunk);
         checkEnd();
@@ -161,7 +166,7 @@ private:
 
     void drain()
     {
-        while (!m_done) {
+        while (!m_done && !m_writer->full()) {
             const QByteArray chunk = m_inner->read(64 * 1024);
             if (chunk.isEmpty())
                 break;
@@ -174,10 +179,11 @@ private:
     {
         if (m_done || chunk.isEmpty())
             return;
-        if (m_file->write(chunk) != chunk.size()) {
-            broken(m_file->errorString());
+        if (m_writer->failed()) {
+            broken(u"write failed"_s);
             return;
         }
+        m_writer->write(chunk);
         m_written += chunk.size();
     }
 
@@ -194,32 +200,59 @@ private:
 
     void complete()
     {
-        m_file->flush();
-        m_file->close();
         if (m_expectedLength >= 0 && m_written != m_expectedLength) {
             broken(u"length "_s + QString::number(m_written) + u" of "_s + QString::number(m_expectedLength));
             return;
         }
         m_done = true;
-        QFile::remove(cachingMarkerOf(m_finished.path));
-        m_writers->release(m_finished.path);
-        runDetached(finishCachedFile(m_context, m_finished), u"缓存失败："_s);
+        // The marker goes only once the whole file is written and closed.
+        closeWriter(true, [finished = m_finished, context = m_context, writers = m_writers](const QString& error) {
+            if (!error.isEmpty()) {
+                discard(finished.path, *writers, error);
+                return;
+            }
+            QFile::remove(cachingMarkerOf(finished.path));
+            writers->release(finished.path);
+            runDetached(finishCachedFile(context, finished), u"缓存失败："_s);
+        });
         letGo();
     }
 
-    // A partial file never stays: the file goes first, then its marker, so
-    // no moment shows a file without its marker.
     void broken(const QString& why)
     {
         if (m_done)
             return;
         m_done = true;
-        m_file->close();
-        QFile::remove(m_finished.path);
-        QFile::remove(cachingMarkerOf(m_finished.path));
-        m_writers->release(m_finished.path);
-        logWarning(u"缓存未完成："_s + m_finished.path + u" "_s + redact(why));
+        closeWriter(false, [path = m_finished.path, writers = m_writers, why](const QString& error) {
+            discard(path, *writers, error.isEmpty() ? why : error);
+        });
         letGo();
+    }
+
+    // A partial file never stays: the file goes first, then its marker, so
+    // no moment shows a file without its marker.
+    static void discard(const QString& path, CacheWriters& writers, const QString& why)
+    {
+        QFile::remove(path);
+        QFile::remove(cachingMarkerOf(path));
+        writers.release(path);
+        logWarning(u"缓存未完成："_s + path + u" "_s + redact(why));
+    }
+
+    // The writer outlives the tee until its file is closed; the path stays
+    // claimed until then, so no second writer opens it meanwhile.
+    void closeWriter(bool keep, std::function<void(const QString&)> closed)
+    {
+        CacheFileWriter* writer = m_writer.release();
+        writer->disconnect(this);
+        connect(writer, &CacheFileWriter::closed, writer, [writer, closed](const QString& error) {
+            closed(error);
+            writer->deleteLater();
+        });
+        if (keep)
+            writer->finish();
+        else
+            writer->cancel();
     }
 
     void letGo()
@@ -231,7 +264,7 @@ private:
     }
 
     std::shared_ptr<HttpBodySource> m_inner;
-    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<CacheFileWriter> m_writer;
     qint64 m_expectedLength;
     qint64 m_written = 0;
     FinishedFile m_finished;
@@ -273,9 +306,19 @@ QCoro::Task<HttpServerResponse> cacheAnswer(StreamCachingContext context, std::s
         logWarning(u"缓存路径与播放队列不符，不缓存"_s);
         co_return response;
     }
-    const std::optional<qint64> length = wholeSongLength(response.status, response.headers);
+    std::optional<qint64> length = wholeSongLength(response.status, response.headers);
     if (!length || !response.stream || request->method != "GET")
         co_return response;
+    // A body that ends with its connection looks whole wherever it was cut:
+    // only a length known besides tells a whole song.
+    if (*length < 0 && response.stream->endsWithClose()) {
+        const qint64 known = context.expectedSongSize ? context.expectedSongSize(audioId) : 0;
+        if (known <= 0) {
+            logDebug(u"应答长度未知，本次不缓存："_s + path);
+            co_return response;
+        }
+        length = known;
+    }
     if (!writers->claim(path)) {
         logDebug(u"缓存文件正在写入，本次不缓存："_s + path);
         co_return response;

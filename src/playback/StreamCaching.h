@@ -40,6 +40,8 @@ struct StreamCachingContext
     EventBus* bus = nullptr;
     // The cache file of the queue entry with that id; "" when no entry has it.
     std::function<QString(const QString& audioId)> expectedCachePath;
+    // The size the library knows for the song of that entry; 0 when unknown.
+    std::function<qint64(const QString& audioId)> expectedSongSize;
     std::function<QString()> songsCacheFolder;
     // "saveWhenStreaming" of "transform_settings"; kept when empty.
     std::function<bool()> saveWhenStreaming;

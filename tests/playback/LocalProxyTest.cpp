@@ -14,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -61,6 +62,7 @@ protected:
         caching.expectedCachePath = [this](const QString& id) {
             return queued.contains(id) ? store->cachedAudioPath(queued.value(id)) : QString();
         };
+        caching.expectedSongSize = [this](const QString& id) { return queued.value(id).size; };
         caching.songsCacheFolder = [this] { return store->songsCacheFolder(); };
         caching.saveWhenStreaming = [this] { return transform.saveWhenStreaming; };
         caching.tagReader = std::make_shared<LyricsFromTags>();
@@ -124,6 +126,33 @@ protected:
     QNetworkAccessManager client;
     QStringList events;
     std::vector<Subscription> subscriptions;
+};
+
+// Answers every request with the bytes it holds, then closes: a body that
+// only the close ends.
+struct ClosingOrigin
+{
+    QTcpServer server;
+    QByteArray answer;
+
+    ClosingOrigin()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                auto request = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                    *request += socket->readAll();
+                    if (!request->contains("\r\n\r\n"))
+                        return;
+                    socket->write(answer);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString base() const { return u"http://127.0.0.1:"_s + QString::number(server.serverPort()) + u"/"_s; }
 };
 
 } // namespace
@@ -462,6 +491,60 @@ TEST_F(ProxyTest, AnUpstreamCutAtRandomBytesNeverLeavesAFileWithoutItsMarkerUnle
             const QString key = name.section(u'.', 0, 0);
             ASSERT_EQ(cached.readAll(), origin.files.value(queued.value(key).itemId))
                 << "round " << round << " " << name.toStdString();
+        }
+    }
+}
+
+// An answer without a length or chunks that the origin cuts short ends like a
+// whole one; it becomes a cache file only when a length known besides (the
+// range's total, the song's size in the library) matches.
+TEST_F(ProxyTest, AnAnswerEndedByTheCloseIsCachedOnlyWhenItsLengthIsKnownAndMatches)
+{
+    ClosingOrigin closing;
+    servers.bases[u"srv"_s] = closing.base();
+    const struct
+    {
+        const char* name;
+        bool range;
+        bool cut;
+        bool sizeKnown;
+        bool kept;
+    } cases[] = {
+        { "whole, size unknown", false, false, false, false },
+        { "cut, size unknown", false, true, false, false },
+        { "whole, size known", false, false, true, true },
+        { "cut, size known", false, true, true, false },
+        { "whole range", true, false, false, true },
+        { "cut range", true, true, false, false },
+    };
+    int serial = 0;
+    for (const auto& c : cases) {
+        const QString id = u"close"_s + QString::number(++serial);
+        AudioInfo e = song(id, id + u".mp3"_s);
+        const QByteArray file = origin.files.value(e.itemId);
+        if (c.sizeKnown)
+            queued[id].size = file.size();
+        const QByteArray sent = c.cut ? file.left(file.size() * 2 / 3) : file;
+        closing.answer
+            = (c.range ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-" + QByteArray::number(file.size() - 1)
+                          + "/" + QByteArray::number(file.size()) + "\r\n"
+                       : QByteArray("HTTP/1.1 200 OK\r\n"))
+            + "Content-Type: audio/mpeg\r\n\r\n" + sent;
+        const EngineMedia media = builder->mediaForSong(queued.value(id), proxy.get());
+        const Fetched got = fetch(media, c.range ? HttpHeaders { { "Range", "bytes=0-" } } : HttpHeaders {});
+        EXPECT_EQ(got.body, sent) << c.name;
+        // The writer lets go of the path once the file is kept or gone.
+        ASSERT_TRUE(waitUntil([&] { return proxy->cacheWriters().count() == 0; })) << c.name;
+        if (c.kept) {
+            EXPECT_TRUE(waitUntil([&] { return events.contains(u"cached "_s + id); })) << c.name;
+        }
+        EXPECT_EQ(QFile::exists(cacheFileOf(id)), c.kept) << c.name;
+        EXPECT_EQ(events.contains(u"cached "_s + id), c.kept) << c.name;
+        EXPECT_FALSE(QFile::exists(cachingMarkerOf(cacheFileOf(id)))) << c.name;
+        if (c.kept) {
+            QFile cached(cacheFileOf(id));
+            ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+            EXPECT_EQ(cached.readAll(), file) << c.name;
         }
     }
 }

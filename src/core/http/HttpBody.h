@@ -24,6 +24,9 @@ public:
     virtual QString errorString() const = 0;
     // The reader is gone and reads nothing more.
     virtual void abandon() { }
+    // The body ends where its connection closes: a cut there looks just like
+    // the end, so atEnd() cannot vouch that the body is whole.
+    virtual bool endsWithClose() const { return false; }
 
 Q_SIGNALS:
     void readyRead();

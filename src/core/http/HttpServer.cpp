@@ -148,9 +148,15 @@ private:
     QByteArray m_field;
     QByteArray m_value;
     bool m_inValue = false;
+    // The fields after a chunked body go to the trailers.
+    bool m_inTrailers = false;
     bool m_messageComplete = false;
     bool m_serving = false;
     bool m_keepAlive = true;
+    // The connection ends after the current request: its close was announced,
+    // or its answer ends with the connection. No request after it is read, and
+    // nothing is written after its answer.
+    bool m_closing = false;
 
     // The answer being written.
     std::shared_ptr<HttpBodySource> m_stream;
@@ -225,6 +231,13 @@ void HttpConnection::readSocket()
 {
     if (m_closed)
         return;
+    if (m_closing && (!m_request || m_messageComplete)) {
+        // Dropped unread would make the kernel reset the connection and could
+        // take the end of the last answer with it.
+        m_input.clear();
+        m_socket->skip(m_socket->bytesAvailable());
+        return;
+    }
     const qint64 room = inputLimit - m_input.size();
     if (room > 0 && m_socket->bytesAvailable() > 0)
         m_input.append(m_socket->read(room));
@@ -236,6 +249,10 @@ void HttpConnection::parseInput()
     while (!m_closed && !m_input.isEmpty()) {
         if (HTTP_PARSER_ERRNO(&m_parser) == HPE_PAUSED)
             return;
+        if (m_closing && (!m_request || m_messageComplete)) {
+            m_input.clear();
+            return;
+        }
         if (m_request && m_request->body->full())
             return;
         const qint64 slice = std::min<qint64>(m_input.size(), sliceSize);
@@ -260,6 +277,7 @@ int HttpConnection::onMessageBegin(http_parser* parser)
     self->m_field.clear();
     self->m_value.clear();
     self->m_inValue = false;
+    self->m_inTrailers = false;
     self->m_messageComplete = false;
     self->m_request = std::make_shared<HttpServerRequest>();
     self->m_request->body = std::make_shared<HttpBodyPipe>(self->m_server.requestBodyHighWater);
@@ -281,7 +299,8 @@ int HttpConnection::onHeaderField(http_parser* parser, const char* at, size_t le
     if (!self->m_request || self->m_closed)
         return -1;
     if (self->m_inValue) {
-        self->m_request->headers.append({ self->m_field, self->m_value });
+        (self->m_inTrailers ? self->m_request->trailers : self->m_request->headers)
+            .append({ self->m_field, self->m_value });
         self->m_field.clear();
         self->m_value.clear();
         self->m_inValue = false;
@@ -308,6 +327,12 @@ int HttpConnection::onHeadersComplete(http_parser* parser)
     HttpServerRequest& request = *self->m_request;
     if (self->m_inValue || !self->m_field.isEmpty())
         request.headers.append({ self->m_field, self->m_value });
+    self->m_field.clear();
+    self->m_value.clear();
+    self->m_inValue = false;
+    // http-parser reports trailer fields through the header callbacks, with no
+    // second end of headers.
+    self->m_inTrailers = true;
     request.method = http_method_str(http_method(parser->method));
     request.target = self->m_url;
     const qsizetype question = self->m_url.indexOf('?');
@@ -316,6 +341,8 @@ int HttpConnection::onHeadersComplete(http_parser* parser)
     request.query = question < 0 ? QByteArray() : self->m_url.mid(question + 1);
     request.peer = self->m_socket->peerAddress();
     self->m_keepAlive = http_should_keep_alive(parser) != 0;
+    if (!self->m_keepAlive)
+        self->m_closing = true;
     self->startHandler();
     return 0;
 }
@@ -335,10 +362,16 @@ int HttpConnection::onMessageComplete(http_parser* parser)
     // A connection closed inside a callback parses no further.
     if (!self->m_request || self->m_closed)
         return -1;
+    if (self->m_inValue || !self->m_field.isEmpty())
+        self->m_request->trailers.append({ self->m_field, self->m_value });
+    self->m_field.clear();
+    self->m_value.clear();
+    self->m_inValue = false;
     self->m_messageComplete = true;
     self->m_request->body->finish();
-    // The next pipelined request waits until this one is answered.
-    if (self->m_serving)
+    // The next pipelined request waits until this one is answered; after a
+    // close it is never parsed.
+    if (self->m_serving || self->m_closing)
         http_parser_pause(parser, 1);
     else
         self->m_request.reset();
@@ -420,6 +453,8 @@ void HttpConnection::startResponse(HttpServerResponse response)
         if (!noBody || head)
             setHeader(headers, "Content-Length", QByteArray::number(response.body.size()));
     }
+    if (m_closeAfter)
+        m_closing = true;
     headers.append({ QByteArray("Connection"), QByteArray(m_closeAfter ? "close" : "keep-alive") });
 
     QByteArray head_;
@@ -517,11 +552,16 @@ void HttpConnection::answerAndClose(int status)
         closed();
         return;
     }
+    m_input.clear();
+    // The last answer is out and the connection is closing: an answer without
+    // a length would take anything written now as its own bytes.
+    if (m_closing)
+        return;
+    m_closing = true;
     const QByteArray body = httpReasonPhrase(status);
     m_socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + body
         + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     m_socket->disconnectFromHost();
-    m_input.clear();
 }
 
 HttpServer::HttpServer(HttpHandler handler, QObject* parent)

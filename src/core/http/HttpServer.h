@@ -32,6 +32,8 @@ struct HttpServerRequest
     QByteArray query;
     bool hasQuery = false;
     HttpHeaderList headers;
+    // The trailer fields of a chunked body; there once the body has ended.
+    HttpHeaderList trailers;
     QHostAddress peer;
     // Always set; finished at once for a request without a body.
     std::shared_ptr<HttpBodyPipe> body;
@@ -63,7 +65,10 @@ QByteArray httpReasonPhrase(int status);
 class HttpConnection;
 
 // A small HTTP/1.1 server. Connections are kept alive; pipelined requests are
-// answered one after another in their order. A handler that throws is answered
+// answered one after another in their order. A request that announces
+// "Connection: close" is the last one read, and an answer without a length
+// ends with the connection: nothing is read or written after either. A handler
+// that throws is answered
 // with 500. Reading the socket pauses while a request body waits for its reader,
 // and writing pauses while the socket has more than writeHighWater unsent.
 class HttpServer : public QObject

@@ -10,6 +10,8 @@
 
 #include <http_parser.h>
 
+#include <climits>
+
 using namespace Qt::StringLiterals;
 
 // What a transfer on the network thread hands to its reply. Every field is
@@ -24,6 +26,7 @@ struct UpstreamTransfer
     bool headersDone = false;
     int status = 0;
     HttpHeaderList headers;
+    bool endsWithClose = false;
     bool complete = false;
     QString error;
     // The network side stopped reading because the reply holds its cap.
@@ -423,6 +426,7 @@ private:
             t.headersDone = true;
             t.status = m_status;
             t.headers = m_headers;
+            t.endsWithClose = m_endsWithClose;
         }
         t.complete = m_complete;
         if (t.error.isEmpty())
@@ -497,7 +501,14 @@ private:
         self->m_status = int(parser->status_code);
         self->m_headersDone = true;
         // The answer to HEAD announces a body it does not carry.
-        return self->m_request.method == "HEAD" ? 1 : 0;
+        const bool head = self->m_request.method == "HEAD";
+        const bool bodiless = head || parser->status_code == 204 || parser->status_code == 304;
+        const bool chunked = (parser->flags & F_CHUNKED) != 0;
+        // Neither a length nor chunks (a transfer coding other than chunked
+        // also reads to the close): the close alone ends the body.
+        self->m_endsWithClose
+            = !bodiless && !chunked && (parser->uses_transfer_encoding || parser->content_length == ULLONG_MAX);
+        return head ? 1 : 0;
     }
     static int onBody(http_parser* parser, const char* at, size_t length)
     {
@@ -543,6 +554,7 @@ private:
     bool m_headersDone = false;
     int m_status = 0;
     HttpHeaderList m_headers;
+    bool m_endsWithClose = false;
     bool m_complete = false;
     bool m_keepAlive = false;
     QString m_error;
@@ -569,6 +581,7 @@ void HttpUpstreamReply::transferChanged()
             m_headersDone = true;
             m_status = m_transfer->status;
             m_headers = m_transfer->headers;
+            m_endsWithClose = m_transfer->endsWithClose;
         }
         if (m_failure.isEmpty())
             m_failure = m_transfer->error;

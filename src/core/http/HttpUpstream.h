@@ -52,6 +52,8 @@ public:
     QString errorString() const override;
     // Closes the connection unless the answer was already whole.
     void abandon() override;
+    // Known with the headers.
+    bool endsWithClose() const override { return m_endsWithClose; }
 
 Q_SIGNALS:
     void headersReady();
@@ -67,6 +69,7 @@ private:
     bool m_headersAnnounced = false;
     int m_status = 0;
     HttpHeaderList m_headers;
+    bool m_endsWithClose = false;
     QString m_failure;
     bool m_abandoned = false;
 };

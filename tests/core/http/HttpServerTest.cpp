@@ -101,6 +101,99 @@ TEST_F(HttpServerTest, AnswersPipelinedRequestsInTheirOrderOnOneConnection)
     EXPECT_TRUE(client.received.contains("Connection: close"));
 }
 
+struct LastAnswerCase
+{
+    const char* name;
+    QByteArray requests;
+    // The whole of what the client gets before the close.
+    QByteArray answer;
+    friend void PrintTo(const LastAnswerCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class HttpServerLastAnswer : public testing::TestWithParam<LastAnswerCase>
+{
+};
+
+// A request that announces its close is the last one served, and an answer
+// without a length ends with the connection: whatever the client sent after
+// either is neither answered nor turned into a "400" inside that body.
+TEST_P(HttpServerLastAnswer, NothingIsReadOrWrittenAfterIt)
+{
+    QList<QByteArray> served;
+    HttpServer server([&](std::shared_ptr<HttpServerRequest> request) -> QCoro::Task<HttpServerResponse> {
+        served.append(request->target);
+        // Answered at once or after a wait: the order the parser sees differs.
+        if (request->path == "/slow")
+            co_await QCoro::sleepFor(50ms);
+        HttpServerResponse response;
+        if (request->path == "/stream")
+            response.stream = makeBodySource<HttpBytesSource>("streamed body");
+        else
+            response.body = "ok";
+        co_return response;
+    });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    RawClient client(server.port());
+    client.send(GetParam().requests);
+    EXPECT_TRUE(client.closedWithin(3s));
+    const QByteArray& got = client.received;
+    const qsizetype bodyStart = got.indexOf("\r\n\r\n") + 4;
+    ASSERT_GE(bodyStart, 4) << got.constData();
+    EXPECT_TRUE(got.startsWith("HTTP/1.1 200 OK\r\n")) << got.constData();
+    EXPECT_TRUE(got.left(bodyStart).contains("\r\nConnection: close\r\n")) << got.constData();
+    EXPECT_EQ(got.mid(bodyStart), GetParam().answer);
+    EXPECT_EQ(served.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Close, HttpServerLastAnswer,
+    testing::Values(LastAnswerCase { "announcedClose",
+                        "GET /a HTTP/1.1\r\nConnection: close\r\n\r\nGET /b HTTP/1.1\r\n\r\n", "ok" },
+        LastAnswerCase { "announcedCloseSlowHandler",
+            "GET /slow HTTP/1.1\r\nConnection: close\r\n\r\nGET /b HTTP/1.1\r\n\r\n", "ok" },
+        LastAnswerCase { "http10", "GET /a HTTP/1.0\r\n\r\nGET /b HTTP/1.0\r\n\r\n", "ok" },
+        LastAnswerCase { "http10ThenGarbage", "GET /a HTTP/1.0\r\n\r\nNOT A REQUEST\r\n\r\n", "ok" },
+        LastAnswerCase { "lengthlessStreamThenRequest",
+            "GET /stream HTTP/1.0\r\nConnection: keep-alive\r\n\r\nGET /b HTTP/1.0\r\n\r\n", "streamed body" },
+        LastAnswerCase { "lengthlessStreamThenGarbage",
+            "GET /stream HTTP/1.0\r\nConnection: keep-alive\r\n\r\nNOT A REQUEST\r\n\r\n", "streamed body" }),
+    [](const testing::TestParamInfo<LastAnswerCase>& info) { return std::string(info.param.name); });
+
+// Trailer fields after a chunked body are kept apart: the headers stay as
+// sent, and the next request on the connection starts with headers again.
+TEST_F(HttpServerTest, KeepsTheTrailersOfAChunkedRequestApartFromItsHeaders)
+{
+    struct Seen
+    {
+        HttpHeaderList headers;
+        HttpHeaderList trailers;
+        QByteArray body;
+    };
+    QList<Seen> seen;
+    start([&](std::shared_ptr<HttpServerRequest> request) -> QCoro::Task<HttpServerResponse> {
+        std::shared_ptr<HttpBodyPipe> body = request->body;
+        QByteArray collected;
+        while (!body->atEnd() && body->errorString().isEmpty()) {
+            collected += body->read(1 << 20);
+            if (!body->atEnd())
+                co_await QCoro::sleepFor(1ms);
+        }
+        seen.append({ request->headers, request->trailers, collected });
+        co_return HttpServerResponse::text(200, "ok");
+    });
+    RawClient client(server->port());
+    client.send("POST /t HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nX-Last: 1\r\n\r\n"
+                "5\r\nhello\r\n0\r\nX-Trailer: a\r\nX-Sum: b\r\n\r\n"
+                "GET /next HTTP/1.1\r\nHost: y\r\n\r\n");
+    client.readUntil("HTTP/1.1 200", 2);
+    ASSERT_EQ(seen.size(), 2);
+    const HttpHeaderList sent { { "Host", "x" }, { "Transfer-Encoding", "chunked" }, { "X-Last", "1" } };
+    EXPECT_EQ(seen[0].headers, sent);
+    EXPECT_EQ(seen[0].trailers, (HttpHeaderList { { "X-Trailer", "a" }, { "X-Sum", "b" } }));
+    EXPECT_EQ(seen[0].body, "hello");
+    EXPECT_EQ(seen[1].headers, (HttpHeaderList { { "Host", "y" } }));
+    EXPECT_TRUE(seen[1].trailers.isEmpty());
+}
+
 TEST_F(HttpServerTest, AFailingHandlerIsAnswered500AndTheConnectionStaysUsable)
 {
     QStringList failures;

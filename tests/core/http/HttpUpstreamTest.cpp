@@ -25,6 +25,7 @@ struct Received
     HttpHeaderList headers;
     QByteArray body;
     bool atEnd = false;
+    bool endsWithClose = false;
     QString error;
 };
 
@@ -42,6 +43,7 @@ Received readAll(const std::shared_ptr<HttpUpstreamReply>& reply, std::chrono::m
     got.status = reply->status();
     got.headers = reply->headers();
     got.atEnd = reply->atEnd();
+    got.endsWithClose = reply->endsWithClose();
     got.error = reply->errorString();
     return got;
 }
@@ -82,6 +84,8 @@ struct ScriptCase
     int status; // 0: failed before the headers
     QByteArray body;
     bool whole;
+    // Only the close ended it, so a cut would have looked the same.
+    bool endsWithClose = false;
 };
 
 class UpstreamAnswers : public testing::TestWithParam<ScriptCase>
@@ -89,7 +93,8 @@ class UpstreamAnswers : public testing::TestWithParam<ScriptCase>
 };
 
 // A body of known length, chunked or ending with the connection is read
-// whole; one that stops short is reported as cut after its bytes.
+// whole; one that stops short is reported as cut after its bytes. A body that
+// only the close ends says so.
 TEST_P(UpstreamAnswers, ReadsTheBodyOrReportsTheCut)
 {
     const ScriptCase& c = GetParam();
@@ -99,6 +104,7 @@ TEST_P(UpstreamAnswers, ReadsTheBodyOrReportsTheCut)
     EXPECT_EQ(got.status, c.status);
     EXPECT_EQ(got.body, c.body);
     EXPECT_EQ(got.atEnd, c.whole);
+    EXPECT_EQ(got.endsWithClose, c.endsWithClose);
     EXPECT_EQ(got.error.isEmpty(), c.whole) << got.error.toStdString();
 }
 
@@ -108,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Bodies, UpstreamAnswers,
         ScriptCase { "chunked",
             "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", false, 200,
             "hello world", true },
-        ScriptCase { "untilClose", "HTTP/1.1 200 OK\r\n\r\nhello", true, 200, "hello", true },
+        ScriptCase { "untilClose", "HTTP/1.1 200 OK\r\n\r\nhello", true, 200, "hello", true, true },
+        ScriptCase { "noContent", "HTTP/1.1 204 No Content\r\n\r\n", false, 204, "", true },
         ScriptCase { "interimFirst", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 206 Partial\r\nContent-Length: 2\r\n\r\nok",
             false, 206, "ok", true },
         ScriptCase { "cutLength", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", true, 200, "hello", false },
