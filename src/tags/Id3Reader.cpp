@@ -261,6 +261,19 @@ QString id3v22FrameName(QByteArrayView id)
     return names.value(id.toByteArray());
 }
 
+// Whether a frame ending at `end` is followed by what may follow a frame: the end of
+// the tag, another frame's identifier, or padding up to the end.
+bool endsAtFrameBoundary(const QByteArray& tag, qint64 end)
+{
+    if (end > tag.size())
+        return false;
+    const QByteArrayView rest = QByteArrayView(tag).sliced(end);
+    const auto isIdChar = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    if (rest.size() >= 4 && std::all_of(rest.begin(), rest.begin() + 4, isIdChar))
+        return true;
+    return std::all_of(rest.begin(), rest.end(), [](char c) { return c == 0; });
+}
+
 // Runs one field's decoding; a malformed field leaves that field empty.
 template<typename Field, typename Decode> void setOrClear(Field& field, Decode decode)
 {
@@ -419,11 +432,13 @@ std::optional<Id3FrameHeader> readId3FrameHeader(ByteReader& reader, int version
         header.id = id3v22FrameName(QByteArrayView(raw).first(3));
         header.size = (std::uint32_t(static_cast<std::uint8_t>(raw[3])) << 16)
             | (std::uint32_t(static_cast<std::uint8_t>(raw[4])) << 8) | static_cast<std::uint8_t>(raw[5]);
+        header.plainSize = header.size;
         return header;
     }
     header.id = decodeLatin1(QByteArrayView(raw).first(4));
     const std::uint32_t size = readU32be(raw.constData() + 4);
     header.size = version == 4 ? synchsafe(size) : size;
+    header.plainSize = size;
     header.statusFlags = static_cast<std::uint8_t>(raw[8]);
     header.formatFlags = static_cast<std::uint8_t>(raw[9]);
     return header;
@@ -437,11 +452,17 @@ void Mp3TagParser::walkFrames(
         const auto header = readId3FrameHeader(reader, version);
         if (!header)
             return;
+        qint64 size = header->size;
+        // Some writers put plain sizes into v2.4 frames. The plain size is taken only
+        // where it leads to what may follow a frame and the seven-bit one does not.
+        if (version == 4 && header->plainSize != size && !endsAtFrameBoundary(tag, reader.offset() + size)
+            && endsAtFrameBoundary(tag, reader.offset() + header->plainSize))
+            size = header->plainSize;
         // A frame that claims to run past the tag means the layout is broken; one cut by
         // the end of the file is read as far as it goes.
-        if (header->size > reader.remaining() && tagComplete)
+        if (size > reader.remaining() && tagComplete)
             return;
-        const qint64 available = std::min<qint64>(header->size, reader.remaining());
+        const qint64 available = std::min<qint64>(size, reader.remaining());
         if (header->id.isEmpty() || !isDecodedFrame(header->id)) {
             reader.skip(available);
             continue;

@@ -15,6 +15,9 @@ struct Id3FrameHeader
 {
     QString id;
     qint64 size = 0;
+    // The size bytes read as a plain 32-bit integer: what a v2.4 frame holds when its
+    // writer forgot the seven-bit groups.
+    qint64 plainSize = 0;
     std::uint8_t statusFlags = 0;
     std::uint8_t formatFlags = 0;
 };

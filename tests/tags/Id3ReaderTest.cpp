@@ -221,6 +221,23 @@ QByteArray plainFrames(int version)
     return id3Frame(version, "TIT2", latin1Text("T")) + id3Frame(version, "USLT", usltBody(3, "\0"_qba, "L"));
 }
 
+// Lyrics of 300 bytes: their plain size and their seven-bit size differ.
+const QByteArray longLyrics = QByteArray(150, 'a') + QByteArray(150, 'b');
+const QByteArray longUtf16Lyrics = utf16Be(QString(149, u'x'));
+
+QByteArray plainSizedLyrics(const QByteArray& lyrics, int encoding = 3)
+{
+    return id3v24FrameWithPlainSize("USLT", usltBody(encoding, encoding == 2 ? "\0\0"_qba : "\0"_qba, lyrics));
+}
+
+// A frame of 200 bytes under a correct seven-bit size, then frames laid so that the
+// same bytes read as a plain size (328) also end on a frame.
+QByteArray syncsafeFrameWherePlainAlsoFits()
+{
+    return id3Frame(4, "USLT", usltBody(0, "\0"_qba, QByteArray(195, 'a')))
+        + id3Frame(4, "TIT2", latin1Text(QByteArray(117, 't'))) + id3Frame(4, "TALB", latin1Text("A"));
+}
+
 QByteArray withLargeFrame(int version)
 {
     // A size byte with its top bit set: 2.4 sizes are read seven bits a byte.
@@ -236,6 +253,15 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Id3Walk,
         TagWalkCase {"V22", id3Tag(2, id3Frame(2, "TT2", latin1Text("T")) + id3Frame(2, "ULT", usltBody(3, "\0"_qba, "L"))),
             QStringLiteral("L"), QStringLiteral("T")},
         TagWalkCase {"V24LargeFrame", id3Tag(4, withLargeFrame(4)), QString(200, u'a'), std::nullopt},
+        TagWalkCase {"V24PlainSizeBeforeFrame", id3Tag(4, plainSizedLyrics(longLyrics) + id3Frame(4, "TIT2", latin1Text("T"))),
+            QString::fromLatin1(longLyrics), QStringLiteral("T")},
+        TagWalkCase {"V24PlainSizeBeforePadding", id3Tag(4, id3Frame(4, "TIT2", latin1Text("T")) + plainSizedLyrics(longLyrics), 0, 64),
+            QString::fromLatin1(longLyrics), QStringLiteral("T")},
+        // The seven-bit size lands on a zero byte of the text, which is not padding.
+        TagWalkCase {"V24PlainSizeUtf16AtTagEnd", id3Tag(4, id3Frame(4, "TIT2", latin1Text("T")) + plainSizedLyrics(longUtf16Lyrics, 2)),
+            QString(149, u'x'), QStringLiteral("T")},
+        TagWalkCase {"V24SyncsafeSizeKeptWhereBothFit", id3Tag(4, syncsafeFrameWherePlainAlsoFits()),
+            QString(195, u'a'), QString(117, u't')},
         TagWalkCase {"PaddingEndsWalk", id3Tag(3, plainFrames(3), 0, 64), QStringLiteral("L"), QStringLiteral("T")},
         TagWalkCase {"LastFrameReachesTagEnd", id3Tag(3, id3Frame(3, "TIT2", latin1Text("T")) + id3Frame(3, "USLT", bytes({0, 'e', 'n', 'g', 0, 'L'}))),
             QStringLiteral("L"), QStringLiteral("T")},
