@@ -11,13 +11,12 @@
 
 namespace {
 
-// Inflated frames larger than this are dropped: no text worth reading is that long,
-// and a small hostile frame must not expand into gigabytes.
-constexpr qint64 maxInflatedFrame = 16 * 1024 * 1024;
-
-std::optional<QByteArray> inflateFrame(const QByteArray& compressed, qint64 expected)
+std::optional<QByteArray> inflateFrame(const QByteArray& compressed, qint64 expected, qint64 limit)
 {
-    const qint64 limit = expected > 0 ? std::min(expected, maxInflatedFrame) : maxInflatedFrame;
+    if (expected > limit)
+        return std::nullopt;
+    if (expected > 0)
+        limit = expected;
     z_stream stream {};
     if (inflateInit(&stream) != Z_OK)
         return std::nullopt;
@@ -201,6 +200,11 @@ const TextFrame* findTextFrame(QStringView id)
 
 constexpr std::array<const char*, 8> otherDecodedFrames { "TORY", "TDRC", "TYER", "TLEN", "TRCK", "TPOS", "TCON",
     "TXXX" };
+
+qint64 inflateLimit(QStringView id)
+{
+    return id == u"USLT" ? maxInflatedId3Lyrics : maxInflatedId3Text;
+}
 
 bool isDecodedFrame(QStringView id)
 {
@@ -391,17 +395,23 @@ void Mp3TagParser::applyId3Frame(const QString& id, const QByteArray& body)
         if (!m.contentType)
             return;
         const QString& text = *m.contentType;
-        static const QRegularExpression separators(QStringLiteral("[;/|,]"));
+        const auto isSeparator = [](QChar c) { return c == u';' || c == u'/' || c == u'|' || c == u','; };
         static const QRegularExpression digits(QStringLiteral("\\d+"));
-        if (text.contains(separators)) {
-            for (const QString& piece : text.split(separators))
-                m.genres.append(piece.trimmed());
+        if (std::any_of(text.begin(), text.end(), isSeparator)) {
+            QStringView rest = text;
+            while (m.genres.size() < maxId3Genres) {
+                const auto cut = std::find_if(rest.begin(), rest.end(), isSeparator);
+                m.genres.append(rest.first(cut - rest.begin()).trimmed().toString());
+                if (cut == rest.end())
+                    break;
+                rest = rest.sliced(cut - rest.begin() + 1);
+            }
         } else if (const auto match = digits.match(text); match.hasMatch()) {
             bool ok = false;
             const int code = match.capturedView(0).toInt(&ok);
-            m.genres.append(ok ? id3GenreNames().value(QString::number(code)) : QString());
+            appendGenre(ok ? id3GenreNames().value(QString::number(code)) : QString());
         } else if (!text.isEmpty()) {
-            m.genres.append(text);
+            appendGenre(text);
         }
     } else if (id == u"TXXX") {
         try {
@@ -416,6 +426,20 @@ void Mp3TagParser::applyId3Frame(const QString& id, const QByteArray& body)
         } catch (const TagReadError&) {
         }
     }
+}
+
+void Mp3TagParser::appendGenre(QString genre)
+{
+    if (m_metadata.genres.size() < maxId3Genres)
+        m_metadata.genres.append(std::move(genre));
+}
+
+bool Mp3TagParser::isWanted(const QString& id) const
+{
+    // Pictures stay empty in this record, so lyrics and genres are all a result needs.
+    if (m_scope == TagScope::resultOnly)
+        return id == u"USLT" || id == u"TCON";
+    return isDecodedFrame(id);
 }
 
 std::optional<Id3FrameHeader> readId3FrameHeader(ByteReader& reader, int version)
@@ -463,7 +487,7 @@ void Mp3TagParser::walkFrames(
         if (size > reader.remaining() && tagComplete)
             return;
         const qint64 available = std::min<qint64>(size, reader.remaining());
-        if (header->id.isEmpty() || !isDecodedFrame(header->id)) {
+        if (header->id.isEmpty() || !isWanted(header->id)) {
             reader.skip(available);
             continue;
         }
@@ -505,7 +529,7 @@ void Mp3TagParser::walkFrames(
             compressed = flags & 0x08;
         }
         if (compressed) {
-            const auto inflated = inflateFrame(body, expectedLength);
+            const auto inflated = inflateFrame(body, expectedLength, inflateLimit(header->id));
             if (!inflated)
                 continue;
             body = *inflated;
@@ -555,7 +579,7 @@ Mp3Metadata Mp3TagParser::read()
     } catch (const TagReadError&) {
     }
 
-    if (!m_metadata.duration || m_metadata.duration->count() == 0) {
+    if (m_scope == TagScope::wholeRecord && (!m_metadata.duration || m_metadata.duration->count() == 0)) {
         const qint64 footer = (version == 4 && (flags & 0x10)) ? 10 : 0;
         try {
             estimateMpegDuration(m_file, tagSize + footer, m_metadata);
@@ -565,8 +589,8 @@ Mp3Metadata Mp3TagParser::read()
     return m_metadata;
 }
 
-Mp3Metadata readId3Tag(TagFile& file)
+Mp3Metadata readId3Tag(TagFile& file, TagScope scope)
 {
-    Mp3TagParser parser(file);
+    Mp3TagParser parser(file, scope);
     return parser.read();
 }

@@ -17,6 +17,10 @@ struct TagMetadata
 {
 };
 
+// How much of its record a reader fills: all of it, or only what a TagReadResult
+// takes from it (lyrics, pictures, genres), stepping over everything else.
+enum class TagScope { wholeRecord, resultOnly };
+
 enum class PictureType {
     other,
     fileIcon32x32,

@@ -61,7 +61,7 @@ TagReadResult readAudioTagsFrom(QIODevice& device)
     try {
         TagFile file(device);
         if (isId3File(file))
-            return resultOf(readId3Tag(file));
+            return resultOf(readId3Tag(file, TagScope::resultOnly));
         if (isFlacFile(file))
             return resultOf(readFlacTags(file));
         if (isMp4File(file))

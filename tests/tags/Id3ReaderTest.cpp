@@ -128,6 +128,16 @@ TEST(Id3Frames, GenresOfSeveralFramesAccumulate)
     EXPECT_EQ(id3GenreNames().value(QStringLiteral("0")), QStringLiteral("Blues"));
 }
 
+TEST(Id3Frames, GenresAreBounded)
+{
+    const QByteArray separators(300, ';');
+    EXPECT_EQ(applyFrames({ { QStringLiteral("TCON"), latin1Text(separators) } }).genres.size(), maxId3Genres);
+    const auto m = applyFrames({ { QStringLiteral("TCON"), latin1Text(QByteArray(maxId3Genres - 2, ';')) },
+        { QStringLiteral("TCON"), latin1Text("Jazz; Rock") }, { QStringLiteral("TCON"), latin1Text("(17)") } });
+    ASSERT_EQ(m.genres.size(), maxId3Genres);
+    EXPECT_EQ(m.genres.back(), QStringLiteral("Jazz"));
+}
+
 TEST(Id3Frames, NumbersYearsAndParts)
 {
     const QString trck = QStringLiteral("TRCK");
@@ -306,6 +316,57 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Id3Walk,
         TagWalkCase {"CutHeaderEndsWalk", id3Tag(3, plainFrames(3) + "TAL"), QStringLiteral("L"), QStringLiteral("T")},
         TagWalkCase {"TagCutByFileEnd", id3Tag(3, plainFrames(3)).chopped(1), QString(), QStringLiteral("T")}),
     [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+// A v2.3 frame compressed with zlib, led by the inflated size it declares.
+QByteArray compressedFrame(const QByteArray& id, const QByteArray& body, qint64 declared = -1)
+{
+    return id3Frame(3, id, be32(declared < 0 ? body.size() : declared) + qCompress(body).sliced(4), 0x0080);
+}
+
+QByteArray userText(qsizetype valueSize)
+{
+    return latin1Text("key") + '\0' + QByteArray(valueSize, 'v');
+}
+
+} // namespace
+
+TEST(Id3Walk, CompressedFramesInflateOnlyAsFarAsTheirKindHolds)
+{
+    const QByteArray earlierLyrics = id3Frame(3, "USLT", usltBody(3, "\0"_qba, "L"));
+    struct Case
+    {
+        const char* name;
+        QByteArray frame;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "TextAtItsBound", compressedFrame("TXXX", userText(maxInflatedId3Text - 5)), true },
+        { "TextPastItsBound", compressedFrame("TXXX", userText(maxInflatedId3Text - 4)), false },
+        { "TextClaimingTooMuch", compressedFrame("TXXX", userText(10), 16 * 1024 * 1024), false },
+        { "LyricsLongerThanText", compressedFrame("USLT", usltBody(0, "\0"_qba, QByteArray(200000, 'x'))), true },
+        { "LyricsPastTheirBound", compressedFrame("USLT", usltBody(0, "\0"_qba, QByteArray(maxInflatedId3Lyrics, 'x'))),
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto m = parseTag(3, earlierLyrics + c.frame);
+        const bool isLyrics = c.frame.startsWith("USLT");
+        EXPECT_EQ(isLyrics ? m.lyric != QStringLiteral("L") : !m.customMetadata.isEmpty(), c.kept);
+    }
+}
+
+TEST(Id3Walk, ContentTypeOfSeparatorsInflatedIsDroppedAndLyricsStay)
+{
+    // A few kilobytes that inflate to a megabyte of separators, four times over.
+    const QByteArray bomb = compressedFrame("TCON", latin1Text(QByteArray(1024 * 1024, ';')));
+    const QByteArray tag = id3Tag(3, bomb + bomb + id3Frame(3, "USLT", usltBody(3, "\0"_qba, "L")) + bomb + bomb);
+    EXPECT_LT(tag.size(), 20000);
+    const TagReadResult result = readBytes(tag);
+    EXPECT_EQ(result.lyrics, QStringLiteral("L"));
+    EXPECT_TRUE(result.genres.isEmpty());
+}
 
 TEST(Id3Walk, Version1RunsNoEstimate)
 {

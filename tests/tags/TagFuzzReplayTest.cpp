@@ -1,5 +1,7 @@
 #include "TagBytes.h"
 
+#include "tags/Id3Reader.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -14,8 +16,8 @@ namespace {
 void expectBounded(const QByteArray& data, const std::string& what)
 {
     const TagReadResult result = tagbytes::readBytes(data);
-    // Compressed ID3 frames may inflate, up to their fixed cap.
-    const qsizetype textLimit = std::max<qsizetype>(data.size(), 16 * 1024 * 1024);
+    // Compressed ID3 lyrics may inflate, up to their fixed cap.
+    const qsizetype textLimit = std::max<qsizetype>(data.size(), maxInflatedId3Lyrics);
     if (result.lyrics) {
         EXPECT_LE(result.lyrics->size(), textLimit) << what;
     }
