@@ -88,8 +88,7 @@ void applyVorbisComment(QByteArrayView comment, CommentVariant variant, VorbisMe
     }
     if (variant == CommentVariant::ogg && key == u"METADATA_BLOCK_PICTURE") {
         // Base64 is ASCII: decoded straight from the bytes, never as text.
-        const auto decoded = QByteArray::fromBase64Encoding(
-            rawValue.toByteArray(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded = decodeBase64(rawValue);
         if (!decoded)
             throw TagReadError("picture is not base64");
         record.pictures.append(decodePictureBlock(*decoded));
