@@ -29,13 +29,15 @@ std::optional<FlacBlockHeader> FlacTagParser::readFlacBlock()
     const qint64 end = m_file.position() + header.length;
     switch (header.type) {
     case 0:
+        if (m_scope == TagScope::resultOnly)
+            break;
         try {
             readStreamInfo(m_file.read(header.length));
         } catch (const TagReadError&) {
         }
         break;
     case 4:
-        readFlacComments(m_file.read(header.length), m_metadata);
+        readFlacComments(m_file.read(header.length), m_metadata, m_scope);
         break;
     default:
         // Pictures, padding, seek tables and the rest are not needed.
@@ -60,8 +62,8 @@ VorbisMetadata FlacTagParser::read()
     return m_metadata;
 }
 
-VorbisMetadata readFlacTags(TagFile& file)
+VorbisMetadata readFlacTags(TagFile& file, TagScope scope)
 {
-    FlacTagParser parser(file);
+    FlacTagParser parser(file, scope);
     return parser.read();
 }

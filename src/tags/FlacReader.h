@@ -17,8 +17,9 @@ struct FlacBlockHeader
 class FlacTagParser
 {
 public:
-    explicit FlacTagParser(TagFile& file)
+    explicit FlacTagParser(TagFile& file, TagScope scope = TagScope::wholeRecord)
         : m_file(file)
+        , m_scope(scope)
     {
     }
 
@@ -31,7 +32,8 @@ private:
     void readStreamInfo(const QByteArray& block);
 
     TagFile& m_file;
+    TagScope m_scope;
     VorbisMetadata m_metadata;
 };
 
-VorbisMetadata readFlacTags(TagFile& file);
+VorbisMetadata readFlacTags(TagFile& file, TagScope scope = TagScope::wholeRecord);

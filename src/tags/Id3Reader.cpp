@@ -11,13 +11,12 @@
 
 namespace {
 
-// Inflated frames larger than this are dropped: no text worth reading is that long,
-// and a small hostile frame must not expand into gigabytes.
-constexpr qint64 maxInflatedFrame = 16 * 1024 * 1024;
-
-std::optional<QByteArray> inflateFrame(const QByteArray& compressed, qint64 expected)
+std::optional<QByteArray> inflateFrame(const QByteArray& compressed, qint64 expected, qint64 limit)
 {
-    const qint64 limit = expected > 0 ? std::min(expected, maxInflatedFrame) : maxInflatedFrame;
+    if (expected > limit)
+        return std::nullopt;
+    if (expected > 0)
+        limit = expected;
     z_stream stream {};
     if (inflateInit(&stream) != Z_OK)
         return std::nullopt;
@@ -202,6 +201,11 @@ const TextFrame* findTextFrame(QStringView id)
 constexpr std::array<const char*, 8> otherDecodedFrames { "TORY", "TDRC", "TYER", "TLEN", "TRCK", "TPOS", "TCON",
     "TXXX" };
 
+qint64 inflateLimit(QStringView id)
+{
+    return id == u"USLT" ? maxInflatedId3Lyrics : maxInflatedId3Text;
+}
+
 bool isDecodedFrame(QStringView id)
 {
     if (id == u"USLT" || findTextFrame(id))
@@ -259,6 +263,19 @@ QString id3v22FrameName(QByteArrayView id)
         return map;
     }();
     return names.value(id.toByteArray());
+}
+
+// Whether a frame ending at `end` is followed by what may follow a frame: the end of
+// the tag, another frame's identifier, or padding up to the end.
+bool endsAtFrameBoundary(const QByteArray& tag, qint64 end)
+{
+    if (end > tag.size())
+        return false;
+    const QByteArrayView rest = QByteArrayView(tag).sliced(end);
+    const auto isIdChar = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    if (rest.size() >= 4 && std::all_of(rest.begin(), rest.begin() + 4, isIdChar))
+        return true;
+    return std::all_of(rest.begin(), rest.end(), [](char c) { return c == 0; });
 }
 
 // Runs one field's decoding; a malformed field leaves that field empty.
@@ -378,17 +395,23 @@ void Mp3TagParser::applyId3Frame(const QString& id, const QByteArray& body)
         if (!m.contentType)
             return;
         const QString& text = *m.contentType;
-        static const QRegularExpression separators(QStringLiteral("[;/|,]"));
+        const auto isSeparator = [](QChar c) { return c == u';' || c == u'/' || c == u'|' || c == u','; };
         static const QRegularExpression digits(QStringLiteral("\\d+"));
-        if (text.contains(separators)) {
-            for (const QString& piece : text.split(separators))
-                m.genres.append(piece.trimmed());
+        if (std::any_of(text.begin(), text.end(), isSeparator)) {
+            QStringView rest = text;
+            while (m.genres.size() < maxId3Genres) {
+                const auto cut = std::find_if(rest.begin(), rest.end(), isSeparator);
+                m.genres.append(rest.first(cut - rest.begin()).trimmed().toString());
+                if (cut == rest.end())
+                    break;
+                rest = rest.sliced(cut - rest.begin() + 1);
+            }
         } else if (const auto match = digits.match(text); match.hasMatch()) {
             bool ok = false;
             const int code = match.capturedView(0).toInt(&ok);
-            m.genres.append(ok ? id3GenreNames().value(QString::number(code)) : QString());
+            appendGenre(ok ? id3GenreNames().value(QString::number(code)) : QString());
         } else if (!text.isEmpty()) {
-            m.genres.append(text);
+            appendGenre(text);
         }
     } else if (id == u"TXXX") {
         try {
@@ -405,6 +428,20 @@ void Mp3TagParser::applyId3Frame(const QString& id, const QByteArray& body)
     }
 }
 
+void Mp3TagParser::appendGenre(QString genre)
+{
+    if (m_metadata.genres.size() < maxId3Genres)
+        m_metadata.genres.append(std::move(genre));
+}
+
+bool Mp3TagParser::isWanted(const QString& id) const
+{
+    // Pictures stay empty in this record, so lyrics and genres are all a result needs.
+    if (m_scope == TagScope::resultOnly)
+        return id == u"USLT" || id == u"TCON";
+    return isDecodedFrame(id);
+}
+
 std::optional<Id3FrameHeader> readId3FrameHeader(ByteReader& reader, int version)
 {
     const qsizetype headerSize = version == 2 ? 6 : 10;
@@ -419,11 +456,13 @@ std::optional<Id3FrameHeader> readId3FrameHeader(ByteReader& reader, int version
         header.id = id3v22FrameName(QByteArrayView(raw).first(3));
         header.size = (std::uint32_t(static_cast<std::uint8_t>(raw[3])) << 16)
             | (std::uint32_t(static_cast<std::uint8_t>(raw[4])) << 8) | static_cast<std::uint8_t>(raw[5]);
+        header.plainSize = header.size;
         return header;
     }
     header.id = decodeLatin1(QByteArrayView(raw).first(4));
     const std::uint32_t size = readU32be(raw.constData() + 4);
     header.size = version == 4 ? synchsafe(size) : size;
+    header.plainSize = size;
     header.statusFlags = static_cast<std::uint8_t>(raw[8]);
     header.formatFlags = static_cast<std::uint8_t>(raw[9]);
     return header;
@@ -437,12 +476,18 @@ void Mp3TagParser::walkFrames(
         const auto header = readId3FrameHeader(reader, version);
         if (!header)
             return;
+        qint64 size = header->size;
+        // Some writers put plain sizes into v2.4 frames. The plain size is taken only
+        // where it leads to what may follow a frame and the seven-bit one does not.
+        if (version == 4 && header->plainSize != size && !endsAtFrameBoundary(tag, reader.offset() + size)
+            && endsAtFrameBoundary(tag, reader.offset() + header->plainSize))
+            size = header->plainSize;
         // A frame that claims to run past the tag means the layout is broken; one cut by
         // the end of the file is read as far as it goes.
-        if (header->size > reader.remaining() && tagComplete)
+        if (size > reader.remaining() && tagComplete)
             return;
-        const qint64 available = std::min<qint64>(header->size, reader.remaining());
-        if (header->id.isEmpty() || !isDecodedFrame(header->id)) {
+        const qint64 available = std::min<qint64>(size, reader.remaining());
+        if (header->id.isEmpty() || !isWanted(header->id)) {
             reader.skip(available);
             continue;
         }
@@ -484,7 +529,7 @@ void Mp3TagParser::walkFrames(
             compressed = flags & 0x08;
         }
         if (compressed) {
-            const auto inflated = inflateFrame(body, expectedLength);
+            const auto inflated = inflateFrame(body, expectedLength, inflateLimit(header->id));
             if (!inflated)
                 continue;
             body = *inflated;
@@ -534,7 +579,7 @@ Mp3Metadata Mp3TagParser::read()
     } catch (const TagReadError&) {
     }
 
-    if (!m_metadata.duration || m_metadata.duration->count() == 0) {
+    if (m_scope == TagScope::wholeRecord && (!m_metadata.duration || m_metadata.duration->count() == 0)) {
         const qint64 footer = (version == 4 && (flags & 0x10)) ? 10 : 0;
         try {
             estimateMpegDuration(m_file, tagSize + footer, m_metadata);
@@ -544,8 +589,8 @@ Mp3Metadata Mp3TagParser::read()
     return m_metadata;
 }
 
-Mp3Metadata readId3Tag(TagFile& file)
+Mp3Metadata readId3Tag(TagFile& file, TagScope scope)
 {
-    Mp3TagParser parser(file);
+    Mp3TagParser parser(file, scope);
     return parser.read();
 }

@@ -11,10 +11,22 @@
 
 class TagFile;
 
+// What a compressed frame may inflate to, by kind; a frame that claims or yields more
+// is dropped. Texts are a line or two; lyrics, time tags and translations included,
+// stay within tens of kilobytes.
+constexpr qint64 maxInflatedId3Text = 64 * 1024;
+constexpr qint64 maxInflatedId3Lyrics = 1024 * 1024;
+// Genres beyond this many are dropped: no song has that many, and a content type of
+// nothing but separators would otherwise give one genre per byte.
+constexpr qsizetype maxId3Genres = 100;
+
 struct Id3FrameHeader
 {
     QString id;
     qint64 size = 0;
+    // The size bytes read as a plain 32-bit integer: what a v2.4 frame holds when its
+    // writer forgot the seven-bit groups.
+    qint64 plainSize = 0;
     std::uint8_t statusFlags = 0;
     std::uint8_t formatFlags = 0;
 };
@@ -26,8 +38,9 @@ struct Id3FrameHeader
 class Mp3TagParser
 {
 public:
-    explicit Mp3TagParser(TagFile& file)
+    explicit Mp3TagParser(TagFile& file, TagScope scope = TagScope::wholeRecord)
         : m_file(file)
+        , m_scope(scope)
     {
     }
 
@@ -39,12 +52,15 @@ public:
 
 private:
     void walkFrames(const QByteArray& tag, qsizetype start, int version, bool unsynchronisedFrames, bool tagComplete);
+    bool isWanted(const QString& id) const;
+    void appendGenre(QString genre);
 
     TagFile& m_file;
+    TagScope m_scope;
     Mp3Metadata m_metadata;
 };
 
-Mp3Metadata readId3Tag(TagFile& file);
+Mp3Metadata readId3Tag(TagFile& file, TagScope scope = TagScope::wholeRecord);
 
 // The frame header at the reader's offset for the tag's version (2, 3 or 4), or none
 // where the frames end (padding, or too few bytes left for a header).

@@ -12,19 +12,25 @@ constexpr int maxDepth = 16;
 
 constexpr QChar copyright = QChar(0xA9);
 
-bool isContainer(const QString& name)
+bool isContainer(const QString& name, TagScope scope)
 {
+    // A result needs only the item lists, at the movie's or a track's level; the
+    // media boxes below a track lead only to the sample entry.
+    static const QSet<QString> itemListPath { QStringLiteral("moov"), QStringLiteral("udta"), QStringLiteral("ilst"),
+        QStringLiteral("trak") };
     static const QSet<QString> containers { QStringLiteral("moov"), QStringLiteral("udta"), QStringLiteral("ilst"),
         QStringLiteral("trak"), QStringLiteral("mdia"), QStringLiteral("minf"), QStringLiteral("stbl") };
-    return containers.contains(name);
+    return (scope == TagScope::resultOnly ? itemListPath : containers).contains(name);
 }
 
-bool isItem(const QString& name)
+bool isItem(const QString& name, TagScope scope)
 {
+    static const QSet<QString> resultItems { QStringLiteral("\u00A9lyr"), QStringLiteral("\u00A9gen"),
+        QStringLiteral("covr") };
     static const QSet<QString> items { QStringLiteral("\u00A9nam"), QStringLiteral("\u00A9ART"),
         QStringLiteral("\u00A9alb"), QStringLiteral("\u00A9day"), QStringLiteral("\u00A9lyr"),
         QStringLiteral("\u00A9gen"), QStringLiteral("trkn"), QStringLiteral("disk"), QStringLiteral("covr") };
-    return items.contains(name);
+    return (scope == TagScope::resultOnly ? resultItems : items).contains(name);
 }
 
 QString itemText(const QByteArray& payload)
@@ -99,16 +105,17 @@ void Mp4TagParser::readAtomChildren(qint64 start, qint64 end, int depth)
 void Mp4TagParser::readMp4Atom(const Mp4AtomHeader& header, qint64 bodyStart, qint64 end, int depth)
 {
     const QString& name = header.name;
-    if (isContainer(name)) {
+    if (isContainer(name, m_scope)) {
         readAtomChildren(bodyStart, end, depth + 1);
+    } else if (m_scope == TagScope::resultOnly) {
+        if (name == u"meta")
+            readMeta(bodyStart, end, depth);
+        else if (isItem(name, m_scope))
+            readItem(name, readBody(bodyStart, end));
     } else if (name == u"stsd") {
         readAtomChildren(bodyStart + 8, end, depth + 1);
     } else if (name == u"meta") {
-        // The item-list "meta" is a full atom with version and flags; the QuickTime one
-        // starts right away with its handler atom.
-        const QByteArray peek = readBody(bodyStart, std::min(end, bodyStart + 8));
-        const bool plain = peek.size() == 8 && peek.sliced(4) == "hdlr";
-        readAtomChildren(plain ? bodyStart : bodyStart + 4, end, depth + 1);
+        readMeta(bodyStart, end, depth);
     } else if (name == u"mvhd") {
         const QByteArray body = readBody(bodyStart, std::min(end, bodyStart + 32));
         m_metadata.duration.reset();
@@ -140,9 +147,18 @@ void Mp4TagParser::readMp4Atom(const Mp4AtomHeader& header, qint64 bodyStart, qi
         }
     } else if (name == u"----") {
         readFreeform(bodyStart, end);
-    } else if (isItem(name)) {
+    } else if (isItem(name, m_scope)) {
         readItem(name, readBody(bodyStart, end));
     }
+}
+
+void Mp4TagParser::readMeta(qint64 bodyStart, qint64 end, int depth)
+{
+    // The item-list "meta" is a full atom with version and flags; the QuickTime one
+    // starts right away with its handler atom.
+    const QByteArray peek = readBody(bodyStart, std::min(end, bodyStart + 8));
+    const bool plain = peek.size() == 8 && peek.sliced(4) == "hdlr";
+    readAtomChildren(plain ? bodyStart : bodyStart + 4, end, depth + 1);
 }
 
 void Mp4TagParser::readItem(const QString& name, const QByteArray& body)
@@ -228,8 +244,8 @@ Mp4Metadata Mp4TagParser::read()
     return m_metadata;
 }
 
-Mp4Metadata readMp4Tags(TagFile& file)
+Mp4Metadata readMp4Tags(TagFile& file, TagScope scope)
 {
-    Mp4TagParser parser(file);
+    Mp4TagParser parser(file, scope);
     return parser.read();
 }

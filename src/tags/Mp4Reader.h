@@ -40,8 +40,9 @@ struct Mp4AtomHeader
 class Mp4TagParser
 {
 public:
-    explicit Mp4TagParser(TagFile& file)
+    explicit Mp4TagParser(TagFile& file, TagScope scope = TagScope::wholeRecord)
         : m_file(file)
+        , m_scope(scope)
     {
     }
 
@@ -53,12 +54,14 @@ private:
     Mp4AtomHeader readAtomHeader(qint64 parentEnd);
     void readAtomChildren(qint64 start, qint64 end, int depth);
     void readMp4Atom(const Mp4AtomHeader& header, qint64 bodyStart, qint64 end, int depth);
+    void readMeta(qint64 bodyStart, qint64 end, int depth);
     void readItem(const QString& name, const QByteArray& body);
     void readFreeform(qint64 start, qint64 end);
     QByteArray readBody(qint64 start, qint64 end);
 
     TagFile& m_file;
+    TagScope m_scope;
     Mp4Metadata m_metadata;
 };
 
-Mp4Metadata readMp4Tags(TagFile& file);
+Mp4Metadata readMp4Tags(TagFile& file, TagScope scope = TagScope::wholeRecord);

@@ -48,16 +48,18 @@ void OggTagParser::applyPacket(const QByteArray& packet)
 {
     if (packet.size() < 8)
         throw TagReadError("packet too short");
-    if (packet.startsWith("OpusHead")) {
+    if (packet.startsWith("OpusTags")) {
+        readOggComments(packet, 8, m_metadata, m_scope);
+    } else if (packet.startsWith("\x03vorbis")) {
+        readOggComments(packet, 7, m_metadata, m_scope);
+    } else if (m_scope == TagScope::resultOnly) {
+        // The identification headers hold only stream figures.
+    } else if (packet.startsWith("OpusHead")) {
         try {
             m_metadata.sampleRate = ByteReader(packet, 12).u32le();
         } catch (const TagReadError&) {
             m_metadata.sampleRate.reset();
         }
-    } else if (packet.startsWith("OpusTags")) {
-        readOggComments(packet, 8, m_metadata);
-    } else if (packet.startsWith("\x03vorbis")) {
-        readOggComments(packet, 7, m_metadata);
     } else if (packet.startsWith("\x01vorbis")) {
         try {
             m_metadata.sampleRate = ByteReader(packet, 12).u32le();
@@ -86,7 +88,7 @@ VorbisMetadata OggTagParser::read()
     } catch (const TagReadError&) {
         return m_metadata;
     }
-    if (m_metadata.duration && m_metadata.duration->count() != 0)
+    if (m_scope == TagScope::resultOnly || (m_metadata.duration && m_metadata.duration->count() != 0))
         return m_metadata;
     // Opus headers carry no bit rate, so an Opus file gets no estimate here.
     if (m_metadata.bitrate && *m_metadata.bitrate > 0) {
@@ -96,8 +98,8 @@ VorbisMetadata OggTagParser::read()
     return m_metadata;
 }
 
-VorbisMetadata readOggTags(TagFile& file)
+VorbisMetadata readOggTags(TagFile& file, TagScope scope)
 {
-    OggTagParser parser(file);
+    OggTagParser parser(file, scope);
     return parser.read();
 }

@@ -9,8 +9,9 @@ class TagFile;
 class OggTagParser
 {
 public:
-    explicit OggTagParser(TagFile& file)
+    explicit OggTagParser(TagFile& file, TagScope scope = TagScope::wholeRecord)
         : m_file(file)
+        , m_scope(scope)
     {
     }
 
@@ -23,10 +24,11 @@ private:
     void applyPacket(const QByteArray& packet);
 
     TagFile& m_file;
+    TagScope m_scope;
     VorbisMetadata m_metadata;
     QByteArray m_lacing;
     qsizetype m_nextLacing = 0;
     qint64 m_dataPosition = 0;
 };
 
-VorbisMetadata readOggTags(TagFile& file);
+VorbisMetadata readOggTags(TagFile& file, TagScope scope = TagScope::wholeRecord);

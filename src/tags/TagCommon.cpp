@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <array>
 #include <limits>
 
 PictureType pictureTypeFromCode(std::uint32_t code)
@@ -348,6 +349,54 @@ QString decodeUtf8Lenient(QByteArrayView bytes)
 QString decodeLatin1(QByteArrayView bytes)
 {
     return QString::fromLatin1(bytes);
+}
+
+std::optional<QByteArray> decodeBase64(QByteArrayView text)
+{
+    static constexpr auto values = [] {
+        std::array<std::uint8_t, 256> table {};
+        table.fill(0x80);
+        constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (std::uint8_t i = 0; i < 64; ++i)
+            table[static_cast<std::uint8_t>(alphabet[i])] = i;
+        return table;
+    }();
+    qsizetype length = text.size();
+    while (length > 0 && text[length - 1] == '=')
+        --length;
+    const qsizetype padding = text.size() - length;
+    if (padding > 2 || (padding > 0 && text.size() % 4 != 0))
+        return std::nullopt;
+    // A last group of two or three characters gives one or two bytes; of one, none.
+    const qsizetype tail = length % 4;
+    const qsizetype whole = length - tail;
+    QByteArray out(whole / 4 * 3 + std::max<qsizetype>(tail - 1, 0), Qt::Uninitialized);
+    const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
+    auto* o = reinterpret_cast<std::uint8_t*>(out.data());
+    // Every byte outside the alphabet maps to a value with bit 7 set.
+    std::uint32_t invalid = 0;
+    for (qsizetype i = 0; i < whole; i += 4) {
+        const std::uint32_t a = values[in[i]], b = values[in[i + 1]], c = values[in[i + 2]], d = values[in[i + 3]];
+        invalid |= a | b | c | d;
+        const std::uint32_t group = a << 18 | b << 12 | c << 6 | d;
+        *o++ = static_cast<std::uint8_t>(group >> 16);
+        *o++ = static_cast<std::uint8_t>(group >> 8);
+        *o++ = static_cast<std::uint8_t>(group);
+    }
+    std::uint32_t group = 0;
+    for (qsizetype i = whole; i < length; ++i) {
+        invalid |= values[in[i]];
+        group = group << 6 | values[in[i]];
+    }
+    if (tail == 2) {
+        *o++ = static_cast<std::uint8_t>(group >> 4);
+    } else if (tail == 3) {
+        *o++ = static_cast<std::uint8_t>(group >> 10);
+        *o++ = static_cast<std::uint8_t>(group >> 2);
+    }
+    if (invalid & 0x80)
+        return std::nullopt;
+    return out;
 }
 
 std::optional<QDateTime> parseIsoDateTime(QStringView text)

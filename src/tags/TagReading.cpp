@@ -56,18 +56,18 @@ bool isOggFile(TagFile& file)
     return hasSignature(file, 0, "OggS");
 }
 
-TagReadResult readAudioTagsFrom(QIODevice& device)
+TagReadResult readAudioTagsFrom(QIODevice& device, TagScope scope)
 {
     try {
         TagFile file(device);
         if (isId3File(file))
-            return resultOf(readId3Tag(file));
+            return resultOf(readId3Tag(file, scope));
         if (isFlacFile(file))
-            return resultOf(readFlacTags(file));
+            return resultOf(readFlacTags(file, scope));
         if (isMp4File(file))
-            return resultOf(readMp4Tags(file));
+            return resultOf(readMp4Tags(file, scope));
         if (isOggFile(file))
-            return resultOf(readOggTags(file));
+            return resultOf(readOggTags(file, scope));
     } catch (const std::exception&) {
         // The readers keep what they read before damage; anything that still escapes
         // them (an I/O error while probing, memory) leaves nothing worth returning.

@@ -29,5 +29,6 @@ bool isMp4File(TagFile& file);
 bool isOggFile(TagFile& file);
 
 // Picks the reader by the leading bytes of the open device and reduces its record.
-// Never throws: whatever the bytes, the answer is a result.
-TagReadResult readAudioTagsFrom(QIODevice& device);
+// Never throws: whatever the bytes, the answer is a result. The whole record is read
+// only to check that it reduces to the same result.
+TagReadResult readAudioTagsFrom(QIODevice& device, TagScope scope = TagScope::resultOnly);

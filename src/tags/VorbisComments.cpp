@@ -70,7 +70,7 @@ void applyDate(const QString& value, VorbisMetadata& record)
 
 } // namespace
 
-void applyVorbisComment(QByteArrayView comment, CommentVariant variant, VorbisMetadata& record)
+void applyVorbisComment(QByteArrayView comment, CommentVariant variant, VorbisMetadata& record, TagScope scope)
 {
     const qsizetype equals = comment.indexOf('=');
     if (equals < 0)
@@ -88,13 +88,14 @@ void applyVorbisComment(QByteArrayView comment, CommentVariant variant, VorbisMe
     }
     if (variant == CommentVariant::ogg && key == u"METADATA_BLOCK_PICTURE") {
         // Base64 is ASCII: decoded straight from the bytes, never as text.
-        const auto decoded = QByteArray::fromBase64Encoding(
-            rawValue.toByteArray(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded = decodeBase64(rawValue);
         if (!decoded)
             throw TagReadError("picture is not base64");
         record.pictures.append(decodePictureBlock(*decoded));
         return;
     }
+    if (scope == TagScope::resultOnly && key != u"GENRE")
+        return;
     const auto valueText = decodeUtf8Strict(rawValue);
     if (!valueText)
         throw TagReadError("comment value is not UTF-8");
@@ -130,7 +131,8 @@ void applyVorbisComment(QByteArrayView comment, CommentVariant variant, VorbisMe
     }
 }
 
-void readVorbisComments(const QByteArray& bytes, qsizetype offset, CommentVariant variant, VorbisMetadata& record)
+void readVorbisComments(
+    const QByteArray& bytes, qsizetype offset, CommentVariant variant, VorbisMetadata& record, TagScope scope)
 {
     try {
         ByteReader reader(bytes, offset);
@@ -139,7 +141,7 @@ void readVorbisComments(const QByteArray& bytes, qsizetype offset, CommentVarian
         for (std::uint32_t i = 0; i < count; ++i) {
             const QByteArrayView comment = reader.view(reader.u32le());
             try {
-                applyVorbisComment(comment, variant, record);
+                applyVorbisComment(comment, variant, record, scope);
             } catch (const TagReadError&) {
             }
         }

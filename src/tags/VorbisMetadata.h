@@ -57,16 +57,19 @@ enum class CommentVariant { flac, ogg };
 // Applies a Vorbis comment list (vendor string, count, then length-prefixed
 // comments) starting at offset. A malformed comment is dropped; a list cut short
 // ends with the comments read so far.
-void readVorbisComments(const QByteArray& bytes, qsizetype offset, CommentVariant variant, VorbisMetadata& record);
+void readVorbisComments(const QByteArray& bytes, qsizetype offset, CommentVariant variant, VorbisMetadata& record,
+    TagScope scope = TagScope::wholeRecord);
 // One "KEY=value" comment. Raises TagReadError when it cannot be applied.
-void applyVorbisComment(QByteArrayView comment, CommentVariant variant, VorbisMetadata& record);
+void applyVorbisComment(
+    QByteArrayView comment, CommentVariant variant, VorbisMetadata& record, TagScope scope = TagScope::wholeRecord);
 
-inline void readFlacComments(const QByteArray& block, VorbisMetadata& record)
+inline void readFlacComments(const QByteArray& block, VorbisMetadata& record, TagScope scope = TagScope::wholeRecord)
 {
-    readVorbisComments(block, 0, CommentVariant::flac, record);
+    readVorbisComments(block, 0, CommentVariant::flac, record, scope);
 }
 
-inline void readOggComments(const QByteArray& packet, qsizetype offset, VorbisMetadata& record)
+inline void readOggComments(
+    const QByteArray& packet, qsizetype offset, VorbisMetadata& record, TagScope scope = TagScope::wholeRecord)
 {
-    readVorbisComments(packet, offset, CommentVariant::ogg, record);
+    readVorbisComments(packet, offset, CommentVariant::ogg, record, scope);
 }

@@ -128,6 +128,16 @@ TEST(Id3Frames, GenresOfSeveralFramesAccumulate)
     EXPECT_EQ(id3GenreNames().value(QStringLiteral("0")), QStringLiteral("Blues"));
 }
 
+TEST(Id3Frames, GenresAreBounded)
+{
+    const QByteArray separators(300, ';');
+    EXPECT_EQ(applyFrames({ { QStringLiteral("TCON"), latin1Text(separators) } }).genres.size(), maxId3Genres);
+    const auto m = applyFrames({ { QStringLiteral("TCON"), latin1Text(QByteArray(maxId3Genres - 2, ';')) },
+        { QStringLiteral("TCON"), latin1Text("Jazz; Rock") }, { QStringLiteral("TCON"), latin1Text("(17)") } });
+    ASSERT_EQ(m.genres.size(), maxId3Genres);
+    EXPECT_EQ(m.genres.back(), QStringLiteral("Jazz"));
+}
+
 TEST(Id3Frames, NumbersYearsAndParts)
 {
     const QString trck = QStringLiteral("TRCK");
@@ -221,6 +231,23 @@ QByteArray plainFrames(int version)
     return id3Frame(version, "TIT2", latin1Text("T")) + id3Frame(version, "USLT", usltBody(3, "\0"_qba, "L"));
 }
 
+// Lyrics of 300 bytes: their plain size and their seven-bit size differ.
+const QByteArray longLyrics = QByteArray(150, 'a') + QByteArray(150, 'b');
+const QByteArray longUtf16Lyrics = utf16Be(QString(149, u'x'));
+
+QByteArray plainSizedLyrics(const QByteArray& lyrics, int encoding = 3)
+{
+    return id3v24FrameWithPlainSize("USLT", usltBody(encoding, encoding == 2 ? "\0\0"_qba : "\0"_qba, lyrics));
+}
+
+// A frame of 200 bytes under a correct seven-bit size, then frames laid so that the
+// same bytes read as a plain size (328) also end on a frame.
+QByteArray syncsafeFrameWherePlainAlsoFits()
+{
+    return id3Frame(4, "USLT", usltBody(0, "\0"_qba, QByteArray(195, 'a')))
+        + id3Frame(4, "TIT2", latin1Text(QByteArray(117, 't'))) + id3Frame(4, "TALB", latin1Text("A"));
+}
+
 QByteArray withLargeFrame(int version)
 {
     // A size byte with its top bit set: 2.4 sizes are read seven bits a byte.
@@ -236,6 +263,15 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Id3Walk,
         TagWalkCase {"V22", id3Tag(2, id3Frame(2, "TT2", latin1Text("T")) + id3Frame(2, "ULT", usltBody(3, "\0"_qba, "L"))),
             QStringLiteral("L"), QStringLiteral("T")},
         TagWalkCase {"V24LargeFrame", id3Tag(4, withLargeFrame(4)), QString(200, u'a'), std::nullopt},
+        TagWalkCase {"V24PlainSizeBeforeFrame", id3Tag(4, plainSizedLyrics(longLyrics) + id3Frame(4, "TIT2", latin1Text("T"))),
+            QString::fromLatin1(longLyrics), QStringLiteral("T")},
+        TagWalkCase {"V24PlainSizeBeforePadding", id3Tag(4, id3Frame(4, "TIT2", latin1Text("T")) + plainSizedLyrics(longLyrics), 0, 64),
+            QString::fromLatin1(longLyrics), QStringLiteral("T")},
+        // The seven-bit size lands on a zero byte of the text, which is not padding.
+        TagWalkCase {"V24PlainSizeUtf16AtTagEnd", id3Tag(4, id3Frame(4, "TIT2", latin1Text("T")) + plainSizedLyrics(longUtf16Lyrics, 2)),
+            QString(149, u'x'), QStringLiteral("T")},
+        TagWalkCase {"V24SyncsafeSizeKeptWhereBothFit", id3Tag(4, syncsafeFrameWherePlainAlsoFits()),
+            QString(195, u'a'), QString(117, u't')},
         TagWalkCase {"PaddingEndsWalk", id3Tag(3, plainFrames(3), 0, 64), QStringLiteral("L"), QStringLiteral("T")},
         TagWalkCase {"LastFrameReachesTagEnd", id3Tag(3, id3Frame(3, "TIT2", latin1Text("T")) + id3Frame(3, "USLT", bytes({0, 'e', 'n', 'g', 0, 'L'}))),
             QStringLiteral("L"), QStringLiteral("T")},
@@ -280,6 +316,57 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Id3Walk,
         TagWalkCase {"CutHeaderEndsWalk", id3Tag(3, plainFrames(3) + "TAL"), QStringLiteral("L"), QStringLiteral("T")},
         TagWalkCase {"TagCutByFileEnd", id3Tag(3, plainFrames(3)).chopped(1), QString(), QStringLiteral("T")}),
     [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+// A v2.3 frame compressed with zlib, led by the inflated size it declares.
+QByteArray compressedFrame(const QByteArray& id, const QByteArray& body, qint64 declared = -1)
+{
+    return id3Frame(3, id, be32(declared < 0 ? body.size() : declared) + qCompress(body).sliced(4), 0x0080);
+}
+
+QByteArray userText(qsizetype valueSize)
+{
+    return latin1Text("key") + '\0' + QByteArray(valueSize, 'v');
+}
+
+} // namespace
+
+TEST(Id3Walk, CompressedFramesInflateOnlyAsFarAsTheirKindHolds)
+{
+    const QByteArray earlierLyrics = id3Frame(3, "USLT", usltBody(3, "\0"_qba, "L"));
+    struct Case
+    {
+        const char* name;
+        QByteArray frame;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "TextAtItsBound", compressedFrame("TXXX", userText(maxInflatedId3Text - 5)), true },
+        { "TextPastItsBound", compressedFrame("TXXX", userText(maxInflatedId3Text - 4)), false },
+        { "TextClaimingTooMuch", compressedFrame("TXXX", userText(10), 16 * 1024 * 1024), false },
+        { "LyricsLongerThanText", compressedFrame("USLT", usltBody(0, "\0"_qba, QByteArray(200000, 'x'))), true },
+        { "LyricsPastTheirBound", compressedFrame("USLT", usltBody(0, "\0"_qba, QByteArray(maxInflatedId3Lyrics, 'x'))),
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto m = parseTag(3, earlierLyrics + c.frame);
+        const bool isLyrics = c.frame.startsWith("USLT");
+        EXPECT_EQ(isLyrics ? m.lyric != QStringLiteral("L") : !m.customMetadata.isEmpty(), c.kept);
+    }
+}
+
+TEST(Id3Walk, ContentTypeOfSeparatorsInflatedIsDroppedAndLyricsStay)
+{
+    // A few kilobytes that inflate to a megabyte of separators, four times over.
+    const QByteArray bomb = compressedFrame("TCON", latin1Text(QByteArray(1024 * 1024, ';')));
+    const QByteArray tag = id3Tag(3, bomb + bomb + id3Frame(3, "USLT", usltBody(3, "\0"_qba, "L")) + bomb + bomb);
+    EXPECT_LT(tag.size(), 20000);
+    const TagReadResult result = readBytes(tag);
+    EXPECT_EQ(result.lyrics, QStringLiteral("L"));
+    EXPECT_TRUE(result.genres.isEmpty());
+}
 
 TEST(Id3Walk, Version1RunsNoEstimate)
 {

@@ -61,6 +61,12 @@ inline QByteArray id3Frame(int version, const QByteArray& id, const QByteArray& 
     return id + (version == 4 ? synchsafe(body.size()) : be32(body.size())) + be16(flags) + body;
 }
 
+// A v2.4 frame as a common faulty writer lays it out: its size a plain integer.
+inline QByteArray id3v24FrameWithPlainSize(const QByteArray& id, const QByteArray& body)
+{
+    return id3Frame(3, id, body);
+}
+
 inline QByteArray id3Tag(int version, const QByteArray& frames, std::uint8_t flags = 0, int padding = 0)
 {
     const QByteArray body = frames + QByteArray(padding, '\0');

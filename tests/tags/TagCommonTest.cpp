@@ -73,3 +73,37 @@ TEST(Utf8, StrictRejectsWhatLenientReplaces)
     EXPECT_EQ(decodeUtf8Strict("\xEF\xBB\xBF\xE6\x99\xB4"), QStringLiteral("\uFEFF晴"));
     EXPECT_EQ(decodeUtf8Strict("\xF0\x9F\x92\xB5"), QStringLiteral("\U0001F4B5"));
 }
+
+TEST(Base64, AcceptsAndRejectsWhatQtsStrictDecoderDoes)
+{
+    // Every text of up to six characters over letters, both extra symbols, padding
+    // and a few bytes outside the alphabet.
+    const QByteArray alphabet("AQz+/=!- \n");
+    QList<QByteArray> texts { QByteArray() };
+    for (qsizetype from = 0; texts.back().size() < 6;) {
+        const qsizetype to = texts.size();
+        for (qsizetype i = from; i < to; ++i) {
+            for (const char c : alphabet)
+                texts.append(texts[i] + c);
+        }
+        from = to;
+    }
+    int differing = 0;
+    for (const QByteArray& text : texts) {
+        const auto theirs = QByteArray::fromBase64Encoding(
+            QByteArray(text), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+        const auto ours = decodeBase64(text);
+        if (ours.has_value() != bool(theirs) || (ours && *ours != theirs.decoded)) {
+            EXPECT_LT(++differing, 5) << '"' << text.constData() << '"';
+        }
+    }
+    EXPECT_EQ(differing, 0);
+
+    QByteArray data;
+    for (int i = 0; i < 3000; ++i)
+        data.append(char(i * 151 + i / 256));
+    for (const qsizetype size : { 1, 2, 3, 255, 256, 3000 }) {
+        EXPECT_EQ(decodeBase64(data.first(size).toBase64()), data.first(size)) << size;
+        EXPECT_EQ(decodeBase64(data.first(size).toBase64(QByteArray::OmitTrailingEquals)), data.first(size)) << size;
+    }
+}

@@ -1,5 +1,7 @@
 #include "TagBytes.h"
 
+#include "tags/Id3Reader.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -8,14 +10,28 @@
 #include <gtest/gtest.h>
 
 // Damaged copies of the generated files and every input the fuzzers saved: none may
-// crash, hang or yield more than the file could hold.
+// crash, hang or yield more than the file could hold, and each gives the same result
+// whether the whole record is read or only what the result takes.
 namespace {
+
+TagReadResult readWholeRecord(const QByteArray& data)
+{
+    QByteArray copy = data;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return readAudioTagsFrom(buffer, TagScope::wholeRecord);
+}
 
 void expectBounded(const QByteArray& data, const std::string& what)
 {
     const TagReadResult result = tagbytes::readBytes(data);
-    // Compressed ID3 frames may inflate, up to their fixed cap.
-    const qsizetype textLimit = std::max<qsizetype>(data.size(), 16 * 1024 * 1024);
+    // Stepping over what a result does not use changes nothing in it.
+    const TagReadResult whole = readWholeRecord(data);
+    EXPECT_EQ(result.lyrics, whole.lyrics) << what;
+    EXPECT_EQ(result.pictures, whole.pictures) << what;
+    EXPECT_EQ(result.genres, whole.genres) << what;
+    // Compressed ID3 lyrics may inflate, up to their fixed cap.
+    const qsizetype textLimit = std::max<qsizetype>(data.size(), maxInflatedId3Lyrics);
     if (result.lyrics) {
         EXPECT_LE(result.lyrics->size(), textLimit) << what;
     }
