@@ -401,6 +401,21 @@ void titleKeys(benchmark::State& state)
     state.SetItemsProcessed(n);
 }
 
+// Titles that are all Chinese, several with polyphonic characters in phrases:
+// the phrase step's share of a key.
+void chineseTitleKeys(benchmark::State& state)
+{
+    const QStringList chinese { u"重庆森林"_s, u"流行音乐排行榜"_s, u"长城谣"_s, u"我的银行卡"_s, u"晴天"_s,
+        u"七里香"_s, u"时间长了就好"_s, u"告白气球"_s };
+    preparePinyinTable();
+    qsizetype n = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(titleSortKey(chinese[n % chinese.size()]));
+        ++n;
+    }
+    state.SetItemsProcessed(n);
+}
+
 void pinyinTableBuild(benchmark::State& state)
 {
     // Only the first iteration builds; the figure of interest is that one run.
@@ -430,5 +445,6 @@ BENCHMARK(onDemandWalk<false, false>)->Name("navidromeOnDemandWalkViews")->Unit(
 BENCHMARK(onDemandWalk<false, true>)->Name("navidromeOnDemandWalk")->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(titleKeys);
+BENCHMARK(chineseTitleKeys);
 
 BENCHMARK_MAIN();

@@ -13,17 +13,31 @@ bool isAsciiDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
-// The key of one character: ASCII letters lowered, Chinese characters to their
-// initial, everything else kept. needsLower is set for a character that needs
-// the full case mapping afterwards.
+// The key of one character that is not Chinese: ASCII letters lowered,
+// everything else kept. needsLower is set for a character that needs the full
+// case mapping afterwards.
 char16_t keyChar(char16_t u, bool& needsLower)
 {
     if (u < 0x80)
         return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
-    if (hasPinyinInitial(u))
-        return pinyinInitial(u);
     needsLower = true;
     return u;
+}
+
+// Writes the key of the character at i, or of the whole run of Chinese
+// characters starting there (read as phrases), at out; advances i past it.
+char16_t* writeKeyAt(char16_t* out, QStringView text, qsizetype& i, bool& needsLower)
+{
+    if (!hasPinyinInitial(text[i].unicode())) {
+        *out++ = keyChar(text[i++].unicode(), needsLower);
+        return out;
+    }
+    qsizetype end = i + 1;
+    while (end < text.size() && hasPinyinInitial(text[end].unicode()))
+        ++end;
+    out = writePinyinInitials(text.sliced(i, end - i), out);
+    i = end;
+    return out;
 }
 
 // Non-ASCII letters need full case mapping (e.g. "Σ", "İ").
@@ -39,8 +53,8 @@ QString lowerNonAscii(QString key)
 // Writes the key of text at out (one character for one) and returns the end.
 char16_t* writeKey(char16_t* out, QStringView text, bool& needsLower)
 {
-    for (const QChar c : text)
-        *out++ = keyChar(c.unicode(), needsLower);
+    for (qsizetype i = 0; i < text.size();)
+        out = writeKeyAt(out, text, i, needsLower);
     return out;
 }
 
@@ -94,8 +108,7 @@ QString titleSortKey(QStringView title)
     for (qsizetype i = 0; i < title.size();) {
         const char16_t u = title[i].unicode();
         if (!isAsciiDigit(u)) {
-            *out++ = keyChar(u, needsLower);
-            ++i;
+            out = writeKeyAt(out, title, i, needsLower);
             continue;
         }
         qsizetype end = i + 1;

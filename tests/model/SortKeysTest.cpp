@@ -46,6 +46,18 @@ INSTANTIATE_TEST_SUITE_P(Titles, TitleSortKey,
         KeyCase { u"ねこ Cat"_s, u"ねこ cat"_s }, KeyCase { u"ÉCOLE Ω"_s, u"école ω"_s },
         KeyCase { u"😀 Smile"_s, u"😀 smile"_s }));
 
+// A run of Chinese characters takes the readings of the phrases it holds, the
+// longest first; a character outside any phrase takes its own reading.
+INSTANTIATE_TEST_SUITE_P(Phrases, TitleSortKey,
+    testing::Values(KeyCase { u"重庆"_s, u"cq"_s }, KeyCase { u"银行"_s, u"yh"_s }, KeyCase { u"音乐"_s, u"yy"_s },
+        KeyCase { u"长大"_s, u"zd"_s }, KeyCase { u"长城"_s, u"cc"_s }, KeyCase { u"朝代"_s, u"cd"_s },
+        KeyCase { u"重庆银行"_s, u"cqyh"_s }, KeyCase { u"流行音乐"_s, u"lxyy"_s }, KeyCase { u"时间长"_s, u"sjc"_s },
+        KeyCase { u"我的音乐"_s, u"wdyy"_s },
+        // Phrases stop at any other character, digits included.
+        KeyCase { u"Love 长城 Remix"_s, u"love cc remix"_s }, KeyCase { u"重庆Mix 2"_s, u"cqmix 0000000002"_s },
+        KeyCase { u"第2首音乐"_s, u"d0000000002syy"_s }, KeyCase { u"银 行"_s, u"y x"_s },
+        KeyCase { u"音乐1重新"_s, u"yy0000000001cx"_s }));
+
 class NameSortKey : public testing::TestWithParam<KeyCase>
 {
 };
@@ -57,7 +69,8 @@ TEST_P(NameSortKey, TakesPinyinInitialsWithoutPadding)
 
 INSTANTIATE_TEST_SUITE_P(Names, NameSortKey,
     testing::Values(KeyCase { u"周杰伦"_s, u"zjl"_s }, KeyCase { u"Album 2"_s, u"album 2"_s },
-        KeyCase { u"五月天 Mayday"_s, u"wyt mayday"_s }, KeyCase { u""_s, u""_s }));
+        KeyCase { u"五月天 Mayday"_s, u"wyt mayday"_s }, KeyCase { u""_s, u""_s }, KeyCase { u"重庆乐队"_s, u"cqyd"_s },
+        KeyCase { u"Live 音乐会"_s, u"live yyh"_s }));
 
 TEST(SortKeys, DigitPaddingOrdersTracksByNumber)
 {
@@ -89,6 +102,10 @@ TEST(SortKeys, SongAndAlbumKeysComeFromTheirTexts)
     albumSortKeys(album);
     EXPECT_EQ(album.titleAlpha, u"track 2"_s);
     EXPECT_EQ(album.artistAlpha, u"wf"_s);
+
+    // Each name is read on its own, as in the stored rows, which join the names
+    // with "/": no phrase spans two names.
+    EXPECT_EQ(namesSortKey({ u"银行"_s, u"音"_s, u"乐"_s }), u"yhyl"_s);
 }
 
 TEST(SortKeys, IndexLetterIsTheUpperCaseInitialOrHash)
@@ -122,6 +139,9 @@ TEST(Pinyin, TableCoversTheWholeRangeWithLetters)
     EXPECT_EQ(pinyinInitial(u'A'), u'A');
     EXPECT_EQ(pinyinInitial(0x9FA6), char16_t(0x9FA6));
     EXPECT_EQ(pinyinInitials(u"中文 ok"), u"zw ok"_s);
+    EXPECT_EQ(pinyinInitials(u"重庆的Mac"), u"cqdMac"_s);
+    // A single character keeps its own reading; phrases apply to runs.
+    EXPECT_EQ(pinyinInitial(u'重'), u'z');
 }
 
 TEST(Pinyin, FirstUseFromManyThreadsBuildsOneTable)
