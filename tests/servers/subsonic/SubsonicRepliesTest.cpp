@@ -13,6 +13,7 @@
 #include "servers/subsonic/SubsonicAuth.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
+#include "support/TestLog.h"
 #include "support/TestTask.h"
 
 #include <QUrlQuery>
@@ -219,7 +220,12 @@ TEST_P(SubsonicLegacyFallback, SwitchesToThePasswordFormOnlyWhenTheServerCannotT
         EXPECT_EQ(server.requests().size(), 1);
         return;
     }
+    // The switch is a developer's note in the project's log, not a bare console line.
+    initLogging(true);
+    const LogMark mark;
     EXPECT_TRUE(runTask(client().ensureConnected()));
+    EXPECT_TRUE(mark.since().contains(u"SubsonicService: try legacy login"_s));
+    initLogging(false);
     EXPECT_TRUE(client().connected);
     EXPECT_FALSE(client().usesTokenAuth());
     ASSERT_EQ(server.requests().size(), 2);
