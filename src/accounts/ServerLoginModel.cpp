@@ -20,6 +20,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <array>
 
@@ -204,7 +205,17 @@ ServerLoginModel::ServerLoginModel(LoginServices services, QObject* parent)
         prepareRelogin(m_services.presence->reloginServerId());
 }
 
-ServerLoginModel::~ServerLoginModel() = default;
+ServerLoginModel::~ServerLoginModel()
+{
+    releaseSecrets();
+}
+
+void ServerLoginModel::releaseSecrets()
+{
+    if (m_holdingSecrets && m_services.settings)
+        m_services.settings->releaseSecretWrites();
+    m_holdingSecrets = false;
+}
 
 void ServerLoginModel::prepareRelogin(const QString& serverId)
 {
@@ -490,6 +501,12 @@ void ServerLoginModel::finishServerLogin()
         setLoginState(LoginState::fail);
         return;
     }
+    // The store is asked once the user leaves the success view, so that a
+    // prompt of its own does not stand between them and the home page.
+    if (m_services.settings && !m_holdingSecrets) {
+        m_services.settings->holdSecretWrites();
+        m_holdingSecrets = true;
+    }
     if (finishRelogin()) {
         setLoginState(LoginState::success);
         return;
@@ -634,6 +651,9 @@ void ServerLoginModel::enterHomeAfterLogin()
     }
     EventBus* bus = m_services.bus;
     QPointer<ServerPresenceViewModel> presence = m_services.presence;
+    // After the reload is fired: the check and the synchronisation do not
+    // wait for the store or its prompt.
+    const auto release = qScopeGuard([this] { releaseSecrets(); });
     auto enter = [bus, presence] {
         if (bus)
             bus->fire(LibraryReloadEvent { true });

@@ -221,6 +221,7 @@ private:
     // The page was opened for a server whose credential was refused.
     void prepareRelogin(const QString& serverId);
     bool finishRelogin();
+    void releaseSecrets();
     void handleLoginFailure(std::exception_ptr failure, bool codeRetry);
     void startOwned(QCoro::Task<void> task);
     void showTextToast(const QString& text) const;
@@ -247,6 +248,8 @@ private:
     bool m_plexFailed = false;
     bool m_otpBusy = false;
     bool m_pageShown = true;
+    // The registry's secrets wait while the success view shows.
+    bool m_holdingSecrets = false;
     // Until the detection answers, the device counts as a TV: no long press.
     bool m_tvDevice = true;
     std::optional<qint64> m_confirmDownAt;

@@ -541,5 +541,34 @@ TEST(LoginFlow, ARefusedStoredCredentialIsShownAndItsReloginKeepsTheServer)
     EXPECT_EQ(h.registry().servers().first(), stored) << "the same record, its library kept";
     EXPECT_EQ(stored->activeCredential()->password, u"n3w-pw"_s);
     EXPECT_EQ(h.playbackCleared, 0);
+    model->enterHomeAfterLogin();
     EXPECT_TRUE(waitUntil([&] { return h.credentials.entries().values().contains(u"n3w-pw"_s); }));
+}
+
+// The credential store is asked only once the user leaves the success view (a
+// prompt of its own would take the input from that view), and a store slow to
+// answer holds up neither the reload that starts the check and the
+// synchronisation nor the login; the secret lands once it answers.
+TEST(LoginFlow, TheStoreIsAskedAfterTheSuccessViewAndNothingWaitsForIt)
+{
+    LoopbackServer server;
+    server.on("GET", u"/rest/ping"_s, fixtureAnswer(u"subsonic/ping-ok.xml"_s));
+    LoginHarness h;
+
+    h.login(MusicServerType::subsonic, lineOf(server), u"alice"_s, u"s3cr3t!"_s);
+    EXPECT_EQ(h.model->loginState(), LoginState::success);
+    ASSERT_EQ(h.registry().servers().size(), 1);
+    EXPECT_TRUE(h.store.readText(AppSettings::musicServerKey).has_value()) << "the registry text is saved";
+    deliverEvents();
+    EXPECT_EQ(h.credentials.writeCount(), 0) << "no write while the success view shows";
+
+    h.credentials.holdWrites(true);
+    h.model->enterHomeAfterLogin();
+    deliverEvents();
+    ASSERT_EQ(h.reloadEvents.size(), 1);
+    EXPECT_TRUE(h.reloadEvents.first().reloadOnly);
+    EXPECT_TRUE(h.credentials.entries().isEmpty()) << "the store has not answered yet";
+
+    h.credentials.holdWrites(false);
+    EXPECT_TRUE(waitUntil([&] { return h.credentials.entries().values().contains(u"s3cr3t!"_s); }));
 }
