@@ -1,5 +1,8 @@
 #include "accounts/Accounts.h"
 
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Texts.h"
 #include "library/sync/LibrarySyncService.h"
 #include "playback/DetachedTask.h"
 #include "playback/Playback.h"
@@ -7,6 +10,7 @@
 #include "servers/NetworkWatcher.h"
 #include "shell/AppViewModels.h"
 #include "shell/Shell.h"
+#include "shell/Toasts.h"
 
 #include <QQmlEngine>
 
@@ -24,6 +28,9 @@ Accounts::Accounts(LoginServices services, QObject* parent)
 {
     if (m_services.presence)
         connect(m_services.presence, &ServerPresenceViewModel::changed, this, &Accounts::follow);
+    if (m_services.bus)
+        m_checks
+            = m_services.bus->on<ServerCheckedEvent>([this](const ServerCheckedEvent& event) { serverChecked(event); });
     follow();
 }
 
@@ -58,4 +65,29 @@ void Accounts::follow()
         Q_EMIT loginModelChanged();
         closing->deleteLater();
     }
+}
+
+void Accounts::serverChecked(const ServerCheckedEvent& event)
+{
+    ServerPresenceViewModel* presence = m_services.presence;
+    if (event.connected) {
+        m_refusedServerId.clear();
+        if (presence)
+            presence->setServerProblem({});
+        return;
+    }
+    const QString text = event.failure ? errorKindText(*event.failure) : pickText(u"Connect Failed"_s, u"连接失败"_s);
+    if (presence)
+        presence->setServerProblem(text);
+    if (m_services.toasts)
+        m_services.toasts->showFailureToast(text);
+    if (event.failure != MSExceptionType::invalidUsernameOrPassword) {
+        m_refusedServerId.clear();
+        return;
+    }
+    if (m_refusedServerId == event.serverId)
+        return;
+    m_refusedServerId = event.serverId;
+    if (presence)
+        presence->openRelogin(event.serverId);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/ServerLoginModel.h"
+#include "core/Subscription.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,13 +10,17 @@
 #include <memory>
 
 class AppServices;
+struct ServerCheckedEvent;
 class QJSEngine;
 class QQmlEngine;
 class Shell;
 
 // The connect page's side of the window: while the frame asks for the page it
 // holds one login model, made anew each time the page opens and released when
-// it closes. QML reaches it as the singleton `Accounts`.
+// it closes. It also shows how the connection checks of the current server end:
+// a failure becomes the frame's server problem and a failure toast, and a
+// refused credential opens the page to log in again. QML reaches it as the
+// singleton `Accounts`.
 class Accounts : public QObject
 {
     Q_OBJECT
@@ -38,7 +43,11 @@ Q_SIGNALS:
 
 private:
     void follow();
+    void serverChecked(const ServerCheckedEvent& event);
 
     LoginServices m_services;
     QPointer<ServerLoginModel> m_model;
+    // The server whose refusal already opened the page: it opens once per refusal.
+    QString m_refusedServerId;
+    Subscription m_checks;
 };

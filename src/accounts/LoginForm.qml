@@ -144,6 +144,7 @@ FocusScope {
                 visible: form.model !== null && form.model.showsHost
                 label: Texts.pick("Host Address", "主机地址")
                 placeholder: "http://"
+                text: form.model ? form.model.presetHost : ""
                 error: form.errors.host || ""
                 next: address.visible ? address : username
             }
@@ -152,6 +153,7 @@ FocusScope {
                 objectName: "addressField"
                 visible: form.model !== null && form.model.showsAddress
                 label: Texts.pick("Address or QuickConnect ID", "地址或 QuickConnect ID")
+                text: form.model ? form.model.presetAddress : ""
                 error: form.errors.address || ""
                 next: username
             }
@@ -159,6 +161,7 @@ FocusScope {
                 id: username
                 objectName: "usernameField"
                 label: Texts.pick("Username", "用户名")
+                text: form.model ? form.model.presetUsername : ""
                 error: form.errors.username || ""
                 next: password
             }
@@ -228,7 +231,7 @@ FocusScope {
                 objectName: "loginButton"
                 Layout.fillWidth: true
                 Layout.topMargin: 8
-                text: form.model && form.model.cancelAllowed ? Texts.pick("Add", "添加") : Texts.pick("Login", "登录")
+                text: form.model && form.model.cancelAllowed && !form.model.relogin ? Texts.pick("Add", "添加") : Texts.pick("Login", "登录")
                 fill: Shell.theme.primary
                 ink: Shell.theme.onPrimary
                 onClicked: form.submit()

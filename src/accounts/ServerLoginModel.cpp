@@ -20,6 +20,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <array>
 
@@ -200,9 +201,58 @@ ServerLoginModel::ServerLoginModel(LoginServices services, QObject* parent)
     } else {
         m_tvDevice = false;
     }
+    if (m_services.presence && !m_services.presence->reloginServerId().isEmpty())
+        prepareRelogin(m_services.presence->reloginServerId());
 }
 
-ServerLoginModel::~ServerLoginModel() = default;
+ServerLoginModel::~ServerLoginModel()
+{
+    releaseSecrets();
+}
+
+void ServerLoginModel::releaseSecrets()
+{
+    if (m_holdingSecrets && m_services.settings)
+        m_services.settings->releaseSecretWrites();
+    m_holdingSecrets = false;
+}
+
+void ServerLoginModel::prepareRelogin(const QString& serverId)
+{
+    MusicServerSettings* registry = m_services.music ? m_services.music->settings() : nullptr;
+    const std::shared_ptr<ServerConfig> server = registry ? registry->server(serverId) : nullptr;
+    if (!server)
+        return;
+    m_relogin = server;
+    const QString mainLine = server->hosts.isEmpty() ? QString() : server->hosts.first().url;
+    const std::shared_ptr<ServerCredential> credential = server->activeCredential();
+    if (server->serverType == MusicServerType::audioStation)
+        m_presetAddress = credential && credential->qcId ? *credential->qcId : mainLine;
+    else if (hasHostField(server->serverType))
+        m_presetHost = mainLine;
+    m_presetUsername = credential ? credential->username : server->username;
+    m_serverType = server->serverType;
+    m_page = 1;
+    // The failure view first, with its Relogin button leading to the form.
+    m_state = LoginState::fail;
+}
+
+bool ServerLoginModel::finishRelogin()
+{
+    MusicServerSettings* registry = m_services.music ? m_services.music->settings() : nullptr;
+    if (!m_relogin || !registry || registry->server(m_relogin->id) != m_relogin
+        || m_relogin->serverType != m_server->serverType)
+        return false;
+    const std::shared_ptr<ServerCredential> fresh = m_server->activeCredential();
+    if (!fresh)
+        return false;
+    // The record keeps its id, lines, sections and library; only the
+    // credential is new, so its secrets are stored again.
+    m_relogin->putCredential(*fresh);
+    m_relogin->username = fresh->username;
+    m_relogin->notifyChanged();
+    return true;
+}
 
 QString ServerLoginModel::displayName(MusicServerType kind)
 {
@@ -451,6 +501,16 @@ void ServerLoginModel::finishServerLogin()
         setLoginState(LoginState::fail);
         return;
     }
+    // The store is asked once the user leaves the success view, so that a
+    // prompt of its own does not stand between them and the home page.
+    if (m_services.settings && !m_holdingSecrets) {
+        m_services.settings->holdSecretWrites();
+        m_holdingSecrets = true;
+    }
+    if (finishRelogin()) {
+        setLoginState(LoginState::success);
+        return;
+    }
     const std::optional<QString> before = registry->currentServerId;
     m_services.music->registerServer(*registry, m_server, true);
     // What played belongs to the previous server; the same server keeps it.
@@ -591,6 +651,9 @@ void ServerLoginModel::enterHomeAfterLogin()
     }
     EventBus* bus = m_services.bus;
     QPointer<ServerPresenceViewModel> presence = m_services.presence;
+    // After the reload is fired: the check and the synchronisation do not
+    // wait for the store or its prompt.
+    const auto release = qScopeGuard([this] { releaseSecrets(); });
     auto enter = [bus, presence] {
         if (bus)
             bus->fire(LibraryReloadEvent { true });

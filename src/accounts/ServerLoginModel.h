@@ -118,6 +118,11 @@ class ServerLoginModel : public QObject
     Q_PROPERTY(bool showsHost READ showsHost NOTIFY changed)
     Q_PROPERTY(bool showsAddress READ showsAddress NOTIFY changed)
     Q_PROPERTY(QStringList serverTypeNames READ serverTypeNames CONSTANT)
+    // A relogin fills the form with the refused server's address and user name.
+    Q_PROPERTY(bool relogin READ relogin CONSTANT)
+    Q_PROPERTY(QString presetHost READ presetHost CONSTANT)
+    Q_PROPERTY(QString presetAddress READ presetAddress CONSTANT)
+    Q_PROPERTY(QString presetUsername READ presetUsername CONSTANT)
 public:
     explicit ServerLoginModel(LoginServices services, QObject* parent = nullptr);
     ~ServerLoginModel() override;
@@ -150,6 +155,10 @@ public:
     bool showsHost() const;
     bool showsAddress() const;
     QStringList serverTypeNames() const;
+    bool relogin() const { return m_relogin != nullptr; }
+    QString presetHost() const { return m_presetHost; }
+    QString presetAddress() const { return m_presetAddress; }
+    QString presetUsername() const { return m_presetUsername; }
     const std::optional<QString>& keptUsername() const { return m_keptUsername; }
     const std::optional<QString>& keptPassword() const { return m_keptPassword; }
     // The server of the last attempt and its client; registered only after a success.
@@ -209,6 +218,10 @@ Q_SIGNALS:
     void returnedToIdle();
 
 private:
+    // The page was opened for a server whose credential was refused.
+    void prepareRelogin(const QString& serverId);
+    bool finishRelogin();
+    void releaseSecrets();
     void handleLoginFailure(std::exception_ptr failure, bool codeRetry);
     void startOwned(QCoro::Task<void> task);
     void showTextToast(const QString& text) const;
@@ -226,10 +239,17 @@ private:
     std::optional<QString> m_keptPassword;
     std::shared_ptr<ServerConfig> m_server;
     std::shared_ptr<MusicServerClient> m_client;
+    // The registered server a relogin gives the new credential to.
+    std::shared_ptr<ServerConfig> m_relogin;
+    QString m_presetHost;
+    QString m_presetAddress;
+    QString m_presetUsername;
     bool m_plexBusy = false;
     bool m_plexFailed = false;
     bool m_otpBusy = false;
     bool m_pageShown = true;
+    // The registry's secrets wait while the success view shows.
+    bool m_holdingSecrets = false;
     // Until the detection answers, the device counts as a TV: no long press.
     bool m_tvDevice = true;
     std::optional<qint64> m_confirmDownAt;

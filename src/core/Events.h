@@ -81,6 +81,15 @@ struct AppLifecycleEvent
     QString state;
 };
 
+// A connection check of the current server ended. A failure carries its kind
+// when the server's answer was recognised (a refused password, say).
+struct ServerCheckedEvent
+{
+    QString serverId;
+    bool connected = false;
+    std::optional<MSExceptionType> failure;
+};
+
 struct LineChangedEvent
 {
     // The client now uses its first host line.

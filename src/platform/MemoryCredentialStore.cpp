@@ -1,7 +1,11 @@
 #include "platform/MemoryCredentialStore.h"
 
+#include <QCoro/QCoroTimer>
+
 QCoro::Task<bool> MemoryCredentialStore::writeSecret(QString name, QString value)
 {
+    while (m_held)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     if (!m_available || m_writesLeft == 0)
         co_return false;
     if (m_writesLeft > 0)

@@ -16,6 +16,8 @@ public:
     void setAvailable(bool available) { m_available = available; }
     // After this many more successful writes every write fails (negative: never).
     void failWritesAfter(int writes) { m_writesLeft = writes; }
+    // While held, writes wait (a store asking its user); they go on once released.
+    void holdWrites(bool held) { m_held = held; }
 
     const QHash<QString, QString>& entries() const { return m_entries; }
     int writeCount() const { return m_writeCount; }
@@ -23,6 +25,7 @@ public:
 private:
     QHash<QString, QString> m_entries;
     bool m_available = true;
+    bool m_held = false;
     int m_writesLeft = -1;
     int m_writeCount = 0;
 };

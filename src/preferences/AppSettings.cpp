@@ -267,12 +267,24 @@ QCoro::Task<bool> AppSettings::storeMusicServerSettings()
 {
     const bool textStored
         = m_store.isOpen() && m_store.saveSettingsGroup(musicServerKey, musicServerSettings->toJson(false));
+    if (m_secretWritesHeld > 0) {
+        m_secretWritesDue = true;
+        co_return false;
+    }
     // Taken now: the registry may change while the store works.
     QHash<QString, QString> wanted;
     for (const SecretBinding& binding : secretBindings(*musicServerSettings))
         wanted.insert(binding.name, binding.get());
     const bool secretsStored = co_await m_vault.sync(registrySecretPrefix, wanted);
     co_return textStored&& secretsStored;
+}
+
+void AppSettings::releaseSecretWrites()
+{
+    if (m_secretWritesHeld == 0 || --m_secretWritesHeld > 0 || !m_secretWritesDue)
+        return;
+    m_secretWritesDue = false;
+    storeMusicServerSettings();
 }
 
 void AppSettings::saveMusicServerSettings()

@@ -103,6 +103,11 @@ public:
     QCoro::Task<bool> saveMusicServerSettingsConfirmed();
     // Set at start to publish that the registry was saved.
     std::function<void()> onMusicServerSaved;
+    // While held, a registry save writes its text and leaves the secrets for
+    // the release: the credential store may prompt, and a prompt takes the
+    // input away from the page the user is on (the login's success view).
+    void holdSecretWrites() { ++m_secretWritesHeld; }
+    void releaseSecretWrites();
 
     // For the groups saved directly by the code that changes them
     // ("display_settings", "sort_type_settings", "last_playlist").
@@ -134,4 +139,6 @@ private:
     PreferencesStore& m_store;
     SecretVault m_vault;
     bool m_readingSecrets = false;
+    int m_secretWritesHeld = 0;
+    bool m_secretWritesDue = false;
 };

@@ -153,21 +153,32 @@ QCoro::Task<void> NetworkWatcher::checkServerConnection(bool force)
     m_lastCheckTime = now;
     // Whatever happens below, the flag is reset and the end is published: a
     // silent server must not hold back later checks or the start-up.
+    // The outcome is told, not only logged: a refused password must not look
+    // like a working server.
+    ServerCheckedEvent outcome;
+    outcome.serverId = client->server().id;
     try {
         if (m_context.secretsRead)
             co_await m_context.secretsRead();
         const bool ok = co_await client->ensureConnected();
         logDebug(u"ping server result: "_s + (ok ? u"true"_s : u"false"_s));
+        outcome.connected = ok;
         if (ok) {
             setUsingBackupLine(client->currentHostIndex > 0);
             co_await refreshServerStatus(client.get());
         }
+    } catch (const HttpError& error) {
+        logError(u"ping server error: "_s + errorText(error));
+        if (error.info())
+            outcome.failure = error.info()->type;
     } catch (const std::exception& error) {
         logError(u"ping server error: "_s + errorText(error));
     } catch (...) {
         logError(u"ping server error: "_s);
     }
     m_checking = false;
+    if (m_context.bus)
+        m_context.bus->fire(outcome);
     publish(BackgroundTaskType::connectServer, false);
 }
 

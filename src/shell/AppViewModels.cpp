@@ -56,6 +56,8 @@ ServerPresenceViewModel::ServerPresenceViewModel(bool noServers, QObject* parent
 void ServerPresenceViewModel::setShowConnectPage(bool show)
 {
     m_showConnectPage = show;
+    if (!show)
+        m_reloginServerId.clear();
     Q_EMIT changed();
 }
 
@@ -67,6 +69,26 @@ void ServerPresenceViewModel::setCanCancel(bool can)
 
 void ServerPresenceViewModel::openConnectPage()
 {
+    m_showConnectPage = true;
+    m_canCancel = true;
+    m_reloginServerId.clear();
+    Q_EMIT changed();
+}
+
+void ServerPresenceViewModel::setServerProblem(const QString& text)
+{
+    if (m_serverProblem == text)
+        return;
+    m_serverProblem = text;
+    Q_EMIT changed();
+}
+
+void ServerPresenceViewModel::openRelogin(const QString& serverId)
+{
+    // A page already open (the user adding a server) is left as it is.
+    if (m_showConnectPage)
+        return;
+    m_reloginServerId = serverId;
     m_showConnectPage = true;
     m_canCancel = true;
     Q_EMIT changed();

@@ -96,21 +96,34 @@ class ServerPresenceViewModel : public QObject
     QML_UNCREATABLE("made by the application frame")
     Q_PROPERTY(bool showConnectPage READ showConnectPage WRITE setShowConnectPage NOTIFY changed)
     Q_PROPERTY(bool canCancel READ canCancel WRITE setCanCancel NOTIFY changed)
+    // What went wrong in the last connection check of the current server, in
+    // the user's language; empty while it answers.
+    Q_PROPERTY(QString serverProblem READ serverProblem NOTIFY changed)
 public:
     // True at creation when the registry holds no server.
     explicit ServerPresenceViewModel(bool noServers, QObject* parent = nullptr);
     bool showConnectPage() const { return m_showConnectPage; }
     bool canCancel() const { return m_canCancel; }
+    // Closing the page also ends a relogin it was opened for.
     void setShowConnectPage(bool show);
     void setCanCancel(bool can);
     // Opened from inside the application to add a server: it offers Cancel.
     Q_INVOKABLE void openConnectPage();
+    QString serverProblem() const { return m_serverProblem; }
+    void setServerProblem(const QString& text);
+    // The page opens for the server whose credential the server refused: its
+    // kind, address and user name are filled in, and it offers Cancel.
+    void openRelogin(const QString& serverId);
+    // The server the open page logs in again, or empty.
+    QString reloginServerId() const { return m_reloginServerId; }
 Q_SIGNALS:
     void changed();
 
 private:
     bool m_showConnectPage;
     bool m_canCancel = false;
+    QString m_serverProblem;
+    QString m_reloginServerId;
 };
 
 class ScreenLayoutViewModel : public QObject

@@ -31,12 +31,16 @@ Item {
 
     Component.onCompleted: Qt.callLater(() => frame.currentLocation = Shell.router.currentLocation)
 
+    // What went wrong with the current server; the Reconnect entry shows it.
+    readonly property string serverProblem: Shell.frame.serverPresence.serverProblem
+
     function labelOf(entry) {
         switch (entry) {
         case "Settings": return Shell.text("Settings", "设置")
         case "ThemeSettings": return Shell.text("Theme Settings", "主题设置")
         case "Update": return Shell.text("Update", "更新")
         default: return Shell.text("Reconnect", "重新连接")
+            + (frame.serverProblem !== "" ? " (" + frame.serverProblem + ")" : "")
         }
     }
     function iconOf(entry) {
@@ -151,10 +155,12 @@ Item {
                     palette.buttonText: Shell.theme.onSurface
                     font.pixelSize: Math.round(16 * Shell.theme.textScale)
                     // Only the glyph turns: a turned button would stick out of the bar.
+                    readonly property bool troubled: modelData === "Reconnect" && frame.serverProblem !== ""
+                    Accessible.name: frame.labelOf(modelData)
                     contentItem: Label {
                         text: entryButton.text
                         font: entryButton.font
-                        color: Shell.theme.onSurface
+                        color: entryButton.troubled ? "#D32F2F" : Shell.theme.onSurface
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         rotation: entryButton.modelData === "Reconnect" ? -45 : 0

@@ -3,6 +3,8 @@
 
 #include "LoginHarness.h"
 
+#include "accounts/Accounts.h"
+
 #include "core/Texts.h"
 #include "model/ServerConfig.h"
 #include "preferences/PreferencesStore.h"
@@ -470,4 +472,103 @@ TEST(LoginFlow, StatesNotifyAndReplaceTheMessage)
     EXPECT_EQ(h.model->page(), 0);
     EXPECT_FALSE(h.model->serverType());
     EXPECT_EQ(notified, 4);
+}
+
+// A stored credential the server refuses (its secret never reached the store):
+// the frame shows the failure and a toast says it, the connect page opens once
+// per refusal to log in again, and the new password goes to the same record.
+TEST(LoginFlow, ARefusedStoredCredentialIsShownAndItsReloginKeepsTheServer)
+{
+    LoopbackServer server;
+    server.on("GET", u"/rest/ping"_s, fixtureAnswer(u"subsonic/ping-ok.xml"_s));
+    LoginHarness h;
+    const auto stored = std::make_shared<ServerConfig>(MusicServerType::subsonic,
+        QList<HostInfo> { HostInfo { lineOf(server), true } },
+        QList<ServerCredential> { ServerCredential(u"alice"_s, QString()) });
+    h.registry().registerServer(stored, true);
+    h.presence.setShowConnectPage(false);
+    Accounts accounts(h.services);
+    const auto toastTexts = [&] {
+        QStringList texts;
+        for (int row = 0; row < h.toasts.rowCount(); ++row)
+            texts.append(h.toasts.data(h.toasts.index(row), Toasts::TextRole).toString());
+        return texts;
+    };
+    const auto refused = [&] {
+        h.bus.fire(ServerCheckedEvent { stored->id, false, MSExceptionType::invalidUsernameOrPassword });
+        deliverEvents();
+    };
+    const QString refusal = errorKindText(MSExceptionType::invalidUsernameOrPassword);
+
+    refused();
+    EXPECT_EQ(h.presence.serverProblem(), refusal);
+    EXPECT_EQ(toastTexts(), QStringList { refusal });
+    ASSERT_TRUE(h.presence.showConnectPage());
+    EXPECT_TRUE(h.presence.canCancel());
+    ServerLoginModel* model = accounts.loginModel();
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(model->relogin());
+    EXPECT_EQ(model->serverType(), MusicServerType::subsonic);
+    EXPECT_EQ(model->page(), 1);
+    EXPECT_EQ(model->presetHost(), lineOf(server));
+    EXPECT_EQ(model->presetUsername(), u"alice"_s);
+    EXPECT_EQ(model->loginState(), LoginState::fail) << "the failure view with its Relogin button";
+
+    // Cancelled, the next refusal of the same server only tells; an answer in
+    // between ends the refusal, and the one after opens the page again.
+    model->cancel();
+    deliverEvents();
+    refused();
+    EXPECT_FALSE(h.presence.showConnectPage());
+    EXPECT_EQ(toastTexts().size(), 2);
+    h.bus.fire(ServerCheckedEvent { stored->id, true, std::nullopt });
+    deliverEvents();
+    EXPECT_EQ(h.presence.serverProblem(), QString());
+    refused();
+    ASSERT_TRUE(h.presence.showConnectPage());
+    model = accounts.loginModel();
+    ASSERT_TRUE(model && model->relogin());
+
+    model->enterHomeAfterLogin();
+    EXPECT_EQ(model->loginState(), LoginState::idle);
+    LoginRequest request;
+    request.host = model->presetHost();
+    request.username = model->presetUsername();
+    request.password = u"n3w-pw"_s;
+    runTask(model->loginToServer(std::move(request)));
+    EXPECT_EQ(model->loginState(), LoginState::success);
+    ASSERT_EQ(h.registry().servers().size(), 1);
+    EXPECT_EQ(h.registry().servers().first(), stored) << "the same record, its library kept";
+    EXPECT_EQ(stored->activeCredential()->password, u"n3w-pw"_s);
+    EXPECT_EQ(h.playbackCleared, 0);
+    model->enterHomeAfterLogin();
+    EXPECT_TRUE(waitUntil([&] { return h.credentials.entries().values().contains(u"n3w-pw"_s); }));
+}
+
+// The credential store is asked only once the user leaves the success view (a
+// prompt of its own would take the input from that view), and a store slow to
+// answer holds up neither the reload that starts the check and the
+// synchronisation nor the login; the secret lands once it answers.
+TEST(LoginFlow, TheStoreIsAskedAfterTheSuccessViewAndNothingWaitsForIt)
+{
+    LoopbackServer server;
+    server.on("GET", u"/rest/ping"_s, fixtureAnswer(u"subsonic/ping-ok.xml"_s));
+    LoginHarness h;
+
+    h.login(MusicServerType::subsonic, lineOf(server), u"alice"_s, u"s3cr3t!"_s);
+    EXPECT_EQ(h.model->loginState(), LoginState::success);
+    ASSERT_EQ(h.registry().servers().size(), 1);
+    EXPECT_TRUE(h.store.readText(AppSettings::musicServerKey).has_value()) << "the registry text is saved";
+    deliverEvents();
+    EXPECT_EQ(h.credentials.writeCount(), 0) << "no write while the success view shows";
+
+    h.credentials.holdWrites(true);
+    h.model->enterHomeAfterLogin();
+    deliverEvents();
+    ASSERT_EQ(h.reloadEvents.size(), 1);
+    EXPECT_TRUE(h.reloadEvents.first().reloadOnly);
+    EXPECT_TRUE(h.credentials.entries().isEmpty()) << "the store has not answered yet";
+
+    h.credentials.holdWrites(false);
+    EXPECT_TRUE(waitUntil([&] { return h.credentials.entries().values().contains(u"s3cr3t!"_s); }));
 }

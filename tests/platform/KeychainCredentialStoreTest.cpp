@@ -1,6 +1,7 @@
 #include "platform/KeychainCredentialStore.h"
 #include "preferences/AppSettings.h"
 #include "support/TestEnvironment.h"
+#include "support/TestLog.h"
 #include "support/TestTask.h"
 
 #include <QDirIterator>
@@ -113,15 +114,21 @@ private:
     pid_t m_pid;
 };
 
-TEST(SecretService, AfterOneTimeOutTheStoreIsNotAskedAgainThisRun)
+pid_t testKeyringDaemon()
 {
-    const QByteArray daemon = qgetenv("TOLVANE_TEST_KEYRING_PID");
-    if (daemon.isEmpty())
+    return pid_t(qgetenv("TOLVANE_TEST_KEYRING_PID").toLong());
+}
+
+const QString unavailable = u"Credential store unavailable"_s;
+
+TEST(SecretService, WhileAJobWaitsForItsAnswerTheStoreIsNotAskedAgain)
+{
+    if (testKeyringDaemon() == 0)
         GTEST_SKIP() << "runs inside the test keyring session";
     const std::chrono::milliseconds timeout(1500);
     KeychainCredentialStore store(u"Tolvane"_s, timeout);
     const QString name = uniqueName("hung");
-    StoppedKeyring stopped(pid_t(daemon.toLong()));
+    StoppedKeyring stopped(testKeyringDaemon());
 
     EXPECT_EQ(runTask(store.readSecret(name)).status, CredentialStore::ReadResult::Status::Unavailable);
     // Each of these would wait out its own time-out if the store were asked.
@@ -134,11 +141,49 @@ TEST(SecretService, AfterOneTimeOutTheStoreIsNotAskedAgainThisRun)
     EXPECT_LT(clock.elapsed(), timeout.count());
 }
 
+// A keyring that takes longer than the time-out (its prompt asks the user to
+// choose a password) answers in the end: no failure, and what was written
+// meanwhile follows.
+TEST(SecretService, AStoreThatAnswersLateGetsEverySecretAndNoWarning)
+{
+    if (testKeyringDaemon() == 0)
+        GTEST_SKIP() << "runs inside the test keyring session";
+    initLogging(false);
+    const LogMark mark;
+    const std::chrono::milliseconds timeout(700);
+    KeychainCredentialStore store(u"Tolvane"_s, timeout);
+    const QString first = uniqueName("late-first");
+    const QString second = uniqueName("late-second");
+    {
+        StoppedKeyring stopped(testKeyringDaemon());
+        EXPECT_FALSE(runTask(store.writeSecret(first, password))) << "not confirmed within the time-out";
+        EXPECT_TRUE(store.waitingForAnswer());
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(runTask(store.writeSecret(second, token)));
+        EXPECT_LT(clock.elapsed(), timeout.count()) << "a write meanwhile does not wait";
+        EXPECT_EQ(str(runTask(store.readSecret(first)).value), str(password));
+        EXPECT_EQ(str(runTask(store.readSecret(second)).value), str(token));
+    }
+    ASSERT_TRUE(waitUntil([&] { return !store.waitingForAnswer(); }, std::chrono::seconds(20)));
+
+    KeychainCredentialStore another;
+    EXPECT_EQ(str(runTask(another.readSecret(first)).value), str(password));
+    EXPECT_EQ(str(runTask(another.readSecret(second)).value), str(token));
+    EXPECT_TRUE(runTask(store.writeSecret(first, token))) << "the store is asked again at once";
+    EXPECT_FALSE(mark.since().contains(unavailable)) << str(mark.since());
+    runTask(another.deleteSecret(first));
+    runTask(another.deleteSecret(second));
+}
+
 TEST(NoSecretService, SecretsStayInMemoryAndOutOfTheFile)
 {
+    initLogging(false);
+    const LogMark mark;
     PreferencesStore prefs(PreferencesStore::defaultFilePath());
     KeychainCredentialStore keychain;
     EXPECT_FALSE(runTask(keychain.writeSecret(uniqueName("memory"), password)));
+    EXPECT_TRUE(mark.since().contains(unavailable)) << "a store that fails says so";
     const CredentialStore::ReadResult kept = runTask(keychain.readSecret(uniqueName("memory")));
     EXPECT_EQ(str(kept.value), str(password)) << "kept for the rest of this run";
 

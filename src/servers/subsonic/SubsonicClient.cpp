@@ -18,7 +18,6 @@
 #include "servers/subsonic/SubsonicProtocol.h"
 #include "servers/subsonic/SubsonicResponseInterceptor.h"
 
-#include <QDebug>
 #include <QUrl>
 
 #include <stdexcept>
@@ -233,7 +232,7 @@ QCoro::Task<bool> SubsonicClient::ensureConnected(std::optional<QString> host)
     const bool olderServer = failure->is(MSExceptionType::missingParameter)
         && subsonic::apiVersionBelow(failure->info()->data.toString(), 1, 13, 0);
     if (usesTokenAuth() && (refusedToken || olderServer)) {
-        qDebug().noquote() << u"SubsonicService: try legacy login"_s;
+        logDebug(u"SubsonicService: try legacy login"_s);
         logWarning(u"The Subsonic server does not take token authentication; the legacy password form is used"_s);
         useLegacyAuth();
         co_await send(newRequest("GET", pingPath()));

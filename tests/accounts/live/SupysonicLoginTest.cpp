@@ -88,7 +88,9 @@ TEST(SupysonicLogin, AWrongPasswordFailsThenTheRightOneRegistersTheServerWithIts
     EXPECT_TRUE(server->directMode);
     EXPECT_EQ(music.currentClient(), model.client().get());
 
-    // Stored: the text without the secret, the secret in the keyring.
+    // Stored once the success view is left: the text without the secret, the
+    // secret in the keyring.
+    model.enterHomeAfterLogin();
     EXPECT_TRUE(runTask(settings.saveMusicServerSettingsConfirmed()));
     QString secretName;
     for (const SecretBinding& binding : secretBindings(registry)) {

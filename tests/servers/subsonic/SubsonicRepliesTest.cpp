@@ -10,9 +10,11 @@
 #include "model/Genre.h"
 #include "model/Playlist.h"
 #include "model/Song.h"
+#include "servers/NetworkWatcher.h"
 #include "servers/subsonic/SubsonicAuth.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
+#include "support/TestLog.h"
 #include "support/TestTask.h"
 
 #include <QUrlQuery>
@@ -219,7 +221,12 @@ TEST_P(SubsonicLegacyFallback, SwitchesToThePasswordFormOnlyWhenTheServerCannotT
         EXPECT_EQ(server.requests().size(), 1);
         return;
     }
+    // The switch is a developer's note in the project's log, not a bare console line.
+    initLogging(true);
+    const LogMark mark;
     EXPECT_TRUE(runTask(client().ensureConnected()));
+    EXPECT_TRUE(mark.since().contains(u"SubsonicService: try legacy login"_s));
+    initLogging(false);
     EXPECT_TRUE(client().connected);
     EXPECT_FALSE(client().usesTokenAuth());
     ASSERT_EQ(server.requests().size(), 2);
@@ -243,6 +250,53 @@ INSTANTIATE_TEST_SUITE_P(Recorded, SubsonicLegacyFallback,
         FallbackCase { "OldServerAnsweringWrongPassword", "subsonic/error-40-old-server.xml", false },
         FallbackCase { "OldServerAnsweringNoPermission", "subsonic/error-50-old-server.xml", false }),
     [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
+
+struct CheckCase
+{
+    const char* name;
+    const char* answer; // none: nothing listens on the line
+    bool connected;
+    std::optional<MSExceptionType> failure;
+};
+
+class SubsonicCheckOutcome : public SubsonicReplies, public testing::WithParamInterface<CheckCase>
+{
+};
+
+// How a connection check ended is told on the bus, with the kind of a
+// recognised failure: a password the server refuses (a secret that was never
+// stored, say) is not a working server.
+TEST_P(SubsonicCheckOutcome, IsToldOnTheBusWithTheKindOfFailure)
+{
+    if (GetParam().answer) {
+        const QString answer = QString::fromLatin1(GetParam().answer);
+        server.setHandler([answer](const RecordedRequest&) { return fixtureAnswer(answer); });
+    } else {
+        server.close();
+    }
+    EventBus bus;
+    QList<ServerCheckedEvent> seen;
+    const Subscription listening
+        = bus.on<ServerCheckedEvent>([&](const ServerCheckedEvent& event) { seen.append(event); });
+    NetworkWatcherContext context;
+    context.bus = &bus;
+    context.currentClient = [this] { return harness.server->client(); };
+    context.connectivityKind = [] { return ConnectivityKind::wifi; };
+    NetworkWatcher watcher(context);
+
+    runTask(watcher.checkServerConnection(true));
+    ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty(); }));
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].serverId, harness.server->id);
+    EXPECT_EQ(seen[0].connected, GetParam().connected);
+    EXPECT_EQ(seen[0].failure, GetParam().failure);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SubsonicCheckOutcome,
+    testing::Values(CheckCase { "Answers", "subsonic/ping-ok.xml", true, std::nullopt },
+        CheckCase { "RefusesThePassword", "subsonic/error-40.xml", false, MSExceptionType::invalidUsernameOrPassword },
+        CheckCase { "NotListening", nullptr, false, std::nullopt }),
+    [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 TEST(SubsonicHostLines, ADeadMainLineMovesTheClientToABackupLineThatAnswers)
 {
