@@ -78,6 +78,7 @@ Rectangle {
                 verticalAlignment: Text.AlignVCenter
                 horizontalAlignment: frame.roundAll ? Text.AlignHCenter : Text.AlignLeft
                 text: frame.title
+                textFormat: Text.PlainText
                 font.bold: true
                 font.pixelSize: Math.round(17 * Shell.theme.textScale)
                 color: Shell.theme.onSurface
