@@ -270,3 +270,39 @@ TEST_F(PageFrames, UpdateEntryOpensTheDialogThatLeadsToTheDownloadPage)
     setCurrentLanguage(AppLanguage::english);
 }
 
+// The desktop frame draws the custom background blurred by the theme
+// settings' sigma, and sharp at 0.
+TEST_F(PageFrames, CustomBackgroundIsBlurredByItsSigma)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"bg.png"_s);
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    QPainter(&picture).fillRect(400, 0, 400, 600, Qt::white);
+    ASSERT_TRUE(picture.save(path));
+    for (const double sigma : { 0.0, 12.0 }) {
+        FrameWindow view(false, {}, [&](Shell::Parts& parts) {
+            parts.customBackground = [path] { return std::optional<QString>(path); };
+            parts.customBackgroundBlur = [sigma] { return std::optional<double>(sigma); };
+            parts.defaultThemeType = [] { return true; };
+        });
+        ASSERT_NE(view.window, nullptr);
+        auto* background = qobject_cast<FilteredImage*>(view.find(u"customBackground"_s));
+        ASSERT_NE(background, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return background->ready(); }, 10s));
+        EXPECT_DOUBLE_EQ(background->blur(), sigma);
+        // Just left of the middle of the picture, under the toolbar: dark when
+        // sharp, lit by the white half when blurred.
+        const QRectF box = view.box(background);
+        QImage shot = view.window->grabWindow();
+        const QPoint probe(int(box.center().x()) - 4, int(box.top()) + 120);
+        const int light = shot.pixelColor(probe).lightness();
+        if (sigma > 0) {
+            EXPECT_GT(light, 40);
+        } else {
+            EXPECT_LT(light, 20);
+        }
+        shot.save(qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR))
+            + u"/custom-background-blur-%1.png"_s.arg(sigma));
+    }
+}

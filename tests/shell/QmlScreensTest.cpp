@@ -493,10 +493,10 @@ TEST_F(Screens, CustomBackgroundIsDecodedToCoverTheScreenNotAtItsFullSize)
         ASSERT_NE(view.window, nullptr);
         QQuickItem* background = view.find(u"customBackground"_s);
         ASSERT_NE(background, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return background->property("status").toInt() == 1; }, 10s)); // Image.Ready
+        ASSERT_TRUE(waitUntil([&] { return background->property("ready").toBool(); }, 10s));
         EXPECT_TRUE(background->isVisible());
         const QSize screen = view.window->screen()->size() * view.window->screen()->devicePixelRatio();
-        const QSize decoded(int(background->implicitWidth()), int(background->implicitHeight()));
+        const QSize decoded = background->property("decodedSize").toSize();
         // Just large enough to cover the screen, the side that overhangs cropped.
         const double scale
             = std::max(double(screen.width()) / original.width(), double(screen.height()) / original.height());
