@@ -6,6 +6,7 @@
 #include "platform/MemoryCredentialStore.h"
 #include "preferences/AppSettings.h"
 #include "shell/FilteredImage.h"
+#include "shell/FocusGrid.h"
 #include "shell/Shell.h"
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
@@ -268,6 +269,66 @@ TEST_F(PageFrames, UpdateEntryOpensTheDialogThatLeadsToTheDownloadPage)
         }
     }
     setCurrentLanguage(AppLanguage::english);
+}
+
+// The cell is read 200 ms after a control gained the focus: by then the focus
+// may have moved on, and the control that has it then is the one recorded.
+TEST_F(PageFrames, FocusGridRemembersTheCellThatHasTheFocusOnceItSettled)
+{
+    FrameWindow view(true, R"(
+import QtQuick
+import QtQuick.Controls
+ApplicationWindow {
+    Column {
+        Row {
+            Button { objectName: "a"; text: "a"; Accessible.name: "a" }
+            Button { objectName: "b"; text: "b"; Accessible.name: "b" }
+        }
+        Row {
+            objectName: "c"
+            Button { objectName: "inC"; text: "c"; Accessible.name: "c" }
+        }
+        Button { objectName: "outside"; text: "o"; Accessible.name: "o" }
+    }
+})",
+        {}, true);
+    ASSERT_NE(view.window, nullptr);
+    ManualScheduler clock;
+    FocusGrid grid(clock);
+    QVariantList rows { QVariantList { QVariant::fromValue<QObject*>(view.find(u"a"_s)),
+                            QVariant::fromValue<QObject*>(view.find(u"b"_s)) },
+        QVariantList { QVariant::fromValue<QObject*>(view.find(u"c"_s)) } };
+    grid.setRows(rows);
+    int redraws = 0;
+    QObject::connect(&grid, &FocusGrid::focusChanged, [&] { ++redraws; });
+    auto focus = [&](const QString& name) {
+        view.find(name)->forceActiveFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(view.find(name)->hasActiveFocus()) << name.toStdString();
+    };
+
+    focus(u"inC"_s);
+    grid.rememberFocusedCell(true);
+    clock.advance(199);
+    EXPECT_EQ(redraws, 0);
+    EXPECT_EQ(std::pair(grid.focusRow(), grid.focusColumn()), std::pair(0, 0));
+    clock.advance(1);
+    EXPECT_EQ(std::pair(grid.focusRow(), grid.focusColumn()), std::pair(1, 0)) << "through a descendant";
+
+    focus(u"a"_s);
+    grid.rememberFocusedCell(true);
+    focus(u"b"_s);
+    clock.advance(200);
+    EXPECT_EQ(std::pair(grid.focusRow(), grid.focusColumn()), std::pair(0, 1)) << "where the focus went";
+
+    grid.rememberFocusedCell(false);
+    EXPECT_EQ(clock.pendingCount(), 0u) << "a lost focus does nothing";
+    focus(u"outside"_s);
+    grid.rememberFocusedCell(true);
+    const int before = redraws;
+    clock.advance(200);
+    EXPECT_EQ(redraws, before) << "outside the grid nothing changes";
+    EXPECT_EQ(std::pair(grid.focusRow(), grid.focusColumn()), std::pair(0, 1));
 }
 
 // The desktop frame draws the custom background blurred by the theme
