@@ -176,6 +176,10 @@ std::unique_ptr<Shell> shellForServices(
         return settings && settings->musicServerSettings ? settings->musicServerSettings->currentServer() : nullptr;
     };
     parts.sidebar.hasClient = [currentServer] { return currentServer() != nullptr; };
+    parts.sidebar.currentServerId = [currentServer]() -> std::optional<QString> {
+        const auto server = currentServer();
+        return server ? std::optional<QString>(server->id) : std::nullopt;
+    };
     parts.sidebar.activeUser = [currentServer]() -> std::optional<QString> {
         const auto server = currentServer();
         if (!server)
@@ -257,6 +261,9 @@ std::unique_ptr<Shell> shellForServices(
     };
     parts.customBackground = [settings]() -> std::optional<QString> {
         return settings ? settings->themeSettings.customBackground : std::nullopt;
+    };
+    parts.customBackgroundBlur = [settings]() -> std::optional<double> {
+        return settings ? settings->themeSettings.customBackgroundBlur : std::nullopt;
     };
     parts.defaultThemeType
         = [settings] { return !settings || settings->themeSettings.themeType == ThemeType::defaultTheme; };

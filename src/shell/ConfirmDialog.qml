@@ -16,6 +16,8 @@ SheetFrame {
     property color confirmColor: Shell.theme.primary
     property color confirmTextColor: Shell.theme.onPrimary
     property real bottomInset: 0
+    // A body of the dialog's own in place of the question text.
+    property Component content: null
     signal confirm()
     // True for the cancel button, false for the TV Back key.
     signal cancel(bool byButton)
@@ -44,6 +46,7 @@ SheetFrame {
 
         Label {
             objectName: "confirmContent"
+            visible: !dialog.content
             width: parent.width
             height: parent.height - buttons.height - parent.spacing
             text: dialog.text
@@ -53,6 +56,14 @@ SheetFrame {
             color: Shell.theme.onSurface
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
+        }
+        Loader {
+            objectName: "confirmBody"
+            active: dialog.content !== null
+            visible: active
+            width: parent.width
+            height: parent.height - buttons.height - parent.spacing
+            sourceComponent: dialog.content
         }
 
         Column {

@@ -2,27 +2,26 @@ import QtQuick
 import QtQuick.Controls
 import Tolvane
 
-// The desktop frame: the custom background, the sidebar with the page area,
-// and the connect layer while no server is there to talk to.
+// The desktop frame: the custom background (blurred as the theme settings
+// say), the sidebar with the page area, and the connect layer while no server
+// is there to talk to.
 Item {
     id: desktop
     clip: true
 
     readonly property int sidebarWidth: 200
 
-    Image {
+    FilteredImage {
         objectName: "customBackground"
         x: desktop.sidebarWidth
         width: parent.width - desktop.sidebarWidth
         height: parent.height
         visible: source != "" && Shell.drawsCustomBackground()
         source: Shell.frame.revision >= 0 ? Shell.customBackgroundImage() : ""
-        fillMode: Image.PreserveAspectCrop
+        blur: Shell.frame.revision >= 0 ? Shell.customBackgroundBlur() : 0
         // Decoded no larger than the screen it can cover, not at a camera
         // photo's full size of a few hundred MiB.
         sourceSize: Qt.size(Screen.width * Screen.devicePixelRatio, Screen.height * Screen.devicePixelRatio)
-        smooth: false
-        asynchronous: true
     }
 
     Sidebar {

@@ -5,13 +5,15 @@ import Tolvane
 // The frame of one page: a toolbar (back button, title, the page's own items,
 // then Settings, ThemeSettings, Update and Reconnect) over the page body. The
 // program-wide entries fold into an overflow menu when the toolbar is narrow.
-// Without a title there is no toolbar.
+// Without a title there is no toolbar. In TV mode the page is drawn in the
+// TV frame instead, with the page's TV actions.
 Item {
     id: frame
 
     property string title: ""
     // The page's own toolbar items: [{label, icon, action}].
     property var desktopActions: []
+    property list<Item> tvActions
     property color backgroundColor: "transparent"
     property bool hasBackgroundColor: false
     // True for pages whose content scrolls under the toolbar: both settings entries always show.
@@ -24,7 +26,7 @@ Item {
     property string currentLocation: ""
     readonly property var entries: Shell.frame.revision >= 0 && Shell.frame.update.updateAvailable >= 0
         ? Shell.toolbarEntries(currentLocation, pageToolbar) : []
-    readonly property int toolbarHeight: title !== "" ? 52 : 0
+    readonly property int toolbarHeight: title !== "" && !Shell.tvMode ? 52 : 0
     // Room for the title, back button and page items before the entries fold.
     readonly property bool folded: toolbar.width < titleLabel.implicitWidth + 120
         + (frame.desktopActions.length + frame.entries.length) * 40
@@ -55,15 +57,28 @@ Item {
         switch (entry) {
         case "Settings": Shell.router.push("/settings"); break
         case "ThemeSettings": Shell.router.push("/settings/theme"); break
-        case "Update": break
+        case "Update": Shell.openUpdateDialog(); break
         default: Shell.reconnect()
         }
     }
 
     Rectangle {
         anchors.fill: parent
-        visible: frame.hasBackgroundColor
+        visible: frame.hasBackgroundColor && !Shell.tvMode
         color: frame.backgroundColor
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: Shell.tvMode
+        sourceComponent: TvPageFrame {
+            title: frame.title
+            tvActions: frame.tvActions
+            backgroundColor: frame.backgroundColor
+            hasBackgroundColor: frame.hasBackgroundColor
+        }
+        // The body moves into the TV frame.
+        onLoaded: content.parent = item.bodyArea
     }
 
     Item {
@@ -76,7 +91,7 @@ Item {
     Item {
         id: toolbar
         objectName: "pageToolbar"
-        visible: frame.title !== ""
+        visible: frame.title !== "" && !Shell.tvMode
         width: parent.width
         height: frame.toolbarHeight
 

@@ -35,6 +35,13 @@ using namespace Qt::StringLiterals;
 namespace {
 const char* const engineProperty = "tolvaneShell";
 
+QCoro::Task<void> showDialog(OverlayPanelViewModel* panel, QUrl view)
+{
+    OverlayPanelViewModel::Content content;
+    content.url = std::move(view);
+    co_await panel->showPanel(std::move(content), true);
+}
+
 // The menus, the frame and the start-up reach the players through the
 // services: they exist only after the first connection check.
 } // namespace
@@ -78,6 +85,7 @@ Shell::Shell(Parts parts, QObject* parent)
     , m_launchUrl(std::move(parts.launchUrl))
     , m_reconnect(std::move(parts.reconnect))
     , m_customBackground(std::move(parts.customBackground))
+    , m_customBackgroundBlur(std::move(parts.customBackgroundBlur))
     , m_defaultThemeType(std::move(parts.defaultThemeType))
     , m_helpAddresses(std::move(parts.helpAddresses))
     , m_players(parts.players ? std::move(parts.players) : std::make_shared<PlayerGlobals*>(nullptr))
@@ -162,6 +170,29 @@ QUrl Shell::customBackgroundImage() const
     // The program ships no image of its own yet: no background then.
     const QString asset = u":/Tolvane/assets/images/background.png"_s;
     return QFile::exists(asset) ? QUrl(u"qrc"_s + asset) : QUrl();
+}
+
+double Shell::customBackgroundBlur() const
+{
+    const std::optional<double> blur = m_customBackgroundBlur ? m_customBackgroundBlur() : std::nullopt;
+    return blur && *blur > 0 ? *blur : 0.0;
+}
+
+void Shell::openUpdateDialog()
+{
+    if (!m_frame->update()->latest())
+        return;
+    startTask(this, showDialog(m_frame->overlayPanel(), QUrl(u"qrc:/Tolvane/UpdateDialog.qml"_s)));
+}
+
+void Shell::openDownloadPage()
+{
+    const QString address = m_frame->update()->downloadPageUrl();
+    m_frame->overlayPanel()->close();
+    if (tvMode())
+        m_router->pushNamed(u"urlViewer"_s, {}, { { u"url"_s, address } });
+    else
+        ::openLink(address, m_toasts, m_launchUrl);
 }
 
 void Shell::setPlayers(PlayerGlobals* players)

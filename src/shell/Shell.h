@@ -79,6 +79,8 @@ public:
         std::function<void()> reconnect;
         // The custom background file of the theme settings, when one is set.
         std::function<std::optional<QString>()> customBackground;
+        // Its blur, the Gaussian sigma; none or 0 draws it sharp.
+        std::function<std::optional<double>()> customBackgroundBlur;
         std::function<bool()> defaultThemeType;
         // The Help menu's addresses by "faq", "website" and "feedback".
         QMap<QString, QString> helpAddresses;
@@ -132,6 +134,13 @@ public:
     Q_INVOKABLE QUrl customBackgroundImage() const;
     // Whether the custom background is drawn at all (the default theme).
     Q_INVOKABLE bool drawsCustomBackground() const { return m_defaultThemeType && m_defaultThemeType(); }
+    // The custom background's blur; 0 when it is drawn sharp.
+    Q_INVOKABLE double customBackgroundBlur() const;
+    // The update dialog in the overlay panel; nothing while no newer version is known.
+    Q_INVOKABLE void openUpdateDialog();
+    // The update dialog's confirm: closes the panel and opens the download
+    // page, inside the program in TV mode, in the system browser otherwise.
+    Q_INVOKABLE void openDownloadPage();
     // The window's first frame is on screen.
     Q_INVOKABLE void firstFrameDrawn();
     bool firstFrameShown() const { return m_firstFrameShown; }
@@ -162,6 +171,7 @@ private:
     ConfiguredServersModel* m_configuredServers = nullptr;
     std::function<void()> m_reconnect;
     std::function<std::optional<QString>()> m_customBackground;
+    std::function<std::optional<double>()> m_customBackgroundBlur;
     std::function<bool()> m_defaultThemeType;
     QMap<QString, QString> m_helpAddresses;
     std::shared_ptr<PlayerGlobals*> m_players;

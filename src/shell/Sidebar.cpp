@@ -1,10 +1,10 @@
 #include "shell/Sidebar.h"
 
 #include "core/PageInfo.h"
+#include "core/RelativeTime.h"
 #include "core/Texts.h"
 #include "shell/Router.h"
 
-#include <QLocale>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -134,9 +134,14 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
     case LabelRole:
         if (row < fixed)
             return pickText(fixedEntries().at(row).english, fixedEntries().at(row).chinese);
-        if (row == fixed)
-            return pickText(u"Playlists"_s, u"歌单"_s);
-        return m_visible.at(row - fixed - 1)->name;
+        if (row == fixed) {
+            return u" "_s
+                + (showAllSongList() ? pickText(u"All Playlists"_s, u"全部歌单"_s)
+                                     : pickText(u"Playlists"_s, u"我的歌单"_s));
+        }
+        if (const QString& name = m_visible.at(row - fixed - 1)->name; !name.trimmed().isEmpty())
+            return name;
+        return pickText(u"Unknown"_s, u"未知"_s);
     case IconRole:
         if (row < fixed)
             return fixedEntries().at(row).icon;
@@ -220,6 +225,16 @@ bool SidebarModel::requireClient()
     return false;
 }
 
+void SidebarModel::openLibrarySettings()
+{
+    const std::optional<QString> id = m_sources.currentServerId ? m_sources.currentServerId() : std::nullopt;
+    if (!id) {
+        m_presence.setShowConnectPage(true);
+        return;
+    }
+    m_router.pushNamed(u"librarySettings"_s, { { u"id"_s, *id } });
+}
+
 void SidebarModel::openSidebarEntry(int index)
 {
     if (index == sidebarIndexForRoute())
@@ -252,8 +267,9 @@ void SidebarModel::openSidebarEntry(int index)
     info.isSmartPlaylist = playlist->rules.has_value();
     const bool audioStation = m_sources.audioStation && m_sources.audioStation();
     if (!audioStation && playlist->createTime.isValid()) {
-        info.pageSubTitle = pickText(u"Created at: "_s, u"创建于 "_s)
-            + QLocale().toString(playlist->createTime.toLocalTime(), QLocale::ShortFormat);
+        const QDateTime now = m_sources.now ? m_sources.now() : QDateTime::currentDateTime();
+        info.pageSubTitle
+            = pickText(u"Created at: "_s, u"创建于 "_s) + relativeTime(playlist->createTime, now, currentLanguage());
     }
     m_router.push(songsLocation(info));
 }

@@ -6,6 +6,7 @@
 #include "shell/AppViewModels.h"
 
 #include <QAbstractListModel>
+#include <QDateTime>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -74,6 +75,10 @@ public:
         std::function<void()> importPlaylist;
         // Playlists only, with a new six-character sync id.
         std::function<void()> syncPlaylists;
+        // The current server's id; none without a current server.
+        std::function<std::optional<QString>()> currentServerId;
+        // The clock of the playlists' "Created at" subtitle; the wall clock when empty.
+        std::function<QDateTime()> now;
     };
 
     SidebarModel(RouteTracker& tracker, Router& router, PlaylistsViewModel& playlists,
@@ -91,6 +96,8 @@ public:
     Q_INVOKABLE void openSidebarEntry(int index);
     // The gear of "Music Library" and the playlist menu need a server.
     Q_INVOKABLE bool requireClient();
+    // The gear: the current server's library settings, or the connect layer without a server.
+    Q_INVOKABLE void openLibrarySettings();
     Q_INVOKABLE void toggleShowAllSongList();
     // The playlist menu's entries in order: [{id, label}].
     Q_INVOKABLE QVariantList playlistMenu() const;

@@ -110,7 +110,9 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.verticalCenterOffset: row.kind === "header" || row.kind === "playlists" ? 3 : 0
                     x: glyph.visible ? 42 : 16
-                    width: parent.width - x - (trailing.visible ? trailing.width + 14 : 12)
+                    // A playlist's name takes one line of at most 135.
+                    width: Math.min(row.kind === "playlist" ? 135 : Infinity,
+                        parent.width - x - (trailing.visible ? trailing.width + 14 : 12))
                     text: row.label
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -168,12 +170,16 @@ Rectangle {
                         id: buttonArea
                         anchors.fill: parent
                         enabled: row.badge === ""
+                        hoverEnabled: row.index === 1
+                        Accessible.role: Accessible.Button
+                        Accessible.name: row.index === 1 ? Shell.text("Settings", "设置")
+                            : Shell.text("Playlist menu", "歌单菜单")
+                        ToolTip.visible: row.index === 1 && containsMouse
+                        ToolTip.text: Shell.text("Settings", "设置")
                         onClicked: {
-                            if (!Shell.sidebar.requireClient())
-                                return
                             if (row.index === 1)
-                                Shell.router.push("/settings/libraries")
-                            else
+                                Shell.sidebar.openLibrarySettings()
+                            else if (Shell.sidebar.requireClient())
                                 sidebar.openPlaylistMenu(trailing)
                         }
                     }

@@ -1,5 +1,6 @@
 #include "core/AppNotifiers.h"
 #include "core/EventBus.h"
+#include "core/RelativeTime.h"
 #include "core/Texts.h"
 #include "shell/MenuBarModel.h"
 #include "shell/Router.h"
@@ -13,6 +14,8 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,6 +59,8 @@ protected:
         sources.setShowAllSongList = [this](bool all) { showAll = all; };
         sources.serverType = [this] { return kind; };
         sources.directMode = [this] { return direct; };
+        sources.currentServerId = [this] { return hasClient ? std::optional<QString>(u"srv1"_s) : std::nullopt; };
+        sources.now = [this] { return now; };
         sidebar = std::make_unique<SidebarModel>(tracker, router, playlists, downloads, presence, sources);
         stored = { playlist(u"p1"_s, u"me"_s), playlist(u"p2"_s, u"other"_s), playlist(u"p3"_s, u"me"_s) };
         playlists.loadPlaylists();
@@ -88,6 +93,7 @@ protected:
     bool showAll = false;
     std::optional<MusicServerType> kind = MusicServerType::navidrome;
     bool direct = false;
+    QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(12, 0));
 };
 
 TEST(SidebarBadge, CountsUpToNinetyNine)
@@ -170,6 +176,73 @@ TEST_F(SidebarTest, EntriesOpenPagesAndTheHighlightFollowsTheStack)
     flush();
     EXPECT_EQ(router.depth(), 1) << "Suggestion clears the stack";
     EXPECT_FALSE(router.canPop());
+}
+
+TEST(RelativeTimes, InWordsOfTheLanguage)
+{
+    const QDateTime now(QDate(2026, 3, 10), QTime(12, 0));
+    struct Case
+    {
+        qint64 secondsAgo;
+        QString english;
+        QString chinese;
+    };
+    for (const Case& c : {
+             Case { -300, u"a moment ago"_s, u"刚刚"_s },
+             Case { 10, u"a moment ago"_s, u"刚刚"_s },
+             Case { 60, u"a minute ago"_s, u"1 分钟前"_s },
+             Case { 5 * 60, u"5 minutes ago"_s, u"5 分钟前"_s },
+             Case { 60 * 60, u"about an hour ago"_s, u"1 小时前"_s },
+             Case { 5 * 3600, u"5 hours ago"_s, u"5 小时前"_s },
+             Case { 30 * 3600, u"a day ago"_s, u"1 天前"_s },
+             Case { 3 * 86400, u"3 days ago"_s, u"3 天前"_s },
+             Case { 40 * 86400, u"about a month ago"_s, u"1 个月前"_s },
+             Case { 200 * 86400, u"6 months ago"_s, u"6 个月前"_s },
+             Case { 400 * 86400, u"about a year ago"_s, u"1 年前"_s },
+             Case { 1000 * 86400, u"2 years ago"_s, u"2 年前"_s },
+         }) {
+        const QDateTime time = now.addSecs(-c.secondsAgo);
+        EXPECT_EQ(relativeTime(time, now, AppLanguage::english), c.english) << c.secondsAgo;
+        EXPECT_EQ(relativeTime(time, now, AppLanguage::chinese), c.chinese) << c.secondsAgo;
+    }
+}
+
+TEST_F(SidebarTest, PlaylistRowsNamesSubtitlesAndTheGear)
+{
+    const int header = 11;
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        setCurrentLanguage(language);
+        const bool zh = language == AppLanguage::chinese;
+        showAll = false;
+        sidebar->toggleShowAllSongList();
+        EXPECT_EQ(labelAt(header), zh ? u" 全部歌单"_s : u" All Playlists"_s);
+        sidebar->toggleShowAllSongList();
+        EXPECT_EQ(labelAt(header), zh ? u" 我的歌单"_s : u" Playlists"_s);
+    }
+    setCurrentLanguage(AppLanguage::english);
+
+    auto blank = playlist(u"p1"_s, u"me"_s);
+    blank->name = u"  "_s;
+    blank->createTime = now.addDays(-3);
+    stored = { blank, playlist(u"p3"_s, u"me"_s) };
+    playlists.loadPlaylists();
+    flush();
+    EXPECT_EQ(labelAt(12), u"Unknown"_s) << "a blank name";
+    sidebar->openSidebarEntry(11);
+    flush();
+    const QUrlQuery query(QUrl(router.currentLocation()));
+    EXPECT_EQ(query.queryItemValue(u"pageSubTitle"_s, QUrl::FullyDecoded), u"Created at: 3 days ago"_s)
+        << router.currentLocation().toStdString();
+
+    sidebar->openLibrarySettings();
+    flush();
+    EXPECT_EQ(router.currentName(), u"librarySettings"_s);
+    EXPECT_EQ(router.currentLocation(), u"/settings/libraries/srv1"_s);
+    hasClient = false;
+    const int depth = router.depth();
+    sidebar->openLibrarySettings();
+    EXPECT_TRUE(presence.showConnectPage());
+    EXPECT_EQ(router.depth(), depth);
 }
 
 TEST_F(SidebarTest, WithoutAServerEveryEntryShowsTheConnectLayer)

@@ -123,6 +123,17 @@ using Screens = QmlTest;
 
 TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
 {
+    // The pages of the route table that are not built yet; building one takes it off.
+    const QStringList notBuiltYet { u"HomePage"_s, u"NowPlayingPage"_s, u"DownloadManagerPage"_s, u"SearchPage"_s,
+        u"SongsPage"_s, u"AlbumsPage"_s, u"ArtistsPage"_s, u"GenresPage"_s, u"GenreDetailPage"_s, u"ReceiveDataPage"_s,
+        u"QrScannerPage"_s, u"DataTransferPage"_s, u"PlaylistReorderPage"_s, u"SettingsPage"_s, u"LibraryListPage"_s,
+        u"HostLinesPage"_s, u"LibraryManagementPage"_s, u"LibraryPasswordPage"_s, u"LibraryAliasPage"_s, u"ThemePage"_s,
+        u"StorageManagementPage"_s, u"FeedbackPage"_s, u"AboutPage"_s, u"DeveloperPage"_s, u"GestureSettingsPage"_s,
+        u"CustomApiPage"_s, u"CustomContentPage"_s, u"AudioQualityPage"_s, u"LyricStylePage"_s,
+        u"CustomBackgroundPage"_s, u"AutoDownloadPage"_s, u"LyricSettingsPage"_s, u"HelpPage"_s, u"ShortcutsHelpPage"_s,
+        u"HostLineEditPage"_s, u"ReplayGainPage"_s, u"LongAudioPage"_s, u"PersonalizationPage"_s, u"SongDetailsPage"_s,
+        u"LogViewerPage"_s, u"LyricsInfoPage"_s, u"ArtistInfoPage"_s, u"RequestInspectorPage"_s,
+        u"DuplicateDetectionPage"_s, u"DuplicateDetailPage"_s, u"UnorganizedSongsPage"_s };
     ShellWindow view(AppLanguage::english, false);
     ASSERT_NE(view.window, nullptr);
     Router* router = view.shell->router();
@@ -135,8 +146,15 @@ TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
         auto* stack = view.find(u"pageStack"_s);
         ASSERT_NE(stack, nullptr);
         EXPECT_EQ(stack->property("depth").toInt(), 2) << path.toStdString();
-        const auto title = view.findAll(u"routeTitle"_s);
-        EXPECT_FALSE(title.isEmpty());
+        // A built page shows itself; only the pages listed as not built yet show the stand-in.
+        const bool built = !notBuiltYet.contains(spec.page);
+        EXPECT_EQ(Shell::pageExists(spec.page), built)
+            << spec.page.toStdString() << ": the list of pages not built yet is out of date";
+        auto* page = stack->property("currentItem").value<QQuickItem*>();
+        ASSERT_NE(page, nullptr) << path.toStdString();
+        const QString type = QString::fromLatin1(page->metaObject()->className());
+        EXPECT_TRUE(type.startsWith((built ? spec.page : u"RoutePlaceholderPage"_s) + u"_QMLTYPE"_s))
+            << path.toStdString() << " shows " << type.toStdString();
         router->pop();
         QCoreApplication::processEvents();
     }
@@ -619,10 +637,10 @@ TEST_F(Screens, CustomBackgroundIsDecodedToCoverTheScreenNotAtItsFullSize)
         ASSERT_NE(view.window, nullptr);
         QQuickItem* background = view.find(u"customBackground"_s);
         ASSERT_NE(background, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return background->property("status").toInt() == 1; }, 10s)); // Image.Ready
+        ASSERT_TRUE(waitUntil([&] { return background->property("ready").toBool(); }, 10s));
         EXPECT_TRUE(background->isVisible());
         const QSize screen = view.window->screen()->size() * view.window->screen()->devicePixelRatio();
-        const QSize decoded(int(background->implicitWidth()), int(background->implicitHeight()));
+        const QSize decoded = background->property("decodedSize").toSize();
         // Just large enough to cover the screen, the side that overhangs cropped.
         const double scale
             = std::max(double(screen.width()) / original.width(), double(screen.height()) / original.height());

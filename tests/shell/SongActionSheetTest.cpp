@@ -1,11 +1,16 @@
 #include "FakeSongActions.h"
 
+#include "app/AppServices.h"
+#include "app/AppWiring.h"
+
 #include "core/Events.h"
 #include "core/PageInfo.h"
 #include "core/Texts.h"
 #include "playback/PlayerGlobals.h"
 #include "shell/RouteTable.h"
+#include "shell/Shell.h"
 #include "shell/SongActionSheetModel.h"
+#include "support/TestLog.h"
 #include "support/TestTask.h"
 
 #include <QCoreApplication>
@@ -306,7 +311,7 @@ TEST(SongActionSheet, PanelsAndLinksCallWhatTheyName)
     actions.calls.clear();
     sheet.trigger(u"artist"_s);
     sheet.trigger(u"info"_s);
-    settle();
+    settle(300ms);
     EXPECT_EQ(actions.calls,
         (QStringList {
             u"hidePanel"_s, u"openArtist s1"_s, u"closeNowPlaying"_s, u"hidePanel"_s, u"push /song_info?id=s1"_s }));
@@ -363,4 +368,61 @@ TEST(SongActionSheet, PlayNextOnTheRealQueueLandsRightAfterTheCurrentSong)
     // Once it plays, its own entry is disabled.
     player.queueController().queue()->currentIndex = 2;
     EXPECT_FALSE(sheet.entries().first().toMap().value(u"enabled"_s).toBool());
+}
+
+// The sheet's panel and link entries on the program's own wiring: each one
+// shows the panel it names, or is one of the panels listed as not built yet,
+// which the program logs and does not show.
+TEST(SongActionSheet, EntriesOfTheRealWiringOpenWhatTheyNameOrAreListedAsNotBuilt)
+{
+    const QStringList notBuiltYet { u"AddToPlaylistSheet"_s, u"DownloadSettingsDialog"_s, u"DeleteLocalFilesDialog"_s,
+        u"PlaybackSpeedDialog"_s, u"SleepTimerPanel"_s };
+    initLogging(true);
+    AppServices services;
+    std::unique_ptr<Shell> shell = shellForServices(services, nullptr, {});
+    OverlayPanelViewModel* panel = shell->frame()->overlayPanel();
+    Router* router = shell->router();
+    router->go(u"/"_s);
+    struct Entry
+    {
+        QString key;
+        QString view;
+    };
+    for (const Entry& entry :
+        { Entry { u"add"_s, u"AddToPlaylistSheet"_s }, Entry { u"download"_s, u"DownloadSettingsDialog"_s },
+            Entry { u"deleteFile"_s, u"DeleteLocalFilesDialog"_s }, Entry { u"speed"_s, u"PlaybackSpeedDialog"_s },
+            Entry { u"timer"_s, u"SleepTimerPanel"_s } }) {
+        const bool built = !notBuiltYet.contains(entry.view);
+        EXPECT_EQ(Shell::pageExists(entry.view), built)
+            << entry.view.toStdString() << ": the list of panels not built yet is out of date";
+        LogMark mark;
+        SongActionSheetModel sheet(shell->songActions(), sheetSong(), true);
+        sheet.trigger(entry.key);
+        settle(260ms);
+        if (built) {
+            EXPECT_EQ(panel->contentUrl(), QUrl(u"qrc:/Tolvane/"_s + entry.view + u".qml"_s))
+                << entry.key.toStdString();
+            runTask(panel->hidePanel());
+        } else {
+            EXPECT_FALSE(panel->isPresent()) << entry.key.toStdString();
+            EXPECT_TRUE(mark.since().contains(u"面板尚未提供："_s + entry.view)) << entry.key.toStdString();
+        }
+    }
+
+    // The links push the pages they name on the real router.
+    SongActionSheetModel sheet(shell->songActions(), sheetSong(), false);
+    sheet.trigger(u"info"_s);
+    settle(300ms);
+    EXPECT_EQ(router->currentLocation(), u"/song_info?id=s1"_s);
+    sheet.trigger(u"album"_s);
+    settle(300ms);
+    EXPECT_EQ(router->currentName(), u"songs"_s);
+    EXPECT_TRUE(router->currentLocation().contains(u"id=al1"_s)) << router->currentLocation().toStdString();
+    // The artist page is not built yet: the entry logs that and goes nowhere.
+    const int depth = router->depth();
+    LogMark mark;
+    sheet.trigger(u"artist"_s);
+    settle(300ms);
+    EXPECT_EQ(router->depth(), depth);
+    EXPECT_TRUE(mark.since().contains(u"歌手页面尚未提供"_s));
 }

@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+
+// The TV form of a page: the whole screen on the page's colour (a translucent
+// dark one when it has none), an app bar with the title and the page's TV
+// actions over a dark band that fades out downwards, and the body under it.
+// Without a title there is no app bar.
+Item {
+    id: frame
+    objectName: "tvPageFrame"
+
+    property string title: ""
+    property list<Item> tvActions
+    property color backgroundColor: "transparent"
+    property bool hasBackgroundColor: false
+    default property alias body: bodyArea.data
+    readonly property Item bodyArea: bodyArea
+    readonly property int appBarHeight: title !== "" ? 64 : 0
+    // Read again whenever the theme changes.
+    readonly property bool defaultTheme: Shell.frame.revision >= 0 && Shell.drawsCustomBackground()
+
+    Rectangle {
+        objectName: "tvBackground"
+        anchors.fill: parent
+        color: frame.hasBackgroundColor ? frame.backgroundColor : Qt.rgba(0, 0, 0, 0.6)
+    }
+
+    Item {
+        id: bodyArea
+        objectName: "tvBody"
+        anchors.fill: parent
+        anchors.topMargin: frame.appBarHeight
+    }
+
+    Item {
+        objectName: "tvAppBar"
+        visible: frame.title !== ""
+        width: parent.width
+        height: frame.appBarHeight
+
+        Rectangle {
+            anchors.fill: parent
+            color: frame.defaultTheme ? "transparent" : Shell.theme.surface
+        }
+        Rectangle {
+            objectName: "tvAppBarBand"
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.6) }
+                GradientStop { position: 1; color: "transparent" }
+            }
+        }
+        Label {
+            objectName: "tvTitle"
+            anchors.left: parent.left
+            anchors.leftMargin: 32
+            anchors.right: actions.left
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: frame.title
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: frame.defaultTheme || !frame.hasBackgroundColor ? "white" : Shell.theme.onSurface
+            font.pixelSize: Math.round(24 * Shell.theme.textScale)
+            font.bold: true
+        }
+        Row {
+            id: actions
+            objectName: "tvActions"
+            anchors.right: parent.right
+            anchors.rightMargin: 24
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 12
+            children: frame.tvActions
+        }
+    }
+}
