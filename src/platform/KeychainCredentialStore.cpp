@@ -1,8 +1,8 @@
 #include "platform/KeychainCredentialStore.h"
 
 #include "core/Log.h"
+#include "core/SignalOnce.h"
 
-#include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <qt6keychain/keychain.h>
 
@@ -24,7 +24,7 @@ QCoro::Task<bool> runJob(QKeychain::Job* job, std::chrono::milliseconds jobTimeo
     QPointer<QKeychain::Job> guard(job);
     job->start();
     if (!finished)
-        co_await qCoro(job, &QKeychain::Job::finished, jobTimeout);
+        co_await signalOnce(job, &QKeychain::Job::finished, jobTimeout);
     QObject::disconnect(flag);
     co_return finished&& guard;
 }
