@@ -1,8 +1,8 @@
 #include "platform/KeychainCredentialStore.h"
 
 #include "core/Log.h"
+#include "core/SignalOnce.h"
 
-#include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
 
 using namespace Qt::StringLiterals;
@@ -28,7 +28,7 @@ QCoro::Task<bool> runJob(QKeychain::Job* job, std::chrono::milliseconds jobTimeo
         = QObject::connect(job, &QKeychain::Job::finished, job, [&finished] { finished = true; });
     job->start();
     if (!finished)
-        co_await qCoro(job, &QKeychain::Job::finished, jobTimeout);
+        co_await signalOnce(job, &QKeychain::Job::finished, jobTimeout);
     QObject::disconnect(flag);
     co_return finished;
 }

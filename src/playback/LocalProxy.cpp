@@ -2,10 +2,10 @@
 
 #include "core/Log.h"
 #include "core/Redact.h"
+#include "core/SignalOnce.h"
 #include "core/http/HttpUpstream.h"
 #include "playback/PlaybackServers.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -173,7 +173,7 @@ QCoro::Task<HttpServerResponse> forward(ForwardState state, std::shared_ptr<Http
 
     std::shared_ptr<HttpUpstreamReply> answered = state.client->send(std::move(outgoing));
     if (!answered->hasHeaders())
-        co_await qCoro(answered.get(), &HttpUpstreamReply::headersReady);
+        co_await signalOnce(answered.get(), &HttpUpstreamReply::headersReady);
     if (answered->status() == 0)
         throw std::runtime_error(redact(answered->errorString()).toStdString());
 

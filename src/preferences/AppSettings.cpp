@@ -2,8 +2,7 @@
 
 #include "core/JsonFields.h"
 #include "core/Log.h"
-
-#include <QCoro/QCoroSignal>
+#include "core/SignalOnce.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -144,7 +143,7 @@ QCoro::Task<void> AppSettings::readSecrets(StoredGroups stored)
 QCoro::Task<void> AppSettings::secretsRead()
 {
     if (m_readingSecrets)
-        co_await qCoro(&m_vault, &SecretVault::secretsRead);
+        co_await signalOnce(&m_vault, &SecretVault::secretsRead);
 }
 
 void AppSettings::loadMusicServerSettings(const RegistryIdentity& identity, StoredGroups& stored)

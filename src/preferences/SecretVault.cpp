@@ -1,9 +1,8 @@
 #include "preferences/SecretVault.h"
 
 #include "core/Log.h"
+#include "core/SignalOnce.h"
 #include "platform/CredentialStore.h"
-
-#include <QCoro/QCoroSignal>
 
 using namespace Qt::StringLiterals;
 
@@ -30,7 +29,7 @@ QCoro::Task<std::optional<QString>> SecretVault::read(QString name)
 QCoro::Task<bool> SecretVault::sync(QString prefix, QHash<QString, QString> wanted)
 {
     while (m_busy)
-        co_await qCoro(this, &SecretVault::idle);
+        co_await signalOnce(this, &SecretVault::idle);
     m_busy = true;
     bool allStored = true;
     try {

@@ -3,10 +3,10 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
+#include "core/SignalOnce.h"
 #include "model/MusicServerSettings.h"
 #include "servers/MusicService.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -114,7 +114,7 @@ std::function<QCoro::Task<bool>()> MusicServerClient::tokenRefresher()
 QCoro::Task<bool> MusicServerClient::sharedRelogin()
 {
     if (m_reloginRunning) {
-        const bool ok = co_await qCoro(this, &MusicServerClient::reloginFinished);
+        const bool ok = co_await signalOnce(this, &MusicServerClient::reloginFinished);
         co_return ok;
     }
     m_reloginRunning = true;
@@ -281,7 +281,7 @@ QCoro::Task<std::optional<QString>> MusicServerClient::chooseReachableHost(QStri
     for (int i = 0; i < hosts.size(); ++i)
         runProbe(http, race, i, probeRequest(withTrailingSlash(hosts.at(i).url), path, query));
     if (!race->settled)
-        co_await qCoro(race.get(), &ProbeRace::done);
+        co_await signalOnce(race.get(), &ProbeRace::done);
 
     if (!race->result.ok) {
         QStringList lines;

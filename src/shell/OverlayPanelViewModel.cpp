@@ -1,6 +1,7 @@
 #include "shell/OverlayPanelViewModel.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/SignalOnce.h"
+
 #include <QCoro/QCoroTimer>
 
 void PanelResult::complete(std::optional<QVariant> value)
@@ -15,7 +16,7 @@ void PanelResult::complete(std::optional<QVariant> value)
 QCoro::Task<std::optional<QVariant>> PanelResult::wait()
 {
     if (!m_completed)
-        co_await qCoro(this, &PanelResult::completed);
+        co_await signalOnce(this, &PanelResult::completed);
     co_return m_value;
 }
 

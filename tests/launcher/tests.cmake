@@ -28,6 +28,8 @@ set_tests_properties(CoroutineShapes.MatchTheRulesForThisCompiler PROPERTIES LAB
 add_test(NAME CoroutineShapes.NoBannedShapeInTheSources
     COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/check-coroutines
         ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/bench)
+add_test(NAME CoroutineShapes.CheckRejectsEachBannedShape
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/check_coroutines_test.py)
 
 # The program as a desktop window in a real X server (Xvfb), on a private
 # session bus with a keyring of its own.

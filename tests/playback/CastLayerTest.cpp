@@ -334,7 +334,8 @@ TEST_F(RendererPeer, LoadsPlaysPausesSeeksAndSetsTheVolume)
 class CastReceiverPeer : public testing::Test
 {
 protected:
-    bool startReceiver()
+    // closeOn: a request type the receiver answers by closing the connection.
+    bool startReceiver(const QString& closeOn = {})
     {
         const QString nodeDir = QStringLiteral(TOLVANE_NODE_DIR);
         if (!QFile::exists(nodeDir + u"/node_modules/castv2/package.json"_s)) {
@@ -355,10 +356,11 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"NODE_PATH"_s, nodeDir + u"/node_modules"_s);
         receiver.process().setProcessChannelMode(QProcess::SeparateChannels);
-        if (!receiver.start(u"node"_s,
-                { QStringLiteral(TOLVANE_PLAYBACK_TEST_DIR) + u"/cast_receiver.js"_s, folder.filePath(u"key.pem"_s),
-                    folder.filePath(u"cert.pem"_s) },
-                environment))
+        QStringList arguments { QStringLiteral(TOLVANE_PLAYBACK_TEST_DIR) + u"/cast_receiver.js"_s,
+            folder.filePath(u"key.pem"_s), folder.filePath(u"cert.pem"_s) };
+        if (!closeOn.isEmpty())
+            arguments.append(closeOn);
+        if (!receiver.start(u"node"_s, arguments, environment))
             return false;
         const bool listening = waitUntil(
             [&] {
@@ -440,6 +442,30 @@ TEST_F(CastReceiverPeer, ConnectsLaunchesLoadsAndControlsPlayback)
     runTask(layer.castAudioFromUrl(u"http://127.0.0.1:9/fail.mp3"_s, {}));
     EXPECT_EQ(received().count("\"type\":\"PLAY\""), before);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains(u"LOAD_FAILED"_s); }));
+}
+
+// A receiver switched off mid-cast: its socket reports the error and the
+// disconnection at once, and the waiting request ends once, with an error.
+TEST_F(CastReceiverPeer, AReceiverThatClosesDuringARequestFailsItOnce)
+{
+    ASSERT_TRUE(startReceiver(u"LOAD"_s)) << receiver.output().constData();
+    ChromecastSender sender;
+    runTask(sender.connectToReceiver(u"127.0.0.1"_s, port));
+    runTask(sender.launch());
+    int disconnections = 0;
+    QObject::connect(&sender, &ChromecastSender::disconnected, [&] { ++disconnections; });
+
+    try {
+        runTask(sender.load(u"http://127.0.0.1:9/a.mp3"_s, u"A"_s, u"audio/mpeg"_s));
+        ADD_FAILURE() << "the load should fail";
+    } catch (const CastError& error) {
+        EXPECT_THAT(error.message().toStdString(), HasSubstr("closed the connection"));
+    }
+    // Whatever the two socket signals left posted runs now.
+    QTest::qWait(200);
+    EXPECT_FALSE(sender.isConnected());
+    EXPECT_EQ(disconnections, 1);
+    EXPECT_THAT(received().toStdString(), HasSubstr("CLOSED LOAD"));
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // A Cast receiver for tests: the castv2 framing over TLS on 127.0.0.1, the
 // heartbeat, the receiver namespace and the media namespace with a clock-driven
 // current time. Prints "LISTENING <port>" once ready and one "GOT <ns> <json>"
-// line per message it receives.
+// line per message it receives. Given a message type as a third argument, it
+// closes the connection instead of answering a request of that type, as a
+// receiver does when it is switched off.
 const castv2 = require('castv2');
 const fs = require('fs');
 
-const [keyPath, certPath] = process.argv.slice(2);
+const [keyPath, certPath, closeOn] = process.argv.slice(2);
 const server = new castv2.Server({ key: fs.readFileSync(keyPath), cert: fs.readFileSync(certPath) });
 
 const NS = {
@@ -37,6 +39,10 @@ server.on('message', (client, source, destination, ns, data) => {
   if (typeof data !== 'string') return;
   console.log('GOT ' + ns + ' ' + data);
   const msg = JSON.parse(data);
+  if (closeOn && msg.type === closeOn) {
+    console.log('CLOSED ' + closeOn);
+    return server.clients[client].socket.destroy();
+  }
   const reply = (answer) => server.send(client, source, destination, ns, JSON.stringify(answer));
   if (ns === NS.heartbeat && msg.type === 'PING') return reply({ type: 'PONG' });
   if (ns === NS.receiver) {

@@ -1,9 +1,9 @@
 #include "playback/cast/ChromecastSender.h"
 
+#include "core/SignalOnce.h"
 #include "playback/cast/CastChannel.pb.h"
 #include "playback/cast/CastTypes.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -105,7 +105,7 @@ QCoro::Task<void> ChromecastSender::connectToReceiver(QString host, quint16 port
             Q_EMIT replied(0);
     });
     socket->connectToHostEncrypted(host, port);
-    const auto encrypted = co_await qCoro(socket, &QSslSocket::encrypted, requestTimeout);
+    const auto encrypted = co_await signalOnce(socket, &QSslSocket::encrypted, requestTimeout);
     if (!encrypted.has_value() || !isConnected()) {
         const QString why = socket->errorString();
         disconnectFromReceiver();
@@ -153,7 +153,7 @@ QCoro::Task<QJsonObject> ChromecastSender::request(QString destination, QString 
         const auto remaining = std::chrono::milliseconds(deadline.remainingTime());
         if (deadline.hasExpired())
             throw CastError(u"the cast receiver did not answer "_s + message.value(u"type"_s).toString());
-        co_await qCoro(this, &ChromecastSender::replied, remaining);
+        co_await signalOnce(this, &ChromecastSender::replied, remaining);
     }
     const QJsonObject reply = m_replies.take(id);
     const QString type = reply.value(u"type"_s).toString();

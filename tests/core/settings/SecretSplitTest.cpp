@@ -1,6 +1,6 @@
 #include "SettingsTestSupport.h"
+#include "core/SignalOnce.h"
 
-#include <QCoro/QCoroSignal>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -77,7 +77,7 @@ public:
     {
         ++m_waiting;
         if (!m_released)
-            co_await qCoro(&m_release, &ReleaseGate::opened);
+            co_await signalOnce(&m_release, &ReleaseGate::opened);
         --m_waiting;
         co_return co_await MemoryCredentialStore::readSecret(name);
     }
