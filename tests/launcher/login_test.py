@@ -21,6 +21,7 @@ import sys
 import tempfile
 import time
 from pathlib import Path
+from urllib.parse import unquote, urlparse
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from programrun import write_groups  # noqa: E402
@@ -204,6 +205,17 @@ def plays_through_the_proxy(x, home):
         if check(path is not None, "no complete cache file of the played song"):
             check(path.read_bytes() == original.read_bytes(),
                   f"the cache file {path.name} differs from the server's {original.name}")
+
+        # The playing song's cover comes from its server and reaches the media controls as a file.
+        def cover_file():
+            url = playerctl("metadata", "mpris:artUrl") or ""
+            if not url.startswith("file://"):
+                return None
+            file = Path(unquote(urlparse(url).path))
+            return file if file.is_file() and file.stat().st_size > 0 else None
+        cover = wait_for(cover_file, 30, step=0.5)
+        check(cover is not None, "the media controls show no cover file of the playing song, "
+              f"artUrl {playerctl('metadata', 'mpris:artUrl')!r}")
     finally:
         code = program.terminate()
         check(code == 0, f"SIGTERM ended the second start with {code}")

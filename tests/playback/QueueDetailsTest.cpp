@@ -186,6 +186,7 @@ TEST_F(QueueDetails, ASongWithoutACoverShowsNoneAndTheLastCoverIsKeptOnlyUntilTh
     covers->answers[u"album-1"_s] = { coverFile(u"red"_s, Qt::red) };
     controller->setQueue(PlayQueue({ first, second }, 0, {}, u"list"_s, PlayMode::all));
     runTask(controller->loadCurrentSongDetails());
+    settle();
     controller->queue()->currentIndex = 1;
     announced.clear();
 
@@ -218,7 +219,9 @@ TEST_F(QueueDetails, HandlersOnTheBusReloadOrReplaceTheEntry)
     auto renamed = std::make_shared<LibrarySong>(*runTask(library->findSongById(first.id)));
     renamed->title = u"Renamed"_s;
     announced.clear();
-    bus.fire(SongUpdatedEvent { renamed });
+    SongUpdatedEvent update;
+    update.song = renamed;
+    bus.fire(update);
     settle();
     EXPECT_EQ(current()->title, u"Renamed"_s);
     EXPECT_TRUE(current()->coverUri);
@@ -228,7 +231,9 @@ TEST_F(QueueDetails, HandlersOnTheBusReloadOrReplaceTheEntry)
     auto other = std::make_shared<LibrarySong>(*runTask(library->findSongById(timed.id)));
     other->title = u"Other"_s;
     announced.clear();
-    bus.fire(SongUpdatedEvent { other });
+    SongUpdatedEvent otherUpdate;
+    otherUpdate.song = other;
+    bus.fire(otherUpdate);
     settle();
     EXPECT_EQ(controller->queue()->songs[2].title, u"Other"_s);
     EXPECT_TRUE(announced.isEmpty());
