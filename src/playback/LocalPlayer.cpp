@@ -202,12 +202,17 @@ bool LocalPlayer::requestAudioFocus(bool wanted)
     return true;
 }
 
+// Every coroutine here may resume after the player is gone (a server change,
+// the program ending): it holds a guard taken before its first wait and leaves
+// at once, without touching a member, when the guard has cleared.
 QCoro::Task<void> LocalPlayer::play()
 {
+    const QPointer<LocalPlayer> self(this);
     m_recentlyStarted = true;
     const quint64 generation = ++m_playGeneration;
     co_await playSteps();
-    QPointer<LocalPlayer> self(this);
+    if (!self)
+        co_return;
     QTimer::singleShot(1000, this, [self, generation] {
         if (self && self->m_playGeneration == generation)
             self->m_recentlyStarted = false;
@@ -216,6 +221,7 @@ QCoro::Task<void> LocalPlayer::play()
 
 QCoro::Task<void> LocalPlayer::playSteps()
 {
+    const QPointer<LocalPlayer> self(this);
     const std::optional<PlayQueue>& queue = queueController().queue();
     const std::optional<AudioInfo> current = queue ? queueCurrentSong(*queue) : std::nullopt;
     if (!current) {
@@ -229,12 +235,18 @@ QCoro::Task<void> LocalPlayer::playSteps()
         m_currentMediaSongId = current->id;
         m_autoPlay = true;
         co_await openCurrentMedia();
+        if (!self)
+            co_return;
     }
     completeFade();
     co_await QCoro::sleepFor(100ms);
+    if (!self)
+        co_return;
     const double target = effectiveVolume();
     const milliseconds step = fadeStepDelay(remainingMs(), target);
     co_await fadeOut(false);
+    if (!self)
+        co_return;
     if (!m_engine.playing()) {
         const bool granted = requestAudioFocus(true);
         if (granted) {
@@ -243,6 +255,8 @@ QCoro::Task<void> LocalPlayer::playSteps()
         }
     }
     co_await fadeVolumeIn(step, target);
+    if (!self)
+        co_return;
     const std::optional<PlayQueue>& after = queueController().queue();
     const std::optional<AudioInfo> now = after ? queueCurrentSong(*after) : std::nullopt;
     m_currentMediaSongId = now ? std::optional<QString>(now->id) : std::nullopt;
@@ -250,9 +264,12 @@ QCoro::Task<void> LocalPlayer::playSteps()
 
 QCoro::Task<void> LocalPlayer::pause()
 {
+    const QPointer<LocalPlayer> self(this);
     logInfo(u"[player]暂停播放"_s);
     m_autoPlay = false;
     co_await fadeOut(true);
+    if (!self)
+        co_return;
     m_engine.pause();
 }
 
@@ -296,8 +313,11 @@ QCoro::Task<void> LocalPlayer::fadeOut(bool fade)
         m_engine.setVolume(0.0);
         co_return;
     }
+    const QPointer<LocalPlayer> self(this);
     completeFade();
     co_await QCoro::sleepFor(100ms);
+    if (!self)
+        co_return;
     const double target = effectiveVolume();
     const milliseconds step = fadeStepDelay(remainingMs(), target);
     auto handle = std::make_shared<bool>(false);
@@ -307,6 +327,8 @@ QCoro::Task<void> LocalPlayer::fadeOut(bool fade)
             co_return;
         m_engine.setVolume(std::min(hundredths / 100.0, 1.0) * 100.0);
         co_await QCoro::sleepFor(step);
+        if (!self)
+            co_return;
     }
     *handle = true;
     if (m_fade == handle)
@@ -315,6 +337,7 @@ QCoro::Task<void> LocalPlayer::fadeOut(bool fade)
 
 QCoro::Task<void> LocalPlayer::fadeVolumeIn(milliseconds step, double target)
 {
+    const QPointer<LocalPlayer> self(this);
     auto handle = std::make_shared<bool>(false);
     completeFade();
     m_fade = handle;
@@ -324,6 +347,8 @@ QCoro::Task<void> LocalPlayer::fadeVolumeIn(milliseconds step, double target)
             co_return;
         m_engine.setVolume(std::min(hundredths / 100.0, 1.0) * 100.0);
         co_await QCoro::sleepFor(step);
+        if (!self)
+            co_return;
     }
     *handle = true;
     if (m_fade == handle)
@@ -340,6 +365,7 @@ QCoro::Task<void> LocalPlayer::stop()
 
 QCoro::Task<void> LocalPlayer::openCurrentMedia()
 {
+    const QPointer<LocalPlayer> self(this);
     if (!m_proxy->isRunning())
         m_proxy->start();
     const QList<AudioInfo> songs = queueController().currentQueueSongs();
@@ -355,8 +381,11 @@ QCoro::Task<void> LocalPlayer::openCurrentMedia()
         if (m_engine.playing())
             m_engine.stop();
         const bool granted = requestAudioFocus(m_autoPlay || m_restorePosition);
-        if (granted)
+        if (granted) {
             co_await fadeOut(false);
+            if (!self)
+                co_return;
+        }
         m_engine.open(m_builder.mediaForSong(*current, m_proxy.get()), granted);
         // Media the engine only notes for later does not buffer: it holds the seek itself.
         if (m_pendingSeek && !m_engine.isRunning()) {
@@ -382,17 +411,25 @@ QCoro::Task<void> LocalPlayer::handleEngineError(QString message)
     m_recentlyStarted = false;
     m_proxy->start();
     m_restorePosition = true;
+    const QPointer<LocalPlayer> self(this);
     co_await openCurrentMedia();
+    if (!self)
+        co_return;
     completeFade();
     co_await QCoro::sleepFor(100ms);
+    if (!self)
+        co_return;
     const double target = effectiveVolume();
     co_await fadeVolumeIn(fadeStepDelay(remainingMs(), target), target);
 }
 
 QCoro::Task<void> LocalPlayer::queueChanged(bool empty)
 {
+    const QPointer<LocalPlayer> self(this);
     if (empty)
         co_await pause();
+    if (!self)
+        co_return;
     m_openSoon();
 }
 
@@ -422,7 +459,10 @@ QCoro::Task<void> LocalPlayer::completed(bool done)
         m_autoPlay = false;
         m_engine.pause();
     }
+    const QPointer<LocalPlayer> self(this);
     const bool moved = co_await queueController().skipToNext();
+    if (!self)
+        co_return;
     if (moved) {
         logDebug(u"[player]自动播放下一首"_s);
         m_autoPlay = true;

@@ -295,6 +295,53 @@ TEST_F(LocalPlayerTest, ARefusalRightAfterPlayRestartsTheProxyOnANewPort)
     EXPECT_EQ(player->proxy().port(), after);
 }
 
+// A player may go (a server change, the program ending) while a start, a fade
+// or a pause of it waits: each wait then runs out without touching it.
+TEST_F(LocalPlayerTest, WaitsOfADestroyedPlayerRunOutWithoutTouchingIt)
+{
+    QueueControllerContext queue;
+    queue.bus = &bus;
+    globals = std::make_unique<PlayerGlobals>(bus, PlayerGlobalsContext { queue, {}, nullptr, {}, {} });
+    AudioInfo e = song(u"a"_s, u"tone.flac"_s);
+    e.duration = 3000ms;
+    QFile::copy(audioFolder() + u"/tone.flac"_s, store->cachedAudioPath(e));
+    globals->queueController().setQueue(PlayQueue({ e }, 0, {}, u"list"_s, PlayMode::all));
+    LocalPlayerContext local;
+    local.servers = &servers;
+    local.cache = store.get();
+    local.transformSettings = [this] { return transform; };
+    local.engineOptions = { { u"ao"_s, u"null"_s } };
+
+    const auto atOnce = [](LocalPlayer&) { return true; };
+    const auto fading = [](LocalPlayer& p) { return p.engine().volume() > 0.0 && p.engine().volume() < 100.0; };
+    const struct
+    {
+        const char* name;
+        // Paused first, so that the step under test is a resume.
+        bool pausedFirst;
+        QCoro::Task<void> (LocalPlayer::*step)();
+        std::function<bool(LocalPlayer&)> destroyWhen;
+    } cases[] = {
+        { "play, before its fade in", true, &LocalPlayer::play, atOnce },
+        { "play, during its fade in", true, &LocalPlayer::play, fading },
+        { "pause, before its fade out", false, &LocalPlayer::pause, atOnce },
+        { "pause, during its fade out", false, &LocalPlayer::pause, fading },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doomed = std::make_unique<LocalPlayer>(globals->queueController(), bus, local);
+        runTask(doomed->play());
+        ASSERT_TRUE(doomed->isPlaying());
+        if (c.pausedFirst)
+            runTask(doomed->pause());
+        QCoro::Task<void> step = ((*doomed).*c.step)();
+        ASSERT_TRUE(waitUntil([&] { return c.destroyWhen(*doomed); }, 10s));
+        ASSERT_FALSE(step.isReady());
+        doomed.reset();
+        EXPECT_TRUE(waitUntil([&] { return step.isReady(); }, 5s));
+    }
+}
+
 struct VolumeCase
 {
     double volume;
