@@ -699,10 +699,13 @@ QStringList SubsonicClient::coverUrls(QString id, QString album, QString artist,
 {
     Q_UNUSED(album);
     Q_UNUSED(artist);
-    Q_UNUSED(secondId);
     QString coverId = id;
     const QString prefix = type == CoverType::artist ? u"ar-"_s : type == CoverType::album ? u"al-"_s : QString();
-    if (!prefix.isEmpty() && !coverId.startsWith(prefix))
+    // The cover id the server gave is the one it answers for; the prefixed
+    // item id is only a guess that some servers refuse ("Invalid ID").
+    if (!secondId.isEmpty())
+        coverId = secondId;
+    else if (!prefix.isEmpty() && !coverId.startsWith(prefix))
         coverId.prepend(prefix);
     const HttpRequest request
         = restRequest(u"getCoverArt"_s, { { u"id"_s, coverId }, { u"size"_s, u"600"_s } }, AuthPlace::afterKeys);

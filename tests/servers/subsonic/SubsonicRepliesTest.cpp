@@ -350,12 +350,15 @@ TEST_F(SubsonicReplies, StreamAndCoverUrls)
         QString id;
         CoverType type;
         QString asked;
+        QString coverArtId = {};
     };
-    for (const CoverCase& c :
-        { CoverCase { u"al-7"_s, CoverType::album, u"al-7"_s }, CoverCase { u"7"_s, CoverType::album, u"al-7"_s },
-            CoverCase { u"9"_s, CoverType::artist, u"ar-9"_s }, CoverCase { u"ar-9"_s, CoverType::artist, u"ar-9"_s },
-            CoverCase { u"al-3"_s, CoverType::song, u"al-3"_s } }) {
-        const QStringList urls = client().coverUrls(c.id, {}, {}, {}, c.type);
+    for (const CoverCase& c : { CoverCase { u"al-7"_s, CoverType::album, u"al-7"_s },
+             CoverCase { u"7"_s, CoverType::album, u"al-7"_s }, CoverCase { u"9"_s, CoverType::artist, u"ar-9"_s },
+             CoverCase { u"ar-9"_s, CoverType::artist, u"ar-9"_s }, CoverCase { u"al-3"_s, CoverType::song, u"al-3"_s },
+             // The server's own cover id wins: a server may know no prefixed ids.
+             CoverCase { u"7"_s, CoverType::album, u"track-5"_s, u"track-5"_s },
+             CoverCase { u"9"_s, CoverType::artist, u"ar-9"_s, u"ar-9"_s } }) {
+        const QStringList urls = client().coverUrls(c.id, {}, {}, c.coverArtId, c.type);
         ASSERT_EQ(urls.size(), 1);
         const QUrlQuery query { QUrl(urls.first()) };
         EXPECT_EQ(query.queryItemValue(u"id"_s), c.asked);
