@@ -231,22 +231,7 @@ protected:
 
     QString storeSongWithCacheFile(const QString& itemId)
     {
-        Song song(u"subsonic"_s, u"srv"_s, u"default"_s);
-        song.id = itemId;
-        song.title = u"Song "_s + itemId;
-        song.type = u"music"_s;
-        song.suffix = u"mp3"_s;
-        song.duration = 8;
-        LibrarySong stored = librarySongFromSong(song);
-        LocalSongInfo local;
-        local.id = stored.rowId;
-        stored.localSongInfo = local;
-        runTask(saveSong(*db, stored));
-        const QString path = cache->cachedAudioPath(songFromDbRow(stored));
-        const QFileInfo file(path);
-        if (peertest::makeTone(file.absolutePath(), file.fileName(), 8).isEmpty())
-            return {};
-        return stored.rowId;
+        return peertest::storeSongWithCacheFile(*db, *cache, itemId, 8);
     }
 
     QString status() { return playerctl({ u"-p"_s, u"tolvane"_s, u"status"_s }); }

@@ -1,5 +1,13 @@
 #include "PeerSupport.h"
 
+#include "library/LibraryRows.h"
+#include "library/db/LibraryDatabase.h"
+#include "playback/AudioCacheStore.h"
+#include "playback/AudioInfo.h"
+#include "support/TestTask.h"
+
+#include <QFileInfo>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -86,6 +94,25 @@ QByteArray makeTone(const QString& folder, const QString& name, int seconds)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+QString storeSongWithCacheFile(LibraryDatabase& db, AudioCacheStore& cache, const QString& itemId, int seconds)
+{
+    Song song(u"subsonic"_s, u"srv"_s, u"default"_s);
+    song.id = itemId;
+    song.title = u"Song "_s + itemId;
+    song.type = u"music"_s;
+    song.suffix = u"mp3"_s;
+    song.duration = seconds;
+    LibrarySong stored = librarySongFromSong(song);
+    LocalSongInfo local;
+    local.id = stored.rowId;
+    stored.localSongInfo = local;
+    runTask(saveSong(db, stored));
+    const QFileInfo file(cache.cachedAudioPath(songFromDbRow(stored)));
+    if (makeTone(file.absolutePath(), file.fileName(), seconds).isEmpty())
+        return {};
+    return stored.rowId;
 }
 
 FileOrigin::FileOrigin()

@@ -2,6 +2,9 @@
 
 #include "support/LoopbackServer.h"
 
+class AudioCacheStore;
+class LibraryDatabase;
+
 #include <QByteArray>
 #include <QFile>
 #include <QMap>
@@ -31,6 +34,10 @@ bool rerunOnPrivateBus();
 
 // Audio made for the test by ffmpeg; empty when ffmpeg failed.
 QByteArray makeTone(const QString& folder, const QString& name, int seconds);
+
+// Stores a song of that item id whose audio, a tone of that length, lies in the
+// songs cache; answers its row id, "" when no audio could be made.
+QString storeSongWithCacheFile(LibraryDatabase& db, AudioCacheStore& cache, const QString& itemId, int seconds);
 
 // Serves files from memory with Range support, as a renderer needs to seek.
 class FileOrigin

@@ -1,5 +1,6 @@
 #include "playback/Playback.h"
 
+#include "PeerSupport.h"
 #include "PlaybackTestSupport.h"
 #include "core/EventBus.h"
 #include "core/Log.h"
@@ -44,25 +45,9 @@ protected:
     // A stored song whose audio lies in the songs cache; its row id is returned.
     QString storeSongWithCacheFile(const QString& itemId)
     {
-        Song song(u"subsonic"_s, u"srv"_s, u"default"_s);
-        song.id = itemId;
-        song.title = u"Song "_s + itemId;
-        song.type = u"music"_s;
-        song.suffix = u"mp3"_s;
-        song.duration = 3;
-        LibrarySong stored = librarySongFromSong(song);
-        LocalSongInfo local;
-        local.id = stored.rowId;
-        stored.localSongInfo = local;
-        runTask(saveSong(*db, stored));
-        const QString path = cache->cachedAudioPath(songFromDbRow(stored));
-        QProcess ffmpeg;
-        ffmpeg.start(u"ffmpeg"_s,
-            { u"-v"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440:duration=3"_s, u"-c:a"_s,
-                u"libmp3lame"_s, path });
-        ffmpeg.waitForFinished(30000);
-        EXPECT_TRUE(QFile::exists(path)) << "ffmpeg made no audio";
-        return stored.rowId;
+        const QString row = peertest::storeSongWithCacheFile(*db, *cache, itemId, 3);
+        EXPECT_FALSE(row.isEmpty()) << "ffmpeg made no audio";
+        return row;
     }
 
     void makePlayback()
