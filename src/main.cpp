@@ -7,6 +7,7 @@
 #include "core/Texts.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
+#include "preferences/AppSettings.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -124,7 +125,12 @@ int appMain(int argc, char* argv[])
     services.setWindowRaiser([&engine] { showAndRaise(mainWindow(engine)); });
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, [&services] { services.raiseWindow(); });
     auto started = runStart(services, steps, engine, claim == SingleInstance::Claim::noBus);
-    return app.exec();
+    const int code = app.exec();
+    // The event loop has ended: what the credential store has not yet taken
+    // would be lost with the process.
+    if (AppSettings* settings = services.settings())
+        settings->finishSecretWrites(std::chrono::seconds(10));
+    return code;
 }
 
 int overlayMain(int argc, char* argv[])

@@ -4,8 +4,13 @@
 #include "core/Log.h"
 #include "core/SignalOnce.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimer>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -284,6 +289,23 @@ void AppSettings::releaseSecretWrites()
         return;
     m_secretWritesDue = false;
     storeMusicServerSettings();
+}
+
+bool AppSettings::finishSecretWrites(std::chrono::milliseconds limit)
+{
+    m_secretWritesHeld = 0;
+    if (std::exchange(m_secretWritesDue, false))
+        storeMusicServerSettings();
+    const QDeadlineTimer deadline(limit);
+    while (m_vault.busy() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QObject::connect(&m_vault, &SecretVault::idle, &loop, &QEventLoop::quit);
+        QTimer::singleShot(std::chrono::milliseconds(deadline.remainingTime()), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (m_vault.busy())
+        logWarning(u"The credential store did not finish in time; some secrets may not be stored"_s);
+    return !m_vault.busy();
 }
 
 void AppSettings::saveMusicServerSettings()

@@ -27,6 +27,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -108,6 +109,11 @@ public:
     // input away from the page the user is on (the login's success view).
     void holdSecretWrites() { ++m_secretWritesHeld; }
     void releaseSecretWrites();
+    // At quit: writes what a hold kept back and waits, at most `limit`, for the
+    // credential store to take every secret handed to it, so a login finished
+    // just before the window closed is not asked for again at the next start.
+    // Answers whether the store is done.
+    bool finishSecretWrites(std::chrono::milliseconds limit);
 
     // For the groups saved directly by the code that changes them
     // ("display_settings", "sort_type_settings", "last_playlist").

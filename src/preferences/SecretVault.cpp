@@ -28,6 +28,7 @@ QCoro::Task<std::optional<QString>> SecretVault::read(QString name)
 
 QCoro::Task<bool> SecretVault::sync(QString prefix, QHash<QString, QString> wanted)
 {
+    ++m_pending;
     while (m_busy)
         co_await signalOnce(this, &SecretVault::idle);
     m_busy = true;
@@ -62,6 +63,7 @@ QCoro::Task<bool> SecretVault::sync(QString prefix, QHash<QString, QString> want
         allStored = false;
     }
     m_busy = false;
+    --m_pending;
     Q_EMIT idle();
     co_return allStored;
 }

@@ -25,6 +25,8 @@ public:
     // count as unwanted). Resolves true when every wanted secret is in the store.
     // Calls run one after another, in call order.
     QCoro::Task<bool> sync(QString prefix, QHash<QString, QString> wanted);
+    // A sync runs or waits for its turn.
+    bool busy() const { return m_pending > 0; }
 
 Q_SIGNALS:
     void idle();
@@ -35,4 +37,5 @@ private:
     CredentialStore& m_store;
     QHash<QString, QString> m_known;
     bool m_busy = false;
+    int m_pending = 0;
 };

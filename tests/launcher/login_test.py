@@ -95,14 +95,18 @@ def main():
                 plays_through_the_proxy(x, home)
                 if failures:
                     print("--- log\n" + log_text(home)[-6000:], file=sys.stderr)
+        if not failures:
+            quits_on_the_success_view(x, address, expected, shots)
     finally:
         x.stop()
 
 
-def run(x, program, home, address, expected, shots):
+def log_in(x, program, home, address, shots):
+    """Types the server and its credentials into the connect page; answers the
+    window and the success view's button, or None when the view never shows."""
     window = x.main_window(program.pid)
     if not check(window is not None, "no window on screen"):
-        return
+        return None, None
     wait_for(lambda: "应用初始化完毕" in log_text(home), 30)
     time.sleep(1.5)
     x.screenshot(window, shots / "01-welcome.png")
@@ -135,6 +139,11 @@ def run(x, program, home, address, expected, shots):
             break
         button = settled
     x.screenshot(window, shots / "03-status.png")
+    return window, button
+
+
+def run(x, program, home, address, expected, shots):
+    window, button = log_in(x, program, home, address, shots)
     if not check(button is not None, "the login did not end on the success view"):
         return
     click(x, window, *button)
@@ -221,6 +230,31 @@ def plays_through_the_proxy(x, home):
         check(code == 0, f"SIGTERM ended the second start with {code}")
         if failures:
             print("--- second start output\n" + program.tail(), file=sys.stderr)
+
+
+def quits_on_the_success_view(x, address, expected, shots):
+    """A user who closes the program while the login's success view still shows
+    is not asked for the password again: the next start syncs the server."""
+    with tempfile.TemporaryDirectory(prefix="tolvane-quit-") as folder:
+        home = Path(folder)
+        program = Program(PROGRAM, program_environment(home, x.name), home / "first.out")
+        try:
+            _, button = log_in(x, program, home, address, shots / "quit")
+            check(button is not None, "the quick quit's login did not end on the success view")
+        finally:
+            code = program.terminate()
+            check(code == 0, f"SIGTERM on the success view ended the program with {code}")
+        if failures:
+            return
+        again = Program(PROGRAM, program_environment(home, x.name), home / "again.out")
+        try:
+            count = wait_for(lambda: song_count(home) >= expected and song_count(home), 90, step=0.5)
+            check(count == expected, "after a quit on the success view the next start synced "
+                  f"{song_count(home)} of {expected} songs: its password was lost")
+        finally:
+            again.terminate()
+            if failures:
+                print("--- quick quit log\n" + log_text(home)[-6000:], file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -124,6 +124,45 @@ TEST_F(SettingsFixture, ASlowCredentialStoreDoesNotHoldUpTheLoad)
     EXPECT_EQ(str(settings.musicServerSettings->toJson()), full);
 }
 
+// A credential store that takes a while for every write, as a Secret Service
+// over the session bus does.
+class SlowWriteStore : public MemoryCredentialStore
+{
+public:
+    QCoro::Task<bool> writeSecret(QString name, QString value) override
+    {
+        ReleaseGate gate;
+        QTimer::singleShot(20, &gate, [&gate] { Q_EMIT gate.opened(); });
+        co_await signalOnce(&gate, &ReleaseGate::opened);
+        co_return co_await MemoryCredentialStore::writeSecret(name, value);
+    }
+};
+
+// The user logs in and closes the window while the success view still holds
+// the secret writes back: the quit writes them before the process ends.
+TEST_F(SettingsFixture, QuittingWritesTheSecretsThatWereHeldBack)
+{
+    for (const bool held : { true, false }) {
+        SCOPED_TRACE(held ? "held back" : "in flight");
+        SlowWriteStore slow;
+        PreferencesStore file(PreferencesStore::defaultFilePath());
+        AppSettings settings(file, slow);
+        runTask(settings.loadAllSettings(identity));
+        runTask(settings.secretsRead());
+        if (held)
+            settings.holdSecretWrites();
+        addServers(*settings.musicServerSettings);
+        settings.saveMusicServerSettings();
+        EXPECT_EQ(slow.entries().size(), 0);
+
+        EXPECT_TRUE(settings.finishSecretWrites(std::chrono::seconds(10)));
+        EXPECT_GE(slow.entries().size(), 10);
+        EXPECT_TRUE(slow.entries().values().contains(secret(0)));
+        // The hold's own release, when the login page goes later, changes nothing.
+        settings.releaseSecretWrites();
+    }
+}
+
 TEST_F(SettingsFixture, SavingOnlyRewritesChangedSecretsAndDropsRemovedOnes)
 {
     AppSettings& settings = start();
