@@ -3,13 +3,15 @@ import QtQuick.Controls
 import Tolvane
 
 // The last row of a paged list: the error form, the loading form or the end
-// text between two short lines.
+// text between two short lines. Bound to a list model it follows the model's
+// state, and a tap on the error form loads the failed page again.
 Item {
     id: footer
 
+    property ListModelBase list: null
     property bool padForControlBar: false
-    property bool failed: false
-    property bool loading: false
+    property bool failed: list !== null && list.failed
+    property bool loading: list !== null && list.loading
     property int musicControllerOffset: 0
     readonly property color ink: Shell.theme.secondary
     // Read again whenever the quote changes.
@@ -18,6 +20,11 @@ Item {
 
     implicitWidth: row.implicitWidth
     implicitHeight: 48 + (padForControlBar ? Format.controlBarPadding(0, musicControllerOffset) : 0)
+
+    TapHandler {
+        enabled: footer.failed && footer.list !== null
+        onTapped: footer.list.retry()
+    }
 
     Row {
         id: row
