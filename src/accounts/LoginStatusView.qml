@@ -273,16 +273,17 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredHeight: Math.min(contentHeight, 300)
             clip: true
-            model: status.model ? status.model.plexResources : []
+            model: status.model ? status.model.plexResources : null
             delegate: ChoiceRow {
-                required property var modelData
+                required property string name
+                required property string product
                 logoKind: 5
-                title: modelData.name
-                subtitle: modelData.product
-                chosen: status.model !== null && modelData.name === status.model.selectedPlexResource
+                title: name
+                subtitle: product
+                chosen: status.model !== null && name === status.model.selectedPlexResource
                 mark: !chosen ? "" : status.model.plexBusy ? "busy" : status.model.plexFailed ? "failed" : "check"
                 enabled: status.model !== null && !status.model.plexBusy
-                onClicked: status.model.choosePlexResource(modelData.name)
+                onClicked: status.model.choosePlexResource(name)
             }
         }
         ButtonRow {
@@ -315,15 +316,15 @@ Rectangle {
             Layout.preferredHeight: Math.min(contentHeight, 300)
             clip: true
             keyNavigationEnabled: true
-            model: status.model ? status.model.candidateUrls : []
+            model: status.model ? status.model.candidateUrls : null
             currentIndex: status.model ? status.model.selectedCandidate : 0
             delegate: ChoiceRow {
-                required property string modelData
+                required property string address
                 required property int index
                 // A filled mark for an encrypted address, a hollow one for plain http.
-                leading: modelData.startsWith("https") ? "\u25CF" : "\u25CB"
-                leadingColor: modelData.startsWith("https") ? "#4CD964" : "#FFB74D"
-                title: modelData
+                leading: address.startsWith("https") ? "\u25CF" : "\u25CB"
+                leadingColor: address.startsWith("https") ? "#4CD964" : "#FFB74D"
+                title: address
                 chosen: status.model !== null && index === status.model.selectedCandidate
                 mark: chosen ? "check" : ""
                 focusPolicy: Qt.StrongFocus

@@ -193,7 +193,15 @@ void applyPostLoginDefaults(const LoginServices& services, MusicServerType kind)
 ServerLoginModel::ServerLoginModel(LoginServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_candidateRows(new RowListModel<QString>({ { "address", [](const QString& url) { return url; } } }, this))
+    , m_plexRows(new RowListModel<PlexChoice>({ { "name", [](const PlexChoice& row) { return row.name; } },
+                                                  { "product", [](const PlexChoice& row) { return row.product; } } },
+          this))
+    , m_serverTypeRows(new RowListModel<QString>({ { "name", [](const QString& name) { return name; } } }, this))
 {
+    m_serverTypeRows->appendRows(serverTypeNames());
+    // The address and server choices follow every step of the login.
+    connect(this, &ServerLoginModel::changed, this, &ServerLoginModel::refreshRows);
     if (m_services.presence)
         connect(m_services.presence, &ServerPresenceViewModel::changed, this, &ServerLoginModel::changed);
     if (m_services.isTvDevice) {
@@ -312,14 +320,20 @@ void ServerLoginModel::setSelectedCandidate(int index)
     Q_EMIT changed();
 }
 
-QVariantList ServerLoginModel::plexResources() const
+QList<ServerLoginModel::PlexChoice> ServerLoginModel::plexResources() const
 {
-    QVariantList rows;
+    QList<PlexChoice> rows;
     if (!m_server || !m_server->plexResources)
         return rows;
     for (const PlexResource& resource : *m_server->plexResources)
-        rows.append(QVariantMap { { u"name"_s, resource.name }, { u"product"_s, resource.product } });
+        rows.append({ resource.name, resource.product });
     return rows;
+}
+
+void ServerLoginModel::refreshRows()
+{
+    m_candidateRows->assign(candidateUrlTexts(), [](const QString& url) { return url; });
+    m_plexRows->assign(plexResources(), [](const PlexChoice& row) { return row.name; });
 }
 
 QString ServerLoginModel::selectedPlexResource() const

@@ -2,6 +2,7 @@
 
 #include "accounts/LoginState.h"
 #include "core/Enums.h"
+#include "shell/RowListModel.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -106,9 +107,11 @@ class ServerLoginModel : public QObject
     Q_PROPERTY(QString state READ stateName NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY changed)
     Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
-    Q_PROPERTY(QStringList candidateUrls READ candidateUrlTexts NOTIFY changed)
+    // The login addresses to choose from, with the role address.
+    Q_PROPERTY(ListModelBase* candidateUrls READ candidateUrlRows CONSTANT)
     Q_PROPERTY(int selectedCandidate READ selectedCandidate WRITE setSelectedCandidate NOTIFY changed)
-    Q_PROPERTY(QVariantList plexResources READ plexResources NOTIFY changed)
+    // The account's Plex servers, with the roles name and product.
+    Q_PROPERTY(ListModelBase* plexResources READ plexResourceRows CONSTANT)
     Q_PROPERTY(QString selectedPlexResource READ selectedPlexResource NOTIFY changed)
     Q_PROPERTY(bool plexBusy READ plexBusy NOTIFY changed)
     Q_PROPERTY(bool plexFailed READ plexFailed NOTIFY changed)
@@ -117,7 +120,8 @@ class ServerLoginModel : public QObject
     Q_PROPERTY(bool tvMode READ tvMode NOTIFY changed)
     Q_PROPERTY(bool showsHost READ showsHost NOTIFY changed)
     Q_PROPERTY(bool showsAddress READ showsAddress NOTIFY changed)
-    Q_PROPERTY(QStringList serverTypeNames READ serverTypeNames CONSTANT)
+    // The server kinds in the order of their numbers, with the role name.
+    Q_PROPERTY(ListModelBase* serverTypeNames READ serverTypeRows CONSTANT)
     // A relogin fills the form with the refused server's address and user name.
     Q_PROPERTY(bool relogin READ relogin CONSTANT)
     Q_PROPERTY(QString presetHost READ presetHost CONSTANT)
@@ -145,7 +149,12 @@ public:
     QStringList candidateUrlTexts() const;
     int selectedCandidate() const { return m_selectedCandidate; }
     void setSelectedCandidate(int index);
-    QVariantList plexResources() const;
+    struct PlexChoice
+    {
+        QString name;
+        QString product;
+    };
+    QList<PlexChoice> plexResources() const;
     QString selectedPlexResource() const;
     bool plexBusy() const { return m_plexBusy; }
     bool plexFailed() const { return m_plexFailed; }
@@ -155,6 +164,9 @@ public:
     bool showsHost() const;
     bool showsAddress() const;
     QStringList serverTypeNames() const;
+    ListModelBase* candidateUrlRows() const { return m_candidateRows; }
+    ListModelBase* plexResourceRows() const { return m_plexRows; }
+    ListModelBase* serverTypeRows() const { return m_serverTypeRows; }
     bool relogin() const { return m_relogin != nullptr; }
     QString presetHost() const { return m_presetHost; }
     QString presetAddress() const { return m_presetAddress; }
@@ -223,6 +235,7 @@ private:
     bool finishRelogin();
     void releaseSecrets();
     void handleLoginFailure(std::exception_ptr failure, bool codeRetry);
+    void refreshRows();
     void startOwned(QCoro::Task<void> task);
     void showTextToast(const QString& text) const;
     void showSuccessToast(const QString& text) const;
@@ -253,4 +266,7 @@ private:
     // Until the detection answers, the device counts as a TV: no long press.
     bool m_tvDevice = true;
     std::optional<qint64> m_confirmDownAt;
+    RowListModel<QString>* m_candidateRows;
+    RowListModel<PlexChoice>* m_plexRows;
+    RowListModel<QString>* m_serverTypeRows;
 };

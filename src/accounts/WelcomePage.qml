@@ -31,7 +31,7 @@ FocusScope {
             focus: true
             keyNavigationEnabled: true
             boundsBehavior: Flickable.StopAtBounds
-            model: page.model ? page.model.serverTypeNames : []
+            model: page.model ? page.model.serverTypeNames : null
             // The row that had the focus when a key went down; a release on
             // another row is not that key's.
             property int pressedRow: -1
@@ -64,7 +64,7 @@ FocusScope {
 
             delegate: ItemDelegate {
                 required property int index
-                required property string modelData
+                required property string name
                 objectName: "kindRow" + index
                 width: ListView.view.width
                 height: Shell.tvMode ? 64 : 52
@@ -84,7 +84,7 @@ FocusScope {
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: modelData
+                        text: name
                         font.pixelSize: 16
                         color: Shell.theme.onSurface
                         elide: Text.ElideRight

@@ -105,6 +105,7 @@ UpdateDialogTexts updateDialogTexts(const UpdateInfo& info, AppLanguage language
 
 UpdateViewModel::UpdateViewModel(QObject* parent)
     : QObject(parent)
+    , m_notes(new QStringListModel(this))
 {
     m_runningBuild = runningBuildNumber();
 }
@@ -112,6 +113,7 @@ UpdateViewModel::UpdateViewModel(QObject* parent)
 void UpdateViewModel::setLatest(std::optional<UpdateInfo> info)
 {
     m_latest = std::move(info);
+    m_notes->setStringList(dialogNotes());
     Q_EMIT latestChanged();
 }
 

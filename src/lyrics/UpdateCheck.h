@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QStringListModel>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -54,7 +55,8 @@ class UpdateViewModel : public QObject
     Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY latestChanged)
     Q_PROPERTY(QString dialogTitle READ dialogTitle NOTIFY latestChanged)
     Q_PROPERTY(QString dialogHeading READ dialogHeading NOTIFY latestChanged)
-    Q_PROPERTY(QStringList dialogNotes READ dialogNotes NOTIFY latestChanged)
+    // One row per note, with the role display.
+    Q_PROPERTY(QAbstractItemModel* dialogNotes READ notesModel CONSTANT)
     Q_PROPERTY(QString confirmText READ confirmText NOTIFY latestChanged)
     Q_PROPERTY(QString downloadPageUrl READ downloadPageUrl CONSTANT)
 public:
@@ -69,6 +71,7 @@ public:
     QString dialogTitle() const;
     QString dialogHeading() const;
     QStringList dialogNotes() const;
+    QAbstractItemModel* notesModel() const { return m_notes; }
     QString confirmText() const;
     // Where the confirm button leads; empty when none is configured.
     QString downloadPageUrl() const;
@@ -84,6 +87,7 @@ private:
     std::optional<UpdateDialogTexts> texts() const;
 
     std::optional<UpdateInfo> m_latest;
+    QStringListModel* m_notes;
     QString m_runningBuild;
     bool m_checked = false;
 };

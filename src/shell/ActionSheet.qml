@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Tolvane
 
 // A titled list of selectable entries on a sheet frame. Each entry is
-// {label, enabled, trailingIcon, leadingIcon, value}; a tap on an enabled one
-// calls `selected` with its index.
+// {label, enabled, trailingIcon, leadingIcon, value}, written by the caller
+// that opens the sheet; a tap on an enabled one calls `selected` with its index.
 SheetFrame {
     id: sheet
 
@@ -20,7 +20,7 @@ SheetFrame {
         id: list
         objectName: "actionList"
         anchors.fill: parent
-        model: sheet.entries
+        model: sheet.entries.length
         clip: true
         interactive: SheetLayout.actionSheetScrolls(sheet.entries.length, sheet.bottomInset, sheet.screenHeight)
         bottomMargin: sheet.bottomInset
@@ -29,9 +29,9 @@ SheetFrame {
         delegate: ItemDelegate {
             id: row
             objectName: "actionEntry"
-            required property var modelData
             required property int index
-            readonly property bool entryEnabled: modelData.enabled === undefined || modelData.enabled
+            readonly property var entry: sheet.entries[index]
+            readonly property bool entryEnabled: entry.enabled === undefined || entry.enabled
 
             width: ListView.view.width
             height: SheetLayout.rowHeight
@@ -50,14 +50,14 @@ SheetFrame {
                 Label {
                     width: 24
                     anchors.verticalCenter: parent.verticalCenter
-                    text: row.modelData.leadingIcon || ""
+                    text: row.entry.leadingIcon || ""
                     color: Shell.theme.onSurface
                     opacity: row.entryEnabled ? 1 : 0.38
                 }
                 Label {
                     anchors.verticalCenter: parent.verticalCenter
                     width: row.width - 24 - 12 - trailing.width - 48
-                    text: row.modelData.label
+                    text: row.entry.label
                     textFormat: Text.PlainText
                     color: Shell.theme.onSurface
                     opacity: row.entryEnabled ? 1 : 0.38
@@ -68,7 +68,7 @@ SheetFrame {
                     id: trailing
                     objectName: row.entryEnabled ? "" : "disabledMarker"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: (row.modelData.trailingIcon || "") + (row.entryEnabled ? "" : " \u2298")
+                    text: (row.entry.trailingIcon || "") + (row.entryEnabled ? "" : " \u2298")
                     color: row.entryEnabled ? Shell.theme.primary : Shell.theme.onSurfaceVariant
                     opacity: row.entryEnabled ? 1 : 0.6
                 }

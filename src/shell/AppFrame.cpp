@@ -18,8 +18,6 @@ AppFrame::AppFrame(EventBus& bus, Scheduler& scheduler, Sources sources, QObject
     , m_bus(bus)
     , m_scheduler(scheduler)
     , m_sources(std::move(sources))
-    , m_themeApplied(bus.on<ThemeAppliedEvent>([this](const ThemeAppliedEvent&) { bumpRevision(); }))
-    , m_settingsChanged(bus.on<SettingsChangedEvent>([this](const SettingsChangedEvent&) { bumpRevision(); }))
 {
 }
 
@@ -172,10 +170,4 @@ void AppFrame::saveWindowSize()
     m_sources.settings->windowFrameSettings.height = m_windowSize.height();
     m_sources.settings->saveWindowFrameSettings();
     logInfo(u"保存窗口大小："_s + u"Size(%1, %2)"_s.arg(m_windowSize.width()).arg(m_windowSize.height()));
-}
-
-void AppFrame::bumpRevision()
-{
-    ++m_revision;
-    Q_EMIT rebuild();
 }

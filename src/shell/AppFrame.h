@@ -18,8 +18,7 @@ class AppSettings;
 
 // The frame around every page of the main window: it owns the twelve
 // application-wide view models, created on first lookup in their fixed order
-// of declaration, keeps the window size saved and tells the views to rebuild
-// when the theme or a setting changes.
+// of declaration, and keeps the window size saved.
 // The top left corner of a window of that size centred on the available area.
 QPoint centredWindowPosition(const QRect& available, const QSize& size);
 
@@ -40,8 +39,6 @@ class AppFrame : public QObject
     Q_PROPERTY(SimilarSongsViewModel* similarSongs READ similarSongs CONSTANT)
     Q_PROPERTY(PlaylistsViewModel* playlists READ playlists CONSTANT)
     Q_PROPERTY(PlayingStateViewModel* playingState READ playingState CONSTANT)
-    // Bumps on every theme, setting or song change; views bound to it rebuild.
-    Q_PROPERTY(int revision READ revision NOTIFY rebuild)
 public:
     static constexpr int windowSaveDelay = 500;
     static constexpr int minimumWindowWidth = 1000;
@@ -74,8 +71,6 @@ public:
     PlaylistsViewModel* playlists();
     PlayingStateViewModel* playingState();
 
-    int revision() const { return m_revision; }
-
     // The size saved last time, 1000 x 600 when none was, never below the
     // minimum; logged once at start.
     Q_INVOKABLE QSize restoredWindowSize();
@@ -86,22 +81,15 @@ public:
     // The end line of paged lists: the quote, the user's ending text, or "No more data".
     Q_INVOKABLE QString listEndText();
 
-Q_SIGNALS:
-    void rebuild();
-
 private:
     template<typename T, typename Make> T* lazy(T*& slot, Make make);
     void saveWindowSize();
-    void bumpRevision();
 
     EventBus& m_bus;
     Scheduler& m_scheduler;
     Sources m_sources;
     std::optional<quint64> m_saveTimer;
     QSize m_windowSize;
-    int m_revision = 0;
-    Subscription m_themeApplied;
-    Subscription m_settingsChanged;
 
     ThemeViewModel* m_themeViewModel = nullptr;
     OverlayPanelViewModel* m_overlayPanel = nullptr;

@@ -4,7 +4,8 @@ import QtQuick.Controls.Material
 import Tolvane
 
 // The application's menus inside the window: the application menu, Play
-// Control, Window and Help. Labels are rebuilt whenever the model bumps.
+// Control, Window and Help. The marks of the play-mode and keep-screen-on
+// entries follow the model.
 // A menu's items are made the first time it opens: building them all took a
 // good part of the first frame. The actions live on the bar itself, so their
 // shortcuts work while every menu is still closed and empty.
@@ -13,10 +14,9 @@ MenuBar {
 
     property var hostWindow: null
     readonly property MenuBarModel labels: Shell.menus
-    readonly property int revision: labels.revision + Shell.frame.revision
 
     function t(id) {
-        return bar.revision >= 0 ? bar.labels.text(id) : ""
+        return bar.labels.text(id)
     }
 
     // Fills the menu once; null stands for a separator. An item made with the
@@ -192,15 +192,15 @@ MenuBar {
             onAboutToShow: bar.fill(playModeMenu, [playMode0, playMode1, playMode2])
 
             property Action playMode0: Action {
-                text: bar.revision >= 0 ? bar.labels.playModeLabels()[0] : ""
+                text: bar.labels.sequentialPlayLabel
                 onTriggered: bar.labels.choosePlayMode(0)
             }
             property Action playMode1: Action {
-                text: bar.revision >= 0 ? bar.labels.playModeLabels()[1] : ""
+                text: bar.labels.shufflePlayLabel
                 onTriggered: bar.labels.choosePlayMode(1)
             }
             property Action playMode2: Action {
-                text: bar.revision >= 0 ? bar.labels.playModeLabels()[2] : ""
+                text: bar.labels.singleLoopLabel
                 onTriggered: bar.labels.choosePlayMode(2)
             }
         }
@@ -210,11 +210,11 @@ MenuBar {
             onAboutToShow: bar.fill(keepScreenMenu, [keepOn, keepOff])
 
             property Action keepOn: Action {
-                text: bar.revision >= 0 ? bar.labels.keepScreenLabels()[0] : ""
+                text: bar.labels.keepScreenAutoLabel
                 onTriggered: bar.labels.chooseKeepScreen(true)
             }
             property Action keepOff: Action {
-                text: bar.revision >= 0 ? bar.labels.keepScreenLabels()[1] : ""
+                text: bar.labels.keepScreenOffLabel
                 onTriggered: bar.labels.chooseKeepScreen(false)
             }
         }

@@ -6,12 +6,14 @@ using namespace Qt::StringLiterals;
 
 NowPlayingViewModel::NowPlayingViewModel(EventBus& bus, QObject* parent)
     : QObject(parent)
+    , m_outputDeviceRows(new RowListModel<QString>({ { "name", [](const QString& name) { return name; } } }, this))
     , m_device(bus.on<AudioOutputDevice>([this](const AudioOutputDevice& device) {
         m_currentOutputDevice = device;
         Q_EMIT changed();
     }))
     , m_devices(bus.on<QList<AudioOutputDevice>>([this](const QList<AudioOutputDevice>& devices) {
         m_outputDevices = devices;
+        m_outputDeviceRows->assign(outputDeviceNames(), [](const QString& name) { return name; });
         Q_EMIT changed();
     }))
 {

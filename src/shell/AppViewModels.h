@@ -4,6 +4,7 @@
 #include "core/Events.h"
 #include "library/LibraryRows.h"
 #include "lyrics/UpdateCheck.h"
+#include "shell/RowListModel.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -20,26 +21,17 @@
 // first lookup until the frame goes; what it listens to ends with it.
 
 // Holds no state: pages that change appearance settings notify it, and views
-// drawn with those settings rebuild.
+// drawn with those settings connect to `changed` and redraw.
 class ThemeViewModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application frame")
-    Q_PROPERTY(int revision READ revision NOTIFY changed)
 public:
     using QObject::QObject;
-    int revision() const { return m_revision; }
-    Q_INVOKABLE void notify()
-    {
-        ++m_revision;
-        Q_EMIT changed();
-    }
+    Q_INVOKABLE void notify() { Q_EMIT changed(); }
 Q_SIGNALS:
     void changed();
-
-private:
-    int m_revision = 0;
 };
 
 class NowPlayingViewModel : public QObject
@@ -49,7 +41,8 @@ class NowPlayingViewModel : public QObject
     QML_UNCREATABLE("made by the application frame")
     Q_PROPERTY(bool hasSong READ hasSong NOTIFY changed)
     Q_PROPERTY(QString currentOutputDevice READ currentOutputDeviceName NOTIFY changed)
-    Q_PROPERTY(QStringList outputDevices READ outputDeviceNames NOTIFY changed)
+    // The output devices' names, with the role name.
+    Q_PROPERTY(ListModelBase* outputDevices READ outputDeviceRows CONSTANT)
 public:
     explicit NowPlayingViewModel(EventBus& bus, QObject* parent = nullptr);
     bool hasSong() const { return m_currentSong != nullptr; }
@@ -58,6 +51,7 @@ public:
     const std::optional<QList<AudioOutputDevice>>& outputDevices() const { return m_outputDevices; }
     QString currentOutputDeviceName() const { return m_currentOutputDevice ? m_currentOutputDevice->name : QString(); }
     QStringList outputDeviceNames() const;
+    ListModelBase* outputDeviceRows() const { return m_outputDeviceRows; }
     // Each audio-information event of the player brings the current song.
     void setCurrentSong(std::shared_ptr<LibrarySong> song);
 Q_SIGNALS:
@@ -67,6 +61,7 @@ private:
     std::shared_ptr<LibrarySong> m_currentSong;
     std::optional<AudioOutputDevice> m_currentOutputDevice;
     std::optional<QList<AudioOutputDevice>> m_outputDevices;
+    RowListModel<QString>* m_outputDeviceRows;
     Subscription m_device;
     Subscription m_devices;
 };

@@ -16,9 +16,9 @@ Item {
         x: desktop.sidebarWidth
         width: parent.width - desktop.sidebarWidth
         height: parent.height
-        visible: source != "" && Shell.drawsCustomBackground()
-        source: Shell.frame.revision >= 0 ? Shell.customBackgroundImage() : ""
-        blur: Shell.frame.revision >= 0 ? Shell.customBackgroundBlur() : 0
+        visible: source != "" && Shell.drawsCustomBackground
+        source: Shell.customBackgroundImage
+        blur: Shell.customBackgroundBlur
         // Decoded no larger than the screen it can cover, not at a camera
         // photo's full size of a few hundred MiB.
         sourceSize: Qt.size(Screen.width * Screen.devicePixelRatio, Screen.height * Screen.devicePixelRatio)

@@ -9,7 +9,7 @@ Rectangle {
 
     property real windowWidth: 400
     default property alias body: column.data
-    readonly property bool tinted: Shell.drawsCustomBackground()
+    readonly property bool tinted: Shell.drawsCustomBackground
 
     objectName: "dialogCard"
     width: Shell.dialogs.cardWidth(windowWidth)

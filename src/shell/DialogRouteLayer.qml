@@ -11,7 +11,8 @@ Item {
         model: Shell.dialogs.entries
         delegate: Item {
             id: route
-            required property var modelData
+            required property url url
+            required property var properties
             property real t: 0
 
             objectName: "dialogRoute"
@@ -43,7 +44,7 @@ Item {
                 y: (1 - route.t) * parent.height
                 opacity: route.t
                 focus: true
-                Component.onCompleted: setSource(route.modelData.url, route.modelData.properties)
+                Component.onCompleted: setSource(route.url, route.properties)
             }
         }
     }

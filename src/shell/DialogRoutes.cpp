@@ -8,31 +8,28 @@ using namespace Qt::StringLiterals;
 
 DialogRoutes::DialogRoutes(QObject* parent)
     : QObject(parent)
+    , m_entries(new RowListModel<Entry>(
+          {
+              { "url", [](const Entry& entry) { return entry.url; } },
+              { "properties", [](const Entry& entry) { return entry.properties; } },
+              { "serial", [](const Entry& entry) { return entry.serial; } },
+          },
+          this))
 {
+    connect(m_entries, &ListModelBase::countChanged, this, &DialogRoutes::depthChanged);
 }
 
 DialogRoutes::~DialogRoutes()
 {
     // Nobody waits forever for a dialog of a window that is gone.
-    for (Entry& entry : m_entries)
+    for (const Entry& entry : m_entries->rows())
         entry.result->complete(std::nullopt);
-}
-
-QVariantList DialogRoutes::entries() const
-{
-    QVariantList list;
-    for (const Entry& entry : m_entries) {
-        list.append(QVariantMap {
-            { u"url"_s, entry.url }, { u"properties"_s, entry.properties }, { u"serial"_s, entry.serial } });
-    }
-    return list;
 }
 
 QCoro::Task<std::optional<QVariant>> DialogRoutes::pushDialogRoute(QUrl page, QVariantMap properties)
 {
     auto result = std::make_shared<PanelResult>();
-    m_entries.push_back({ std::move(page), std::move(properties), m_nextSerial++, result });
-    Q_EMIT changed();
+    m_entries->appendRows({ { std::move(page), std::move(properties), m_nextSerial++, result } });
     // Only the result is read from here on: the host may be gone when it resolves.
     auto value = co_await result->wait();
     co_return value;
@@ -40,11 +37,10 @@ QCoro::Task<std::optional<QVariant>> DialogRoutes::pushDialogRoute(QUrl page, QV
 
 void DialogRoutes::pop(const QVariant& result)
 {
-    if (m_entries.empty())
+    if (m_entries->count() == 0)
         return;
-    const std::shared_ptr<PanelResult> pending = m_entries.back().result;
-    m_entries.pop_back();
-    Q_EMIT changed();
+    const std::shared_ptr<PanelResult> pending = m_entries->rows().constLast().result;
+    m_entries->removeRow(m_entries->count() - 1);
     if (result.isValid() && !result.isNull())
         pending->complete(result);
     else

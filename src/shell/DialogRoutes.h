@@ -1,19 +1,18 @@
 #pragma once
 
 #include "shell/OverlayPanelViewModel.h"
+#include "shell/RowListModel.h"
 #include "shell/Scheduler.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QUrl>
 #include <QVariant>
-#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 // The second way to show a dialog: as a route above the page, over a barrier
 // of black at half opacity. A tap on the barrier closes the top dialog with no
@@ -23,17 +22,26 @@ class DialogRoutes : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the shell")
-    // One map per open dialog, bottom first: "url", "properties", "serial".
-    Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
-    Q_PROPERTY(int depth READ depth NOTIFY changed)
+    // One row per open dialog, bottom first, with the roles url, properties and serial.
+    Q_PROPERTY(ListModelBase* entries READ entries CONSTANT)
+    Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
 public:
     static constexpr int transitionMs = 300;
+
+    struct Entry
+    {
+        QUrl url;
+        QVariantMap properties;
+        int serial;
+        std::shared_ptr<PanelResult> result;
+    };
 
     explicit DialogRoutes(QObject* parent = nullptr);
     ~DialogRoutes() override;
 
-    QVariantList entries() const;
-    int depth() const { return int(m_entries.size()); }
+    ListModelBase* entries() const { return m_entries; }
+    const QList<Entry>& openDialogs() const { return m_entries->rows(); }
+    int depth() const { return m_entries->count(); }
 
     // Pushes the page; resolves with the value it pops with, none for the barrier.
     QCoro::Task<std::optional<QVariant>> pushDialogRoute(QUrl page, QVariantMap properties = {});
@@ -54,17 +62,10 @@ public:
     Q_INVOKABLE static bool acceptsText(const QString& text) { return !text.isEmpty(); }
 
 Q_SIGNALS:
-    void changed();
+    void depthChanged();
 
 private:
-    struct Entry
-    {
-        QUrl url;
-        QVariantMap properties;
-        int serial;
-        std::shared_ptr<PanelResult> result;
-    };
-    std::vector<Entry> m_entries;
+    RowListModel<Entry>* m_entries;
     int m_nextSerial = 1;
 };
 

@@ -33,10 +33,10 @@ Item {
     Column {
         id: column
         Repeater {
-            model: bar.letters
+            model: indexModel
             delegate: Item {
                 required property int index
-                required property string modelData
+                required property string letter
                 objectName: "letterSlot"
                 width: bar.width
                 height: bar.slotHeight
@@ -49,7 +49,7 @@ Item {
                     color: index === bar.selectedIndex ? Shell.theme.primary : "transparent"
                     Label {
                         anchors.centerIn: parent
-                        text: modelData
+                        text: letter
                         font.pixelSize: 11
                         color: index === bar.selectedIndex ? "white" : Shell.theme.onSurface
                     }

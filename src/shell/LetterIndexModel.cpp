@@ -3,15 +3,15 @@
 #include <cmath>
 
 LetterIndexModel::LetterIndexModel(QObject* parent)
-    : QObject(parent)
+    : RowListModel<QString>({ { "letter", [](const QString& letter) { return letter; } } }, parent)
 {
 }
 
 void LetterIndexModel::setLetters(const QStringList& letters)
 {
-    if (letters == m_letters)
+    if (letters == rows())
         return;
-    m_letters = letters;
+    assign(letters, [](const QString& letter) { return letter; });
     Q_EMIT lettersChanged();
 }
 
@@ -20,7 +20,7 @@ int LetterIndexModel::indexAt(double offset) const
     if (m_slotHeight <= 0 || offset < 0 || std::isnan(offset))
         return -1;
     const auto index = qint64(std::floor(offset / m_slotHeight));
-    return index < m_letters.size() ? int(index) : -1;
+    return index < rows().size() ? int(index) : -1;
 }
 
 void LetterIndexModel::dragTo(double offset)

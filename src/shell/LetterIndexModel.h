@@ -1,13 +1,15 @@
 #pragma once
 
-#include <QObject>
+#include "shell/RowListModel.h"
+
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 // The letter index bar of long alphabetical lists: while the user drags over
 // the bar, the letter under the pointer is selected and announced with the
-// place of its slot; the end of the drag clears the selection.
-class LetterIndexModel : public QObject
+// place of its slot; the end of the drag clears the selection. Its rows are
+// the letters, with the role letter.
+class LetterIndexModel : public RowListModel<QString>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -19,7 +21,7 @@ class LetterIndexModel : public QObject
 public:
     explicit LetterIndexModel(QObject* parent = nullptr);
 
-    QStringList letters() const { return m_letters; }
+    QStringList letters() const { return rows(); }
     void setLetters(const QStringList& letters);
     void setSlotHeight(double height) { m_slotHeight = height; }
     int selectedIndex() const { return m_selectedIndex; }
@@ -41,7 +43,6 @@ Q_SIGNALS:
     void released();
 
 private:
-    QStringList m_letters;
     double m_slotHeight = 20;
     int m_selectedIndex = -1;
     double m_pointerOffset = 0;

@@ -136,7 +136,7 @@ void MenuBarModel::choosePlayMode(int index)
     if (index < 0 || index > 2 || !m_actions.setPlayMode)
         return;
     m_actions.setPlayMode(modes[index]);
-    refresh();
+    Q_EMIT playModeChanged();
 }
 
 void MenuBarModel::chooseKeepScreen(bool automatic)
@@ -145,7 +145,7 @@ void MenuBarModel::chooseKeepScreen(bool automatic)
         m_actions.setAutoWakeScreen(automatic);
     if (!automatic && m_actions.releaseScreenLock)
         m_actions.releaseScreenLock();
-    refresh();
+    Q_EMIT keepScreenChanged();
 }
 
 void MenuBarModel::quit()
@@ -156,6 +156,6 @@ void MenuBarModel::quit()
 
 void MenuBarModel::refresh()
 {
-    ++m_revision;
-    Q_EMIT changed();
+    Q_EMIT playModeChanged();
+    Q_EMIT keepScreenChanged();
 }

@@ -16,15 +16,18 @@ class Toasts;
 double volumeStepUp(double volume);
 double volumeStepDown(double volume);
 
-// The texts and actions of the window's menu bar. Labels follow the current
-// language, the queue's play mode and the keep-screen-on setting; `revision`
-// bumps whenever one of them may have changed.
+// The texts and actions of the window's menu bar. The marks of the play-mode
+// and keep-screen-on entries follow the queue's play mode and the setting.
 class MenuBarModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application shell")
-    Q_PROPERTY(int revision READ revision NOTIFY changed)
+    Q_PROPERTY(QString sequentialPlayLabel READ sequentialPlayLabel NOTIFY playModeChanged)
+    Q_PROPERTY(QString shufflePlayLabel READ shufflePlayLabel NOTIFY playModeChanged)
+    Q_PROPERTY(QString singleLoopLabel READ singleLoopLabel NOTIFY playModeChanged)
+    Q_PROPERTY(QString keepScreenAutoLabel READ keepScreenAutoLabel NOTIFY keepScreenChanged)
+    Q_PROPERTY(QString keepScreenOffLabel READ keepScreenOffLabel NOTIFY keepScreenChanged)
 public:
     // What the menus act on; every member may be empty (nothing happens).
     struct Actions
@@ -50,12 +53,17 @@ public:
 
     MenuBarModel(Actions actions, Toasts* toasts, QObject* parent = nullptr);
 
-    int revision() const { return m_revision; }
-
     Q_INVOKABLE QString text(const QString& id) const;
-    // "✓ " before the current mode's name, an ideographic space and a space before the others.
-    Q_INVOKABLE QStringList playModeLabels() const;
-    Q_INVOKABLE QStringList keepScreenLabels() const;
+    // "✓ " before the current mode's name, an ideographic space and a space
+    // before the others: sequential, shuffle, single loop.
+    QStringList playModeLabels() const;
+    // Auto, then Off.
+    QStringList keepScreenLabels() const;
+    QString sequentialPlayLabel() const { return playModeLabels().at(0); }
+    QString shufflePlayLabel() const { return playModeLabels().at(1); }
+    QString singleLoopLabel() const { return playModeLabels().at(2); }
+    QString keepScreenAutoLabel() const { return keepScreenLabels().at(0); }
+    QString keepScreenOffLabel() const { return keepScreenLabels().at(1); }
 
     Q_INVOKABLE void playPause();
     Q_INVOKABLE void previous();
@@ -67,16 +75,16 @@ public:
     Q_INVOKABLE void choosePlayMode(int index);
     Q_INVOKABLE void chooseKeepScreen(bool automatic);
     Q_INVOKABLE void quit();
-    // Rebuild the labels, e.g. after the queue changed.
+    // Tells the marks again, e.g. after the queue changed.
     Q_INVOKABLE void refresh();
 
 Q_SIGNALS:
-    void changed();
+    void playModeChanged();
+    void keepScreenChanged();
 
 private:
     QCoro::Task<void> like();
 
     Actions m_actions;
     Toasts* m_toasts;
-    int m_revision = 0;
 };

@@ -24,12 +24,15 @@ Item {
 
     // The location of the page this frame shows, read once after the first drawing.
     property string currentLocation: ""
-    readonly property var entries: Shell.frame.revision >= 0 && Shell.frame.update.updateAvailable >= 0
-        ? Shell.toolbarEntries(currentLocation, pageToolbar) : []
+    readonly property ToolbarEntriesModel entries: ToolbarEntriesModel {
+        currentLocation: frame.currentLocation
+        pageToolbar: frame.pageToolbar
+        update: Shell.frame.update
+    }
     readonly property int toolbarHeight: title !== "" && !Shell.tvMode ? 52 : 0
     // Room for the title, back button and page items before the entries fold.
     readonly property bool folded: toolbar.width < titleLabel.implicitWidth + 120
-        + (frame.desktopActions.length + frame.entries.length) * 40
+        + (frame.desktopActions.length + frame.entries.count) * 40
 
     Component.onCompleted: Qt.callLater(() => frame.currentLocation = Shell.router.currentLocation)
 
@@ -150,39 +153,41 @@ Item {
             spacing: 2
 
             Repeater {
-                model: frame.desktopActions
+                // The page's own items, written in the page itself.
+                model: frame.desktopActions.length
                 delegate: ToolButton {
-                    required property var modelData
-                    text: modelData.icon
+                    required property int index
+                    readonly property var pageAction: frame.desktopActions[index]
+                    text: pageAction.icon
                     palette.buttonText: Shell.theme.onSurface
                     ToolTip.visible: hovered
-                    ToolTip.text: modelData.label
-                    onClicked: modelData.action()
+                    ToolTip.text: pageAction.label
+                    onClicked: pageAction.action()
                 }
             }
             Repeater {
-                model: frame.folded ? [] : frame.entries
+                model: frame.folded ? null : frame.entries
                 delegate: ToolButton {
                     id: entryButton
-                    required property string modelData
-                    objectName: "toolbar" + modelData
-                    text: frame.iconOf(modelData)
+                    required property string entry
+                    objectName: "toolbar" + entry
+                    text: frame.iconOf(entry)
                     palette.buttonText: Shell.theme.onSurface
                     font.pixelSize: Math.round(16 * Shell.theme.textScale)
                     // Only the glyph turns: a turned button would stick out of the bar.
-                    readonly property bool troubled: modelData === "Reconnect" && frame.serverProblem !== ""
-                    Accessible.name: frame.labelOf(modelData)
+                    readonly property bool troubled: entry === "Reconnect" && frame.serverProblem !== ""
+                    Accessible.name: frame.labelOf(entry)
                     contentItem: Label {
                         text: entryButton.text
                         font: entryButton.font
                         color: entryButton.troubled ? "#D32F2F" : Shell.theme.onSurface
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
-                        rotation: entryButton.modelData === "Reconnect" ? -45 : 0
+                        rotation: entryButton.entry === "Reconnect" ? -45 : 0
                     }
                     ToolTip.visible: hovered
-                    ToolTip.text: frame.labelOf(modelData)
-                    onClicked: frame.run(modelData)
+                    ToolTip.text: frame.labelOf(entry)
+                    onClicked: frame.run(entry)
                 }
             }
             ToolButton {
@@ -206,11 +211,11 @@ Item {
             AppMenu {
                 id: overflowMenu
                 Instantiator {
-                    model: frame.folded ? frame.entries : []
+                    model: frame.folded ? frame.entries : null
                     delegate: MenuItem {
-                        required property string modelData
-                        text: frame.labelOf(modelData)
-                        onTriggered: frame.run(modelData)
+                        required property string entry
+                        text: frame.labelOf(entry)
+                        onTriggered: frame.run(entry)
                     }
                     onObjectAdded: (index, object) => overflowMenu.insertItem(index, object)
                     onObjectRemoved: (index, object) => overflowMenu.removeItem(object)

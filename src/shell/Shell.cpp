@@ -3,6 +3,7 @@
 #include "lyrics/Quotes.h"
 
 #include "core/AppNotifiers.h"
+#include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
 #include "core/Texts.h"
@@ -17,6 +18,7 @@
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
 #include "preferences/AppSettings.h"
+#include "preferences/ThemeSettings.h"
 #include "servers/NetworkWatcher.h"
 #include "shell/PlayerMenus.h"
 #include <QCoreApplication>
@@ -141,19 +143,13 @@ Shell::Shell(Parts parts, QObject* parent)
     if (!steps.goHome)
         steps.goHome = [router] { router->go(u"/"_s); };
     m_coordinator = new StartupCoordinator(*parts.bus, std::move(steps), this);
-}
 
-QStringList Shell::toolbarEntries(const QString& currentLocation, bool pageToolbar) const
-{
-    QStringList entries;
-    if (pageToolbar || currentLocation != u"/settings"_s)
-        entries.append(u"Settings"_s);
-    if (pageToolbar || currentLocation != u"/settings/theme"_s)
-        entries.append(u"ThemeSettings"_s);
-    if (m_frame->update()->updateAvailable())
-        entries.append(u"Update"_s);
-    entries.append(u"Reconnect"_s);
-    return entries;
+    m_themeApplied
+        = parts.bus->on<ThemeAppliedEvent>([this](const ThemeAppliedEvent&) { Q_EMIT customBackgroundChanged(); });
+    m_themeSettingsSaved = parts.bus->on<SettingsChangedEvent>([this](const SettingsChangedEvent& event) {
+        if (event.group == ThemeSettings::key)
+            Q_EMIT customBackgroundChanged();
+    });
 }
 
 void Shell::reconnect()
@@ -218,6 +214,8 @@ void Shell::firstFrameDrawn()
 Shell::~Shell()
 {
     m_queueChanges.cancel();
+    m_themeApplied.cancel();
+    m_themeSettingsSaved.cancel();
     // The children use the scheduler: they go first.
     qDeleteAll(children());
 }

@@ -61,6 +61,13 @@ class Shell : public QObject
     // The window has drawn its first frame; layers that show nothing at the
     // start are made only then.
     Q_PROPERTY(bool firstFrameShown READ firstFrameShown NOTIFY firstFrameShownChanged)
+    // The custom background image: the file of the theme settings while it
+    // exists, otherwise the program's own image.
+    Q_PROPERTY(QUrl customBackgroundImage READ customBackgroundImage NOTIFY customBackgroundChanged)
+    // Whether the custom background is drawn at all (the default theme).
+    Q_PROPERTY(bool drawsCustomBackground READ drawsCustomBackground NOTIFY customBackgroundChanged)
+    // The custom background's blur; 0 when it is drawn sharp.
+    Q_PROPERTY(double customBackgroundBlur READ customBackgroundBlur NOTIFY customBackgroundChanged)
 public:
     struct Parts
     {
@@ -124,18 +131,10 @@ public:
     // The text of the current language.
     Q_INVOKABLE QString helpAddress(const QString& id) const { return m_helpAddresses.value(id); }
     Q_INVOKABLE static QString text(const QString& english, const QString& chinese);
-    // The program-wide toolbar entries after the page's own, in order:
-    // "Settings", "ThemeSettings", "Update", "Reconnect". The desktop page
-    // frame leaves out the entry of the page it shows; `pageToolbar` keeps both.
-    Q_INVOKABLE QStringList toolbarEntries(const QString& currentLocation, bool pageToolbar = false) const;
     Q_INVOKABLE void reconnect();
-    // The custom background image: the file of the theme settings while it
-    // exists, otherwise the program's own image.
-    Q_INVOKABLE QUrl customBackgroundImage() const;
-    // Whether the custom background is drawn at all (the default theme).
-    Q_INVOKABLE bool drawsCustomBackground() const { return m_defaultThemeType && m_defaultThemeType(); }
-    // The custom background's blur; 0 when it is drawn sharp.
-    Q_INVOKABLE double customBackgroundBlur() const;
+    QUrl customBackgroundImage() const;
+    bool drawsCustomBackground() const { return m_defaultThemeType && m_defaultThemeType(); }
+    double customBackgroundBlur() const;
     // The update dialog in the overlay panel; nothing while no newer version is known.
     Q_INVOKABLE void openUpdateDialog();
     // The update dialog's confirm: closes the panel and opens the download
@@ -149,6 +148,8 @@ public:
 
 Q_SIGNALS:
     void firstFrameShownChanged();
+    // The theme settings were saved or a theme was applied.
+    void customBackgroundChanged();
 
 private:
     std::unique_ptr<EventBus> m_ownBus;
@@ -178,4 +179,6 @@ private:
     bool m_firstFrameShown = false;
     // Rebuilds the menus' play-mode marks when the queue changes.
     Subscription m_queueChanges;
+    Subscription m_themeApplied;
+    Subscription m_themeSettingsSaved;
 };

@@ -96,75 +96,76 @@ std::optional<QString> downloadBadgeText(int count)
 
 SidebarModel::SidebarModel(RouteTracker& tracker, Router& router, PlaylistsViewModel& playlists,
     DownloadBadgeViewModel& downloads, ServerPresenceViewModel& presence, Sources sources, QObject* parent)
-    : QAbstractListModel(parent)
+    : RowListModel<SidebarRow>(
+        {
+            { "kind", [](const SidebarRow& row) { return row.kind; } },
+            { "label", [](const SidebarRow& row) { return pickText(row.english, row.chinese); } },
+            { "badge", [](const SidebarRow& row) { return row.badge; } },
+            { "selected", [](const SidebarRow& row) { return row.selected; } },
+            { "icon", [](const SidebarRow& row) { return row.icon; } },
+            { "sidebarIndex", [](const SidebarRow& row) { return row.sidebarIndex; } },
+        },
+        parent)
     , m_tracker(tracker)
     , m_router(router)
     , m_playlists(playlists)
     , m_downloads(downloads)
     , m_presence(presence)
     , m_sources(std::move(sources))
+    , m_playlistMenu(new RowListModel<MenuEntry>({ { "entryId", [](const MenuEntry& entry) { return entry.id; } },
+                                                     { "label", [](const MenuEntry& entry) { return entry.label; } } },
+          this))
 {
     m_visible = visiblePlaylists();
+    appendRows(sidebarRows());
+    m_playlistMenu->assign(playlistMenuEntries(), [](const MenuEntry& entry) { return entry.id; });
     connect(&m_tracker, &RouteTracker::changed, this, &SidebarModel::rebuild);
     connect(&m_playlists, &PlaylistsViewModel::changed, this, &SidebarModel::rebuild);
     connect(&m_downloads, &DownloadBadgeViewModel::changed, this, &SidebarModel::rebuild);
 }
 
-int SidebarModel::rowCount(const QModelIndex& parent) const
+QList<SidebarRow> SidebarModel::sidebarRows() const
 {
-    if (parent.isValid())
-        return 0;
-    // The expandable "Playlists" row stands between the fixed rows and the playlists.
-    return static_cast<int>(fixedEntries().size()) + 1 + static_cast<int>(m_visible.size());
-}
-
-QVariant SidebarModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    const int row = index.row();
-    const int fixed = static_cast<int>(fixedEntries().size());
-    // Rows past the "Playlists" row carry the sidebar index 11 + j.
-    const int sidebarIndex = row < fixed ? row : (row == fixed ? -1 : playlistBase + row - fixed - 1);
-    switch (role) {
-    case KindRole:
-        if (row < fixed)
-            return fixedEntries().at(row).kind == u"header"_s ? u"header"_s : u"entry"_s;
-        return row == fixed ? u"playlists"_s : u"playlist"_s;
-    case LabelRole:
-        if (row < fixed)
-            return pickText(fixedEntries().at(row).english, fixedEntries().at(row).chinese);
-        if (row == fixed) {
-            return u" "_s
-                + (showAllSongList() ? pickText(u"All Playlists"_s, u"全部歌单"_s)
-                                     : pickText(u"Playlists"_s, u"我的歌单"_s));
-        }
-        if (const QString& name = m_visible.at(row - fixed - 1)->name; !name.trimmed().isEmpty())
-            return name;
-        return pickText(u"Unknown"_s, u"未知"_s);
-    case IconRole:
-        if (row < fixed)
-            return fixedEntries().at(row).icon;
-        return row == fixed ? QString() : u"≡"_s;
-    case BadgeRole:
-        if (row < fixed && fixedEntries().at(row).kind == u"badge"_s)
-            return downloadBadgeText(m_downloads.runningDownloads()).value_or(QString());
-        return QString();
-    case SelectedRole:
+    QList<SidebarRow> rows;
+    const int selected = sidebarIndexForRoute();
+    const auto& fixed = fixedEntries();
+    for (int i = 0; i < fixed.size(); ++i) {
+        const FixedEntry& entry = fixed.at(i);
+        SidebarRow row;
+        row.key = u"fixed%1"_s.arg(i);
+        row.kind = entry.kind == u"header"_s ? u"header"_s : u"entry"_s;
+        row.english = entry.english;
+        row.chinese = entry.chinese;
+        row.icon = entry.icon;
+        if (entry.kind == u"badge"_s)
+            row.badge = downloadBadgeText(m_downloads.runningDownloads()).value_or(QString());
         // Section headers select nothing, so a page without an entry highlights none.
-        return sidebarIndex >= 0 && data(index, KindRole).toString() != u"header"_s
-            && sidebarIndex == sidebarIndexForRoute();
-    case Qt::UserRole:
-        return sidebarIndex;
-    default:
-        return {};
+        row.selected = entry.kind != u"header"_s && i == selected;
+        row.sidebarIndex = i;
+        rows.append(row);
     }
-}
-
-QHash<int, QByteArray> SidebarModel::roleNames() const
-{
-    return { { KindRole, "kind" }, { LabelRole, "label" }, { BadgeRole, "badge" }, { SelectedRole, "selected" },
-        { IconRole, "icon" }, { Qt::UserRole, "sidebarIndex" } };
+    // The expandable "Playlists" row stands between the fixed rows and the playlists.
+    SidebarRow header;
+    header.key = u"playlists"_s;
+    header.kind = u"playlists"_s;
+    header.english = showAllSongList() ? u" All Playlists"_s : u" Playlists"_s;
+    header.chinese = showAllSongList() ? u" 全部歌单"_s : u" 我的歌单"_s;
+    rows.append(header);
+    // Rows past the "Playlists" row carry the sidebar index 11 + j.
+    for (int j = 0; j < m_visible.size(); ++j) {
+        const LibraryPlaylist& playlist = *m_visible.at(j);
+        SidebarRow row;
+        row.key = u"playlist:"_s + playlist.id;
+        row.kind = u"playlist"_s;
+        const bool named = !playlist.name.trimmed().isEmpty();
+        row.english = named ? playlist.name : u"Unknown"_s;
+        row.chinese = named ? playlist.name : u"未知"_s;
+        row.icon = u"≡"_s;
+        row.sidebarIndex = playlistBase + j;
+        row.selected = row.sidebarIndex == selected;
+        rows.append(row);
+    }
+    return rows;
 }
 
 QList<std::shared_ptr<LibraryPlaylist>> SidebarModel::visiblePlaylists() const
@@ -283,21 +284,19 @@ void SidebarModel::toggleShowAllSongList()
 
 void SidebarModel::rebuild()
 {
-    beginResetModel();
     m_visible = visiblePlaylists();
-    endResetModel();
+    assign(sidebarRows(), [](const SidebarRow& row) { return row.key; });
+    m_playlistMenu->assign(playlistMenuEntries(), [](const MenuEntry& entry) { return entry.id; });
     Q_EMIT changed();
     Q_EMIT selectionChanged();
 }
 
-QVariantList SidebarModel::playlistMenu() const
+QList<SidebarModel::MenuEntry> SidebarModel::playlistMenuEntries() const
 {
     const std::optional<MusicServerType> kind = m_sources.serverType ? m_sources.serverType() : std::nullopt;
     const bool direct = m_sources.directMode && m_sources.directMode();
-    auto entry = [](const QString& id, const QString& label) {
-        return QVariantMap { { u"id"_s, id }, { u"label"_s, label } };
-    };
-    QVariantList entries;
+    auto entry = [](const QString& id, const QString& label) { return MenuEntry { id, label }; };
+    QList<MenuEntry> entries;
     if (kind != MusicServerType::emby)
         entries.append(entry(u"create"_s, pickText(u"Create Playlist"_s, u"创建歌单"_s)));
     if (!hasClient() || !direct)

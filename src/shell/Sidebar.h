@@ -4,6 +4,7 @@
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "shell/AppViewModels.h"
+#include "shell/RowListModel.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -44,17 +45,41 @@ private:
 // The badge of the download entry: none at 0, the count up to 99, then "99+".
 std::optional<QString> downloadBadgeText(int count);
 
+// One row of the sidebar. The label is kept in both languages and read in the
+// current one.
+struct SidebarRow
+{
+    QString key;
+    QString kind;
+    QString english;
+    QString chinese;
+    QString icon;
+    QString badge;
+    bool selected = false;
+    int sidebarIndex = -1;
+};
+
 // The sidebar's entries: fixed sections, then the current server's playlists.
-// It highlights the entry of the page on top and opens pages.
-class SidebarModel : public QAbstractListModel
+// It highlights the entry of the page on top and opens pages. A new page on
+// top, a playlist more or a new badge changes only the rows it concerns.
+class SidebarModel : public RowListModel<SidebarRow>
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application frame")
     Q_PROPERTY(int currentIndex READ sidebarIndexForRoute NOTIFY selectionChanged)
     Q_PROPERTY(bool showAllSongList READ showAllSongList NOTIFY changed)
+    // The playlist menu's entries in order, with the roles entryId and label.
+    Q_PROPERTY(ListModelBase* playlistMenu READ playlistMenu CONSTANT)
 public:
-    enum Role { KindRole = Qt::UserRole + 1, LabelRole, BadgeRole, SelectedRole, IconRole };
+    struct MenuEntry
+    {
+        QString id;
+        QString label;
+    };
+
+    // In the order of the role table.
+    enum Role { KindRole = Qt::UserRole + 1, LabelRole, BadgeRole, SelectedRole, IconRole, SidebarIndexRole };
     static constexpr int playlistBase = 11;
 
     // What the sidebar asks of the rest of the program; every member may be empty.
@@ -85,10 +110,6 @@ public:
         DownloadBadgeViewModel& downloads, ServerPresenceViewModel& presence, Sources sources,
         QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
     QList<std::shared_ptr<LibraryPlaylist>> visiblePlaylists() const;
     int sidebarIndexForRoute() const;
     bool showAllSongList() const { return m_sources.showAllSongList && m_sources.showAllSongList(); }
@@ -99,8 +120,9 @@ public:
     // The gear: the current server's library settings, or the connect layer without a server.
     Q_INVOKABLE void openLibrarySettings();
     Q_INVOKABLE void toggleShowAllSongList();
-    // The playlist menu's entries in order: [{id, label}].
-    Q_INVOKABLE QVariantList playlistMenu() const;
+    ListModelBase* playlistMenu() const { return m_playlistMenu; }
+    // The playlist menu's entries as they stand now.
+    QList<MenuEntry> playlistMenuEntries() const;
     Q_INVOKABLE void choosePlaylistMenu(const QString& id);
 
 Q_SIGNALS:
@@ -109,6 +131,7 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    QList<SidebarRow> sidebarRows() const;
     bool hasClient() const { return m_sources.hasClient && m_sources.hasClient(); }
 
     RouteTracker& m_tracker;
@@ -118,4 +141,5 @@ private:
     ServerPresenceViewModel& m_presence;
     Sources m_sources;
     QList<std::shared_ptr<LibraryPlaylist>> m_visible;
+    RowListModel<MenuEntry>* m_playlistMenu;
 };

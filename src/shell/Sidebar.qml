@@ -33,7 +33,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.leftMargin: 8
             Layout.rightMargin: 8
-            placeholderText: Shell.frame.revision >= 0 ? Shell.text("Search", "搜索") : ""
+            placeholderText: Shell.text("Search", "搜索")
             font.pixelSize: Math.round(13 * Shell.theme.textScale)
             color: Shell.theme.onSurface
             placeholderTextColor: Shell.theme.onSurfaceVariant
@@ -215,11 +215,12 @@ Rectangle {
             objectName: "playlistMenu"
 
             Instantiator {
-                model: Shell.sidebar.showAllSongList || !Shell.sidebar.showAllSongList ? Shell.sidebar.playlistMenu() : []
+                model: Shell.sidebar.playlistMenu
                 delegate: MenuItem {
-                    required property var modelData
-                    text: modelData.label
-                    onTriggered: Shell.sidebar.choosePlaylistMenu(modelData.id)
+                    required property string entryId
+                    required property string label
+                    text: label
+                    onTriggered: Shell.sidebar.choosePlaylistMenu(entryId)
                 }
                 onObjectAdded: (index, object) => menu.insertItem(index, object)
                 onObjectRemoved: (index, object) => menu.removeItem(object)

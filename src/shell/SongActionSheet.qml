@@ -149,15 +149,14 @@ SheetFrame {
                     spacing: 8
 
                     Repeater {
-                        // Read again whenever the frame rebuilds (the current song changed).
-                        model: Shell.frame.revision >= 0 ? sheetModel.entries : []
+                        model: sheetModel.entries
                         delegate: SongActionButton {
-                            required property var modelData
-                            objectName: "songAction_" + modelData.key
-                            icon: modelData.icon
-                            label: modelData.label
-                            entryEnabled: modelData.enabled
-                            onActivated: sheetModel.trigger(modelData.key)
+                            required property string key
+                            required icon
+                            required label
+                            required entryEnabled
+                            objectName: "songAction_" + key
+                            onActivated: sheetModel.trigger(key)
                         }
                     }
                 }
@@ -176,11 +175,11 @@ SheetFrame {
                     Repeater {
                         model: sheetModel.links
                         delegate: SongActionButton {
-                            required property var modelData
-                            objectName: "songLink_" + modelData.key
-                            icon: modelData.icon
-                            label: modelData.label
-                            onActivated: sheetModel.trigger(modelData.key)
+                            required property string key
+                            required icon
+                            required label
+                            objectName: "songLink_" + key
+                            onActivated: sheetModel.trigger(key)
                         }
                     }
                 }

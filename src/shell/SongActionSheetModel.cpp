@@ -56,6 +56,7 @@ SongActionSheetModel::SongActionSheetModel(QObject* parent)
     : QObject(parent)
     , m_complete(false)
 {
+    makeRows();
 }
 
 SongActionSheetModel::SongActionSheetModel(SongActions* actions, LibrarySong song, bool showRemove, QObject* parent)
@@ -64,7 +65,30 @@ SongActionSheetModel::SongActionSheetModel(SongActions* actions, LibrarySong son
     , m_song(std::move(song))
     , m_showRemove(showRemove)
 {
+    makeRows();
     start();
+}
+
+void SongActionSheetModel::makeRows()
+{
+    const QList<RowListModel<Entry>::Role> roles {
+        { "key", [](const Entry& entry) { return entry.key; } },
+        { "label", [](const Entry& entry) { return entry.label; } },
+        { "icon", [](const Entry& entry) { return entry.icon; } },
+        { "entryEnabled", [](const Entry& entry) { return entry.enabled; } },
+    };
+    m_entryRows = new RowListModel<Entry>(roles, this);
+    m_linkRows = new RowListModel<Entry>(roles, this);
+    refreshRows();
+    // Every change of the song, the sleep timer or the sheet's settings.
+    connect(this, &SongActionSheetModel::changed, this, &SongActionSheetModel::refreshRows);
+}
+
+void SongActionSheetModel::refreshRows()
+{
+    auto key = [](const Entry& entry) { return entry.key; };
+    m_entryRows->assign(entryList(), key);
+    m_linkRows->assign(linkList(), key);
 }
 
 SongActionSheetModel::~SongActionSheetModel() = default;
@@ -196,24 +220,12 @@ QStringList SongActionSheetModel::entryKeys() const
     return keys;
 }
 
-QVariantList SongActionSheetModel::entries() const
-{
-    QVariantList list;
-    for (const Entry& entry : entryList())
-        list.append(QVariantMap { { u"key"_s, entry.key }, { u"label"_s, entry.label }, { u"icon"_s, entry.icon },
-            { u"enabled"_s, entry.enabled } });
-    return list;
-}
-
-QVariantList SongActionSheetModel::links() const
+QList<SongActionSheetModel::Entry> SongActionSheetModel::linkList()
 {
     return {
-        QVariantMap { { u"key"_s, u"artist"_s }, { u"label"_s, pickText(u"Artist"_s, u"歌手"_s) },
-            { u"icon"_s, u"♪"_s }, { u"enabled"_s, true } },
-        QVariantMap { { u"key"_s, u"album"_s }, { u"label"_s, pickText(u"Album"_s, u"专辑"_s) }, { u"icon"_s, u"◉"_s },
-            { u"enabled"_s, true } },
-        QVariantMap { { u"key"_s, u"info"_s }, { u"label"_s, pickText(u"Info"_s, u"歌曲信息"_s) },
-            { u"icon"_s, u"ℹ"_s }, { u"enabled"_s, true } },
+        { u"artist"_s, pickText(u"Artist"_s, u"歌手"_s), u"♪"_s },
+        { u"album"_s, pickText(u"Album"_s, u"专辑"_s), u"◉"_s },
+        { u"info"_s, pickText(u"Info"_s, u"歌曲信息"_s), u"ℹ"_s },
     };
 }
 

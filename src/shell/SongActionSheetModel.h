@@ -2,6 +2,7 @@
 
 #include "core/Subscription.h"
 #include "library/LibraryRows.h"
+#include "shell/RowListModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -34,12 +35,18 @@ class SongActionSheetModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(double stars READ stars NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     Q_PROPERTY(bool favourite READ favourite NOTIFY changed)
-    // Each {key, label, icon, enabled}.
-    Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
-    Q_PROPERTY(QVariantList links READ links NOTIFY changed)
-    // The album cover request: album id, cover-art id, album name, artist text.
-    Q_PROPERTY(QStringList coverSource READ coverSource NOTIFY changed)
+    // Rows with the roles key, label, icon and entryEnabled.
+    Q_PROPERTY(ListModelBase* entries READ entries CONSTANT)
+    Q_PROPERTY(ListModelBase* links READ links CONSTANT)
 public:
+    struct Entry
+    {
+        QString key;
+        QString label;
+        QString icon;
+        bool enabled = true;
+    };
+
     explicit SongActionSheetModel(QObject* parent = nullptr);
     // For C++ callers: ready at once.
     SongActionSheetModel(SongActions* actions, LibrarySong song, bool showRemove, QObject* parent = nullptr);
@@ -60,10 +67,12 @@ public:
     double stars() const;
     bool saving() const { return m_saving; }
     bool favourite() const { return m_song.starred.has_value(); }
-    QVariantList entries() const;
-    QVariantList links() const;
+    ListModelBase* entries() const { return m_entryRows; }
+    ListModelBase* links() const { return m_linkRows; }
+    // The album cover request: album id, cover-art id, album name, artist text.
     QStringList coverSource() const;
-    // The keys of the entries shown now, in order.
+    // The entries as they stand now, in order.
+    QList<Entry> entryList() const;
     QStringList entryKeys() const;
 
     // An entry or a link by its key; a disabled or hidden one does nothing.
@@ -79,14 +88,9 @@ Q_SIGNALS:
     void changed();
 
 private:
-    struct Entry
-    {
-        QString key;
-        QString label;
-        QString icon;
-        bool enabled = true;
-    };
-    QList<Entry> entryList() const;
+    static QList<Entry> linkList();
+    void makeRows();
+    void refreshRows();
     void start();
     bool ratedOutOfTen() const;
 
@@ -107,4 +111,6 @@ private:
     bool m_complete = true;
     Subscription m_songUpdates;
     Subscription m_timerUpdates;
+    RowListModel<Entry>* m_entryRows = nullptr;
+    RowListModel<Entry>* m_linkRows = nullptr;
 };

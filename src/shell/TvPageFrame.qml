@@ -17,8 +17,7 @@ Item {
     default property alias body: bodyArea.data
     readonly property Item bodyArea: bodyArea
     readonly property int appBarHeight: title !== "" ? 64 : 0
-    // Read again whenever the theme changes.
-    readonly property bool defaultTheme: Shell.frame.revision >= 0 && Shell.drawsCustomBackground()
+    readonly property bool defaultTheme: Shell.drawsCustomBackground
 
     Rectangle {
         objectName: "tvBackground"

@@ -43,10 +43,10 @@ ConfirmDialog {
             Repeater {
                 model: dialog.update.dialogNotes
                 delegate: Label {
-                    required property string modelData
+                    required property string display
                     objectName: "updateNote"
                     width: notes.width
-                    text: modelData
+                    text: display
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Shell.theme.onSurface

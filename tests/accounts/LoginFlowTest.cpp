@@ -267,11 +267,11 @@ TEST(LoginFlow, PlexAsksForTheCodeThenForTheServerAndConnectsToTheChosenOne)
 
     runTask(h.model->retryLoginWithOtp(u"123456"_s));
     ASSERT_EQ(h.model->loginState(), LoginState::selectPlexServer);
-    const QVariantList rows = h.model->plexResources();
+    const QList<ServerLoginModel::PlexChoice> rows = h.model->plexResources();
     ASSERT_GE(rows.size(), 2);
-    EXPECT_EQ(rows[0].toMap().value(u"name"_s), u"Home Server"_s);
-    EXPECT_EQ(rows[1].toMap().value(u"name"_s), u"Friend's Server"_s);
-    EXPECT_EQ(rows[1].toMap().value(u"product"_s), u"Plex Media Server"_s);
+    EXPECT_EQ(rows[0].name, u"Home Server"_s);
+    EXPECT_EQ(rows[1].name, u"Friend's Server"_s);
+    EXPECT_EQ(rows[1].product, u"Plex Media Server"_s);
     EXPECT_EQ(h.model->selectedPlexResource(), u"Home Server"_s);
     EXPECT_TRUE(h.registry().servers().isEmpty());
 

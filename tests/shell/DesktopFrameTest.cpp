@@ -263,8 +263,8 @@ TEST_F(SidebarTest, PlaylistMenuEntriesByServerKind)
 {
     auto ids = [this] {
         QStringList list;
-        for (const QVariant& entry : sidebar->playlistMenu())
-            list.append(entry.toMap().value(u"id"_s).toString());
+        for (const SidebarModel::MenuEntry& entry : sidebar->playlistMenuEntries())
+            list.append(entry.id);
         return list;
     };
     EXPECT_EQ(ids(), (QStringList { u"create"_s, u"import"_s, u"showAll"_s, u"sync"_s, u"reorder"_s }));

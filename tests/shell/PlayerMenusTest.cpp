@@ -9,6 +9,7 @@
 #include "shell/Shell.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -120,11 +121,11 @@ TEST_F(PlayerMenus, TheShellsEntriesActOnlyOnceThePlayersAreReady)
     // The marks follow the queue; choosing a mode changes the queue and the
     // change rebuilds the labels.
     EXPECT_EQ(menus->playModeLabels().at(0), u"✓ Sequential Play"_s);
-    const int revision = menus->revision();
+    QSignalSpy marked(menus, &MenuBarModel::playModeChanged);
     menus->choosePlayMode(2);
     EXPECT_EQ(globals.queueController().queue()->playMode, PlayMode::one);
     EXPECT_EQ(menus->playModeLabels().at(2), u"✓ Single Loop"_s);
-    EXPECT_GT(menus->revision(), revision);
+    EXPECT_GT(marked.count(), 0);
 
     // Without a library the like entry changes nothing and shows nothing.
     menus->likeSong();

@@ -443,7 +443,7 @@ TEST_F(ShellQml, SidebarAndOverflowMenusComeOnTheFirstClick)
             button = candidate;
     }
     ASSERT_NE(button, nullptr);
-    const qsizetype entries = view.shell->sidebar()->playlistMenu().size();
+    const qsizetype entries = view.shell->sidebar()->playlistMenuEntries().size();
     ASSERT_GT(entries, 0);
     for (int open = 0; open < 2; ++open) {
         QTest::mouseClick(view.window, Qt::LeftButton, {}, view.box(button).center().toPoint());
@@ -477,7 +477,8 @@ TEST_F(ShellQml, SidebarAndOverflowMenusComeOnTheFirstClick)
     QObject* menu = pageFrame->property("overflowMenu").value<QObject*>();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->property("opened").toBool());
-    EXPECT_EQ(menu->property("count").toInt(), pageFrame->property("entries").toList().size());
+    EXPECT_EQ(
+        menu->property("count").toInt(), pageFrame->property("entries").value<QObject*>()->property("count").toInt());
     EXPECT_TRUE(standsApartFrom(
         menu->property("background").value<QQuickItem*>(), view.window->property("color").value<QColor>()));
     view.window->grabWindow().save(artifactsDir() + u"/toolbar-overflow-menu.png"_s);

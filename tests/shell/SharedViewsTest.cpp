@@ -372,7 +372,7 @@ TEST(DialogRoutes, ResultsOfTheRouteDialogs)
     // The text exactly as typed, blanks included; the barrier gives none.
     auto typed = routes.askText(u"Create Playlist"_s, {}, u"Please enter playlist name"_s);
     ASSERT_EQ(routes.depth(), 1);
-    EXPECT_EQ(routes.entries().first().toMap().value(u"url"_s).toUrl(), QUrl(u"qrc:/Tolvane/TextInputDialog.qml"_s));
+    EXPECT_EQ(routes.openDialogs().first().url, QUrl(u"qrc:/Tolvane/TextInputDialog.qml"_s));
     routes.pop(u"  "_s);
     EXPECT_EQ(runTask(std::move(typed)), std::optional<QString>(u"  "_s));
     auto dismissed = routes.askText(u"Rename Playlist"_s, u"Old"_s, {});

@@ -395,9 +395,22 @@ TEST(FrameViewModels, WindowSizeIsSavedOnceAfterTheLastResize)
     // Lazily made, once each.
     EXPECT_EQ(frame.overlayPanel(), frame.overlayPanel());
     EXPECT_TRUE(frame.serverPresence()->showConnectPage());
-    QSignalSpy rebuilt(&frame, &AppFrame::rebuild);
+}
+
+// The custom background is told again when the theme settings are saved or a
+// theme is applied, not when another settings group is.
+TEST(FrameViewModels, TheCustomBackgroundFollowsTheThemeSettings)
+{
+    EventBus bus;
+    Shell::Parts parts;
+    parts.bus = &bus;
+    Shell shell(std::move(parts));
+    QSignalSpy told(&shell, &Shell::customBackgroundChanged);
+    bus.fire(SettingsChangedEvent { u"player_settings"_s });
     bus.fire(SettingsChangedEvent { u"theme_settings"_s });
-    ASSERT_TRUE(waitUntil([&] { return rebuilt.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
+    bus.fire(ThemeAppliedEvent {});
+    ASSERT_TRUE(waitUntil([&] { return told.count() == 2; }));
 }
 
 TEST(FrameViewModels, TheSavedWindowSizeOpensNeverBelowTheMinimum)

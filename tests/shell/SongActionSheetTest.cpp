@@ -133,9 +133,9 @@ TEST(SongActionSheet, PlayNextIsDisabledForTheSongThatPlays)
     const LibrarySong song = sheetSong();
     actions.currentEntry = song.rowId;
     SongActionSheetModel sheet(&actions, song, false);
-    const QVariantMap first = sheet.entries().first().toMap();
-    EXPECT_EQ(first.value(u"key"_s).toString(), u"playNext"_s);
-    EXPECT_FALSE(first.value(u"enabled"_s).toBool());
+    const SongActionSheetModel::Entry first = sheet.entryList().first();
+    EXPECT_EQ(first.key, u"playNext"_s);
+    EXPECT_FALSE(first.enabled);
     sheet.trigger(u"playNext"_s);
     settle();
     EXPECT_TRUE(actions.calls.isEmpty()) << actions.calls.join(u", "_s).toStdString();
@@ -274,8 +274,7 @@ TEST(SongActionSheet, SleepTimerEntryStartsOrAsksToCancel)
     actions.calls.clear();
     actions.bus.fire(SleepTimerChangedEvent {});
     settle();
-    EXPECT_EQ(
-        sheet.entries().at(sheet.entryKeys().indexOf(u"timer"_s)).toMap().value(u"label"_s).toString(), u"00:45"_s);
+    EXPECT_EQ(sheet.entryList().at(sheet.entryKeys().indexOf(u"timer"_s)).label, u"00:45"_s);
     // "No" closes the question without a result: nothing changes.
     sheet.trigger(u"timer"_s);
     settle();
@@ -367,7 +366,7 @@ TEST(SongActionSheet, PlayNextOnTheRealQueueLandsRightAfterTheCurrentSong)
 
     // Once it plays, its own entry is disabled.
     player.queueController().queue()->currentIndex = 2;
-    EXPECT_FALSE(sheet.entries().first().toMap().value(u"enabled"_s).toBool());
+    EXPECT_FALSE(sheet.entryList().first().enabled);
 }
 
 // The sheet's panel and link entries on the program's own wiring: each one
