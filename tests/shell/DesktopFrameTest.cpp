@@ -11,8 +11,10 @@
 #include "support/TestLog.h"
 #include "support/TestTask.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -125,6 +127,34 @@ TEST_F(SidebarTest, SectionsEntriesAndOwnPlaylistsInOrder)
     showAll = true;
     sidebar->toggleShowAllSongList();
     EXPECT_EQ(sidebar->rowCount(), 12) << "no server, personal only: none";
+}
+
+// A new page on top, a new playlist and a new badge change only their rows:
+// the list keeps its rows, and the view its scroll position.
+TEST_F(SidebarTest, ChangesAreToldRowByRow)
+{
+    QAbstractItemModelTester tester(sidebar.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy reset(sidebar.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(sidebar.get(), &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(sidebar.get(), &QAbstractItemModel::rowsInserted);
+    sidebar->openSidebarEntry(3);
+    flush();
+    EXPECT_EQ(selectedRows(), QList<int> { 3 });
+    QList<int> changedRows;
+    for (const QList<QVariant>& change : changed)
+        changedRows.append(change.at(0).toModelIndex().row());
+    std::sort(changedRows.begin(), changedRows.end());
+    EXPECT_EQ(changedRows, (QList<int> { 0, 3 })) << "the rows that lost and took the highlight";
+
+    // The fixture's loader hands its list over; the next load brings a new one.
+    stored = { playlist(u"p1"_s, u"me"_s), playlist(u"p2"_s, u"other"_s), playlist(u"p3"_s, u"me"_s),
+        playlist(u"p4"_s, u"me"_s) };
+    playlists.loadPlaylists();
+    flush();
+    ASSERT_EQ(sidebar->rowCount(), 12 + 3);
+    EXPECT_EQ(labelAt(14), u"List p4"_s);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
 }
 
 TEST_F(SidebarTest, EntriesOpenPagesAndTheHighlightFollowsTheStack)

@@ -5,6 +5,7 @@
 #include "support/TestTask.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -225,6 +226,29 @@ TEST_F(ShellQml, LayersComeAfterTheFirstFrameWithWhatWasAskedBefore)
     EXPECT_LT(probe.find(u"overlayPanel"_s)->z(), probe.find(u"dialogRouteLayer"_s)->z());
     EXPECT_EQ(probe.find(u"dialogRouteLayer"_s)->parentItem(), frame);
     EXPECT_GT(probe.find(u"kindToasts"_s)->parentItem()->z(), 0);
+}
+
+// A dialog opened over another leaves the one below as it is, and closing the
+// upper one leaves it too.
+TEST_F(ShellQml, ADialogOverAnotherKeepsTheOneBelow)
+{
+    ShellWindow view(AppLanguage::english, false);
+    ASSERT_NE(view.window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view.shell->firstFrameShown(); }));
+    auto lower = view.shell->dialogs()->askText(u"Create Playlist"_s, {}, u"Playlist name"_s);
+    ASSERT_TRUE(waitUntil([&] { return view.findAll(u"dialogRoute"_s).size() == 1; }, 5s));
+    const QPointer<QQuickItem> below = view.findAll(u"dialogRoute"_s).first();
+    auto upper = view.shell->dialogs()->askAutoPlay();
+    ASSERT_TRUE(waitUntil([&] { return view.findAll(u"dialogRoute"_s).size() == 2; }, 5s));
+    view.settle(100ms);
+    EXPECT_FALSE(below.isNull()) << "the dialog below was made again";
+    view.shell->dialogs()->pop(false);
+    EXPECT_FALSE(runTask(std::move(upper)));
+    view.settle(100ms);
+    ASSERT_EQ(view.findAll(u"dialogRoute"_s).size(), 1);
+    EXPECT_FALSE(below.isNull());
+    view.shell->dialogs()->dismiss();
+    EXPECT_EQ(runTask(std::move(lower)), std::nullopt);
 }
 
 // The frame with a toast, a confirm dialog and an action sheet, in both themes
