@@ -164,24 +164,35 @@ bool filtersBeyondScope(const QList<LibraryFilter>& filters)
     });
 }
 
-// A condition on columns that no index holds is checked on every song of the
-// library anyway: reading the rows in file order and sorting the matches is
-// two to three times faster than visiting them in a list order's index. The
-// scope alone is read from the index; an album's songs come from its own.
+// How a pass over every match reads the songs. An album's songs, and within
+// one library the songs of one rating, the favourites and the songs of a
+// decade, come from their own index. A condition on columns that no index
+// holds is checked on every song of the library anyway: reading the rows in
+// file order and sorting the matches is two to three times faster than
+// visiting them in a list order's index. The scope alone is read from the index.
 QString passHint(const QList<LibraryFilter>& filters)
 {
+    const bool scoped = scopeOf(filters).has_value();
+    std::optional<QString> ownIndex;
     bool unindexed = false;
     for (const LibraryFilter& filter : filters) {
         switch (filter.type) {
         case FilterType::album:
             return u" INDEXED BY song_album_id_index"_s;
-        case FilterType::keyword:
         case FilterType::stars:
+            ownIndex = ownIndex.value_or(u" INDEXED BY song_rating_index"_s);
+            break;
         case FilterType::favorite:
+            ownIndex = ownIndex.value_or(u" INDEXED BY song_starred_index"_s);
+            break;
+        case FilterType::decade:
+            if (std::holds_alternative<DecadeRange>(filter.value))
+                ownIndex = ownIndex.value_or(u" INDEXED BY song_year_index"_s);
+            break;
+        case FilterType::keyword:
         case FilterType::artist:
         case FilterType::fileType:
         case FilterType::multipleVersions:
-        case FilterType::decade:
         case FilterType::maxDuration:
             unindexed = true;
             break;
@@ -189,7 +200,9 @@ QString passHint(const QList<LibraryFilter>& filters)
             break;
         }
     }
-    return unindexed ? u" NOT INDEXED"_s : QString();
+    if (ownIndex && scoped)
+        return *ownIndex;
+    return unindexed || ownIndex ? u" NOT INDEXED"_s : QString();
 }
 
 // The integers of a statement that names an index of the list set; should that
@@ -293,9 +306,8 @@ std::optional<WalkedPage> walkOrderIndex(SqliteDatabase& db, const SongListRead&
         return std::nullopt;
     const std::optional<QString> index = orderIndexOf(sorts.first());
     const std::optional<Scope> scope = scopeOf(list.filters);
-    // A keyword's page is left to the keyword search; an album's few songs are
-    // read whole from their own index.
-    if (!index || !scope || hasFilter(list.filters, FilterType::keyword) || hasFilter(list.filters, FilterType::album))
+    // An album's few songs are read whole from their own index.
+    if (!index || !scope || hasFilter(list.filters, FilterType::album))
         return std::nullopt;
     const QString head = u"SELECT a.rowid FROM song a INDEXED BY "_s + *index;
     WalkedPage page;
@@ -316,8 +328,9 @@ std::optional<WalkedPage> walkOrderIndex(SqliteDatabase& db, const SongListRead&
             return std::nullopt;
         // The songs in the order's index, each with whether it passes the
         // filters, until the page is full or the budget is spent.
-        const QString sql = u"SELECT a.rowid, ("_s + list.where.mid(u" WHERE "_s.size()) + u") FROM song a INDEXED BY "_s
-            + *index + u" WHERE a.server_id = ? AND a.section_id = ?"_s + orderText(list.sorts) + u" LIMIT ?"_s;
+        const QString sql = u"SELECT a.rowid, ("_s + list.where.mid(u" WHERE "_s.size())
+            + u") FROM song a INDEXED BY "_s + *index + u" WHERE a.server_id = ? AND a.section_id = ?"_s
+            + orderText(list.sorts) + u" LIMIT ?"_s;
         SqlArgs args = list.args;
         args << scope->serverId << scope->sectionId << budget;
         const std::shared_ptr<SqliteStatement> statement = db.preparedShared(sql);
@@ -438,8 +451,8 @@ SqlRows rowsOfManyRowIds(SqliteDatabase& db, const QList<qint64>& rowIds)
 
 } // namespace
 
-SongListRead SongListRead::of(QList<LibraryFilter> filters, QList<SortType> sorts, MusicServerType serverType,
-    std::optional<quint64> shuffleSeed)
+SongListRead SongListRead::of(
+    QList<LibraryFilter> filters, QList<SortType> sorts, MusicServerType serverType, std::optional<quint64> shuffleSeed)
 {
     SongListRead list;
     const SqlCondition where = buildSongWhere(filters, serverType);
