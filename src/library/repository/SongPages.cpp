@@ -241,11 +241,6 @@ qint64 maxRowId(SqliteDatabase& db)
     return db.queryIntegers(u"SELECT max(rowid) FROM song"_s).value(0, 0);
 }
 
-struct OrderedMatches
-{
-    std::shared_ptr<const QList<qint64>> ids;
-};
-
 QString shuffleKey(const SongListRead& list, const RowShuffle& shuffle)
 {
     return queryKey(u"shuffle %1 %2"_s.arg(list.shuffleSeed).arg(shuffle.size()) + list.where, list.args);
@@ -361,6 +356,9 @@ std::optional<WalkedPage> walkOrderIndex(SqliteDatabase& db, const SongListRead&
 // tested in one statement by row id.
 std::optional<WalkedPage> walkShuffle(SqliteDatabase& db, const SongListRead& list, qint64 offset, int size)
 {
+    // An album's few songs are read whole from their own index.
+    if (hasFilter(list.filters, FilterType::album))
+        return std::nullopt;
     const qint64 budget = std::max<qint64>(shuffleProbesPerMatch * (offset + size), 4 * shuffleProbeBatch);
     if (budget > shuffleProbeCap)
         return std::nullopt;
@@ -529,6 +527,10 @@ RowShuffle::RowShuffle(quint64 seed, qint64 maxRowId)
         bits += 2;
     m_halfBits = bits / 2;
     m_halfMask = (quint64(1) << m_halfBits) - 1;
+    // The positions end a little past the highest row id, so that most of them
+    // hold a row; rows added later keep the draw until they pass that end.
+    const quint64 step = quint64(1) << std::max(0, bits - 3);
+    m_size = (quint64(std::max<qint64>(maxRowId, 0)) + step) / step * step;
     for (int i = 0; i < 4; ++i)
         m_keys[i] = mix(seed + quint64(i) * 0x632be59bd9b4e019ULL);
 }
@@ -538,29 +540,50 @@ quint64 RowShuffle::round(quint64 half, int round) const
     return mix(half ^ m_keys[round]) & m_halfMask;
 }
 
-// A balanced Feistel network of four rounds over the position's two halves.
-qint64 RowShuffle::rowAt(quint64 position) const
+// A balanced Feistel network of four rounds over the position's two halves,
+// walked again while it lands past the end (which keeps it a bijection of the
+// positions below the end).
+quint64 RowShuffle::encrypt(quint64 value) const
 {
-    quint64 left = position >> m_halfBits;
-    quint64 right = position & m_halfMask;
+    quint64 left = value >> m_halfBits;
+    quint64 right = value & m_halfMask;
     for (int i = 0; i < 4; ++i) {
         const quint64 next = left ^ round(right, i);
         left = right;
         right = next;
     }
-    return qint64((left << m_halfBits) | right);
+    return (left << m_halfBits) | right;
 }
 
-quint64 RowShuffle::positionOf(qint64 rowId) const
+quint64 RowShuffle::decrypt(quint64 value) const
 {
-    quint64 left = quint64(rowId) >> m_halfBits;
-    quint64 right = quint64(rowId) & m_halfMask;
+    quint64 left = value >> m_halfBits;
+    quint64 right = value & m_halfMask;
     for (int i = 3; i >= 0; --i) {
         const quint64 previous = right ^ round(left, i);
         right = left;
         left = previous;
     }
     return (left << m_halfBits) | right;
+}
+
+qint64 RowShuffle::rowAt(quint64 position) const
+{
+    quint64 value = encrypt(position);
+    while (value >= m_size)
+        value = encrypt(value);
+    return qint64(value);
+}
+
+quint64 RowShuffle::positionOf(qint64 rowId) const
+{
+    // A row id past the end (none is, within one read) goes last.
+    if (rowId < 0 || quint64(rowId) >= m_size)
+        return quint64(rowId);
+    quint64 value = decrypt(quint64(rowId));
+    while (value >= m_size)
+        value = decrypt(value);
+    return value;
 }
 
 quint64 drawShuffleSeed()

@@ -45,9 +45,9 @@ SongPageRows readSongPage(SqliteDatabase& db, const SongListRead& list, qint64 o
 // for the list's later pages.
 qint64 countSongList(SqliteDatabase& db, const SongListRead& list);
 
-// A shuffled order of the row ids 1..maxRowId drawn from a seed: a bijection
-// over the positions 0..size()-1, so that every row id has exactly one
-// position. A list in this order reads from the first positions up, skipping
+// A shuffled order of the row ids up to maxRowId drawn from a seed: a
+// bijection of the positions 0..size()-1 (size() a little above maxRowId), so
+// that every row id has exactly one position. A list in this order reads from the first positions up, skipping
 // row ids that do not match, and needs no pass over the library.
 class RowShuffle
 {
@@ -55,12 +55,15 @@ public:
     RowShuffle(quint64 seed, qint64 maxRowId);
     qint64 rowAt(quint64 position) const;
     quint64 positionOf(qint64 rowId) const;
-    quint64 size() const { return quint64(1) << (2 * m_halfBits); }
+    quint64 size() const { return m_size; }
 
 private:
     quint64 round(quint64 half, int round) const;
+    quint64 encrypt(quint64 value) const;
+    quint64 decrypt(quint64 value) const;
 
     quint64 m_keys[4] {};
     int m_halfBits = 1;
     quint64 m_halfMask = 1;
+    quint64 m_size = 1;
 };

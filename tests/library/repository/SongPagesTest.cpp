@@ -178,12 +178,13 @@ TEST_F(SongPages, TheRandomOrderOfOneDrawListsEverySongOnce)
 
 TEST(RowShuffle, IsABijectionOfItsPositions)
 {
-    for (const qint64 maxRowId : { 1, 3, 4, 1000, 65536 }) {
+    for (const qint64 maxRowId : { 0, 1, 3, 4, 1000, 65536, 70000 }) {
         const RowShuffle shuffle(42, maxRowId);
         ASSERT_GT(shuffle.size(), quint64(maxRowId));
         QSet<qint64> seen;
         for (quint64 position = 0; position < shuffle.size(); ++position) {
             const qint64 row = shuffle.rowAt(position);
+            ASSERT_LT(quint64(row), shuffle.size());
             EXPECT_EQ(shuffle.positionOf(row), position);
             seen.insert(row);
         }
