@@ -101,8 +101,14 @@ WriteTimes writeAll(SqliteDatabase& db)
     return times;
 }
 
+// The list-order indexes of the orders other than by title and newest first.
+const QStringList otherOrderIndexes { u"song_artist_alpha_index"_s, u"song_album_alpha_index"_s, u"song_track_index"_s,
+    u"song_starred_index"_s, u"song_year_index"_s, u"song_last_play_time_index"_s, u"song_play_count_index"_s,
+    u"song_rating_index"_s, u"song_row_id_index"_s };
+
 // 100,000 songs through songToRow and one batch into a new file. Argument 1
-// drops the list-order indexes first, which shows what they cost a sync.
+// drops every list-order index first, argument 2 those of the other orders
+// only, which shows what they cost a sync.
 void BM_WriteSongs(benchmark::State& state)
 {
     preparePinyinTable();
@@ -113,10 +119,13 @@ void BM_WriteSongs(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<SqliteDatabase> db = freshDatabase(folder, u"write-%1.db"_s.arg(round++));
-        if (state.range(0) == 1) {
-            for (const QString& name : { u"song_title_alpha_index"_s, u"song_create_time_index"_s })
-                db->executeScript(u"DROP INDEX "_s + name);
-        }
+        QStringList dropped;
+        if (state.range(0) == 1)
+            dropped = otherOrderIndexes + QStringList { u"song_title_alpha_index"_s, u"song_create_time_index"_s };
+        else if (state.range(0) == 2)
+            dropped = otherOrderIndexes;
+        for (const QString& name : std::as_const(dropped))
+            db->executeScript(u"DROP INDEX "_s + name);
         state.ResumeTiming();
         const WriteTimes times = writeAll(*db);
         total.buildSeconds += times.buildSeconds;
@@ -127,7 +136,7 @@ void BM_WriteSongs(benchmark::State& state)
     state.counters[u"build_ms"_s.toStdString()] = total.buildSeconds * 1000 / double(state.iterations());
     state.counters[u"apply_ms"_s.toStdString()] = total.applySeconds * 1000 / double(state.iterations());
 }
-BENCHMARK(BM_WriteSongs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteSongs)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Only the row forms, without SQLite: what songToRow itself costs.
 void BM_SongToRow(benchmark::State& state)

@@ -2,6 +2,7 @@
 #include "core/Pinyin.h"
 #include "library/LibraryFilters.h"
 #include "library/LibrarySchema.h"
+#include "library/LibrarySort.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/LibraryRepository.h"
 #include "library/repository/SongRepository.h"
@@ -10,6 +11,7 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
@@ -190,6 +192,103 @@ void BM_SongFirstPage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SongFirstPage)->ArgsProduct({ { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
+
+double loadAverage()
+{
+    QFile file(u"/proc/loadavg"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readAll().split(' ').value(0).toDouble();
+}
+
+double elapsedMs(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// What a list screen reads, each step against the plain read of a page of 100
+// songs through a list index, interleaved in the same loop: the first page
+// (the list opens, or the library changed since it was read), the count the
+// screen awaits after it, a later page then, and a later page read before any
+// count (the library changed while the list was scrolled).
+void BM_ListScreen(benchmark::State& state)
+{
+    Library& shared = library();
+    LibraryDatabase* db = shared.services->libraryDatabase();
+    const int kind = int(state.range(0));
+    const SortType sort = enumFromIndex<SortType>(int(state.range(1))).value_or(SortType::addTimeDesc);
+    const QList<LibraryFilter> filters = addLibraryScope(serverId, sectionId, filterOfKind(kind));
+    state.SetLabel(std::string(kindNames[kind]) + " " + enumName(sort).toStdString());
+    const QString plainSql = u"SELECT a.*,"_s + localSongColumns(u"b"_s)
+        + u" FROM song a LEFT JOIN local_song b ON a._id = b._id WHERE a.server_id = ? AND a.section_id = ?"
+          u" ORDER BY a.title_alpha LIMIT 100"_s;
+    const auto changeLibrary
+        = [db] { QCoro::waitFor(db->execute(u"UPDATE song SET play_count = play_count WHERE rowid = 1"_s)); };
+    const auto plainRead = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        const SqlRows rows = QCoro::waitFor(db->query(plainSql, { serverId, sectionId }));
+        QList<LibrarySong> page;
+        for (const SqlRow& row : rows)
+            page.append(songFromRow(row));
+        benchmark::DoNotOptimize(page);
+        return elapsedMs(timer);
+    };
+    const auto pageRead = [&](int number, quint64 seed) {
+        QElapsedTimer timer;
+        timer.start();
+        PagedList<LibrarySong> page = QCoro::waitFor(
+            repository().querySongPage(filters, number, pageSize, { sort }, MusicServerType::jellyfin, seed));
+        benchmark::DoNotOptimize(page);
+        return elapsedMs(timer);
+    };
+    double plain = 0;
+    double first = 0;
+    double count = 0;
+    double later = 0;
+    double laterCold = 0;
+    for (auto _ : state) {
+        const quint64 seed = drawShuffleSeed();
+        changeLibrary();
+        plain += plainRead();
+        const double firstMs = pageRead(1, seed);
+        first += firstMs;
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(
+            QCoro::waitFor(repository().countSongs(filters, { sort }, MusicServerType::jellyfin, seed)));
+        count += elapsedMs(timer);
+        plain += plainRead();
+        later += pageRead(3, seed);
+        changeLibrary();
+        plain += plainRead();
+        laterCold += pageRead(3, seed);
+        state.SetIterationTime(firstMs / 1000);
+    }
+    const double rounds = double(state.iterations());
+    plain /= 3 * rounds;
+    state.counters["plain_ms"] = plain;
+    state.counters["first_ms"] = first / rounds;
+    state.counters["first_x"] = first / rounds / plain;
+    state.counters["count_ms"] = count / rounds;
+    state.counters["later_ms"] = later / rounds;
+    state.counters["later_x"] = later / rounds / plain;
+    state.counters["cold_later_ms"] = laterCold / rounds;
+    state.counters["cold_later_x"] = laterCold / rounds / plain;
+    state.counters["load"] = loadAverage();
+}
+
+void listScreenCases(benchmark::internal::Benchmark* bench)
+{
+    for (int sort = 0; sort < 20; ++sort)
+        bench->Args({ 0, sort });
+    for (int kind = 1; kind < 10; ++kind) {
+        bench->Args({ kind, enumIndex(SortType::addTimeDesc) });
+        bench->Args({ kind, enumIndex(SortType::nameAsc) });
+        bench->Args({ kind, enumIndex(SortType::random) });
+    }
+}
+BENCHMARK(BM_ListScreen)->Apply(listScreenCases)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -177,14 +177,23 @@ const QString createLocalPlaylist = uR"(CREATE TABLE local_playlist (
     order_index INTEGER NOT NULL
 ))"_s;
 
-// A page of a long list in one of the common orders (title, newest first) is
-// read from the index instead of sorting the whole library for every page.
-// The scope columns come first because every list query carries them. An
-// album's songs are found by their album id instead of a pass over the library.
+// A page of a long list is read from the index of its order instead of
+// sorting the whole library for every page: every song order has one, its
+// column after the scope columns that every list query carries. An album's
+// songs are found by their album id instead of a pass over the library.
 const QStringList listIndexes {
     u"CREATE INDEX IF NOT EXISTS song_title_alpha_index ON song (server_id, section_id, title_alpha)"_s,
     u"CREATE INDEX IF NOT EXISTS song_create_time_index ON song (server_id, section_id, create_time)"_s,
     u"CREATE INDEX IF NOT EXISTS song_album_id_index ON song (server_id, section_id, album_id)"_s,
+    u"CREATE INDEX IF NOT EXISTS song_artist_alpha_index ON song (server_id, section_id, artist_alpha)"_s,
+    u"CREATE INDEX IF NOT EXISTS song_album_alpha_index ON song (server_id, section_id, album_alpha)"_s,
+    u"CREATE INDEX IF NOT EXISTS song_track_index ON song (server_id, section_id, disc_number, track, album_alpha)"_s,
+    u"CREATE INDEX IF NOT EXISTS song_starred_index ON song (server_id, section_id, starred)"_s,
+    u"CREATE INDEX IF NOT EXISTS song_year_index ON song (server_id, section_id, year)"_s,
+    u"CREATE INDEX IF NOT EXISTS song_last_play_time_index ON song (server_id, section_id, last_play_time)"_s,
+    u"CREATE INDEX IF NOT EXISTS song_play_count_index ON song (server_id, section_id, play_count)"_s,
+    u"CREATE INDEX IF NOT EXISTS song_rating_index ON song (server_id, section_id, rating)"_s,
+    u"CREATE INDEX IF NOT EXISTS song_row_id_index ON song (server_id, section_id, _id)"_s,
     u"CREATE INDEX IF NOT EXISTS album_title_alpha_index ON album (server_id, section_id, title_alpha)"_s,
     u"CREATE INDEX IF NOT EXISTS album_create_time_index ON album (server_id, section_id, create_time)"_s,
 };

@@ -126,15 +126,24 @@ const std::map<QString, std::pair<QString, QStringList>>& expectedUniqueIndexes(
     return indexes;
 }
 
-// Not part of the versioned schema: they serve the list orders (title, newest
-// first) and an album's songs within one library, and every open adds the
-// missing ones.
+// Not part of the versioned schema: they serve the list orders and an album's
+// songs within one library, and every open adds the missing ones.
 const std::map<QString, std::pair<QString, QStringList>>& expectedListIndexes()
 {
+    const auto scoped = [](QStringList columns) { return QStringList { u"server_id"_s, u"section_id"_s } + columns; };
     static const std::map<QString, std::pair<QString, QStringList>> indexes {
-        { u"song_title_alpha_index"_s, { u"song"_s, { u"server_id"_s, u"section_id"_s, u"title_alpha"_s } } },
-        { u"song_create_time_index"_s, { u"song"_s, { u"server_id"_s, u"section_id"_s, u"create_time"_s } } },
-        { u"song_album_id_index"_s, { u"song"_s, { u"server_id"_s, u"section_id"_s, u"album_id"_s } } },
+        { u"song_title_alpha_index"_s, { u"song"_s, scoped({ u"title_alpha"_s }) } },
+        { u"song_create_time_index"_s, { u"song"_s, scoped({ u"create_time"_s }) } },
+        { u"song_album_id_index"_s, { u"song"_s, scoped({ u"album_id"_s }) } },
+        { u"song_artist_alpha_index"_s, { u"song"_s, scoped({ u"artist_alpha"_s }) } },
+        { u"song_album_alpha_index"_s, { u"song"_s, scoped({ u"album_alpha"_s }) } },
+        { u"song_track_index"_s, { u"song"_s, scoped({ u"disc_number"_s, u"track"_s, u"album_alpha"_s }) } },
+        { u"song_starred_index"_s, { u"song"_s, scoped({ u"starred"_s }) } },
+        { u"song_year_index"_s, { u"song"_s, scoped({ u"year"_s }) } },
+        { u"song_last_play_time_index"_s, { u"song"_s, scoped({ u"last_play_time"_s }) } },
+        { u"song_play_count_index"_s, { u"song"_s, scoped({ u"play_count"_s }) } },
+        { u"song_rating_index"_s, { u"song"_s, scoped({ u"rating"_s }) } },
+        { u"song_row_id_index"_s, { u"song"_s, scoped({ u"_id"_s }) } },
         { u"album_title_alpha_index"_s, { u"album"_s, { u"server_id"_s, u"section_id"_s, u"title_alpha"_s } } },
         { u"album_create_time_index"_s, { u"album"_s, { u"server_id"_s, u"section_id"_s, u"create_time"_s } } },
     };

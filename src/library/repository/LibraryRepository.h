@@ -86,9 +86,28 @@ public:
 
     // The database page: songs with their local data, and the count of all songs
     // under the filters. A size of 0 (or below) reads every row. Stars filters use
-    // the rating scale of `serverType`.
+    // the rating scale of `serverType`. The random order is the draw of
+    // `shuffleSeed` (drawShuffleSeed): its pages list every song once, in the
+    // same order as long as the library does not change; without a seed every
+    // read draws anew.
     QCoro::Task<PagedList<LibrarySong>> querySongs(QList<LibraryFilter> filters, int page, int size,
-        QList<SortType> sorts, std::optional<MusicServerType> serverType = std::nullopt);
+        QList<SortType> sorts, std::optional<MusicServerType> serverType = std::nullopt,
+        std::optional<quint64> shuffleSeed = std::nullopt);
+
+    // The same page without the count, for a list screen that shows its rows
+    // first: where the order has an index the page reads no more songs than it
+    // needs. The total is there only where the read learnt it (a short page, or
+    // a list whose count was taken). The same rows as querySongs.
+    QCoro::Task<PagedList<LibrarySong>> querySongPage(QList<LibraryFilter> filters, int page, int size,
+        QList<SortType> sorts, std::optional<MusicServerType> serverType = std::nullopt,
+        std::optional<quint64> shuffleSeed = std::nullopt);
+
+    // The count of the list that querySongPage pages, which a screen awaits once
+    // the first page is shown. It reads every match in the list's order once
+    // and keeps them, so that the later pages are cut from them until the
+    // library changes.
+    QCoro::Task<int> countSongs(QList<LibraryFilter> filters, QList<SortType> sorts,
+        std::optional<MusicServerType> serverType = std::nullopt, std::optional<quint64> shuffleSeed = std::nullopt);
 
     // One song by its server item id. On the server path a song the server no longer
     // knows has its stored row deleted and gives none.

@@ -5,8 +5,7 @@
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/LibraryRepository.h"
 #include "library/repository/RepositoryRule.h"
-
-#include <QHash>
+#include "library/repository/SongPages.h"
 
 using namespace Qt::StringLiterals;
 
@@ -45,32 +44,6 @@ const QString& localSongUpsertSql()
 bool hasRandom(const QList<SortType>& sorts)
 {
     return sorts.contains(SortType::random);
-}
-
-QString songOrderText(QList<SortType> sorts)
-{
-    if (sorts.isEmpty())
-        sorts = { SortType::addTimeDesc };
-    if (hasRandom(sorts))
-        return u"random()"_s;
-    QStringList parts;
-    for (SortType sort : std::as_const(sorts))
-        parts.append(songOrderBy(sort));
-    return parts.join(u", "_s);
-}
-
-// Song rows are read by their bare column names; a few of them (the row id)
-// exist in local_song too, so the order applies to the song table's columns.
-QString qualifiedOrder(const QString& order)
-{
-    if (order == u"random()")
-        return order;
-    QStringList parts;
-    for (const QString& part : order.split(u',')) {
-        const QString term = part.trimmed();
-        parts.append(u"a."_s + term);
-    }
-    return parts.join(u", "_s);
 }
 
 struct SongPageRequest
@@ -130,113 +103,6 @@ QCoro::Task<std::optional<QString>> artistNameOfRow(LibraryDatabase& database, Q
         co_return std::nullopt;
     std::optional<QString> name = rows.first().text(u"name");
     co_return name;
-}
-
-struct SongPageRows
-{
-    SqlRows rows;
-    qint64 total = 0;
-};
-
-// Pages up to this size are read in two steps; larger ones (and whole lists)
-// in one, which keeps the bound ids far below SQLite's limit of variables.
-constexpr int pagedReadLimit = 5000;
-
-const QString& songSelectSql()
-{
-    static const QString sql
-        = u"SELECT a.*,"_s + localSongColumns(u"b"_s) + u" FROM song a LEFT JOIN local_song b ON a._id = b._id"_s;
-    return sql;
-}
-
-// A key that tells one query's statement and values apart, types included.
-QString queryKey(const QString& sql, const SqlArgs& args)
-{
-    QString key = sql;
-    for (const QVariant& arg : args) {
-        key += u'\x1f';
-        key += QString::number(arg.isNull() ? -1 : arg.typeId());
-        key += u':';
-        key += arg.toString();
-    }
-    return key;
-}
-
-// The ordered row ids of every match, read once for a query and kept until the
-// library changes: its next pages and its count come from them without
-// another pass over the songs.
-std::shared_ptr<const QList<qint64>> matchingRowIds(
-    SqliteDatabase& db, const QString& whereAndOrder, const SqlArgs& args, bool readEveryRow)
-{
-    const QString sql = (readEveryRow ? u"SELECT a.rowid FROM song a NOT INDEXED"_s : u"SELECT a.rowid FROM song a"_s)
-        + whereAndOrder;
-    const QString key = queryKey(sql, args);
-    if (std::shared_ptr<const QList<qint64>> known = db.rememberedRowIds(key))
-        return known;
-    auto ids = std::make_shared<const QList<qint64>>(db.queryIntegers(sql, args));
-    db.rememberRowIds(key, ids);
-    return ids;
-}
-
-// A condition on columns that no index holds is checked on every song of the
-// library anyway: reading the rows in file order and sorting the matches is
-// two to three times faster than visiting them in a list order's index. The
-// scope alone is read from the index; an album's songs come from its own.
-bool readsEveryRow(const QList<LibraryFilter>& filters)
-{
-    bool unindexed = false;
-    for (const LibraryFilter& filter : filters) {
-        switch (filter.type) {
-        case FilterType::album:
-            return false;
-        case FilterType::keyword:
-        case FilterType::stars:
-        case FilterType::favorite:
-        case FilterType::artist:
-        case FilterType::fileType:
-        case FilterType::multipleVersions:
-        case FilterType::decade:
-        case FilterType::maxDuration:
-            unindexed = true;
-            break;
-        default:
-            break;
-        }
-    }
-    return unindexed;
-}
-
-// The rows of the given ids in the given order, with their local data.
-// Ordering full rows would carry every column of every matching song through
-// the sorter; the page's row ids are chosen first and only those rows are read.
-SqlRows rowsOfRowIds(SqliteDatabase& db, const QList<qint64>& rowIds)
-{
-    if (rowIds.isEmpty())
-        return {};
-    SqlArgs idArgs;
-    idArgs.reserve(rowIds.size());
-    QHash<qint64, qsizetype> position;
-    for (const qint64 id : rowIds) {
-        position.insert(id, idArgs.size());
-        idArgs.append(id);
-    }
-    const QStringList marks(idArgs.size(), u"?"_s);
-    const SqlRows unordered = db.query(u"SELECT a.rowid AS row_number, a.*,"_s + localSongColumns(u"b"_s)
-            + u" FROM song a LEFT JOIN local_song b ON a._id = b._id WHERE a.rowid IN ("_s + marks.join(u',') + u')',
-        idArgs);
-    QList<std::optional<SqlRow>> ordered(idArgs.size());
-    for (const SqlRow& row : unordered) {
-        const auto at = position.constFind(row.integer(u"row_number"));
-        if (at != position.cend())
-            ordered[*at] = row;
-    }
-    SqlRows rows;
-    rows.reserve(unordered.size());
-    for (const std::optional<SqlRow>& row : ordered) {
-        if (row)
-            rows.append(*row);
-    }
-    return rows;
 }
 
 } // namespace
@@ -333,58 +199,57 @@ QCoro::Task<PagedList<LibrarySong>> LibraryRepository::fetchSongs(MusicServerCli
     co_return result;
 }
 
-QCoro::Task<PagedList<LibrarySong>> LibraryRepository::querySongs(
-    QList<LibraryFilter> filters, int page, int size, QList<SortType> sorts, std::optional<MusicServerType> serverType)
+namespace {
+
+QCoro::Task<PagedList<LibrarySong>> readSongs(LibraryDatabase& database, QList<LibraryFilter> filters, int page,
+    int size, QList<SortType> sorts, MusicServerType serverType, std::optional<quint64> shuffleSeed, bool withTotal)
 {
     size = std::max(size, 0);
     page = std::max(page, 1);
-    const SqlCondition where = buildSongWhere(filters, serverType.value_or(currentServerType()));
-    const bool readEveryRow = readsEveryRow(filters);
-    const QString whereText = where.isEmpty() ? QString() : u" WHERE "_s + where.where;
-    const QString order = u" ORDER BY "_s + qualifiedOrder(songOrderText(sorts));
     const qint64 offset = qint64(size) * (page - 1);
+    SongListRead list = SongListRead::of(std::move(filters), std::move(sorts), serverType, shuffleSeed);
     // The statements of one page run in one visit to the database thread.
-    // A shuffled list is drawn anew on every read; keeping its order would
-    // hand out the same draw until the library changed.
-    const bool drawnAnew = sorts.contains(SortType::random);
-    auto read = [whereText, order, args = where.args, size, offset, drawnAnew, readEveryRow](SqliteDatabase& db) {
-        SongPageRows result;
-        if (size == 0 || size > pagedReadLimit || drawnAnew) {
-            SqlArgs rowArgs = args;
-            QString sql = songSelectSql() + whereText + order;
-            if (size > 0) {
-                sql += u" LIMIT ? OFFSET ?"_s;
-                rowArgs << size << offset;
-            }
-            result.rows = db.query(sql, rowArgs);
-            // A page that is not full (on any page but an empty one past the
-            // end) tells the count itself; only a full page needs a count.
-            if (size > 0 && !result.rows.isEmpty() && result.rows.size() < size)
-                result.total = offset + result.rows.size();
-            else if (size == 0)
-                result.total = result.rows.size();
-            else
-                result.total
-                    = db.query(u"SELECT COUNT(*) AS total FROM song a"_s + whereText, args).first().integer(u"total");
-            return result;
-        }
-        const std::shared_ptr<const QList<qint64>> ids = matchingRowIds(db, whereText + order, args, readEveryRow);
-        result.total = ids->size();
-        if (offset < ids->size())
-            result.rows = rowsOfRowIds(db, ids->mid(offset, size));
-        return result;
-    };
-    QCoro::Task<SongPageRows> reading = database().run(std::move(read));
+    auto read = [list = std::move(list), size, offset, withTotal](
+                    SqliteDatabase& db) { return readSongPage(db, list, offset, size, withTotal); };
+    QCoro::Task<SongPageRows> reading = database.run(std::move(read));
     const SongPageRows rows = co_await std::move(reading);
 
     PagedList<LibrarySong> result;
     result.items.reserve(rows.rows.size());
     for (const SqlRow& row : rows.rows)
         result.items.append(songFromRow(row));
-    result.total = int(rows.total);
+    if (rows.total)
+        result.total = int(*rows.total);
     result.page = page;
     result.pageSize = size;
     co_return result;
+}
+
+} // namespace
+
+QCoro::Task<PagedList<LibrarySong>> LibraryRepository::querySongs(QList<LibraryFilter> filters, int page, int size,
+    QList<SortType> sorts, std::optional<MusicServerType> serverType, std::optional<quint64> shuffleSeed)
+{
+    co_return co_await readSongs(database(), std::move(filters), page, size, std::move(sorts),
+        serverType.value_or(currentServerType()), shuffleSeed, true);
+}
+
+QCoro::Task<PagedList<LibrarySong>> LibraryRepository::querySongPage(QList<LibraryFilter> filters, int page, int size,
+    QList<SortType> sorts, std::optional<MusicServerType> serverType, std::optional<quint64> shuffleSeed)
+{
+    co_return co_await readSongs(database(), std::move(filters), page, size, std::move(sorts),
+        serverType.value_or(currentServerType()), shuffleSeed, false);
+}
+
+QCoro::Task<int> LibraryRepository::countSongs(QList<LibraryFilter> filters, QList<SortType> sorts,
+    std::optional<MusicServerType> serverType, std::optional<quint64> shuffleSeed)
+{
+    SongListRead list
+        = SongListRead::of(std::move(filters), std::move(sorts), serverType.value_or(currentServerType()), shuffleSeed);
+    auto count = [list = std::move(list)](SqliteDatabase& db) { return countSongList(db, list); };
+    QCoro::Task<qint64> counting = database().run(std::move(count));
+    const qint64 total = co_await std::move(counting);
+    co_return int(total);
 }
 
 QCoro::Task<std::optional<LibrarySong>> LibraryRepository::fetchSongDetail(

@@ -20,3 +20,7 @@ void addSongRows(DatabaseBatch& batch, const QList<LibrarySong>& songs);
 
 // The server's songs as library songs (row ids set, no local data).
 QList<LibrarySong> librarySongsFromSongs(const QList<Song>& songs, std::optional<QString> syncId = std::nullopt);
+
+// A new draw of the random order, for a list that keeps it while it pages
+// (querySongPage and its neighbours take it).
+quint64 drawShuffleSeed();

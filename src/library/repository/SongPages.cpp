@@ -1,0 +1,592 @@
+#include "library/repository/SongPages.h"
+
+#include "library/LibraryRows.h"
+#include "library/LibrarySort.h"
+#include "library/db/SqliteDatabase.h"
+#include "library/repository/SongRepository.h"
+
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Pages up to this size are read in two steps (row ids, then their rows);
+// larger ones and whole lists in one, which keeps the bound ids far below
+// SQLite's limit of variables.
+constexpr int pagedReadLimit = 5000;
+
+// A page of a filtered list walks its order's index and tests each song; when
+// the matches are rarer than one in this many songs a pass over the library
+// (kept for the later pages) is cheaper.
+constexpr qint64 walkRowsPerMatch = 20;
+constexpr qint64 walkRowCap = 20'000;
+// The random order tests this many row ids per page row before it gives up;
+// the positions also cover row ids of other libraries and deleted rows.
+constexpr qint64 shuffleProbesPerMatch = 40;
+constexpr qint64 shuffleProbeCap = 100'000;
+constexpr int shuffleProbeBatch = 512;
+
+struct ResetOnExit
+{
+    SqliteStatement& statement;
+    ~ResetOnExit() { statement.reset(); }
+};
+
+quint64 mix(quint64 x)
+{
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+const QString& songSelectSql()
+{
+    static const QString sql
+        = u"SELECT a.*,"_s + localSongColumns(u"b"_s) + u" FROM song a LEFT JOIN local_song b ON a._id = b._id"_s;
+    return sql;
+}
+
+// A key that tells one query's statement and values apart, types included.
+QString queryKey(const QString& sql, const SqlArgs& args)
+{
+    QString key = sql;
+    for (const QVariant& arg : args) {
+        key += u'\x1f';
+        key += QString::number(arg.isNull() ? -1 : arg.typeId());
+        key += u':';
+        key += arg.toString();
+    }
+    return key;
+}
+
+QList<SortType> effectiveSorts(const QList<SortType>& sorts)
+{
+    return sorts.isEmpty() ? QList<SortType> { SortType::addTimeDesc } : sorts;
+}
+
+// The song order texts on the song table's columns (a few names, the row id
+// among them, exist in local_song too). Rows that compare equal follow their
+// row id, in the direction of the order, which is the order its index holds
+// them in: a page read from the index and one cut from every match agree.
+QString orderText(const QList<SortType>& sorts)
+{
+    QStringList parts;
+    bool ascending = false;
+    bool descending = false;
+    for (SortType sort : effectiveSorts(sorts)) {
+        for (const QString& part : songOrderBy(sort).split(u',')) {
+            const QString term = part.trimmed();
+            (term.endsWith(u" DESC"_s) ? descending : ascending) = true;
+            parts.append(u"a."_s + term);
+        }
+    }
+    parts.append(descending && !ascending ? u"a.rowid DESC"_s : u"a.rowid ASC"_s);
+    return u" ORDER BY "_s + parts.join(u", "_s);
+}
+
+// The index that holds a single order within one library.
+std::optional<QString> orderIndexOf(SortType sort)
+{
+    switch (sort) {
+    case SortType::addTimeAsc:
+    case SortType::addTimeDesc:
+        return u"song_create_time_index"_s;
+    case SortType::nameAsc:
+    case SortType::nameDesc:
+        return u"song_title_alpha_index"_s;
+    case SortType::artistAsc:
+    case SortType::artistDesc:
+        return u"song_artist_alpha_index"_s;
+    case SortType::albumAsc:
+        return u"song_track_index"_s;
+    case SortType::albumDesc:
+        return u"song_album_alpha_index"_s;
+    case SortType::starTimeAsc:
+    case SortType::starTimeDesc:
+        return u"song_starred_index"_s;
+    case SortType::publishTimeAsc:
+    case SortType::publishTimeDesc:
+        return u"song_year_index"_s;
+    case SortType::playTimeAsc:
+    case SortType::playTimeDesc:
+        return u"song_last_play_time_index"_s;
+    case SortType::playCountAsc:
+    case SortType::playCountDesc:
+        return u"song_play_count_index"_s;
+    case SortType::ratingDesc:
+        return u"song_rating_index"_s;
+    case SortType::idAsc:
+    case SortType::idDesc:
+        return u"song_row_id_index"_s;
+    case SortType::random:
+        break;
+    }
+    return std::nullopt;
+}
+
+struct Scope
+{
+    QString serverId;
+    QString sectionId;
+};
+
+std::optional<Scope> scopeOf(const QList<LibraryFilter>& filters)
+{
+    std::optional<QString> server;
+    std::optional<QString> section;
+    for (const LibraryFilter& filter : filters) {
+        if (filter.type == FilterType::serverId && !server)
+            server = filter.valueText();
+        else if (filter.type == FilterType::sectionId && !section)
+            section = filter.valueText();
+    }
+    if (!server || !section)
+        return std::nullopt;
+    return Scope { *server, *section };
+}
+
+bool hasFilter(const QList<LibraryFilter>& filters, FilterType type)
+{
+    return std::any_of(
+        filters.cbegin(), filters.cend(), [type](const LibraryFilter& filter) { return filter.type == type; });
+}
+
+bool filtersBeyondScope(const QList<LibraryFilter>& filters)
+{
+    return std::any_of(filters.cbegin(), filters.cend(), [](const LibraryFilter& filter) {
+        return filter.type != FilterType::serverId && filter.type != FilterType::sectionId;
+    });
+}
+
+// How a pass over every match reads the songs. An album's songs, and within
+// one library the songs of one rating, the favourites and the songs of a
+// decade, come from their own index. A condition on columns that no index
+// holds is checked on every song of the library anyway: reading the rows in
+// file order and sorting the matches is two to three times faster than
+// visiting them in a list order's index. The scope alone is read from the index.
+QString passHint(const QList<LibraryFilter>& filters)
+{
+    const bool scoped = scopeOf(filters).has_value();
+    std::optional<QString> ownIndex;
+    bool unindexed = false;
+    for (const LibraryFilter& filter : filters) {
+        switch (filter.type) {
+        case FilterType::album:
+            return u" INDEXED BY song_album_id_index"_s;
+        case FilterType::stars:
+            ownIndex = ownIndex.value_or(u" INDEXED BY song_rating_index"_s);
+            break;
+        case FilterType::favorite:
+            ownIndex = ownIndex.value_or(u" INDEXED BY song_starred_index"_s);
+            break;
+        case FilterType::decade:
+            if (std::holds_alternative<DecadeRange>(filter.value))
+                ownIndex = ownIndex.value_or(u" INDEXED BY song_year_index"_s);
+            break;
+        case FilterType::keyword:
+        case FilterType::artist:
+        case FilterType::fileType:
+        case FilterType::multipleVersions:
+        case FilterType::maxDuration:
+            unindexed = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (ownIndex && scoped)
+        return *ownIndex;
+    return unindexed || ownIndex ? u" NOT INDEXED"_s : QString();
+}
+
+// The integers of a statement that names an index of the list set; should that
+// index be missing (its creation failed at open), the planner chooses.
+QList<qint64> queryIntegersHinted(SqliteDatabase& db, const QString& hint, const QString& rest, const SqlArgs& args)
+{
+    const QString head = u"SELECT a.rowid FROM song a"_s;
+    if (hint.startsWith(u" INDEXED BY"_s)) {
+        try {
+            return db.queryIntegers(head + hint + rest, args);
+        } catch (const DatabaseError&) {
+            return db.queryIntegers(head + rest, args);
+        }
+    }
+    return db.queryIntegers(head + hint + rest, args);
+}
+
+// The shuffled matches: every matching row id, by its position in the draw.
+QList<qint64> shuffledMatches(SqliteDatabase& db, const SongListRead& list, const RowShuffle& shuffle)
+{
+    const QList<qint64> ids = queryIntegersHinted(db, passHint(list.filters), list.where, list.args);
+    QList<std::pair<quint64, qint64>> placed;
+    placed.reserve(ids.size());
+    for (const qint64 id : ids)
+        placed.append({ shuffle.positionOf(id), id });
+    std::sort(placed.begin(), placed.end());
+    QList<qint64> ordered;
+    ordered.reserve(placed.size());
+    for (const auto& [position, id] : std::as_const(placed))
+        ordered.append(id);
+    return ordered;
+}
+
+qint64 maxRowId(SqliteDatabase& db)
+{
+    return db.queryIntegers(u"SELECT max(rowid) FROM song"_s).value(0, 0);
+}
+
+QString shuffleKey(const SongListRead& list, const RowShuffle& shuffle)
+{
+    return queryKey(u"shuffle %1 %2"_s.arg(list.shuffleSeed).arg(shuffle.size()) + list.where, list.args);
+}
+
+// The ordered row ids of every match, read once for a list and kept until the
+// library changes: its next pages and its count come from them without
+// another pass over the songs.
+std::shared_ptr<const QList<qint64>> orderedMatches(SqliteDatabase& db, const SongListRead& list)
+{
+    if (list.isRandom()) {
+        const RowShuffle shuffle(list.shuffleSeed, maxRowId(db));
+        const QString key = shuffleKey(list, shuffle);
+        if (list.keepShuffle) {
+            if (std::shared_ptr<const QList<qint64>> known = db.rememberedRowIds(key))
+                return known;
+        }
+        auto ids = std::make_shared<const QList<qint64>>(shuffledMatches(db, list, shuffle));
+        if (list.keepShuffle)
+            db.rememberRowIds(key, ids);
+        return ids;
+    }
+    const QString hint = passHint(list.filters);
+    const QString rest = list.where + orderText(list.sorts);
+    const QString key = queryKey(hint + rest, list.args);
+    if (std::shared_ptr<const QList<qint64>> known = db.rememberedRowIds(key))
+        return known;
+    auto ids = std::make_shared<const QList<qint64>>(queryIntegersHinted(db, hint, rest, list.args));
+    db.rememberRowIds(key, ids);
+    return ids;
+}
+
+// What a list kept from an earlier read, without reading anything.
+std::shared_ptr<const QList<qint64>> rememberedMatches(SqliteDatabase& db, const SongListRead& list)
+{
+    if (list.isRandom()) {
+        if (!list.keepShuffle)
+            return nullptr;
+        return db.rememberedRowIds(shuffleKey(list, RowShuffle(list.shuffleSeed, maxRowId(db))));
+    }
+    const QString hint = passHint(list.filters);
+    return db.rememberedRowIds(queryKey(hint + list.where + orderText(list.sorts), list.args));
+}
+
+// The row ids of one page, found without a pass over the library where that
+// is possible; none when only a pass finds them.
+struct WalkedPage
+{
+    QList<qint64> ids;
+    // Set when the walk reached the end of the list.
+    std::optional<qint64> total;
+};
+
+std::optional<WalkedPage> walkOrderIndex(SqliteDatabase& db, const SongListRead& list, qint64 offset, int size)
+{
+    const QList<SortType> sorts = effectiveSorts(list.sorts);
+    if (QSet<SortType>(sorts.cbegin(), sorts.cend()).size() != 1)
+        return std::nullopt;
+    const std::optional<QString> index = orderIndexOf(sorts.first());
+    const std::optional<Scope> scope = scopeOf(list.filters);
+    // An album's few songs are read whole from their own index.
+    if (!index || !scope || hasFilter(list.filters, FilterType::album))
+        return std::nullopt;
+    const QString head = u"SELECT a.rowid FROM song a INDEXED BY "_s + *index;
+    WalkedPage page;
+    try {
+        if (!filtersBeyondScope(list.filters)) {
+            // The scope alone: the index holds the page's row ids.
+            SqlArgs args = list.args;
+            args << size << offset;
+            page.ids = db.queryIntegers(head + list.where + orderText(list.sorts) + u" LIMIT ? OFFSET ?"_s, args);
+            if (!page.ids.isEmpty() && page.ids.size() < size)
+                page.total = offset + page.ids.size();
+            else if (page.ids.isEmpty() && offset == 0)
+                page.total = 0;
+            return page;
+        }
+        const qint64 budget = std::max<qint64>(walkRowsPerMatch * (offset + size), 2000);
+        if (budget > walkRowCap)
+            return std::nullopt;
+        // The songs in the order's index, each with whether it passes the
+        // filters, until the page is full or the budget is spent.
+        const QString sql = u"SELECT a.rowid, ("_s + list.where.mid(u" WHERE "_s.size())
+            + u") FROM song a INDEXED BY "_s + *index + u" WHERE a.server_id = ? AND a.section_id = ?"_s
+            + orderText(list.sorts) + u" LIMIT ?"_s;
+        SqlArgs args = list.args;
+        args << scope->serverId << scope->sectionId << budget;
+        const std::shared_ptr<SqliteStatement> statement = db.preparedShared(sql);
+        const ResetOnExit reset { *statement };
+        statement->bindAll(args);
+        qint64 examined = 0;
+        qint64 matched = 0;
+        while (statement->step()) {
+            ++examined;
+            if (statement->integer(1) == 0)
+                continue;
+            if (++matched > offset) {
+                page.ids.append(statement->integer(0));
+                if (page.ids.size() == size)
+                    return page;
+            }
+        }
+        if (examined == budget)
+            return std::nullopt;
+        page.total = matched;
+        return page;
+    } catch (const DatabaseError&) {
+        return std::nullopt;
+    }
+}
+
+// The random order from its first positions up: each batch of row ids is
+// tested in one statement by row id.
+std::optional<WalkedPage> walkShuffle(SqliteDatabase& db, const SongListRead& list, qint64 offset, int size)
+{
+    // An album's few songs are read whole from their own index.
+    if (hasFilter(list.filters, FilterType::album))
+        return std::nullopt;
+    const qint64 budget = std::max<qint64>(shuffleProbesPerMatch * (offset + size), 4 * shuffleProbeBatch);
+    if (budget > shuffleProbeCap)
+        return std::nullopt;
+    const qint64 highest = maxRowId(db);
+    const RowShuffle shuffle(list.shuffleSeed, highest);
+    const QString conditions = list.where.isEmpty() ? QString() : u" AND ("_s + list.where.mid(7) + u')';
+    const QString sql = u"SELECT a.rowid FROM song a NOT INDEXED WHERE a.rowid IN ("_s
+        + QStringList(shuffleProbeBatch, u"?"_s).join(u',') + u')' + conditions;
+    WalkedPage page;
+    quint64 position = 0;
+    qint64 probed = 0;
+    qint64 matched = 0;
+    QList<qint64> batch;
+    batch.reserve(shuffleProbeBatch);
+    while (position < shuffle.size()) {
+        if (probed >= budget)
+            return std::nullopt;
+        batch.clear();
+        while (batch.size() < shuffleProbeBatch && position < shuffle.size()) {
+            const qint64 id = shuffle.rowAt(position++);
+            if (id >= 1 && id <= highest)
+                batch.append(id);
+        }
+        if (batch.isEmpty())
+            break;
+        probed += batch.size();
+        SqlArgs args;
+        args.reserve(shuffleProbeBatch + list.args.size());
+        for (qsizetype i = 0; i < shuffleProbeBatch; ++i)
+            args.append(batch[std::min(i, batch.size() - 1)]);
+        args.append(list.args);
+        const QList<qint64> found = db.queryIntegers(sql, args);
+        const QSet<qint64> present(found.cbegin(), found.cend());
+        for (const qint64 id : std::as_const(batch)) {
+            if (!present.contains(id))
+                continue;
+            if (++matched > offset) {
+                page.ids.append(id);
+                if (page.ids.size() == size)
+                    return page;
+            }
+        }
+    }
+    page.total = matched;
+    return page;
+}
+
+// The rows of the given ids in the given order, with their local data.
+// Ordering full rows would carry every column of every matching song through
+// the sorter; the page's row ids are chosen first and only those rows are read.
+SqlRows rowsOfRowIds(SqliteDatabase& db, const QList<qint64>& rowIds)
+{
+    if (rowIds.isEmpty())
+        return {};
+    SqlArgs idArgs;
+    idArgs.reserve(rowIds.size());
+    QHash<qint64, qsizetype> position;
+    for (const qint64 id : rowIds) {
+        position.insert(id, idArgs.size());
+        idArgs.append(id);
+    }
+    const QStringList marks(idArgs.size(), u"?"_s);
+    const SqlRows unordered = db.query(u"SELECT a.rowid AS row_number, a.*,"_s + localSongColumns(u"b"_s)
+            + u" FROM song a LEFT JOIN local_song b ON a._id = b._id WHERE a.rowid IN ("_s + marks.join(u',') + u')',
+        idArgs);
+    QList<std::optional<SqlRow>> ordered(idArgs.size());
+    for (const SqlRow& row : unordered) {
+        const auto at = position.constFind(row.integer(u"row_number"));
+        if (at != position.cend())
+            ordered[*at] = row;
+    }
+    SqlRows rows;
+    rows.reserve(unordered.size());
+    for (const std::optional<SqlRow>& row : ordered) {
+        if (row)
+            rows.append(*row);
+    }
+    return rows;
+}
+
+SqlRows rowsOfManyRowIds(SqliteDatabase& db, const QList<qint64>& rowIds)
+{
+    SqlRows rows;
+    for (qsizetype at = 0; at < rowIds.size(); at += pagedReadLimit)
+        rows.append(rowsOfRowIds(db, rowIds.mid(at, pagedReadLimit)));
+    return rows;
+}
+
+} // namespace
+
+SongListRead SongListRead::of(
+    QList<LibraryFilter> filters, QList<SortType> sorts, MusicServerType serverType, std::optional<quint64> shuffleSeed)
+{
+    SongListRead list;
+    const SqlCondition where = buildSongWhere(filters, serverType);
+    list.where = where.isEmpty() ? QString() : u" WHERE "_s + where.where;
+    list.args = where.args;
+    list.filters = std::move(filters);
+    list.sorts = std::move(sorts);
+    if (list.isRandom()) {
+        list.keepShuffle = shuffleSeed.has_value();
+        list.shuffleSeed = shuffleSeed ? *shuffleSeed : drawShuffleSeed();
+    }
+    return list;
+}
+
+bool SongListRead::isRandom() const
+{
+    return sorts.contains(SortType::random);
+}
+
+SongPageRows readSongPage(SqliteDatabase& db, const SongListRead& list, qint64 offset, int size, bool withTotal)
+{
+    SongPageRows result;
+    if (!list.isRandom() && (size == 0 || size > pagedReadLimit)) {
+        SqlArgs rowArgs = list.args;
+        QString sql = songSelectSql() + list.where + orderText(list.sorts);
+        if (size > 0) {
+            sql += u" LIMIT ? OFFSET ?"_s;
+            rowArgs << size << offset;
+        }
+        result.rows = db.query(sql, rowArgs);
+        // A page that is not full (on any page but an empty one past the
+        // end) tells the count itself; only a full page needs a count.
+        if (size > 0 && !result.rows.isEmpty() && result.rows.size() < size)
+            result.total = offset + result.rows.size();
+        else if (size == 0)
+            result.total = result.rows.size();
+        else if (withTotal)
+            result.total = countSongList(db, list);
+        return result;
+    }
+    std::shared_ptr<const QList<qint64>> ids = rememberedMatches(db, list);
+    if (!ids && !withTotal && size > 0) {
+        const std::optional<WalkedPage> walked
+            = list.isRandom() ? walkShuffle(db, list, offset, size) : walkOrderIndex(db, list, offset, size);
+        if (walked) {
+            result.rows = rowsOfRowIds(db, walked->ids);
+            result.total = walked->total;
+            return result;
+        }
+    }
+    if (!ids)
+        ids = orderedMatches(db, list);
+    result.total = ids->size();
+    if (size == 0)
+        result.rows = rowsOfManyRowIds(db, *ids);
+    else if (offset < ids->size())
+        result.rows = rowsOfManyRowIds(db, ids->mid(offset, size));
+    return result;
+}
+
+qint64 countSongList(SqliteDatabase& db, const SongListRead& list)
+{
+    if (list.isRandom() && !list.keepShuffle) {
+        return db.queryIntegers(u"SELECT COUNT(*) FROM song a"_s + passHint(list.filters) + list.where, list.args)
+            .value(0, 0);
+    }
+    return orderedMatches(db, list)->size();
+}
+
+RowShuffle::RowShuffle(quint64 seed, qint64 maxRowId)
+{
+    int bits = 2;
+    while (bits < 62 && (qint64(1) << bits) <= maxRowId)
+        bits += 2;
+    m_halfBits = bits / 2;
+    m_halfMask = (quint64(1) << m_halfBits) - 1;
+    // The positions end a little past the highest row id, so that most of them
+    // hold a row; rows added later keep the draw until they pass that end.
+    const quint64 step = quint64(1) << std::max(0, bits - 3);
+    m_size = (quint64(std::max<qint64>(maxRowId, 0)) + step) / step * step;
+    for (int i = 0; i < 4; ++i)
+        m_keys[i] = mix(seed + quint64(i) * 0x632be59bd9b4e019ULL);
+}
+
+quint64 RowShuffle::round(quint64 half, int round) const
+{
+    return mix(half ^ m_keys[round]) & m_halfMask;
+}
+
+// A balanced Feistel network of four rounds over the position's two halves,
+// walked again while it lands past the end (which keeps it a bijection of the
+// positions below the end).
+quint64 RowShuffle::encrypt(quint64 value) const
+{
+    quint64 left = value >> m_halfBits;
+    quint64 right = value & m_halfMask;
+    for (int i = 0; i < 4; ++i) {
+        const quint64 next = left ^ round(right, i);
+        left = right;
+        right = next;
+    }
+    return (left << m_halfBits) | right;
+}
+
+quint64 RowShuffle::decrypt(quint64 value) const
+{
+    quint64 left = value >> m_halfBits;
+    quint64 right = value & m_halfMask;
+    for (int i = 3; i >= 0; --i) {
+        const quint64 previous = right ^ round(left, i);
+        right = left;
+        left = previous;
+    }
+    return (left << m_halfBits) | right;
+}
+
+qint64 RowShuffle::rowAt(quint64 position) const
+{
+    quint64 value = encrypt(position);
+    while (value >= m_size)
+        value = encrypt(value);
+    return qint64(value);
+}
+
+quint64 RowShuffle::positionOf(qint64 rowId) const
+{
+    // A row id past the end (none is, within one read) goes last.
+    if (rowId < 0 || quint64(rowId) >= m_size)
+        return quint64(rowId);
+    quint64 value = decrypt(quint64(rowId));
+    while (value >= m_size)
+        value = decrypt(value);
+    return value;
+}
+
+quint64 drawShuffleSeed()
+{
+    return QRandomGenerator::global()->generate64();
+}
