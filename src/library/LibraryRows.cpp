@@ -1,5 +1,6 @@
 #include "library/LibraryRows.h"
 
+#include "library/db/SqlRowBuffer.h"
 #include "model/EntityReaders.h"
 #include "model/SortKeys.h"
 
@@ -358,21 +359,141 @@ const QStringList& songColumns()
     return columns;
 }
 
+namespace {
+
+// The values of a song row in column order, written into either form of a row
+// by one mapping, so that a batch row and a QVariant row cannot drift apart.
+template<class Row> void putSongRow(const LibrarySong& song, Row& row)
+{
+    row.text(rowIdOr(song.rowId, song, song.id));
+    row.requiredText(song.serverType);
+    row.requiredText(song.serverId);
+    row.requiredText(song.sectionId);
+    row.requiredText(song.id);
+    row.requiredText(song.title);
+    row.requiredText(song.album);
+    row.text(multiValueText(song.artists));
+    row.optionalMultiValue(song.albumArtists);
+    row.optional(song.discNumber);
+    row.optional(song.discSubtitle);
+    row.optional(song.track);
+    row.optional(song.year);
+    row.optional(song.coverArtId);
+    row.number(song.size);
+    row.optional(song.contentType);
+    row.optional(song.suffix);
+    row.date(song.starred);
+    row.number(song.duration);
+    row.number(song.bitRate);
+    row.optional(song.path);
+    row.number(song.playCount);
+    row.date(song.createTime);
+    row.requiredText(song.albumId);
+    row.text(multiValueText(song.artistIds));
+    row.optionalMultiValue(song.albumArtistIds);
+    row.requiredText(song.type);
+    row.date(song.lastPlayTime);
+    row.optional(song.lyric);
+    row.number(song.rating);
+    row.text(song.titleAlpha);
+    row.text(song.artistAlpha);
+    row.text(song.albumAlpha);
+    row.optional(song.syncId);
+    row.number(song.albumPeak);
+    row.number(song.trackPeak);
+    row.number(song.albumGain);
+    row.number(song.trackGain);
+    row.optional(song.folderId);
+    row.optional(song.mediaSourceId);
+}
+
+template<class Row> void putFolderRow(const LibraryFolder& folder, Row& row)
+{
+    row.optional(folder.id);
+    row.requiredText(folder.serverId);
+    row.requiredText(folder.serverType);
+    row.requiredText(folder.sectionId);
+    row.requiredText(folder.folderName);
+    row.optional(folder.folderNameAlpha);
+    row.requiredText(folder.folderPath);
+    row.optional(folder.parentId);
+}
+
+// A row of QVariants, as the table helpers and the JSON form take it.
+class VariantRow : public RowValues
+{
+public:
+    using RowValues::RowValues;
+
+    void text(const QString& value) { *this << value; }
+    void requiredText(const QString& value) { *this << requiredTextValue(value); }
+    template<typename T> void optional(const std::optional<T>& value) { *this << optionalValue(value); }
+    void optionalMultiValue(const QStringList& values) { *this << ::optionalMultiValue(values); }
+    template<typename T> void number(T value) { *this << value; }
+    void date(const std::optional<QDateTime>& value) { *this << storedDate(value); }
+};
+
+// A row written straight into a batch's compact buffer, by the rules of
+// SqlRowBuffer::append for the values VariantRow makes.
+class BufferRow
+{
+public:
+    explicit BufferRow(SqlRowBuffer& buffer)
+        : m_buffer(buffer)
+    {
+    }
+
+    void text(const QString& value) { m_buffer.addText(value); }
+    void requiredText(const QString& value) { m_buffer.addText(value); }
+    void optional(const std::optional<QString>& value)
+    {
+        if (value)
+            m_buffer.addText(*value);
+        else
+            m_buffer.addNull();
+    }
+    void optional(const std::optional<int>& value)
+    {
+        if (value)
+            m_buffer.addInteger(*value);
+        else
+            m_buffer.addNull();
+    }
+    void optionalMultiValue(const QStringList& values)
+    {
+        if (values.isEmpty())
+            m_buffer.addNull();
+        else
+            m_buffer.addText(multiValueText(values));
+    }
+    void number(qint64 value) { m_buffer.addInteger(value); }
+    void number(int value) { m_buffer.addInteger(value); }
+    void number(double value) { m_buffer.addReal(value); }
+    void date(const std::optional<QDateTime>& value)
+    {
+        if (value && value->isValid())
+            m_buffer.addText(isoUtcText(value->timeSpec() == Qt::UTC ? *value : value->toUTC()));
+        else
+            m_buffer.addNull();
+    }
+
+private:
+    SqlRowBuffer& m_buffer;
+};
+
+} // namespace
+
 SqlArgs songToRow(const LibrarySong& song)
 {
-    RowValues row(songColumns().size());
-    row << rowIdOr(song.rowId, song, song.id) << requiredTextValue(song.serverType) << requiredTextValue(song.serverId)
-        << requiredTextValue(song.sectionId) << requiredTextValue(song.id) << requiredTextValue(song.title)
-        << requiredTextValue(song.album) << multiValueText(song.artists) << optionalMultiValue(song.albumArtists)
-        << optionalValue(song.discNumber) << optionalValue(song.discSubtitle) << optionalValue(song.track)
-        << optionalValue(song.year) << optionalValue(song.coverArtId) << song.size << optionalValue(song.contentType)
-        << optionalValue(song.suffix) << storedDate(song.starred) << song.duration << song.bitRate
-        << optionalValue(song.path) << song.playCount << storedDate(song.createTime) << requiredTextValue(song.albumId)
-        << multiValueText(song.artistIds) << optionalMultiValue(song.albumArtistIds) << requiredTextValue(song.type)
-        << storedDate(song.lastPlayTime) << optionalValue(song.lyric) << song.rating << song.titleAlpha
-        << song.artistAlpha << song.albumAlpha << optionalValue(song.syncId) << song.albumPeak << song.trackPeak
-        << song.albumGain << song.trackGain << optionalValue(song.folderId) << optionalValue(song.mediaSourceId);
+    VariantRow row(songColumns().size());
+    putSongRow(song, row);
     return row.take();
+}
+
+void writeSongRow(const LibrarySong& song, SqlRowBuffer& buffer)
+{
+    BufferRow row(buffer);
+    putSongRow(song, row);
 }
 
 LibrarySong songFromRow(const SqlRow& row)
@@ -450,6 +571,15 @@ LibrarySong librarySongFromSong(const Song& song, std::optional<QString> syncId)
     LibrarySong result;
     static_cast<Song&>(result) = song;
     result.rowId = libraryRowId(song.serverType, song.serverId, song.sectionId, song.id);
+    result.syncId = std::move(syncId);
+    return result;
+}
+
+LibrarySong librarySongFromSong(Song&& song, std::optional<QString> syncId)
+{
+    LibrarySong result;
+    result.rowId = libraryRowId(song.serverType, song.serverId, song.sectionId, song.id);
+    static_cast<Song&>(result) = std::move(song);
     result.syncId = std::move(syncId);
     return result;
 }
@@ -749,9 +879,15 @@ const QStringList& folderColumns()
 
 SqlArgs libraryFolderToRow(const LibraryFolder& folder)
 {
-    return { optionalValue(folder.id), requiredTextValue(folder.serverId), requiredTextValue(folder.serverType),
-        requiredTextValue(folder.sectionId), requiredTextValue(folder.folderName),
-        optionalValue(folder.folderNameAlpha), requiredTextValue(folder.folderPath), optionalValue(folder.parentId) };
+    VariantRow row(folderColumns().size());
+    putFolderRow(folder, row);
+    return row.take();
+}
+
+void writeFolderRow(const LibraryFolder& folder, SqlRowBuffer& buffer)
+{
+    BufferRow row(buffer);
+    putFolderRow(folder, row);
 }
 
 LibraryFolder folderFromRow(const SqlRow& row)

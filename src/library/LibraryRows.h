@@ -19,6 +19,7 @@
 #include <optional>
 
 class LibraryDatabase;
+class SqlRowBuffer;
 
 // The records of the library tables and their rows. A row is written as
 // (columns, values): each table has a fixed column list and its xxxToRow gives
@@ -135,12 +136,15 @@ double maxRating(MusicServerType type);
 // Songs.
 const QStringList& songColumns();
 SqlArgs songToRow(const LibrarySong& song);
+// The values of songToRow written into a batch row (between its beginRow and endRow).
+void writeSongRow(const LibrarySong& song, SqlRowBuffer& buffer);
 // Takes a plain song row, or one joined with local_song (localSongColumns) and
 // with song_list_relation. The sort keys are computed again, not read.
 LibrarySong songFromRow(const SqlRow& row);
 // The song row plus "cached_file_path" and "recommend_date" of its local data.
 QJsonObject librarySongToJson(const LibrarySong& song);
 LibrarySong librarySongFromSong(const Song& song, std::optional<QString> syncId = std::nullopt);
+LibrarySong librarySongFromSong(Song&& song, std::optional<QString> syncId = std::nullopt);
 LibrarySong& computeSongSortKeys(LibrarySong& song);
 
 // Local song data.
@@ -179,6 +183,8 @@ PlaylistSongRelation playlistSongRelationFromRow(const SqlRow& row);
 // Folders.
 const QStringList& folderColumns();
 SqlArgs libraryFolderToRow(const LibraryFolder& folder);
+// The values of libraryFolderToRow written into a batch row.
+void writeFolderRow(const LibraryFolder& folder, SqlRowBuffer& buffer);
 LibraryFolder folderFromRow(const SqlRow& row);
 
 // The user's playlist order.

@@ -319,6 +319,39 @@ INSTANTIATE_TEST_SUITE_P(Songs, SongRowRoundTrip,
             }() }),
     [](const testing::TestParamInfo<SongRoundTrip>& info) { return std::string(info.param.name); });
 
+// A batch writes song rows value by value, other writers as value lists: the
+// file must hold the same either way, NULLs, empty texts and number types included.
+TEST_F(LibraryFile, BatchSongRowsStoreWhatValueRowsStore)
+{
+    LibrarySong local = fullSong();
+    local.createTime = QDateTime(QDate(2022, 7, 1), QTime(23, 30), Qt::LocalTime);
+    local.syncId = u"abc"_s;
+    local.folderId = u""_s;
+    LibrarySong blank = sparseSong(u"n-1"_s, QString());
+    blank.serverType = QString();
+    blank.titleAlpha = QString();
+    blank.coverArtId = QString();
+    blank.starred = QDateTime();
+    QStringList quoted;
+    for (const QString& column : songColumns())
+        quoted.append(u"quote("_s + column + u')');
+    const QString stored = u"SELECT "_s + quoted.join(u" || '|' || "_s) + u" AS v FROM song"_s;
+    const QString insert = SqliteDatabase::insertOrReplaceSql(u"song"_s, songColumns());
+    for (const LibrarySong& song : { fullSong(), sparseSong(u"s-1"_s, u"Bare"_s), local, blank }) {
+        DatabaseBatch values;
+        values.execute(insert, songToRow(song));
+        runTask(db->commit(std::move(values)));
+        const QString fromValues = onlyRow(stored).text(u"v");
+        runTask(db->execute(u"DELETE FROM song"_s));
+
+        DatabaseBatch inPlace;
+        inPlace.executeFilled(insert, [&song](SqlRowBuffer& row) { writeSongRow(song, row); });
+        runTask(db->commit(std::move(inPlace)));
+        EXPECT_EQ(onlyRow(stored).text(u"v"), fromValues) << song.id.toStdString();
+        runTask(db->execute(u"DELETE FROM song"_s));
+    }
+}
+
 TEST_F(LibraryFile, JoinedSongReadCarriesLocalDataButNoPlayProgress)
 {
     LibrarySong song = sparseSong(u"l-1"_s, u"Local"_s);

@@ -63,7 +63,11 @@ private:
 
 void DatabaseBatch::add(const QString& sql, const SqlArgs& args)
 {
-    const qsizetype row = m_rows.append(args);
+    addRow(sql, m_rows.append(args));
+}
+
+void DatabaseBatch::addRow(const QString& sql, qsizetype row)
+{
     if (!m_operations.empty()) {
         Operation& last = m_operations.back();
         if (last.firstRow + last.rowCount == row && sameText(last.sql, sql)) {

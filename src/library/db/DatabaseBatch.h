@@ -16,6 +16,19 @@ public:
     void insertOrReplace(QString table, QStringList columns, SqlArgs values);
     void update(QString table, QStringList columns, SqlArgs values, SqlCondition where);
     void remove(QString table, SqlCondition where);
+    // One row written in place by fill(SqlRowBuffer&) between its beginRow and
+    // endRow, without a QVariant per value: a sync queues millions of values.
+    template<class Fill> void executeFilled(const QString& sql, Fill&& fill)
+    {
+        m_rows.beginRow();
+        try {
+            fill(m_rows);
+        } catch (...) {
+            m_rows.dropRow();
+            throw;
+        }
+        addRow(sql, m_rows.endRow());
+    }
 
     int size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
@@ -33,6 +46,7 @@ private:
         qsizetype rowCount;
     };
     void add(const QString& sql, const SqlArgs& args);
+    void addRow(const QString& sql, qsizetype row);
 
     std::vector<Operation> m_operations;
     // The arguments are kept in compact form from the moment they are queued.

@@ -197,6 +197,57 @@ qsizetype SqlRowBuffer::append(const SqlArgs& values)
     return qsizetype(m_rows.size()) - 1;
 }
 
+void SqlRowBuffer::beginRow()
+{
+    m_rowStart = m_cursor;
+    m_rowValues = 0;
+}
+
+void SqlRowBuffer::addNull()
+{
+    *room(1) = nullTag;
+    ++m_cursor;
+    ++m_rowValues;
+}
+
+void SqlRowBuffer::addInteger(qint64 value)
+{
+    char* out = room(1 + sizeof(value));
+    *out = integerTag;
+    std::memcpy(out + 1, &value, sizeof(value));
+    m_cursor = out + 1 + sizeof(value);
+    ++m_rowValues;
+}
+
+void SqlRowBuffer::addReal(double value)
+{
+    char* out = room(1 + sizeof(value));
+    *out = realTag;
+    std::memcpy(out + 1, &value, sizeof(value));
+    m_cursor = out + 1 + sizeof(value);
+    ++m_rowValues;
+}
+
+void SqlRowBuffer::addText(QStringView text)
+{
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    appendText(encoder, text);
+    ++m_rowValues;
+}
+
+qsizetype SqlRowBuffer::endRow()
+{
+    m_rows.push_back({ m_rowStart, quint32(m_cursor - m_rowStart), m_rowValues });
+    m_rowValues = 0;
+    return qsizetype(m_rows.size()) - 1;
+}
+
+void SqlRowBuffer::dropRow()
+{
+    m_cursor = m_rowStart;
+    m_rowValues = 0;
+}
+
 void SqlRowBuffer::bind(qsizetype index, SqliteStatement& statement) const
 {
     const Row& row = m_rows[size_t(index)];

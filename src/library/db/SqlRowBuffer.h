@@ -25,6 +25,18 @@ public:
     // Converts by the rules of SqliteStatement::bind; answers the row's index.
     // Throws DatabaseError (and keeps nothing of the row) for a value SQLite cannot hold.
     qsizetype append(const SqlArgs& values);
+    // A row written value by value, for writers that hold no QVariant per cell:
+    // beginRow(), its values, then endRow(), which answers the row's index; a
+    // writer that fails midway calls dropRow() instead. The values follow the
+    // conversions of append(): a null text is the empty text.
+    void beginRow();
+    void addNull();
+    void addInteger(qint64 value);
+    void addReal(double value);
+    void addText(QStringView text);
+    qsizetype endRow();
+    void dropRow();
+
     // The statement borrows the row's bytes until its reset(). Throws when the
     // number of values does not match its placeholders.
     void bind(qsizetype row, SqliteStatement& statement) const;
@@ -53,5 +65,6 @@ private:
     char* m_rowStart = nullptr;
     char* m_cursor = nullptr;
     char* m_end = nullptr;
+    quint32 m_rowValues = 0;
     std::vector<Row> m_rows;
 };

@@ -8,7 +8,10 @@
 #include "model/SortKeys.h"
 #include "servers/MusicServerClient.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -185,10 +188,15 @@ QString folderNameAlpha(const QString& name)
     return titleSortKey(name).toUpper();
 }
 
-QList<LibraryFolder> foldersOfPath(
-    const QString& path, const QString& serverId, const QString& serverType, const QString& sectionId)
+namespace {
+
+// The folders of a path from the top down; `known` tells the ids already
+// derived, whose rows are left out (their sort keys are the costly part).
+// Answers the id of the deepest folder, or none when the path names no file.
+template<class Known>
+std::optional<QString> addFoldersOfPath(const QString& path, const QString& serverId, const QString& serverType,
+    const QString& sectionId, Known&& known, QList<LibraryFolder>& out)
 {
-    QList<LibraryFolder> folders;
     QString folderPath;
     std::optional<QString> parentId;
     for (const QString& component : directoryComponents(path)) {
@@ -198,47 +206,95 @@ QList<LibraryFolder> foldersOfPath(
             folderPath += component;
         else
             folderPath += u'/' + component;
-        LibraryFolder folder;
-        folder.id = folderRowId(serverId, sectionId, folderPath);
-        folder.serverId = serverId;
-        folder.serverType = serverType;
-        folder.sectionId = sectionId;
-        folder.folderName = component;
-        folder.folderNameAlpha = folderNameAlpha(component);
-        folder.folderPath = folderPath;
-        folder.parentId = parentId;
-        parentId = folder.id;
-        folders.append(std::move(folder));
+        QString id = folderRowId(serverId, sectionId, folderPath);
+        if (!known(id)) {
+            LibraryFolder folder;
+            folder.id = id;
+            folder.serverId = serverId;
+            folder.serverType = serverType;
+            folder.sectionId = sectionId;
+            folder.folderName = component;
+            folder.folderNameAlpha = folderNameAlpha(component);
+            folder.folderPath = folderPath;
+            folder.parentId = parentId;
+            out.append(std::move(folder));
+        }
+        parentId = std::move(id);
+    }
+    return parentId;
+}
+
+// What decides a path's folders: its scope and everything before its last
+// separator (trailing separators aside), so songs of one directory share it.
+QString directoryKey(const LibrarySong& song)
+{
+    QStringView path = *song.path;
+    while (path.endsWith(u'/') || path.endsWith(u'\\'))
+        path.chop(1);
+    // Names no file: nothing to share.
+    if (path.isEmpty())
+        return {};
+    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    QString key;
+    key.reserve(song.serverId.size() + song.sectionId.size() + song.serverType.size() + slash + 5);
+    key.append(song.serverId).append(u'\0').append(song.sectionId).append(u'\0').append(song.serverType);
+    // A path without a separator lies in ".", which no prefix spells.
+    key.append(slash < 0 ? u'\1' : u'\0');
+    if (slash >= 0)
+        key.append(path.left(slash));
+    return key;
+}
+
+} // namespace
+
+QList<LibraryFolder> foldersOfPath(
+    const QString& path, const QString& serverId, const QString& serverType, const QString& sectionId)
+{
+    QList<LibraryFolder> folders;
+    addFoldersOfPath(
+        path, serverId, serverType, sectionId, [](const QString&) { return false; }, folders);
+    return folders;
+}
+
+QList<LibraryFolder> FolderDerivation::derive(QList<LibrarySong>& songs)
+{
+    QList<LibraryFolder> folders;
+    const auto known = [this](const QString& id) {
+        const qsizetype before = m_seen.size();
+        m_seen.insert(id);
+        return m_seen.size() == before;
+    };
+    for (LibrarySong& song : songs) {
+        if (!song.path || song.path->isEmpty())
+            continue;
+        const QString key = directoryKey(song);
+        if (const auto found = m_deepestOfDirectory.constFind(key);
+            !key.isEmpty() && found != m_deepestOfDirectory.cend()) {
+            song.folderId = *found;
+            continue;
+        }
+        const std::optional<QString> deepest
+            = addFoldersOfPath(*song.path, song.serverId, song.serverType, song.sectionId, known, folders);
+        if (!deepest)
+            continue;
+        song.folderId = deepest;
+        if (!key.isEmpty())
+            m_deepestOfDirectory.insert(key, *deepest);
     }
     return folders;
 }
 
 QList<LibraryFolder> deriveFoldersOfSongs(QList<LibrarySong>& songs)
 {
-    QList<LibraryFolder> folders;
-    QSet<QString> seen;
-    for (LibrarySong& song : songs) {
-        if (!song.path || song.path->isEmpty())
-            continue;
-        const QList<LibraryFolder> ofSong = foldersOfPath(*song.path, song.serverId, song.serverType, song.sectionId);
-        if (ofSong.isEmpty())
-            continue;
-        song.folderId = ofSong.last().id;
-        for (const LibraryFolder& folder : ofSong) {
-            if (!seen.contains(*folder.id)) {
-                seen.insert(*folder.id);
-                folders.append(folder);
-            }
-        }
-    }
-    return folders;
+    FolderDerivation derivation;
+    return derivation.derive(songs);
 }
 
 void addFolderRows(DatabaseBatch& batch, const QList<LibraryFolder>& folders)
 {
     const QString& sql = folderInsertSql();
     for (const LibraryFolder& folder : folders)
-        batch.execute(sql, libraryFolderToRow(folder));
+        batch.executeFilled(sql, [&folder](SqlRowBuffer& row) { writeFolderRow(folder, row); });
 }
 
 QCoro::Task<QList<LibrarySong>> LibraryRepository::saveFoldersOfSongs(QList<LibrarySong> songs)

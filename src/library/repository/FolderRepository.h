@@ -7,7 +7,9 @@
 #include "servers/PagedList.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -39,6 +41,20 @@ QString folderNameAlpha(const QString& name);
 // the songs need, each once, parents before children. Songs without a path keep
 // no folder id.
 QList<LibraryFolder> deriveFoldersOfSongs(QList<LibrarySong>& songs);
+
+// deriveFoldersOfSongs over several lists in turn: a folder is answered only
+// for the first list that needs it. A sync writes its pages in order, so a
+// later page need not queue the folders an earlier one wrote.
+class FolderDerivation
+{
+public:
+    QList<LibraryFolder> derive(QList<LibrarySong>& songs);
+
+private:
+    QSet<QString> m_seen;
+    // Songs of one directory share its folders: keyed by scope and directory.
+    QHash<QString, QString> m_deepestOfDirectory;
+};
 // Queues the folder rows into `batch`; a folder row that exists already wins.
 void addFolderRows(DatabaseBatch& batch, const QList<LibraryFolder>& folders);
 

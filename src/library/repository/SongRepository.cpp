@@ -3,6 +3,7 @@
 #include "library/LibrarySort.h"
 #include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
+#include "library/repository/FolderRepository.h"
 #include "library/repository/LibraryRepository.h"
 #include "library/repository/RepositoryRule.h"
 #include "library/repository/SongPages.h"
@@ -113,6 +114,17 @@ QList<LibrarySong> librarySongsFromSongs(const QList<Song>& songs, std::optional
     result.reserve(songs.size());
     for (const Song& song : songs)
         result.append(librarySongFromSong(song, syncId));
+    return result;
+}
+
+QList<LibrarySong> librarySongsFromSongs(QList<Song>&& songs, std::optional<QString> syncId)
+{
+    // Shared with another list, the songs are copied after all.
+    QList<Song> taken = std::move(songs);
+    QList<LibrarySong> result;
+    result.reserve(taken.size());
+    for (Song& song : taken)
+        result.append(librarySongFromSong(std::move(song), syncId));
     return result;
 }
 
@@ -318,13 +330,12 @@ void addSongRows(DatabaseBatch& batch, const QList<LibrarySong>& songs)
     const QString& songSql = songUpsertSql();
     const QString& localSql = localSongUpsertSql();
     for (const LibrarySong& song : songs) {
-        SqlArgs row = songToRow(song);
-        const QString rowId = row.first().toString();
-        batch.execute(songSql, std::move(row));
+        batch.executeFilled(songSql, [&song](SqlRowBuffer& row) { writeSongRow(song, row); });
         if (song.localSongInfo) {
             LocalSongInfo local = *song.localSongInfo;
             // The local row belongs to the song row it describes.
-            local.id = rowId;
+            local.id = song.rowId.isEmpty() ? libraryRowId(song.serverType, song.serverId, song.sectionId, song.id)
+                                            : song.rowId;
             batch.execute(localSql, localSongInfoToRow(local));
         }
     }
@@ -340,14 +351,19 @@ QCoro::Task<void> LibraryRepository::saveSongs(QList<LibrarySong> songs)
     co_await std::move(writing);
 }
 
+void addSongsWithFolders(DatabaseBatch& batch, FolderDerivation& folders, QList<LibrarySong>& songs)
+{
+    addFolderRows(batch, folders.derive(songs));
+    addSongRows(batch, songs);
+}
+
 QCoro::Task<QList<LibrarySong>> LibraryRepository::saveSongsWithFolders(QList<LibrarySong> songs)
 {
     if (songs.isEmpty())
         co_return songs;
-    const QList<LibraryFolder> folders = deriveFoldersOfSongs(songs);
     DatabaseBatch batch;
-    addFolderRows(batch, folders);
-    addSongRows(batch, songs);
+    FolderDerivation folders;
+    addSongsWithFolders(batch, folders, songs);
     QCoro::Task<void> writing = database().commit(std::move(batch));
     co_await std::move(writing);
     QList<LibrarySong> written = songs;

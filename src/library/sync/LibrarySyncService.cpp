@@ -7,6 +7,9 @@
 #include "core/Texts.h"
 #include "library/LibraryDeletions.h"
 #include "library/LibraryRows.h"
+#include "library/db/DatabaseBatch.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/repository/FolderRepository.h"
 #include "library/repository/LibraryRepository.h"
 #include "library/repository/RepositoryRule.h"
 #include "library/sync/LibrarySyncPages.h"
@@ -361,9 +364,13 @@ struct LibrarySyncService::SongPages
         // The whole list, or only the newest pages up to the first one stored.
         bool full = true;
         SortOption order;
-        QList<LibrarySong> unwritten;
+        // The rows of the rounds not yet committed, built as each round
+        // arrives; its songs are not kept.
+        DatabaseBatch unwritten;
+        qsizetype unwrittenSongs = 0;
+        FolderDerivation folders;
         // One write runs at a time, while the next pages arrive.
-        std::optional<QCoro::Task<QList<LibrarySong>>> pendingWrite;
+        std::optional<QCoro::Task<void>> pendingWrite;
     };
 
     static QCoro::Task<SyncPages<Song>> fetch(Walk& walk, int firstPage)
@@ -373,7 +380,7 @@ struct LibrarySyncService::SongPages
 
     static QCoro::Task<RoundStored> store(Walk& walk, SyncPages<Song> round)
     {
-        QList<LibrarySong> songs = librarySongsFromSongs(round.items, walk.id);
+        QList<LibrarySong> songs = librarySongsFromSongs(std::move(round.items), walk.id);
         bool reachedStoredPage = false;
         if (!walk.full) {
             QCoro::Task<QSet<QString>> looking = walk.service.m_repository.findStoredSongRowIds(rowIdsOf(songs));
@@ -389,15 +396,11 @@ struct LibrarySyncService::SongPages
             if (walk.service.stopRequested(walk.client))
                 co_return RoundStored::stopped;
         }
-        walk.unwritten.append(std::move(songs));
+        addSongsWithFolders(walk.unwritten, walk.folders, songs);
+        walk.unwrittenSongs += songs.size();
         const bool last = reachedStoredPage || !round.hasMore || round.repeated;
-        if (last || walk.unwritten.size() >= songsPerCommit) {
-            if (walk.pendingWrite) {
-                co_await std::move(*walk.pendingWrite);
-                walk.pendingWrite.reset();
-            }
-            walk.pendingWrite = walk.service.m_repository.saveSongsWithFolders(std::exchange(walk.unwritten, {}));
-        }
+        if (last || walk.unwrittenSongs >= songsPerCommit)
+            co_await commitUnwritten(walk);
         co_return reachedStoredPage ? RoundStored::reachedStoredPage : RoundStored::stored;
     }
 
@@ -410,10 +413,21 @@ struct LibrarySyncService::SongPages
             walk.pendingWrite.reset();
         }
         if (!stopped && !walk.unwritten.isEmpty()) {
-            QCoro::Task<QList<LibrarySong>> writing
-                = walk.service.m_repository.saveSongsWithFolders(std::exchange(walk.unwritten, {}));
-            co_await std::move(writing);
+            co_await commitUnwritten(walk);
+            co_await std::move(*walk.pendingWrite);
+            walk.pendingWrite.reset();
         }
+    }
+
+    // Commits the rows gathered so far once the write before them is done.
+    static QCoro::Task<void> commitUnwritten(Walk& walk)
+    {
+        if (walk.pendingWrite) {
+            co_await std::move(*walk.pendingWrite);
+            walk.pendingWrite.reset();
+        }
+        walk.unwrittenSongs = 0;
+        walk.pendingWrite = walk.service.m_repository.database().commit(std::exchange(walk.unwritten, {}));
     }
 
     static bool storedAll(const Walk&) { return true; }

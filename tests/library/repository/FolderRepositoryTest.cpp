@@ -67,6 +67,45 @@ INSTANTIATE_TEST_SUITE_P(Paths, FolderPaths,
         PathCase { "empty", QString(), {}, {} }, PathCase { "onlySeparators", u"//"_s, {}, {} }),
     [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
+// Many songs at once, and list after list, give what each path gives alone:
+// songs of one directory share its folders, each folder is answered once.
+TEST(FolderDerivation, AgreesWithEachPathAlone)
+{
+    const QList<std::pair<QString, QString>> songs { { u"S"_s, u"x.mp3"_s }, { u"S"_s, u"//"_s },
+        { u"S"_s, u"/x.mp3"_s }, { u"S"_s, u"/music/A/a.flac"_s }, { u"S"_s, u"/music/A/b.flac"_s },
+        { u"S"_s, u"\\music\\A\\c.flac"_s }, { u"S"_s, u"/music/A/"_s }, { u"S"_s, u"/music/A/B/d.flac"_s },
+        { u"U"_s, u"/music/A/a.flac"_s }, { u"S"_s, u"music/A/a.flac"_s }, { u"S"_s, QString() },
+        { u"S"_s, u"y.mp3"_s }, { u"S"_s, u"/"_s } };
+    FolderDerivation derivation;
+    QStringList derived;
+    QStringList expected;
+    for (qsizetype first = 0; first < songs.size(); first += 5) {
+        QList<LibrarySong> list;
+        for (qsizetype i = first; i < std::min(first + 5, songs.size()); ++i) {
+            Song song(u"subsonic"_s, songs[i].first, u"T"_s);
+            song.id = QString::number(i);
+            if (!songs[i].second.isNull())
+                song.path = songs[i].second;
+            list.append(librarySongFromSong(song));
+        }
+        for (const LibraryFolder& folder : derivation.derive(list))
+            derived.append(*folder.id + u" < "_s + folder.parentId.value_or(u"-"_s) + u' ' + *folder.folderNameAlpha);
+        for (const LibrarySong& song : std::as_const(list)) {
+            const QList<LibraryFolder> alone
+                = foldersOfPath(song.path.value_or(QString()), song.serverId, song.serverType, song.sectionId);
+            EXPECT_EQ(song.folderId, alone.isEmpty() ? std::nullopt : alone.last().id)
+                << song.path.value_or(QString()).toStdString();
+            for (const LibraryFolder& folder : alone) {
+                const QString line
+                    = *folder.id + u" < "_s + folder.parentId.value_or(u"-"_s) + u' ' + *folder.folderNameAlpha;
+                if (!expected.contains(line))
+                    expected.append(line);
+            }
+        }
+    }
+    EXPECT_EQ(derived, expected);
+}
+
 TEST(FolderNameAlpha, PadsDigitRunsAndTakesUpperCaseInitials)
 {
     EXPECT_EQ(folderNameAlpha(u"CD 2"_s), u"CD 0000000002"_s);
