@@ -20,6 +20,8 @@
 #include <QUrlQuery>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -213,6 +215,86 @@ void BM_SyncAllSongs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * songCount);
 }
 
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// What a library holds at the end, to tell that two ways of filling it agree.
+QString librarySignature(LibraryDatabase& db)
+{
+    QString signature;
+    for (const QString& sql : { u"SELECT type || ' ' || name || ' ' || ifnull(sql, '') FROM sqlite_master "
+                                "WHERE name NOT LIKE 'sqlite_stat%' ORDER BY name"_s,
+             u"SELECT count(*) || ' ' || total(length(_id)) || ' ' || total(length(title_alpha)) "
+             "|| ' ' || ifnull(sum(duration), 0) || ' ' || total(length(folder_id)) FROM song"_s,
+             u"SELECT count(*) || ' ' || total(length(_id)) || ' ' || total(length(parent_id)) "
+             "|| ' ' || total(length(folder_name_alpha)) FROM folder"_s,
+             u"SELECT count(*) FROM local_song"_s }) {
+        for (const SqlRow& row : QCoro::waitFor(db.query(sql)))
+            signature += row.at(0).toString() + u'\n';
+    }
+    return signature;
+}
+
+// A whole song step against SQLite's own copy of the rows it wrote, into the
+// same schema with the same indexes, round after round on the same machine:
+// a busy machine slows both alike, so their ratio is the figure that counts.
+void BM_SyncAgainstCopy(benchmark::State& state)
+{
+    SyncBench& b = bench();
+    // The rows to copy: those of one sync, kept in a file of their own.
+    b.freshDatabase();
+    {
+        LibrarySyncService sync(b.context(), *b.services.libraryRepository());
+        QCoro::waitFor(sync.syncSongs(u"bench00001"_s, 0, *b.client, true));
+    }
+    const QString expected = librarySignature(*b.db);
+    const std::unique_ptr<QTemporaryDir> sourceFolder = std::move(b.folder);
+    const QString source = QDir(sourceFolder->path()).filePath(u"tolvane.db"_s);
+    b.db.reset();
+    b.services.setLibraryDatabase(nullptr);
+
+    double syncSeconds = 0;
+    double copySeconds = 0;
+    int round = 0;
+    for (auto _ : state) {
+        b.freshDatabase();
+        double took = 0;
+        {
+            LibrarySyncService sync(b.context(), *b.services.libraryRepository());
+            const auto start = std::chrono::steady_clock::now();
+            QCoro::waitFor(sync.syncSongs(u"bench00001"_s, 0, *b.client, true));
+            took = secondsSince(start);
+        }
+        if (librarySignature(*b.db) != expected)
+            state.SkipWithError("the sync did not write the same library");
+
+        b.freshDatabase();
+        QCoro::waitFor(b.db->execute(u"ATTACH DATABASE ? AS source"_s, { source }));
+        auto copy = [](SqliteDatabase& db) {
+            const auto start = std::chrono::steady_clock::now();
+            db.executeScript(u"BEGIN IMMEDIATE; INSERT INTO main.folder SELECT * FROM source.folder; "
+                             "INSERT INTO main.song SELECT * FROM source.song; COMMIT"_s);
+            return secondsSince(start);
+        };
+        const double copied = QCoro::waitFor(b.db->run(std::move(copy)));
+        QCoro::waitFor(b.db->execute(u"DETACH DATABASE source"_s));
+        if (librarySignature(*b.db) != expected)
+            state.SkipWithError("the copy does not hold the same library");
+
+        state.SetIterationTime(took);
+        syncSeconds += took;
+        copySeconds += copied;
+        std::fprintf(stderr, "round %d: sync %.0f ms, INSERT...SELECT %.0f ms, ratio %.2f\n", ++round, took * 1000,
+            copied * 1000, took / copied);
+    }
+    state.counters["sync_ms"] = syncSeconds * 1000 / double(state.iterations());
+    state.counters["copy_ms"] = copySeconds * 1000 / double(state.iterations());
+    state.counters["ratio"] = syncSeconds / copySeconds;
+    state.SetItemsProcessed(state.iterations() * songCount);
+}
+
 // The same pages fetched and parsed, nothing written.
 void BM_FetchAllSongsWithoutWriting(benchmark::State& state)
 {
@@ -250,6 +332,7 @@ void BM_WriteAllSongs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * songCount);
 }
 
+BENCHMARK(BM_SyncAgainstCopy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_WriteAllSongs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SyncAllSongs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FetchAllSongsWithoutWriting)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
