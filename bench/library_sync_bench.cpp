@@ -1,4 +1,5 @@
 #include "app/AppServices.h"
+#include "library/LibraryRows.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/LibraryRepository.h"
@@ -237,6 +238,33 @@ QString librarySignature(LibraryDatabase& db)
     return signature;
 }
 
+// The copy statements: "SELECT *" into a table of the same shape lets SQLite
+// move whole records and build each index in order; naming the columns makes
+// it insert row by row and keep every index as it goes, as a sync does.
+const QString wholeRows = u"INSERT INTO main.folder SELECT * FROM source.folder; "
+                          "INSERT INTO main.song SELECT * FROM source.song"_s;
+const QString rowByRow = [] {
+    const QString folders = folderColumns().join(u", "_s);
+    const QString songs = songColumns().join(u", "_s);
+    return u"INSERT INTO main.folder (%1) SELECT %1 FROM source.folder; "
+           "INSERT INTO main.song (%2) SELECT %2 FROM source.song"_s.arg(folders, songs);
+}();
+
+// A fresh library filled from `source` by `statements` in one transaction; answers its time.
+double copyInto(SyncBench& b, const QString& source, const QString& statements)
+{
+    b.freshDatabase();
+    QCoro::waitFor(b.db->execute(u"ATTACH DATABASE ? AS source"_s, { source }));
+    auto copy = [statements](SqliteDatabase& db) {
+        const auto start = std::chrono::steady_clock::now();
+        db.executeScript(u"BEGIN IMMEDIATE; "_s + statements + u"; COMMIT"_s);
+        return secondsSince(start);
+    };
+    const double took = QCoro::waitFor(b.db->run(std::move(copy)));
+    QCoro::waitFor(b.db->execute(u"DETACH DATABASE source"_s));
+    return took;
+}
+
 // A whole song step against SQLite's own copy of the rows it wrote, into the
 // same schema with the same indexes, round after round on the same machine:
 // a busy machine slows both alike, so their ratio is the figure that counts.
@@ -255,8 +283,11 @@ void BM_SyncAgainstCopy(benchmark::State& state)
     b.db.reset();
     b.services.setLibraryDatabase(nullptr);
 
+    // The first read of the source file comes from the disk; no round pays for it.
+    copyInto(b, source, wholeRows);
     double syncSeconds = 0;
     double copySeconds = 0;
+    double insertSeconds = 0;
     int round = 0;
     for (auto _ : state) {
         b.freshDatabase();
@@ -270,28 +301,26 @@ void BM_SyncAgainstCopy(benchmark::State& state)
         if (librarySignature(*b.db) != expected)
             state.SkipWithError("the sync did not write the same library");
 
-        b.freshDatabase();
-        QCoro::waitFor(b.db->execute(u"ATTACH DATABASE ? AS source"_s, { source }));
-        auto copy = [](SqliteDatabase& db) {
-            const auto start = std::chrono::steady_clock::now();
-            db.executeScript(u"BEGIN IMMEDIATE; INSERT INTO main.folder SELECT * FROM source.folder; "
-                             "INSERT INTO main.song SELECT * FROM source.song; COMMIT"_s);
-            return secondsSince(start);
-        };
-        const double copied = QCoro::waitFor(b.db->run(std::move(copy)));
-        QCoro::waitFor(b.db->execute(u"DETACH DATABASE source"_s));
+        const double copied = copyInto(b, source, wholeRows);
         if (librarySignature(*b.db) != expected)
             state.SkipWithError("the copy does not hold the same library");
+        const double inserted = copyInto(b, source, rowByRow);
+        if (librarySignature(*b.db) != expected)
+            state.SkipWithError("the row-by-row copy does not hold the same library");
 
         state.SetIterationTime(took);
         syncSeconds += took;
         copySeconds += copied;
-        std::fprintf(stderr, "round %d: sync %.0f ms, INSERT...SELECT %.0f ms, ratio %.2f\n", ++round, took * 1000,
-            copied * 1000, took / copied);
+        insertSeconds += inserted;
+        std::fprintf(stderr,
+            "round %d: sync %.0f ms, INSERT...SELECT %.0f ms (ratio %.2f), row by row %.0f ms (ratio %.2f)\n", ++round,
+            took * 1000, copied * 1000, took / copied, inserted * 1000, took / inserted);
     }
     state.counters["sync_ms"] = syncSeconds * 1000 / double(state.iterations());
     state.counters["copy_ms"] = copySeconds * 1000 / double(state.iterations());
     state.counters["ratio"] = syncSeconds / copySeconds;
+    state.counters["rows_ms"] = insertSeconds * 1000 / double(state.iterations());
+    state.counters["rows_ratio"] = syncSeconds / insertSeconds;
     state.SetItemsProcessed(state.iterations() * songCount);
 }
 
