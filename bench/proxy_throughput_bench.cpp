@@ -10,7 +10,10 @@
 // The origin serves from its own thread; the client's transfers run on Qt's
 // network thread, the proxy on the main thread.
 //
-// Usage: proxy_throughput_bench [rounds (default 9)] [file size in MB (default 48)]
+// Usage: proxy_throughput_bench [rounds (default 9)] [file size in MB (default 48)] [case]
+// With a case ("direct", "proxy" or "cache") only that one runs: for counting
+// the instructions one case costs (valgrind --tool=callgrind), where the
+// ratios mean nothing.
 
 #include "BenchOrigin.h"
 #include "core/EventBus.h"
@@ -237,6 +240,9 @@ struct Series
     std::vector<double> firstByteMs;
     std::vector<double> mbPerSecond;
     std::vector<double> busy;
+    // The main thread's CPU time per MiB: what the proxy's thread spends on
+    // the bytes, which a busy machine stretches far less than the wall clock.
+    std::vector<double> cpuMsPerMiB;
     int failures = 0;
 
     void add(const Timing& t)
@@ -247,6 +253,7 @@ struct Series
         }
         firstByteMs.push_back(t.firstByteMs);
         busy.push_back(t.mainThreadBusy * 100);
+        cpuMsPerMiB.push_back(t.mainThreadBusy * t.totalMs / (double(t.bytes) / (1024.0 * 1024.0)));
         mbPerSecond.push_back(double(t.bytes) / (1024.0 * 1024.0) / (t.totalMs / 1000.0));
     }
 };
@@ -266,13 +273,23 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
     const qint64 megabytes = argc > 2 ? std::max(1, atoi(argv[2])) : 48;
+    int only = -1;
+    if (argc > 3) {
+        const QByteArray name = argv[3];
+        only = name == "direct" ? 0 : name == "proxy" ? 1 : name == "cache" ? 2 : -2;
+        if (only == -2) {
+            std::fprintf(stderr, "unknown case %s (direct, proxy or cache)\n", argv[3]);
+            return 2;
+        }
+    }
     Rig rig(megabytes * 1024 * 1024);
     if (!rig.proxy->isRunning()) {
         std::fprintf(stderr, "the proxy did not start\n");
         return 1;
     }
 
-    Series series[] = { { "direct", {}, {}, {}, 0 }, { "proxy", {}, {}, {}, 0 }, { "proxy+cache", {}, {}, {}, 0 } };
+    Series series[]
+        = { { "direct", {}, {}, {}, {}, 0 }, { "proxy", {}, {}, {}, {}, 0 }, { "proxy+cache", {}, {}, {}, {}, 0 } };
     const auto runCase = [&rig](int which) {
         switch (which) {
         case 0:
@@ -284,8 +301,10 @@ int main(int argc, char** argv)
         }
     };
     // One round of each, unrecorded: connections opened, pages touched.
-    for (int which = 0; which < 3; ++which)
-        runCase(which);
+    for (int which = 0; which < 3; ++which) {
+        if (only < 0 || only == which)
+            runCase(which);
+    }
     std::vector<double> addedFirstByte[2];
     std::vector<double> throughputRatio[2];
     const QString loadBefore = loadAverage();
@@ -294,6 +313,8 @@ int main(int argc, char** argv)
         // The order turns each round, so no case always goes first.
         for (int step = 0; step < 3; ++step) {
             const int which = (round + step) % 3;
+            if (only >= 0 && only != which)
+                continue;
             got[which] = runCase(which);
             series[which].add(got[which]);
         }
@@ -308,21 +329,23 @@ int main(int argc, char** argv)
 
     std::printf("%lld MiB body, %d rounds, load average %s before, %s after\n", static_cast<long long>(megabytes),
         rounds, qPrintable(loadBefore), qPrintable(loadAfter));
-    std::printf("%-12s %16s %16s %16s %12s %9s\n", "case", "first byte ms", "MiB/s median", "MiB/s min..max",
-        "main busy %", "failed");
+    std::printf("%-12s %16s %16s %16s %12s %14s %9s\n", "case", "first byte ms", "MiB/s median", "MiB/s min..max",
+        "main busy %", "main ms/MiB", "failed");
     for (const Series& s : series) {
         const auto [low, high] = s.mbPerSecond.empty()
             ? std::pair { 0.0, 0.0 }
             : std::pair { *std::min_element(s.mbPerSecond.begin(), s.mbPerSecond.end()),
                   *std::max_element(s.mbPerSecond.begin(), s.mbPerSecond.end()) };
-        std::printf("%-12s %16.3f %16.1f %7.1f..%-8.1f %12.0f %9d\n", s.name, median(s.firstByteMs),
-            median(s.mbPerSecond), low, high, median(s.busy), s.failures);
+        std::printf("%-12s %16.3f %16.1f %7.1f..%-8.1f %12.0f %14.3f %9d\n", s.name, median(s.firstByteMs),
+            median(s.mbPerSecond), low, high, median(s.busy), median(s.cpuMsPerMiB), s.failures);
     }
     for (int p = 0; p < 2; ++p) {
         const double ratio = median(throughputRatio[p]);
         const double added = median(addedFirstByte[p]);
-        std::printf("%-12s throughput %.2f x direct (target >= 0.80: %s), added first byte %.3f ms (target <= 5: %s)\n",
-            series[p + 1].name, ratio, ratio >= 0.8 ? "met" : "missed", added, added <= 5.0 ? "met" : "missed");
+        // Forwarding alone and forwarding while the song goes to its cache
+        // file both keep up with a direct download within a tenth.
+        std::printf("%-12s throughput %.2f x direct (target >= 0.90: %s), added first byte %.3f ms (target <= 5: %s)\n",
+            series[p + 1].name, ratio, ratio >= 0.9 ? "met" : "missed", added, added <= 5.0 ? "met" : "missed");
     }
     return 0;
 }

@@ -53,7 +53,8 @@ public:
         QByteArray out;
         while (out.size() < maxBytes && m_error.isEmpty() && !m_ended) {
             if (m_in.isEmpty()) {
-                m_in = m_inner->read(64 * 1024);
+                // A piece the source holds comes whole: a part would be copied.
+                m_in = m_inner->read(std::max<qint64>(64 * 1024, m_inner->nextPieceSize()));
                 m_inOffset = 0;
                 if (m_in.isEmpty())
                     break;

@@ -141,6 +141,7 @@ public:
         checkEnd();
         return chunk;
     }
+    qint64 nextPieceSize() const override { return m_inner->nextPieceSize(); }
     bool atEnd() const override { return m_inner->atEnd(); }
     QString errorString() const override { return m_inner->errorString(); }
 
@@ -167,7 +168,8 @@ private:
     void drain()
     {
         while (!m_done && !m_writer->full()) {
-            const QByteArray chunk = m_inner->read(64 * 1024);
+            // Whole pieces, as the engine's reads take them: a part would be copied.
+            const QByteArray chunk = m_inner->read(std::max<qint64>(64 * 1024, m_inner->nextPieceSize()));
             if (chunk.isEmpty())
                 break;
             store(chunk);

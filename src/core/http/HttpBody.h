@@ -18,6 +18,11 @@ public:
 
     // At most maxBytes of what is ready now; empty when nothing is.
     virtual QByteArray read(qint64 maxBytes) = 0;
+    // The size of the piece the next read hands over as it is held, without a
+    // copy, when asked for at least that much; 0 when there is no such piece.
+    // A reader with a window of its own takes such a piece whole rather than
+    // in part, since the part would be copied.
+    virtual qint64 nextPieceSize() const { return 0; }
     // Every byte has been read and the body ended normally.
     virtual bool atEnd() const = 0;
     // Why the body broke off; empty while it has not.

@@ -483,10 +483,12 @@ void HttpConnection::pump()
     if (m_closed || !m_stream)
         return;
     while (m_socket->bytesToWrite() < m_server.writeHighWater) {
-        // All the room the window has, in one read: a source that holds a lot
-        // hands it over in few large pieces rather than many slices, each of
-        // which costs the source a round of its own bookkeeping.
-        qint64 want = std::max(sliceSize, m_server.writeHighWater - m_socket->bytesToWrite());
+        // All the room the window has, in one read, so a source that copies
+        // hands over few large pieces rather than many slices. A piece the
+        // source holds goes whole, even a little past the window: a part of it
+        // would be copied.
+        qint64 want
+            = std::max({ sliceSize, m_server.writeHighWater - m_socket->bytesToWrite(), m_stream->nextPieceSize() });
         if (m_declaredLength >= 0)
             want = std::min(want, m_declaredLength - m_written);
         if (want <= 0) {
@@ -505,6 +507,9 @@ void HttpConnection::pump()
             return;
         }
         m_written += chunk.size();
+        // A chunk goes with its framing in one piece, though that copies it:
+        // the socket sends one of its pieces per round of the event loop, and
+        // framing of its own would cost two more rounds of a few bytes each.
         if (m_chunked)
             m_socket->write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
         else

@@ -20,8 +20,9 @@ struct UpstreamTransfer
 {
     QMutex mutex;
     qint64 cap = 0;
+    // The body as the socket delivered it; a piece read in part loses its
+    // front in place, so the rest still goes on without a copy.
     QList<QByteArray> chunks;
-    qint64 head = 0; // bytes of the first chunk already read
     qint64 buffered = 0;
     bool headersDone = false;
     int status = 0;
@@ -602,6 +603,12 @@ qint64 HttpUpstreamReply::buffered() const
     return m_transfer->buffered;
 }
 
+qint64 HttpUpstreamReply::nextPieceSize() const
+{
+    QMutexLocker lock(&m_transfer->mutex);
+    return m_transfer->chunks.isEmpty() ? 0 : m_transfer->chunks.first().size();
+}
+
 QByteArray HttpUpstreamReply::read(qint64 maxBytes)
 {
     QByteArray out;
@@ -609,19 +616,16 @@ QByteArray HttpUpstreamReply::read(qint64 maxBytes)
     {
         QMutexLocker lock(&m_transfer->mutex);
         UpstreamTransfer& t = *m_transfer;
-        while (!t.chunks.isEmpty() && out.size() < maxBytes) {
+        // One piece a read, handed over as it is: merging pieces would copy
+        // every byte once more on the reader's thread.
+        if (!t.chunks.isEmpty() && maxBytes > 0) {
             QByteArray& first = t.chunks.first();
-            const qint64 left = first.size() - t.head;
-            const qint64 take = std::min<qint64>(maxBytes - out.size(), left);
-            if (out.isEmpty() && t.head == 0 && take == left)
+            if (first.size() <= maxBytes) {
                 out = std::move(first);
-            else
-                out.append(first.constData() + t.head, take);
-            if (take == left) {
                 t.chunks.removeFirst();
-                t.head = 0;
             } else {
-                t.head += take;
+                out = first.first(maxBytes);
+                first.remove(0, maxBytes);
             }
         }
         t.buffered -= out.size();
@@ -660,7 +664,6 @@ void HttpUpstreamReply::abandon()
         QMutexLocker lock(&m_transfer->mutex);
         m_transfer->abandoned = true;
         m_transfer->chunks.clear();
-        m_transfer->head = 0;
         m_transfer->buffered = 0;
     }
     Q_EMIT m_link->stop();

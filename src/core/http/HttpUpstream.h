@@ -48,6 +48,7 @@ public:
     qint64 buffered() const;
 
     QByteArray read(qint64 maxBytes) override;
+    qint64 nextPieceSize() const override;
     bool atEnd() const override;
     QString errorString() const override;
     // Closes the connection unless the answer was already whole.

@@ -361,6 +361,113 @@ TEST_F(HttpServerTest, ClosingForciblyDropsOpenConnectionsAndTellsTheStream)
     EXPECT_FALSE(again.waitForConnected(500));
 }
 
+namespace {
+
+// Holds its body in pieces, as a network reply does, and notes every read
+// that had to cut one.
+class HeldPieces : public HttpBodySource
+{
+public:
+    explicit HeldPieces(QList<QByteArray> pieces)
+        : m_pieces(std::move(pieces))
+    {
+        QTimer::singleShot(0, this, &HttpBodySource::readyRead);
+    }
+    QByteArray read(qint64 maxBytes) override
+    {
+        if (m_pieces.isEmpty())
+            return {};
+        if (m_pieces.first().size() <= maxBytes)
+            return m_pieces.takeFirst();
+        cuts.append(maxBytes);
+        const QByteArray part = m_pieces.first().first(maxBytes);
+        m_pieces.first().remove(0, maxBytes);
+        return part;
+    }
+    qint64 nextPieceSize() const override { return m_pieces.isEmpty() ? 0 : m_pieces.first().size(); }
+    bool atEnd() const override { return m_pieces.isEmpty(); }
+    QString errorString() const override { return {}; }
+    QList<qint64> cuts;
+
+private:
+    QList<QByteArray> m_pieces;
+};
+
+struct HeldPiecesCase
+{
+    const char* name;
+    // -1: no length, the answer goes chunked.
+    qint64 declaredLength;
+    QList<qint64> cuts;
+};
+
+class HttpServerHeldPieces : public HttpServerTest, public testing::WithParamInterface<HeldPiecesCase>
+{
+};
+
+} // namespace
+
+// A piece larger than the write window still goes in one read, as a part of
+// it would be a copy; only the declared length ever cuts one.
+TEST_P(HttpServerHeldPieces, GoWholeThroughASmallWindowButNeverPastTheLength)
+{
+    const HeldPiecesCase& c = GetParam();
+    QList<QByteArray> pieces;
+    QByteArray body;
+    for (int i = 0; i < 4; ++i) {
+        pieces.append(QByteArray(300 * 1000, char('a' + i)));
+        body += pieces.last();
+    }
+    if (c.declaredLength >= 0)
+        body.truncate(c.declaredLength);
+    std::shared_ptr<HeldPieces> source;
+    start([&](std::shared_ptr<HttpServerRequest>) -> QCoro::Task<HttpServerResponse> {
+        source = makeBodySource<HeldPieces>(pieces);
+        HttpServerResponse response;
+        if (c.declaredLength >= 0)
+            response.headers.append({ QByteArray("Content-Length"), QByteArray::number(c.declaredLength) });
+        response.stream = source;
+        co_return response;
+    });
+    server->writeHighWater = 64 * 1024;
+    RawClient client(server->port());
+    client.send("GET /song HTTP/1.1\r\n\r\n");
+    QByteArray got;
+    if (c.declaredLength >= 0) {
+        const auto bodyStart = [&] { return client.received.indexOf("\r\n\r\n") + 4; };
+        waitUntil(
+            [&] {
+                client.received += client.socket.readAll();
+                return bodyStart() >= 4 && client.received.size() >= bodyStart() + body.size();
+            },
+            10s);
+        // Anything past the length would come right behind it.
+        waitUntil([] { return false; }, 50ms);
+        client.received += client.socket.readAll();
+        got = client.received.mid(bodyStart());
+    } else {
+        const QByteArray wire = client.readUntil("\r\n0\r\n\r\n", 1, 10s);
+        for (qsizetype at = wire.indexOf("\r\n\r\n") + 4;;) {
+            const qsizetype lineEnd = wire.indexOf("\r\n", at);
+            ASSERT_GT(lineEnd, at);
+            const qint64 size = wire.mid(at, lineEnd - at).toLongLong(nullptr, 16);
+            if (size == 0)
+                break;
+            got += wire.mid(lineEnd + 2, size);
+            at = lineEnd + 2 + size + 2;
+        }
+    }
+    EXPECT_EQ(got.size(), body.size());
+    EXPECT_TRUE(got == body);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->cuts, c.cuts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, HttpServerHeldPieces,
+    testing::Values(HeldPiecesCase { "chunked", -1, {} }, HeldPiecesCase { "wholeLength", 1200 * 1000, {} },
+        HeldPiecesCase { "lengthEndsInAPiece", 1000 * 1000, { 100 * 1000 } }),
+    [](const testing::TestParamInfo<HeldPiecesCase>& info) { return std::string(info.param.name); });
+
 TEST(HttpMiddleware, ComposesOutermostFirst)
 {
     QStringList order;

@@ -273,6 +273,37 @@ TEST_F(HttpUpstreamServed, AReaderThatStopsHoldsTheServerBackAndAbandoningCloses
     EXPECT_FALSE(reply->atEnd());
 }
 
+// Reads of any size, whole pieces or parts of them, give the body in order;
+// a read of more than the next piece hands that piece over alone, as it came,
+// rather than copying pieces together.
+TEST_F(HttpUpstreamServed, HandsOverTheBodyInOrderWhateverTheReadSizes)
+{
+    song.resize(3 * 1000 * 1000);
+    for (qsizetype i = 0; i < song.size(); ++i)
+        song[i] = char((i * 7 + i / 65536) % 251);
+    HttpUpstream client;
+    std::shared_ptr<HttpUpstreamReply> reply = client.send({ "GET", url(), {} });
+    QByteArray got;
+    int turn = 0;
+    QList<qint64> merged;
+    waitUntil(
+        [&] {
+            const qint64 piece = reply->nextPieceSize();
+            const qint64 sizes[] = { 1, 4095, 70000, 1 << 20, std::max<qint64>(1, piece) };
+            const qint64 asked = sizes[turn++ % 5];
+            const QByteArray read = reply->read(asked);
+            if (piece > 0 && asked >= piece && read.size() != piece)
+                merged.append(read.size());
+            got += read;
+            return reply->atEnd() || !reply->errorString().isEmpty();
+        },
+        10s);
+    EXPECT_TRUE(reply->atEnd());
+    EXPECT_EQ(got.size(), song.size());
+    EXPECT_TRUE(got == song);
+    EXPECT_TRUE(merged.isEmpty()) << merged.size() << " reads joined pieces";
+}
+
 TEST(HttpUpstream, RefusesAnHttpsServerWhoseCertificateIsNotTrusted)
 {
     QTemporaryDir dir;
