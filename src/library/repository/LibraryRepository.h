@@ -121,6 +121,10 @@ public:
     // The stored song of that row id with its local data, or none.
     QCoro::Task<std::optional<LibrarySong>> findSongById(QString rowId);
 
+    // The stored songs of those row ids that exist, with their local data, in
+    // no particular order.
+    QCoro::Task<QList<LibrarySong>> findSongsByRowIds(QStringList rowIds);
+
     // Writes the song rows in one batch. A row that exists already is updated in
     // place: its server columns take the new values, while what only this device
     // knows (folder link and sync id when the new song carries none, the local_song

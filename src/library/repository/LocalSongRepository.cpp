@@ -262,3 +262,23 @@ QCoro::Task<QList<LibrarySong>> LibraryRepository::findSongsByItemIds(QStringLis
     const SqlRows rows = co_await std::move(reading);
     co_return readSongs(rows);
 }
+
+QCoro::Task<QList<LibrarySong>> LibraryRepository::findSongsByRowIds(QStringList rowIds)
+{
+    if (rowIds.isEmpty())
+        co_return QList<LibrarySong> {};
+    rowIds.removeDuplicates();
+    auto read = [ids = std::move(rowIds)](SqliteDatabase& db) {
+        SqlRows rows;
+        for (qsizetype start = 0; start < ids.size(); start += maxIdsPerStatement) {
+            const QStringList slice = ids.mid(start, maxIdsPerStatement);
+            rows += db.query(joinedSongSelect() + u"LEFT JOIN local_song b ON a._id = b._id WHERE a._id IN ("_s
+                    + sqlPlaceholders(int(slice.size())) + u")"_s,
+                idArgs(slice));
+        }
+        return rows;
+    };
+    QCoro::Task<SqlRows> reading = database().run(std::move(read));
+    const SqlRows rows = co_await std::move(reading);
+    co_return readSongs(rows);
+}
