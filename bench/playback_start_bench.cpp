@@ -57,7 +57,6 @@ struct Rig
     std::unique_ptr<PlayerGlobals> globals;
     LocalPlayer* player = nullptr;
     bool moving = false;
-    Subscription positions;
     int serial = 0;
 
     Rig()
@@ -77,12 +76,13 @@ struct Rig
         // Streamed songs are not kept: every proxy run streams afresh.
         local.caching.saveWhenStreaming = [] { return false; };
         local.engineOptions = { { u"ao"_s, u"null"_s } };
-        auto made = std::make_unique<LocalPlayer>(globals->queueController(), bus, local);
+        auto made = std::make_unique<LocalPlayer>(bus, local);
         player = made.get();
         globals->addPlayer(PlayerType::local, std::move(made));
         globals->setPlayersReady(true);
-        positions = positionStream(*globals, [this](const PositionInfo& p) {
-            if (p.position > 0ms)
+        const PlaybackState* state = &globals->state();
+        QObject::connect(state, &PlaybackState::positionChanged, [this, state] {
+            if (state->positionInfo().position > 0ms)
                 moving = true;
         });
     }

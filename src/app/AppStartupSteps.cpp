@@ -248,7 +248,6 @@ void AppStartupSteps::makePlayback()
     parts.bus = &m_services.eventBus();
     parts.settings = m_settings.get();
     parts.music = m_services.musicService();
-    parts.database = m_services.libraryDatabase();
     parts.library = m_playbackLibrary.get();
     parts.cache = m_audioCache.get();
     AppServices* services = &m_services;
@@ -290,16 +289,21 @@ void AppStartupSteps::showPlaybackInShell()
         if (event.type == PlayerEventType::queue)
             menus->refresh();
     }));
-    m_playbackViews.push_back(
-        playingStream(*globals, [frame](const bool& playing) { frame->playingState()->setPlaying(playing); }));
-    m_playbackViews.push_back(
-        audioInfoStream(*globals, [frame, menus, globals, library](const std::optional<AudioInfo>& entry) {
-            menus->refresh();
-            NowPlayingViewModel* view = frame->nowPlaying();
-            if (!entry || !library) {
-                view->setCurrentSong(nullptr);
-                return;
-            }
-            runDetached(showCurrentSong(library, globals, view, entry->id), u"加载当前歌曲信息失败: "_s);
-        }));
+    // Bound to the playback state, for as long as the frame shows it.
+    const PlaybackState* state = &globals->state();
+    QObject::connect(state, &PlaybackState::playingChanged, frame,
+        [frame, state] { frame->playingState()->setPlaying(state->playing()); });
+    const auto showEntry = [frame, menus, globals, library, state] {
+        menus->refresh();
+        NowPlayingViewModel* view = frame->nowPlaying();
+        const std::optional<AudioInfo>& entry = state->currentEntry();
+        if (!entry || !library) {
+            view->setCurrentSong(nullptr);
+            return;
+        }
+        runDetached(showCurrentSong(library, globals, view, entry->id), u"加载当前歌曲信息失败: "_s);
+    };
+    QObject::connect(state, &PlaybackState::currentEntryChanged, frame, showEntry);
+    if (state->currentEntry())
+        showEntry();
 }

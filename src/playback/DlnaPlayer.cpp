@@ -1,9 +1,9 @@
 #include "playback/DlnaPlayer.h"
 
-#include "playback/DetachedTask.h"
-#include "playback/PlayerGlobals.h"
-#include "playback/QueueController.h"
+#include "playback/TaskFailureLog.h"
 #include "playback/cast/CastLayer.h"
+
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono;
@@ -26,28 +26,25 @@ QList<PlayableDevice> dlnaPlayableDevices(const QList<CastDevice>& devices, cons
     return out;
 }
 
-DlnaPlayer::DlnaPlayer(QueueController& queueController, EventBus& bus, CastLayer& cast, DlnaPlayerContext context)
-    : Player(queueController, bus)
+DlnaPlayer::DlnaPlayer(EventBus& bus, CastLayer& cast, DlnaPlayerContext context)
+    : Player(bus)
     , m_cast(cast)
     , m_context(std::move(context))
 {
-    m_entries = queueAudioInfoStream(queueController, [this](const std::optional<AudioInfo>& entry) {
-        runDetached(onEntryChanged(entry), u"[dlna] 切换歌曲失败: "_s);
-    });
     m_deviceChanges = m_cast.castDevices().subscribe([this](const QList<CastDevice>& devices) {
         m_devices = devices;
-        publish(PlayerEvent::ofPlayableDevices(dlnaPlayableDevices(devices, selectedDevice)));
+        reportDevices(dlnaPlayableDevices(devices, selectedDevice));
     });
     m_stateChanges
-        = m_cast.castPlaybackState().subscribe([this](const PlaybackState& state) { onStateChanged(state); });
+        = m_cast.castPlaybackState().subscribe([this](const RendererState& state) { onStateChanged(state); });
 
     m_readingTimer.callOnTimeout(this, [this] {
-        if (m_rendererState == PlaybackState::playing)
-            runDetached(pollRenderer(true), u"[dlna] 读取进度失败: "_s);
+        if (m_rendererState == RendererState::playing)
+            startTask(this, pollRenderer(true), {}, logFailureAs(u"[dlna] 读取进度失败: "_s));
     });
     m_stepTimer.callOnTimeout(this, [this] {
-        if (m_rendererState == PlaybackState::playing)
-            runDetached(pollRenderer(false), u"[dlna] 更新进度失败: "_s);
+        if (m_rendererState == RendererState::playing)
+            startTask(this, pollRenderer(false), {}, logFailureAs(u"[dlna] 更新进度失败: "_s));
     });
     m_readingTimer.start(m_context.readingInterval);
     m_stepTimer.start(m_context.stepInterval);
@@ -64,10 +61,9 @@ QString DlnaPlayer::companionMedia(const AudioInfo& entry) const
 
 QCoro::Task<void> DlnaPlayer::playDlna()
 {
-    const std::optional<PlayQueue>& queue = queueController().queue();
-    const std::optional<AudioInfo> entry = queue ? queueCurrentSong(*queue) : std::nullopt;
-    if (!entry)
+    if (!item())
         co_return;
+    const std::optional<AudioInfo> entry = item()->entry;
     if (m_lastCastSongId == entry->id) {
         // The same song again: the renderer gets Play, Pause and Play.
         co_await m_cast.castPlay();
@@ -80,8 +76,8 @@ QCoro::Task<void> DlnaPlayer::playDlna()
         co_await m_cast.castAudioFromUrl(url, std::move(data));
     }
     if (m_context.companion) {
-        const std::optional<PlayQueue>& now = queueController().queue();
-        if (now && !now->effectiveIndices.isEmpty() && queueCurrentSong(*now)) {
+        // Only while the queue still has an entry to play.
+        if (item()) {
             co_await m_context.companion->stop();
             co_await m_context.companion->open(companionMedia(*entry));
         }
@@ -104,7 +100,7 @@ QCoro::Task<void> DlnaPlayer::seekDlna(std::chrono::milliseconds position)
 
 QCoro::Task<void> DlnaPlayer::toggleDlnaPlayback()
 {
-    if (m_rendererState == PlaybackState::playing)
+    if (m_rendererState == RendererState::playing)
         co_await pauseDlna();
     else
         co_await playDlna();
@@ -114,20 +110,14 @@ QCoro::Task<void> DlnaPlayer::pollRenderer(bool reading)
 {
     if (!reading) {
         m_positionInfo = m_positionInfo.withPosition(m_positionInfo.position + 200ms);
-        publish(PlayerEvent::ofPosition(m_positionInfo));
-        if (m_positionInfo.duration != 0ms && m_positionInfo.position >= m_positionInfo.duration) {
-            m_completionThrottle([this] {
-                if (m_context.skipToNext)
-                    runDetached(m_context.skipToNext(), u"[dlna] 切换到下一首失败: "_s);
-            });
-        }
+        reportPosition(m_positionInfo);
+        if (m_positionInfo.duration != 0ms && m_positionInfo.position >= m_positionInfo.duration)
+            m_completionThrottle([this] { Q_EMIT finished(); });
         co_return;
     }
 
     const std::optional<milliseconds> read = co_await m_cast.castGetPosition();
-    const std::optional<PlayQueue>& queue = queueController().queue();
-    const std::optional<AudioInfo> entry = queue ? queueCurrentSong(*queue) : std::nullopt;
-    const PositionInfo fresh { read.value_or(0ms), 0ms, entry ? entry->duration : 0ms };
+    const PositionInfo fresh { read.value_or(0ms), 0ms, item() ? item()->entry.duration : 0ms };
     if (duration_cast<seconds>(fresh.position) == duration_cast<seconds>(m_positionInfo.position))
         co_return;
     m_positionInfo = fresh;
@@ -136,23 +126,31 @@ QCoro::Task<void> DlnaPlayer::pollRenderer(bool reading)
         if (m_context.companion)
             co_await m_context.companion->seek(fresh.position);
     }
-    publish(PlayerEvent::ofPosition(m_positionInfo));
-    publish(PlayerEvent::ofPlaying(m_rendererState == PlaybackState::playing));
+    reportPosition(m_positionInfo);
+    reportPlaying(m_rendererState == RendererState::playing);
 }
 
-QCoro::Task<void> DlnaPlayer::onEntryChanged(std::optional<AudioInfo> entry)
+void DlnaPlayer::onEntryChanged()
 {
-    if (!entry || entry->id == m_lastCastSongId || m_rendererState != PlaybackState::playing)
-        co_return;
-    co_await playDlna();
-    m_positionInfo = PositionInfo { 0ms, m_positionInfo.buffered, entry->duration };
-    runDetached(pollRenderer(true), u"[dlna] 读取进度失败: "_s);
+    if (!item() || item()->entry.id == m_lastCastSongId || m_rendererState != RendererState::playing)
+        return;
+    startTask(this, castNewEntry(item()->entry), {}, logFailureAs(u"[dlna] 切换歌曲失败: "_s));
 }
 
-void DlnaPlayer::onStateChanged(PlaybackState state)
+QCoro::Task<void> DlnaPlayer::castNewEntry(AudioInfo entry)
+{
+    const QPointer<DlnaPlayer> self(this);
+    co_await playDlna();
+    if (!self)
+        co_return;
+    m_positionInfo = PositionInfo { 0ms, m_positionInfo.buffered, entry.duration };
+    startTask(this, pollRenderer(true), {}, logFailureAs(u"[dlna] 读取进度失败: "_s));
+}
+
+void DlnaPlayer::onStateChanged(RendererState state)
 {
     m_rendererState = state;
-    publish(PlayerEvent::ofPlaying(state == PlaybackState::playing));
-    if (state == PlaybackState::playing)
-        runDetached(pollRenderer(true), u"[dlna] 读取进度失败: "_s);
+    reportPlaying(state == RendererState::playing);
+    if (state == RendererState::playing)
+        startTask(this, pollRenderer(true), {}, logFailureAs(u"[dlna] 读取进度失败: "_s));
 }

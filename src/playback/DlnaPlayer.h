@@ -18,8 +18,6 @@ struct DlnaPlayerContext
 {
     // The server's own stream URL of an entry, never the local proxy's.
     std::function<QString(const AudioInfo&)> streamUrlFor;
-    // The queue controller's move to the next song.
-    std::function<QCoro::Task<void>()> skipToNext;
     // The muted companion; none on the desktop.
     std::unique_ptr<CompanionEngine> companion;
     // What the companion opens for an entry; the stream URL when empty.
@@ -34,15 +32,15 @@ QList<PlayableDevice> localPlayableDevices(bool chinese);
 // One entry per renderer; the selected one (by id) is connected.
 QList<PlayableDevice> dlnaPlayableDevices(const QList<CastDevice>& devices, const std::optional<CastDevice>& selected);
 
-// The player contract on a renderer through the cast layer: casts the current
-// entry by its stream URL, reads the renderer's position every 2 s and
-// advances it by itself every 200 ms in between, and moves the queue on once
-// the advanced position reaches the entry's duration.
+// The player contract on a renderer through the cast layer: casts the item it
+// was handed by its stream URL, reads the renderer's position every 2 s and
+// advances it by itself every 200 ms in between, and reports the song finished
+// once the advanced position reaches the entry's duration.
 class DlnaPlayer : public Player
 {
     Q_OBJECT
 public:
-    DlnaPlayer(QueueController& queueController, EventBus& bus, CastLayer& cast, DlnaPlayerContext context);
+    DlnaPlayer(EventBus& bus, CastLayer& cast, DlnaPlayerContext context);
     ~DlnaPlayer() override;
 
     QCoro::Task<void> play() override { return playDlna(); }
@@ -56,7 +54,7 @@ public:
     QCoro::Task<void> fadeOut(bool) override { co_return; }
     QList<PlayableDevice> playableDevices() const override { return dlnaPlayableDevices(m_devices, selectedDevice); }
     double effectiveVolume() const override { return 1.0; }
-    bool isPlaying() const override { return m_rendererState == PlaybackState::playing; }
+    bool isPlaying() const override { return m_rendererState == RendererState::playing; }
     std::optional<std::chrono::milliseconds> currentPosition() const override { return m_positionInfo.position; }
 
     QCoro::Task<void> playDlna();
@@ -66,20 +64,23 @@ public:
     // One poll: with reading the renderer's position, else the 200 ms step.
     QCoro::Task<void> pollRenderer(bool reading);
 
-    PlaybackState rendererState() const { return m_rendererState; }
+    RendererState rendererState() const { return m_rendererState; }
     const PositionInfo& positionInfo() const { return m_positionInfo; }
     const std::optional<QString>& lastCastSongId() const { return m_lastCastSongId; }
     bool pendingCompanionSync() const { return m_pendingCompanionSync; }
     std::optional<CastDevice> selectedDevice;
 
+protected:
+    void onEntryChanged() override;
+
 private:
-    QCoro::Task<void> onEntryChanged(std::optional<AudioInfo> entry);
-    void onStateChanged(PlaybackState state);
+    QCoro::Task<void> castNewEntry(AudioInfo entry);
+    void onStateChanged(RendererState state);
     QString companionMedia(const AudioInfo& entry) const;
 
     CastLayer& m_cast;
     DlnaPlayerContext m_context;
-    PlaybackState m_rendererState = PlaybackState::noAudio;
+    RendererState m_rendererState = RendererState::noAudio;
     bool m_pendingCompanionSync = false;
     QList<CastDevice> m_devices;
     std::optional<QString> m_lastCastSongId;
@@ -87,7 +88,6 @@ private:
     PositionInfo m_positionInfo;
     QTimer m_readingTimer;
     QTimer m_stepTimer;
-    Subscription m_entries;
     Subscription m_deviceChanges;
     Subscription m_stateChanges;
 };

@@ -8,9 +8,7 @@
 #include "core/Log.h"
 #include "core/Redact.h"
 #include "playback/AudioCacheStore.h"
-#include "playback/DetachedTask.h"
-#include "playback/PlayerGlobals.h"
-#include "playback/QueueController.h"
+#include "playback/TaskFailureLog.h"
 
 #include <QCoro/QCoroTimer>
 #include <QLocale>
@@ -35,28 +33,33 @@ QString spanText(milliseconds span)
     return QTime::fromMSecsSinceStartOfDay(int(span.count() % (24 * 3600 * 1000))).toString(u"HH:mm:ss.zzz"_s);
 }
 
-StreamCachingContext withQueuePaths(StreamCachingContext caching, QueueController& queue, AudioCacheStore* cache)
+} // namespace
+
+// The proxy asks about the songs it serves, which are the ones this player
+// opened: the open media's entry or the item it holds.
+std::optional<AudioInfo> LocalPlayer::servedEntry(const QString& audioId) const
 {
+    const std::optional<EngineMedia>& open = m_engine.openMedia();
+    if (open && open->audioInfo.id == audioId)
+        return open->audioInfo;
+    if (item() && item()->entry.id == audioId)
+        return item()->entry;
+    return std::nullopt;
+}
+
+StreamCachingContext LocalPlayer::cachingContext(StreamCachingContext caching)
+{
+    AudioCacheStore* cache = m_context.cache;
     if (!caching.expectedCachePath && cache) {
-        caching.expectedCachePath = [&queue, cache](const QString& audioId) -> QString {
-            if (!queue.queue())
-                return {};
-            for (const AudioInfo& entry : queue.queue()->songs) {
-                if (entry.id == audioId)
-                    return cache->cachedAudioPath(entry);
-            }
-            return {};
+        caching.expectedCachePath = [this, cache](const QString& audioId) -> QString {
+            const std::optional<AudioInfo> entry = servedEntry(audioId);
+            return entry ? cache->cachedAudioPath(*entry) : QString();
         };
     }
     if (!caching.expectedSongSize) {
-        caching.expectedSongSize = [&queue](const QString& audioId) -> qint64 {
-            if (!queue.queue())
-                return 0;
-            for (const AudioInfo& entry : queue.queue()->songs) {
-                if (entry.id == audioId)
-                    return entry.size;
-            }
-            return 0;
+        caching.expectedSongSize = [this](const QString& audioId) -> qint64 {
+            const std::optional<AudioInfo> entry = servedEntry(audioId);
+            return entry ? entry->size : 0;
         };
     }
     if (!caching.songsCacheFolder && cache)
@@ -64,23 +67,22 @@ StreamCachingContext withQueuePaths(StreamCachingContext caching, QueueControlle
     return caching;
 }
 
-} // namespace
-
-LocalPlayer::LocalPlayer(QueueController& queueController, EventBus& bus, LocalPlayerContext context, QObject* parent)
-    : Player(queueController, bus, parent)
+LocalPlayer::LocalPlayer(EventBus& bus, LocalPlayerContext context, QObject* parent)
+    : Player(bus, parent)
     , m_context(std::move(context))
     , m_bus(bus)
     , m_engine(m_context.engineOptions)
-    , m_proxy(std::make_unique<LocalProxy>(
-          *m_context.servers, withQueuePaths(m_context.caching, queueController, m_context.cache)))
+    , m_proxy(std::make_unique<LocalProxy>(*m_context.servers, cachingContext(m_context.caching)))
     , m_builder(*m_context.servers, *m_context.cache, m_context.transformSettings)
     , m_focus(m_context.audioFocus ? m_context.audioFocus : &m_grantingFocus)
-    , m_openSoon([this] { runDetached(openCurrentMedia(), u"[player]同步播放列表失败："_s); }, 200)
+    , m_openSoon(
+          [this] { startTask(this, openCurrentMedia(), {}, logFailureAs(u"[player]同步播放列表失败："_s)); }, 200)
 {
     allowPlayWithOtherApps = m_context.allowPlayWithOtherApps;
 
-    connect(&m_engine, &MpvEngine::errorOccurred, this,
-        [this](const QString& message) { runDetached(handleEngineError(message), u"播放异常："_s); });
+    connect(&m_engine, &MpvEngine::errorOccurred, this, [this](const QString& message) {
+        startTask(this, handleEngineError(message), {}, logFailureAs(u"播放异常："_s));
+    });
     connect(&m_engine, &MpvEngine::devicesChanged, this, [this](const QList<AudioOutputDevice>& devices) {
         QStringList names;
         for (const AudioOutputDevice& device : devices)
@@ -88,20 +90,21 @@ LocalPlayer::LocalPlayer(QueueController& queueController, EventBus& bus, LocalP
         logDebug(u"可用音频设备："_s + names.join(u", "_s));
         m_bus.fire(devices);
     });
-    connect(&m_engine, &MpvEngine::bufferingChanged, this, &LocalPlayer::buffering);
+    connect(&m_engine, &MpvEngine::bufferingChanged, this, [this](bool flag) {
+        buffering(flag);
+        Q_EMIT bufferingChanged(flag);
+    });
     connect(&m_engine, &MpvEngine::currentDeviceChanged, this, [this](const AudioOutputDevice& device) {
         logDebug(u"当前音频设备："_s + device.name);
         m_bus.fire(device);
     });
     connect(&m_engine, &MpvEngine::positionChanged, this, [this] {
-        publish(PlayerEvent::ofPosition({ m_engine.position(), m_engine.bufferedPosition(), m_engine.duration() }));
+        reportPosition({ m_engine.position(), m_engine.bufferedPosition(), m_engine.duration() });
     });
-    connect(&m_engine, &MpvEngine::durationChanged, this,
-        [this] { publish(PlayerEvent::ofDuration(m_engine.duration())); });
-    connect(&m_engine, &MpvEngine::playingChanged, this,
-        [this](bool playing) { publish(PlayerEvent::ofPlaying(playing)); });
+    connect(&m_engine, &MpvEngine::durationChanged, this, [this] { reportDuration(m_engine.duration()); });
+    connect(&m_engine, &MpvEngine::playingChanged, this, [this](bool playing) { reportPlaying(playing); });
     connect(&m_engine, &MpvEngine::completedChanged, this,
-        [this](bool done) { runDetached(completed(done), u"[player]播放完成处理失败："_s); });
+        [this](bool done) { startTask(this, completed(done), {}, logFailureAs(u"[player]播放完成处理失败："_s)); });
 
     m_focus->configure(allowPlayWithOtherApps);
     connect(m_focus, &AudioFocus::headphonesUnplugged, this, [this] {
@@ -117,25 +120,30 @@ LocalPlayer::LocalPlayer(QueueController& queueController, EventBus& bus, LocalP
         }
     });
 
-    const std::optional<PlayQueue>& restored = queueController.queue();
-    if (restored) {
-        logDebug(u"开始恢复播放列表"_s);
-        if (restored->position != 0 && !restored->songs.isEmpty()) {
-            m_pendingSeek = milliseconds(restored->position);
-            logDebug(u"恢复播放进度至: "_s + spanText(*m_pendingSeek));
-        }
-        runDetached(openCurrentMedia(), u"[player]同步播放列表失败："_s);
+    reportDevices(playableDevices());
+}
+
+void LocalPlayer::restore()
+{
+    if (!item())
+        return;
+    logDebug(u"开始恢复播放列表"_s);
+    if (item()->startPosition != 0ms) {
+        m_pendingSeek = item()->startPosition;
+        logDebug(u"恢复播放进度至: "_s + spanText(*m_pendingSeek));
     }
+    startTask(this, openCurrentMedia(), {}, logFailureAs(u"[player]同步播放列表失败："_s));
+}
 
-    m_queueChanged = queueChangedStream(queueController, [this](const QList<AudioInfo>& songs) {
-        runDetached(queueChanged(songs.isEmpty()), u"[player]同步播放列表失败："_s);
-    });
-    m_audioInfo = queueAudioInfoStream(queueController, [this](const std::optional<AudioInfo>&) {
-        if (m_engine.playing())
-            runDetached(play(), u"[player]播放失败："_s);
-    });
+void LocalPlayer::onQueueChanged(bool empty)
+{
+    startTask(this, queueChanged(empty), {}, logFailureAs(u"[player]同步播放列表失败："_s));
+}
 
-    publish(PlayerEvent::ofPlayableDevices(playableDevices()));
+void LocalPlayer::onEntryChanged()
+{
+    if (m_engine.playing())
+        startTask(this, play(), {}, logFailureAs(u"[player]播放失败："_s));
 }
 
 LocalPlayer::~LocalPlayer()
@@ -152,15 +160,14 @@ double LocalPlayer::effectiveVolume() const
 {
     double volume = m_context.playerVolume ? m_context.playerVolume() : 1.0;
     const ReplayGainSettings gain = m_context.replayGain ? m_context.replayGain() : ReplayGainSettings {};
-    const std::optional<PlayQueue>& queue = queueController().queue();
-    const std::optional<AudioInfo> current = queue ? queueCurrentSong(*queue) : std::nullopt;
+    const std::optional<PlayItem>& current = item();
     if (!current || !gain.enable)
         return volume;
     double g = 0.0;
     if (gain.preferAlbumGain)
-        g = current->albumGain != 0.0 ? current->albumGain : current->trackGain;
+        g = current->entry.albumGain != 0.0 ? current->entry.albumGain : current->entry.trackGain;
     else
-        g = current->trackGain != 0.0 ? current->trackGain : current->albumGain;
+        g = current->entry.trackGain != 0.0 ? current->entry.trackGain : current->entry.albumGain;
     if (g == 0.0)
         return volume;
     const double factor = std::round(std::pow(10.0, (g + gain.preAmplification) / 20.0) * 100.0) / 100.0;
@@ -222,8 +229,7 @@ QCoro::Task<void> LocalPlayer::play()
 QCoro::Task<void> LocalPlayer::playSteps()
 {
     const QPointer<LocalPlayer> self(this);
-    const std::optional<PlayQueue>& queue = queueController().queue();
-    const std::optional<AudioInfo> current = queue ? queueCurrentSong(*queue) : std::nullopt;
+    const std::optional<AudioInfo> current = item() ? std::optional<AudioInfo>(item()->entry) : std::nullopt;
     if (!current) {
         m_currentMediaSongId.reset();
         co_return;
@@ -257,9 +263,8 @@ QCoro::Task<void> LocalPlayer::playSteps()
     co_await fadeVolumeIn(step, target);
     if (!self)
         co_return;
-    const std::optional<PlayQueue>& after = queueController().queue();
-    const std::optional<AudioInfo> now = after ? queueCurrentSong(*after) : std::nullopt;
-    m_currentMediaSongId = now ? std::optional<QString>(now->id) : std::nullopt;
+    // The controller may have handed over another entry meanwhile.
+    m_currentMediaSongId = item() ? std::optional<QString>(item()->entry.id) : std::nullopt;
 }
 
 QCoro::Task<void> LocalPlayer::pause()
@@ -275,8 +280,7 @@ QCoro::Task<void> LocalPlayer::pause()
 
 QCoro::Task<void> LocalPlayer::togglePlayPause()
 {
-    const std::optional<PlayQueue>& queue = queueController().queue();
-    if (!queue || queue->songs.isEmpty())
+    if (!item())
         co_return;
     if (m_engine.playing())
         co_await pause();
@@ -368,13 +372,11 @@ QCoro::Task<void> LocalPlayer::openCurrentMedia()
     const QPointer<LocalPlayer> self(this);
     if (!m_proxy->isRunning())
         m_proxy->start();
-    const QList<AudioInfo> songs = queueController().currentQueueSongs();
-    const std::optional<PlayQueue>& queue = queueController().queue();
-    const std::optional<AudioInfo> current = queue ? queueCurrentSong(*queue) : std::nullopt;
-    if (songs.isEmpty() || !current)
+    if (!item())
         co_return;
+    const AudioInfo current = item()->entry;
     const std::optional<EngineMedia>& open = m_engine.openMedia();
-    const bool mediaIsCurrent = open && open->audioInfo.id == current->id;
+    const bool mediaIsCurrent = open && open->audioInfo.id == current.id;
     const milliseconds resume = mediaIsCurrent ? m_engine.position() : 0ms;
     if (!mediaIsCurrent || m_restorePosition) {
         logDebug(u"[player]同步播放列表:"_s + flagText(m_autoPlay));
@@ -386,7 +388,7 @@ QCoro::Task<void> LocalPlayer::openCurrentMedia()
             if (!self)
                 co_return;
         }
-        m_engine.open(m_builder.mediaForSong(*current, m_proxy.get()), granted);
+        m_engine.open(m_builder.mediaForSong(current, m_proxy.get()), granted);
         // Media the engine only notes for later does not buffer: it holds the seek itself.
         if (m_pendingSeek && !m_engine.isRunning()) {
             m_engine.seek(*m_pendingSeek);
@@ -449,23 +451,20 @@ void LocalPlayer::buffering(bool flag)
 
 QCoro::Task<void> LocalPlayer::completed(bool done)
 {
-    publish(PlayerEvent::ofTrackCompleted(done));
+    reportTrackCompleted(done);
     if (!done)
         co_return;
-    const std::optional<PlayQueue>& queue = queueController().queue();
-    const std::optional<AudioInfo> current = queue ? queueCurrentSong(*queue) : std::nullopt;
-    logDebug(u"[player]播放完成，当前歌曲："_s + (current ? current->title : QString()));
+    logDebug(u"[player]播放完成，当前歌曲："_s + (item() ? item()->entry.title : QString()));
     if (m_engine.playing()) {
         m_autoPlay = false;
         m_engine.pause();
     }
-    const QPointer<LocalPlayer> self(this);
-    const bool moved = co_await queueController().skipToNext();
-    if (!self)
-        co_return;
-    if (moved) {
-        logDebug(u"[player]自动播放下一首"_s);
-        m_autoPlay = true;
-        co_await play();
-    }
+    Q_EMIT finished();
+}
+
+QCoro::Task<void> LocalPlayer::continueAfterFinishing()
+{
+    logDebug(u"[player]自动播放下一首"_s);
+    m_autoPlay = true;
+    co_await play();
 }

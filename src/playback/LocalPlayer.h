@@ -33,8 +33,8 @@ struct LocalPlayerContext
     std::function<ReplayGainSettings()> replayGain;
     // "allowPlayWithOtherApps" of "personalization".
     bool allowPlayWithOtherApps = false;
-    // The caching step's context; the expected cache path of an entry is
-    // filled from the queue when left empty.
+    // The caching step's context; the expected cache path and size of an
+    // entry are filled from the entries this player opened when left empty.
     StreamCachingContext caching;
     // None: focus is always granted.
     AudioFocus* audioFocus = nullptr;
@@ -42,13 +42,13 @@ struct LocalPlayerContext
     QMap<QString, QString> engineOptions;
 };
 
-// Plays the current queue entry on this computer through the audio engine and
+// Plays the item it was handed on this computer through the audio engine and
 // the local caching proxy, with short volume fades around every start and stop.
 class LocalPlayer : public Player
 {
     Q_OBJECT
 public:
-    LocalPlayer(QueueController& queueController, EventBus& bus, LocalPlayerContext context, QObject* parent = nullptr);
+    LocalPlayer(EventBus& bus, LocalPlayerContext context, QObject* parent = nullptr);
     ~LocalPlayer() override;
 
     QCoro::Task<void> play() override;
@@ -65,6 +65,9 @@ public:
     double rate() const override { return m_engine.speed(); }
     // The range of the speed panel.
     RateRange rateRange() const override { return { 0.1, 2.0 }; }
+    // Seeks to the item's saved position once its media has buffered.
+    void restore() override;
+    QCoro::Task<void> continueAfterFinishing() override;
 
     QCoro::Task<void> openCurrentMedia();
     QCoro::Task<void> fadeVolumeIn(std::chrono::milliseconds step, double target);
@@ -79,7 +82,13 @@ public:
     bool recentlyStarted() const { return m_recentlyStarted; }
     std::optional<std::chrono::milliseconds> pendingSeek() const { return m_pendingSeek; }
 
+protected:
+    void onQueueChanged(bool empty) override;
+    void onEntryChanged() override;
+
 private:
+    StreamCachingContext cachingContext(StreamCachingContext caching);
+    std::optional<AudioInfo> servedEntry(const QString& audioId) const;
     QCoro::Task<void> playSteps();
     QCoro::Task<void> completed(bool done);
     QCoro::Task<void> queueChanged(bool empty);
@@ -103,6 +112,4 @@ private:
     bool m_restorePosition = false;
     bool m_recentlyStarted = false;
     quint64 m_playGeneration = 0;
-    Subscription m_queueChanged;
-    Subscription m_audioInfo;
 };

@@ -1,7 +1,6 @@
 #include "playback/MediaSessionHandler.h"
 
 #include "core/Log.h"
-#include "playback/DetachedTask.h"
 #include "playback/DlnaPlayer.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
@@ -33,28 +32,27 @@ MediaSessionHandler::MediaSessionHandler(PlayerGlobals& globals, MediaSessionCon
     if (!m_context.isDlnaPlayer)
         m_context.isDlnaPlayer
             = [](const Player& player) { return dynamic_cast<const DlnaPlayer*>(&player) != nullptr; };
-    m_subscriptions.push_back(durationStream(m_globals, [this](const milliseconds&) { updateMediaSessionState(); }));
-    m_subscriptions.push_back(playingStream(m_globals, [this](const bool&) { updateMediaSessionState(); }));
-    m_subscriptions.push_back(durationStream(m_globals, [this](const milliseconds& duration) {
+    // Bound to the playback state: each change is shown in the same turn.
+    const PlaybackState* state = &m_globals.state();
+    connect(state, &PlaybackState::durationChanged, this, [this, state] {
+        updateMediaSessionState();
         if (!m_mediaItem)
             return;
         MediaItem copy = *m_mediaItem;
-        copy.duration = duration;
+        copy.duration = state->duration();
         publishMediaItem(copy);
-    }));
-    m_subscriptions.push_back(lyricLineStream(m_globals, [this](const std::shared_ptr<const LyricLine>&) {
-        // The lyric texts of the media item belong to the lyric side; the
-        // state is published again either way.
+    });
+    connect(state, &PlaybackState::playingChanged, this, &MediaSessionHandler::updateMediaSessionState);
+    connect(state, &PlaybackState::speedChanged, this, &MediaSessionHandler::updateMediaSessionState);
+    const auto showEntry = [this, state] {
         updateMediaSessionState();
-    }));
-    m_subscriptions.push_back(audioInfoStream(m_globals, [this](const std::optional<AudioInfo>& entry) {
-        updateMediaSessionState();
-        if (entry)
-            publishMediaItem(mediaItemForSong(*entry));
-    }));
-    // The handler is made once the players exist; the speed is no player event.
-    for (Player* player : m_globals.players())
-        connect(player, &Player::rateChanged, this, &MediaSessionHandler::updateMediaSessionState);
+        if (state->currentEntry())
+            publishMediaItem(mediaItemForSong(*state->currentEntry()));
+    };
+    connect(state, &PlaybackState::currentEntryChanged, this, showEntry);
+    // An entry announced before the handler existed (a restored queue) shows at once.
+    if (state->currentEntry())
+        showEntry();
 }
 
 MediaSessionHandler::~MediaSessionHandler() = default;
@@ -112,8 +110,9 @@ bool MediaSessionHandler::canGoPrevious() const
 
 std::optional<milliseconds> MediaSessionHandler::currentPosition() const
 {
-    const Player* player = m_globals.currentPlayer();
-    return player ? player->currentPosition() : std::nullopt;
+    if (!m_globals.currentPlayer())
+        return std::nullopt;
+    return m_globals.state().position();
 }
 
 void MediaSessionHandler::updateMediaSessionState()
@@ -123,9 +122,9 @@ void MediaSessionHandler::updateMediaSessionState()
     state.controls = notificationControls();
     state.compactControlIndices = compactControlIndices(state.controls);
     const Player* player = m_globals.currentPlayer();
-    state.playing = player && player->isPlaying();
+    state.playing = player && m_globals.state().playing();
     state.position = currentPosition().value_or(0ms);
-    state.speed = player ? player->rate() : 1.0;
+    state.speed = player ? m_globals.state().speed() : 1.0;
     const std::optional<PlayQueue>& queue = m_globals.queueController().queue();
     state.queueIndex = queue ? queue->currentIndex : std::nullopt;
     const PlayMode mode = queue ? queue->playMode : PlayMode::all;

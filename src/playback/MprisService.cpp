@@ -2,9 +2,9 @@
 
 #include "core/Log.h"
 #include "platform/MprisAdaptors.h"
-#include "playback/DetachedTask.h"
 #include "playback/MediaSessionHandler.h"
 #include "playback/PlayerGlobals.h"
+#include "playback/TaskFailureLog.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -16,11 +16,11 @@ namespace {
 
 const QString playerInterface = u"org.mpris.MediaPlayer2.Player"_s;
 
-// Commands from the bus are detached: a failure is logged, never thrown into
-// the bus dispatch.
-void command(QCoro::Task<void> task)
+// Commands from the bus run on by themselves, held by the handler they go to:
+// a failure is logged, never thrown into the bus dispatch.
+void command(MprisService& service, QCoro::Task<void> task)
 {
-    runDetached(std::move(task), u"[mpris] 系统指令失败: "_s);
+    startTask(&service.handler(), std::move(task), {}, logFailureAs(u"[mpris] 系统指令失败: "_s));
 }
 
 } // namespace
@@ -134,7 +134,7 @@ void MprisPlayerAdaptor::setRate(double rate)
     // A rate of 0 means pause; a rate the player cannot take is brought to
     // the nearest one it can.
     if (rate == 0.0) {
-        command(m_service.handler().pause());
+        command(m_service, m_service.handler().pause());
         return;
     }
     if (!(rate > 0.0))
@@ -142,7 +142,7 @@ void MprisPlayerAdaptor::setRate(double rate)
     const RateRange range = m_service.rateRange();
     const double taken = std::clamp(rate, range.minimum, range.maximum);
     if (taken != m_service.rate())
-        command(m_service.handler().setSpeed(taken));
+        command(m_service, m_service.handler().setSpeed(taken));
 }
 
 double MprisPlayerAdaptor::minimumRate() const
@@ -182,32 +182,32 @@ bool MprisPlayerAdaptor::canSeek() const
 
 void MprisPlayerAdaptor::Next()
 {
-    command(m_service.handler().skipToNext());
+    command(m_service, m_service.handler().skipToNext());
 }
 
 void MprisPlayerAdaptor::Previous()
 {
-    command(m_service.handler().skipToPrevious());
+    command(m_service, m_service.handler().skipToPrevious());
 }
 
 void MprisPlayerAdaptor::Pause()
 {
-    command(m_service.handler().pause());
+    command(m_service, m_service.handler().pause());
 }
 
 void MprisPlayerAdaptor::PlayPause()
 {
-    command(m_service.handler().click());
+    command(m_service, m_service.handler().click());
 }
 
 void MprisPlayerAdaptor::Stop()
 {
-    command(m_service.handler().stop());
+    command(m_service, m_service.handler().stop());
 }
 
 void MprisPlayerAdaptor::Play()
 {
-    command(m_service.handler().play());
+    command(m_service, m_service.handler().play());
 }
 
 void MprisPlayerAdaptor::Seek(qlonglong offset)
@@ -217,10 +217,10 @@ void MprisPlayerAdaptor::Seek(qlonglong offset)
         return;
     const qint64 target = std::max<qint64>(0, m_service.positionUs() + offset);
     if (target > duration_cast<microseconds>(item->duration).count()) {
-        command(m_service.handler().skipToNext());
+        command(m_service, m_service.handler().skipToNext());
         return;
     }
-    command(m_service.handler().seek(duration_cast<milliseconds>(microseconds(target))));
+    command(m_service, m_service.handler().seek(duration_cast<milliseconds>(microseconds(target))));
 }
 
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong position)
@@ -229,7 +229,7 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong p
     if (!item || trackId != mprisTrackId(item->id) || position < 0
         || position > duration_cast<microseconds>(item->duration).count())
         return;
-    command(m_service.handler().seek(duration_cast<milliseconds>(microseconds(position))));
+    command(m_service, m_service.handler().seek(duration_cast<milliseconds>(microseconds(position))));
 }
 
 MprisService::MprisService(MediaSessionHandler& handler, MprisContext context, QObject* parent)
@@ -330,8 +330,7 @@ qint64 MprisService::positionUs() const
 
 double MprisService::rate() const
 {
-    const Player* player = m_handler.globals().currentPlayer();
-    return player ? player->rate() : 1.0;
+    return m_handler.globals().currentPlayer() ? m_handler.globals().state().speed() : 1.0;
 }
 
 RateRange MprisService::rateRange() const

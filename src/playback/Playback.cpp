@@ -7,7 +7,6 @@
 #include "library/db/LibraryDatabase.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/CurrentSongSources.h"
-#include "playback/DetachedTask.h"
 #include "playback/DlnaPlayer.h"
 #include "playback/LocalPlayer.h"
 #include "playback/MediaSessionHandler.h"
@@ -18,6 +17,7 @@
 #include "playback/QueueController.h"
 #include "playback/QueuePersistence.h"
 #include "playback/StreamCaching.h"
+#include "playback/TaskFailureLog.h"
 #include "playback/cast/CastLayer.h"
 #include "preferences/AppSettings.h"
 #include "servers/http/HttpClient.h"
@@ -43,20 +43,6 @@ public:
     HttpHeaders playbackHeaders(const QString&) const override { return {}; }
 };
 
-// Stands in when the library file could not be opened: nothing is kept.
-class NoQueueLibrary : public QueueLibrary
-{
-public:
-    QCoro::Task<void> saveQueueOrder(QStringList) override { co_return; }
-    QCoro::Task<QList<LibrarySong>> loadSavedQueueSongs() override { co_return QList<LibrarySong> {}; }
-    QCoro::Task<QList<LibrarySong>> findSongsByRowIds(QStringList) override { co_return QList<LibrarySong> {}; }
-    QCoro::Task<std::optional<LocalSongInfo>> findLocalSongInfo(QString) override
-    {
-        co_return std::optional<LocalSongInfo> {};
-    }
-    QCoro::Task<void> saveLocalSongInfo(LocalSongInfo) override { co_return; }
-};
-
 QCoro::Task<void> noStep()
 {
     co_return;
@@ -73,10 +59,10 @@ Playback::Playback(PlaybackParts parts)
         m_servers = std::make_unique<MusicServicePlaybackServers>(*m_parts.music);
     else
         m_servers = std::make_unique<NoPlaybackServers>();
-    if (m_parts.database)
-        m_queueLibrary = std::make_unique<DatabaseQueueLibrary>(*m_parts.database);
-    else
-        m_queueLibrary = std::make_unique<NoQueueLibrary>();
+    // The saved queue goes through the library's own reads and writes.
+    if (!m_parts.library)
+        m_noLibrary = std::make_unique<NoPlaybackLibrary>();
+    PlaybackLibrary& library = m_parts.library ? *m_parts.library : *m_noLibrary;
 
     AppSettings* settings = m_parts.settings;
     AudioCacheStore* cache = m_parts.cache;
@@ -106,7 +92,8 @@ Playback::Playback(PlaybackParts parts)
     queue.lyrics = std::make_shared<SourcedLyrics>();
     queue.coverColors = m_parts.coverColors;
     queue.saveWhenStreaming = [settings] { return !settings || settings->transformSettings.saveWhenStreaming; };
-    queue.trimAudioCache = [cache] { runDetached(cache->enforceAudioCacheLimit(), u"清理音频缓存失败: "_s); };
+    queue.trimAudioCache
+        = [cache] { startTask(cache, cache->enforceAudioCacheLimit(), {}, logFailureAs(u"清理音频缓存失败: "_s)); };
 
     PlayerGlobalsContext context;
     context.queue = std::move(queue);
@@ -122,8 +109,7 @@ Playback::Playback(PlaybackParts parts)
     QueueSettings queueSettings;
     if (settings)
         queueSettings = queueSettingsOf(*settings);
-    m_persistence
-        = std::make_unique<QueuePersistence>(*m_globals, *m_queueLibrary, std::move(queueSettings), *m_parts.bus);
+    m_persistence = std::make_unique<QueuePersistence>(*m_globals, library, std::move(queueSettings), *m_parts.bus);
 }
 
 Playback::~Playback()
@@ -149,8 +135,6 @@ std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> Playback::makePlayer
 {
     std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> players;
     AppSettings* settings = m_parts.settings;
-    QueueController& controller = m_globals->queueController();
-
     LocalPlayerContext local;
     local.servers = m_servers.get();
     local.cache = m_parts.cache;
@@ -166,7 +150,7 @@ std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> Playback::makePlayer
     local.caching.saveWhenStreaming = [settings] { return !settings || settings->transformSettings.saveWhenStreaming; };
     local.caching.tagReader = std::make_shared<FileTagLyricsReader>();
     local.engineOptions = m_parts.engineOptions;
-    auto localPlayer = std::make_unique<LocalPlayer>(controller, *m_parts.bus, std::move(local));
+    auto localPlayer = std::make_unique<LocalPlayer>(*m_parts.bus, std::move(local));
     m_localPlayer = localPlayer.get();
 
     m_castHttp = std::make_unique<HttpClient>();
@@ -174,11 +158,9 @@ std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> Playback::makePlayer
     DlnaPlayerContext dlna;
     const MediaBuilder* builder = &m_localPlayer->mediaBuilder();
     dlna.streamUrlFor = [builder](const AudioInfo& entry) { return builder->streamUrlFor(entry); };
-    dlna.skipToNext = [&controller]() -> QCoro::Task<void> { co_await controller.skipToNext(); };
 
     players.emplace_back(PlayerType::local, std::move(localPlayer));
-    players.emplace_back(
-        PlayerType::dlna, std::make_unique<DlnaPlayer>(controller, *m_parts.bus, *m_cast, std::move(dlna)));
+    players.emplace_back(PlayerType::dlna, std::make_unique<DlnaPlayer>(*m_parts.bus, *m_cast, std::move(dlna)));
     return players;
 }
 
@@ -259,23 +241,24 @@ QCoro::Task<void> Playback::clearForServerChange()
 void Playback::togglePlayPause()
 {
     if (Player* player = currentPlayer())
-        runDetached(player->togglePlayPause(), u"[player]播放失败："_s);
+        startTask(player, player->togglePlayPause(), {}, logFailureAs(u"[player]播放失败："_s));
 }
 
 void Playback::play()
 {
     if (Player* player = currentPlayer())
-        runDetached(player->play(), u"[player]播放失败："_s);
+        startTask(player, player->play(), {}, logFailureAs(u"[player]播放失败："_s));
 }
 
+// The controller's moves guard themselves; the player they command is the owner.
 void Playback::previous()
 {
-    if (currentPlayer())
-        runDetached(queueController().playPreviousAndResume(), u"[player]播放上一首失败："_s);
+    if (Player* player = currentPlayer())
+        startTask(player, queueController().playPreviousAndResume(), {}, logFailureAs(u"[player]播放上一首失败："_s));
 }
 
 void Playback::next()
 {
-    if (currentPlayer())
-        runDetached(queueController().playNextAndResume(), u"[player]播放下一首失败："_s);
+    if (Player* player = currentPlayer())
+        startTask(player, queueController().playNextAndResume(), {}, logFailureAs(u"[player]播放下一首失败："_s));
 }

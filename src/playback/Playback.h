@@ -20,7 +20,6 @@ class CastLayer;
 class EventBus;
 class FlagNotifier;
 class HttpClient;
-class LibraryDatabase;
 class LocalPlayer;
 class MediaBuilder;
 class MediaSessionHandler;
@@ -31,18 +30,16 @@ class PlaybackServers;
 class Player;
 class PlayerGlobals;
 class QueueController;
-class QueueLibrary;
 class QueuePersistence;
 
 // What the running program hands to its playback engine. Every pointer may be
-// null: without settings the defaults hold, without a database no queue is
+// null: without settings the defaults hold, without a library no queue is
 // saved or restored, without a music service nothing streams.
 struct PlaybackParts
 {
     EventBus* bus = nullptr;
     AppSettings* settings = nullptr;
     MusicService* music = nullptr;
-    LibraryDatabase* database = nullptr;
     PlaybackLibrary* library = nullptr;
     AudioCacheStore* cache = nullptr;
     std::function<bool()> offline;
@@ -102,7 +99,8 @@ private:
 
     PlaybackParts m_parts;
     std::unique_ptr<PlaybackServers> m_servers;
-    std::unique_ptr<QueueLibrary> m_queueLibrary;
+    // Stands in for the library when none was handed in.
+    std::unique_ptr<PlaybackLibrary> m_noLibrary;
     std::unique_ptr<HttpClient> m_castHttp;
     std::unique_ptr<CastLayer> m_cast;
     // Declared before what subscribes to it, so that it goes last.

@@ -50,3 +50,23 @@ QCoro::Task<std::optional<LibrarySong>> DatabasePlaybackLibrary::findSongById(QS
     }
     co_return song;
 }
+
+QCoro::Task<void> DatabasePlaybackLibrary::saveQueueOrder(QStringList songRowIds)
+{
+    QCoro::Task<void> writing = m_repository.saveQueueOrder(std::move(songRowIds));
+    co_await std::move(writing);
+}
+
+QCoro::Task<QList<LibrarySong>> DatabasePlaybackLibrary::loadSavedQueueSongs()
+{
+    QCoro::Task<QList<LibrarySong>> reading = m_repository.loadSavedQueueSongs();
+    QList<LibrarySong> songs = co_await std::move(reading);
+    co_return songs;
+}
+
+QCoro::Task<QList<LibrarySong>> DatabasePlaybackLibrary::findSongsByRowIds(QStringList songRowIds)
+{
+    QCoro::Task<QList<LibrarySong>> reading = m_repository.findSongsByRowIds(std::move(songRowIds));
+    QList<LibrarySong> songs = co_await std::move(reading);
+    co_return songs;
+}

@@ -9,10 +9,11 @@
 #include "library/repository/LibraryRepository.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/CacheFiles.h"
-#include "playback/DetachedTask.h"
 #include "playback/PlaybackMedia.h"
+#include "playback/PlaybackState.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
+#include "playback/TaskFailureLog.h"
 #include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
@@ -53,21 +54,21 @@ PlaybackReporter::PlaybackReporter(PlaybackReporterContext context, QObject* par
     , m_pruneThrottle(500ms, m_context.throttleClock)
 {
     if (m_context.players) {
-        m_subscriptions.push_back(trackCompletedStream(*m_context.players, [this](const bool& completed) {
+        const PlaybackState* state = &m_context.players->state();
+        connect(state, &PlaybackState::trackCompleted, this, [this](bool completed) {
             if (completed)
                 m_completed = true;
-        }));
-        m_subscriptions.push_back(
-            playingStream(*m_context.players, [this](const bool& playing) { onPlaying(playing); }));
-        m_subscriptions.push_back(
-            audioInfoStream(*m_context.players, [this](const std::optional<AudioInfo>& entry) { onEntry(entry); }));
-        // The player contract has no duration getter; its streams carry it.
-        m_subscriptions.push_back(durationStream(
-            *m_context.players, [this](const std::chrono::milliseconds& duration) { m_duration = duration; }));
-        m_subscriptions.push_back(positionStream(*m_context.players, [this](const PositionInfo& position) {
-            if (position.duration > 0ms)
-                m_duration = position.duration;
-        }));
+        });
+        connect(state, &PlaybackState::playingChanged, this, [this, state] { onPlaying(state->playing()); });
+        connect(state, &PlaybackState::currentEntryChanged, this, [this, state] { onEntry(state->currentEntry()); });
+        connect(state, &PlaybackState::durationChanged, this, [this, state] { m_duration = state->duration(); });
+        connect(state, &PlaybackState::positionChanged, this, [this, state] {
+            if (state->positionInfo().duration > 0ms)
+                m_duration = state->positionInfo().duration;
+        });
+        // An entry announced before the reporter existed (a restored queue).
+        if (state->currentEntry())
+            onEntry(state->currentEntry());
     }
     if (m_context.tickInterval > 0ms) {
         m_timer.setInterval(m_context.tickInterval);
@@ -75,8 +76,9 @@ PlaybackReporter::PlaybackReporter(PlaybackReporterContext context, QObject* par
         m_timer.start();
     }
     if (m_context.bus) {
-        m_subscriptions.push_back(m_context.bus->on<SongCachedEvent>(
-            [this](const SongCachedEvent& event) { runDetached(cacheNextSong(event), u"下载歌曲失败："_s); }));
+        m_subscriptions.push_back(m_context.bus->on<SongCachedEvent>([this](const SongCachedEvent& event) {
+            startTask(this, cacheNextSong(event), {}, logFailureAs(u"下载歌曲失败："_s));
+        }));
     }
     deleteStaleTempFiles();
 }
@@ -133,7 +135,7 @@ void PlaybackReporter::onEntry(const std::optional<AudioInfo>& entry)
     m_pruneThrottle([this] { pruneSongCaches(); });
     Player* player = m_context.players ? m_context.players->currentPlayer() : nullptr;
     // Not playing yet: the playing event starts the tracking.
-    if (!player || !player->isPlaying())
+    if (!player || !m_context.players->state().playing())
         return;
     startTracking(id, u"a"_s);
 }
@@ -143,7 +145,7 @@ void PlaybackReporter::tick()
     if (!m_playStartTime || !m_trackedSongId)
         return;
     Player* player = m_context.players ? m_context.players->currentPlayer() : nullptr;
-    const std::chrono::milliseconds position = player ? player->currentPosition().value_or(0ms) : 0ms;
+    const std::chrono::milliseconds position = player ? m_context.players->state().position().value_or(0ms) : 0ms;
     std::chrono::milliseconds duration = player ? m_duration : 0ms;
     if (player && duration <= 0ms) {
         if (const std::optional<AudioInfo> current = currentSong())
@@ -159,14 +161,14 @@ void PlaybackReporter::tick()
         // comes is not started twice.
         m_nextQuarter = k + 1;
         if (k == 1)
-            runDetached(reportPlay(), u"上报播放失败："_s);
+            startTask(this, reportPlay(), {}, logFailureAs(u"上报播放失败："_s));
         QList<AudioInfo> upcoming;
         if (m_context.players) {
             if (const std::optional<PlayQueue>& queue = m_context.players->queueController().queue())
                 upcoming = upcomingSongs(*queue, k + 1);
         }
         std::optional<AudioInfo> last = upcoming.isEmpty() ? std::nullopt : std::optional<AudioInfo>(upcoming.last());
-        runDetached(notifyWithoutWaiting(std::move(last)), u"通知歌曲失败："_s);
+        startTask(this, notifyWithoutWaiting(std::move(last)), {}, logFailureAs(u"通知歌曲失败："_s));
     }
     if (m_playStartTime)
         *m_playStartTime = m_playStartTime->addSecs(1);
@@ -187,7 +189,8 @@ QCoro::Task<void> PlaybackReporter::reportPlay()
     if (!self || !row)
         co_return;
     if (heldClient)
-        runDetached(heldClient->scrobble(row->id, true, startedAt->toMSecsSinceEpoch()), u"scrobble error: "_s);
+        startTask(heldClient.data(), heldClient->scrobble(row->id, true, startedAt->toMSecsSinceEpoch()), {},
+            logFailureAs(u"scrobble error: "_s));
     row->lastPlayTime = *startedAt;
     row->playCount += 1;
     co_await updateLibrarySongRow(*row);
@@ -386,7 +389,7 @@ void PlaybackReporter::pruneSongCaches()
     if (current && m_context.media) {
         const QString path = m_context.media->cachedAudioPath(*current);
         if (!path.isEmpty() && QFileInfo::exists(path))
-            runDetached(cacheNextSong(SongCachedEvent { current->id }), u"下载歌曲失败："_s);
+            startTask(this, cacheNextSong(SongCachedEvent { current->id }), {}, logFailureAs(u"下载歌曲失败："_s));
     }
 }
 

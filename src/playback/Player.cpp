@@ -2,18 +2,31 @@
 
 #include "core/EventBus.h"
 #include "core/Events.h"
-#include "playback/DetachedTask.h"
+#include "core/ViewModelTask.h"
 
-#include <QPointer>
+#include <QMetaObject>
 
-using namespace Qt::StringLiterals;
-
-Player::Player(QueueController& queueController, EventBus& bus, QObject* parent)
+Player::Player(EventBus& bus, QObject* parent)
     : QObject(parent)
-    , m_queueController(queueController)
 {
-    m_volumeChanged = bus.on<VolumeChangedEvent>(
-        [this](const VolumeChangedEvent&) { runDetached(setVolume(effectiveVolume()), u"[player] 设置音量失败: "_s); });
+    m_volumeChanged = bus.on<VolumeChangedEvent>([this](const VolumeChangedEvent&) {
+        const double volume = effectiveVolume();
+        startTask(this, setVolume(volume), [this, volume] { Q_EMIT volumeApplied(volume); });
+    });
 }
 
 Player::~Player() = default;
+
+// Posted, so that a player answers after the controller's step that changed
+// the queue has run to its first wait, as it did when it listened to a stream.
+void Player::queueChanged(bool empty)
+{
+    QMetaObject::invokeMethod(
+        this, [this, empty] { onQueueChanged(empty); }, Qt::QueuedConnection);
+}
+
+void Player::entryChanged()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { onEntryChanged(); }, Qt::QueuedConnection);
+}

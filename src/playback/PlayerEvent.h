@@ -10,11 +10,7 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
-
-// The current lyric line; its form belongs to the lyric tracker.
-struct LyricLine;
 
 // One output choice of a player.
 struct PlayableDevice
@@ -47,31 +43,20 @@ inline std::chrono::milliseconds operator+(const PositionInfo& info, std::chrono
     return info.position + span;
 }
 
-// One event of a player stream: the kind and the payload of that kind only.
+// One event of the queue controller's stream: the play order (kind queue) or
+// the current entry (kind audioInfo). What a player does travels elsewhere:
+// through its signals into the playback state.
 struct PlayerEvent
 {
-    PlayerEventType type = PlayerEventType::playing;
-    bool playing = false;
-    bool trackCompleted = false;
-    QList<PlayableDevice> playableDevices;
-    std::chrono::milliseconds duration { 0 };
+    PlayerEventType type = PlayerEventType::queue;
     std::optional<AudioInfo> audioInfo;
-    PositionInfo position;
-    // Null for no line.
-    std::shared_ptr<const LyricLine> lyricLine;
     std::optional<QList<AudioInfo>> queue;
 
-    static PlayerEvent ofPlaying(bool playing);
-    static PlayerEvent ofTrackCompleted(bool completed);
-    static PlayerEvent ofPlayableDevices(QList<PlayableDevice> devices);
-    static PlayerEvent ofDuration(std::chrono::milliseconds duration);
     static PlayerEvent ofAudioInfo(std::optional<AudioInfo> entry);
-    static PlayerEvent ofPosition(PositionInfo position);
-    static PlayerEvent ofLyricLine(std::shared_ptr<const LyricLine> line);
     static PlayerEvent ofQueue(std::optional<QList<AudioInfo>> entries);
 };
 
-// A multi-listener stream of player events. Delivery is that of the event bus:
+// A multi-listener stream of queue events. Delivery is that of the event bus:
 // later on the event loop, never inside publish(), in publishing order, and only
 // to listeners that subscribed before the event was published.
 class PlayerEventChannel

@@ -3,8 +3,8 @@
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Log.h"
-#include "playback/DetachedTask.h"
 #include "playback/Player.h"
+#include "playback/TaskFailureLog.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -12,20 +12,18 @@ using namespace std::chrono_literals;
 PlayerGlobals::PlayerGlobals(EventBus& bus, PlayerGlobalsContext context)
     : m_bus(bus)
     , m_context(std::move(context))
+    , m_state(std::make_unique<PlaybackState>())
 {
+    QObject::connect(m_state.get(), &PlaybackState::currentEntryChanged, m_state.get(), [this] {
+        if (m_state->currentEntry() && sleepTimer().stopAfterCurrentSong())
+            startTask(m_alive, stopForSleepTimer(), {}, logFailureAs(u"自动停止播放失败: "_s));
+    });
 }
 
 PlayerGlobals::~PlayerGlobals()
 {
-    m_forwarding.clear();
     m_players.clear();
-}
-
-PlayerEventChannel& PlayerGlobals::playerEvents()
-{
-    if (!m_playerEvents)
-        m_playerEvents = std::make_unique<PlayerEventChannel>();
-    return *m_playerEvents;
+    m_queueController.reset();
 }
 
 QueueController& PlayerGlobals::queueController()
@@ -34,13 +32,16 @@ QueueController& PlayerGlobals::queueController()
         QueueControllerContext context = m_context.queue;
         if (!context.currentPlayer)
             context.currentPlayer = [this] { return currentPlayer(); };
+        if (!context.players)
+            context.players = [this] { return players(); };
+        if (!context.state)
+            context.state = m_state.get();
         if (!context.playersReady)
             context.playersReady = [this] { return m_playersReady; };
         if (!context.playRequestThrottle)
             context.playRequestThrottle
                 = [this](const std::function<void()>& action) { return playRequestThrottle()(action); };
         m_queueController = std::make_unique<QueueController>(std::move(context));
-        forwardQueueEvents();
     }
     return *m_queueController;
 }
@@ -73,7 +74,8 @@ Player& PlayerGlobals::addPlayer(PlayerType kind, std::unique_ptr<Player> player
 {
     Player& added = *player;
     m_players.emplace_back(kind, std::move(player));
-    forwardPlayerEvents(kind, added);
+    connectPlayer(kind, added);
+    queueController().attachPlayer(added);
     return added;
 }
 
@@ -115,104 +117,73 @@ QList<PlayableDevice> PlayerGlobals::playableDevices() const
 QCoro::Task<void> PlayerGlobals::stopForSleepTimer()
 {
     logInfo(u"自动停止播放"_s);
+    const std::weak_ptr<const int> alive = m_alive;
     Player* player = currentPlayer();
     if (player)
         co_await player->pause();
+    if (alive.expired())
+        co_return;
     sleepTimer().setStopAfterCurrentSong(false);
     m_bus.fire(SleepTimerChangedEvent {});
 }
 
-void PlayerGlobals::forwardPlayerEvents(PlayerType kind, Player& player)
+// Each report is written while the player emits it, so a listener of the
+// state hears an engine event in the same turn of the event loop.
+void PlayerGlobals::connectPlayer(PlayerType kind, Player& player)
 {
-    // Every handler runs from the event loop; the globals outlive the players'
-    // subscriptions, which they drop first.
-    auto forward = [this, kind](const PlayerEvent& event) {
-        const bool current = kind == currentPlayerType();
-        switch (event.type) {
-        case PlayerEventType::playableDevices:
-            playerEvents().publish(PlayerEvent::ofPlayableDevices(playableDevices()));
-            break;
-        case PlayerEventType::playing:
-            if (!current)
-                break;
-            logDebug(u"播放状态: "_s + (event.playing ? u"true"_s : u"false"_s));
-            playerEvents().publish(event);
-            if (m_context.requestQueueSave)
-                m_context.requestQueueSave();
-            break;
-        case PlayerEventType::trackCompleted:
-            playerEvents().publish(event);
-            break;
-        case PlayerEventType::duration:
-            if (current)
-                playerEvents().publish(event);
-            break;
-        case PlayerEventType::position:
-            if (!current)
-                break;
-            playerEvents().publish(event);
-            if (m_context.lyricTracker)
-                m_context.lyricTracker->trackLyricLine(event.position);
-            break;
-        default:
-            break;
-        }
-    };
-    m_forwarding.push_back(player.events().subscribe(std::move(forward)));
-}
-
-void PlayerGlobals::forwardQueueEvents()
-{
-    auto forward = [this](const PlayerEvent& event) {
-        if (event.type != PlayerEventType::audioInfo)
+    PlaybackState* state = m_state.get();
+    const auto current = [this, kind] { return kind == currentPlayerType(); };
+    QObject::connect(&player, &Player::devicesChanged, state,
+        [this, state](const QList<PlayableDevice>&) { state->setDevices(playableDevices()); });
+    QObject::connect(&player, &Player::playingChanged, state, [this, state, current](bool playing) {
+        if (!current())
             return;
-        playerEvents().publish(event);
-        if (event.audioInfo && sleepTimer().stopAfterCurrentSong())
-            runDetached(stopForSleepTimer(), u"自动停止播放失败: "_s);
-    };
-    m_forwarding.push_back(m_queueController->events().subscribe(std::move(forward)));
+        logDebug(u"播放状态: "_s + (playing ? u"true"_s : u"false"_s));
+        state->setPlaying(playing);
+        if (m_context.requestQueueSave)
+            m_context.requestQueueSave();
+    });
+    QObject::connect(
+        &player, &Player::trackCompleted, state, [state](bool completed) { state->reportTrackCompleted(completed); });
+    QObject::connect(&player, &Player::durationChanged, state, [state, current](std::chrono::milliseconds duration) {
+        if (current())
+            state->setDuration(duration);
+    });
+    QObject::connect(&player, &Player::positionChanged, state, [this, state, current](const PositionInfo& position) {
+        if (!current())
+            return;
+        state->setPosition(position);
+        if (m_context.lyricTracker)
+            m_context.lyricTracker->trackLyricLine(position);
+    });
+    QObject::connect(&player, &Player::bufferingChanged, state, [state, current](bool buffering) {
+        if (current())
+            state->setBuffering(buffering);
+    });
+    QObject::connect(&player, &Player::rateChanged, state, [state, current, &player] {
+        if (current())
+            state->setSpeed(player.rate());
+    });
+    QObject::connect(&player, &Player::volumeApplied, state, [state, current](double volume) {
+        if (current())
+            state->setVolume(volume);
+    });
+    QObject::connect(&player, &Player::finished, state, [this, &player] {
+        startTask(&player, queueController().advanceAfterFinishing(&player), {},
+            logFailureAs(u"[player]播放完成处理失败："_s));
+    });
 }
 
 namespace {
 
-template<class T>
-Subscription mapped(PlayerEventChannel& channel, PlayerEventType type, T (*payload)(const PlayerEvent&),
-    std::function<void(const T&)> listener)
-{
-    return subscribeKind<T>(channel, type, payload, std::move(listener));
-}
-
-bool playingOf(const PlayerEvent& e)
-{
-    return e.playing;
-}
-bool completedOf(const PlayerEvent& e)
-{
-    return e.trackCompleted;
-}
-QList<PlayableDevice> devicesOf(const PlayerEvent& e)
-{
-    return e.playableDevices;
-}
-std::chrono::milliseconds durationOf(const PlayerEvent& e)
-{
-    return e.duration;
-}
-std::optional<AudioInfo> audioInfoOf(const PlayerEvent& e)
-{
-    return e.audioInfo;
-}
-PositionInfo positionOf(const PlayerEvent& e)
-{
-    return e.position;
-}
-std::shared_ptr<const LyricLine> lyricLineOf(const PlayerEvent& e)
-{
-    return e.lyricLine;
-}
 QList<AudioInfo> queueOf(const PlayerEvent& e)
 {
     return e.queue.value_or(QList<AudioInfo> {});
+}
+
+std::optional<AudioInfo> audioInfoOf(const PlayerEvent& e)
+{
+    return e.audioInfo;
 }
 
 } // namespace
@@ -224,47 +195,12 @@ Subscription queueEvents(QueueController& controller, std::function<void(const P
 
 Subscription queueChangedStream(QueueController& controller, std::function<void(const QList<AudioInfo>&)> listener)
 {
-    return mapped(controller.events(), PlayerEventType::queue, &queueOf, std::move(listener));
+    return subscribeKind<QList<AudioInfo>>(controller.events(), PlayerEventType::queue, &queueOf, std::move(listener));
 }
 
 Subscription queueAudioInfoStream(
     QueueController& controller, std::function<void(const std::optional<AudioInfo>&)> listener)
 {
-    return mapped(controller.events(), PlayerEventType::audioInfo, &audioInfoOf, std::move(listener));
-}
-
-Subscription playingStream(PlayerGlobals& globals, std::function<void(const bool&)> listener)
-{
-    return mapped(globals.playerEvents(), PlayerEventType::playing, &playingOf, std::move(listener));
-}
-
-Subscription trackCompletedStream(PlayerGlobals& globals, std::function<void(const bool&)> listener)
-{
-    return mapped(globals.playerEvents(), PlayerEventType::trackCompleted, &completedOf, std::move(listener));
-}
-
-Subscription playableDevicesStream(PlayerGlobals& globals, std::function<void(const QList<PlayableDevice>&)> listener)
-{
-    return mapped(globals.playerEvents(), PlayerEventType::playableDevices, &devicesOf, std::move(listener));
-}
-
-Subscription durationStream(PlayerGlobals& globals, std::function<void(const std::chrono::milliseconds&)> listener)
-{
-    return mapped(globals.playerEvents(), PlayerEventType::duration, &durationOf, std::move(listener));
-}
-
-Subscription audioInfoStream(PlayerGlobals& globals, std::function<void(const std::optional<AudioInfo>&)> listener)
-{
-    return mapped(globals.playerEvents(), PlayerEventType::audioInfo, &audioInfoOf, std::move(listener));
-}
-
-Subscription positionStream(PlayerGlobals& globals, std::function<void(const PositionInfo&)> listener)
-{
-    return mapped(globals.playerEvents(), PlayerEventType::position, &positionOf, std::move(listener));
-}
-
-Subscription lyricLineStream(
-    PlayerGlobals& globals, std::function<void(const std::shared_ptr<const LyricLine>&)> listener)
-{
-    return mapped(globals.playerEvents(), PlayerEventType::lyricLine, &lyricLineOf, std::move(listener));
+    return subscribeKind<std::optional<AudioInfo>>(
+        controller.events(), PlayerEventType::audioInfo, &audioInfoOf, std::move(listener));
 }

@@ -2,6 +2,7 @@
 
 #include "core/Subscription.h"
 #include "playback/LyricLineTracker.h"
+#include "playback/PlaybackState.h"
 #include "playback/PlayerEvent.h"
 #include "playback/QueueController.h"
 #include "playback/SleepTimer.h"
@@ -26,7 +27,8 @@ struct PlayerGlobalsContext
     QueueControllerContext queue;
     // Asks for the debounced save of the queue.
     std::function<void()> requestQueueSave;
-    // The lyric-line step run on every forwarded position; none: nothing runs.
+    // The lyric-line step run on every position of the current player; none:
+    // nothing runs.
     LyricLineTracker* lyricTracker = nullptr;
     // "stopWhenSongFinished" of the player settings, read by the sleep timer.
     std::function<bool()> stopWhenSongFinished;
@@ -35,9 +37,13 @@ struct PlayerGlobalsContext
 };
 
 // The process-wide player state: the queue controller, the players by kind,
-// the application-wide player event stream, the sleep timer and the play
-// request throttle. Each part is made on first use. Owned by the application
-// services; every other subsystem is handed a reference.
+// the playback state, the sleep timer and the play request throttle. Each part
+// is made on first use. Owned by the application services; every other
+// subsystem is handed a reference.
+//
+// The flow is one way: the controller hands the players what to play, each
+// player reports its engine's events, and the current player's reports are
+// written into the playback state at once, which everything else reads.
 class PlayerGlobals
 {
 public:
@@ -48,15 +54,15 @@ public:
 
     QueueController& queueController();
     PlayerType currentPlayerType() const { return PlayerType::local; }
-    PlayerEventChannel& playerEvents();
+    PlaybackState& state() { return *m_state; }
     SleepTimer& sleepTimer();
     Throttle& playRequestThrottle();
     bool playersReady() const { return m_playersReady; }
     void setPlayersReady(bool ready) { m_playersReady = ready; }
     EventBus& eventBus() const { return m_bus; }
 
-    // Keeps the player for the life of the globals and wires its events into
-    // the application-wide stream.
+    // Keeps the player for the life of the globals, writes its reports into
+    // the playback state while it is current, and hands it the queue's entry.
     Player& addPlayer(PlayerType kind, std::unique_ptr<Player> player);
 
     // None while the players are not ready; else the first player of the kind.
@@ -74,36 +80,26 @@ public:
     QCoro::Task<void> stopForSleepTimer();
 
 private:
-    void forwardPlayerEvents(PlayerType kind, Player& player);
-    void forwardQueueEvents();
+    void connectPlayer(PlayerType kind, Player& player);
 
     EventBus& m_bus;
     PlayerGlobalsContext m_context;
-    std::unique_ptr<PlayerEventChannel> m_playerEvents;
+    // Made first and gone last: the players and the controller write to it.
+    std::unique_ptr<PlaybackState> m_state;
     std::unique_ptr<QueueController> m_queueController;
     std::unique_ptr<SleepTimer> m_sleepTimer;
     std::unique_ptr<Throttle> m_playRequestThrottle;
-    // Destroyed before the controller and the stream they use.
+    // Destroyed before the controller and the state they use.
     std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> m_players;
-    std::vector<Subscription> m_forwarding;
     bool m_playersReady = false;
+    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
 };
 
-// The derived streams: one kind of event, mapped to its payload.
+// The controller's stream of its play order and current entry, for the views
+// that show the queue.
 [[nodiscard]] Subscription queueEvents(QueueController& controller, std::function<void(const PlayerEvent&)> listener);
 // A queue event without a list arrives as an empty list.
 [[nodiscard]] Subscription queueChangedStream(
     QueueController& controller, std::function<void(const QList<AudioInfo>&)> listener);
 [[nodiscard]] Subscription queueAudioInfoStream(
     QueueController& controller, std::function<void(const std::optional<AudioInfo>&)> listener);
-[[nodiscard]] Subscription playingStream(PlayerGlobals& globals, std::function<void(const bool&)> listener);
-[[nodiscard]] Subscription trackCompletedStream(PlayerGlobals& globals, std::function<void(const bool&)> listener);
-[[nodiscard]] Subscription playableDevicesStream(
-    PlayerGlobals& globals, std::function<void(const QList<PlayableDevice>&)> listener);
-[[nodiscard]] Subscription durationStream(
-    PlayerGlobals& globals, std::function<void(const std::chrono::milliseconds&)> listener);
-[[nodiscard]] Subscription audioInfoStream(
-    PlayerGlobals& globals, std::function<void(const std::optional<AudioInfo>&)> listener);
-[[nodiscard]] Subscription positionStream(PlayerGlobals& globals, std::function<void(const PositionInfo&)> listener);
-[[nodiscard]] Subscription lyricLineStream(
-    PlayerGlobals& globals, std::function<void(const std::shared_ptr<const LyricLine>&)> listener);

@@ -4,11 +4,13 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
-#include "playback/DetachedTask.h"
 #include "playback/PlaybackLibrary.h"
+#include "playback/PlaybackState.h"
 #include "playback/Player.h"
+#include "playback/TaskFailureLog.h"
 
 #include <QCoro/QCoroFuture>
+#include <QPointer>
 #include <QtConcurrent>
 
 #include <exception>
@@ -34,12 +36,59 @@ QueueController::QueueController(QueueControllerContext context)
             [this](const AppLifecycleEvent& event) { handleAppLifecycle(event); }));
         m_subscriptions.push_back(
             m_context.bus->on<SongUpdatedEvent>([this](const SongUpdatedEvent& event) { handleSongUpdated(event); }));
-        m_subscriptions.push_back(m_context.bus->on<SongTagLyricEvent>(
-            [this](const SongTagLyricEvent& event) { runDetached(handleTagLyrics(event), u"保存标签歌词失败："_s); }));
+        m_subscriptions.push_back(m_context.bus->on<SongTagLyricEvent>([this](const SongTagLyricEvent& event) {
+            startTask(m_alive, handleTagLyrics(event), {}, logFailureAs(u"保存标签歌词失败："_s));
+        }));
     }
 }
 
 QueueController::~QueueController() = default;
+
+void QueueController::setQueue(std::optional<PlayQueue> queue)
+{
+    m_queue = std::move(queue);
+    ++m_queueGeneration;
+    handOver();
+}
+
+std::optional<PlayItem> QueueController::currentItem() const
+{
+    if (!m_queue)
+        return std::nullopt;
+    std::optional<AudioInfo> entry = queueCurrentSong(*m_queue);
+    if (!entry)
+        return std::nullopt;
+    return PlayItem { std::move(*entry), std::chrono::milliseconds(0) };
+}
+
+void QueueController::handOver()
+{
+    if (!m_context.players)
+        return;
+    const std::optional<PlayItem> item = currentItem();
+    for (Player* player : m_context.players())
+        player->setItem(item);
+}
+
+void QueueController::attachPlayer(Player& player)
+{
+    std::optional<PlayItem> item = currentItem();
+    if (item)
+        item->startPosition = std::chrono::milliseconds(m_queue->position);
+    player.setItem(item);
+    if (item)
+        player.restore();
+}
+
+QCoro::Task<void> QueueController::advanceAfterFinishing(Player* finished)
+{
+    const std::weak_ptr<const int> alive = m_alive;
+    const QPointer<Player> player(finished);
+    const bool moved = co_await skipToNext();
+    if (alive.expired() || !moved || !player)
+        co_return;
+    co_await player->continueAfterFinishing();
+}
 
 QueueSearchContext QueueController::searchContext() const
 {
@@ -137,12 +186,13 @@ QCoro::Task<void> QueueController::jumpToQueueIndex(int position)
     logInfo(u"切换到指定索引："_s + QString::number(position));
     if (position < 0 || !m_queue || position >= m_queue->songs.size())
         co_return;
+    const std::weak_ptr<const int> alive = m_alive;
     if (m_context.storeLongAudioProgress) {
         QCoro::Task<void> storing = m_context.storeLongAudioProgress();
         co_await std::move(storing);
     }
     // The queue may have gone or shrunk while the progress was stored.
-    if (!m_queue || position >= m_queue->songs.size())
+    if (alive.expired() || !m_queue || position >= m_queue->songs.size())
         co_return;
     m_queue->currentIndex = position;
     reloadWithoutWaiting();
@@ -166,7 +216,8 @@ QCoro::Task<void> QueueController::playQueueSong(QString songId)
         logWarning(u"歌曲不在播放队列中"_s);
         co_return;
     }
-    co_await jumpToQueueIndex(*found);
+    QCoro::Task<void> jumping = jumpToQueueIndex(*found);
+    co_await std::move(jumping);
 }
 
 void QueueController::clearQueue()
@@ -174,8 +225,13 @@ void QueueController::clearQueue()
     logInfo(u"清空播放队列"_s);
     m_queue.reset();
     ++m_queueGeneration;
+    handOver();
     m_events.publish(PlayerEvent::ofQueue(std::nullopt));
-    m_events.publish(PlayerEvent::ofAudioInfo(std::nullopt));
+    if (m_context.players) {
+        for (Player* player : m_context.players())
+            player->queueChanged(true);
+    }
+    announceEntry(std::nullopt);
 }
 
 bool QueueController::isSameQueue(const PlayQueue& request) const
@@ -224,6 +280,7 @@ Player* QueueController::player() const
 
 QCoro::Task<void> QueueController::loadCurrentSongDetails(std::optional<AudioInfo> replacement)
 {
+    const std::weak_ptr<const int> alive = m_alive;
     AudioInfo* e = currentEntry();
     if (e && replacement) {
         replacement->coverColors = e->coverColors;
@@ -233,7 +290,7 @@ QCoro::Task<void> QueueController::loadCurrentSongDetails(std::optional<AudioInf
         replacement->lyric = e->lyric;
         replacement->parsedLyrics = e->parsedLyrics;
         *e = *replacement;
-        m_events.publish(PlayerEvent::ofAudioInfo(*replacement));
+        announceEntry(*replacement);
         co_return;
     }
     if (e && m_context.library) {
@@ -247,9 +304,11 @@ QCoro::Task<void> QueueController::loadCurrentSongDetails(std::optional<AudioInf
                 next->serverId };
             QCoro::Task<EntryCoverResult> ahead = m_context.covers->fetchCover(nextCover);
             auto ignore = [](QCoro::Task<EntryCoverResult> task) -> QCoro::Task<void> { co_await std::move(task); };
-            runDetached(ignore(std::move(ahead)), u"加载封面失败："_s);
+            startTask(m_alive, ignore(std::move(ahead)), {}, logFailureAs(u"加载封面失败："_s));
         }
         const std::optional<LibrarySong> row = co_await m_context.library->findSongById(id);
+        if (alive.expired())
+            co_return;
         if (!row) {
             logError(u"数据库不存在此歌曲！id："_s + id + u"， title："_s + title);
             co_return;
@@ -265,7 +324,7 @@ QCoro::Task<void> QueueController::loadCurrentSongDetails(std::optional<AudioInf
             if (!still || still->id != id)
                 co_return;
             *still = fresh;
-            m_events.publish(PlayerEvent::ofAudioInfo(fresh));
+            announceEntry(fresh);
 
             const QString artist
                 = !row->albumArtists.isEmpty() ? row->albumArtists.join(u'/') : row->artists.join(u'/');
@@ -280,6 +339,8 @@ QCoro::Task<void> QueueController::loadCurrentSongDetails(std::optional<AudioInf
         } catch (const std::exception& error) {
             logError(u"获取歌曲信息失败："_s + redact(QString::fromUtf8(error.what())));
         }
+        if (alive.expired())
+            co_return;
         // A load that the user has moved past leaves the newer entry alone.
         const AudioInfo* now = currentEntry();
         if (!now || now->id != id)
@@ -287,14 +348,17 @@ QCoro::Task<void> QueueController::loadCurrentSongDetails(std::optional<AudioInf
     }
     const AudioInfo* current = currentEntry();
     m_lastLoadedSong = current ? std::optional<AudioInfo>(*current) : std::nullopt;
-    m_events.publish(PlayerEvent::ofAudioInfo(m_lastLoadedSong));
+    announceEntry(m_lastLoadedSong);
     if (m_context.saveWhenStreaming && !m_context.saveWhenStreaming())
         m_cacheTrim();
 }
 
 QCoro::Task<void> QueueController::applyCover(QString id, QCoro::Task<EntryCoverResult> lookup)
 {
+    const std::weak_ptr<const int> alive = m_alive;
     const EntryCoverResult result = co_await std::move(lookup);
+    if (alive.expired())
+        co_return;
     AudioInfo* current = currentEntry();
     if (!current || current->id != id)
         co_return;
@@ -309,10 +373,14 @@ QCoro::Task<void> QueueController::applyCover(QString id, QCoro::Task<EntryCover
     auto readImage = [file] { return QImage(file); };
     QFuture<QImage> reading = QtConcurrent::run(readImage);
     const QImage image = co_await reading;
+    if (alive.expired())
+        co_return;
     std::optional<CoverColors> colors;
     if (m_context.coverColors && !image.isNull()) {
         std::optional<CoverColors> drawn = co_await m_context.coverColors(image);
         colors = drawn;
+        if (alive.expired())
+            co_return;
     }
     current = currentEntry();
     if (!current || current->id != id)
@@ -332,16 +400,22 @@ void QueueController::playQueue(PlayQueue request)
                 QLocale().language() == QLocale::Chinese ? u"正在连接服务器"_s : u"Connecting to the server"_s);
         return;
     }
-    auto start = [this, request]() mutable { runDetached(startQueue(std::move(request)), u"播放失败："_s); };
+    auto start = [this, request]() mutable {
+        startTask(m_alive, startQueue(std::move(request)), {}, logFailureAs(u"播放失败："_s));
+    };
     if (m_context.playRequestThrottle)
         m_context.playRequestThrottle(start);
     else
         start();
 }
 
+// The controller may go (a server change, the program ending) while a start
+// waits for a fade or a store: each step after a wait first checks the guard,
+// and the players are held by QPointer for the same reason.
 QCoro::Task<void> QueueController::startQueue(PlayQueue request)
 {
-    Player* current = player();
+    const std::weak_ptr<const int> alive = m_alive;
+    QPointer<Player> current = player();
     if (isSameQueue(request)) {
         logInfo(u"相同的媒体资源，切换播放状态"_s);
         if (!current)
@@ -358,9 +432,14 @@ QCoro::Task<void> QueueController::startQueue(PlayQueue request)
     if (m_context.storeLongAudioProgress) {
         QCoro::Task<void> storing = m_context.storeLongAudioProgress();
         co_await std::move(storing);
+        if (alive.expired())
+            co_return;
     }
-    if (current)
+    if (current) {
         co_await current->fadeOut(true);
+        if (alive.expired())
+            co_return;
+    }
     const int b = request.currentIndex.value_or(0);
     if (b > 0 && b < request.songs.size())
         request.songs = request.songs.mid(b) + request.songs.mid(0, b);
@@ -370,10 +449,14 @@ QCoro::Task<void> QueueController::startQueue(PlayQueue request)
     request.position = 0;
     m_queue = std::move(request);
     ++m_queueGeneration;
+    handOver();
     setPlayMode(false, std::nullopt);
     current = player();
-    if (current)
+    if (current) {
         co_await current->play();
+        if (alive.expired())
+            co_return;
+    }
     if (m_context.autoOpenPlayingPage && m_context.autoOpenPlayingPage() && m_context.openNowPlayingPanel)
         m_context.openNowPlayingPanel();
 }
@@ -396,12 +479,14 @@ QCoro::Task<bool> QueueController::skipToPrevious()
 
 QCoro::Task<bool> QueueController::skipTo(std::optional<int> position)
 {
-    Player* current = player();
+    const std::weak_ptr<const int> alive = m_alive;
+    const QPointer<Player> current = player();
     if (m_queue && position) {
         if (*position == m_queue->currentIndex.value_or(0)) {
             if (current) {
                 co_await current->seek(std::chrono::milliseconds(0));
-                co_await current->play();
+                if (current)
+                    co_await current->play();
             }
             co_return true;
         }
@@ -410,25 +495,36 @@ QCoro::Task<bool> QueueController::skipTo(std::optional<int> position)
         if (m_context.storeLongAudioProgress) {
             QCoro::Task<void> storing = m_context.storeLongAudioProgress();
             co_await std::move(storing);
+            if (alive.expired())
+                co_return false;
         }
-        if (current)
+        if (current) {
             co_await current->fadeOut(true);
+            if (alive.expired())
+                co_return false;
+        }
         if (!m_queue || generation != m_queueGeneration)
             co_return false;
         m_queue->currentIndex = *position;
-        co_await loadCurrentSongDetails();
+        handOver();
+        QCoro::Task<void> loading = loadCurrentSongDetails();
+        co_await std::move(loading);
         co_return true;
     }
     if (current) {
         co_await current->seek(std::chrono::milliseconds(0));
-        co_await current->pause();
+        if (current)
+            co_await current->pause();
     }
     co_return false;
 }
 
 QCoro::Task<void> QueueController::playNextAndResume()
 {
+    const std::weak_ptr<const int> alive = m_alive;
     co_await skipToNext();
+    if (alive.expired())
+        co_return;
     Player* current = player();
     if (current && !current->isPlaying())
         co_await current->play();
@@ -436,7 +532,10 @@ QCoro::Task<void> QueueController::playNextAndResume()
 
 QCoro::Task<void> QueueController::playPreviousAndResume()
 {
+    const std::weak_ptr<const int> alive = m_alive;
     co_await skipToPrevious();
+    if (alive.expired())
+        co_return;
     Player* current = player();
     if (current && !current->isPlaying())
         co_await current->play();
@@ -468,7 +567,7 @@ void QueueController::handleSongUpdated(const SongUpdatedEvent& event)
         return;
     const AudioInfo* current = currentEntry();
     if (current && current->itemId == fresh.itemId)
-        runDetached(loadCurrentSongDetails(fresh), u"加载当前歌曲信息失败: "_s);
+        startTask(m_alive, loadCurrentSongDetails(fresh), {}, logFailureAs(u"加载当前歌曲信息失败: "_s));
     else
         *found = fresh;
 }
@@ -477,8 +576,9 @@ QCoro::Task<void> QueueController::handleTagLyrics(SongTagLyricEvent event)
 {
     if (!m_context.library)
         co_return;
+    const std::weak_ptr<const int> alive = m_alive;
     const std::optional<LibrarySong> row = co_await m_context.library->findSongById(event.songId);
-    if (!row)
+    if (alive.expired() || !row)
         co_return;
     LocalSongInfo local = row->localSongInfo.value_or(LocalSongInfo {});
     local.id = row->rowId.isEmpty() ? event.songId : row->rowId;
@@ -489,6 +589,8 @@ QCoro::Task<void> QueueController::handleTagLyrics(SongTagLyricEvent event)
     const QList<LocalSongInfo> infos { local };
     QCoro::Task<void> saving = m_context.library->saveLocalSongInfos(infos);
     co_await std::move(saving);
+    if (alive.expired())
+        co_return;
     const AudioInfo* current = currentEntry();
     if (current && current->id == event.songId)
         reloadWithoutWaiting();
@@ -496,10 +598,31 @@ QCoro::Task<void> QueueController::handleTagLyrics(SongTagLyricEvent event)
 
 void QueueController::announceQueue()
 {
-    m_events.publish(PlayerEvent::ofQueue(currentQueueSongs()));
+    const QList<AudioInfo> songs = currentQueueSongs();
+    handOver();
+    m_events.publish(PlayerEvent::ofQueue(songs));
+    if (!m_context.players)
+        return;
+    for (Player* player : m_context.players())
+        player->queueChanged(songs.isEmpty());
+}
+
+void QueueController::announceEntry(std::optional<AudioInfo> entry)
+{
+    handOver();
+    m_events.publish(PlayerEvent::ofAudioInfo(entry));
+    if (m_context.players) {
+        for (Player* player : m_context.players())
+            player->entryChanged();
+    }
+    // Last: its listeners may call back into the controller.
+    if (m_context.state)
+        m_context.state->setCurrentEntry(std::move(entry));
 }
 
 void QueueController::reloadWithoutWaiting()
 {
-    runDetached(loadCurrentSongDetails(), u"加载当前歌曲信息失败: "_s);
+    // The players hold the new current entry before its details are read.
+    handOver();
+    startTask(m_alive, loadCurrentSongDetails(), {}, logFailureAs(u"加载当前歌曲信息失败: "_s));
 }

@@ -20,7 +20,9 @@
 
 class EventBus;
 class PlaybackLibrary;
+class PlaybackState;
 class Player;
+struct PlayItem;
 struct AppLifecycleEvent;
 struct SongTagLyricEvent;
 struct SongUpdatedEvent;
@@ -37,8 +39,13 @@ struct QueueControllerContext
     // Stores the long-audio progress of the song being left.
     std::function<QCoro::Task<void>()> storeLongAudioProgress;
 
-    // The current player; none while the players are not ready.
+    // The current player, whose commands the controller calls; none while
+    // the players are not ready.
     std::function<Player*()> currentPlayer;
+    // Every player, ready or not: each is handed the current entry.
+    std::function<QList<Player*>()> players;
+    // Where the current entry is announced to the media controls and views.
+    PlaybackState* state = nullptr;
     std::function<bool()> playersReady;
     // The play-request gate: true when it ran the action. Runs it when empty.
     std::function<bool(const std::function<void()>&)> playRequestThrottle;
@@ -64,7 +71,9 @@ struct QueueControllerContext
 // Owns the one current play queue (or none) and makes the edits to it. Every
 // edit that changes the list announces the play order on the controller's own
 // stream (kind queue); every edit that may change the current song reloads its
-// details, which announces the current entry (kind audioInfo). UI thread only.
+// details, which announces the current entry (kind audioInfo, and the playback
+// state's entry). The players are handed the current entry at every change;
+// they never read the queue. UI thread only.
 class QueueController
 {
 public:
@@ -75,11 +84,8 @@ public:
 
     const std::optional<PlayQueue>& queue() const { return m_queue; }
     std::optional<PlayQueue>& queue() { return m_queue; }
-    void setQueue(std::optional<PlayQueue> queue)
-    {
-        m_queue = std::move(queue);
-        ++m_queueGeneration;
-    }
+    // Replaces the queue without announcing it; the players hold its entry.
+    void setQueue(std::optional<PlayQueue> queue);
     const std::optional<AudioInfo>& lastLoadedSong() const { return m_lastLoadedSong; }
 
     PlayerEventChannel& events() { return m_events; }
@@ -122,12 +128,22 @@ public:
     // The context's part that the player globals fill in.
     QueueControllerContext& context() { return m_context; }
 
+    // The current entry as a player takes it; none without one.
+    std::optional<PlayItem> currentItem() const;
+    // A player joins: it is handed the current entry, starting at the saved
+    // position, and restores it.
+    void attachPlayer(Player& player);
+    // After a player finished its song: the next one, then that player goes on.
+    QCoro::Task<void> advanceAfterFinishing(Player* finished);
+
 private:
     QCoro::Task<bool> skipTo(std::optional<int> position);
     Player* player() const;
     AudioInfo* currentEntry();
     QCoro::Task<void> applyCover(QString id, QCoro::Task<EntryCoverResult> lookup);
     void announceQueue();
+    void announceEntry(std::optional<AudioInfo> entry);
+    void handOver();
     void reloadWithoutWaiting();
 
     QueueControllerContext m_context;
@@ -138,4 +154,7 @@ private:
     // Counts replacements of the queue.
     quint64 m_queueGeneration = 0;
     std::vector<Subscription> m_subscriptions;
+    // Every coroutine of the controller holds this weakly and stops at its
+    // next step once the controller is gone (the controller is no QObject).
+    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
 };

@@ -4,12 +4,10 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
-#include "library/db/DatabaseBatch.h"
-#include "library/db/LibraryDatabase.h"
-#include "model/EntityReaders.h"
-#include "playback/DetachedTask.h"
+#include "playback/PlaybackLibrary.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
+#include "playback/TaskFailureLog.h"
 #include "preferences/AppSettings.h"
 
 #include <QHash>
@@ -18,97 +16,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono;
-
-namespace {
-
-QString joinedSongSelect()
-{
-    return u"SELECT a.*,"_s + localSongColumns(u"b"_s) + u" FROM song a "_s;
-}
-
-QList<LibrarySong> readSongs(const SqlRows& rows)
-{
-    QList<LibrarySong> songs;
-    for (const SqlRow& row : rows) {
-        try {
-            songs.append(songFromRow(row));
-        } catch (const EntityReadError& error) {
-            logWarning(u"skipping unreadable song row "_s + row.text(u"_id") + u": "_s + error.message());
-        }
-    }
-    return songs;
-}
-
-} // namespace
-
-DatabaseQueueLibrary::DatabaseQueueLibrary(LibraryDatabase& database)
-    : m_database(database)
-{
-}
-
-QCoro::Task<void> DatabaseQueueLibrary::saveQueueOrder(QStringList songRowIds)
-{
-    DatabaseBatch batch;
-    batch.execute(u"UPDATE local_song SET last_queue_order = NULL"_s);
-    for (qsizetype i = 0; i < songRowIds.size(); ++i)
-        batch.execute(
-            u"UPDATE local_song SET last_queue_order = ? WHERE _id = ?"_s, SqlArgs { qlonglong(i), songRowIds[i] });
-    QCoro::Task<void> writing = m_database.commit(std::move(batch));
-    co_await std::move(writing);
-}
-
-QCoro::Task<QList<LibrarySong>> DatabaseQueueLibrary::loadSavedQueueSongs()
-{
-    const QString sql = joinedSongSelect()
-        + u"INNER JOIN local_song b ON a._id = b._id WHERE b.last_queue_order IS NOT NULL"
-          " ORDER BY b.last_queue_order ASC"_s;
-    QCoro::Task<SqlRows> reading = m_database.query(sql);
-    const SqlRows rows = co_await std::move(reading);
-    co_return readSongs(rows);
-}
-
-QCoro::Task<QList<LibrarySong>> DatabaseQueueLibrary::findSongsByRowIds(QStringList songRowIds)
-{
-    songRowIds.removeDuplicates();
-    QList<LibrarySong> songs;
-    // SQLite's placeholder limit is 32766; stay well below it.
-    constexpr qsizetype chunk = 500;
-    for (qsizetype from = 0; from < songRowIds.size(); from += chunk) {
-        const QStringList part = songRowIds.mid(from, chunk);
-        QStringList marks;
-        SqlArgs args;
-        for (const QString& id : part) {
-            marks.append(u"?"_s);
-            args.append(id);
-        }
-        const QString sql = joinedSongSelect() + u"LEFT JOIN local_song b ON a._id = b._id WHERE a._id IN ("_s
-            + marks.join(u',') + u')';
-        QCoro::Task<SqlRows> reading = m_database.query(sql, std::move(args));
-        const SqlRows rows = co_await std::move(reading);
-        songs += readSongs(rows);
-    }
-    co_return songs;
-}
-
-QCoro::Task<std::optional<LocalSongInfo>> DatabaseQueueLibrary::findLocalSongInfo(QString songRowId)
-{
-    SqlArgs args { songRowId };
-    QCoro::Task<SqlRows> reading
-        = m_database.query(u"SELECT * FROM local_song WHERE _id = ? LIMIT 1"_s, std::move(args));
-    const SqlRows rows = co_await std::move(reading);
-    std::optional<LocalSongInfo> info;
-    if (!rows.isEmpty())
-        info = localSongInfoFromRow(rows.first());
-    co_return info;
-}
-
-QCoro::Task<void> DatabaseQueueLibrary::saveLocalSongInfo(LocalSongInfo info)
-{
-    DatabaseBatch batch;
-    batch.insertOrReplace(u"local_song"_s, localSongColumns(), localSongInfoToRow(info));
-    QCoro::Task<void> writing = m_database.commit(std::move(batch));
-    co_await std::move(writing);
-}
 
 QueueSettings queueSettingsOf(AppSettings& settings)
 {
@@ -179,21 +86,33 @@ std::optional<PlayQueue> restoredQueue(const SavedPlayQueue& saved, const QList<
 }
 
 LongAudioProgress::LongAudioProgress(
-    PlayerGlobals& globals, QueueLibrary& library, QueueSettings settings, std::function<void()> requestQueueSave)
+    PlayerGlobals& globals, PlaybackLibrary& library, QueueSettings settings, std::function<void()> requestQueueSave)
     : m_globals(globals)
     , m_library(library)
     , m_settings(std::move(settings))
     , m_requestQueueSave(std::move(requestQueueSave))
 {
-    m_subscriptions.push_back(audioInfoStream(m_globals,
-        [this](const std::optional<AudioInfo>& entry) { runDetached(onEntry(entry), u"读取长音频播放进度失败: "_s); }));
-    m_subscriptions.push_back(durationStream(
-        m_globals, [this](const milliseconds&) { runDetached(onDuration(), u"恢复长音频播放进度失败: "_s); }));
-    m_subscriptions.push_back(positionStream(m_globals, [this](const PositionInfo& info) {
-        const qint64 seconds = duration_cast<std::chrono::seconds>(info.position).count();
+    const PlaybackState* state = &m_globals.state();
+    const auto entryChanged = [this, state] {
+        startTask(m_alive, onEntry(state->currentEntry()), {}, logFailureAs(u"读取长音频播放进度失败: "_s));
+    };
+    m_connections.push_back(QObject::connect(state, &PlaybackState::currentEntryChanged, entryChanged));
+    // The restored entry may have been announced before this existed.
+    if (state->currentEntry())
+        entryChanged();
+    m_connections.push_back(QObject::connect(state, &PlaybackState::durationChanged,
+        [this] { startTask(m_alive, onDuration(), {}, logFailureAs(u"恢复长音频播放进度失败: "_s)); }));
+    m_connections.push_back(QObject::connect(state, &PlaybackState::positionChanged, [this, state] {
+        const qint64 seconds = duration_cast<std::chrono::seconds>(state->positionInfo().position).count();
         if (seconds > 0 && seconds % 30 == 0 && m_requestQueueSave)
             m_requestQueueSave();
     }));
+}
+
+LongAudioProgress::~LongAudioProgress()
+{
+    for (const QMetaObject::Connection& connection : m_connections)
+        QObject::disconnect(connection);
 }
 
 QCoro::Task<void> LongAudioProgress::onEntry(std::optional<AudioInfo> entry)
@@ -208,10 +127,11 @@ QCoro::Task<void> LongAudioProgress::onEntry(std::optional<AudioInfo> entry)
     const int minMinutes = m_settings.longAudioMinDuration ? m_settings.longAudioMinDuration() : 7;
     if (m_pendingProgress || duration_cast<minutes>(entry->duration).count() < minMinutes)
         co_return;
+    const std::weak_ptr<const int> alive = m_alive;
     const std::optional<LocalSongInfo> local = co_await m_library.findLocalSongInfo(entry->id);
     const qint64 a = local ? local->lastPlayProgress.value_or(0) : 0;
     // The entry may have changed while the progress was read.
-    if (m_songId != entry->id)
+    if (alive.expired() || m_songId != entry->id)
         co_return;
     if (a > 0 && a < duration_cast<seconds>(entry->duration).count()) {
         m_pendingProgress = a;
@@ -224,7 +144,7 @@ QCoro::Task<void> LongAudioProgress::onDuration()
     Player* player = m_globals.currentPlayer();
     if (!m_globals.currentSong() || !m_pendingProgress || !player)
         co_return;
-    const std::optional<milliseconds> position = player->currentPosition();
+    const std::optional<milliseconds> position = m_globals.state().position();
     if (position && *position >= 10s)
         co_return;
     const qint64 a = *m_pendingProgress;
@@ -235,12 +155,14 @@ QCoro::Task<void> LongAudioProgress::onDuration()
     co_await player->seek(seconds(a));
 }
 
-QueuePersistence::QueuePersistence(PlayerGlobals& globals, QueueLibrary& library, QueueSettings settings, EventBus& bus)
+QueuePersistence::QueuePersistence(
+    PlayerGlobals& globals, PlaybackLibrary& library, QueueSettings settings, EventBus& bus)
     : m_globals(globals)
     , m_library(library)
     , m_settings(std::move(settings))
     , m_bus(bus)
-    , m_saveDebounce([this] { runDetached(saveQueueProgress(), u"保存播放队列失败: "_s); }, 1000)
+    , m_saveDebounce(
+          [this] { startTask(m_alive, saveQueueProgress(), {}, logFailureAs(u"保存播放队列失败: "_s)); }, 1000)
 {
 }
 
@@ -256,20 +178,28 @@ QCoro::Task<void> QueuePersistence::saveQueueProgress()
         for (const AudioInfo& song : current->songs)
             ids.append(song.id);
     }
-    co_await m_library.saveQueueOrder(ids);
+    const std::weak_ptr<const int> alive = m_alive;
+    QCoro::Task<void> ordering = m_library.saveQueueOrder(ids);
+    co_await std::move(ordering);
+    if (alive.expired())
+        co_return;
 
     // The queue may have changed or gone while the order was written.
     std::optional<PlayQueue>& queue = m_globals.queueController().queue();
     if (!queue)
         co_return;
-    Player* player = m_globals.currentPlayer();
-    const std::optional<milliseconds> position = player ? player->currentPosition() : std::nullopt;
+    const std::optional<milliseconds> position
+        = m_globals.currentPlayer() ? m_globals.state().position() : std::nullopt;
     if (position) {
         queue->position = position->count();
         logDebug(u"保存播放进度"_s + QString::number(position->count()));
         const std::optional<AudioInfo> entry = queueCurrentSong(*queue);
-        if (entry)
-            co_await longAudioStep(*entry, *position);
+        if (entry) {
+            QCoro::Task<void> step = longAudioStep(*entry, *position);
+            co_await std::move(step);
+            if (alive.expired())
+                co_return;
+        }
     }
     const std::optional<PlayQueue>& saved = m_globals.queueController().queue();
     if (!saved || !m_settings.storeSavedQueue)
@@ -284,8 +214,8 @@ QCoro::Task<void> QueuePersistence::saveQueueProgress()
 
 QCoro::Task<void> QueuePersistence::storeLongAudioProgress()
 {
-    Player* player = m_globals.currentPlayer();
-    const std::optional<milliseconds> position = player ? player->currentPosition() : std::nullopt;
+    const std::optional<milliseconds> position
+        = m_globals.currentPlayer() ? m_globals.state().position() : std::nullopt;
     const std::optional<AudioInfo> entry = m_globals.currentSong();
     if (!position || !entry)
         co_return;
@@ -304,8 +234,9 @@ QCoro::Task<void> QueuePersistence::longAudioStep(AudioInfo entry, milliseconds 
     const qint64 s = duration_cast<seconds>(position).count();
     if (s <= 10)
         co_return;
+    const std::weak_ptr<const int> alive = m_alive;
     std::optional<LocalSongInfo> local = co_await m_library.findLocalSongInfo(entry.id);
-    if (!local)
+    if (alive.expired() || !local)
         co_return;
     if (d - s > 59) {
         local->lastPlayProgress = s;
@@ -314,7 +245,11 @@ QCoro::Task<void> QueuePersistence::longAudioStep(AudioInfo entry, milliseconds 
         local->lastPlayProgress.reset();
         logInfo(u"丢弃长音频播放进度"_s);
     }
-    co_await m_library.saveLocalSongInfo(*local);
+    const QList<LocalSongInfo> infos { *local };
+    QCoro::Task<void> saving = m_library.saveLocalSongInfos(infos);
+    co_await std::move(saving);
+    if (alive.expired())
+        co_return;
     m_bus.fire(LocalSongsChangedEvent {});
 }
 
@@ -331,6 +266,7 @@ QCoro::Task<void> QueuePersistence::restoreQueue()
     if (!saved || saved->effectiveIndices.isEmpty() || !saved->currentIndex || *saved->currentIndex < 0)
         co_return;
     SavedPlayQueue form = *saved;
+    const std::weak_ptr<const int> alive = m_alive;
     QList<LibrarySong> rows;
     if (!form.songIds.isEmpty()) {
         rows = co_await m_library.findSongsByRowIds(form.songIds);
@@ -345,6 +281,8 @@ QCoro::Task<void> QueuePersistence::restoreQueue()
         for (const LibrarySong& row : rows)
             form.songIds.append(row.rowId);
     }
+    if (alive.expired())
+        co_return;
     std::optional<PlayQueue> queue = restoredQueue(form, rows);
     logInfo(u"上次播放队列歌曲数量："_s + QString::number(queue ? queue->songs.size() : 0));
     if (!queue)
@@ -354,7 +292,7 @@ QCoro::Task<void> QueuePersistence::restoreQueue()
             + u" 首歌曲已不在资料库中"_s);
     QueueController& controller = m_globals.queueController();
     controller.setQueue(std::move(queue));
-    runDetached(controller.loadCurrentSongDetails(), u"加载当前歌曲信息失败: "_s);
+    startTask(m_alive, controller.loadCurrentSongDetails(), {}, logFailureAs(u"加载当前歌曲信息失败: "_s));
     logInfo(u"播放列表恢复完成"_s);
 }
 
@@ -362,13 +300,15 @@ QCoro::Task<void> QueuePersistence::restoreQueueAndPlayers(PlaybackStartup start
 {
     if (m_globals.playersReady())
         co_return;
-    // The queue controller's stream is forwarded as soon as it exists.
+    const std::weak_ptr<const int> alive = m_alive;
     m_globals.queueController();
     try {
         co_await restoreQueue();
     } catch (...) {
         logError(u"恢复播放队列失败: "_s + describeError(std::current_exception()));
     }
+    if (alive.expired())
+        co_return;
     if (startup.createPlayers) {
         for (auto& [kind, player] : startup.createPlayers())
             m_globals.addPlayer(kind, std::move(player));
@@ -376,7 +316,11 @@ QCoro::Task<void> QueuePersistence::restoreQueueAndPlayers(PlaybackStartup start
     m_globals.setPlayersReady(true);
     if (startup.startPlayReporter)
         startup.startPlayReporter();
-    if (startup.initMediaControls)
-        co_await startup.initMediaControls();
+    if (startup.initMediaControls) {
+        QCoro::Task<void> controls = startup.initMediaControls();
+        co_await std::move(controls);
+        if (alive.expired())
+            co_return;
+    }
     m_longAudio = std::make_unique<LongAudioProgress>(m_globals, m_library, m_settings, [this] { requestSave(); });
 }

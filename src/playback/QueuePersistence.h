@@ -7,6 +7,7 @@
 #include "preferences/SavedPlayQueue.h"
 
 #include <QCoro/QCoroTask>
+#include <QMetaObject>
 
 #include <functional>
 #include <memory>
@@ -16,38 +17,9 @@
 
 class AppSettings;
 class EventBus;
-class LibraryDatabase;
+class PlaybackLibrary;
 class Player;
 class PlayerGlobals;
-
-// What queue persistence reads and writes of the library.
-class QueueLibrary
-{
-public:
-    virtual ~QueueLibrary() = default;
-    // Position i becomes the queue order of that row; every other row loses its order.
-    virtual QCoro::Task<void> saveQueueOrder(QStringList songRowIds) = 0;
-    // The rows with a queue order, in that order, with their local data.
-    virtual QCoro::Task<QList<LibrarySong>> loadSavedQueueSongs() = 0;
-    // The rows of those ids that exist, with their local data, in no order.
-    virtual QCoro::Task<QList<LibrarySong>> findSongsByRowIds(QStringList songRowIds) = 0;
-    virtual QCoro::Task<std::optional<LocalSongInfo>> findLocalSongInfo(QString songRowId) = 0;
-    virtual QCoro::Task<void> saveLocalSongInfo(LocalSongInfo info) = 0;
-};
-
-class DatabaseQueueLibrary : public QueueLibrary
-{
-public:
-    explicit DatabaseQueueLibrary(LibraryDatabase& database);
-    QCoro::Task<void> saveQueueOrder(QStringList songRowIds) override;
-    QCoro::Task<QList<LibrarySong>> loadSavedQueueSongs() override;
-    QCoro::Task<QList<LibrarySong>> findSongsByRowIds(QStringList songRowIds) override;
-    QCoro::Task<std::optional<LocalSongInfo>> findLocalSongInfo(QString songRowId) override;
-    QCoro::Task<void> saveLocalSongInfo(LocalSongInfo info) override;
-
-private:
-    LibraryDatabase& m_database;
-};
 
 // Where the saved queue and the settings it reads live.
 struct QueueSettings
@@ -74,8 +46,9 @@ std::optional<PlayQueue> restoredQueue(const SavedPlayQueue& saved, const QList<
 class LongAudioProgress
 {
 public:
-    LongAudioProgress(
-        PlayerGlobals& globals, QueueLibrary& library, QueueSettings settings, std::function<void()> requestQueueSave);
+    LongAudioProgress(PlayerGlobals& globals, PlaybackLibrary& library, QueueSettings settings,
+        std::function<void()> requestQueueSave);
+    ~LongAudioProgress();
 
     const std::optional<QString>& songId() const { return m_songId; }
     const std::optional<qint64>& pendingProgress() const { return m_pendingProgress; }
@@ -85,12 +58,13 @@ private:
     QCoro::Task<void> onDuration();
 
     PlayerGlobals& m_globals;
-    QueueLibrary& m_library;
+    PlaybackLibrary& m_library;
     QueueSettings m_settings;
     std::function<void()> m_requestQueueSave;
     std::optional<QString> m_songId;
     std::optional<qint64> m_pendingProgress;
-    std::vector<Subscription> m_subscriptions;
+    std::vector<QMetaObject::Connection> m_connections;
+    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
 };
 
 // What the one-time start-up set-up creates and starts; each may be empty.
@@ -103,11 +77,12 @@ struct PlaybackStartup
 };
 
 // Saves the play queue with its song order and position, restores it at start
-// and keeps the long-audio progress.
+// and keeps the long-audio progress. The rows are read and written through the
+// library's own queries.
 class QueuePersistence
 {
 public:
-    QueuePersistence(PlayerGlobals& globals, QueueLibrary& library, QueueSettings settings, EventBus& bus);
+    QueuePersistence(PlayerGlobals& globals, PlaybackLibrary& library, QueueSettings settings, EventBus& bus);
     ~QueuePersistence();
 
     QCoro::Task<void> saveQueueProgress();
@@ -127,9 +102,10 @@ private:
     QCoro::Task<void> restoreQueue();
 
     PlayerGlobals& m_globals;
-    QueueLibrary& m_library;
+    PlaybackLibrary& m_library;
     QueueSettings m_settings;
     EventBus& m_bus;
     DebouncedAction m_saveDebounce;
     std::unique_ptr<LongAudioProgress> m_longAudio;
+    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
 };

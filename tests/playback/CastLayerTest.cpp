@@ -124,16 +124,16 @@ TEST_F(CastLayerRules, StateGuardsSendNothingAndPrintOneLine)
     EXPECT_TRUE(printed(u"Error while executing setPosition(00:00:05): No audio is currently playing"_s));
 
     runTask(layer.castPlay());
-    EXPECT_EQ(layer.castPlaybackState().value(), PlaybackState::playing);
+    EXPECT_EQ(layer.castPlaybackState().value(), RendererState::playing);
     runTask(layer.castPlay());
     EXPECT_EQ(renderer.actions, QStringList { u"Play"_s });
     EXPECT_TRUE(printed(u"Error while executing play(): Audio is already playing"_s));
-    EXPECT_EQ(layer.castPlaybackState().value(), PlaybackState::playing);
+    EXPECT_EQ(layer.castPlaybackState().value(), RendererState::playing);
 
     runTask(layer.castPause());
     runTask(layer.castPause());
     EXPECT_EQ(renderer.actions, (QStringList { u"Play"_s, u"Pause"_s }));
-    EXPECT_EQ(layer.castPlaybackState().value(), PlaybackState::paused);
+    EXPECT_EQ(layer.castPlaybackState().value(), RendererState::paused);
 }
 
 TEST_F(CastLayerRules, AFailedLoadStillPlaysAndAFailedActionKeepsTheState)
@@ -142,11 +142,11 @@ TEST_F(CastLayerRules, AFailedLoadStillPlaysAndAFailedActionKeepsTheState)
     runTask(layer.castAudioFromUrl(u"http://127.0.0.1:9/rest/stream?id=1&p=secret"_s, { u"T"_s, u"A"_s, u"R"_s }));
     EXPECT_EQ(renderer.actions, (QStringList { u"SetAVTransportURI"_s, u"Play"_s }));
     EXPECT_TRUE(printed(u"castUrl(url, mediaData): SetAVTransportURI failed with status 500 (UPnP error 714 Nope)"_s));
-    EXPECT_EQ(layer.castPlaybackState().value(), PlaybackState::playing);
+    EXPECT_EQ(layer.castPlaybackState().value(), RendererState::playing);
 
     renderer.answers.insert(u"Pause"_s, ScriptedRenderer::fault(501));
     runTask(layer.castPause());
-    EXPECT_EQ(layer.castPlaybackState().value(), PlaybackState::playing);
+    EXPECT_EQ(layer.castPlaybackState().value(), RendererState::playing);
     EXPECT_TRUE(printed(u"pause(): Pause failed with status 500 (UPnP error 501 Nope)"_s));
 }
 
@@ -190,7 +190,7 @@ TEST(CastLayer, NoBackendOrDeviceFailsQuietly)
     runTask(layer.castPlay());
     layer.setCurrentCastBackendIndex(1);
     runTask(layer.castPlay());
-    EXPECT_EQ(layer.castPlaybackState().value(), PlaybackState::noAudio);
+    EXPECT_EQ(layer.castPlaybackState().value(), RendererState::noAudio);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_THAT(lines.at(0).toStdString(), HasSubstr("no cast back-end is selected"));
     EXPECT_THAT(lines.at(1).toStdString(), HasSubstr("no DLNA device is selected"));
@@ -289,7 +289,7 @@ TEST_F(RendererPeer, LoadsPlaysPausesSeeksAndSetsTheVolume)
 
     const CastMediaData data { u"Salt & <Pepper>"_s, u"Album"_s, u"Artist"_s };
     runTask(layer.castAudioFromUrl(origin.url(u"/tone.mp3"_s), data));
-    EXPECT_EQ(layer.castPlaybackState().value(), PlaybackState::playing);
+    EXPECT_EQ(layer.castPlaybackState().value(), RendererState::playing);
 
     const auto positionAtLeast = [&](std::chrono::milliseconds least) {
         return waitUntil(
@@ -312,7 +312,7 @@ TEST_F(RendererPeer, LoadsPlaysPausesSeeksAndSetsTheVolume)
     EXPECT_EQ(mediaInfo.value(u"CurrentURI"_s), origin.url(u"/tone.mp3"_s));
 
     runTask(layer.castPause());
-    EXPECT_EQ(layer.castPlaybackState().value(), PlaybackState::paused);
+    EXPECT_EQ(layer.castPlaybackState().value(), RendererState::paused);
     const std::optional<std::chrono::milliseconds> paused = runTask(layer.castGetPosition());
     ASSERT_TRUE(paused);
     QTest::qWait(1500);
@@ -402,7 +402,7 @@ TEST_F(CastReceiverPeer, ConnectsLaunchesLoadsAndControlsPlayback)
     runTask(sender.launch());
     EXPECT_EQ(sender.transportId(), u"transport-1"_s);
     runTask(layer.castAudioFromUrl(u"http://127.0.0.1:9/a.mp3"_s, { u"Title & more"_s, u"Album"_s, u"Artist"_s }));
-    EXPECT_EQ(layer.castPlaybackState().value(), PlaybackState::playing);
+    EXPECT_EQ(layer.castPlaybackState().value(), RendererState::playing);
     EXPECT_EQ(sender.mediaSessionId(), 7);
     ASSERT_TRUE(sender.lastMediaStatus());
     EXPECT_EQ(sender.lastMediaStatus()->value(u"media"_s).toObject().value(u"title"_s).toString(), u"Title & more"_s);

@@ -4,6 +4,7 @@
 #include "PlaybackTestSupport.h"
 #include "ScriptedRenderer.h"
 #include "core/EventBus.h"
+#include "core/ViewModelTask.h"
 #include "playback/PlayerGlobals.h"
 #include "playback/QueueController.h"
 #include "playback/cast/CastLayer.h"
@@ -37,15 +38,19 @@ protected:
     {
         DlnaPlayerContext context;
         context.streamUrlFor = [this](const AudioInfo& e) { return urls.value(e.id, u"http://127.0.0.1:9/"_s + e.id); };
-        context.skipToNext = [this]() -> QCoro::Task<void> {
-            ++skips;
-            const int next = controller.queue()->currentIndex.value_or(0) + 1;
-            co_await controller.jumpToQueueIndex(next);
-        };
         context.readingInterval = reading;
         context.stepInterval = step;
-        player = std::make_unique<DlnaPlayer>(controller, bus, cast, std::move(context));
-        events = player->events().subscribe([this](const PlayerEvent& e) { published.append(e); });
+        player = std::make_unique<DlnaPlayer>(bus, cast, std::move(context));
+        controller.context().players = [this] { return QList<Player*> { player.get() }; };
+        controller.attachPlayer(*player);
+        QObject::connect(player.get(), &Player::finished, [this] {
+            ++skips;
+            const int next = controller.queue()->currentIndex.value_or(0) + 1;
+            startTask(nullptr, controller.jumpToQueueIndex(next));
+        });
+        QObject::connect(player.get(), &Player::playingChanged, [this] { ++reports.playing; });
+        QObject::connect(player.get(), &Player::positionChanged, [this] { ++reports.position; });
+        QObject::connect(player.get(), &Player::devicesChanged, [this] { ++reports.devices; });
     }
     void setQueue(int count, std::chrono::milliseconds duration)
     {
@@ -54,12 +59,6 @@ protected:
             song.duration = duration;
         controller.setQueue(queue);
     }
-    int countOf(PlayerEventType type) const
-    {
-        return int(
-            std::count_if(published.begin(), published.end(), [&](const PlayerEvent& e) { return e.type == type; }));
-    }
-
     EventBus bus;
     HttpClient http;
     QStringList lines;
@@ -68,8 +67,14 @@ protected:
     QMap<QString, QString> urls;
     int skips = 0;
     std::unique_ptr<DlnaPlayer> player;
-    QList<PlayerEvent> published;
-    Subscription events;
+    // What the player reported, by kind.
+    struct Reports
+    {
+        int playing = 0;
+        int position = 0;
+        int devices = 0;
+        bool none() const { return playing == 0 && position == 0 && devices == 0; }
+    } reports;
 };
 
 TEST_F(DlnaPlayerFixture, PlaysTheCurrentEntryAndReplaysItWithPlayPausePlay)
@@ -88,7 +93,7 @@ TEST_F(DlnaPlayerFixture, PlaysTheCurrentEntryAndReplaysItWithPlayPausePlay)
     EXPECT_EQ(player->lastCastSongId(), u"s0"_s);
     EXPECT_TRUE(player->pendingCompanionSync());
     drainEvents();
-    EXPECT_EQ(player->rendererState(), PlaybackState::playing);
+    EXPECT_EQ(player->rendererState(), RendererState::playing);
     EXPECT_TRUE(player->isPlaying());
 
     runTask(player->pauseDlna());
@@ -109,7 +114,7 @@ TEST_F(DlnaPlayerFixture, AdvancesByItselfAndSkipsOncePerSecondAtTheEnd)
     setQueue(3, 10s);
     runTask(player->playDlna());
     drainEvents();
-    published.clear();
+    reports = {};
 
     runTask(player->pollRenderer(true));
     EXPECT_EQ(player->positionInfo().position, 9s);
@@ -118,8 +123,8 @@ TEST_F(DlnaPlayerFixture, AdvancesByItselfAndSkipsOncePerSecondAtTheEnd)
     // The same whole second again publishes nothing.
     runTask(player->pollRenderer(true));
     drainEvents();
-    EXPECT_EQ(countOf(PlayerEventType::position), 1);
-    EXPECT_EQ(countOf(PlayerEventType::playing), 1);
+    EXPECT_EQ(reports.position, 1);
+    EXPECT_EQ(reports.playing, 1);
 
     for (int i = 0; i < 8; ++i)
         runTask(player->pollRenderer(false));
@@ -146,16 +151,16 @@ TEST_F(DlnaPlayerFixture, StaysSilentWhileTheRendererIsNotPlaying)
     makePlayer(20ms, 10ms);
     setQueue(2, 10s);
     QTest::qWait(300);
-    EXPECT_TRUE(published.isEmpty());
+    EXPECT_TRUE(reports.none());
 
     ScriptedRenderer renderer;
     connectTo(QUrl(renderer.server.baseUrl().toString() + u"/description.xml"_s));
     runTask(player->playDlna());
     runTask(player->pauseDlna());
     drainEvents();
-    published.clear();
+    reports = {};
     QTest::qWait(300);
-    EXPECT_EQ(countOf(PlayerEventType::position), 0);
+    EXPECT_EQ(reports.position, 0);
 }
 
 TEST(PlayableDevices, ListTheLocalOutputAndTheRenderers)

@@ -97,16 +97,17 @@ protected:
         local.caching.bus = &bus;
         local.caching.tagReader = std::make_shared<NoTagLyricsReader>();
         local.engineOptions = { { u"ao"_s, u"null"_s } };
-        auto made = std::make_unique<LocalPlayer>(globals->queueController(), bus, local);
+        auto made = std::make_unique<LocalPlayer>(bus, local);
         player = made.get();
         ASSERT_TRUE(player->engine().isValid());
         globals->addPlayer(PlayerType::local, std::move(made));
         globals->setPlayersReady(true);
-        positions = positionStream(*globals, [this](const PositionInfo& p) {
-            lastPosition = p;
+        const PlaybackState* state = &globals->state();
+        QObject::connect(state, &PlaybackState::positionChanged, [this, state] {
+            lastPosition = state->positionInfo();
             ++positionCount;
         });
-        completions = trackCompletedStream(*globals, [this](const bool& done) {
+        QObject::connect(state, &PlaybackState::trackCompleted, [this](bool done) {
             if (done)
                 ++completed;
         });
@@ -142,8 +143,6 @@ protected:
     PositionInfo lastPosition;
     int positionCount = 0;
     int completed = 0;
-    Subscription positions;
-    Subscription completions;
 };
 
 } // namespace
@@ -244,8 +243,10 @@ TEST_F(LocalPlayerTest, ARestoredQueueShowsItsEntryPausedWithoutTheEngineAndPlay
     local.cache = store.get();
     local.transformSettings = [this] { return transform; };
     local.engineOptions = { { u"ao"_s, u"null"_s } };
-    auto made = std::make_unique<LocalPlayer>(globals->queueController(), bus, local);
+    auto made = std::make_unique<LocalPlayer>(bus, local);
     player = made.get();
+    // Joining the restored queue opens its entry.
+    globals->addPlayer(PlayerType::local, std::move(made));
 
     // Nothing has played: the engine is not made, yet the entry shows paused at its position.
     EXPECT_FALSE(player->engine().isRunning());
@@ -329,7 +330,8 @@ TEST_F(LocalPlayerTest, WaitsOfADestroyedPlayerRunOutWithoutTouchingIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto doomed = std::make_unique<LocalPlayer>(globals->queueController(), bus, local);
+        auto doomed = std::make_unique<LocalPlayer>(bus, local);
+        doomed->setItem(PlayItem { e });
         runTask(doomed->play());
         ASSERT_TRUE(doomed->isPlaying());
         if (c.pausedFirst)

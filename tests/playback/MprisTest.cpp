@@ -15,6 +15,7 @@
 #include "playback/LocalPlayer.h"
 #include "playback/MediaSessionHandler.h"
 #include "playback/Playback.h"
+#include "playback/PlaybackLibrary.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
 #include "playback/QueuePersistence.h"
@@ -41,11 +42,11 @@ namespace {
 
 // A player on the real audio engine with the null audio output: it plays the
 // current entry's file, observes pause and time-pos and publishes them.
-class EnginePlayer : public Player
+class EnginePlayer : public ReportingPlayer
 {
 public:
-    EnginePlayer(QueueController& controller, EventBus& bus)
-        : Player(controller, bus)
+    explicit EnginePlayer(EventBus& bus)
+        : ReportingPlayer(bus)
     {
         std::setlocale(LC_NUMERIC, "C");
         m_mpv = mpv_create();
@@ -64,14 +65,6 @@ public:
                     player, [player] { player->drain(); }, Qt::QueuedConnection);
             },
             this);
-        m_entries = queueAudioInfoStream(controller, [this](const std::optional<AudioInfo>& entry) {
-            if (entry && entry->cachedFilePath && entry->id != m_loaded) {
-                m_loaded = entry->id;
-                const QByteArray path = entry->cachedFilePath->toUtf8();
-                const char* command[] = { "loadfile", path.constData(), nullptr };
-                mpv_command_async(m_mpv, 0, command);
-            }
-        });
     }
     ~EnginePlayer() override
     {
@@ -124,6 +117,20 @@ public:
         return value;
     }
 
+protected:
+    void onEntryChanged() override
+    {
+        if (!item())
+            return;
+        const AudioInfo& entry = item()->entry;
+        if (entry.cachedFilePath && entry.id != m_loaded) {
+            m_loaded = entry.id;
+            const QByteArray path = entry.cachedFilePath->toUtf8();
+            const char* command[] = { "loadfile", path.constData(), nullptr };
+            mpv_command_async(m_mpv, 0, command);
+        }
+    }
+
 private:
     void setPause(bool paused)
     {
@@ -142,16 +149,15 @@ private:
             if (!property->data)
                 continue;
             if (qstrcmp(property->name, "pause") == 0)
-                publish(PlayerEvent::ofPlaying(*static_cast<int*>(property->data) == 0));
+                reportPlaying(*static_cast<int*>(property->data) == 0);
             else if (qstrcmp(property->name, "time-pos") == 0)
-                publish(PlayerEvent::ofPosition(PositionInfo {
-                    std::chrono::milliseconds(qint64(*static_cast<double*>(property->data) * 1000)), 0ms, 0ms }));
+                reportPosition(PositionInfo {
+                    std::chrono::milliseconds(qint64(*static_cast<double*>(property->data) * 1000)), 0ms, 0ms });
         }
     }
 
     mpv_handle* m_mpv = nullptr;
     QString m_loaded;
-    Subscription m_entries;
 };
 
 // Runs playerctl without blocking the event loop that answers its calls.
@@ -218,7 +224,8 @@ protected:
         PlaybackParts parts;
         parts.bus = &services.eventBus();
         parts.settings = &settings;
-        parts.database = db.get();
+        library = std::make_unique<DatabasePlaybackLibrary>(*services.libraryRepository());
+        parts.library = library.get();
         parts.cache = cache.get();
         parts.engineOptions = { { u"ao"_s, u"null"_s } };
         addMediaControlActions(parts, services);
@@ -245,6 +252,7 @@ protected:
     AppServices services;
     std::shared_ptr<LibraryDatabase> db;
     std::unique_ptr<AudioCacheStore> cache;
+    std::unique_ptr<DatabasePlaybackLibrary> library;
     std::unique_ptr<Playback> playback;
     LocalPlayer* player = nullptr;
 };
@@ -278,7 +286,7 @@ TEST(MediaSession, ADurationWithoutAMediaItemChangesNothing)
     EventBus bus;
     PlayerGlobals globals(bus);
     MediaSessionHandler handler(globals, {});
-    globals.playerEvents().publish(PlayerEvent::ofDuration(5s));
+    globals.state().setDuration(5s);
     drainEvents();
     EXPECT_FALSE(handler.mediaItem());
 }
@@ -299,7 +307,7 @@ TEST(MediaSession, RewindTogglesTheFavouriteOfTheShownSong)
     AudioInfo song = entry(u"s0"_s);
     song.itemId = u"item-7"_s;
     song.starred = true;
-    globals.playerEvents().publish(PlayerEvent::ofAudioInfo(song));
+    globals.state().setCurrentEntry(song);
     drainEvents();
     runTask(handler.rewind());
     ASSERT_TRUE(asked);
@@ -328,7 +336,7 @@ TEST(MprisPeer, PlayerctlDrivesTheRealPlayer)
         song.coverUri = QUrl::fromLocalFile(folder.filePath(u"cover.jpg"_s));
     }
     controller.setQueue(queue);
-    auto made = std::make_unique<EnginePlayer>(controller, bus);
+    auto made = std::make_unique<EnginePlayer>(bus);
     EnginePlayer* player = made.get();
     globals.addPlayer(PlayerType::local, std::move(made));
     globals.setPlayersReady(true);

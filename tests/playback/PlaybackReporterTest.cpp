@@ -54,8 +54,8 @@ protected:
         globalsContext.queue.cachedOnDisk
             = [this](const AudioInfo& e) { return QFileInfo::exists(media->cachedAudioPath(e)); };
         globals = std::make_unique<PlayerGlobals>(services.eventBus(), std::move(globalsContext));
-        player = &static_cast<IdlePlayer&>(globals->addPlayer(
-            PlayerType::local, std::make_unique<IdlePlayer>(globals->queueController(), services.eventBus())));
+        player = &static_cast<IdlePlayer&>(
+            globals->addPlayer(PlayerType::local, std::make_unique<IdlePlayer>(services.eventBus())));
         globals->setPlayersReady(true);
 
         QList<AudioInfo> entries;
@@ -97,14 +97,20 @@ protected:
         reporter = std::make_unique<PlaybackReporter>(context);
     }
 
-    void send(PlayerEvent event)
+    void playing(bool on)
     {
-        player->send(std::move(event));
+        player->reportPlaying(on);
+        drainEvents();
+    }
+    void completed()
+    {
+        player->reportTrackCompleted(true);
         drainEvents();
     }
     void at(std::chrono::milliseconds position, std::chrono::milliseconds duration)
     {
-        send(PlayerEvent::ofPosition(PositionInfo { position, 0ms, duration }));
+        player->reportPosition(PositionInfo { position, 0ms, duration });
+        drainEvents();
     }
     void tickAt(std::chrono::milliseconds position, std::chrono::milliseconds duration)
     {
@@ -116,8 +122,8 @@ protected:
     {
         globals->queueController().queue()->currentIndex = position;
         throttleNow += 1s;
-        // The current entry is announced by the queue controller.
-        globals->queueController().events().publish(PlayerEvent::ofAudioInfo(globals->currentSong()));
+        // The current entry, as the queue controller announces it.
+        globals->state().setCurrentEntry(globals->currentSong());
         drainEvents();
     }
     int playCount(const QString& id)
@@ -181,7 +187,7 @@ class ShortSongs : public PlaybackReporterTest, public testing::WithParamInterfa
 TEST_P(ShortSongs, AreReportedOnlyFromFourSecondsAndPastTheQuarter)
 {
     makeReporter();
-    send(PlayerEvent::ofPlaying(true));
+    playing(true);
     tickAt(GetParam().position, GetParam().duration);
     if (GetParam().reported) {
         ASSERT_TRUE(waitUntil([this] { return playCount(u"s0"_s) == 1 && scrobbleCount() == 1; }));
@@ -201,7 +207,7 @@ TEST_F(PlaybackReporterTest, ASeekPastThreeQuartersReportsOnceAndNotifiesOneUpco
 {
     makeReporter();
     const QDateTime started = clock;
-    send(PlayerEvent::ofPlaying(true));
+    playing(true);
     for (int i = 0; i < 4; ++i)
         tickAt(160s, 200s);
 
@@ -226,12 +232,12 @@ TEST_F(PlaybackReporterTest, ASeekPastThreeQuartersReportsOnceAndNotifiesOneUpco
 TEST_F(PlaybackReporterTest, APauseKeepsTheQuartersAndARepeatAfterTheEndIsReportedAgain)
 {
     makeReporter();
-    send(PlayerEvent::ofPlaying(true));
+    playing(true);
     const QDateTime started = *reporter->playStartTime();
     tickAt(20s, 200s);
-    send(PlayerEvent::ofPlaying(false));
+    playing(false);
     clock = clock.addSecs(600);
-    send(PlayerEvent::ofPlaying(true));
+    playing(true);
     EXPECT_EQ(*reporter->playStartTime(), started.addSecs(1));
     settle();
     EXPECT_EQ(playCount(u"s0"_s), 0);
@@ -239,8 +245,8 @@ TEST_F(PlaybackReporterTest, APauseKeepsTheQuartersAndARepeatAfterTheEndIsReport
     ASSERT_TRUE(waitUntil([this] { return playCount(u"s0"_s) == 1; }));
 
     // Played again in repeat-one after it ended: a new report.
-    send(PlayerEvent::ofTrackCompleted(true));
-    send(PlayerEvent::ofPlaying(true));
+    completed();
+    playing(true);
     EXPECT_EQ(reporter->nextQuarter(), 1);
     EXPECT_EQ(*reporter->playStartTime(), clock);
     tickAt(51s, 200s);
@@ -311,7 +317,7 @@ TEST_F(PlaybackReporterTest, NoNoticeIsSentForAnOriginStreamOrASongAlreadyCached
 TEST_F(PlaybackReporterTest, TheNextSongIsPrefetchedOnceTheCurrentOneIsCached)
 {
     makeReporter();
-    send(PlayerEvent::ofPlaying(true));
+    playing(true);
     services.eventBus().fire(SongCachedEvent { u"s1"_s });
     settle();
     EXPECT_TRUE(origin.seen.isEmpty()) << "a song that is not current started a pre-fetch";
@@ -332,7 +338,7 @@ TEST_F(PlaybackReporterTest, SkippingToASongStillPrefetchingCancelsItAndLeavesNo
     origin.files.insert(u"s1"_s, randomBytes(4 * 1024 * 1024, 9));
     servers.route = u"slow"_s;
     makeReporter();
-    send(PlayerEvent::ofPlaying(true));
+    playing(true);
     services.eventBus().fire(SongCachedEvent { u"s0"_s });
     ASSERT_TRUE(waitUntil([this] { return origin.lastSource && origin.lastSource->served > 0; }));
 
@@ -351,7 +357,7 @@ TEST_P(SaveWhenStreaming, DecidesWhetherPrefetchesOfSongsNoLongerNearAreDeleted)
 {
     saveWhenStreaming = GetParam();
     makeReporter();
-    send(PlayerEvent::ofPlaying(true));
+    playing(true);
     services.eventBus().fire(SongCachedEvent { u"s0"_s });
     ASSERT_TRUE(waitUntil([this] { return reporter->prefetches().value(u"s1"_s).file == cacheFile(u"s1"_s); }));
 

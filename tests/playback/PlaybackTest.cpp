@@ -6,9 +6,11 @@
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
+#include "library/repository/LibraryRepository.h"
 #include "platform/MemoryCredentialStore.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/LocalPlayer.h"
+#include "playback/PlaybackLibrary.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
 #include "playback/QueuePersistence.h"
@@ -55,7 +57,9 @@ protected:
         PlaybackParts parts;
         parts.bus = &bus;
         parts.settings = &settings;
-        parts.database = db.get();
+        repository = std::make_unique<LibraryRepository>(db, bus);
+        library = std::make_unique<DatabasePlaybackLibrary>(*repository);
+        parts.library = library.get();
         parts.cache = cache.get();
         parts.engineOptions = { { u"ao"_s, u"null"_s } };
         parts.mediaControls = false;
@@ -74,6 +78,8 @@ protected:
     AppSettings settings { store, credentials };
     std::shared_ptr<LibraryDatabase> db;
     std::unique_ptr<AudioCacheStore> cache;
+    std::unique_ptr<LibraryRepository> repository;
+    std::unique_ptr<DatabasePlaybackLibrary> library;
     std::unique_ptr<Playback> playback;
 };
 

@@ -48,11 +48,23 @@ inline void drainEvents()
         QCoreApplication::processEvents();
 }
 
-// A player whose commands do nothing; the test publishes its events.
-class IdlePlayer : public Player
+// A player whose reports the test makes, one at a time, as its engine would.
+class ReportingPlayer : public Player
 {
 public:
     using Player::Player;
+    using Player::reportDevices;
+    using Player::reportDuration;
+    using Player::reportPlaying;
+    using Player::reportPosition;
+    using Player::reportTrackCompleted;
+};
+
+// A player whose commands do nothing; the test makes its reports.
+class IdlePlayer : public ReportingPlayer
+{
+public:
+    using ReportingPlayer::ReportingPlayer;
     QCoro::Task<void> play() override { co_return; }
     QCoro::Task<void> pause() override { co_return; }
     QCoro::Task<void> togglePlayPause() override { co_return; }
@@ -63,7 +75,6 @@ public:
     QCoro::Task<void> stop() override { co_return; }
     QList<PlayableDevice> playableDevices() const override { return {}; }
     double effectiveVolume() const override { return 1.0; }
-    void send(PlayerEvent event) { publish(std::move(event)); }
 };
 
 } // namespace playbacktest

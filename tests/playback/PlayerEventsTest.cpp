@@ -18,11 +18,11 @@ using testing::ElementsAre;
 namespace {
 
 // A player whose events the test publishes and whose calls it counts.
-class FakePlayer : public Player
+class FakePlayer : public ReportingPlayer
 {
 public:
-    FakePlayer(QueueController& controller, EventBus& bus, PlayerType type, QString deviceId)
-        : Player(controller, bus)
+    FakePlayer(EventBus& bus, PlayerType type, QString deviceId)
+        : ReportingPlayer(bus)
         , m_device { type, ConnectingState::disconnected, deviceId, deviceId }
     {
     }
@@ -45,8 +45,6 @@ public:
     QCoro::Task<void> stop() override { co_return; }
     QList<PlayableDevice> playableDevices() const override { return { m_device }; }
     double effectiveVolume() const override { return 0.25; }
-
-    void emitEvent(PlayerEvent event) { publish(std::move(event)); }
 
     int pauses = 0;
     QList<double> volumes;
@@ -75,8 +73,8 @@ protected:
 
     void addPlayers()
     {
-        auto localPlayer = std::make_unique<FakePlayer>(globals->queueController(), bus, PlayerType::local, u"local"_s);
-        auto dlnaPlayer = std::make_unique<FakePlayer>(globals->queueController(), bus, PlayerType::dlna, u"tv"_s);
+        auto localPlayer = std::make_unique<FakePlayer>(bus, PlayerType::local, u"local"_s);
+        auto dlnaPlayer = std::make_unique<FakePlayer>(bus, PlayerType::dlna, u"tv"_s);
         local = localPlayer.get();
         dlna = dlnaPlayer.get();
         globals->addPlayer(PlayerType::local, std::move(localPlayer));
@@ -114,46 +112,41 @@ TEST_F(PlayerEvents, NothingBeforeThePlayersAreReady)
     EXPECT_EQ(devices.at(1).id, u"tv"_s);
 }
 
-TEST_F(PlayerEvents, OnlyTheCurrentKindReachesTheStreamExceptCompletionAndDevices)
+TEST_F(PlayerEvents, OnlyTheCurrentKindReachesTheStateExceptCompletionAndDevices)
 {
     addPlayers();
-    QStringList seen;
-    Subscription all = globals->playerEvents().subscribe([&](const PlayerEvent& e) {
-        seen.append(QString::number(int(e.type)) + u':' + (e.playing || e.trackCompleted ? u"1"_s : u"0"_s));
-    });
+    const PlaybackState& state = globals->state();
     QList<bool> playing;
-    Subscription playingSub = playingStream(*globals, [&](const bool& on) { playing.append(on); });
+    QObject::connect(&state, &PlaybackState::playingChanged, [&] { playing.append(state.playing()); });
     QList<std::chrono::milliseconds> durations;
-    Subscription durationSub
-        = durationStream(*globals, [&](const std::chrono::milliseconds& d) { durations.append(d); });
+    QObject::connect(&state, &PlaybackState::durationChanged, [&] { durations.append(state.duration()); });
     QList<std::chrono::milliseconds> positions;
-    Subscription positionSub = positionStream(*globals, [&](const PositionInfo& p) { positions.append(p.position); });
+    QObject::connect(&state, &PlaybackState::positionChanged, [&] { positions.append(state.positionInfo().position); });
     QList<bool> completed;
-    Subscription completedSub = trackCompletedStream(*globals, [&](const bool& c) { completed.append(c); });
+    QObject::connect(&state, &PlaybackState::trackCompleted, [&](bool c) { completed.append(c); });
     QList<QList<PlayableDevice>> devices;
-    Subscription devicesSub
-        = playableDevicesStream(*globals, [&](const QList<PlayableDevice>& d) { devices.append(d); });
+    QObject::connect(&state, &PlaybackState::devicesChanged, [&] { devices.append(state.devices()); });
 
     for (FakePlayer* player : { dlna, local }) {
-        player->emitEvent(PlayerEvent::ofPlaying(true));
-        player->emitEvent(PlayerEvent::ofDuration(90s));
-        player->emitEvent(PlayerEvent::ofPosition({ 5s, 0ms, 90s }));
-        player->emitEvent(PlayerEvent::ofTrackCompleted(true));
-        player->emitEvent(PlayerEvent::ofPlayableDevices({}));
+        player->reportPlaying(true);
+        player->reportDuration(90s);
+        player->reportPosition({ 5s, 0ms, 90s });
+        player->reportTrackCompleted(true);
+        player->reportDevices({});
     }
-    drainEvents();
 
+    // Written within the report: no turn of the event loop in between.
     EXPECT_THAT(playing, ElementsAre(true));
     EXPECT_THAT(durations, ElementsAre(90s));
     EXPECT_THAT(positions, ElementsAre(5s));
+    EXPECT_EQ(state.position(), 5s);
     EXPECT_THAT(tracker.positions, ElementsAre(5s));
     EXPECT_EQ(saveRequests, 1);
     EXPECT_THAT(completed, ElementsAre(true, true));
     ASSERT_EQ(devices.size(), 2);
-    // A device event carries every player's devices, the local one first.
+    // A device change carries every player's devices, the local one first.
     EXPECT_EQ(devices.at(0).size(), 2);
     EXPECT_EQ(devices.at(0).first().id, u"local"_s);
-    EXPECT_EQ(seen.size(), 7);
 }
 
 TEST_F(PlayerEvents, DeliveryIsLaterAndInOrder)
@@ -177,22 +170,22 @@ TEST_F(PlayerEvents, DeliveryIsLaterAndInOrder)
     EXPECT_THAT(kinds, ElementsAre(PlayerEventType::queue, PlayerEventType::queue, PlayerEventType::audioInfo));
 }
 
-TEST_F(PlayerEvents, CurrentEntryIsRepublishedAndStopsForTheSleepTimer)
+TEST_F(PlayerEvents, AnAnnouncedEntryStopsForTheSleepTimer)
 {
     addPlayers();
+    PlaybackState& state = globals->state();
     QStringList entries;
-    Subscription songs = audioInfoStream(
-        *globals, [&](const std::optional<AudioInfo>& e) { entries.append(e ? e->id : u"<none>"_s); });
+    QObject::connect(&state, &PlaybackState::currentEntryChanged,
+        [&] { entries.append(state.currentEntry() ? state.currentEntry()->id : u"<none>"_s); });
     int sleepChanges = 0;
     Subscription sleep = bus.on<SleepTimerChangedEvent>([&](const SleepTimerChangedEvent&) { ++sleepChanges; });
 
-    QueueController& controller = globals->queueController();
-    controller.events().publish(PlayerEvent::ofAudioInfo(std::nullopt));
+    state.setCurrentEntry(std::nullopt);
     globals->sleepTimer().setStopAfterCurrentSong(true);
     drainEvents();
     EXPECT_EQ(local->pauses, 0) << "no entry: nothing to stop after";
 
-    controller.events().publish(PlayerEvent::ofAudioInfo(entry(u"next"_s)));
+    state.setCurrentEntry(entry(u"next"_s));
     drainEvents();
     EXPECT_THAT(entries, ElementsAre(u"<none>"_s, u"next"_s));
     EXPECT_EQ(local->pauses, 1);

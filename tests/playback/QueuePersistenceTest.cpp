@@ -5,7 +5,9 @@
 #include "core/Events.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
+#include "library/repository/LibraryRepository.h"
 #include "platform/MemoryCredentialStore.h"
+#include "playback/PlaybackLibrary.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
 #include "preferences/AppSettings.h"
@@ -23,11 +25,11 @@ using namespace std::chrono_literals;
 namespace {
 
 // A player whose position and events the test sets.
-class ScriptedPlayer : public Player
+class ScriptedPlayer : public ReportingPlayer
 {
 public:
-    ScriptedPlayer(QueueController& controller, EventBus& bus)
-        : Player(controller, bus)
+    explicit ScriptedPlayer(EventBus& bus)
+        : ReportingPlayer(bus)
     {
     }
     QCoro::Task<void> play() override { co_return; }
@@ -44,20 +46,20 @@ public:
     QCoro::Task<void> stop() override { co_return; }
     QList<PlayableDevice> playableDevices() const override { return {}; }
     double effectiveVolume() const override { return 1.0; }
-    std::optional<std::chrono::milliseconds> currentPosition() const override { return position; }
-    void emitEvent(PlayerEvent event) { publish(std::move(event)); }
+    // The position the engine would report now.
+    void at(std::chrono::milliseconds position) { reportPosition(PositionInfo { position, 0ms, 0ms }); }
 
-    std::optional<std::chrono::milliseconds> position;
     QList<std::chrono::milliseconds> seeks;
 };
 
 // One run of the program's playback side over the files of one home.
 struct Session
 {
-    Session(const QString& folder, LibraryDatabase& db)
+    Session(const QString& folder, std::shared_ptr<LibraryDatabase> db)
         : store(folder + u"/preferences.ini"_s)
         , settings(store, credentials)
-        , library(db)
+        , repository(std::move(db), bus)
+        , library(repository)
     {
         settings.lastPlaylist = store.readSettingsGroup<SavedPlayQueue>(
             SavedPlayQueue::key, [](const QJsonObject& object) { return SavedPlayQueue::fromJson(object); });
@@ -78,7 +80,7 @@ struct Session
         PlaybackStartup startup;
         startup.createPlayers = [this] {
             std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> players;
-            auto made = std::make_unique<ScriptedPlayer>(globals->queueController(), bus);
+            auto made = std::make_unique<ScriptedPlayer>(bus);
             player = made.get();
             players.emplace_back(PlayerType::local, std::move(made));
             return players;
@@ -91,7 +93,8 @@ struct Session
     PreferencesStore store;
     MemoryCredentialStore credentials;
     AppSettings settings;
-    DatabaseQueueLibrary library;
+    LibraryRepository repository;
+    DatabasePlaybackLibrary library;
     std::unique_ptr<PlayerGlobals> globals;
     std::unique_ptr<QueuePersistence> persistence;
     ScriptedPlayer* player = nullptr;
@@ -124,8 +127,9 @@ protected:
     }
     AudioInfo entryOf(const QString& rowId)
     {
-        DatabaseQueueLibrary library(*db);
-        const QList<LibrarySong> rows = runTask(library.findSongsByRowIds({ rowId }));
+        EventBus bus;
+        LibraryRepository repository(db, bus);
+        const QList<LibrarySong> rows = runTask(repository.findSongsByRowIds({ rowId }));
         return songFromDbRow(rows.first());
     }
 
@@ -137,15 +141,15 @@ TEST_F(QueuePersistenceFixture, ARestartRestoresTheWholeQueueWithRepeatedSongs)
 {
     const QString a = storeSong(u"a"_s, 100), b = storeSong(u"b"_s, 100), c = storeSong(u"c"_s, 100);
     {
-        Session first(dir.path(), *db);
+        Session first(dir.path(), db);
         first.start();
         first.globals->queueController().setQueue(PlayQueue(
             { entryOf(a), entryOf(b), entryOf(a), entryOf(c) }, 2, { 2, 0, 3, 1 }, u"list"_s, PlayMode::shuffle));
-        first.player->position = 42s;
+        first.player->at(42s);
         runTask(first.persistence->saveQueueProgress());
         EXPECT_EQ(first.saves, 1);
     }
-    Session second(dir.path(), *db);
+    Session second(dir.path(), db);
     second.start();
     EXPECT_TRUE(second.globals->playersReady());
     const std::optional<PlayQueue>& queue = second.globals->queueController().queue();
@@ -162,15 +166,15 @@ TEST_F(QueuePersistenceFixture, MissingSongsDropOutAndTheCurrentMovesOn)
 {
     const QString a = storeSong(u"a"_s, 100), b = storeSong(u"b"_s, 100), c = storeSong(u"c"_s, 100);
     {
-        Session first(dir.path(), *db);
+        Session first(dir.path(), db);
         first.start();
         first.globals->queueController().setQueue(
             PlayQueue({ entryOf(a), entryOf(b), entryOf(c) }, 1, { 0, 1, 2 }, u"list"_s, PlayMode::all));
-        first.player->position = 30s;
+        first.player->at(30s);
         runTask(first.persistence->saveQueueProgress());
     }
     runTask(db->execute(u"DELETE FROM song WHERE _id = ?"_s, { b }));
-    Session second(dir.path(), *db);
+    Session second(dir.path(), db);
     second.start();
     const std::optional<PlayQueue>& queue = second.globals->queueController().queue();
     ASSERT_TRUE(queue);
@@ -239,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestoredQueue,
 TEST_F(QueuePersistenceFixture, OnlyQueuesUpToTwoThousandSongsKeepTheirOrder)
 {
     for (const int count : { 2000, 2001 }) {
-        Session session(dir.path(), *db);
+        Session session(dir.path(), db);
         session.start();
         PlayQueue queue = queueOf(count, 0);
         session.globals->queueController().setQueue(queue);
@@ -248,7 +252,7 @@ TEST_F(QueuePersistenceFixture, OnlyQueuesUpToTwoThousandSongsKeepTheirOrder)
         EXPECT_EQ(session.settings.lastPlaylist->songIds.size(), count == 2000 ? 2000 : 0);
     }
     // The 2001 songs left neither ids nor an order behind: nothing comes back.
-    Session after(dir.path(), *db);
+    Session after(dir.path(), db);
     after.start();
     EXPECT_FALSE(after.globals->queueController().queue());
 }
@@ -263,7 +267,7 @@ TEST_F(QueuePersistenceFixture, UnreadableOrIncompleteSavedFormsStartEmpty)
             PreferencesStore raw(dir.filePath(u"preferences.ini"_s));
             raw.writeText(SavedPlayQueue::key, text);
         }
-        Session session(dir.path(), *db);
+        Session session(dir.path(), db);
         session.start();
         EXPECT_FALSE(session.globals->queueController().queue()) << text.toStdString();
         EXPECT_TRUE(session.globals->playersReady());
@@ -288,10 +292,10 @@ TEST_F(QueuePersistenceFixture, LongAudioProgressIsStoredOnlyForLongSongsAwayFro
     int n = 0;
     for (const Case& c : cases) {
         const QString id = storeSong(u"long"_s + QString::number(n++), c.duration, c.before);
-        Session session(dir.path(), *db);
+        Session session(dir.path(), db);
         session.start();
         session.globals->queueController().setQueue(PlayQueue({ entryOf(id) }, 0, { 0 }, u"l"_s, PlayMode::all));
-        session.player->position = c.at;
+        session.player->at(c.at);
         runTask(session.persistence->storeLongAudioProgress());
         const std::optional<LocalSongInfo> local = runTask(session.library.findLocalSongInfo(id));
         ASSERT_TRUE(local);
@@ -302,14 +306,14 @@ TEST_F(QueuePersistenceFixture, LongAudioProgressIsStoredOnlyForLongSongsAwayFro
 TEST_F(QueuePersistenceFixture, ALongSongResumesWhereItWasLeft)
 {
     const QString id = storeSong(u"book"_s, 30 * 60, 600);
-    Session session(dir.path(), *db);
+    Session session(dir.path(), db);
     session.start();
     session.globals->queueController().setQueue(PlayQueue({ entryOf(id) }, 0, { 0 }, u"l"_s, PlayMode::all));
     runTask(session.globals->queueController().loadCurrentSongDetails());
     ASSERT_TRUE(waitUntil([&] { return session.persistence->longAudioProgress()->pendingProgress() == 600; }, 3s));
 
-    session.player->position = 0ms;
-    session.player->emitEvent(PlayerEvent::ofDuration(30min));
+    session.player->at(0ms);
+    session.player->reportDuration(30min);
     ASSERT_TRUE(waitUntil([&] { return !session.player->seeks.isEmpty(); }, 3s));
     EXPECT_EQ(session.player->seeks, QList<std::chrono::milliseconds> { 600s });
     EXPECT_FALSE(session.persistence->longAudioProgress()->pendingProgress());
@@ -317,12 +321,11 @@ TEST_F(QueuePersistenceFixture, ALongSongResumesWhereItWasLeft)
 
 TEST_F(QueuePersistenceFixture, EveryThirtySecondMarkGivesOneSave)
 {
-    Session session(dir.path(), *db);
+    Session session(dir.path(), db);
     session.start();
     session.globals->queueController().setQueue(queueOf(2, 0));
     for (const auto at : { 29800ms, 30000ms, 30200ms, 30400ms, 30800ms, 31000ms }) {
-        session.player->position = at;
-        session.player->emitEvent(PlayerEvent::ofPosition(PositionInfo { at, 0ms, 100s }));
+        session.player->reportPosition(PositionInfo { at, 0ms, 100s });
         drainEvents();
     }
     EXPECT_EQ(session.saves, 0);

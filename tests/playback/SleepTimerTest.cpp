@@ -17,8 +17,8 @@ namespace {
 class PausingPlayer : public Player
 {
 public:
-    PausingPlayer(QueueController& controller, EventBus& bus)
-        : Player(controller, bus)
+    explicit PausingPlayer(EventBus& bus)
+        : Player(bus)
     {
     }
     QCoro::Task<void> play() override { co_return; }
@@ -51,7 +51,7 @@ protected:
         context.sleepTimerClock = [this] { return clock; };
         context.stopWhenSongFinished = [this] { return stopWhenSongFinished; };
         globals = std::make_unique<PlayerGlobals>(bus, std::move(context));
-        auto made = std::make_unique<PausingPlayer>(globals->queueController(), bus);
+        auto made = std::make_unique<PausingPlayer>(bus);
         player = made.get();
         globals->addPlayer(PlayerType::local, std::move(made));
         globals->setPlayersReady(true);

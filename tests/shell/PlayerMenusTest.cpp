@@ -72,7 +72,7 @@ protected:
     PlayerMenus()
         : globals(bus)
     {
-        auto made = std::make_unique<CountingPlayer>(globals.queueController(), bus);
+        auto made = std::make_unique<CountingPlayer>(bus);
         player = made.get();
         globals.addPlayer(PlayerType::local, std::move(made));
         globals.queueController().setQueue(threeSongs(false));

@@ -121,21 +121,21 @@ QCoro::Task<void> CastLayer::castPlay()
 
 QCoro::Task<void> CastLayer::castPlaySteps()
 {
-    if (m_playback.value() == PlaybackState::playing)
+    if (m_playback.value() == RendererState::playing)
         throw CastError(u"Audio is already playing"_s);
     CastBackend& backend = currentCastBackend();
     co_await backend.play();
-    m_playback.set(PlaybackState::playing);
+    m_playback.set(RendererState::playing);
 }
 
 QCoro::Task<void> CastLayer::castPause()
 {
     try {
-        if (m_playback.value() != PlaybackState::playing)
+        if (m_playback.value() != RendererState::playing)
             throw CastError(u"Audio isn't playing so it cant't be paused"_s);
         CastBackend& backend = currentCastBackend();
         co_await backend.pause();
-        m_playback.set(PlaybackState::paused);
+        m_playback.set(RendererState::paused);
     } catch (...) {
         logCastError(u"pause()"_s, castErrorText(std::current_exception()));
     }
@@ -145,7 +145,7 @@ QCoro::Task<void> CastLayer::castSetPosition(std::chrono::milliseconds position)
 {
     const QString operation = u"setPosition("_s + formatRendererTime(position) + u")"_s;
     try {
-        if (m_playback.value() == PlaybackState::noAudio)
+        if (m_playback.value() == RendererState::noAudio)
             throw CastError(u"No audio is currently playing"_s);
         CastBackend& backend = currentCastBackend();
         co_await backend.setPosition(position);
@@ -157,7 +157,7 @@ QCoro::Task<void> CastLayer::castSetPosition(std::chrono::milliseconds position)
 QCoro::Task<std::optional<std::chrono::milliseconds>> CastLayer::castGetPosition()
 {
     try {
-        if (m_playback.value() == PlaybackState::noAudio)
+        if (m_playback.value() == RendererState::noAudio)
             throw CastError(u"No audio is currently playing"_s);
         CastBackend& backend = currentCastBackend();
         const std::chrono::milliseconds position = co_await backend.getPosition();

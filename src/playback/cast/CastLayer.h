@@ -34,7 +34,7 @@ public:
 
     Observable<QList<CastDevice>>& castDevices() { return m_devices; }
     Observable<CastState>& castConnectionState() { return m_connection; }
-    Observable<PlaybackState>& castPlaybackState() { return m_playback; }
+    Observable<RendererState>& castPlaybackState() { return m_playback; }
 
     const std::vector<CastBackend*>& castBackends() const { return m_backendList; }
     DlnaBackend& dlnaBackend() { return *m_dlna; }
@@ -61,7 +61,7 @@ private:
     ConsoleSink m_console;
     Observable<QList<CastDevice>> m_devices;
     Observable<CastState> m_connection { CastState::disconnected };
-    Observable<PlaybackState> m_playback { PlaybackState::noAudio };
+    Observable<RendererState> m_playback { RendererState::noAudio };
     std::unique_ptr<DlnaBackend> m_dlna;
     std::unique_ptr<ChromecastBackend> m_chromecast;
     std::vector<CastBackend*> m_backendList;

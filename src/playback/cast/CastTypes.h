@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 // What the renderer is doing, as far as the cast layer knows.
-enum class PlaybackState { noAudio, playing, paused };
+enum class RendererState { noAudio, playing, paused };
 
 enum class CastState { connected, disconnected };
 

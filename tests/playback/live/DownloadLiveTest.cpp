@@ -119,8 +119,8 @@ TEST_F(DownloadLive, ThreeSongsAreSavedByteForByteAndThePlayIsScrobbled)
 
     // The play report of the first song, through the reporter and a still player.
     PlayerGlobals players(services.eventBus());
-    auto& player = static_cast<playbacktest::IdlePlayer&>(players.addPlayer(
-        PlayerType::local, std::make_unique<playbacktest::IdlePlayer>(players.queueController(), services.eventBus())));
+    auto& player = static_cast<playbacktest::IdlePlayer&>(
+        players.addPlayer(PlayerType::local, std::make_unique<playbacktest::IdlePlayer>(services.eventBus())));
     players.setPlayersReady(true);
     const std::optional<LibrarySong> first = runTask(repository->findSongById(songs.first().rowId));
     ASSERT_TRUE(first);
@@ -130,8 +130,8 @@ TEST_F(DownloadLive, ThreeSongsAreSavedByteForByteAndThePlayIsScrobbled)
     PlaybackReporterContext context = playbackReporterContextFor(services, players, downloader, media, cache);
     context.tickInterval = 0ms;
     PlaybackReporter reporter(context);
-    player.send(PlayerEvent::ofPlaying(true));
-    player.send(PlayerEvent::ofPosition(PositionInfo { 60s, 0s, 100s }));
+    player.reportPlaying(true);
+    player.reportPosition(PositionInfo { 60s, 0s, 100s });
     ASSERT_TRUE(waitUntil([&] { return reporter.trackedSongId() == first->rowId; }));
     reporter.tick();
     ASSERT_TRUE(waitUntil([&] { return !scrobbles->answers.isEmpty(); }, 20s));

@@ -15,6 +15,7 @@
 #include "playback/MediaSessionHandler.h"
 #include "playback/MprisService.h"
 #include "playback/Playback.h"
+#include "playback/PlaybackLibrary.h"
 #include "playback/PlayerGlobals.h"
 #include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
@@ -82,7 +83,8 @@ TEST(MediaControlsLive, RewindMarksTheShownSongAFavouriteOnTheServerAndInTheLibr
     PlaybackParts parts;
     parts.bus = &services.eventBus();
     parts.settings = &settings;
-    parts.database = db.get();
+    DatabasePlaybackLibrary library(*services.libraryRepository());
+    parts.library = &library;
     parts.cache = &cache;
     parts.engineOptions = { { u"ao"_s, u"null"_s } };
     addMediaControlActions(parts, services);

@@ -62,12 +62,12 @@ protected:
         local.caching.bus = &bus;
         local.caching.tagReader = std::make_shared<FileTagLyricsReader>();
         local.engineOptions = { { u"ao"_s, u"null"_s } };
-        auto made = std::make_unique<LocalPlayer>(globals->queueController(), bus, local);
+        auto made = std::make_unique<LocalPlayer>(bus, local);
         player = made.get();
         ASSERT_TRUE(player->engine().isValid());
         globals->addPlayer(PlayerType::local, std::move(made));
         globals->setPlayersReady(true);
-        completions = trackCompletedStream(*globals, [this](const bool& done) {
+        QObject::connect(&globals->state(), &PlaybackState::trackCompleted, [this](bool done) {
             if (done)
                 ++completed;
         });
@@ -104,7 +104,6 @@ protected:
     std::unique_ptr<PlayerGlobals> globals;
     LocalPlayer* player = nullptr;
     int completed = 0;
-    Subscription completions;
 };
 
 } // namespace
