@@ -7,6 +7,9 @@
 #include "playback/PlayerGlobals.h"
 #include "playback/QueueController.h"
 #include "preferences/SavedPlayQueue.h"
+#include "support/TestTask.h"
+
+#include <QCoro/QCoroTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,6 +26,7 @@ using namespace playbacktest;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::Optional;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -384,6 +388,38 @@ TEST_F(QueueEdits, SameQueueNeedsSameListSameSongAndAStart)
     PlayQueue other = queueOf(3, 1);
     other.id = u"other"_s;
     EXPECT_FALSE(controller->isSameQueue(other));
+}
+
+// The controller is no QObject: a start or a skip still waiting for the
+// long-audio store when the controller goes ends at its next step without
+// touching it (the sanitizer build reports any touch).
+TEST(QueueControllerLifetime, AStartOrASkipWaitingWhenTheControllerGoesEndsWithoutIt)
+{
+    for (const bool start : { true, false }) {
+        SCOPED_TRACE(start ? "start" : "skip");
+        QueueControllerContext context;
+        context.storeLongAudioProgress = []() -> QCoro::Task<void> { co_await QCoro::sleepFor(30ms); };
+        auto controller = std::make_unique<QueueController>(std::move(context));
+        controller->setQueue(queueOf(3, 0));
+        bool done = false;
+        auto waitFor = [&done](QCoro::Task<void> task) -> QCoro::Task<void> {
+            co_await std::move(task);
+            done = true;
+        };
+        auto ignoreResult = [](QCoro::Task<bool> task) -> QCoro::Task<void> { co_await std::move(task); };
+        std::optional<QCoro::Task<void>> waiting;
+        if (start) {
+            QCoro::Task<void> starting = controller->startQueue(queueOf(4, 2));
+            waiting.emplace(waitFor(std::move(starting)));
+        } else {
+            QCoro::Task<bool> skipping = controller->skipToNext();
+            QCoro::Task<void> ignoring = ignoreResult(std::move(skipping));
+            waiting.emplace(waitFor(std::move(ignoring)));
+        }
+        ASSERT_FALSE(done);
+        controller.reset();
+        EXPECT_TRUE(waitUntil([&] { return done; }, 2s));
+    }
 }
 
 } // namespace
