@@ -24,7 +24,6 @@
 #include "platform/DesktopAppearance.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/CacheFiles.h"
-#include "playback/DetachedTask.h"
 #include "playback/DownloadQueue.h"
 #include "playback/Playback.h"
 #include "playback/PlaybackMedia.h"
@@ -303,7 +302,8 @@ std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shel
     AppServices* holder = &services;
     parts.clearPlayback = [holder, settings] {
         if (Playback* playback = holder->playback()) {
-            runDetached(playback->clearForServerChange(), u"清空播放队列失败: "_s);
+            // The playback lives until the event loop has stopped.
+            startTask(nullptr, playback->clearForServerChange(), u"清空播放队列失败: "_s);
             return;
         }
         if (!settings)

@@ -4,13 +4,13 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
+#include "core/ViewModelTask.h"
 #include "covers/CoverLookup.h"
 #include "library/LibraryFilters.h"
 #include "library/repository/LibraryRepository.h"
 #include "lyrics/LyricSources.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/CacheFiles.h"
-#include "playback/DetachedTask.h"
 #include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
@@ -227,7 +227,7 @@ void DownloadQueue::startRunner()
         m_restartWanted = true;
         return;
     }
-    runDetached(runDownloadQueue(m_generation), failurePrefix);
+    startTask(this, runDownloadQueue(m_generation), failurePrefix);
 }
 
 void DownloadQueue::resetDownloadEngine()
@@ -356,13 +356,13 @@ QCoro::Task<void> DownloadQueue::runDownloadQueue(quint64 generation)
     if (generation != m_generation) {
         if (m_restartWanted) {
             m_restartWanted = false;
-            runDetached(runDownloadQueue(m_generation), failurePrefix);
+            startTask(this, runDownloadQueue(m_generation), failurePrefix);
         }
         co_return;
     }
     m_restartWanted = false;
     if (goOn)
-        runDetached(runDownloadQueue(m_generation), failurePrefix);
+        startTask(this, runDownloadQueue(m_generation), failurePrefix);
 }
 
 QCoro::Task<bool> DownloadQueue::downloadWithRedirect(std::shared_ptr<HttpCancelToken> token, HttpHeaders headers,
