@@ -249,6 +249,8 @@ void AppStartupSteps::makePlayback()
     parts.bus = &m_services.eventBus();
     parts.settings = m_settings.get();
     parts.music = m_services.musicService();
+    parts.covers = coverServicesFor(m_services);
+    parts.lyrics = lyricServicesFor(m_services);
     parts.database = m_services.libraryDatabase();
     parts.library = m_playbackLibrary.get();
     parts.cache = m_audioCache.get();

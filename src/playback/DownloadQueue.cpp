@@ -5,10 +5,8 @@
 #include "core/Log.h"
 #include "core/Redact.h"
 #include "core/ViewModelTask.h"
-#include "covers/CoverLookup.h"
 #include "library/LibraryFilters.h"
 #include "library/repository/LibraryRepository.h"
-#include "lyrics/LyricSources.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/CacheFiles.h"
 #include "preferences/AppSettings.h"
@@ -70,27 +68,6 @@ qint64 contentLengthOf(const HttpResponse& response)
     if (seen > 1 || !ok)
         throw std::runtime_error("the server sent an unreadable content-length");
     return length;
-}
-
-QCoro::Task<std::optional<QString>> lyricsFromSources(LibrarySong song)
-{
-    const FoundLyrics found = co_await findLyrics(std::move(song));
-    if (found.lyrics.isEmpty() || found.lyrics.first().lyric.isEmpty())
-        co_return std::nullopt;
-    co_return found.lyrics.first().lyric;
-}
-
-QCoro::Task<void> coverFromClient(MusicServerClient& client, LibrarySong song, HttpHeaders headers)
-{
-    const QStringList candidates = client.coverUrls(
-        song.id, song.album, song.artists.join(u'/'), song.coverArtId.value_or(QString()), CoverType::song);
-    const QString url = co_await firstReachableUrl(client, candidates);
-    if (url.isEmpty())
-        throw std::runtime_error("the server offers no cover");
-    const QStringList rejected { u".txt"_s };
-    const std::optional<QString> file = co_await downloadCoverFile(url, rejected, headers);
-    if (!file)
-        throw std::runtime_error("the cover could not be fetched");
 }
 
 } // namespace
@@ -309,17 +286,15 @@ QCoro::Task<void> DownloadQueue::runDownloadQueue(quint64 generation)
                         if (self && stored) {
                             co_await repository->attachLocalSongInfo(*stored);
                             stored->localSongInfo->cachedFilePath = path;
-                            if (!stored->lyric && !stored->localSongInfo->savedLyrics) {
-                                auto lookUp = m_context.lookUpLyrics ? m_context.lookUpLyrics(*stored)
-                                                                     : lyricsFromSources(*stored);
+                            if (!stored->lyric && !stored->localSongInfo->savedLyrics && m_context.lookUpLyrics) {
+                                auto lookUp = m_context.lookUpLyrics(*stored);
                                 const std::optional<QString> lyric = co_await std::move(lookUp);
                                 if (lyric && !lyric->isEmpty())
                                     stored->localSongInfo->savedLyrics = lyric;
                             }
-                            if (client) {
+                            if (client && m_context.fetchCover) {
                                 try {
-                                    auto cover = m_context.fetchCover ? m_context.fetchCover(*client, *stored, headers)
-                                                                      : coverFromClient(*client, *stored, headers);
+                                    auto cover = m_context.fetchCover(*client, *stored, headers);
                                     co_await std::move(cover);
                                 } catch (const std::exception& error) {
                                     logError(u"下载封面失败: "_s + failureText(error));
