@@ -1,5 +1,4 @@
 #include "app/AppServices.h"
-#include "lyrics/RunningServices.h"
 
 #include "app/LifecycleChannel.h"
 #include "core/AppNotifiers.h"
@@ -77,21 +76,10 @@ AppServices::AppServices()
     if (livingServices)
         qFatal("AppServices made twice");
     livingServices = this;
-    RunningServices running;
-    running.musicService = [this] { return musicService(); };
-    running.libraryRepository = [this] { return libraryRepository(); };
-    running.isNetworkUsable = [this] { return isNetworkUsable(); };
-    running.settings = [this]() -> const AppSettings* { return settings(); };
-    running.libraryHooks = [this] { return &libraryHooks(); };
-    running.eventBus = [this] { return &eventBus(); };
-    running.buildNumber = [this] { return packageInfo().buildNumber; };
-    running.generalHttp = [this] { return &generalHttp().client(); };
-    installRunningServices(std::move(running));
 }
 
 AppServices::~AppServices()
 {
-    clearRunningServices();
     livingServices = nullptr;
 }
 

@@ -6,13 +6,13 @@
 #include "app/AppServices.h"
 #include "core/AppNotifiers.h"
 #include "core/Log.h"
+#include "core/ViewModelTask.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/LibraryRepository.h"
 #include "model/ServerConfig.h"
 #include "platform/KeychainCredentialStore.h"
 #include "playback/AudioCacheStore.h"
-#include "playback/DetachedTask.h"
 #include "playback/DownloadQueue.h"
 #include "playback/Playback.h"
 #include "playback/PlaybackLibrary.h"
@@ -207,8 +207,9 @@ QCoro::Task<void> AppStartupSteps::prepareFolders()
         return entry ? std::optional<QString>(entry->id) : std::nullopt;
     };
     downloads.reloadCurrentSong = [this] {
+        // The playback lives until the event loop has stopped, so the task needs no guard.
         if (m_playback)
-            runDetached(m_playback->queueController().loadCurrentSongDetails(), u"加载当前歌曲信息失败: "_s);
+            startTask(nullptr, m_playback->queueController().loadCurrentSongDetails(), u"加载当前歌曲信息失败: "_s);
     };
     m_downloadQueue = std::make_unique<DownloadQueue>(std::move(downloads));
     m_services.setDownloadQueue(m_downloadQueue.get());
@@ -248,6 +249,8 @@ void AppStartupSteps::makePlayback()
     parts.bus = &m_services.eventBus();
     parts.settings = m_settings.get();
     parts.music = m_services.musicService();
+    parts.covers = coverServicesFor(m_services);
+    parts.lyrics = lyricServicesFor(m_services);
     parts.library = m_playbackLibrary.get();
     parts.cache = m_audioCache.get();
     AppServices* services = &m_services;
@@ -301,7 +304,7 @@ void AppStartupSteps::showPlaybackInShell()
             view->setCurrentSong(nullptr);
             return;
         }
-        runDetached(showCurrentSong(library, globals, view, entry->id), u"加载当前歌曲信息失败: "_s);
+        startTask(view, showCurrentSong(library, globals, view, entry->id), u"加载当前歌曲信息失败: "_s);
     };
     QObject::connect(state, &PlaybackState::currentEntryChanged, frame, showEntry);
     if (state->currentEntry())

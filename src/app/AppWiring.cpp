@@ -24,7 +24,6 @@
 #include "platform/DesktopAppearance.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/CacheFiles.h"
-#include "playback/DetachedTask.h"
 #include "playback/DownloadQueue.h"
 #include "playback/Playback.h"
 #include "playback/PlaybackMedia.h"
@@ -35,6 +34,7 @@
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
 #include "servers/NetworkWatcher.h"
+#include "servers/RequestInspector.h"
 #include "servers/ServerKinds.h"
 #include "servers/http/HttpClient.h"
 #include "servers/http/MSError.h"
@@ -61,6 +61,36 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The settings group as it is now; its defaults while no preferences are open.
+template<typename Group> std::function<Group()> settingsGroup(AppServices& services, Group AppSettings::*member)
+{
+    return [&services, member] {
+        const AppSettings* settings = services.settings();
+        return settings ? settings->*member : Group::groupAbsent();
+    };
+}
+
+QCoro::Task<std::optional<QString>> firstLyricOf(LyricServices lyrics, LibrarySong song)
+{
+    const FoundLyrics found = co_await findLyrics(std::move(lyrics), std::move(song));
+    if (found.lyrics.isEmpty() || found.lyrics.first().lyric.isEmpty())
+        co_return std::nullopt;
+    co_return found.lyrics.first().lyric;
+}
+
+QCoro::Task<void> songCoverOf(CoverServices covers, MusicServerClient& client, LibrarySong song, HttpHeaders headers)
+{
+    const QStringList candidates = client.coverUrls(
+        song.id, song.album, song.artists.join(u'/'), song.coverArtId.value_or(QString()), CoverType::song);
+    const QString url = co_await firstReachableUrl(covers, client, candidates);
+    if (url.isEmpty())
+        throw std::runtime_error("the server offers no cover");
+    const QStringList rejected { u".txt"_s };
+    const std::optional<QString> file = co_await downloadCoverFile(std::move(covers), url, rejected, headers);
+    if (!file)
+        throw std::runtime_error("the cover could not be fetched");
+}
 
 void addPlaybackParts(Shell::Parts& parts, AppServices& services)
 {
@@ -169,7 +199,15 @@ std::unique_ptr<Shell> shellForServices(
             : 0;
     };
     parts.frame.runningBuild = services.packageInfo().buildNumber;
-    parts.frame.fetchQuote = [](QStringList categories) { return fetchHitokoto(std::move(categories)); };
+    HttpClient* generalHttp = &services.generalHttp().client();
+    const std::function<TextServiceSettings()> textServices
+        = settingsGroup(services, &AppSettings::textServiceSettings);
+    parts.frame.update = { generalHttp, textServices };
+    parts.frame.fetchQuote = [generalHttp, textServices](QStringList categories) {
+        return fetchHitokoto(*generalHttp, textServices().hitokotoUrl, std::move(categories));
+    };
+    parts.coverLookup = [covers = coverServicesFor(services)](
+                            CoverRequest request) { return fetchCover(covers, std::move(request)); };
     parts.launchUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
     auto currentServer = [settings]() -> std::shared_ptr<ServerConfig> {
@@ -303,7 +341,8 @@ std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shel
     AppServices* holder = &services;
     parts.clearPlayback = [holder, settings] {
         if (Playback* playback = holder->playback()) {
-            runDetached(playback->clearForServerChange(), u"清空播放队列失败: "_s);
+            // The playback lives until the event loop has stopped.
+            startTask(nullptr, playback->clearForServerChange(), u"清空播放队列失败: "_s);
             return;
         }
         if (!settings)
@@ -386,7 +425,40 @@ DownloadQueueContext downloadQueueContextFor(AppServices& services, HttpClient& 
     context.musicFolder = [&cache] { return cache.paths().musicFolder; };
     context.networkUsable = [&services] { return services.isNetworkUsable(); };
     context.onMobileNetwork = [&services] { return services.connectivityKind() == ConnectivityKind::mobile; };
+    context.lookUpLyrics
+        = [lyrics = lyricServicesFor(services)](LibrarySong song) { return firstLyricOf(lyrics, std::move(song)); };
+    context.fetchCover
+        = [covers = coverServicesFor(services)](MusicServerClient& client, LibrarySong song, HttpHeaders headers) {
+              return songCoverOf(covers, client, std::move(song), std::move(headers));
+          };
     return context;
+}
+
+CoverServices coverServicesFor(AppServices& services)
+{
+    CoverServices covers;
+    covers.musicService = [&services] { return services.musicService(); };
+    covers.http = &services.generalHttp().client();
+    covers.customApi = settingsGroup(services, &AppSettings::customApiSettings);
+    return covers;
+}
+
+LyricServices lyricServicesFor(AppServices& services)
+{
+    LyricServices lyrics;
+    lyrics.currentClient = [&services]() -> MusicServerClient* {
+        MusicService* music = services.musicService();
+        return music ? music->currentClient() : nullptr;
+    };
+    lyrics.networkUsable = [&services] { return services.isNetworkUsable(); };
+    lyrics.library = [&services] { return services.libraryRepository(); };
+    lyrics.http = &services.generalHttp().client();
+    lyrics.customApi = settingsGroup(services, &AppSettings::customApiSettings);
+    lyrics.ignoreEmptyLine = [&services] {
+        const AppSettings* settings = services.settings();
+        return !settings || settings->themeSettings.ignoreEmptyLine;
+    };
+    return lyrics;
 }
 
 PlaybackReporterContext playbackReporterContextFor(AppServices& services, PlayerGlobals& players, HttpClient& http,

@@ -19,6 +19,8 @@ struct PlaybackParts;
 struct PlaybackReporterContext;
 class PlayerGlobals;
 class ConnectivitySource;
+struct CoverServices;
+struct LyricServices;
 class MusicServerSettings;
 class MusicService;
 class NetworkWatcher;
@@ -46,6 +48,10 @@ NetworkWatcherContext networkWatcherContextFor(AppServices& services);
 // Makes the watcher and hands it, with its offline flag, to the application
 // services; listens to the platform's connectivity from then on.
 std::shared_ptr<NetworkWatcher> installNetworkWatcher(AppServices& services, ConnectivitySource* source = nullptr);
+
+// What the cover lookup and the lyric sources reach of the running program.
+CoverServices coverServicesFor(AppServices& services);
+LyricServices lyricServicesFor(AppServices& services);
 
 // The media controls' favourite switch (through the library) and desktop-lyrics
 // switch (the player setting).

@@ -14,3 +14,9 @@ void logUnhandledTaskFailure(const TaskFailure& failure)
 {
     logError(u"后台任务失败："_s + failure.text);
 }
+
+std::function<void(const TaskFailure&)> taskFailureLogger(QString failurePrefix)
+{
+    return [failurePrefix = std::move(failurePrefix)](
+               const TaskFailure& failure) { logError(failurePrefix + failure.text); };
+}

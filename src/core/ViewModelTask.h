@@ -28,6 +28,8 @@ struct TaskFailure
 QString taskFailureText(std::exception_ptr error);
 // What a task whose caller gave no failure handler does: one error log line.
 void logUnhandledTaskFailure(const TaskFailure& failure);
+// A failure handler that writes one error log line: the prefix, then the text.
+std::function<void(const TaskFailure&)> taskFailureLogger(QString failurePrefix);
 
 namespace viewmodeltask_detail {
 
@@ -148,4 +150,12 @@ void startTask(const Owner& owner, QCoro::Task<void> task, std::function<void()>
 {
     auto running = viewmodeltask_detail::runOwnedVoid(
         viewmodeltask_detail::guardOf(owner), std::move(task), std::move(onDone), std::move(onFailure));
+}
+
+// The same for work whose only outcome worth telling is a failure: it is
+// logged once as `failurePrefix` followed by the failure text, while the owner
+// lives.
+template<typename Owner> void startTask(const Owner& owner, QCoro::Task<void> task, QString failurePrefix)
+{
+    startTask(owner, std::move(task), std::function<void()>(), taskFailureLogger(std::move(failurePrefix)));
 }

@@ -3,8 +3,6 @@
 #include "core/Helpers.h"
 #include "covers/ImageCache.h"
 #include "covers/SafeRedirects.h"
-#include "lyrics/CurrentSettings.h"
-#include "lyrics/RunningServices.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
 #include "servers/http/HttpClient.h"
@@ -15,14 +13,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-MusicService* musicService()
+std::optional<HttpHeaders> playbackHeadersOf(const CoverServices& services, const MusicServerClient& client)
 {
-    return runningMusicService();
-}
-
-std::optional<HttpHeaders> playbackHeadersOf(const MusicServerClient& client)
-{
-    const MusicService* music = musicService();
+    const MusicService* music = services.music();
     return music ? music->playbackHeaders(client) : std::nullopt;
 }
 
@@ -65,9 +58,9 @@ const QStringList& rejectedCoverExtensions()
     return extensions;
 }
 
-QString coverCacheKey(const QString& url)
+QString coverCacheKey(const MusicService* music, const QString& url)
 {
-    if (const MusicService* music = musicService())
+    if (music)
         return music->streamCacheKey(url);
     const QUrl parsed(url);
     QString path = parsed.path(QUrl::FullyEncoded);
@@ -76,9 +69,8 @@ QString coverCacheKey(const QString& url)
     return path + u'?' + parsed.query(QUrl::FullyEncoded);
 }
 
-QCoro::Task<std::optional<ResolvedAddress>> resolveRedirect(QString url, HttpHeaders headers)
+QCoro::Task<std::optional<ResolvedAddress>> resolveRedirect(HttpClient* http, QString url, HttpHeaders headers)
 {
-    HttpClient* http = runningGeneralHttp();
     if (!http)
         co_return std::nullopt;
     HttpRequest request("HEAD", QUrl(url));
@@ -95,8 +87,8 @@ QCoro::Task<std::optional<ResolvedAddress>> resolveRedirect(QString url, HttpHea
     }
 }
 
-QCoro::Task<std::optional<QString>> downloadCoverFile(QString url, QStringList rejectedExtensions,
-    std::optional<HttpHeaders> headers, bool followRedirect, QStringList placeholders)
+QCoro::Task<std::optional<QString>> downloadCoverFile(CoverServices services, QString url,
+    QStringList rejectedExtensions, std::optional<HttpHeaders> headers, bool followRedirect, QStringList placeholders)
 {
     if (url.isEmpty())
         co_return std::nullopt;
@@ -104,14 +96,14 @@ QCoro::Task<std::optional<QString>> downloadCoverFile(QString url, QStringList r
         QString address = url;
         HttpHeaders sent = headers.value_or(HttpHeaders {});
         if (followRedirect) {
-            const std::optional<ResolvedAddress> resolved = co_await resolveRedirect(url, sent);
+            const std::optional<ResolvedAddress> resolved = co_await resolveRedirect(services.http, url, sent);
             if (!resolved)
                 co_return std::nullopt;
             address = resolved->url;
             sent = resolved->headers;
         }
-        const QString key = coverCacheKey(url);
-        ImageCache cache = ImageCache::standard();
+        const QString key = coverCacheKey(services.music(), url);
+        ImageCache cache = services.images();
         HttpRequest first = getRequest(address, sent);
         QString file = co_await cache.getFile(key, std::move(first), followRedirect);
         if (placeholders.contains(fileMd5Hex(file)))
@@ -130,16 +122,16 @@ QCoro::Task<std::optional<QString>> downloadCoverFile(QString url, QStringList r
     co_return std::nullopt;
 }
 
-QCoro::Task<QString> firstReachableUrl(MusicServerClient& client, QStringList candidates)
+QCoro::Task<QString> firstReachableUrl(CoverServices services, MusicServerClient& client, QStringList candidates)
 {
     if (candidates.isEmpty())
         co_return QString();
     if (candidates.size() == 1)
         co_return candidates.first();
-    HttpClient* http = client.httpClient() ? client.httpClient() : runningGeneralHttp();
+    HttpClient* http = client.httpClient() ? client.httpClient() : services.http;
     if (!http)
         co_return candidates.first();
-    const HttpHeaders headers = playbackHeadersOf(client).value_or(HttpHeaders {});
+    const HttpHeaders headers = playbackHeadersOf(services, client).value_or(HttpHeaders {});
     for (const QString& candidate : std::as_const(candidates)) {
         HttpRequest probe("HEAD", QUrl(candidate));
         probe.headers = headers;
@@ -153,17 +145,17 @@ QCoro::Task<QString> firstReachableUrl(MusicServerClient& client, QStringList ca
     co_return candidates.first();
 }
 
-QCoro::Task<CoverResult> fetchCover(CoverRequest request, bool forceRefresh)
+QCoro::Task<CoverResult> fetchCover(CoverServices services, CoverRequest request, bool forceRefresh)
 {
     QPointer<MusicServerClient> client = request.client;
     if (!client) {
-        const MusicService* music = musicService();
+        const MusicService* music = services.music();
         client = music ? music->currentClient() : nullptr;
     }
     if (!client)
         co_return CoverResult {};
 
-    const CustomApiSettings settings = currentCustomApiSettings();
+    const CustomApiSettings settings = services.customApiSettings();
     const bool customAllowed = (request.type == CoverType::album && settings.requestAlbumCover)
         || (request.type == CoverType::artist && settings.requestArtistImage);
     std::optional<QString> customUrl;
@@ -184,24 +176,25 @@ QCoro::Task<CoverResult> fetchCover(CoverRequest request, bool forceRefresh)
 
     const QStringList candidates = client->coverUrls(request.id, request.album.value_or(QString()), request.artist,
         request.coverArtId.value_or(QString()), request.type);
-    const std::optional<HttpHeaders> serverHeaders = playbackHeadersOf(*client);
+    const std::optional<HttpHeaders> serverHeaders = playbackHeadersOf(services, *client);
     const QStringList rejected = rejectedCoverExtensions();
     const QStringList placeholders = placeholderDigests();
 
     auto serverDownload = [&]() -> QCoro::Task<CoverResult> {
-        const QString url = co_await firstReachableUrl(*client, candidates);
+        const QString url = co_await firstReachableUrl(services, *client, candidates);
         if (url.isEmpty())
             co_return CoverResult {};
         if (forceRefresh)
-            ImageCache::standard().remove(coverCacheKey(url));
-        std::optional<QString> file = co_await downloadCoverFile(url, rejected, serverHeaders, false, placeholders);
+            services.images().remove(coverCacheKey(services.music(), url));
+        std::optional<QString> file
+            = co_await downloadCoverFile(services, url, rejected, serverHeaders, false, placeholders);
         co_return CoverResult { url, std::move(file) };
     };
     auto customDownload = [&]() -> QCoro::Task<std::optional<QString>> {
         if (forceRefresh)
-            ImageCache::standard().remove(coverCacheKey(*customUrl));
+            services.images().remove(coverCacheKey(services.music(), *customUrl));
         std::optional<QString> file
-            = co_await downloadCoverFile(*customUrl, rejected, customHeaders, true, placeholders);
+            = co_await downloadCoverFile(services, *customUrl, rejected, customHeaders, true, placeholders);
         co_return file;
     };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Enums.h"
+#include "covers/CoverServices.h"
 #include "servers/http/HttpRequest.h"
 
 #include <QCoro/QCoroTask>
@@ -10,7 +11,9 @@
 
 #include <optional>
 
+class HttpClient;
 class MusicServerClient;
+class MusicService;
 
 // What to look a cover up for.
 struct CoverRequest
@@ -43,13 +46,14 @@ extern const QByteArray customCoverUserAgent;
 
 // The cover file from the server and, for albums and artists, from the cover
 // source of "custom_api", in the order "preferServerApi" gives. Never fails.
-QCoro::Task<CoverResult> fetchCover(CoverRequest request, bool forceRefresh = false);
+QCoro::Task<CoverResult> fetchCover(CoverServices services, CoverRequest request, bool forceRefresh = false);
 
 // The image of the URL through the image cache (keyed by the URL's stream cache
 // key), none for a placeholder image, a text answer or any failure. A text
 // answer is fetched once more before it is given up.
-QCoro::Task<std::optional<QString>> downloadCoverFile(QString url, QStringList rejectedExtensions,
-    std::optional<HttpHeaders> headers, bool followRedirect = false, QStringList placeholders = placeholderDigests());
+QCoro::Task<std::optional<QString>> downloadCoverFile(CoverServices services, QString url,
+    QStringList rejectedExtensions, std::optional<HttpHeaders> headers, bool followRedirect = false,
+    QStringList placeholders = placeholderDigests());
 
 struct ResolvedAddress
 {
@@ -58,13 +62,15 @@ struct ResolvedAddress
 };
 // Where a HEAD request ends after its redirects, taken one hop at a time; the
 // URL itself when it does not redirect or the HEAD fails, none when a hop from
-// https to http was refused.
-QCoro::Task<std::optional<ResolvedAddress>> resolveRedirect(QString url, HttpHeaders headers);
+// https to http was refused or there is no client to ask with.
+QCoro::Task<std::optional<ResolvedAddress>> resolveRedirect(HttpClient* http, QString url, HttpHeaders headers);
 
 // The first candidate that answers a HEAD request with the client's playback
 // headers; the first candidate when none does, "" for none. A single
-// candidate is answered without a request.
-QCoro::Task<QString> firstReachableUrl(MusicServerClient& client, QStringList candidates);
+// candidate is answered without a request. The client's own HTTP client asks,
+// else the general one.
+QCoro::Task<QString> firstReachableUrl(CoverServices services, MusicServerClient& client, QStringList candidates);
 
-// The cache key of a cover URL: its path and query.
-QString coverCacheKey(const QString& url);
+// The cache key of a cover URL: the music service's stream cache key, else its
+// path and query.
+QString coverCacheKey(const MusicService* music, const QString& url);

@@ -3,35 +3,20 @@
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Redact.h"
-#include "lyrics/RunningServices.h"
 
 #include <QDebug>
-#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-CoverViewModel::Lookup& defaultLookup()
+CoverService::CoverService(CoverLookupFunction lookup, EventBus* bus, QObject* parent)
+    : QObject(parent)
+    , m_lookup(std::move(lookup))
+    , m_bus(bus)
 {
-    static CoverViewModel::Lookup lookup;
-    return lookup;
-}
-
-EventBus* runningBus()
-{
-    return runningEventBus();
-}
-
-} // namespace
-
-void CoverViewModel::setDefaultLookup(Lookup lookup)
-{
-    defaultLookup() = std::move(lookup);
 }
 
 CoverViewModel::CoverViewModel(QObject* parent)
-    : CoverViewModel(defaultLookup(), runningBus(), parent)
+    : CoverViewModel({}, nullptr, parent)
 {
 }
 
@@ -39,20 +24,34 @@ CoverViewModel::CoverViewModel(Lookup lookup, EventBus* bus, QObject* parent)
     : QObject(parent)
     , m_lookup(std::move(lookup))
 {
-    if (!m_lookup)
-        m_lookup = [](CoverRequest request) { return fetchCover(std::move(request)); };
     m_evaluate.setSingleShot(true);
     m_evaluate.setInterval(0);
     connect(&m_evaluate, &QTimer::timeout, this, &CoverViewModel::evaluate);
     m_delay.setSingleShot(true);
     m_delay.setInterval(firstLoadDelayMs);
     connect(&m_delay, &QTimer::timeout, this, &CoverViewModel::load);
-    if (bus) {
-        m_connections = bus->on<BackgroundTaskEvent>([this](const BackgroundTaskEvent& event) {
-            if (event.kind == BackgroundTaskType::connectServer && !event.running && !m_file && hasSource())
-                load();
-        });
-    }
+    listenTo(bus);
+}
+
+void CoverViewModel::listenTo(EventBus* bus)
+{
+    m_connections = Subscription();
+    if (!bus)
+        return;
+    m_connections = bus->on<BackgroundTaskEvent>([this](const BackgroundTaskEvent& event) {
+        if (event.kind == BackgroundTaskType::connectServer && !event.running && !m_file && hasSource())
+            load();
+    });
+}
+
+void CoverViewModel::setService(CoverService* service)
+{
+    if (service == m_service)
+        return;
+    m_service = service;
+    m_lookup = service ? service->lookup() : Lookup();
+    listenTo(service ? service->bus() : nullptr);
+    Q_EMIT serviceChanged();
 }
 
 void CoverViewModel::changeRequest()
@@ -163,8 +162,11 @@ QCoro::Task<void> CoverViewModel::loadCoverImage()
         // The lookup is kept here: a lookup that is a coroutine lambda reads its
         // captures from it after this view may have gone.
         const Lookup lookupOnce = m_lookup;
-        QCoro::Task<CoverResult> lookup = lookupOnce(asked);
-        const CoverResult result = co_await std::move(lookup);
+        CoverResult result;
+        if (lookupOnce) {
+            QCoro::Task<CoverResult> lookup = lookupOnce(asked);
+            result = co_await std::move(lookup);
+        }
         // A view that went while its lookup ran is not touched.
         if (!self)
             co_return;

@@ -5,12 +5,35 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 class EventBus;
+
+using CoverLookupFunction = std::function<QCoro::Task<CoverResult>(CoverRequest request)>;
+
+// What the cover views of one window look their covers up through: the lookup
+// and the bus whose connection events make a view without an image try again.
+// The shell makes it and QML hands it to each view.
+class CoverService : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the shell")
+public:
+    // Without a lookup every view keeps its placeholder.
+    CoverService(CoverLookupFunction lookup, EventBus* bus, QObject* parent = nullptr);
+
+    const CoverLookupFunction& lookup() const { return m_lookup; }
+    EventBus* bus() const { return m_bus; }
+
+private:
+    CoverLookupFunction m_lookup;
+    EventBus* m_bus;
+};
 
 // The load step behind a cover view: one lookup at a time for the view's
 // request, again when the view is given another item and when the first server
@@ -35,17 +58,19 @@ class CoverViewModel : public QObject
     // The type's index and the four identifying texts joined by "-": a view keyed
     // by it is made afresh for another item.
     Q_PROPERTY(QString sourceKey READ sourceKey NOTIFY requestChanged)
+    // How a view made by QML looks up: the shell's cover service.
+    Q_PROPERTY(CoverService* service READ service WRITE setService NOTIFY serviceChanged)
 public:
-    using Lookup = std::function<QCoro::Task<CoverResult>(CoverRequest request)>;
+    using Lookup = CoverLookupFunction;
     static constexpr int firstLoadDelayMs = 400;
 
-    // Views made by QML look up through the default lookup and hear the
-    // connection events of the running program's bus.
+    // Views made by QML are handed their service; until then a lookup finds
+    // nothing.
     explicit CoverViewModel(QObject* parent = nullptr);
     CoverViewModel(Lookup lookup, EventBus* bus, QObject* parent = nullptr);
-    // The lookup of the views made by QML; the cover lookup of the program when
-    // none was set.
-    static void setDefaultLookup(Lookup lookup);
+
+    CoverService* service() const { return m_service; }
+    void setService(CoverService* service);
 
     int coverType() const { return int(m_request.type); }
     void setCoverType(int type);
@@ -79,6 +104,7 @@ public:
     QCoro::Task<void> loadCoverImage();
 
 Q_SIGNALS:
+    void serviceChanged();
     void requestChanged();
     void delayLoadChanged();
     void stateChanged();
@@ -87,10 +113,12 @@ Q_SIGNALS:
 
 private:
     void changeRequest();
+    void listenTo(EventBus* bus);
     // The build step: the first lookup, or a new one for another item.
     void evaluate();
 
     Lookup m_lookup;
+    QPointer<CoverService> m_service;
     CoverRequest m_request;
     bool m_delayLoad = false;
     // Property changes of one build are answered once, after they all came in.

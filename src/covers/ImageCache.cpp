@@ -3,7 +3,6 @@
 #include "core/AppFolders.h"
 #include "core/Helpers.h"
 #include "covers/SafeRedirects.h"
-#include "lyrics/RunningServices.h"
 #include "servers/http/HttpClient.h"
 #include "servers/http/MSError.h"
 
@@ -32,11 +31,6 @@ ImageCache::ImageCache(QString folder, HttpClient* http)
 QString ImageCache::defaultFolder()
 {
     return cacheRootDir() + u"/assets"_s;
-}
-
-ImageCache ImageCache::standard()
-{
-    return ImageCache(defaultFolder(), runningGeneralHttp());
 }
 
 QString ImageCache::extensionFor(const QByteArray& contentType)

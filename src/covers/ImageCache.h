@@ -18,12 +18,9 @@ public:
     // Without a client only what is cached already is found.
     ImageCache(QString folder, HttpClient* http);
 
-    // "assets" in the per-user cache root.
+    // "assets" in the per-user cache root. The cache keeps no state besides
+    // its folder, so every caller may make its own on it.
     static QString defaultFolder();
-    // The cache in the default folder on the running program's general HTTP
-    // client. It keeps no state besides the folder, so every caller may make
-    // its own.
-    static ImageCache standard();
 
     const QString& folder() const { return m_folder; }
     // The cached file of the key, or none.

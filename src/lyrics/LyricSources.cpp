@@ -5,11 +5,7 @@
 #include "core/Redact.h"
 #include "library/db/SqlTypes.h"
 #include "library/repository/LibraryRepository.h"
-#include "lyrics/CurrentSettings.h"
-#include "lyrics/RunningServices.h"
-#include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
-#include "servers/MusicService.h"
 #include "servers/http/HttpClient.h"
 
 #include <QJsonArray>
@@ -68,6 +64,14 @@ QCoro::Task<QList<LyricsInfo>> serverLyrics(MusicServerClient& client, LyricQuer
     co_return QList<LyricsInfo>();
 }
 
+QCoro::Task<QList<LyricsInfo>> customLyrics(HttpClient* http, CustomLyricsQuery query)
+{
+    if (!http)
+        co_return QList<LyricsInfo>();
+    QList<LyricsInfo> found = co_await fetchCustomLyrics(*http, std::move(query));
+    co_return found;
+}
+
 } // namespace
 
 QString lyricsInfoDebugText(const LyricsInfo& info)
@@ -76,11 +80,8 @@ QString lyricsInfoDebugText(const LyricsInfo& info)
         info.title, info.artist, info.id, info.plugin, info.lyric);
 }
 
-QCoro::Task<QList<LyricsInfo>> fetchCustomLyrics(CustomLyricsQuery query)
+QCoro::Task<QList<LyricsInfo>> fetchCustomLyrics(HttpClient& http, CustomLyricsQuery query)
 {
-    HttpClient* http = runningGeneralHttp();
-    if (!http)
-        co_return QList<LyricsInfo>();
     HttpQuery params {
         { u"title"_s, query.title },
         { u"artist"_s, query.artist },
@@ -95,7 +96,7 @@ QCoro::Task<QList<LyricsInfo>> fetchCustomLyrics(CustomLyricsQuery query)
     if (query.authentication)
         request.setHeader("Authorization", query.authentication->toUtf8());
     try {
-        const HttpResponse response = co_await http->send(std::move(request));
+        const HttpResponse response = co_await http.send(std::move(request));
         if (response.contentType().contains("application/json"))
             co_return lyricsFromJson(response.body, query);
         co_return QList<LyricsInfo> { LyricsInfo {
@@ -106,11 +107,8 @@ QCoro::Task<QList<LyricsInfo>> fetchCustomLyrics(CustomLyricsQuery query)
     co_return QList<LyricsInfo>();
 }
 
-QCoro::Task<bool> confirmLyrics(LyricsConfirmation confirmation)
+QCoro::Task<bool> confirmLyrics(HttpClient& http, LyricsConfirmation confirmation)
 {
-    HttpClient* http = runningGeneralHttp();
-    if (!http)
-        co_return false;
     QJsonObject body {
         { u"title"_s, confirmation.title },
         { u"artist"_s, confirmation.artist },
@@ -126,7 +124,7 @@ QCoro::Task<bool> confirmLyrics(LyricsConfirmation confirmation)
     if (confirmation.authentication)
         request.setHeader("Authorization", confirmation.authentication->toUtf8());
     try {
-        co_await http->send(std::move(request));
+        co_await http.send(std::move(request));
         logInfo(u"歌词确认成功"_s);
         co_return true;
     } catch (const std::exception& error) {
@@ -139,9 +137,9 @@ namespace {
 
 // The library the lyrics are read from and kept in; a database that did not
 // open fails the lookup as any database error would.
-LibraryRepository& openRepository()
+LibraryRepository& openRepository(const LyricServices& services)
 {
-    LibraryRepository* repository = runningLibraryRepository();
+    LibraryRepository* repository = services.library ? services.library() : nullptr;
     if (!repository)
         throw DatabaseError(u"the library database is not open"_s);
     return *repository;
@@ -149,14 +147,13 @@ LibraryRepository& openRepository()
 
 } // namespace
 
-QCoro::Task<FoundLyrics> findLyrics(LibrarySong song, FindLyricsOptions options)
+QCoro::Task<FoundLyrics> findLyrics(LyricServices services, LibrarySong song, FindLyricsOptions options)
 {
-    MusicService* music = runningMusicService();
-    MusicServerClient* client = music ? music->currentClient() : nullptr;
-    if (!client || !runningNetworkUsable())
+    MusicServerClient* client = services.client();
+    if (!client || !services.networkIsUsable())
         co_return FoundLyrics {};
 
-    const CustomApiSettings custom = currentCustomApiSettings();
+    const CustomApiSettings custom = services.customApiSettings();
     const bool hasCustom = !isNullOrEmpty(custom.lyricUrl);
     DataSourceType source = DataSourceType::server;
     if (hasCustom) {
@@ -166,7 +163,7 @@ QCoro::Task<FoundLyrics> findLyrics(LibrarySong song, FindLyricsOptions options)
             source = custom.preferServerApi ? DataSourceType::server : DataSourceType::custom;
     }
 
-    LibraryRepository& repository = openRepository();
+    LibraryRepository& repository = openRepository(services);
     const LibrarySong fresh = co_await repository.refreshSongDetail(std::move(song));
     const QString title = options.title.value_or(fresh.title);
     const QString artist = options.artist.value_or(fresh.artists.join(u'/'));
@@ -177,12 +174,12 @@ QCoro::Task<FoundLyrics> findLyrics(LibrarySong song, FindLyricsOptions options)
     if (source == DataSourceType::server) {
         QList<LyricsInfo> fromServer = co_await serverLyrics(*client, serverQuery);
         if (!firstHasLyric(fromServer) && hasCustom) {
-            QList<LyricsInfo> fromCustom = co_await fetchCustomLyrics(customQuery);
+            QList<LyricsInfo> fromCustom = co_await customLyrics(services.http, customQuery);
             co_return FoundLyrics { DataSourceType::custom, std::move(fromCustom) };
         }
         co_return FoundLyrics { DataSourceType::server, std::move(fromServer) };
     }
-    QList<LyricsInfo> fromCustom = co_await fetchCustomLyrics(customQuery);
+    QList<LyricsInfo> fromCustom = co_await customLyrics(services.http, customQuery);
     if (firstHasLyric(fromCustom))
         co_return FoundLyrics { DataSourceType::custom, std::move(fromCustom) };
     QList<LyricsInfo> fromServer = co_await serverLyrics(*client, serverQuery);
@@ -191,17 +188,19 @@ QCoro::Task<FoundLyrics> findLyrics(LibrarySong song, FindLyricsOptions options)
 
 QCoro::Task<void> ServerLyricsLoader::load(LibrarySong song, QString songId)
 {
-    if (isNullOrEmpty(m_entry.currentLyric()) && runningNetworkUsable()) {
+    // Copied: the loader may go while the lookup runs.
+    const LyricServices services = m_services;
+    if (isNullOrEmpty(m_entry.currentLyric()) && services.networkIsUsable()) {
         try {
             LibrarySong asked = song;
             FindLyricsOptions defaults;
-            const FoundLyrics found = co_await findLyrics(std::move(asked), std::move(defaults));
+            const FoundLyrics found = co_await findLyrics(services, std::move(asked), std::move(defaults));
             // The user may have skipped, or another source filled the lyric, while
             // the answer was on its way.
             const bool stillWanted = m_entry.currentSongId() == songId && isNullOrEmpty(m_entry.currentLyric());
             if (firstHasLyric(found.lyrics) && stillWanted) {
                 const QString lyric = found.lyrics.first().lyric;
-                LibraryRepository& repository = openRepository();
+                LibraryRepository& repository = openRepository(services);
                 co_await repository.attachLocalSongInfo(song);
                 LocalSongInfo info;
                 if (song.localSongInfo)
@@ -221,7 +220,7 @@ QCoro::Task<void> ServerLyricsLoader::load(LibrarySong song, QString songId)
         co_return;
     const std::optional<QString> lyric = m_entry.currentLyric();
     if (!isNullOrEmpty(lyric))
-        m_entry.setCurrentSplitLyric(splitLrcTranslation(*lyric, ignoreEmptyLineSetting()));
+        m_entry.setCurrentSplitLyric(splitLrcTranslation(*lyric, services.ignoresEmptyLines()));
     else
         m_entry.setCurrentSplitLyric(std::nullopt);
 }

@@ -2,6 +2,7 @@
 
 #include "core/Enums.h"
 #include "library/LibraryRows.h"
+#include "lyrics/LyricServices.h"
 #include "model/Lrc.h"
 #include "servers/ServerResults.h"
 
@@ -10,6 +11,8 @@
 #include <QString>
 
 #include <optional>
+
+class HttpClient;
 
 // Lyrics come from the song's music server or from the lyric interface the user
 // configured ("lyricUrl" of "custom_api"), in the order "preferServerApi" gives,
@@ -38,7 +41,7 @@ struct FoundLyrics
 // Only the first entry of a source's list decides whether it has lyrics.
 // Without a current server client or a usable network nothing is asked. A
 // failed server lookup is logged and counts as one without lyrics.
-QCoro::Task<FoundLyrics> findLyrics(LibrarySong song, FindLyricsOptions options = {});
+QCoro::Task<FoundLyrics> findLyrics(LyricServices services, LibrarySong song, FindLyricsOptions options = {});
 
 struct CustomLyricsQuery
 {
@@ -55,7 +58,7 @@ struct CustomLyricsQuery
 
 // GET of the lyric interface. A JSON answer is a list of lyric objects; any
 // other answer is one lyric. Failures are logged and give an empty list.
-QCoro::Task<QList<LyricsInfo>> fetchCustomLyrics(CustomLyricsQuery query);
+QCoro::Task<QList<LyricsInfo>> fetchCustomLyrics(HttpClient& http, CustomLyricsQuery query);
 
 struct LyricsConfirmation
 {
@@ -70,7 +73,7 @@ struct LyricsConfirmation
 };
 
 // Tells the lyric interface which lyric the user applied. Never throws.
-QCoro::Task<bool> confirmLyrics(LyricsConfirmation confirmation);
+QCoro::Task<bool> confirmLyrics(HttpClient& http, LyricsConfirmation confirmation);
 
 // What the lyric loader needs of the play queue's current entry. Playback
 // implements it over its queue; it must outlive every load it is given to.
@@ -94,12 +97,14 @@ public:
 class ServerLyricsLoader
 {
 public:
-    explicit ServerLyricsLoader(CurrentLyricEntry& entry)
+    ServerLyricsLoader(CurrentLyricEntry& entry, LyricServices services)
         : m_entry(entry)
+        , m_services(std::move(services))
     {
     }
     QCoro::Task<void> load(LibrarySong song, QString songId);
 
 private:
     CurrentLyricEntry& m_entry;
+    LyricServices m_services;
 };

@@ -1,7 +1,5 @@
 #include "lyrics/Quotes.h"
 
-#include "lyrics/CurrentSettings.h"
-#include "lyrics/RunningServices.h"
 #include "servers/http/HttpClient.h"
 
 #include <QJsonObject>
@@ -9,11 +7,8 @@
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<std::optional<QString>> fetchHitokoto(QStringList types)
+QCoro::Task<std::optional<QString>> fetchHitokoto(HttpClient& http, QString serviceUrl, QStringList types)
 {
-    HttpClient* http = runningGeneralHttp();
-    if (!http)
-        co_return std::nullopt;
     HttpQuery query;
     // An empty list still asks "c=" and leaves the choice to the service.
     if (types.isEmpty())
@@ -23,9 +18,9 @@ QCoro::Task<std::optional<QString>> fetchHitokoto(QStringList types)
     query.append({ u"encode"_s, u"json"_s });
     query.append({ u"charset"_s, u"utf-8"_s });
     query.append({ u"max_length"_s, u"15"_s });
-    HttpRequest request("GET", QUrl(currentTextServiceSettings().hitokotoUrl), std::move(query));
+    HttpRequest request("GET", QUrl(serviceUrl), std::move(query));
     try {
-        const HttpResponse response = co_await http->send(std::move(request));
+        const HttpResponse response = co_await http.send(std::move(request));
         const QJsonValue quote = response.json().toObject().value(u"hitokoto"_s);
         if (quote.isString())
             co_return quote.toString();

@@ -8,6 +8,8 @@
 
 #include <optional>
 
-// A short quote of the given type codes from the quote service ("hitokotoUrl"
-// of "text_services"); none on any failure, without a log line.
-QCoro::Task<std::optional<QString>> fetchHitokoto(QStringList types);
+class HttpClient;
+
+// A short quote of the given type codes from the quote service at `serviceUrl`
+// ("hitokotoUrl" of "text_services"); none on any failure, without a log line.
+QCoro::Task<std::optional<QString>> fetchHitokoto(HttpClient& http, QString serviceUrl, QStringList types);

@@ -5,8 +5,6 @@
 #include "core/Redact.h"
 #include "core/Texts.h"
 #include "library/LibraryHooks.h"
-#include "lyrics/CurrentSettings.h"
-#include "lyrics/RunningServices.h"
 #include "model/Lrc.h"
 #include "servers/http/MSError.h"
 
@@ -148,17 +146,10 @@ QString separateTranslation(const QString& text, bool ignoreEmptyLine)
     return writeLrcLines(parsed.untimedLines, mainByTime, translations);
 }
 
-QString separateTranslation(const QString& text)
+TranslationFeedback shellTranslationFeedback(std::function<LibraryHooks&()> hooks)
 {
-    return separateTranslation(text, ignoreEmptyLineSetting());
-}
-
-TranslationFeedback shellTranslationFeedback()
-{
-    auto hooks = []() -> LibraryHooks& {
-        LibraryHooks* running = runningLibraryHooks();
-        return running ? *running : nullLibraryHooks();
-    };
+    if (!hooks)
+        hooks = []() -> LibraryHooks& { return nullLibraryHooks(); };
     return TranslationFeedback {
         [hooks](const QString& message, double progress) { hooks().showLoading(message, progress); },
         [hooks] { hooks().dismissLoading(); },
@@ -224,17 +215,6 @@ QCoro::Task<std::optional<QString>> translateLyrics(QString text, TargetLanguage
     co_return writeLrcLines(parsed.untimedLines, mainByTime, translations);
 }
 
-QCoro::Task<std::optional<QString>> translateLyrics(
-    QString text, TargetLanguage target, Translator& translator, TranslationCache& cache)
-{
-    TranslationFeedback feedback = shellTranslationFeedback();
-    const bool ignoreEmptyLine = ignoreEmptyLineSetting();
-    QCoro::Task<std::optional<QString>> translating
-        = translateLyrics(std::move(text), target, translator, cache, std::move(feedback), ignoreEmptyLine);
-    std::optional<QString> result = co_await std::move(translating);
-    co_return result;
-}
-
 QString lyricsInfoText(const LibrarySong& song, const LyricsInfoSwitches& switches)
 {
     const std::optional<LocalSongInfo>& local = song.localSongInfo;
@@ -244,6 +224,6 @@ QString lyricsInfoText(const LibrarySong& song, const LyricsInfoSwitches& switch
     if (switches.lyricOffset)
         text = shiftLrcTags(text, local ? local->lyricOffset.value_or(0) : 0);
     if (switches.separate)
-        text = separateTranslation(text);
+        text = separateTranslation(text, switches.ignoreEmptyLine);
     return text;
 }

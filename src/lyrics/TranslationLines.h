@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class LibraryHooks;
+
 // Translations that arrive in other shapes than a second text at the same time
 // tag: side by side in one line, or not at all (machine translation).
 
@@ -34,7 +36,6 @@ double latinLetterRatio(const QString& text);
 // decided by a majority vote over the lines; a lyric most of whose lines cannot
 // be cut comes back unchanged.
 QString separateTranslation(const QString& text, bool ignoreEmptyLine);
-QString separateTranslation(const QString& text);
 
 // A line text and its translation, kept by the caller between calls.
 using TranslationCache = QHash<QString, QString>;
@@ -46,8 +47,9 @@ struct TranslationFeedback
     std::function<void()> hideLoading;
     std::function<void(const QString& text)> showFailure;
 };
-// Through the shell's toasts (the library hooks of the application services).
-TranslationFeedback shellTranslationFeedback();
+// Through the shell's toasts: the library hooks as they are at each call (the
+// do-nothing ones when empty).
+TranslationFeedback shellTranslationFeedback(std::function<LibraryHooks&()> hooks);
 
 // Asks the translator, one line after the other, for each line that has no
 // translation yet and is not in the cache. A failed line stays untranslated
@@ -55,8 +57,6 @@ TranslationFeedback shellTranslationFeedback();
 // toast says so and the answer is none: the lyric keeps no translation.
 QCoro::Task<std::optional<QString>> translateLyrics(QString text, TargetLanguage target, Translator& translator,
     TranslationCache& cache, TranslationFeedback feedback, bool ignoreEmptyLine);
-QCoro::Task<std::optional<QString>> translateLyrics(
-    QString text, TargetLanguage target, Translator& translator, TranslationCache& cache);
 
 // The switches of the lyrics information page.
 struct LyricsInfoSwitches
@@ -65,6 +65,8 @@ struct LyricsInfoSwitches
     QString translatedText; // what the page holds from translateLyrics
     bool lyricOffset = false;
     bool separate = false;
+    // "ignoreEmptyLine" of the theme settings.
+    bool ignoreEmptyLine = true;
 };
 
 // The text the lyrics information page shows for the song with its local data.

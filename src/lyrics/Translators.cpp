@@ -3,8 +3,6 @@
 #include "core/Helpers.h"
 #include "core/Log.h"
 #include "core/Redact.h"
-#include "lyrics/CurrentSettings.h"
-#include "lyrics/RunningServices.h"
 #include "servers/http/HttpClient.h"
 #include "servers/http/MSError.h"
 
@@ -159,12 +157,4 @@ std::unique_ptr<Translator> translatorFor(
         break;
     }
     return nullptr;
-}
-
-std::unique_ptr<Translator> translatorFor(const CustomApiSettings& settings)
-{
-    HttpClient* http = runningGeneralHttp();
-    if (!http)
-        return nullptr;
-    return translatorFor(settings, currentTextServiceSettings(), *http);
 }

@@ -78,5 +78,3 @@ private:
 // an app id and a key.
 std::unique_ptr<Translator> translatorFor(
     const CustomApiSettings& settings, const TextServiceSettings& services, HttpClient& http);
-// The same with the settings in use and the general HTTP client.
-std::unique_ptr<Translator> translatorFor(const CustomApiSettings& settings);

@@ -2,8 +2,6 @@
 
 #include "core/Helpers.h"
 #include "core/Log.h"
-#include "lyrics/CurrentSettings.h"
-#include "lyrics/RunningServices.h"
 #include "servers/http/HttpClient.h"
 
 #include <QJsonArray>
@@ -57,17 +55,15 @@ std::optional<UpdateInfo> updateInfoFromJson(const QJsonValue& manifest)
     return UpdateInfo { version.toString(), *build, *list, *enList };
 }
 
-QCoro::Task<std::optional<UpdateInfo>> fetchUpdateInfo()
+QCoro::Task<std::optional<UpdateInfo>> fetchUpdateInfo(HttpClient* http, std::optional<QString> manifestUrl)
 {
-    const std::optional<QString> address = currentTextServiceSettings().updateManifestUrl;
-    if (isNullOrEmpty(address)) {
+    if (isNullOrEmpty(manifestUrl)) {
         logInfo(u"未配置更新清单地址，跳过更新检查"_s);
         co_return std::nullopt;
     }
-    HttpClient* http = runningGeneralHttp();
     if (!http)
         co_return std::nullopt;
-    HttpRequest request("GET", QUrl(*address));
+    HttpRequest request("GET", QUrl(*manifestUrl));
     try {
         const HttpResponse response = co_await http->send(std::move(request));
         co_return updateInfoFromJson(response.json());
@@ -103,11 +99,16 @@ UpdateDialogTexts updateDialogTexts(const UpdateInfo& info, AppLanguage language
     return texts;
 }
 
-UpdateViewModel::UpdateViewModel(QObject* parent)
+UpdateViewModel::UpdateViewModel(Sources sources, QObject* parent)
     : QObject(parent)
+    , m_sources(std::move(sources))
     , m_notes(new QStringListModel(this))
 {
-    m_runningBuild = runningBuildNumber();
+}
+
+TextServiceSettings UpdateViewModel::textServices() const
+{
+    return m_sources.textServices ? m_sources.textServices() : TextServiceSettings::groupAbsent();
 }
 
 void UpdateViewModel::setLatest(std::optional<UpdateInfo> info)
@@ -150,7 +151,7 @@ QString UpdateViewModel::confirmText() const
 
 QString UpdateViewModel::downloadPageUrl() const
 {
-    return currentTextServiceSettings().downloadPageUrl.value_or(QString());
+    return textServices().downloadPageUrl.value_or(QString());
 }
 
 QCoro::Task<void> UpdateViewModel::checkForUpdates()
@@ -159,7 +160,8 @@ QCoro::Task<void> UpdateViewModel::checkForUpdates()
         co_return;
     m_checked = true;
     const QPointer<UpdateViewModel> self(this);
-    std::optional<UpdateInfo> info = co_await fetchUpdateInfo();
+    const std::optional<QString> manifestUrl = textServices().updateManifestUrl;
+    std::optional<UpdateInfo> info = co_await fetchUpdateInfo(m_sources.http, manifestUrl);
     if (!self)
         co_return;
     logInfo(u"最新版本: "_s + (info ? info->version : u"null"_s));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Texts.h"
+#include "preferences/TextServiceSettings.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonValue>
@@ -10,7 +11,10 @@
 #include <QStringListModel>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
+
+class HttpClient;
 
 // The latest published version, from the update manifest.
 struct UpdateInfo
@@ -25,9 +29,10 @@ struct UpdateInfo
 // "updateAt" (text), "list" and "enList" (lists of texts).
 std::optional<UpdateInfo> updateInfoFromJson(const QJsonValue& manifest);
 
-// GET of "updateManifestUrl" of "text_services"; none on any failure, without a
-// log line. Without a manifest address nothing is asked and one line is logged.
-QCoro::Task<std::optional<UpdateInfo>> fetchUpdateInfo();
+// GET of the manifest address ("updateManifestUrl" of "text_services"); none on
+// any failure, without a log line. Without an address nothing is asked and one
+// line is logged; without a client nothing is asked.
+QCoro::Task<std::optional<UpdateInfo>> fetchUpdateInfo(HttpClient* http, std::optional<QString> manifestUrl);
 
 // The running build number read as a whole number; 0 when it is not one.
 qint64 runningBuildNumber(const QString& buildNumber);
@@ -60,7 +65,16 @@ class UpdateViewModel : public QObject
     Q_PROPERTY(QString confirmText READ confirmText NOTIFY latestChanged)
     Q_PROPERTY(QString downloadPageUrl READ downloadPageUrl CONSTANT)
 public:
-    explicit UpdateViewModel(QObject* parent = nullptr);
+    // What the check reaches of the running program: the client of requests
+    // that go to no music server (nothing is asked without one) and the text
+    // service addresses as they are now (their defaults when empty).
+    struct Sources
+    {
+        HttpClient* http = nullptr;
+        std::function<TextServiceSettings()> textServices;
+    };
+
+    explicit UpdateViewModel(Sources sources, QObject* parent = nullptr);
 
     const std::optional<UpdateInfo>& latest() const { return m_latest; }
     void setLatest(std::optional<UpdateInfo> info);
@@ -85,7 +99,9 @@ Q_SIGNALS:
 
 private:
     std::optional<UpdateDialogTexts> texts() const;
+    TextServiceSettings textServices() const;
 
+    Sources m_sources;
     std::optional<UpdateInfo> m_latest;
     QStringListModel* m_notes;
     QString m_runningBuild;

@@ -3,10 +3,10 @@
 #include "core/AppFolders.h"
 #include "core/Log.h"
 #include "core/Texts.h"
+#include "core/ViewModelTask.h"
 #include "library/LibrarySort.h"
 #include "playback/AudioInfo.h"
 #include "playback/CacheFiles.h"
-#include "playback/DetachedTask.h"
 #include "playback/PlaybackLibrary.h"
 #include "servers/MusicServerClient.h"
 
@@ -45,7 +45,7 @@ AudioCacheStore::AudioCacheStore(AudioCacheContext context, QObject* parent)
     m_statisticsTimer.setSingleShot(true);
     m_statisticsTimer.setInterval(statisticsIntervalMs);
     connect(&m_statisticsTimer, &QTimer::timeout, this,
-        [this] { runDetached(recomputeStatistics(*this), u"统计存储空间失败: "_s); });
+        [this] { startTask(this, recomputeStatistics(*this), u"统计存储空间失败: "_s); });
 }
 
 AudioCacheStore::~AudioCacheStore() = default;

@@ -110,11 +110,12 @@ QCoro::Task<EntryCoverResult> ServerCoverLookup::fetchCover(EntryCoverRequest re
     asked.type = CoverType::album;
     // A song of another server than the current one is asked of its own;
     // without it the lookup would ask the current server for a foreign id.
-    if (m_music)
-        asked.client = m_music->clientForServerId(request.serverId);
+    const CoverServices covers = m_covers;
+    if (MusicService* music = covers.music())
+        asked.client = music->clientForServerId(request.serverId);
     if (!asked.client)
         co_return EntryCoverResult {};
-    const CoverResult found = co_await ::fetchCover(std::move(asked));
+    const CoverResult found = co_await ::fetchCover(covers, std::move(asked));
     EntryCoverResult result;
     if (found.url && !found.url->isEmpty())
         result.remoteUrl = QUrl(*found.url);
@@ -125,6 +126,6 @@ QCoro::Task<EntryCoverResult> ServerCoverLookup::fetchCover(EntryCoverRequest re
 QCoro::Task<void> SourcedLyrics::load(QueueController& controller, LibrarySong row, QString songId)
 {
     QueueLyricEntry entry(controller);
-    ServerLyricsLoader loader(entry);
+    ServerLyricsLoader loader(entry, m_services);
     co_await loader.load(std::move(row), std::move(songId));
 }

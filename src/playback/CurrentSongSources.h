@@ -1,6 +1,8 @@
 #pragma once
 
+#include "covers/CoverServices.h"
 #include "library/LibraryRows.h"
+#include "lyrics/LyricServices.h"
 #include "playback/AudioInfo.h"
 
 #include <QCoro/QCoroTask>
@@ -9,7 +11,6 @@
 
 #include <optional>
 
-class MusicService;
 class QueueController;
 
 // The cover request of a queue entry: an album image.
@@ -50,14 +51,14 @@ public:
 class ServerCoverLookup : public CoverLookup
 {
 public:
-    explicit ServerCoverLookup(MusicService* music)
-        : m_music(music)
+    explicit ServerCoverLookup(CoverServices covers)
+        : m_covers(std::move(covers))
     {
     }
     QCoro::Task<EntryCoverResult> fetchCover(EntryCoverRequest request) override;
 
 private:
-    MusicService* m_music;
+    CoverServices m_covers;
 };
 
 // The server lyrics loader: fetches lyrics for a current entry that has none,
@@ -80,7 +81,14 @@ public:
 class SourcedLyrics : public CurrentLyricsLoader
 {
 public:
+    explicit SourcedLyrics(LyricServices services)
+        : m_services(std::move(services))
+    {
+    }
     QCoro::Task<void> load(QueueController& controller, LibrarySong row, QString songId) override;
+
+private:
+    LyricServices m_services;
 };
 
 // Does the text hold at least one timed LRC line ("[mm:ss.xx] ...")?

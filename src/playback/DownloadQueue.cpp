@@ -4,13 +4,11 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
-#include "covers/CoverLookup.h"
+#include "core/ViewModelTask.h"
 #include "library/LibraryFilters.h"
 #include "library/repository/LibraryRepository.h"
-#include "lyrics/LyricSources.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/CacheFiles.h"
-#include "playback/DetachedTask.h"
 #include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
@@ -70,27 +68,6 @@ qint64 contentLengthOf(const HttpResponse& response)
     if (seen > 1 || !ok)
         throw std::runtime_error("the server sent an unreadable content-length");
     return length;
-}
-
-QCoro::Task<std::optional<QString>> lyricsFromSources(LibrarySong song)
-{
-    const FoundLyrics found = co_await findLyrics(std::move(song));
-    if (found.lyrics.isEmpty() || found.lyrics.first().lyric.isEmpty())
-        co_return std::nullopt;
-    co_return found.lyrics.first().lyric;
-}
-
-QCoro::Task<void> coverFromClient(MusicServerClient& client, LibrarySong song, HttpHeaders headers)
-{
-    const QStringList candidates = client.coverUrls(
-        song.id, song.album, song.artists.join(u'/'), song.coverArtId.value_or(QString()), CoverType::song);
-    const QString url = co_await firstReachableUrl(client, candidates);
-    if (url.isEmpty())
-        throw std::runtime_error("the server offers no cover");
-    const QStringList rejected { u".txt"_s };
-    const std::optional<QString> file = co_await downloadCoverFile(url, rejected, headers);
-    if (!file)
-        throw std::runtime_error("the cover could not be fetched");
 }
 
 } // namespace
@@ -227,7 +204,7 @@ void DownloadQueue::startRunner()
         m_restartWanted = true;
         return;
     }
-    runDetached(runDownloadQueue(m_generation), failurePrefix);
+    startTask(this, runDownloadQueue(m_generation), failurePrefix);
 }
 
 void DownloadQueue::resetDownloadEngine()
@@ -309,17 +286,15 @@ QCoro::Task<void> DownloadQueue::runDownloadQueue(quint64 generation)
                         if (self && stored) {
                             co_await repository->attachLocalSongInfo(*stored);
                             stored->localSongInfo->cachedFilePath = path;
-                            if (!stored->lyric && !stored->localSongInfo->savedLyrics) {
-                                auto lookUp = m_context.lookUpLyrics ? m_context.lookUpLyrics(*stored)
-                                                                     : lyricsFromSources(*stored);
+                            if (!stored->lyric && !stored->localSongInfo->savedLyrics && m_context.lookUpLyrics) {
+                                auto lookUp = m_context.lookUpLyrics(*stored);
                                 const std::optional<QString> lyric = co_await std::move(lookUp);
                                 if (lyric && !lyric->isEmpty())
                                     stored->localSongInfo->savedLyrics = lyric;
                             }
-                            if (client) {
+                            if (client && m_context.fetchCover) {
                                 try {
-                                    auto cover = m_context.fetchCover ? m_context.fetchCover(*client, *stored, headers)
-                                                                      : coverFromClient(*client, *stored, headers);
+                                    auto cover = m_context.fetchCover(*client, *stored, headers);
                                     co_await std::move(cover);
                                 } catch (const std::exception& error) {
                                     logError(u"下载封面失败: "_s + failureText(error));
@@ -356,13 +331,13 @@ QCoro::Task<void> DownloadQueue::runDownloadQueue(quint64 generation)
     if (generation != m_generation) {
         if (m_restartWanted) {
             m_restartWanted = false;
-            runDetached(runDownloadQueue(m_generation), failurePrefix);
+            startTask(this, runDownloadQueue(m_generation), failurePrefix);
         }
         co_return;
     }
     m_restartWanted = false;
     if (goOn)
-        runDetached(runDownloadQueue(m_generation), failurePrefix);
+        startTask(this, runDownloadQueue(m_generation), failurePrefix);
 }
 
 QCoro::Task<bool> DownloadQueue::downloadWithRedirect(std::shared_ptr<HttpCancelToken> token, HttpHeaders headers,

@@ -45,10 +45,10 @@ struct DownloadQueueContext
     std::function<QDateTime()> clock;
     // The pause between two asks for the length of a file still being prepared.
     std::chrono::milliseconds lengthWaitInterval { 1000 };
-    // The first lyric found for the song; the lyric sources when empty.
+    // The first lyric found for the song; none is looked up when empty.
     std::function<QCoro::Task<std::optional<QString>>(LibrarySong)> lookUpLyrics;
-    // Fetches the song's cover into the image cache; the client's cover
-    // addresses when empty. May throw.
+    // Fetches the song's cover into the image cache; none is fetched when
+    // empty. May throw.
     std::function<QCoro::Task<void>(MusicServerClient&, LibrarySong, HttpHeaders)> fetchCover;
 };
 

@@ -88,8 +88,8 @@ Playback::Playback(PlaybackParts parts)
             nowPlaying->setValue(true);
     };
     queue.library = m_parts.library;
-    queue.covers = std::make_shared<ServerCoverLookup>(m_parts.music);
-    queue.lyrics = std::make_shared<SourcedLyrics>();
+    queue.covers = std::make_shared<ServerCoverLookup>(m_parts.covers);
+    queue.lyrics = std::make_shared<SourcedLyrics>(m_parts.lyrics);
     queue.coverColors = m_parts.coverColors;
     queue.saveWhenStreaming = [settings] { return !settings || settings->transformSettings.saveWhenStreaming; };
     queue.trimAudioCache

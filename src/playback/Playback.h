@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/Enums.h"
+#include "covers/CoverServices.h"
+#include "lyrics/LyricServices.h"
 #include "playback/AudioInfo.h"
 
 #include <QCoro/QCoroTask>
@@ -40,6 +42,9 @@ struct PlaybackParts
     EventBus* bus = nullptr;
     AppSettings* settings = nullptr;
     MusicService* music = nullptr;
+    // What the current song's cover and lyrics are looked up through.
+    CoverServices covers;
+    LyricServices lyrics;
     PlaybackLibrary* library = nullptr;
     AudioCacheStore* cache = nullptr;
     std::function<bool()> offline;

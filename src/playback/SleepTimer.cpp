@@ -3,7 +3,7 @@
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Log.h"
-#include "playback/DetachedTask.h"
+#include "core/ViewModelTask.h"
 
 using namespace Qt::StringLiterals;
 
@@ -48,7 +48,8 @@ void SleepTimer::cancelSleepTimer()
 void SleepTimer::runStopAction()
 {
     if (m_context.stopAction) {
-        runDetached(m_context.stopAction(), u"自动停止播放失败: "_s);
+        // The stop action belongs to whoever gave the context; it reaches nothing of the timer.
+        startTask(nullptr, m_context.stopAction(), u"自动停止播放失败: "_s);
         return;
     }
     logInfo(u"自动停止播放"_s);

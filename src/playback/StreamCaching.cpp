@@ -6,8 +6,8 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
+#include "core/ViewModelTask.h"
 #include "playback/CacheFileWriter.h"
-#include "playback/DetachedTask.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -215,7 +215,8 @@ private:
             }
             QFile::remove(cachingMarkerOf(finished.path));
             writers->release(finished.path);
-            runDetached(finishCachedFile(context, finished), u"缓存失败："_s);
+            // The tee is gone by then and the task holds copies of all it uses.
+            startTask(nullptr, finishCachedFile(context, finished), u"缓存失败："_s);
         });
         letGo();
     }

@@ -87,7 +87,7 @@ QString AppFrame::listEndText()
 UpdateViewModel* AppFrame::update()
 {
     return lazy(m_update, [this] {
-        auto* model = new UpdateViewModel(this);
+        auto* model = new UpdateViewModel(m_sources.update, this);
         model->setRunningBuild(m_sources.runningBuild);
         return model;
     });

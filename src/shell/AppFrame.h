@@ -50,6 +50,7 @@ public:
         AppSettings* settings = nullptr;
         std::function<int()> serverCount;
         QString runningBuild;
+        UpdateViewModel::Sources update;
         QuoteViewModel::Fetcher fetchQuote;
         PlaylistsViewModel::Loader loadPlaylists;
         std::function<bool()> playingNow;

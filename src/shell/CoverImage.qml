@@ -30,6 +30,7 @@ Item {
 
     CoverViewModel {
         id: lookup
+        service: Shell.covers
         delayLoad: cover.delayLoad
         coverType: cover.coverType
         itemId: cover.itemId

@@ -101,6 +101,7 @@ Shell::Shell(Parts parts, QObject* parent)
         parts.themeState = m_ownState.get();
     }
     m_toasts = new Toasts(*m_scheduler, this);
+    m_covers = new CoverService(std::move(parts.coverLookup), parts.bus, this);
     m_theme = new Theme(*parts.themeState, *parts.bus, *m_scheduler, std::move(parts.storedPrimaryColor), this);
     m_theme->setNowPlayingFlag(parts.nowPlayingOpen);
     m_theme->setPaletteIsDark([] { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; });

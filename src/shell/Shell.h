@@ -3,6 +3,7 @@
 #include "core/EventBus.h"
 #include "core/Subscription.h"
 #include "core/ThemeSelection.h"
+#include "covers/CoverViewModel.h"
 #include "shell/AppFrame.h"
 #include "shell/ConfiguredServersModel.h"
 #include "shell/DialogRoutes.h"
@@ -58,6 +59,8 @@ class Shell : public QObject
     Q_PROPERTY(SongActions* songActions READ songActions CONSTANT)
     Q_PROPERTY(ConfiguredServersModel* configuredServers READ configuredServers CONSTANT)
     Q_PROPERTY(DialogRoutes* dialogs READ dialogs CONSTANT)
+    // What the cover views look their covers up through.
+    Q_PROPERTY(CoverService* covers READ covers CONSTANT)
     // The window has drawn its first frame; layers that show nothing at the
     // start are made only then.
     Q_PROPERTY(bool firstFrameShown READ firstFrameShown NOTIFY firstFrameShownChanged)
@@ -96,6 +99,8 @@ public:
         ConfiguredServersModel::Source configuredServers;
         // What `setPlayers` fills for the menu actions bound to the players.
         std::shared_ptr<PlayerGlobals*> players;
+        // The cover lookup of the cover views; they find none without it.
+        CoverLookupFunction coverLookup;
     };
 
     explicit Shell(Parts parts, QObject* parent = nullptr);
@@ -126,6 +131,7 @@ public:
     StartupCoordinator* coordinator() const { return m_coordinator; }
     SongActions* songActions() const { return m_songActions; }
     ConfiguredServersModel* configuredServers() const { return m_configuredServers; }
+    CoverService* covers() const { return m_covers; }
 
     Q_INVOKABLE void openLink(const QString& url);
     // The text of the current language.
@@ -170,6 +176,7 @@ private:
     StartupCoordinator* m_coordinator = nullptr;
     SongActions* m_songActions = nullptr;
     ConfiguredServersModel* m_configuredServers = nullptr;
+    CoverService* m_covers = nullptr;
     std::function<void()> m_reconnect;
     std::function<std::optional<QString>()> m_customBackground;
     std::function<std::optional<double>()> m_customBackgroundBlur;

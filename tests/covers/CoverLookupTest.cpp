@@ -66,7 +66,7 @@ protected:
         r.type = type;
         return r;
     }
-    CoverResult fetch(CoverRequest r, bool force = false) { return runTask(fetchCover(std::move(r), force)); }
+    CoverResult fetch(CoverRequest r, bool force = false) { return runTask(fetchCover(covers(), std::move(r), force)); }
     QStringList paths() const
     {
         QStringList seen;
@@ -197,14 +197,15 @@ TEST_F(Covers, PlaceholdersAndTextAnswersCountAsMissing)
     const QByteArray placeholder = pngBytes(qRgb(0, 0, 0));
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(placeholder, QCryptographicHash::Md5).toHex());
     server.on("GET", u"/p.png"_s, ReplayAnswer { 200, { { "Content-Type", "image/png" } }, placeholder });
-    EXPECT_FALSE(
-        runTask(downloadCoverFile(url(u"/p.png"_s), rejectedCoverExtensions(), std::nullopt, false, { digest })));
-    EXPECT_TRUE(runTask(downloadCoverFile(url(u"/p.png"_s), rejectedCoverExtensions(), std::nullopt, false, {})));
+    EXPECT_FALSE(runTask(
+        downloadCoverFile(covers(), url(u"/p.png"_s), rejectedCoverExtensions(), std::nullopt, false, { digest })));
+    EXPECT_TRUE(
+        runTask(downloadCoverFile(covers(), url(u"/p.png"_s), rejectedCoverExtensions(), std::nullopt, false, {})));
 
     server.on("GET", u"/t"_s, ReplayAnswer { 200, { { "Content-Type", "text/plain" } }, "error" });
-    EXPECT_FALSE(runTask(downloadCoverFile(url(u"/t"_s), { u".txt"_s }, std::nullopt)));
+    EXPECT_FALSE(runTask(downloadCoverFile(covers(), url(u"/t"_s), { u".txt"_s }, std::nullopt)));
     server.on("GET", u"/j"_s, jsonAnswer(R"({"error":1})"));
-    EXPECT_FALSE(runTask(downloadCoverFile(url(u"/j"_s), rejectedCoverExtensions(), std::nullopt)));
+    EXPECT_FALSE(runTask(downloadCoverFile(covers(), url(u"/j"_s), rejectedCoverExtensions(), std::nullopt)));
     EXPECT_EQ(placeholderDigests(),
         (QStringList { u"7aa122cd523ed1f6a77aa512df21644d"_s, u"fcec14e686ad5159a8ed7c51936116d7"_s }));
 }
@@ -218,7 +219,7 @@ TEST_F(Covers, ACachedCoverIsServedUntilARefreshIsForced)
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(contentOf(fetch(request(), true).file), pngBytes(qRgb(2, 2, 2)));
     EXPECT_EQ(server.requests().size(), 2);
-    EXPECT_TRUE(ImageCache::standard().cachedFile(coverCacheKey(url(u"/server/cover?id=al1"_s))));
+    EXPECT_TRUE(covers().images().cachedFile(coverCacheKey(music.get(), url(u"/server/cover?id=al1"_s))));
 }
 
 TEST_F(Covers, ASlowAnswerStillArrives)
@@ -231,16 +232,16 @@ TEST_F(Covers, ASlowAnswerStillArrives)
 
 TEST_F(Covers, TheFirstCandidateThatAnswersIsTaken)
 {
-    EXPECT_EQ(runTask(firstReachableUrl(*client, {})), QString());
-    EXPECT_EQ(runTask(firstReachableUrl(*client, { url(u"/only"_s) })), url(u"/only"_s));
+    EXPECT_EQ(runTask(firstReachableUrl(covers(), *client, {})), QString());
+    EXPECT_EQ(runTask(firstReachableUrl(covers(), *client, { url(u"/only"_s) })), url(u"/only"_s));
     EXPECT_TRUE(server.requests().isEmpty());
 
     server.on("HEAD", u"/b"_s, ReplayAnswer { 200, {}, {} });
     const QStringList candidates { url(u"/a"_s), url(u"/b"_s), url(u"/c"_s) };
-    EXPECT_EQ(runTask(firstReachableUrl(*client, candidates)), url(u"/b"_s));
+    EXPECT_EQ(runTask(firstReachableUrl(covers(), *client, candidates)), url(u"/b"_s));
     EXPECT_THAT(paths(), testing::ElementsAre(u"HEAD /a"_s, u"HEAD /b"_s));
     server.clearRequests();
-    EXPECT_EQ(runTask(firstReachableUrl(*client, { url(u"/x"_s), url(u"/y"_s) })), url(u"/x"_s));
+    EXPECT_EQ(runTask(firstReachableUrl(covers(), *client, { url(u"/x"_s), url(u"/y"_s) })), url(u"/x"_s));
     EXPECT_EQ(server.requests().size(), 2);
 }
 
@@ -259,7 +260,11 @@ TEST_F(Covers, TheViewModelLoadsOnceAtATimeAndAgainWhenTheServerConnects)
     slow.delayMs = 200;
     server.on("GET", u"/server/cover"_s, htmlAnswer("<html>x</html>", 404));
     settings->customApiSettings.coverUrl.reset();
+    // As the shell hands it to the views QML makes.
+    CoverService service(
+        [covers = covers()](CoverRequest r) { return fetchCover(covers, std::move(r)); }, &services.eventBus());
     CoverViewModel model;
+    model.setService(&service);
     model.setRequest(request());
     QSignalSpy loaded(&model, &CoverViewModel::coverLoaded);
     model.load();
@@ -280,15 +285,16 @@ TEST_F(Covers, TheViewModelLoadsOnceAtATimeAndAgainWhenTheServerConnects)
     EXPECT_TRUE(model.imageUrl().isLocalFile());
 }
 
-// Without the running program's client the cache still finds what it holds
-// and fetches nothing.
+// Without the general client the cache still finds what it holds and fetches
+// nothing.
 TEST(ImageCacheWithoutServices, FindsWhatItHoldsAndFetchesNothing)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     LoopbackServer server;
     server.on("GET", u"/cover"_s, ReplayAnswer { 200, { { "Content-Type", "image/png" } }, "png" });
-    ImageCache cache = ImageCache::standard();
+    const CoverServices none;
+    ImageCache cache = none.images();
     ImageCache held(dir.path(), nullptr);
     QFile file(dir.filePath(md5Hex(u"kept"_s) + u".png"_s));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("png") == 3);
@@ -299,7 +305,8 @@ TEST(ImageCacheWithoutServices, FindsWhatItHoldsAndFetchesNothing)
     EXPECT_THROW(runTask(cache.getFile(u"new"_s, fetch)), HttpError);
     EXPECT_THROW(runTask(held.getFile(u"new"_s, fetch)), HttpError);
     EXPECT_TRUE(server.requests().isEmpty());
-    EXPECT_FALSE(runTask(downloadCoverFile(server.baseUrl().toString() + u"/cover"_s, {}, std::nullopt, true, {})));
+    EXPECT_FALSE(
+        runTask(downloadCoverFile(none, server.baseUrl().toString() + u"/cover"_s, {}, std::nullopt, true, {})));
     EXPECT_TRUE(server.requests().isEmpty());
 }
 

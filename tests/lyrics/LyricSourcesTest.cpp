@@ -34,7 +34,7 @@ protected:
         return s;
     }
 
-    FoundLyrics find(FindLyricsOptions options = {}) { return runTask(findLyrics(song(), options)); }
+    FoundLyrics find(FindLyricsOptions options = {}) { return runTask(findLyrics(lyrics(), song(), options)); }
 
     void serverHas(const QString& lyric)
     {
@@ -49,8 +49,8 @@ protected:
 TEST_F(LyricSources, TheCustomInterfaceGetsItsQueryInOrderWithTheAuthorization)
 {
     customAnswers(ReplayAnswer { 200, { { "Content-Type", "text/plain" } }, "[00:01.00]Hi" });
-    const QList<LyricsInfo> found = runTask(
-        fetchCustomLyrics({ url(u"/lyrics"_s), u"T&1"_s, u"A/B"_s, u"Al"_s, 215, 10, u"/m/x y.flac"_s, secretAuth }));
+    const QList<LyricsInfo> found = runTask(fetchCustomLyrics(
+        http(), { url(u"/lyrics"_s), u"T&1"_s, u"A/B"_s, u"Al"_s, 215, 10, u"/m/x y.flac"_s, secretAuth }));
 
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(lyricsInfoDebugText(found[0]),
@@ -64,11 +64,11 @@ TEST_F(LyricSources, TheCustomInterfaceGetsItsQueryInOrderWithTheAuthorization)
 
     // Without a path the key is left out; an empty authentication is still sent.
     server.clearRequests();
-    runTask(fetchCustomLyrics({ url(u"/lyrics"_s), u"T"_s, u"A"_s, u""_s, 1, 1, std::nullopt, u""_s }));
+    runTask(fetchCustomLyrics(http(), { url(u"/lyrics"_s), u"T"_s, u"A"_s, u""_s, 1, 1, std::nullopt, u""_s }));
     EXPECT_EQ(server.requests().value(0).queryValue(u"path"_s), QString());
     EXPECT_TRUE(server.requests().value(0).headers.contains("authorization"));
     server.clearRequests();
-    runTask(fetchCustomLyrics({ url(u"/lyrics"_s), u"T"_s, u"A"_s, u""_s, 1, 1, std::nullopt, std::nullopt }));
+    runTask(fetchCustomLyrics(http(), { url(u"/lyrics"_s), u"T"_s, u"A"_s, u""_s, 1, 1, std::nullopt, std::nullopt }));
     EXPECT_FALSE(server.requests().value(0).headers.contains("authorization"));
 }
 
@@ -88,8 +88,8 @@ class CustomAnswers : public LyricSources, public testing::WithParamInterface<An
 TEST_P(CustomAnswers, AreReadOrGiveAnEmptyList)
 {
     customAnswers(GetParam().answer);
-    const QList<LyricsInfo> found
-        = runTask(fetchCustomLyrics({ url(u"/lyrics"_s), u"T"_s, u"A"_s, u"Al"_s, 1, 2, u"/p.mp3"_s, std::nullopt }));
+    const QList<LyricsInfo> found = runTask(
+        fetchCustomLyrics(http(), { url(u"/lyrics"_s), u"T"_s, u"A"_s, u"Al"_s, 1, 2, u"/p.mp3"_s, std::nullopt }));
     QStringList lyrics;
     QStringList ids;
     for (const LyricsInfo& info : found) {
@@ -188,7 +188,7 @@ TEST_F(LyricSources, NothingIsAskedWithoutClientOrNetwork)
 TEST_F(LyricSources, ConfirmationPostsTheAppliedLyric)
 {
     server.on("POST", u"/confirm"_s, jsonAnswer("{}"));
-    EXPECT_TRUE(runTask(confirmLyrics(
+    EXPECT_TRUE(runTask(confirmLyrics(http(),
         { url(u"/confirm"_s), u"T"_s, u"A"_s, u"Al"_s, u"[00:01.000]x"_s, u"id9"_s, u"/p.mp3"_s, secretAuth })));
     const RecordedRequest request = server.requests().value(0);
     EXPECT_EQ(request.headers.value("authorization"), secretAuth.toUtf8());
@@ -200,7 +200,7 @@ TEST_F(LyricSources, ConfirmationPostsTheAppliedLyric)
 
     server.on("POST", u"/confirm"_s, htmlAnswer("<html>no</html>", 403));
     EXPECT_FALSE(runTask(confirmLyrics(
-        { url(u"/confirm"_s), u"T"_s, u"A"_s, u"Al"_s, u"x"_s, std::nullopt, std::nullopt, std::nullopt })));
+        http(), { url(u"/confirm"_s), u"T"_s, u"A"_s, u"Al"_s, u"x"_s, std::nullopt, std::nullopt, std::nullopt })));
     EXPECT_FALSE(QJsonDocument::fromJson(server.requests().last().body).object().contains(u"lyricsId"_s));
     EXPECT_TRUE(logText().contains(u"歌词确认失败："_s));
 }
@@ -208,7 +208,7 @@ TEST_F(LyricSources, ConfirmationPostsTheAppliedLyric)
 TEST_F(LyricSources, TheInspectorRecordsTheLyricRequestWithoutItsSecrets)
 {
     customAnswers(ReplayAnswer { 200, { { "Content-Type", "text/plain" }, { "Set-Cookie", "sid=abc123" } }, "x" });
-    runTask(fetchCustomLyrics({ url(u"/lyrics"_s), u"T"_s, u"A"_s, u""_s, 1, 1, std::nullopt, secretAuth }));
+    runTask(fetchCustomLyrics(http(), { url(u"/lyrics"_s), u"T"_s, u"A"_s, u""_s, 1, 1, std::nullopt, secretAuth }));
     const std::optional<HttpExchangeRecord> record = services.generalHttp().latestExchange();
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->uri.startsWith(url(u"/lyrics?title=T"_s))) << str(record->uri);
@@ -240,7 +240,7 @@ TEST_F(LyricSources, TheLoaderSavesAFoundLyricForTheSongStillCurrent)
     serverHas(u"[00:01.00]Hello\n[00:01.00]你好"_s);
     QueueEntry entry;
     entry.id = u"7"_s;
-    ServerLyricsLoader loader(entry);
+    ServerLyricsLoader loader(entry, lyrics());
     runTask(loader.load(song(), u"7"_s));
 
     EXPECT_EQ(entry.lyric, u"[00:01.00]Hello\n[00:01.00]你好"_s);
@@ -258,7 +258,7 @@ TEST_F(LyricSources, TheLoaderWritesNothingForASongThatStoppedBeingCurrent)
         entry.id = u"8"_s; // the user skipped while the answer was on its way
         return QList<LyricsInfo> { LyricsInfo { q.title, q.artist, q.songId, u"Subsonic API"_s, u"[00:01.00]late"_s } };
     };
-    ServerLyricsLoader loader(entry);
+    ServerLyricsLoader loader(entry, lyrics());
     runTask(loader.load(song(), u"7"_s));
 
     EXPECT_FALSE(entry.lyric);
@@ -271,7 +271,7 @@ TEST_F(LyricSources, TheLoaderOnlySplitsALyricTheEntryHas)
     QueueEntry entry;
     entry.id = u"7"_s;
     entry.lyric = u"[00:02.00]own"_s;
-    ServerLyricsLoader loader(entry);
+    ServerLyricsLoader loader(entry, lyrics());
     runTask(loader.load(song(), u"7"_s));
     EXPECT_TRUE(client->lyricQueries.isEmpty());
     EXPECT_EQ(entry.split, (SplitLyric { u"[00:02.000]own"_s, u""_s }));
@@ -283,23 +283,21 @@ TEST_F(LyricSources, TheLoaderOnlySplitsALyricTheEntryHas)
     EXPECT_EQ(entry.splitChanges, 2);
 }
 
-// The text requests reach the network only through the running program's
-// client: without one they send nothing and answer their neutral result.
-TEST(TextRequestsWithoutServices, SendNothingAndAnswerNeutrally)
+// The interface is asked only through the client the lyric sources are
+// handed: without one it gets no request and the server answers alone.
+TEST_F(LyricSources, WithoutTheGeneralClientTheInterfaceGetsNoRequest)
 {
-    LoopbackServer server;
-    server.on("GET", u"/lyrics"_s, ReplayAnswer { 200, { { "Content-Type", "text/plain" } }, "[00:01.00]la" });
-    server.on("POST", u"/confirm"_s, ReplayAnswer { 200, { { "Content-Type", "text/plain" } }, "ok" });
-    const QString base = server.baseUrl().toString();
-    EXPECT_TRUE(
-        runTask(fetchCustomLyrics({ base + u"/lyrics"_s, u"T"_s, u"A"_s, u""_s, 1, 1, std::nullopt, std::nullopt }))
-            .isEmpty());
-    EXPECT_FALSE(runTask(confirmLyrics(
-        { base + u"/confirm"_s, u"T"_s, u"A"_s, u"Al"_s, u"x"_s, std::nullopt, std::nullopt, std::nullopt })));
-    CustomApiSettings google;
-    google.translationType = TranslationType::google;
-    EXPECT_EQ(translatorFor(google), nullptr);
-    EXPECT_TRUE(server.requests().isEmpty());
+    serverHas(u"[00:01.00]from the server"_s);
+    customAnswers(ReplayAnswer { 200, { { "Content-Type", "text/plain" } }, "[00:01.00]la" });
+    LyricServices withoutClient = lyrics();
+    withoutClient.http = nullptr;
+    FindLyricsOptions customFirst;
+    customFirst.source = DataSourceType::custom;
+    const FoundLyrics found = runTask(findLyrics(withoutClient, song(), customFirst));
+    EXPECT_EQ(found.source, DataSourceType::server);
+    ASSERT_EQ(found.lyrics.size(), 1);
+    EXPECT_EQ(found.lyrics[0].lyric, u"[00:01.00]from the server"_s);
+    EXPECT_EQ(customRequests(), 0);
 }
 
 } // namespace

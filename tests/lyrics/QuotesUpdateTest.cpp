@@ -26,14 +26,15 @@ TEST_F(Quotes, AsksForThePickedTypesAndReadsTheQuote)
 {
     server.on("GET", u"/"_s, jsonAnswer(R"({"id":1,"hitokoto":"山高水长","type":"a"})"));
     settings->customContentSettings.hitokotoForList = QStringList { u"a"_s, u"d"_s };
-    const std::optional<QString> quote = runTask(fetchHitokoto(*settings->customContentSettings.hitokotoForList));
+    const std::optional<QString> quote = runTask(fetchHitokoto(
+        http(), settings->textServiceSettings.hitokotoUrl, *settings->customContentSettings.hitokotoForList));
 
     EXPECT_EQ(quote, u"山高水长"_s);
     EXPECT_EQ(
         QString::fromUtf8(server.requests().value(0).rawQuery), u"c=a&c=d&encode=json&charset=utf-8&max_length=15"_s);
 
     server.clearRequests();
-    runTask(fetchHitokoto({}));
+    runTask(fetchHitokoto(http(), settings->textServiceSettings.hitokotoUrl, {}));
     EXPECT_EQ(QString::fromUtf8(server.requests().value(0).rawQuery), u"c=&encode=json&charset=utf-8&max_length=15"_s);
 }
 
@@ -42,7 +43,7 @@ TEST_F(Quotes, FailuresGiveNone)
     for (const ReplayAnswer& answer : { jsonAnswer(R"({"from":"x"})"), jsonAnswer(R"({"hitokoto":12})"),
              htmlAnswer("<html>503</html>", 503), jsonAnswer("not json") }) {
         server.on("GET", u"/"_s, answer);
-        EXPECT_FALSE(runTask(fetchHitokoto({ u"a"_s })));
+        EXPECT_FALSE(runTask(fetchHitokoto(http(), settings->textServiceSettings.hitokotoUrl, { u"a"_s })));
     }
 }
 
@@ -104,6 +105,11 @@ TEST(UpdateDialog, ShowsTheNotesOfTheLanguage)
 
 class UpdateCheck : public TextServicesTest
 {
+protected:
+    UpdateViewModel::Sources sources()
+    {
+        return { &http(), [this] { return settings->textServiceSettings; } };
+    }
 };
 
 TEST_F(UpdateCheck, FetchesTheManifestOncePerRunAndLogsTheVersion)
@@ -111,8 +117,8 @@ TEST_F(UpdateCheck, FetchesTheManifestOncePerRunAndLogsTheVersion)
     settings->textServiceSettings.updateManifestUrl = url(u"/tolvane/latest_version.json"_s);
     server.on("GET", u"/tolvane/latest_version.json"_s,
         jsonAnswer(R"({"version":"3.1","build":31,"updateAt":"2024","list":["新"],"enList":["New"]})"));
-    services.setPackageInfo({ u"3.0"_s, u"30"_s });
-    UpdateViewModel model;
+    UpdateViewModel model(sources());
+    model.setRunningBuild(u"30"_s);
     runTask(model.checkForUpdates());
     runTask(model.checkForUpdates());
 
@@ -127,8 +133,8 @@ TEST_F(UpdateCheck, AFailedCheckOffersNothing)
 {
     settings->textServiceSettings.updateManifestUrl = url(u"/m.json"_s);
     server.on("GET", u"/m.json"_s, htmlAnswer("<html>gone</html>", 404));
-    services.setPackageInfo({ u"1"_s, u"1"_s });
-    UpdateViewModel model;
+    UpdateViewModel model(sources());
+    model.setRunningBuild(u"1"_s);
     runTask(model.checkForUpdates());
     EXPECT_FALSE(model.latest());
     EXPECT_FALSE(model.updateAvailable());
@@ -137,7 +143,7 @@ TEST_F(UpdateCheck, AFailedCheckOffersNothing)
 
 TEST_F(UpdateCheck, WithoutAManifestAddressNothingIsAsked)
 {
-    UpdateViewModel model;
+    UpdateViewModel model(sources());
     runTask(model.checkForUpdates());
     EXPECT_FALSE(model.latest());
     EXPECT_TRUE(server.requests().isEmpty());

@@ -1,16 +1,20 @@
 #pragma once
 
 #include "app/AppServices.h"
+#include "app/AppWiring.h"
 #include "core/Log.h"
+#include "covers/CoverLookup.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/FakeLibraryClient.h"
 #include "library/repository/LibraryRepository.h"
+#include "lyrics/LyricSources.h"
 #include "model/MusicServerSettings.h"
 #include "platform/MemoryCredentialStore.h"
 #include "preferences/AppSettings.h"
 #include "servers/MusicService.h"
 #include "servers/RequestInspector.h"
+#include "servers/http/HttpClient.h"
 
 #include "support/LoopbackServer.h"
 #include "support/TestTask.h"
@@ -88,6 +92,10 @@ protected:
     }
 
     QString url(const QString& path) const { return server.baseUrl().toString() + path; }
+    // What the running program hands the text services, wired as it wires them.
+    CoverServices covers() { return coverServicesFor(services); }
+    LyricServices lyrics() { return lyricServicesFor(services); }
+    HttpClient& http() { return services.generalHttp().client(); }
     QString logText() { return runTask(readLatestLog()).value_or(QString()); }
 
     // Every file under the temporary folders that holds the text.

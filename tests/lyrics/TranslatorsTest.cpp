@@ -150,24 +150,25 @@ TEST_F(Translators, TranslatorForFollowsTheSettingsAndTheirAddresses)
 {
     CustomApiSettings custom;
     custom.translationType = TranslationType::none;
-    EXPECT_EQ(translatorFor(custom), nullptr);
+    EXPECT_EQ(translatorFor(custom, settings->textServiceSettings, http), nullptr);
     custom.translationType = TranslationType::google;
-    EXPECT_NE(dynamic_cast<GoogleTranslator*>(translatorFor(custom).get()), nullptr);
+    EXPECT_NE(
+        dynamic_cast<GoogleTranslator*>(translatorFor(custom, settings->textServiceSettings, http).get()), nullptr);
     custom.translationType = TranslationType::baidu;
     custom.translationAppId = appId;
     custom.translationAppKey = u"  "_s;
-    EXPECT_EQ(translatorFor(custom), nullptr);
+    EXPECT_EQ(translatorFor(custom, settings->textServiceSettings, http), nullptr);
     custom.translationAppKey.reset();
-    EXPECT_EQ(translatorFor(custom), nullptr);
+    EXPECT_EQ(translatorFor(custom, settings->textServiceSettings, http), nullptr);
     custom.translationAppKey = appKey;
     custom.translationAppId = u""_s;
-    EXPECT_EQ(translatorFor(custom), nullptr);
+    EXPECT_EQ(translatorFor(custom, settings->textServiceSettings, http), nullptr);
     custom.translationAppId = appId;
 
-    // The endpoint is a setting, so the process-wide choice reaches loopback.
+    // The endpoint is a setting, so the chosen translator reaches loopback.
     settings->textServiceSettings.baiduTranslateUrl = url(u"/baidu"_s);
     server.on("GET", u"/baidu"_s, jsonAnswer(R"({"from":"en","to":"zh","trans_result":[{"src":"a","dst":"甲"}]})"));
-    const std::unique_ptr<Translator> chosen = translatorFor(custom);
+    const std::unique_ptr<Translator> chosen = translatorFor(custom, settings->textServiceSettings, http);
     ASSERT_NE(dynamic_cast<BaiduTranslator*>(chosen.get()), nullptr);
     EXPECT_EQ(runTask(chosen->translate(u"a"_s, TargetLanguage::zhCn)).text, u"甲"_s);
     EXPECT_EQ(TextServiceSettings {}.baiduTranslateUrl, u"https://fanyi-api.baidu.com/api/trans/vip/translate"_s);

@@ -7,11 +7,11 @@
 #include "app/AppWiring.h"
 #include "core/EventBus.h"
 #include "core/Log.h"
+#include "core/ViewModelTask.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "platform/MemoryCredentialStore.h"
 #include "playback/AudioCacheStore.h"
-#include "playback/DetachedTask.h"
 #include "playback/LocalPlayer.h"
 #include "playback/MediaSessionHandler.h"
 #include "playback/Playback.h"
@@ -354,7 +354,7 @@ TEST(MprisPeer, PlayerctlDrivesTheRealPlayer)
     context.volume = [&] { return volume; };
     context.setVolume = [&](double v) {
         volume = v;
-        runDetached(player->setVolume(v), u"volume: "_s);
+        startTask(nullptr, player->setVolume(v), u"volume: "_s);
     };
     context.setPlayMode = [&](PlayMode mode) {
         controller.setPlayMode(false, mode);

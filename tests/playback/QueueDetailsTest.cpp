@@ -263,7 +263,7 @@ TEST_F(QueueDetails, HandlersOnTheBusReloadOrReplaceTheEntry)
 // a song whose server is gone gets no cover rather than the current server's.
 TEST(ServerCoverLookupTest, AnEntryOfAnUnknownServerGetsNoCover)
 {
-    ServerCoverLookup lookup(nullptr);
+    ServerCoverLookup lookup(CoverServices {});
     const EntryCoverResult result
         = runTask(lookup.fetchCover(EntryCoverRequest { u"a"_s, u"c"_s, u"Album"_s, u"Artist"_s, u"gone"_s }));
     EXPECT_FALSE(result.file);

@@ -2,7 +2,6 @@
 // loaded offscreen with the shell installed.
 
 #include "core/Texts.h"
-#include "lyrics/RunningServices.h"
 #include "platform/MemoryCredentialStore.h"
 #include "preferences/AppSettings.h"
 #include "shell/FilteredImage.h"
@@ -209,17 +208,15 @@ TEST_F(PageFrames, UpdateEntryOpensTheDialogThatLeadsToTheDownloadPage)
     MemoryCredentialStore credentials;
     AppSettings settings(prefs, credentials);
     settings.textServiceSettings.downloadPageUrl = u"https://tolvane.example/download"_s;
-    RunningServices running;
-    running.settings = [&settings] { return &settings; };
-    installRunningServices(running);
-    const std::shared_ptr<void> uninstall(nullptr, [](void*) { clearRunningServices(); });
 
     for (const bool tv : { false, true }) {
         for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
             setCurrentLanguage(language);
             const std::string name
                 = std::string(tv ? "tv " : "desktop ") + (language == AppLanguage::chinese ? "zh" : "en");
-            FrameWindow view(tv);
+            FrameWindow view(tv, {}, [&settings](Shell::Parts& parts) {
+                parts.frame.update.textServices = [&settings] { return settings.textServiceSettings; };
+            });
             ASSERT_NE(view.window, nullptr);
             UpdateViewModel* update = view.shell->frame()->update();
             // The start's own check has run (and found nothing) before the newer build is known.

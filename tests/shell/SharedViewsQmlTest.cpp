@@ -59,7 +59,12 @@ public:
             image.save(file);
             files.insert(u"al%1"_s.arg(i), file);
         }
-        CoverViewModel::setDefaultLookup([this](CoverRequest request) -> QCoro::Task<CoverResult> {
+    }
+
+    // What the shell hands the cover views.
+    CoverViewModel::Lookup lookup()
+    {
+        return [this](CoverRequest request) -> QCoro::Task<CoverResult> {
             ++asked;
             const std::chrono::milliseconds wait = delay;
             co_await QCoro::sleepFor(wait);
@@ -67,9 +72,8 @@ public:
             if (files.contains(request.id))
                 result.file = files.value(request.id);
             co_return result;
-        });
+        };
     }
-    ~TestCovers() { CoverViewModel::setDefaultLookup({}); }
 
     QTemporaryDir dir;
     QMap<QString, QString> files;
@@ -82,13 +86,15 @@ public:
 class ViewsWindow : public qmltest::WindowProbe
 {
 public:
-    ViewsWindow(AppLanguage language, bool dark, QSize size, const QByteArray& qml = {})
+    ViewsWindow(AppLanguage language, bool dark, QSize size, const QByteArray& qml = {}, TestCovers* covers = nullptr)
     {
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
         Shell::Parts parts;
         parts.launchUrl = [](const QUrl&) { return true; };
         parts.frame.serverCount = [] { return 1; };
+        if (covers)
+            parts.coverLookup = covers->lookup();
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         shell->installOn(engine);
@@ -247,7 +253,7 @@ TEST_F(Screens, ListPageWithCoversLetterIndexFooterAndEmptyState)
     TestCovers covers;
     for (const bool dark : { false, true }) {
         for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
-            ViewsWindow view(language, dark, { 1000, 640 }, listPage);
+            ViewsWindow view(language, dark, { 1000, 640 }, listPage, &covers);
             ASSERT_NE(view.window, nullptr);
             const QString variant = variantName(dark, language);
             QQuickItem* bar = view.find(u"letterBar"_s);
@@ -399,7 +405,8 @@ TEST_F(SharedViewsQml, EverySharedViewLoadsWithoutAWarning)
 {
     TestCovers covers;
     ViewsWindow view(AppLanguage::chinese, true, { 800, 600 },
-        "import QtQuick\nimport QtQuick.Controls\nimport Tolvane\nApplicationWindow { color: Shell.theme.background }");
+        "import QtQuick\nimport QtQuick.Controls\nimport Tolvane\nApplicationWindow { color: Shell.theme.background }",
+        &covers);
     ASSERT_NE(view.window, nullptr);
     const std::pair<const char*, QVariantMap> views[] = {
         { "ListStatusFooter", { { u"failed"_s, true }, { u"width"_s, 300 } } },
@@ -445,7 +452,7 @@ TEST_F(SharedViewsQml, ServerTextIsShownAsPlainText)
 {
     TestCovers covers;
     ViewsWindow view(AppLanguage::english, false, { 800, 600 },
-        "import QtQuick\nimport QtQuick.Controls\nimport Tolvane\nApplicationWindow {}");
+        "import QtQuick\nimport QtQuick.Controls\nimport Tolvane\nApplicationWindow {}", &covers);
     ASSERT_NE(view.window, nullptr);
     const QString marked = u"<b>Bold</b> &amp; <i>it</i>"_s;
     const std::pair<const char*, QVariantMap> views[] = {
@@ -504,7 +511,7 @@ TEST_F(SharedViewsQml, AViewOpenedAndClosedAHundredTimesLeavesNothingBehind)
     TestCovers covers;
     covers.delay = 150ms;
     ViewsWindow view(AppLanguage::english, false, { 800, 600 },
-        "import QtQuick\nimport QtQuick.Controls\nimport Tolvane\nApplicationWindow {}");
+        "import QtQuick\nimport QtQuick.Controls\nimport Tolvane\nApplicationWindow {}", &covers);
     ASSERT_NE(view.window, nullptr);
     QQmlComponent component(&view.engine);
     component.setData(lifecyclePage, QUrl(u"qrc:/Tolvane/TestLifecyclePage.qml"_s));
@@ -589,7 +596,7 @@ TEST_F(Screens, AlbumAndHoverCardsAndPlaylistTargets)
     TestCovers covers;
     for (const bool dark : { false, true }) {
         for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
-            ViewsWindow view(language, dark, { 900, 380 }, cardsPage);
+            ViewsWindow view(language, dark, { 900, 380 }, cardsPage, &covers);
             ASSERT_NE(view.window, nullptr);
             const QString variant = variantName(dark, language);
             PlaylistTargetsModel::Sources sources;
