@@ -74,6 +74,8 @@ struct ServerKind
     QStringView streamSessionKey;
     // Whether the keep-alive checks its connected clients.
     bool keptAlive = true;
+    // Whether an answered ping alone counts as connected.
+    bool pingConnects = true;
     // A download resolves the stream's redirects before it fetches the file.
     bool downloadResolvesRedirects = true;
 

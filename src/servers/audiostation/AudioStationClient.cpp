@@ -215,6 +215,8 @@ extern constinit const ServerKind audioStationServerKind {
     .streamUrlCarriesCredential = false,
     .streamSessionKey = u"&_sid=",
     .keptAlive = true,
+    // Only its login marks it connected.
+    .pingConnects = false,
     .downloadResolvesRedirects = true,
     .freshTransformSettings = true,
     .directModeHomeSuggestion = std::nullopt,

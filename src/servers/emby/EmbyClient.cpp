@@ -39,6 +39,7 @@ extern constinit const ServerKind embyServerKind {
     .streamUrlCarriesCredential = false,
     .streamSessionKey = {},
     .keptAlive = true,
+    .pingConnects = true,
     .downloadResolvesRedirects = true,
     .freshTransformSettings = false,
     .directModeHomeSuggestion = HomeSuggestionType::song,

@@ -35,6 +35,7 @@ extern constinit const ServerKind jellyfinServerKind {
     .streamUrlCarriesCredential = false,
     .streamSessionKey = {},
     .keptAlive = true,
+    .pingConnects = true,
     .downloadResolvesRedirects = false,
     .freshTransformSettings = false,
     .directModeHomeSuggestion = std::nullopt,

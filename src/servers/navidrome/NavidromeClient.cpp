@@ -167,6 +167,7 @@ extern constinit const ServerKind navidromeServerKind {
     .streamUrlCarriesCredential = false,
     .streamSessionKey = {},
     .keptAlive = true,
+    .pingConnects = true,
     .downloadResolvesRedirects = true,
     .freshTransformSettings = false,
     .directModeHomeSuggestion = std::nullopt,

@@ -178,6 +178,7 @@ extern constinit const ServerKind plexServerKind {
     .streamUrlCarriesCredential = true,
     .streamSessionKey = {},
     .keptAlive = true,
+    .pingConnects = true,
     .downloadResolvesRedirects = true,
     .freshTransformSettings = true,
     .directModeHomeSuggestion = std::nullopt,

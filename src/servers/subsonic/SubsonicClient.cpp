@@ -109,6 +109,7 @@ extern constinit const ServerKind subsonicServerKind {
     .streamSessionKey = {},
     // Its calls carry the login each time: there is no session to keep.
     .keptAlive = false,
+    .pingConnects = true,
     .downloadResolvesRedirects = true,
     .freshTransformSettings = false,
     .directModeHomeSuggestion = HomeSuggestionType::album,
