@@ -8,6 +8,7 @@
 #include "playback/Playback.h"
 #include "preferences/AppSettings.h"
 #include "servers/NetworkWatcher.h"
+#include "servers/ServerKinds.h"
 #include "shell/AppViewModels.h"
 #include "shell/Shell.h"
 #include "shell/Toasts.h"
@@ -50,6 +51,17 @@ Accounts* Accounts::create(QQmlEngine* engine, QJSEngine*)
         }
     }
     return new Accounts(LoginServices {});
+}
+
+QVariantList Accounts::kindMarks()
+{
+    QVariantList marks;
+    for (MusicServerType kind : enumValues<MusicServerType>()) {
+        const ServerKind& record = serverKind(kind);
+        marks.append(QVariantMap {
+            { u"tint"_s, record.logoTint.toString() }, { u"initials"_s, record.logoInitials.toString() } });
+    }
+    return marks;
 }
 
 void Accounts::follow()

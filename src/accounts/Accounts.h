@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -27,6 +28,8 @@ class Accounts : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(ServerLoginModel* loginModel READ loginModel NOTIFY loginModelChanged)
+    // The mark of each kind, by the kind's index: {tint, initials}.
+    Q_PROPERTY(QVariantList kindMarks READ kindMarks CONSTANT)
 public:
     explicit Accounts(LoginServices services, QObject* parent = nullptr);
     ~Accounts() override;
@@ -37,6 +40,7 @@ public:
     static Accounts* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     ServerLoginModel* loginModel() const { return m_model; }
+    static QVariantList kindMarks();
 
 Q_SIGNALS:
     void loginModelChanged();

@@ -277,7 +277,7 @@ Rectangle {
             delegate: ChoiceRow {
                 required property string name
                 required property string product
-                logoKind: 5
+                logoKind: status.model ? status.model.serverType : -1
                 title: name
                 subtitle: product
                 chosen: status.model !== null && name === status.model.selectedPlexResource

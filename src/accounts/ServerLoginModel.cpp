@@ -12,6 +12,7 @@
 #include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
+#include "servers/ServerKinds.h"
 #include "servers/http/MSError.h"
 #include "shell/AppViewModels.h"
 #include "shell/Router.h"
@@ -41,11 +42,14 @@ bool isArrowKey(int key)
     return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
 }
 
-// The kinds whose form has a host field; Audio Station has its address field and
-// Plex finds its servers through the account.
 bool hasHostField(MusicServerType kind)
 {
-    return kind != MusicServerType::audioStation && kind != MusicServerType::plex;
+    return serverKind(kind).loginAddress == LoginAddress::host;
+}
+
+bool hasAddressField(MusicServerType kind)
+{
+    return serverKind(kind).loginAddress == LoginAddress::addressOrQuickConnect;
 }
 
 QString userInfoRefusedText()
@@ -131,7 +135,7 @@ LoginFormErrors validateLoginForm(
         else if (hasUserInfo(host))
             errors.host = userInfoRefusedText();
     }
-    if (kind == MusicServerType::audioStation) {
+    if (hasAddressField(kind)) {
         if (address.trimmed().isEmpty())
             errors.address
                 = pickText(u"Address or QuickConnect ID cannot be empty"_s, u"地址或 QuickConnect ID 不能为空"_s);
@@ -140,8 +144,7 @@ LoginFormErrors validateLoginForm(
     }
     if (username.isEmpty())
         errors.username = pickText(u"Username cannot be empty"_s, u"用户名不能为空"_s);
-    const bool passwordOptional = kind == MusicServerType::jellyfin || kind == MusicServerType::emby;
-    if (password.isEmpty() && !passwordOptional)
+    if (password.isEmpty() && !serverKind(kind).passwordOptional)
         errors.password = pickText(u"Password cannot be empty"_s, u"密码不能为空"_s);
     return errors;
 }
@@ -149,7 +152,7 @@ LoginFormErrors validateLoginForm(
 void applyPostLoginDefaults(const LoginServices& services, MusicServerType kind)
 {
     if (AppSettings* settings = services.settings) {
-        if (kind == MusicServerType::audioStation || kind == MusicServerType::plex) {
+        if (serverKind(kind).freshTransformSettings) {
             TransformSettings fresh;
             fresh.forceOfflineMode = false;
             fresh.allowMobileStream = false;
@@ -170,17 +173,13 @@ void applyPostLoginDefaults(const LoginServices& services, MusicServerType kind)
 
         const MusicServerClient* current = services.music ? services.music->currentClient() : nullptr;
         if (current && current->server().directMode) {
-            const MusicServerType currentType = current->musicServerType();
-            if (currentType == MusicServerType::subsonic || currentType == MusicServerType::emby) {
-                settings->personalizationSettings.homeSuggestionType
-                    = currentType == MusicServerType::subsonic ? HomeSuggestionType::album : HomeSuggestionType::song;
+            if (const std::optional<HomeSuggestionType> suggestion = current->kind().directModeHomeSuggestion) {
+                settings->personalizationSettings.homeSuggestionType = *suggestion;
                 settings->savePersonalizationSettings();
             }
         }
 
-        const MusicServerType currentType = currentKind(services);
-        settings->dataFetchSettings.incrementalSync
-            = currentType != MusicServerType::subsonic && currentType != MusicServerType::audioStation;
+        settings->dataFetchSettings.incrementalSync = serverKind(currentKind(services)).incrementalSync;
         settings->saveDataFetchSettings();
     }
     if (services.clearLastCheckTime)
@@ -234,7 +233,7 @@ void ServerLoginModel::prepareRelogin(const QString& serverId)
     m_relogin = server;
     const QString mainLine = server->hosts.isEmpty() ? QString() : server->hosts.first().url;
     const std::shared_ptr<ServerCredential> credential = server->activeCredential();
-    if (server->serverType == MusicServerType::audioStation)
+    if (hasAddressField(server->serverType))
         m_presetAddress = credential && credential->qcId ? *credential->qcId : mainLine;
     else if (hasHostField(server->serverType))
         m_presetHost = mainLine;
@@ -264,21 +263,7 @@ bool ServerLoginModel::finishRelogin()
 
 QString ServerLoginModel::displayName(MusicServerType kind)
 {
-    switch (kind) {
-    case MusicServerType::subsonic:
-        return u"Subsonic"_s;
-    case MusicServerType::navidrome:
-        return u"Navidrome"_s;
-    case MusicServerType::jellyfin:
-        return u"Jellyfin"_s;
-    case MusicServerType::emby:
-        return u"Emby"_s;
-    case MusicServerType::audioStation:
-        return u"Audio Station"_s;
-    case MusicServerType::plex:
-        return u"Plex"_s;
-    }
-    return {};
+    return serverKind(kind).displayName.toString();
 }
 
 QStringList ServerLoginModel::serverTypeNames() const
@@ -358,7 +343,7 @@ bool ServerLoginModel::showsHost() const
 
 bool ServerLoginModel::showsAddress() const
 {
-    return m_serverType == MusicServerType::audioStation;
+    return m_serverType && hasAddressField(*m_serverType);
 }
 
 void ServerLoginModel::selectServerType(int kind)
@@ -402,10 +387,11 @@ QCoro::Task<void> ServerLoginModel::loginToServer(LoginRequest request)
         if (request.chosenUrl) {
             hosts.append(HostInfo { normaliseServerUrl(request.chosenUrl->toString()), true });
         } else {
-            const bool typedAddress = hasHostField(kind)
-                || (kind != MusicServerType::plex && (address.contains(u'.') || address.contains(u':')));
+            // The address field also takes a QuickConnect ID, which has neither.
+            const bool typedAddress
+                = hasHostField(kind) || (hasAddressField(kind) && (address.contains(u'.') || address.contains(u':')));
             if (typedAddress) {
-                const QString typed = kind == MusicServerType::audioStation ? address : request.host.trimmed();
+                const QString typed = hasAddressField(kind) ? address : request.host.trimmed();
                 if (hasUserInfo(typed)) {
                     logWarning(u"访问地址含有用户信息，已拒绝"_s);
                     setLoginState(LoginState::fail, userInfoRefusedText());
@@ -433,7 +419,7 @@ QCoro::Task<void> ServerLoginModel::loginToServer(LoginRequest request)
             co_return;
         }
         ServerCredential credential(request.username, request.password);
-        if (kind == MusicServerType::audioStation && !address.isEmpty() && !request.chosenUrl)
+        if (hasAddressField(kind) && !address.isEmpty() && !request.chosenUrl)
             credential.qcId = address;
         auto server = std::make_shared<ServerConfig>(kind, hosts, QList<ServerCredential> { credential });
         server->directMode = m_directMode;

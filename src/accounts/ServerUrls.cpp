@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/Redact.h"
+#include "servers/ServerKinds.h"
 
 using namespace Qt::StringLiterals;
 
@@ -47,20 +48,8 @@ void addCandidate(const QUrl& url, MusicServerType kind, QList<QUrl>& http, QLis
 
 DefaultPorts defaultPorts(MusicServerType kind)
 {
-    switch (kind) {
-    case MusicServerType::subsonic:
-        return { 4040, 443 };
-    case MusicServerType::navidrome:
-        return { 4533, 443 };
-    case MusicServerType::jellyfin:
-    case MusicServerType::emby:
-        return { 8096, 8920 };
-    case MusicServerType::audioStation:
-        return { 5000, 5001 };
-    case MusicServerType::plex:
-        return { 32400, 8443 };
-    }
-    return { 80, 443 };
+    const ServerKind& record = serverKind(kind);
+    return { record.defaultHttpPort, record.defaultHttpsPort };
 }
 
 bool hasWebScheme(const QString& text)

@@ -225,10 +225,6 @@ std::unique_ptr<Shell> shellForServices(
         const auto credential = server->activeCredential();
         return credential ? credential->username : server->username;
     };
-    parts.sidebar.audioStation = [currentServer] {
-        const auto server = currentServer();
-        return server && server->serverType == MusicServerType::audioStation;
-    };
     parts.sidebar.showAllSongList = [settings] { return settings && settings->playerSettings.showAllSongList; };
     parts.sidebar.setShowAllSongList = [settings](bool all) {
         if (settings)

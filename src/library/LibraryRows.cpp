@@ -3,6 +3,7 @@
 #include "library/db/SqlRowBuffer.h"
 #include "model/EntityReaders.h"
 #include "model/SortKeys.h"
+#include "servers/ServerKinds.h"
 
 #include <QJsonValue>
 
@@ -299,17 +300,7 @@ std::optional<QDateTime> parseStoredDate(const QVariant& stored)
 
 double maxRating(MusicServerType type)
 {
-    switch (type) {
-    case MusicServerType::jellyfin:
-    case MusicServerType::emby:
-    case MusicServerType::plex:
-        return 10.0;
-    case MusicServerType::subsonic:
-    case MusicServerType::navidrome:
-    case MusicServerType::audioStation:
-        break;
-    }
-    return 5.0;
+    return serverKind(type).maxRating;
 }
 
 const QStringList& songColumns()

@@ -6,6 +6,7 @@
 #include "library/db/LibraryDatabase.h"
 #include "library/db/SqliteDatabase.h"
 #include "model/ServerConfig.h"
+#include "servers/ServerKinds.h"
 
 #include <QDir>
 
@@ -333,7 +334,7 @@ QStringList libraryUpgradeStatements(int oldVersion, int newVersion, std::option
         out << deleteAll(u"song"_s) << addColumn(u"album"_s, u"rating REAL"_s)
             << addColumn(u"album"_s, u"starred TEXT"_s) << deleteAll(u"album"_s);
     }
-    if (step(15) && currentServerType == MusicServerType::audioStation)
+    if (step(15) && currentServerType && serverKind(*currentServerType).songsDroppedAtSchema == 15)
         out << deleteAll(u"song"_s);
     if (step(16)) {
         const QString columns = u"song_list_id, song_list_name, song_id, song_title, list_index, remove_id"_s;

@@ -276,7 +276,7 @@ QCoro::Task<void> DownloadQueue::runDownloadQueue(quint64 generation)
                     task->downloadUrl = urlWithoutCredentials(streamUrl.value_or(QString()));
                     const HttpHeaders headers
                         = m_context.playbackHeaders ? m_context.playbackHeaders(*client) : HttpHeaders {};
-                    const bool resolve = client->musicServerType() != MusicServerType::jellyfin;
+                    const bool resolve = client->kind().downloadResolvesRedirects;
                     const bool ok = co_await downloadWithRedirect(
                         m_cancelToken, headers, path, task, resolve, streamUrl.value_or(QString()));
                     if (!self)

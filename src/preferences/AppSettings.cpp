@@ -58,8 +58,9 @@ std::shared_ptr<ServerConfig> serverFromLibrarySettings(const LibrarySettings& o
                     = NavidromeLoginResult { QString(), false, QString(), *salt, *token, QString(), *user };
             break;
         }
-        case MusicServerType::subsonic:
-        case MusicServerType::plex:
+        default:
+            // Subsonic and Plex kept no login there, and kinds newer than that
+            // layout never appear in it.
             break;
         }
     }

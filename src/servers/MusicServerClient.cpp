@@ -329,7 +329,7 @@ QCoro::Task<bool> MusicServerClient::sharedEnsureConnected(std::optional<QString
     std::optional<HttpError> failure;
     try {
         co_await m_httpClient->send(newRequest("GET", pingPath()));
-        if (musicServerType() != MusicServerType::audioStation)
+        if (kind().pingConnects)
             connected = true;
         co_return true;
     } catch (const HttpError& error) {
@@ -369,11 +369,8 @@ std::shared_ptr<MusicServerClient> createServerClient(ServerConfig& server, cons
 {
     if (server.hasClient())
         return server.client();
-    // Stored indices above the known kinds are read as Plex.
-    MusicServerType kind = server.serverType;
-    if (enumIndex(kind) > enumIndex(MusicServerType::audioStation))
-        kind = MusicServerType::plex;
-    server.setClient(serverKind(kind).makeClient(server, context));
+    // Stored indices outside the known kinds are read as Plex (see serverKind).
+    server.setClient(serverKind(server.serverType).makeClient(server, context));
     return server.client();
 }
 

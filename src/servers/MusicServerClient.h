@@ -145,6 +145,8 @@ public:
     HttpClient* httpClient() const { return m_httpClient; }
 
     virtual MusicServerType musicServerType() const = 0;
+    // The record of the client's kind: what the rest of the system knows of it.
+    const ServerKind& kind() const { return serverKind(musicServerType()); }
     // The library section the client reads; "default" for kinds without sections.
     virtual QString sectionId() const;
     // What a whole-list walk may rely on. Songs asked for newest first arrive

@@ -4,15 +4,14 @@
 #include "model/ServerConfig.h"
 #include "model/ServerCredential.h"
 #include "servers/PagedList.h"
-#include "servers/audiostation/AudioStationClient.h"
-#include "servers/emby/EmbyClient.h"
-#include "servers/jellyfin/JellyfinClient.h"
-#include "servers/navidrome/NavidromeClient.h"
-#include "servers/plex/PlexClient.h"
-#include "servers/subsonic/SubsonicClient.h"
 
 #include <algorithm>
 #include <array>
+
+// Each kind's record, defined in its folder. A new kind adds its name here and
+// its row to the table below.
+extern const ServerKind navidromeServerKind, subsonicServerKind, jellyfinServerKind, embyServerKind,
+    audioStationServerKind, plexServerKind;
 
 namespace {
 

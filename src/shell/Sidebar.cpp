@@ -3,6 +3,7 @@
 #include "core/PageInfo.h"
 #include "core/RelativeTime.h"
 #include "core/Texts.h"
+#include "servers/ServerKinds.h"
 #include "shell/Router.h"
 
 #include <QUrl>
@@ -266,8 +267,8 @@ void SidebarModel::openSidebarEntry(int index)
     info.pageTitle = playlist->name;
     info.id = playlist->id;
     info.isSmartPlaylist = playlist->rules.has_value();
-    const bool audioStation = m_sources.audioStation && m_sources.audioStation();
-    if (!audioStation && playlist->createTime.isValid()) {
+    const std::optional<MusicServerType> kind = m_sources.serverType ? m_sources.serverType() : std::nullopt;
+    if ((!kind || serverKind(*kind).datesPlaylists) && playlist->createTime.isValid()) {
         const QDateTime now = m_sources.now ? m_sources.now() : QDateTime::currentDateTime();
         info.pageSubTitle
             = pickText(u"Created at: "_s, u"创建于 "_s) + relativeTime(playlist->createTime, now, currentLanguage());
@@ -297,12 +298,13 @@ QList<SidebarModel::MenuEntry> SidebarModel::playlistMenuEntries() const
     const bool direct = m_sources.directMode && m_sources.directMode();
     auto entry = [](const QString& id, const QString& label) { return MenuEntry { id, label }; };
     QList<MenuEntry> entries;
-    if (kind != MusicServerType::emby)
+    // Without a server the menu is that of a Subsonic server.
+    const ServerKind& record = serverKind(kind.value_or(MusicServerType::subsonic));
+    if (record.createsPlaylists)
         entries.append(entry(u"create"_s, pickText(u"Create Playlist"_s, u"创建歌单"_s)));
     if (!hasClient() || !direct)
         entries.append(entry(u"import"_s, pickText(u"Import Playlist"_s, u"导入歌单"_s)));
-    const MusicServerType subsonicLike = kind.value_or(MusicServerType::subsonic);
-    if (subsonicLike == MusicServerType::subsonic || subsonicLike == MusicServerType::navidrome) {
+    if (record.listsAllPlaylists) {
         entries.append(entry(u"showAll"_s,
             showAllSongList() ? pickText(u"Show Personal Playlists"_s, u"显示个人歌单"_s)
                               : pickText(u"Show All Playlists"_s, u"显示全部歌单"_s)));

@@ -89,8 +89,6 @@ public:
         std::function<bool()> hasClient;
         // The user name of the current server's active credential; none without a server.
         std::function<std::optional<QString>()> activeUser;
-        // Audio Station servers give no creation time.
-        std::function<bool()> audioStation;
         std::function<bool()> showAllSongList;
         std::function<void(bool)> setShowAllSongList;
         // The current server's kind and direct-mode flag; none without a server.

@@ -5,6 +5,7 @@
 #include "core/PageInfo.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
+#include "servers/ServerKinds.h"
 #include "shell/RouteTable.h"
 #include "shell/SongActions.h"
 
@@ -18,8 +19,7 @@ namespace {
 
 bool isOutOfTen(std::optional<MusicServerType> type)
 {
-    return type
-        && (*type == MusicServerType::jellyfin || *type == MusicServerType::emby || *type == MusicServerType::plex);
+    return type && serverKind(*type).maxRating == 10.0;
 }
 
 QString joinedNames(const QStringList& names)
@@ -171,7 +171,7 @@ QString SongActionSheetModel::subtitle() const
 bool SongActionSheetModel::showRating() const
 {
     const auto type = m_actions ? m_actions->currentServerType() : std::nullopt;
-    return type && *type != MusicServerType::jellyfin && *type != MusicServerType::emby;
+    return type && serverKind(*type).showsRating;
 }
 
 bool SongActionSheetModel::halfStars() const
@@ -197,7 +197,7 @@ QList<SongActionSheetModel::Entry> SongActionSheetModel::entryList() const
     list.append(
         { u"playNext"_s, pickText(u"Play Next"_s, u"下一首播放"_s), u"⇥"_s, !(current && *current == m_song.rowId) });
     const auto type = m_actions ? m_actions->currentServerType() : std::nullopt;
-    if (type && *type != MusicServerType::audioStation && m_song.playCount == 0)
+    if (type && serverKind(*type).marksPlayed && m_song.playCount == 0)
         list.append({ u"played"_s, pickText(u"Played"_s, u"已播放"_s), u"✓"_s });
     list.append({ u"add"_s, pickText(u"Add"_s, u"添加到"_s), u"+"_s });
     if (m_showRemove)

@@ -5,11 +5,14 @@
 #include "model/MusicServerSettings.h"
 #include "servers/MusicService.h"
 #include "servers/NetworkWatcher.h"
+#include "servers/ServerKinds.h"
 
 #include "support/LoopbackServer.h"
 #include "support/TestTask.h"
 
+#include <QColor>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -393,6 +396,32 @@ TEST(ServerWords, SortAndDirectionWordsPerKind)
     const QList<int> rates { 0, 320, 192, 128, 256, 192 };
     for (AudioQuality quality : enumValues<AudioQuality>())
         EXPECT_EQ(transcodeBitRate(quality), rates.at(enumIndex(quality))) << enumName(quality).toStdString();
+}
+
+// A kind missing from the table would quietly be read as another kind.
+TEST(ServerKinds, EveryKindHasOneCompleteRecordOfItsOwn)
+{
+    ASSERT_EQ(serverKinds().size(), std::size_t(enumCount<MusicServerType>()));
+    QSet<const ServerKind*> seen;
+    QSet<QString> names;
+    for (MusicServerType kind : enumValues<MusicServerType>()) {
+        const ServerKind& record = serverKind(kind);
+        const std::string label = enumName(kind).toStdString();
+        EXPECT_EQ(record.type, kind) << label;
+        EXPECT_FALSE(seen.contains(&record)) << label;
+        seen.insert(&record);
+        names.insert(record.displayName.toString());
+        EXPECT_TRUE(record.makeClient && record.credentialHeaders && record.loginBody && record.sortWord
+            && record.directionWord)
+            << label;
+        EXPECT_FALSE(record.logoInitials.isEmpty()) << label;
+        EXPECT_TRUE(QColor::isValidColorName(record.logoTint)) << label;
+        EXPECT_GT(record.defaultHttpPort, 0) << label;
+        EXPECT_GT(record.defaultHttpsPort, 0) << label;
+        EXPECT_TRUE(record.maxRating == 5.0 || record.maxRating == 10.0) << label;
+    }
+    EXPECT_EQ(seen.size(), enumCount<MusicServerType>());
+    EXPECT_EQ(names.size(), enumCount<MusicServerType>());
 }
 
 TEST(MusicService, IdentityHeadersPerKind)

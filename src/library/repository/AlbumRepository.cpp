@@ -57,7 +57,7 @@ QCoro::Task<AlbumListQuery> albumListQueryFor(LibraryRepository& repository, con
             continue;
         switch (filter.type) {
         case FilterType::artist:
-            if (type == MusicServerType::audioStation)
+            if (client.kind().namesInsteadOfIds)
                 query.artistId = co_await repository.artistNameOf(client, filter.valueText());
             else
                 query.artistId = filter.valueText();
@@ -194,7 +194,7 @@ QCoro::Task<std::optional<LibraryAlbum>> LibraryRepository::fetchAlbumDetail(
     if (shouldAskServer(client, force)) {
         try {
             QString requested = albumId;
-            if (client.musicServerType() == MusicServerType::audioStation) {
+            if (client.kind().namesInsteadOfIds) {
                 const std::optional<LibraryAlbum> stored = co_await findAlbumInLibrary(client, albumId);
                 if (stored)
                     requested = stored->title;

@@ -108,8 +108,7 @@ QCoro::Task<QList<LibraryArtist>> LibraryRepository::queryArtists(
 QCoro::Task<std::optional<LibraryArtist>> LibraryRepository::fetchArtistDetail(
     MusicServerClient& client, QString artistItemId, std::optional<QString> artistName)
 {
-    const bool byName
-        = client.musicServerType() == MusicServerType::audioStation && artistName && !artistName->isEmpty();
+    const bool byName = client.kind().namesInsteadOfIds && artistName && !artistName->isEmpty();
     const QString requested = byName ? *artistName : artistItemId;
     try {
         const std::optional<Artist> artist = co_await client.getArtistDetail(requested);

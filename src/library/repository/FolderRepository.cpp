@@ -73,11 +73,6 @@ std::optional<QString> lastValueOf(const QList<LibraryFilter>& filters, FilterTy
     return value;
 }
 
-bool servesOwnFolders(MusicServerType type)
-{
-    return type == MusicServerType::emby || type == MusicServerType::audioStation || type == MusicServerType::plex;
-}
-
 QCoro::Task<std::optional<LibraryFolder>> firstTopFolder(
     LibraryRepository& repository, QString serverId, QString sectionId)
 {
@@ -326,7 +321,7 @@ QCoro::Task<PagedList<FolderPageItem>> LibraryRepository::fetchFolders(
     MusicServerClient& client, std::optional<QList<LibraryFilter>> filters, int page, int size)
 {
     const QList<LibraryFilter> given = filters.value_or(QList<LibraryFilter>());
-    if (shouldAskServer(client, false) && servesOwnFolders(client.musicServerType())) {
+    if (shouldAskServer(client, false) && client.kind().ownFolders) {
         if (auto* browser = dynamic_cast<FolderBrowser*>(&client)) {
             std::exception_ptr failure;
             try {

@@ -154,7 +154,7 @@ QCoro::Task<SearchResult> LibraryRepository::searchLibrary(MusicServerClient& cl
     QCoro::Task<PagedList<LibraryAlbum>> albums = searchAlbumRows(keyword);
     PagedList<LibraryAlbum> albumPage = co_await std::move(albums);
     result.albums = std::move(albumPage.items);
-    if (client.musicServerType() == MusicServerType::audioStation) {
+    if (client.kind().searchesArtistsByFilter) {
         QList<LibraryFilter> filters
             = addLibraryScope(client, QList<LibraryFilter> { LibraryFilter::keyword(keyword) });
         QCoro::Task<QList<LibraryArtist>> artists = queryArtists(std::move(filters), client.musicServerType());

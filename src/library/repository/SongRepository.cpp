@@ -12,10 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Audio Station cannot mix a random order with another one: the server sorts
-// one page of this many songs by the other orders instead.
-constexpr int audioStationMixedRandomSize = 2000;
-
 // Columns that describe this device's view of a song rather than the server's:
 // a fresh server row that has none keeps the stored ones.
 bool isDeviceColumn(const QString& column)
@@ -133,13 +129,13 @@ QCoro::Task<SongListQuery> LibraryRepository::songListQueryFor(
 {
     const MusicServerType serverType = client.musicServerType();
     SongListQuery query;
-    const bool audioStation = serverType == MusicServerType::audioStation;
+    const bool byName = client.kind().namesInsteadOfIds;
     for (const LibraryFilter& filter : std::as_const(filters)) {
         if (applySharedFilter(query, filter, serverType))
             continue;
         switch (filter.type) {
         case FilterType::album:
-            if (audioStation) {
+            if (byName) {
                 // Callers pass the album's server id (or its row id); the
                 // lookup stays within the client's library.
                 QCoro::Task<std::optional<QString>> reading = firstAlbumArtistOf(client, filter.valueText());
@@ -151,11 +147,11 @@ QCoro::Task<SongListQuery> LibraryRepository::songListQueryFor(
             }
             break;
         case FilterType::albumName:
-            if (audioStation)
+            if (byName)
                 query.albumId = filter.valueText();
             break;
         case FilterType::artist:
-            if (audioStation) {
+            if (byName) {
                 QCoro::Task<std::optional<QString>> reading = artistNameOfRow(database(), filter.valueText());
                 const std::optional<QString> name = co_await std::move(reading);
                 if (name)
@@ -179,9 +175,10 @@ QCoro::Task<PagedList<LibrarySong>> LibraryRepository::fetchSongs(MusicServerCli
 {
     const MusicServerType serverType = client.musicServerType();
     if (shouldAskServer(client, force)) {
-        if (serverType == MusicServerType::audioStation && sorts.size() >= 2 && hasRandom(sorts)) {
+        if (const int mixedSize = client.kind().mixedRandomPageSize;
+            mixedSize > 0 && sorts.size() >= 2 && hasRandom(sorts)) {
             sorts.removeAll(SortType::random);
-            size = audioStationMixedRandomSize;
+            size = mixedSize;
         }
         std::exception_ptr failure;
         try {

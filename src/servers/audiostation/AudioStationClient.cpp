@@ -194,8 +194,15 @@ bool isSubsequence(const QStringList& part, const QStringList& whole)
 
 } // namespace
 
-constinit const ServerKind audioStationServerKind {
+extern constinit const ServerKind audioStationServerKind {
     .type = MusicServerType::audioStation,
+    .displayName = u"Audio Station",
+    .logoTint = u"#1565C0",
+    .logoInitials = u"AS",
+    .defaultHttpPort = 5000,
+    .defaultHttpsPort = 5001,
+    .loginAddress = LoginAddress::addressOrQuickConnect,
+    .passwordOptional = false,
     .makeClient = [](ServerConfig& server, const ClientContext& context) -> std::shared_ptr<MusicServerClient> {
         return std::make_shared<AudioStationClient>(server, context.http);
     },
@@ -208,6 +215,25 @@ constinit const ServerKind audioStationServerKind {
     .streamUrlCarriesCredential = false,
     .streamSessionKey = u"&_sid=",
     .keptAlive = true,
+    // Only its login marks it connected.
+    .pingConnects = false,
+    .downloadResolvesRedirects = true,
+    .freshTransformSettings = true,
+    .directModeHomeSuggestion = std::nullopt,
+    .incrementalSync = false,
+    .maxRating = 5.0,
+    .showsRating = true,
+    .marksPlayed = false,
+    .createsPlaylists = true,
+    .listsAllPlaylists = false,
+    .datesPlaylists = false,
+    .ownFolders = true,
+    .namesInsteadOfIds = true,
+    .searchesArtistsByFilter = true,
+    // It cannot mix a random order with another one: the server sorts one page
+    // of this many songs by the other orders instead.
+    .mixedRandomPageSize = 2000,
+    .songsDroppedAtSchema = 15,
 };
 
 AudioStationClient::AudioStationClient(ServerConfig& server, HttpClient* httpClient)

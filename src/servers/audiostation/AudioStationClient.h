@@ -111,7 +111,3 @@ private:
 
     std::optional<QJsonObject> m_apiInfo;
 };
-
-struct ServerKind;
-// The kind's record, for the kind table.
-extern const ServerKind audioStationServerKind;

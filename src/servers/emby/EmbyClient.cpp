@@ -14,8 +14,15 @@
 
 using namespace Qt::StringLiterals;
 
-constinit const ServerKind embyServerKind {
+extern constinit const ServerKind embyServerKind {
     .type = MusicServerType::emby,
+    .displayName = u"Emby",
+    .logoTint = u"#3F9B36",
+    .logoInitials = u"E",
+    .defaultHttpPort = 8096,
+    .defaultHttpsPort = 8920,
+    .loginAddress = LoginAddress::host,
+    .passwordOptional = true,
     .makeClient = [](ServerConfig& server, const ClientContext& context) -> std::shared_ptr<MusicServerClient> {
         return std::make_shared<EmbyClient>(server, context.http);
     },
@@ -32,6 +39,22 @@ constinit const ServerKind embyServerKind {
     .streamUrlCarriesCredential = false,
     .streamSessionKey = {},
     .keptAlive = true,
+    .pingConnects = true,
+    .downloadResolvesRedirects = true,
+    .freshTransformSettings = false,
+    .directModeHomeSuggestion = HomeSuggestionType::song,
+    .incrementalSync = true,
+    .maxRating = 10.0,
+    .showsRating = false,
+    .marksPlayed = true,
+    .createsPlaylists = false,
+    .listsAllPlaylists = false,
+    .datesPlaylists = true,
+    .ownFolders = true,
+    .namesInsteadOfIds = false,
+    .searchesArtistsByFilter = false,
+    .mixedRandomPageSize = 0,
+    .songsDroppedAtSchema = 0,
 };
 
 const MediaBrowserDialect& EmbyClient::embyDialect()

@@ -28,7 +28,3 @@ private:
     // The device identity and token as query keys, for the lyric stream.
     HttpQuery identityQuery() const;
 };
-
-struct ServerKind;
-// The kind's record, for the kind table.
-extern const ServerKind embyServerKind;

@@ -10,8 +10,15 @@
 
 using namespace Qt::StringLiterals;
 
-constinit const ServerKind jellyfinServerKind {
+extern constinit const ServerKind jellyfinServerKind {
     .type = MusicServerType::jellyfin,
+    .displayName = u"Jellyfin",
+    .logoTint = u"#8E4EC6",
+    .logoInitials = u"J",
+    .defaultHttpPort = 8096,
+    .defaultHttpsPort = 8920,
+    .loginAddress = LoginAddress::host,
+    .passwordOptional = true,
     .makeClient = [](ServerConfig& server, const ClientContext& context) -> std::shared_ptr<MusicServerClient> {
         return std::make_shared<JellyfinClient>(server, context.http);
     },
@@ -28,6 +35,22 @@ constinit const ServerKind jellyfinServerKind {
     .streamUrlCarriesCredential = false,
     .streamSessionKey = {},
     .keptAlive = true,
+    .pingConnects = true,
+    .downloadResolvesRedirects = false,
+    .freshTransformSettings = false,
+    .directModeHomeSuggestion = std::nullopt,
+    .incrementalSync = true,
+    .maxRating = 10.0,
+    .showsRating = false,
+    .marksPlayed = true,
+    .createsPlaylists = true,
+    .listsAllPlaylists = false,
+    .datesPlaylists = true,
+    .ownFolders = false,
+    .namesInsteadOfIds = false,
+    .searchesArtistsByFilter = false,
+    .mixedRandomPageSize = 0,
+    .songsDroppedAtSchema = 0,
 };
 
 const MediaBrowserDialect& JellyfinClient::jellyfinDialect()

@@ -26,7 +26,3 @@ protected:
     // Learns the server's version, so that the first calls already take its routes.
     QCoro::Task<void> afterLogin() override;
 };
-
-struct ServerKind;
-// The kind's record, for the kind table.
-extern const ServerKind jellyfinServerKind;

@@ -145,8 +145,15 @@ Artist placeholderArtist(const QString& artistId, const QString& serverId)
 
 } // namespace
 
-constinit const ServerKind navidromeServerKind {
+extern constinit const ServerKind navidromeServerKind {
     .type = MusicServerType::navidrome,
+    .displayName = u"Navidrome",
+    .logoTint = u"#0A84FF",
+    .logoInitials = u"N",
+    .defaultHttpPort = 4533,
+    .defaultHttpsPort = 443,
+    .loginAddress = LoginAddress::host,
+    .passwordOptional = false,
     .makeClient = [](ServerConfig& server, const ClientContext& context) -> std::shared_ptr<MusicServerClient> {
         return std::make_shared<NavidromeClient>(server, context.http);
     },
@@ -160,6 +167,22 @@ constinit const ServerKind navidromeServerKind {
     .streamUrlCarriesCredential = false,
     .streamSessionKey = {},
     .keptAlive = true,
+    .pingConnects = true,
+    .downloadResolvesRedirects = true,
+    .freshTransformSettings = false,
+    .directModeHomeSuggestion = std::nullopt,
+    .incrementalSync = true,
+    .maxRating = 5.0,
+    .showsRating = true,
+    .marksPlayed = true,
+    .createsPlaylists = true,
+    .listsAllPlaylists = true,
+    .datesPlaylists = true,
+    .ownFolders = false,
+    .namesInsteadOfIds = false,
+    .searchesArtistsByFilter = false,
+    .mixedRandomPageSize = 0,
+    .songsDroppedAtSchema = 0,
 };
 
 NavidromeClient::NavidromeClient(ServerConfig& server, HttpClient* httpClient)

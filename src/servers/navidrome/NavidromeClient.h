@@ -77,7 +77,3 @@ private:
     QCoro::Task<bool> star(QString method, ItemTarget target);
     QString serverIdText() const;
 };
-
-struct ServerKind;
-// The kind's record, for the kind table.
-extern const ServerKind navidromeServerKind;

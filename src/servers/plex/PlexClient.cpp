@@ -156,8 +156,15 @@ template<typename T> PagedList<T> emptyPage(int page, int pageSize, std::optiona
 
 } // namespace
 
-constinit const ServerKind plexServerKind {
+extern constinit const ServerKind plexServerKind {
     .type = MusicServerType::plex,
+    .displayName = u"Plex",
+    .logoTint = u"#C9880B",
+    .logoInitials = u"P",
+    .defaultHttpPort = 32400,
+    .defaultHttpsPort = 8443,
+    .loginAddress = LoginAddress::account,
+    .passwordOptional = false,
     .makeClient = [](ServerConfig& server, const ClientContext& context) -> std::shared_ptr<MusicServerClient> {
         return std::make_shared<PlexClient>(server, context.http,
             context.plexAccountUrl.isEmpty() ? plexaccount::defaultBaseUrl.toString() : context.plexAccountUrl);
@@ -171,6 +178,22 @@ constinit const ServerKind plexServerKind {
     .streamUrlCarriesCredential = true,
     .streamSessionKey = {},
     .keptAlive = true,
+    .pingConnects = true,
+    .downloadResolvesRedirects = true,
+    .freshTransformSettings = true,
+    .directModeHomeSuggestion = std::nullopt,
+    .incrementalSync = true,
+    .maxRating = 10.0,
+    .showsRating = true,
+    .marksPlayed = true,
+    .createsPlaylists = true,
+    .listsAllPlaylists = false,
+    .datesPlaylists = true,
+    .ownFolders = true,
+    .namesInsteadOfIds = false,
+    .searchesArtistsByFilter = false,
+    .mixedRandomPageSize = 0,
+    .songsDroppedAtSchema = 0,
 };
 
 PlexClient::PlexClient(ServerConfig& server, HttpClient* httpClient, QString accountUrl)

@@ -142,7 +142,3 @@ template<typename Fn> auto PlexClient::readOrFail(const HttpResponse& response, 
         failUnreadable(response, QString::fromUtf8(error.what()));
     }
 }
-
-struct ServerKind;
-// The kind's record, for the kind table.
-extern const ServerKind plexServerKind;

@@ -85,8 +85,15 @@ Artist placeholderArtist(const QString& artistId, const QString& serverId)
 
 } // namespace
 
-constinit const ServerKind subsonicServerKind {
+extern constinit const ServerKind subsonicServerKind {
     .type = MusicServerType::subsonic,
+    .displayName = u"Subsonic",
+    .logoTint = u"#F28C28",
+    .logoInitials = u"S",
+    .defaultHttpPort = 4040,
+    .defaultHttpsPort = 443,
+    .loginAddress = LoginAddress::host,
+    .passwordOptional = false,
     .makeClient = [](ServerConfig& server, const ClientContext& context) -> std::shared_ptr<MusicServerClient> {
         return std::make_shared<SubsonicClient>(server, context.http);
     },
@@ -102,6 +109,22 @@ constinit const ServerKind subsonicServerKind {
     .streamSessionKey = {},
     // Its calls carry the login each time: there is no session to keep.
     .keptAlive = false,
+    .pingConnects = true,
+    .downloadResolvesRedirects = true,
+    .freshTransformSettings = false,
+    .directModeHomeSuggestion = HomeSuggestionType::album,
+    .incrementalSync = false,
+    .maxRating = 5.0,
+    .showsRating = true,
+    .marksPlayed = true,
+    .createsPlaylists = true,
+    .listsAllPlaylists = true,
+    .datesPlaylists = true,
+    .ownFolders = false,
+    .namesInsteadOfIds = false,
+    .searchesArtistsByFilter = false,
+    .mixedRandomPageSize = 0,
+    .songsDroppedAtSchema = 0,
 };
 
 SubsonicClient::SubsonicClient(ServerConfig& server, HttpClient* httpClient)

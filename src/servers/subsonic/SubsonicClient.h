@@ -94,10 +94,6 @@ private:
     std::weak_ptr<ServerCredential> m_legacyCredential;
 };
 
-struct ServerKind;
-// The kind's record, for the kind table.
-extern const ServerKind subsonicServerKind;
-
 // Whether the client authenticates with tokens; true for every kind but a
 // Subsonic client that fell back to the password form.
 bool usesTokenAuth(const MusicServerClient& client);
