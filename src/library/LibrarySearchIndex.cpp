@@ -16,9 +16,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Contentless: the songs hold the text, the index only finds their rowids.
-// Without column sizes, which only ranking would read.
-const QString createIndex = u"CREATE VIRTUAL TABLE IF NOT EXISTS song_search USING fts5("
-                            "title, album, artist, album_artist, content='', columnsize=0, tokenize='trigram')"_s;
+// Without positions or column sizes, which only phrases and ranking would read:
+// a query asks for every trigram of a text, and the LIKE check on the row
+// drops the rows that hold them apart. Half the rebuild time, a fifth the size.
+const QString createIndex = u"CREATE VIRTUAL TABLE IF NOT EXISTS song_search USING fts5(title, album, artist, "
+                            "album_artist, content='', columnsize=0, detail=none, tokenize='trigram')"_s;
 
 const QString createState = uR"(CREATE TABLE IF NOT EXISTS song_search_state (
     id INTEGER PRIMARY KEY CHECK (id = 0),
@@ -94,17 +96,12 @@ bool finishRebuild(SqliteDatabase& db)
     return true;
 }
 
-QString quotedPhrase(const QString& text)
+// One term of the query language: quoted, with its quotes doubled.
+QString quotedTerm(const QString& text)
 {
-    QString phrase = text;
-    phrase.replace(u'"', u"\"\""_s);
-    return u'"' + phrase + u'"';
-}
-
-// Characters as the tokenizer counts them: a surrogate pair is one.
-qsizetype characterCount(const QString& text)
-{
-    return text.toUcs4().size();
+    QString term = text;
+    term.replace(u'"', u"\"\""_s);
+    return u'"' + term + u'"';
 }
 
 } // namespace
@@ -194,15 +191,22 @@ QCoro::Task<void> refreshSongSearchIndex(const LibraryRepository& repository)
 
 QString songSearchMatchText(const QStringList& literals)
 {
-    QStringList phrases;
+    QStringList terms;
     for (const QString& literal : literals) {
-        // A NUL would end the text the query parser reads; such a literal
-        // only narrows nothing, and the LIKE condition still applies it.
-        if (characterCount(literal) < shortestIndexedText || literal.contains(QChar(0)))
+        // A NUL would end the text the query parser reads; leaving such a
+        // literal out only narrows less, and the LIKE check still applies it.
+        if (literal.contains(QChar(0)))
             continue;
-        phrases.append(quotedPhrase(literal));
+        // Characters as the tokenizer counts them: a surrogate pair is one.
+        const QList<uint> characters = literal.toUcs4();
+        for (qsizetype i = 0; i + shortestIndexedText <= characters.size(); ++i) {
+            const QString term = quotedTerm(
+                QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData() + i), shortestIndexedText));
+            if (!terms.contains(term))
+                terms.append(term);
+        }
     }
-    return phrases.join(u" AND "_s);
+    return terms.join(u" AND "_s);
 }
 
 SqlCondition songKeywordCondition(

@@ -50,7 +50,8 @@ QCoro::Task<void> refreshSongSearchIndex(const LibraryRepository& repository);
 SqlCondition songKeywordCondition(
     const QStringList& literals, const std::function<SqlCondition(const QString& alias)>& like, const QString& alias);
 
-// The text the full-text query gives to find every row containing all of
-// `literals` as they are (quotes included); empty when none of them is long
-// enough for the trigram index, or holds a character it cannot be asked for.
+// The full-text query for the rows that hold every trigram of each of
+// `literals`, quotes and all: all rows that contain the literals and a few
+// more. Empty when none of them is long enough for the trigram index, or holds
+// a character it cannot be asked for.
 QString songSearchMatchText(const QStringList& literals);

@@ -102,7 +102,7 @@ TEST_F(SearchIndexKill, KilledInTheRebuildLeavesSearchesToTheScanUntilTheNextSyn
     db = reopened;
     // The songs arrived; the index was emptied and never finished.
     EXPECT_EQ(count(u"SELECT count(*) n FROM song"_s), 3000);
-    EXPECT_EQ(count(u"SELECT count(*) n FROM song_search WHERE song_search MATCH 'song'"_s), 0);
+    EXPECT_EQ(count(u"SELECT count(*) n FROM song_search WHERE song_search MATCH 'son'"_s), 0);
     EXPECT_NE(state(*reopened), SongSearchIndexState::current);
     QStringList expected;
     for (int i = 100; i < 200; ++i)
@@ -111,6 +111,6 @@ TEST_F(SearchIndexKill, KilledInTheRebuildLeavesSearchesToTheScanUntilTheNextSyn
 
     runTask(sync->syncLibrary(nullptr, false));
     EXPECT_EQ(state(*reopened), SongSearchIndexState::current);
-    EXPECT_EQ(count(u"SELECT count(*) n FROM song_search WHERE song_search MATCH 'song'"_s), 3000);
+    EXPECT_EQ(count(u"SELECT count(*) n FROM song_search WHERE song_search MATCH 'son'"_s), 3000);
     EXPECT_EQ(found(*repository, u"song s0001"_s), expected);
 }
