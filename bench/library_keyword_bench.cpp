@@ -155,20 +155,27 @@ void setIndexState(LibraryDatabase& db, SongSearchIndexState state)
     QCoro::waitFor(db.execute(u"UPDATE song_search_state SET state = ?"_s, { int(state) }));
 }
 
-double firstPageMs(LibraryRepository& repository, const QList<LibraryFilter>& filters, int& matches)
+// The first page as a list screen reads it (its count comes apart), or with
+// its count.
+double firstPageMs(LibraryRepository& repository, const QList<LibraryFilter>& filters, bool counted, int& matches)
 {
     QElapsedTimer timer;
     timer.start();
-    const PagedList<LibrarySong> page = QCoro::waitFor(
-        repository.querySongs(filters, 1, pageSize, { SortType::addTimeDesc }, MusicServerType::jellyfin));
+    const PagedList<LibrarySong> page = counted
+        ? QCoro::waitFor(
+            repository.querySongs(filters, 1, pageSize, { SortType::addTimeDesc }, MusicServerType::jellyfin))
+        : QCoro::waitFor(
+            repository.querySongPage(filters, 1, pageSize, { SortType::addTimeDesc }, MusicServerType::jellyfin));
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    matches = page.total.value_or(0);
+    if (counted)
+        matches = page.total.value_or(0);
     benchmark::DoNotOptimize(page);
     return ms;
 }
 
-// The iteration time is the index's; the scan's is the counter like_ms. Each
-// state change is a write, so neither query is answered from remembered rows.
+// The iteration time is the index's first page; the scan's is like_ms, and
+// the counted first pages are index_counted_ms and like_counted_ms. Each
+// state change is a write, so no query is answered from remembered rows.
 void BM_KeywordFirstPage(benchmark::State& state)
 {
     Library& shared = library();
@@ -178,17 +185,25 @@ void BM_KeywordFirstPage(benchmark::State& state)
     const QList<LibraryFilter> filters
         = addLibraryScope(serverId, sectionId, QList<LibraryFilter> { LibraryFilter::keyword(keyword.text) });
     state.SetLabel(keyword.label);
-    double likeTotal = 0;
+    double like = 0;
+    double indexCounted = 0;
+    double likeCounted = 0;
     int matches = 0;
     for (auto _ : state) {
         setIndexState(db, SongSearchIndexState::current);
-        const double indexed = firstPageMs(repository, filters, matches);
+        const double indexed = firstPageMs(repository, filters, false, matches);
+        setIndexState(db, SongSearchIndexState::current);
+        indexCounted += firstPageMs(repository, filters, true, matches);
         setIndexState(db, SongSearchIndexState::stale);
-        likeTotal += firstPageMs(repository, filters, matches);
+        like += firstPageMs(repository, filters, false, matches);
+        setIndexState(db, SongSearchIndexState::stale);
+        likeCounted += firstPageMs(repository, filters, true, matches);
         state.SetIterationTime(indexed / 1e3);
     }
     setIndexState(db, SongSearchIndexState::current);
-    state.counters["like_ms"] = benchmark::Counter(likeTotal, benchmark::Counter::kAvgIterations);
+    state.counters["like_ms"] = benchmark::Counter(like, benchmark::Counter::kAvgIterations);
+    state.counters["index_counted_ms"] = benchmark::Counter(indexCounted, benchmark::Counter::kAvgIterations);
+    state.counters["like_counted_ms"] = benchmark::Counter(likeCounted, benchmark::Counter::kAvgIterations);
     state.counters["matches"] = matches;
 }
 BENCHMARK(BM_KeywordFirstPage)

@@ -85,12 +85,16 @@ protected:
     }
 
     // The row ids of a keyword's list, whole and as its first two pages.
-    QStringList listed(const QString& keyword, int page, int size)
+    // Counted, or as a list screen reads its first page: without a count, from
+    // the order's index where the matches are dense.
+    QStringList listed(const QString& keyword, int page, int size, bool counted = true)
     {
         const QList<LibraryFilter> filters = addLibraryScope(
             client.server().id, client.sectionId(), QList<LibraryFilter> { LibraryFilter::keyword(keyword) });
-        const PagedList<LibrarySong> found
-            = runTask(repository->querySongs(filters, page, size, { SortType::idAsc }, MusicServerType::subsonic));
+        const PagedList<LibrarySong> found = counted
+            ? runTask(repository->querySongs(filters, page, size, { SortType::idAsc }, MusicServerType::subsonic))
+            : runTask(
+                repository->querySongPage(filters, page, size, { SortType::addTimeDesc }, MusicServerType::subsonic));
         QStringList ids;
         for (const LibrarySong& song : found.items)
             ids.append(song.rowId);
@@ -111,13 +115,15 @@ protected:
         QStringList whole;
         QStringList firstPage;
         QStringList secondPage;
+        QStringList uncountedPage;
         QStringList search;
         bool operator==(const Answers&) const = default;
     };
 
     Answers answers(const QString& keyword)
     {
-        return { listed(keyword, 1, 0), listed(keyword, 1, 20), listed(keyword, 2, 20), searched(keyword) };
+        return { listed(keyword, 1, 0), listed(keyword, 1, 20), listed(keyword, 2, 20), listed(keyword, 1, 20, false),
+            searched(keyword) };
     }
 
     FakeLibraryClient client { MusicServerType::subsonic, u"srv"_s, false };
@@ -155,6 +161,7 @@ TEST_F(SongKeywordSearch, TheIndexAnswersEveryKeywordAsTheScanDoes)
         EXPECT_EQ(indexed.at(i).whole, scanned.whole);
         EXPECT_EQ(indexed.at(i).firstPage, scanned.firstPage);
         EXPECT_EQ(indexed.at(i).secondPage, scanned.secondPage);
+        EXPECT_EQ(indexed.at(i).uncountedPage, scanned.uncountedPage);
         EXPECT_EQ(indexed.at(i).search, scanned.search);
         matching += scanned.search.isEmpty() ? 0 : 1;
     }
