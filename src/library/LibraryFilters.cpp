@@ -1,6 +1,7 @@
 #include "library/LibraryFilters.h"
 
 #include "core/AppFolders.h"
+#include "library/LibrarySearchIndex.h"
 #include "servers/MusicServerClient.h"
 
 #include <QDir>
@@ -174,12 +175,19 @@ SqlCondition buildSongWhere(const QList<LibraryFilter>& filters, MusicServerType
     for (const LibraryFilter& filter : filters) {
         switch (filter.type) {
         case FilterType::keyword: {
-            const QString pattern = containsPattern(filter.valueText());
+            const QString lowered = filter.valueText().toLower();
+            const QString pattern = u'%' + escapeLikePattern(lowered) + u'%';
             // LIKE already ignores ASCII case, and SQLite's lower() folds
             // nothing more: a copy of four texts per song bought nothing.
-            where.add(u"(a.title like ? ESCAPE '\\' OR a.album like ? ESCAPE '\\' OR a.artist like ? ESCAPE '\\' "
-                      u"OR a.album_artist like ? ESCAPE '\\')"_s,
-                { pattern, pattern, pattern, pattern });
+            const auto like = [&pattern](const QString& alias) {
+                const QString a = alias + u'.';
+                return SqlCondition { u"("_s + a + u"title like ? ESCAPE '\\' OR "_s + a
+                        + u"album like ? ESCAPE '\\' OR "_s + a + u"artist like ? ESCAPE '\\' OR "_s + a
+                        + u"album_artist like ? ESCAPE '\\')"_s,
+                    { pattern, pattern, pattern, pattern } };
+            };
+            const SqlCondition keyword = songKeywordCondition({ lowered }, like, u"a"_s);
+            where.add(keyword.where, keyword.args);
             break;
         }
         case FilterType::stars:

@@ -2,6 +2,7 @@
 
 #include "core/AppFolders.h"
 #include "core/Log.h"
+#include "library/LibrarySearchIndex.h"
 #include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/db/SqliteDatabase.h"
@@ -393,6 +394,7 @@ QCoro::Task<std::shared_ptr<LibraryDatabase>> openLibraryDatabaseAt(
     callbacks.opened = [](SqliteDatabase& db) {
         ensureLibraryListIndexes(db);
         ensureLibrarySyncState(db);
+        ensureSongSearchIndex(db);
         logDatabaseVersion(db);
     };
     try {

@@ -275,7 +275,10 @@ TEST(LibraryWhere, LikePatternsMatchTypedTextLiterally)
 {
     EXPECT_EQ(escapeLikePattern(u"50%_a\\b"_s), u"50\\%\\_a\\\\b"_s);
     const SqlCondition keyword = buildSongWhere({ LibraryFilter::keyword(u"A_b%"_s) }, MusicServerType::subsonic);
-    EXPECT_EQ(keyword.args, (SqlArgs { u"%a\\_b\\%%"_s, u"%a\\_b\\%%"_s, u"%a\\_b\\%%"_s, u"%a\\_b\\%%"_s }));
+    // The keyword index is asked for the text's trigrams, each quoted.
+    const QString pattern = u"%a\\_b\\%%"_s;
+    EXPECT_EQ(keyword.args,
+        (SqlArgs { u"\"a_b\" AND \"_b%\""_s, pattern, pattern, pattern, pattern, pattern, pattern, pattern, pattern }));
     EXPECT_EQ(buildSongWhere({ LibraryFilter::artist(u"1_2"_s) }, MusicServerType::subsonic).args,
         (SqlArgs { u"%/1\\_2/%"_s, u"%/1\\_2/%"_s }));
     EXPECT_FALSE(keyword.where.contains(u"A_b"_s));

@@ -107,9 +107,13 @@ const std::map<QString, QList<Column>>& expectedTables()
                 text(u"folder_name"_s, NN), text(u"folder_name_alpha"_s), text(u"folder_path"_s, NN),
                 text(u"parent_id"_s) } },
         { u"local_playlist"_s, { pk(u"_id"_s), integer(u"order_index"_s, NN) } },
-        // Outside the versioned schema: every open adds it when missing.
+        // Outside the versioned schema: every open adds them when missing.
         { u"unfinished_sync"_s,
             { { u"server_id"_s, u"TEXT"_s, NN, {}, 1 }, { u"section_id"_s, u"TEXT"_s, NN, {}, 2 } } },
+        { u"song_search"_s,
+            { { u"title"_s, {}, false, {}, 0 }, { u"album"_s, {}, false, {}, 0 }, { u"artist"_s, {}, false, {}, 0 },
+                { u"album_artist"_s, {}, false, {}, 0 } } },
+        { u"song_search_state"_s, { { u"id"_s, u"INTEGER"_s, false, {}, 1 }, integer(u"state"_s, NN) } },
     };
     return tables;
 }
@@ -163,8 +167,9 @@ QList<Column> columnsOf(SqliteDatabase& db, const QString& table)
 QStringList tablesOf(SqliteDatabase& db)
 {
     QStringList names;
-    for (const SqlRow& row :
-        db.query(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"_s))
+    // The tables a full-text index keeps for itself are its own business.
+    for (const SqlRow& row : db.query(u"SELECT name FROM pragma_table_list WHERE schema = 'main' "
+                                      "AND type IN ('table', 'virtual') AND name NOT LIKE 'sqlite_%' ORDER BY name"_s))
         names.append(row.text(u"name"));
     return names;
 }
@@ -564,6 +569,19 @@ TEST_F(LibrarySchemaFile, Version19FileWithoutListIndexesGetsThemOnOpen)
     auto db = inspect(m_path);
     EXPECT_EQ(db->userVersion(), 19);
     EXPECT_EQ(listIndexesOf(*db), expectedListIndexes());
+}
+
+TEST_F(LibrarySchemaFile, Version19FileWithoutTheKeywordIndexGetsAStaleOneOnOpen)
+{
+    ASSERT_NE(openAt(), nullptr);
+    {
+        auto db = SqliteDatabase::open(m_path);
+        db->executeScript(u"UPDATE song_search_state SET state = 1; DROP TABLE song_search"_s);
+    }
+    ASSERT_NE(openAt(), nullptr);
+    auto db = inspect(m_path);
+    EXPECT_EQ(tablesOf(*db).count(u"song_search"_s), 1);
+    EXPECT_EQ(db->query(u"SELECT state FROM song_search_state"_s).first().integer(u"state"), 0);
 }
 
 struct ListPlanCase

@@ -1,6 +1,7 @@
 #include "library/repository/LibrarySearch.h"
 
 #include "library/LibraryFilters.h"
+#include "library/LibrarySearchIndex.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/AlbumRepository.h"
 #include "library/repository/ArtistRepository.h"
@@ -8,6 +9,8 @@
 #include "library/repository/RepositoryRule.h"
 #include "library/repository/SongRepository.h"
 #include "servers/MusicServerClient.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <exception>
@@ -87,11 +90,18 @@ void sortSearchResultsByRelevance(SearchResult& result, const QString& keyword)
 QCoro::Task<QList<LibrarySong>> LibraryRepository::searchSongRows(QString keyword)
 {
     const QString pattern = containsPattern(keyword);
-    SqlArgs args { pattern, pattern, pattern };
+    const auto like = [&pattern](const QString& alias) {
+        const QString a = alias + u'.';
+        return SqlCondition { u"("_s + a + u"title LIKE ? OR "_s + a + u"artist LIKE ? OR "_s + a + u"album LIKE ?)"_s,
+            { pattern, pattern, pattern } };
+    };
+    // "%" and "_" keep their LIKE meaning here: a match holds the texts between them.
+    static const QRegularExpression wildcards(u"[%_]"_s);
+    const SqlCondition where = songKeywordCondition(keyword.split(wildcards), like, u"a"_s);
     QCoro::Task<SqlRows> reading = database().query(u"SELECT a.*,"_s + localSongColumns(u"b"_s)
-            + u" FROM song a LEFT JOIN local_song b ON a._id = b._id"
-              u" WHERE a.title LIKE ? OR a.artist LIKE ? OR a.album LIKE ? ORDER BY a.create_time DESC"_s,
-        std::move(args));
+            + u" FROM song a LEFT JOIN local_song b ON a._id = b._id WHERE "_s + where.where
+            + u" ORDER BY a.create_time DESC"_s,
+        where.args);
     const SqlRows rows = co_await std::move(reading);
     QList<LibrarySong> songs;
     songs.reserve(rows.size());

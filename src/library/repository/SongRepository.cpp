@@ -1,5 +1,6 @@
 #include "library/repository/SongRepository.h"
 
+#include "library/LibrarySearchIndex.h"
 #include "library/LibrarySort.h"
 #include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
@@ -336,6 +337,8 @@ void addSongRows(DatabaseBatch& batch, const QList<LibrarySong>& songs)
             batch.execute(localSql, localSongInfoToRow(local));
         }
     }
+    if (!songs.isEmpty())
+        markSongSearchIndexStale(batch);
 }
 
 QCoro::Task<void> LibraryRepository::saveSongs(QList<LibrarySong> songs)

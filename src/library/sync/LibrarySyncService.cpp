@@ -7,6 +7,7 @@
 #include "core/Texts.h"
 #include "library/LibraryDeletions.h"
 #include "library/LibraryRows.h"
+#include "library/LibrarySearchIndex.h"
 #include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/FolderRepository.h"
@@ -291,6 +292,7 @@ QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> 
         logServerFailure(u"同步数据失败："_s, std::current_exception());
         endLine.clear();
     }
+    co_await refreshSongSearchIndex(m_repository);
     m_syncId.reset();
     publish(BackgroundTaskType::loadingData, false);
     if (!endLine.isEmpty())

@@ -1,0 +1,232 @@
+#include "library/LibrarySearchIndex.h"
+
+#include "core/Log.h"
+#include "library/db/DatabaseBatch.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/db/SqliteDatabase.h"
+#include "library/db/SqliteTransaction.h"
+#include "library/repository/LibraryRepository.h"
+
+#include <QElapsedTimer>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Contentless: the songs hold the text, the index only finds their rowids.
+// Without positions or column sizes, which only phrases and ranking would read:
+// a query asks for every trigram of a text, and the LIKE check on the row
+// drops the rows that hold them apart. Half the rebuild time, a fifth the size.
+const QString createIndex = u"CREATE VIRTUAL TABLE IF NOT EXISTS song_search USING fts5(title, album, artist, "
+                            "album_artist, content='', columnsize=0, detail=none, tokenize='trigram')"_s;
+
+const QString createState = uR"(CREATE TABLE IF NOT EXISTS song_search_state (
+    id INTEGER PRIMARY KEY CHECK (id = 0),
+    state INTEGER NOT NULL))"_s;
+
+// The trigram tokenizer finds nothing for shorter texts.
+constexpr qsizetype shortestIndexedText = 3;
+
+// Songs indexed in one step of a rebuild: a few tens of milliseconds.
+constexpr int songsPerStep = 5000;
+
+// Song writes that keep coming during a rebuild restart it this often before
+// it is left to the next call.
+constexpr int rebuildAttempts = 3;
+
+const QString isCurrent = u"coalesce((SELECT state FROM song_search_state), 0) = 1"_s;
+
+void setState(SqliteDatabase& db, SongSearchIndexState state)
+{
+    db.execute(u"UPDATE song_search_state SET state = ?"_s, { int(state) });
+}
+
+// Empties the index and marks it as being built; false when it is current.
+bool beginRebuild(SqliteDatabase& db)
+{
+    if (songSearchIndexState(db) == SongSearchIndexState::current)
+        return false;
+    SqliteTransaction transaction(db);
+    db.execute(u"INSERT INTO song_search (song_search) VALUES ('delete-all')"_s);
+    setState(db, SongSearchIndexState::building);
+    transaction.commit();
+    return true;
+}
+
+struct StepResult
+{
+    bool interrupted = false;
+    bool finished = false;
+    qint64 lastRowId = 0;
+};
+
+// Indexes the next songs after `afterRowId`, in rowid order. A song written
+// since the rebuild began has set the state back to stale: the rows indexed so
+// far may no longer match, so the step does nothing.
+StepResult indexNextSongs(SqliteDatabase& db, qint64 afterRowId)
+{
+    StepResult result;
+    if (songSearchIndexState(db) != SongSearchIndexState::building) {
+        result.interrupted = true;
+        return result;
+    }
+    const SqlRows last = db.query(u"SELECT max(rowid) AS last FROM "
+                                  "(SELECT rowid FROM song WHERE rowid > ? ORDER BY rowid LIMIT ?)"_s,
+        { afterRowId, songsPerStep });
+    if (last.isEmpty() || last.first().isNull(u"last")) {
+        result.finished = true;
+        return result;
+    }
+    result.lastRowId = last.first().integer(u"last");
+    SqliteTransaction transaction(db);
+    db.execute(u"INSERT INTO song_search (rowid, title, album, artist, album_artist) "
+               "SELECT rowid, title, album, artist, album_artist FROM song WHERE rowid > ? AND rowid <= ?"_s,
+        { afterRowId, result.lastRowId });
+    transaction.commit();
+    return result;
+}
+
+bool finishRebuild(SqliteDatabase& db)
+{
+    if (songSearchIndexState(db) != SongSearchIndexState::building)
+        return false;
+    setState(db, SongSearchIndexState::current);
+    return true;
+}
+
+// One term of the query language: quoted, with its quotes doubled.
+QString quotedTerm(const QString& text)
+{
+    QString term = text;
+    term.replace(u'"', u"\"\""_s);
+    return u'"' + term + u'"';
+}
+
+} // namespace
+
+void ensureSongSearchIndex(SqliteDatabase& db)
+{
+    try {
+        SqliteTransaction transaction(db);
+        const bool existed
+            = !db.query(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'song_search'"_s).isEmpty();
+        db.execute(createState);
+        db.execute(createIndex);
+        db.execute(u"INSERT OR IGNORE INTO song_search_state (id, state) VALUES (0, ?)"_s,
+            { int(SongSearchIndexState::stale) });
+        if (!existed)
+            setState(db, SongSearchIndexState::stale);
+        transaction.commit();
+    } catch (const DatabaseError& error) {
+        logWarning(u"keyword index not created: "_s + error.message());
+    }
+}
+
+void markSongSearchIndexStale(DatabaseBatch& batch)
+{
+    batch.execute(u"UPDATE song_search_state SET state = ?"_s, { int(SongSearchIndexState::stale) });
+}
+
+SongSearchIndexState songSearchIndexState(SqliteDatabase& db)
+{
+    const SqlRows rows = db.query(u"SELECT state FROM song_search_state"_s);
+    if (rows.isEmpty())
+        return SongSearchIndexState::stale;
+    switch (rows.first().integer(u"state")) {
+    case int(SongSearchIndexState::current):
+        return SongSearchIndexState::current;
+    case int(SongSearchIndexState::building):
+        return SongSearchIndexState::building;
+    default:
+        return SongSearchIndexState::stale;
+    }
+}
+
+QCoro::Task<void> refreshSongSearchIndex(LibraryDatabase& db)
+{
+    try {
+        QElapsedTimer timer;
+        timer.start();
+        for (int attempt = 0; attempt < rebuildAttempts; ++attempt) {
+            auto begin = [](SqliteDatabase& connection) { return beginRebuild(connection); };
+            QCoro::Task<bool> beginning = db.run(std::move(begin));
+            const bool needed = co_await std::move(beginning);
+            if (!needed)
+                co_return;
+            StepResult step;
+            while (!step.interrupted && !step.finished) {
+                auto next = [after = step.lastRowId](
+                                SqliteDatabase& connection) { return indexNextSongs(connection, after); };
+                QCoro::Task<StepResult> indexing = db.run(std::move(next));
+                step = co_await std::move(indexing);
+            }
+            if (step.finished) {
+                auto finish = [](SqliteDatabase& connection) { return finishRebuild(connection); };
+                QCoro::Task<bool> finishing = db.run(std::move(finish));
+                const bool current = co_await std::move(finishing);
+                if (current) {
+                    logInfo(u"keyword index rebuilt in %1 ms"_s.arg(timer.elapsed()));
+                    co_return;
+                }
+            }
+        }
+        logWarning(u"keyword index left stale: the songs kept changing while it was rebuilt"_s);
+    } catch (const DatabaseError& error) {
+        logWarning(u"keyword index not rebuilt: "_s + error.message());
+    }
+}
+
+QCoro::Task<void> refreshSongSearchIndex(const LibraryRepository& repository)
+{
+    LibraryDatabase* db = nullptr;
+    try {
+        db = &repository.database();
+    } catch (const DatabaseError&) {
+        co_return;
+    }
+    co_await refreshSongSearchIndex(*db);
+}
+
+QString songSearchMatchText(const QStringList& literals)
+{
+    QStringList terms;
+    for (const QString& literal : literals) {
+        // A NUL would end the text the query parser reads; leaving such a
+        // literal out only narrows less, and the LIKE check still applies it.
+        if (literal.contains(QChar(0)))
+            continue;
+        // Characters as the tokenizer counts them: a surrogate pair is one.
+        const QList<uint> characters = literal.toUcs4();
+        for (qsizetype i = 0; i + shortestIndexedText <= characters.size(); ++i) {
+            const QString term = quotedTerm(
+                QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData() + i), shortestIndexedText));
+            if (!terms.contains(term))
+                terms.append(term);
+        }
+    }
+    return terms.join(u" AND "_s);
+}
+
+SqlCondition songKeywordCondition(
+    const QStringList& literals, const std::function<SqlCondition(const QString& alias)>& like, const QString& alias)
+{
+    const SqlCondition outer = like(alias);
+    const QString match = songSearchMatchText(literals);
+    if (match.isEmpty())
+        return outer;
+    // While the index is current the second branch is an empty rowid range;
+    // otherwise the first finds nothing and the second is the plain scan. The
+    // state is read inside the query, so that a page never mixes the two.
+    const SqlCondition scanned = like(u"scanned"_s);
+    SqlCondition result;
+    result.where = u"("_s + alias + u".rowid IN (SELECT rowid FROM song_search WHERE song_search MATCH ? AND "_s
+        + isCurrent + u" UNION ALL SELECT scanned.rowid FROM song scanned WHERE scanned.rowid BETWEEN iif("_s
+        + isCurrent + u", 1, -9223372036854775808) AND iif("_s + isCurrent + u", 0, 9223372036854775807) AND "_s
+        + scanned.where + u") AND "_s + outer.where + u')';
+    result.args.append(match);
+    result.args.append(scanned.args);
+    result.args.append(outer.args);
+    return result;
+}

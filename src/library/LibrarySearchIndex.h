@@ -1,0 +1,57 @@
+#pragma once
+
+#include "library/db/SqlTypes.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class DatabaseBatch;
+class LibraryDatabase;
+class LibraryRepository;
+class SqliteDatabase;
+
+// The keyword index of the songs: a trigram full-text index over their title,
+// album, artist and album artist, keyed by the song's rowid. Keeping it row by
+// row would slow every song write several times over, so it is rebuilt whole
+// after the songs changed, and a one-row state table says whether it still
+// matches them. Like the list indexes it is outside the versioned schema.
+
+// The index's state: only a current index answers searches.
+enum class SongSearchIndexState { stale = 0, current = 1, building = 2 };
+
+// Creates the index and its state when missing, on every open. An index that
+// had to be created is stale until its first rebuild. Failures are logged: the
+// searches then scan the songs.
+void ensureSongSearchIndex(SqliteDatabase& db);
+
+// Queued by every write of song rows, in the write's own transaction: from its
+// commit until the next rebuild, searches scan the songs.
+void markSongSearchIndexStale(DatabaseBatch& batch);
+
+SongSearchIndexState songSearchIndexState(SqliteDatabase& db);
+
+// Rebuilds the index when it is not current; nothing otherwise. The work runs
+// in short steps so that the searches made meanwhile (answered by the scan)
+// wait little; a song write between two steps starts the rebuild over. A
+// failure is logged and leaves the index stale for the next call.
+QCoro::Task<void> refreshSongSearchIndex(LibraryDatabase& db);
+// The same for the repository's database, when it has one.
+QCoro::Task<void> refreshSongSearchIndex(const LibraryRepository& repository);
+
+// A condition on the song table under `alias` that holds for exactly the rows
+// `like` (the LIKE condition over the same table under the alias it is given)
+// holds for. Every row it holds for contains each of `literals` in one of the
+// indexed columns, ASCII case aside. Literals of three characters or more
+// narrow the rows through the index while it is current; without any, or while
+// the index is stale, the condition is the LIKE scan alone.
+SqlCondition songKeywordCondition(
+    const QStringList& literals, const std::function<SqlCondition(const QString& alias)>& like, const QString& alias);
+
+// The full-text query for the rows that hold every trigram of each of
+// `literals`, quotes and all: all rows that contain the literals and a few
+// more. Empty when none of them is long enough for the trigram index, or holds
+// a character it cannot be asked for.
+QString songSearchMatchText(const QStringList& literals);

@@ -1,0 +1,232 @@
+#include "library/repository/FakeLibraryClient.h"
+#include "support/LibraryFileTest.h"
+
+#include "library/LibraryFilters.h"
+#include "library/LibrarySearchIndex.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/repository/LibrarySearch.h"
+#include "library/repository/SongRepository.h"
+#include "support/QtPrinters.h"
+#include "support/TestTask.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Texts that tell the index's case folding and the query's quoting from LIKE's
+// own rules: mixed ASCII case, accented and Greek letters (which LIKE compares
+// exactly), Chinese, a character outside the BMP, LIKE's wildcards and escape
+// character, both quotes and words of the full-text query language.
+const QStringList fragments { u"Love"_s, u"love"_s, u"LOVE"_s, u"Story"_s, u"晴天"_s, u"七里香"_s, u"告白气球"_s,
+    u"周杰伦"_s, u"Café"_s, u"CAFÉ"_s, u"café"_s, u"Ünïcödé"_s, u"naïve"_s, u"Straße"_s, u"ΣΊΣΥΦΟΣ"_s, u"σίσυφος"_s,
+    u"100%"_s, u"50_50"_s, u"it's"_s, u"\"quoted\""_s, u"back\\slash"_s, u"(Live)"_s, u"（Live）"_s, u"🎵"_s, u"a"_s,
+    u"ab"_s, u"x_y%z"_s, u"AND"_s, u"NEAR"_s, u"*"_s, u"title:"_s, u"^"_s };
+const QStringList separators { QString(), u" "_s, u"-"_s, u" / "_s };
+
+// Waits for a call queued after those made so far, so that the first step of a
+// rebuild begun before is queued ahead of the write.
+QCoro::Task<void> writeAfterTheNextCall(LibraryDatabase& database, LibraryRepository& repository, LibrarySong song)
+{
+    auto nothing = [](SqliteDatabase&) {};
+    QCoro::Task<void> waiting = database.run(std::move(nothing));
+    co_await std::move(waiting);
+    QCoro::Task<void> writing = repository.saveSongs({ song });
+    co_await std::move(writing);
+}
+
+class SongKeywordSearch : public LibraryFileTest
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFileTest::SetUp();
+        std::mt19937 random(39);
+        const auto pick = [&random](const QStringList& list) {
+            return list.at(std::uniform_int_distribution<qsizetype>(0, list.size() - 1)(random));
+        };
+        const auto phrase = [&](int most) {
+            QString text = pick(fragments);
+            const int more = std::uniform_int_distribution<int>(0, most - 1)(random);
+            for (int i = 0; i < more; ++i)
+                text += pick(separators) + pick(fragments);
+            return text;
+        };
+        QList<LibrarySong> songs;
+        const QDateTime created = QDateTime::fromSecsSinceEpoch(1700000000);
+        for (int n = 0; n < 700; ++n) {
+            // A tenth in another library, which the scoped list must leave out.
+            FakeLibraryClient& owner = n % 10 == 0 ? other : client;
+            Song song = owner.song(u"s%1"_s.arg(n, 4, 10, QLatin1Char('0')), phrase(3));
+            song.album = phrase(2);
+            song.artists = { phrase(1), phrase(1) };
+            if (n % 3 == 0)
+                song.albumArtists = { phrase(1) };
+            song.createTime = created.addSecs(n);
+            songSortKeys(song);
+            titles.append(song.title);
+            songs.append(librarySongFromSong(song));
+        }
+        runTask(repository->saveSongs(songs));
+    }
+
+    void setIndexState(SongSearchIndexState state)
+    {
+        runTask(db->execute(u"UPDATE song_search_state SET state = ?"_s, { int(state) }));
+    }
+
+    SongSearchIndexState indexState()
+    {
+        auto read = [](SqliteDatabase& connection) { return songSearchIndexState(connection); };
+        return runTask(db->run(std::move(read)));
+    }
+
+    // The row ids of a keyword's list, whole and as its first two pages.
+    // Counted, or as a list screen reads its first page: without a count, from
+    // the order's index where the matches are dense.
+    QStringList listed(const QString& keyword, int page, int size, bool counted = true)
+    {
+        const QList<LibraryFilter> filters = addLibraryScope(
+            client.server().id, client.sectionId(), QList<LibraryFilter> { LibraryFilter::keyword(keyword) });
+        const PagedList<LibrarySong> found = counted
+            ? runTask(repository->querySongs(filters, page, size, { SortType::idAsc }, MusicServerType::subsonic))
+            : runTask(
+                repository->querySongPage(filters, page, size, { SortType::addTimeDesc }, MusicServerType::subsonic));
+        QStringList ids;
+        for (const LibrarySong& song : found.items)
+            ids.append(song.rowId);
+        ids.append(u"total %1"_s.arg(found.total.value_or(-1)));
+        return ids;
+    }
+
+    QStringList searched(const QString& keyword)
+    {
+        QStringList ids;
+        for (const LibrarySong& song : runTask(repository->searchSongRows(keyword)))
+            ids.append(song.rowId);
+        return ids;
+    }
+
+    struct Answers
+    {
+        QStringList whole;
+        QStringList firstPage;
+        QStringList secondPage;
+        QStringList uncountedPage;
+        QStringList search;
+        bool operator==(const Answers&) const = default;
+    };
+
+    Answers answers(const QString& keyword)
+    {
+        return { listed(keyword, 1, 0), listed(keyword, 1, 20), listed(keyword, 2, 20), listed(keyword, 1, 20, false),
+            searched(keyword) };
+    }
+
+    FakeLibraryClient client { MusicServerType::subsonic, u"srv"_s, false };
+    FakeLibraryClient other { MusicServerType::subsonic, u"other"_s, false };
+    QStringList titles;
+};
+
+TEST_F(SongKeywordSearch, TheIndexAnswersEveryKeywordAsTheScanDoes)
+{
+    QStringList keywords { u"a"_s, u"%"_s, u"_"_s, u"'"_s, u"\""_s, u"\\"_s, u"é"_s, u"É"_s, u"晴"_s, u"🎵"_s, u"晴天"_s,
+        u"lo"_s, u"LO"_s, u"%_"_s, u"''"_s, u"love"_s, u"LOVE"_s, u"Love Story"_s, u"café"_s, u"CAFÉ"_s, u"100%"_s,
+        u"0%"_s, u"50_5"_s, u"_50"_s, u"it's"_s, u"\"quoted\""_s, u"\"\""_s, u"\"q"_s, u"back\\"_s, u"\\s"_s,
+        u"(live)"_s, u"（live）"_s, u"🎵🎵"_s, u"🎵a"_s, u"ünï"_s, u"ΣΊΣ"_s, u"σίσ"_s, u"straße"_s, u"x_y%z"_s, u"x%z"_s,
+        u"zzzz"_s, u"周杰伦"_s, u"天七里"_s, u"AND"_s, u"and love"_s, u"NEAR"_s, u"*"_s, u"love*"_s, u"^lo"_s,
+        u"title:"_s, u"{title}"_s, u"a b"_s, u"   "_s, u"-lo"_s, u"lo%ve"_s, u"l_ve"_s, u"%%%"_s, u"a%b%c"_s,
+        u"\"AND\""_s, u"(\"\")"_s };
+    // And pieces of the stored titles, of every length.
+    std::mt19937 random(7);
+    for (int i = 0; i < 80; ++i) {
+        const QString& title = titles.at(std::uniform_int_distribution<qsizetype>(0, titles.size() - 1)(random));
+        const qsizetype from = std::uniform_int_distribution<qsizetype>(0, title.size() - 1)(random);
+        keywords.append(title.mid(from, std::uniform_int_distribution<qsizetype>(1, 8)(random)));
+    }
+
+    runTask(refreshSongSearchIndex(*db));
+    ASSERT_EQ(indexState(), SongSearchIndexState::current);
+    std::vector<Answers> indexed;
+    for (const QString& keyword : std::as_const(keywords))
+        indexed.push_back(answers(keyword));
+    setIndexState(SongSearchIndexState::stale);
+    int matching = 0;
+    for (qsizetype i = 0; i < keywords.size(); ++i) {
+        SCOPED_TRACE(keywords.at(i).toStdString());
+        const Answers scanned = answers(keywords.at(i));
+        EXPECT_EQ(indexed.at(i).whole, scanned.whole);
+        EXPECT_EQ(indexed.at(i).firstPage, scanned.firstPage);
+        EXPECT_EQ(indexed.at(i).secondPage, scanned.secondPage);
+        EXPECT_EQ(indexed.at(i).uncountedPage, scanned.uncountedPage);
+        EXPECT_EQ(indexed.at(i).search, scanned.search);
+        matching += scanned.search.isEmpty() ? 0 : 1;
+    }
+    // Most keywords find something, so that equal answers say something.
+    EXPECT_GT(matching, keywords.size() * 3 / 4);
+}
+
+TEST_F(SongKeywordSearch, OnlyKeywordsOfThreeCharactersOrMoreGoThroughTheIndex)
+{
+    runTask(refreshSongSearchIndex(*db));
+    const QStringList longer { u"love"_s, u"七里香"_s, u"café"_s, u"it's"_s };
+    const QStringList shorter { u"lo"_s, u"晴天"_s, u"🎵"_s, u"%"_s };
+    std::vector<Answers> before;
+    for (const QString& keyword : longer + shorter)
+        before.push_back(answers(keyword));
+    // A current index that holds nothing: what it answers shows.
+    runTask(db->execute(u"INSERT INTO song_search (song_search) VALUES ('delete-all')"_s));
+    for (qsizetype i = 0; i < longer.size(); ++i) {
+        const QString& keyword = longer.at(i);
+        SCOPED_TRACE(keyword.toStdString());
+        EXPECT_FALSE(before.at(i).search.isEmpty());
+        EXPECT_EQ(searched(keyword), QStringList());
+        EXPECT_EQ(listed(keyword, 1, 20), QStringList { u"total 0"_s });
+    }
+    for (qsizetype i = 0; i < shorter.size(); ++i) {
+        SCOPED_TRACE(shorter.at(i).toStdString());
+        EXPECT_EQ(answers(shorter.at(i)), before.at(longer.size() + i));
+        EXPECT_FALSE(before.at(longer.size() + i).search.isEmpty());
+    }
+}
+
+TEST_F(SongKeywordSearch, SongWritesLeaveTheIndexToTheScanUntilTheNextRebuild)
+{
+    runTask(refreshSongSearchIndex(*db));
+    ASSERT_EQ(indexState(), SongSearchIndexState::current);
+    runTask(repository->saveSongs({ librarySongFromSong(client.song(u"new"_s, u"Moonlight Sonata"_s)) }));
+    EXPECT_EQ(indexState(), SongSearchIndexState::stale);
+    EXPECT_EQ(searched(u"moonlight"_s).size(), 1);
+
+    runTask(refreshSongSearchIndex(*db));
+    EXPECT_EQ(indexState(), SongSearchIndexState::current);
+    runTask(db->execute(u"UPDATE song SET title = 'Moonlight' WHERE title = 'Moonlight Sonata'"_s));
+    // The index found the song by its old title; the LIKE check keeps what it
+    // finds true to the row.
+    EXPECT_EQ(searched(u"sonata"_s), QStringList());
+}
+
+// A rebuild runs in steps; a song written between two of them may be one the
+// index already holds in its old form, so the rebuild starts over.
+TEST_F(SongKeywordSearch, ASongWrittenWhileTheIndexIsRebuiltIsFoundAfterwards)
+{
+    QList<LibrarySong> many;
+    for (int n = 0; n < 6000; ++n)
+        many.append(librarySongFromSong(client.song(u"m%1"_s.arg(n), u"Filler %1"_s.arg(n))));
+    runTask(repository->saveSongs(many));
+    LibrarySong renamed = librarySongFromSong(client.song(u"s0001"_s, u"Moonlight"_s));
+
+    QCoro::Task<void> rebuilding = refreshSongSearchIndex(*db);
+    QCoro::Task<void> writing = writeAfterTheNextCall(*db, *repository, renamed);
+    runTask(std::move(writing));
+    runTask(std::move(rebuilding));
+
+    EXPECT_EQ(indexState(), SongSearchIndexState::current);
+    EXPECT_EQ(searched(u"moonlight"_s), QStringList { renamed.rowId });
+    EXPECT_EQ(listed(u"moonlight"_s, 1, 20), (QStringList { renamed.rowId, u"total 1"_s }));
+}
+
+} // namespace

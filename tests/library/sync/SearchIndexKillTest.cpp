@@ -1,0 +1,116 @@
+#include "library/sync/SyncTestLibrary.h"
+
+#include "library/LibraryFilters.h"
+#include "library/LibrarySearchIndex.h"
+#include "support/QtPrinters.h"
+
+#include <QProcess>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* killDbVariable = "TOLVANE_SYNC_KILL_DB";
+constexpr const char* midRebuildLine = "mid-rebuild";
+
+// On the database thread: when the rebuild at the end of the synchronisation
+// starts indexing songs, say so and stall there, so that the parent's SIGKILL
+// lands after the index was emptied and before it is current again.
+int stallInRebuild(unsigned, void*, void*, void* sql)
+{
+    if (std::strncmp(static_cast<const char*>(sql), "INSERT INTO song_search (rowid", 30) == 0) {
+        std::fputs(midRebuildLine, stdout);
+        std::fputs("\n", stdout);
+        std::fflush(stdout);
+        QThread::sleep(60);
+    }
+    return 0;
+}
+
+class SearchIndexKill : public SyncTest
+{
+protected:
+    QStringList found(LibraryRepository& repo, const QString& keyword)
+    {
+        const QList<LibraryFilter> filters = addLibraryScope(
+            client->server().id, client->sectionId(), QList<LibraryFilter> { LibraryFilter::keyword(keyword) });
+        QStringList ids;
+        for (const LibrarySong& song :
+            runTask(repo.querySongs(filters, 1, 0, { SortType::idAsc }, MusicServerType::navidrome)).items)
+            ids.append(song.id);
+        return ids;
+    }
+    SongSearchIndexState state(LibraryDatabase& database)
+    {
+        auto read = [](SqliteDatabase& connection) { return songSearchIndexState(connection); };
+        return runTask(database.run(std::move(read)));
+    }
+};
+
+} // namespace
+
+// The child half: only runs when the parent below starts this program for it.
+TEST_F(SearchIndexKill, ChildSyncsUntilKilledInTheRebuild)
+{
+    if (qEnvironmentVariableIsEmpty(killDbVariable))
+        GTEST_SKIP() << "started by KilledInTheRebuild only";
+    library.songIds = FakeServerLibrary::ids(u"s"_s, 0, 3000);
+    auto install = [](SqliteDatabase& connection) {
+        sqlite3_trace_v2(connection.handle(), SQLITE_TRACE_STMT, &stallInRebuild, nullptr);
+    };
+    runTask(db->run(std::move(install)));
+    runTask(sync->syncLibrary(nullptr, true));
+    FAIL() << "the parent should have killed this process";
+}
+
+TEST_F(SearchIndexKill, KilledInTheRebuildLeavesSearchesToTheScanUntilTheNextSync)
+{
+    QTemporaryDir childDir;
+    ASSERT_TRUE(childDir.isValid());
+    const QString file = childDir.filePath(u"tolvane.db"_s);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(killDbVariable), file);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        { u"--gtest_filter=SearchIndexKill.ChildSyncsUntilKilledInTheRebuild"_s });
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray output;
+    while (!output.contains(midRebuildLine) && child.state() == QProcess::Running) {
+        child.waitForReadyRead(30000);
+        output += child.readAllStandardOutput();
+    }
+    ASSERT_TRUE(output.contains(midRebuildLine)) << output.toStdString();
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    std::shared_ptr<LibraryDatabase> reopened = runTask(openLibraryDatabaseAt(file, std::nullopt));
+    ASSERT_NE(reopened, nullptr);
+    sync.reset();
+    services.setLibraryDatabase(reopened);
+    repository = services.libraryRepository();
+    sync = std::make_unique<LibrarySyncService>(context(), *repository);
+    db = reopened;
+    // The songs arrived; the index was emptied and never finished.
+    EXPECT_EQ(count(u"SELECT count(*) n FROM song"_s), 3000);
+    EXPECT_EQ(count(u"SELECT count(*) n FROM song_search WHERE song_search MATCH 'son'"_s), 0);
+    EXPECT_NE(state(*reopened), SongSearchIndexState::current);
+    QStringList expected;
+    for (int i = 100; i < 200; ++i)
+        expected.append(u"s%1"_s.arg(i, 6, 10, QLatin1Char('0')));
+    EXPECT_EQ(found(*repository, u"song s0001"_s), expected);
+
+    runTask(sync->syncLibrary(nullptr, false));
+    EXPECT_EQ(state(*reopened), SongSearchIndexState::current);
+    EXPECT_EQ(count(u"SELECT count(*) n FROM song_search WHERE song_search MATCH 'son'"_s), 3000);
+    EXPECT_EQ(found(*repository, u"song s0001"_s), expected);
+}
