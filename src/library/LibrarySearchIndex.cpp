@@ -5,7 +5,6 @@
 #include "library/db/LibraryDatabase.h"
 #include "library/db/SqliteDatabase.h"
 #include "library/db/SqliteTransaction.h"
-#include "library/repository/LibraryRepository.h"
 
 #include <QElapsedTimer>
 
@@ -176,17 +175,6 @@ QCoro::Task<void> refreshSongSearchIndex(LibraryDatabase& db)
     } catch (const DatabaseError& error) {
         logWarning(u"keyword index not rebuilt: "_s + error.message());
     }
-}
-
-QCoro::Task<void> refreshSongSearchIndex(const LibraryRepository& repository)
-{
-    LibraryDatabase* db = nullptr;
-    try {
-        db = &repository.database();
-    } catch (const DatabaseError&) {
-        co_return;
-    }
-    co_await refreshSongSearchIndex(*db);
 }
 
 QString songSearchMatchText(const QStringList& literals)

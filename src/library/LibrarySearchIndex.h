@@ -10,7 +10,6 @@
 
 class DatabaseBatch;
 class LibraryDatabase;
-class LibraryRepository;
 class SqliteDatabase;
 
 // The keyword index of the songs: a trigram full-text index over their title,
@@ -38,8 +37,6 @@ SongSearchIndexState songSearchIndexState(SqliteDatabase& db);
 // wait little; a song write between two steps starts the rebuild over. A
 // failure is logged and leaves the index stale for the next call.
 QCoro::Task<void> refreshSongSearchIndex(LibraryDatabase& db);
-// The same for the repository's database, when it has one.
-QCoro::Task<void> refreshSongSearchIndex(const LibraryRepository& repository);
 
 // A condition on the song table under `alias` that holds for exactly the rows
 // `like` (the LIKE condition over the same table under the alias it is given)

@@ -25,6 +25,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The repository's database, or none when it has no open one.
+LibraryDatabase* repositoryDatabase(const LibraryRepository& repository)
+{
+    try {
+        return &repository.database();
+    } catch (const DatabaseError&) {
+        return nullptr;
+    }
+}
+
 QString stepText(BackgroundTaskType kind, qint64 n)
 {
     const QString count = QString::number(n);
@@ -292,7 +302,8 @@ QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> 
         logServerFailure(u"同步数据失败："_s, std::current_exception());
         endLine.clear();
     }
-    co_await refreshSongSearchIndex(m_repository);
+    if (LibraryDatabase* db = repositoryDatabase(m_repository))
+        co_await refreshSongSearchIndex(*db);
     m_syncId.reset();
     publish(BackgroundTaskType::loadingData, false);
     if (!endLine.isEmpty())
