@@ -1,0 +1,57 @@
+#include "browse/QueueWindow.h"
+
+namespace {
+int positionOf(const QList<LibrarySong>& songs, const std::optional<LibrarySong>& song)
+{
+    if (!song)
+        return -1;
+    for (int i = 0; i < songs.size(); ++i) {
+        if (songs.at(i).rowId == song->rowId)
+            return i;
+    }
+    return -1;
+}
+} // namespace
+
+QueueWindow queueWindow(QList<LibrarySong> songs, const QList<LibrarySong>& loaded, std::optional<LibrarySong> start,
+    bool chosen, bool shuffleHere, bool excludeLongAudio, int longAudioMinMinutes, const QueueRandom& random)
+{
+    if (shuffleHere) {
+        QList<int> order;
+        for (int i = 0; i < songs.size(); ++i)
+            order.append(i);
+        shuffleIndices(order, random ? random : defaultQueueRandom());
+        QList<LibrarySong> shuffled;
+        shuffled.reserve(songs.size());
+        for (int i : order)
+            shuffled.append(songs.at(i));
+        songs = std::move(shuffled);
+    }
+    const int limit = longAudioMinMinutes * 60;
+    if (excludeLongAudio && start && start->duration > 0 && start->duration < limit) {
+        QList<LibrarySong> kept;
+        for (const LibrarySong& song : std::as_const(songs)) {
+            if (song.duration <= limit)
+                kept.append(song);
+        }
+        songs = std::move(kept);
+    }
+    if (songs.isEmpty())
+        songs = loaded;
+    if (songs.size() > queueSongLimit) {
+        const int i = std::max(0, positionOf(songs, start));
+        const int n = int(songs.size());
+        if (i - queueSideSongs < 0)
+            songs = songs.mid(0, queueSongLimit);
+        else if (i + queueSideSongs < n)
+            songs = songs.mid(i - queueSideSongs, queueSongLimit);
+        else
+            songs = songs.mid(n - queueSongLimit);
+    }
+    QueueWindow window;
+    const int at = positionOf(songs, start);
+    if (chosen && at >= 0)
+        window.index = at;
+    window.songs = std::move(songs);
+    return window;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "browse/SongListLoader.h"
+#include "core/Enums.h"
+#include "core/PageInfo.h"
+#include "core/Subscription.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class EventBus;
+class Scheduler;
+
+// What a song list works with; the composition root or a test fills it.
+struct SongListContext
+{
+    SongListSource* source = nullptr;
+    // The first load and the delayed notifications run on it.
+    Scheduler* scheduler = nullptr;
+    // The song, local-song, deletion, library and route events; none: no upkeep.
+    EventBus* bus = nullptr;
+    // Publishes the multi-select action bar application-wide (null: none).
+    std::function<void(QObject*)> setSelectionActionBar;
+};
+
+// The controller of one song list: its source and paged rows, the play mode
+// chosen for it, multi-select, and the upkeep that keeps the loaded songs
+// current when they change elsewhere.
+class SongListController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the page or view model that shows the list")
+    Q_PROPERTY(ListModelBase* songs READ songs CONSTANT)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool multiSelect READ multiSelect NOTIFY multiSelectChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+    Q_PROPERTY(QString queueKey READ songListQueueKey CONSTANT)
+public:
+    static constexpr int firstLoadDelayMs = 200;
+    static constexpr int notifyDelayMs = 100;
+
+    // With initial items the list holds them and loads nothing by itself;
+    // without, its first page loads 200 ms after construction.
+    SongListController(SongListContext context, PageInfo pageInfo, PlayMode playMode = PlayMode::all,
+        std::optional<QList<SongListItem>> initialItems = std::nullopt, QObject* parent = nullptr);
+    ~SongListController() override;
+
+    SongListLoader& loader() { return *m_loader; }
+    ListModelBase* songs() { return m_loader; }
+    const PageInfo& pageInfo() const { return m_loader->pageInfo(); }
+    bool loading() const { return m_loading; }
+    PlayMode playMode() const { return m_playMode; }
+    void setPlayMode(PlayMode mode) { m_playMode = mode; }
+
+    bool multiSelect() const { return m_multiSelect; }
+    const QList<int>& selectedIndices() const { return m_selected; }
+    int selectedCount() const { return int(m_selected.size()); }
+    Q_INVOKABLE void toggleMultiSelect(QObject* actionBar = nullptr);
+    Q_INVOKABLE void toggleSelectedIndex(int index);
+    Q_INVOKABLE void toggleSelectAll();
+
+    // Puts these items in place of the loaded ones (the queue's fetch).
+    void setSongListItems(QList<SongListItem> items) { m_loader->setSongListItems(std::move(items)); }
+    // The id of a queue built from this list: the source kind, with "=" and the
+    // source's id when it has one ("album=42").
+    QString songListQueueKey() const;
+
+    // A song changed elsewhere: its loaded copy is replaced.
+    void replaceUpdatedSong(const LibrarySong& song);
+
+Q_SIGNALS:
+    // Told 100 ms after every change of the loading state, and when a row was replaced.
+    void changed();
+    void multiSelectChanged();
+    void selectionChanged();
+
+private:
+    void onLoadingState(LoadingState state);
+    void notifyLater();
+    void markRows(const QList<int>& indices, bool selected);
+
+    SongListContext m_context;
+    SongListLoader* m_loader;
+    PlayMode m_playMode;
+    bool m_loading = false;
+    bool m_multiSelect = false;
+    QList<int> m_selected;
+    QList<quint64> m_timers;
+    std::vector<Subscription> m_subscriptions;
+};

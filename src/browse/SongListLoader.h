@@ -1,0 +1,104 @@
+#pragma once
+
+#include "browse/SongSource.h"
+#include "shell/RowListModel.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// One row of a song list as the view reads it.
+struct SongListRow
+{
+    SongListItem item;
+    bool selected = false;
+};
+
+// The rows of a song list, loaded page by page from its source. A first page
+// replaces the rows shown (they stay until it arrives), later pages are
+// appended as inserted rows, and an event's changes are told row by row.
+//
+// Loads overlap: each one is numbered when it starts, and an answer is taken
+// only from the newest. A reload or a whole-list load supersedes whatever runs;
+// a next page is not asked while another load runs. The next page is worked
+// out from the rows held, so a list that took rows of another count (the
+// refresh of the loaded songs, the queue's fetch) continues right after them.
+class SongListLoader : public RowListModel<SongListRow>
+{
+    Q_OBJECT
+public:
+    SongListLoader(SongListSource& source, PageInfo pageInfo, QObject* parent = nullptr);
+
+    PageInfo& pageInfo() { return m_pageInfo; }
+    const PageInfo& pageInfo() const { return m_pageInfo; }
+    // The number of the next page, counted from 1.
+    int page() const;
+    int pageSize() const { return m_pageSize; }
+    int total() const { return m_total; }
+    bool hasMore() const { return m_hasMore; }
+    bool isLoading() const { return m_waiting; }
+    const QString& keyword() const { return m_keyword; }
+    void setKeyword(QString keyword) { m_keyword = std::move(keyword); }
+    const std::optional<LibraryFilter>& extraFilter() const { return m_extraFilter; }
+    void setExtraFilter(std::optional<LibraryFilter> filter) { m_extraFilter = std::move(filter); }
+    // The next generic song fetch asks the server even outside direct mode.
+    void setForceServer(bool force) { m_forceServer = force; }
+    // Told loading at the start of every load, success or empty when a first page ends.
+    std::function<void(LoadingState)> onStateChanged;
+
+    QList<SongListItem> items() const;
+    QList<LibrarySong> songs() const;
+
+    // The next page, appended; false when it was refused or answered none.
+    QCoro::Task<bool> loadNextSongPage();
+    // The first page again; the rows are replaced when it arrives.
+    QCoro::Task<bool> reloadFromStart();
+    // The whole list in one load (select all, the bulk actions); the page size
+    // of later loads stays the list's own.
+    QCoro::Task<bool> loadWholeList();
+    // The loaded songs afresh after their local data changed: the rows held
+    // and one page more, in one query.
+    QCoro::Task<bool> reloadLoadedSongs();
+
+    // One query for the source; the loader's rows are not touched.
+    QCoro::Task<std::optional<PagedList<SongListItem>>> fetchSourceSongs(int page, int pageSize, bool random = false);
+    // Puts these rows in place of the list's; the list then continues after them.
+    void setSongListItems(QList<SongListItem> items);
+    static bool hasMorePages(const PagedList<SongListItem>& answer);
+
+    // The view's paging.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    void retry() override;
+    void reload() override;
+    // The view may ask for pages from now on (the controller's first load).
+    void startPaging() { m_started = true; }
+
+private:
+    enum class LoadKind { nextPage, firstPage, wholeList, loadedSongs };
+    QCoro::Task<bool> load(LoadKind kind);
+    void applyAnswer(LoadKind kind, int page, int skip, PagedList<SongListItem> answer);
+    void updateStatus();
+
+    SongListSource& m_source;
+    PageInfo m_pageInfo;
+    int m_pageSize;
+    int m_total = 0;
+    bool m_hasMore = true;
+    bool m_forceServer = false;
+    bool m_started = false;
+    bool m_applying = false;
+    QString m_keyword;
+    std::optional<LibraryFilter> m_extraFilter;
+    // The number of the newest load; an answer to an older one is dropped.
+    quint64 m_lastRequest = 0;
+    // The newest load's answer is still out.
+    bool m_waiting = false;
+    QString m_error;
+};
+
+// What makes two list rows the same row.
+QVariant songListItemKey(const SongListRow& row);
