@@ -1,23 +1,17 @@
 #include "library/sync/SyncTestLibrary.h"
 
+#include "library/sync/KilledChild.h"
+
 #include "library/LibraryFilters.h"
 #include "library/LibrarySearchIndex.h"
 #include "support/QtPrinters.h"
 
-#include <QProcess>
-#include <QThread>
-
 #include <sqlite3.h>
 
-#include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <sys/types.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr const char* killDbVariable = "TOLVANE_SYNC_KILL_DB";
 constexpr const char* midRebuildLine = "mid-rebuild";
 
 // On the database thread: when the rebuild at the end of the synchronisation
@@ -26,10 +20,7 @@ constexpr const char* midRebuildLine = "mid-rebuild";
 int stallInRebuild(unsigned, void*, void*, void* sql)
 {
     if (std::strncmp(static_cast<const char*>(sql), "INSERT INTO song_search (rowid", 30) == 0) {
-        std::fputs(midRebuildLine, stdout);
-        std::fputs("\n", stdout);
-        std::fflush(stdout);
-        QThread::sleep(60);
+        announceAndStall(midRebuildLine);
     }
     return 0;
 }
@@ -75,23 +66,11 @@ TEST_F(SearchIndexKill, KilledInTheRebuildLeavesSearchesToTheScanUntilTheNextSyn
     QTemporaryDir childDir;
     ASSERT_TRUE(childDir.isValid());
     const QString file = childDir.filePath(u"tolvane.db"_s);
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(killDbVariable), file);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-        { u"--gtest_filter=SearchIndexKill.ChildSyncsUntilKilledInTheRebuild"_s });
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QByteArray output;
-    while (!output.contains(midRebuildLine) && child.state() == QProcess::Running) {
-        child.waitForReadyRead(30000);
-        output += child.readAllStandardOutput();
-    }
-    ASSERT_TRUE(output.contains(midRebuildLine)) << output.toStdString();
-    ::kill(pid_t(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(10000));
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    const KilledChild child
+        = killChildWhenItSays(file, u"SearchIndexKill.ChildSyncsUntilKilledInTheRebuild"_s, midRebuildLine);
+    ASSERT_TRUE(child.reached) << child.output.toStdString();
+    ASSERT_TRUE(child.finished);
+    EXPECT_TRUE(child.crashed);
 
     std::shared_ptr<LibraryDatabase> reopened = runTask(openLibraryDatabaseAt(file, std::nullopt));
     ASSERT_NE(reopened, nullptr);

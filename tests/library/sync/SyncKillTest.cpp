@@ -1,18 +1,11 @@
 #include "library/sync/SyncTestLibrary.h"
 
-#include <QProcess>
-#include <QThread>
+#include "library/sync/KilledChild.h"
 
 #include <sqlite3.h>
 
-#include <csignal>
-#include <cstdio>
-#include <sys/types.h>
-#include <unistd.h>
-
 namespace {
 
-constexpr const char* killDbVariable = "TOLVANE_SYNC_KILL_DB";
 constexpr const char* midWriteLine = "mid-write";
 
 // On the database thread: once a write transaction has run for a while, say
@@ -21,10 +14,7 @@ int stallInsideWrite(void* handle)
 {
     static int steps = 0;
     if (sqlite3_get_autocommit(static_cast<sqlite3*>(handle)) == 0 && ++steps == 200) {
-        std::fputs(midWriteLine, stdout);
-        std::fputs("\n", stdout);
-        std::fflush(stdout);
-        QThread::sleep(60);
+        announceAndStall(midWriteLine);
     }
     return 0;
 }
@@ -50,22 +40,10 @@ TEST_F(SyncTest, KilledMidWriteLeavesASoundFileThatTheNextSyncCompletes)
     QTemporaryDir childDir;
     ASSERT_TRUE(childDir.isValid());
     const QString file = childDir.filePath(u"tolvane.db"_s);
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(killDbVariable), file);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(), { u"--gtest_filter=SyncTest.KillChildWritesUntilKilled"_s });
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QByteArray output;
-    while (!output.contains(midWriteLine) && child.state() == QProcess::Running) {
-        child.waitForReadyRead(30000);
-        output += child.readAllStandardOutput();
-    }
-    ASSERT_TRUE(output.contains(midWriteLine)) << output.toStdString();
-    ::kill(pid_t(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(10000));
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    const KilledChild child = killChildWhenItSays(file, u"SyncTest.KillChildWritesUntilKilled"_s, midWriteLine);
+    ASSERT_TRUE(child.reached) << child.output.toStdString();
+    ASSERT_TRUE(child.finished);
+    EXPECT_TRUE(child.crashed);
 
     std::shared_ptr<LibraryDatabase> reopened = runTask(openLibraryDatabaseAt(file, std::nullopt));
     ASSERT_NE(reopened, nullptr);
