@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QLockFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -331,6 +332,52 @@ TEST_F(RendererPeer, LoadsPlaysPausesSeeksAndSetsTheVolume)
 
 // ---- a real Cast receiver built on castv2 ----
 
+// The receiver's package is installed once per build tree. The tests of this
+// suite run in parallel, so one installs while the others wait on the lock,
+// and an install is used only once a marker says it loads.
+QString installCastPackage(const QString& nodeDir)
+{
+    QDir().mkpath(nodeDir);
+    QLockFile lock(nodeDir + u"/install.lock"_s);
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(300000))
+        return u"the install lock of %1 was not taken"_s.arg(nodeDir);
+    const QString marker = nodeDir + u"/castv2.installed"_s;
+    if (QFile::exists(marker))
+        return {};
+    const auto run = [&](const QString& program, const QStringList& arguments) -> QString {
+        QProcess child;
+        child.setWorkingDirectory(nodeDir);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"NODE_PATH"_s, nodeDir + u"/node_modules"_s);
+        child.setProcessEnvironment(environment);
+        child.start(program, arguments);
+        const bool finished = child.waitForFinished(240000);
+        const QByteArray output = child.readAll();
+        if (finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+            return {};
+        return u"%1 %2 failed:\n%3"_s.arg(program, arguments.join(u' '), QString::fromUtf8(output));
+    };
+    // Without a package file of its own, npm installs into the nearest folder
+    // above that has one, wherever the build tree happens to sit.
+    QString failure;
+    if (QFile manifest(nodeDir + u"/package.json"_s);
+        !manifest.open(QIODevice::WriteOnly) || manifest.write(R"({"name":"cast-receiver-peer","private":true})") < 0)
+        failure = u"cannot write the package file in "_s + nodeDir;
+    if (failure.isEmpty())
+        failure = run(
+            u"npm"_s, { u"install"_s, u"--prefix"_s, nodeDir, u"--no-audit"_s, u"--no-fund"_s, u"castv2@0.1.10"_s });
+    if (failure.isEmpty())
+        failure = run(u"node"_s, { u"-e"_s, u"require('castv2')"_s });
+    if (failure.isEmpty()) {
+        QFile file(marker);
+        if (!file.open(QIODevice::WriteOnly))
+            failure = u"cannot write "_s + marker;
+    }
+    return failure;
+}
+
 class CastReceiverPeer : public testing::Test
 {
 protected:
@@ -338,13 +385,9 @@ protected:
     bool startReceiver(const QString& closeOn = {})
     {
         const QString nodeDir = QStringLiteral(TOLVANE_NODE_DIR);
-        if (!QFile::exists(nodeDir + u"/node_modules/castv2/package.json"_s)) {
-            QDir().mkpath(nodeDir);
-            QProcess npm;
-            npm.setWorkingDirectory(nodeDir);
-            npm.start(u"npm"_s, { u"install"_s, u"--no-audit"_s, u"--no-fund"_s, u"castv2@0.1.10"_s });
-            if (!npm.waitForFinished(180000) || npm.exitCode() != 0)
-                return false;
+        if (const QString failure = installCastPackage(nodeDir); !failure.isEmpty()) {
+            ADD_FAILURE() << failure.toStdString();
+            return false;
         }
         QProcess openssl;
         openssl.setWorkingDirectory(folder.path());
@@ -370,6 +413,9 @@ protected:
             20s);
         if (listening)
             port = quint16(log.mid(log.indexOf("LISTENING ") + 10).split('\n').first().trimmed().toUInt());
+        else
+            ADD_FAILURE() << "the receiver did not listen; it wrote:\n"
+                          << receiver.process().readAllStandardError().constData();
         return listening && port != 0;
     }
     QByteArray received()
