@@ -1,9 +1,12 @@
 #include "app/AppStartupSteps.h"
 
+#include "browse/SongLists.h"
+
 #include "app/AppWiring.h"
 
 #include "accounts/Accounts.h"
 #include "app/AppServices.h"
+#include "browse/SongLists.h"
 #include "core/AppNotifiers.h"
 #include "core/Log.h"
 #include "core/ViewModelTask.h"
@@ -183,6 +186,8 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     showPlaybackInShell();
     m_accounts = accountsForServices(m_services, *m_shell);
     m_accounts->installOn(engine);
+    m_songLists = songListsForServices(m_services, *m_shell, [this] { return m_audioCache.get(); });
+    m_songLists->installOn(engine);
     m_services.setLibraryHooks(std::make_shared<ShellLibraryHooks>(*m_shell->toasts()));
 }
 

@@ -17,6 +17,7 @@ class PlaybackLibrary;
 class PlaybackReporter;
 class PreferencesStore;
 class Shell;
+class SongLists;
 
 // The start-up steps of the running application: the preferences store, the
 // settings groups, the music service, the connectivity listener and the general
@@ -72,4 +73,5 @@ private:
     std::vector<Subscription> m_playbackViews;
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<Accounts> m_accounts;
+    std::unique_ptr<SongLists> m_songLists;
 };

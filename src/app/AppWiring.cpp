@@ -3,6 +3,7 @@
 #include "accounts/Accounts.h"
 #include "app/AppServices.h"
 #include "app/Startup.h"
+#include "browse/SongLists.h"
 #include "core/AppNotifiers.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
@@ -23,6 +24,7 @@
 #include "model/ServerCredential.h"
 #include "platform/DesktopAppearance.h"
 #include "playback/AudioCacheStore.h"
+#include "playback/AudioInfo.h"
 #include "playback/CacheFiles.h"
 #include "playback/DownloadQueue.h"
 #include "playback/Playback.h"
@@ -39,8 +41,11 @@
 #include "servers/http/HttpClient.h"
 #include "servers/http/MSError.h"
 #include "shell/AppViewModels.h"
+#include "shell/OverlayPanelViewModel.h"
 #include "shell/PlayerMenus.h"
+#include "shell/PlaylistTargetsModel.h"
 #include "shell/Shell.h"
+#include "shell/Toasts.h"
 #include "tags/AudioTags.h"
 
 #include <QCoreApplication>
@@ -160,6 +165,60 @@ std::function<QCoro::Task<bool>(bool, QStringList)> favouriteToggleFor(AppServic
         const bool accepted = co_await std::move(change);
         co_return accepted;
     };
+}
+
+// The two adding targets of the add-to-playlist sheet. Both close the sheet
+// first; offline they leave it open and only say so.
+bool refusedOffline(AppServices& services, Toasts& toasts)
+{
+    MusicService* music = services.musicService();
+    if (services.isNetworkUsable() && music && music->currentClient())
+        return false;
+    toasts.showTextToast(
+        pickText(u"Currently in offline mode, operation not allowed"_s, u"当前处于离线模式，无法操作"_s));
+    return true;
+}
+
+QCoro::Task<void> starSongsOf(AppServices* services, Toasts* toasts, OverlayPanelViewModel* panel, QStringList ids)
+{
+    if (refusedOffline(*services, *toasts))
+        co_return;
+    co_await panel->hidePanel();
+    LibraryRepository* library = services->libraryRepository();
+    if (!library)
+        co_return;
+    co_await library->toggleFavourite(true, std::move(ids), false);
+    services->eventBus().fire(LocalSongsChangedEvent {});
+    toasts->dismissLoading();
+}
+
+QCoro::Task<void> addSongsToPlaylistOf(
+    AppServices* services, Toasts* toasts, OverlayPanelViewModel* panel, QStringList ids, QString playlistId)
+{
+    if (refusedOffline(*services, *toasts))
+        co_return;
+    std::shared_ptr<MusicServerClient> client = services->musicService()->sharedCurrentClient();
+    co_await panel->hidePanel();
+    if (!client)
+        co_return;
+    toasts->showLoading();
+    PlaylistUpdate update;
+    update.addSongIds = std::move(ids);
+    bool ok = false;
+    try {
+        ok = co_await client->updatePlaylist(playlistId, update);
+    } catch (const std::exception& error) {
+        logWarning(u"添加歌曲到歌单失败："_s + QString::fromUtf8(error.what()));
+    }
+    toasts->dismissLoading();
+    if (!ok) {
+        toasts->showFailureToast(pickText(u"Add failed"_s, u"添加失败"_s));
+        co_return;
+    }
+    toasts->showSuccessToast(pickText(u"Added successfully"_s, u"添加成功"_s));
+    if (LibrarySyncService* sync = services->librarySync())
+        co_await sync->syncPlaylist(playlistId, client.get());
+    services->eventBus().fire(LocalSongsChangedEvent {});
 }
 
 } // namespace
@@ -350,6 +409,98 @@ std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shel
     parts.setTvMode = [&services](bool on) { services.setTvModeActive(on); };
     parts.isTvDevice = [] { return isTvModeDevice(); };
     return std::make_unique<Accounts>(std::move(parts));
+}
+
+std::unique_ptr<SongLists> songListsForServices(
+    AppServices& services, Shell& shell, std::function<AudioCacheStore*()> audioCache)
+{
+    AppServices* holder = &services;
+    AppSettings* settings = services.settings();
+    SongLists::Services lists;
+    LibrarySongSourceContext source;
+    source.repository = [holder] { return holder->libraryRepository(); };
+    source.client = [holder]() -> MusicServerClient* {
+        return holder->musicService() ? holder->musicService()->currentClient() : nullptr;
+    };
+    source.audioCache = audioCache;
+    source.settings = [settings] {
+        SongSourceSettings s;
+        if (!settings)
+            return s;
+        s.sorts = settings->sortTypeSettings;
+        s.longAudioMinMinutes = settings->playerSettings.longAudioMinDuration;
+        s.suggestionSize = settings->dataFetchSettings.suggestionSize;
+        s.suggestionListId = settings->dataFetchSettings.suggestionListId;
+        return s;
+    };
+    lists.source = std::make_shared<LibrarySongListSource>(std::move(source));
+    lists.scheduler = &shell.scheduler();
+    lists.bus = &services.eventBus();
+    Toasts* toasts = shell.toasts();
+    SongListPlayback& play = lists.play;
+    play.enforceAudioCacheLimit = [audioCache]() -> QCoro::Task<void> {
+        if (AudioCacheStore* cache = audioCache())
+            co_await cache->enforceAudioCacheLimit();
+    };
+    play.saveLocalSongInfos = [holder](QList<LocalSongInfo> infos) -> QCoro::Task<void> {
+        if (LibraryRepository* library = holder->libraryRepository())
+            co_await library->saveLocalSongInfos(std::move(infos));
+    };
+    play.playQueue = [holder](PlayQueue queue) {
+        if (Playback* playback = holder->playback())
+            playback->queueController().playQueue(std::move(queue));
+    };
+    play.excludeLongAudio = [settings] { return settings && settings->playerSettings.excludeLongAudio; };
+    play.showLoading = [toasts] { toasts->showLoading(); };
+    play.dismissLoading = [toasts] { toasts->dismissLoading(); };
+    play.currentQueueId = [holder] {
+        Playback* playback = holder->playback();
+        if (!playback)
+            return QString();
+        const std::optional<PlayQueue>& queue = playback->queueController().queue();
+        return queue ? queue->id : QString();
+    };
+    play.state = services.playback() ? &services.playback()->globals().state() : nullptr;
+    play.offline = [holder] { return !holder->isNetworkUsable(); };
+    play.cachedOnDisk = [audioCache](const LibrarySong& song) {
+        AudioCacheStore* cache = audioCache();
+        if (!cache)
+            return false;
+        const QString path = cache->cachedAudioPath(songFromDbRow(song));
+        return !path.isEmpty() && QFile::exists(path);
+    };
+    lists.playModeFor = [settings](const QString& type) {
+        return settings ? settings->playModeSettings.playModeFor(type) : PlayMode::all;
+    };
+    lists.storePlayMode = [settings](const QString& type, PlayMode mode) {
+        if (!settings || !settings->playModeSettings.setPlayModeFor(type, mode))
+            return false;
+        settings->savePlayModeSettings();
+        return true;
+    };
+    lists.doubleClickToPlay = [settings] { return settings && settings->personalizationSettings.doubleClickToPlay; };
+    lists.powerSaveMode = [settings] { return !settings || settings->themeSettings.powerSaveMode; };
+    EventBus* bus = &services.eventBus();
+    OverlayPanelViewModel* panel = shell.frame()->overlayPanel();
+    lists.playlistTargets
+        = [holder, bus, toasts, panel](QStringList songIds, QObject* parent) -> PlaylistTargetsModel* {
+        LibraryRepository* library = holder->libraryRepository();
+        if (!library)
+            return nullptr;
+        PlaylistTargetsModel::Sources sources
+            = PlaylistTargetsModel::librarySources(*library, [holder]() -> std::shared_ptr<MusicServerClient> {
+                  return holder->musicService() ? holder->musicService()->sharedCurrentClient() : nullptr;
+              });
+        sources.starSongs = [holder, toasts, panel](QStringList ids) {
+            startTask(nullptr, starSongsOf(holder, toasts, panel, std::move(ids)), u"收藏歌曲失败："_s);
+        };
+        sources.addSongsToPlaylist = [holder, toasts, panel](QStringList ids, QString playlistId) {
+            startTask(nullptr, addSongsToPlaylistOf(holder, toasts, panel, std::move(ids), std::move(playlistId)),
+                u"添加歌曲到歌单失败："_s);
+        };
+        return new PlaylistTargetsModel(std::move(songIds), std::move(sources), bus, parent);
+    };
+    return std::make_unique<SongLists>(std::move(lists));
 }
 
 std::shared_ptr<MusicService> startMusicService(AppServices& services, MusicServerSettings* registry,

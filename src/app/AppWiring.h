@@ -26,6 +26,7 @@ class MusicService;
 class NetworkWatcher;
 struct NetworkWatcherContext;
 class Shell;
+class SongLists;
 class ThemeSelectionHolder;
 
 // How the shell, the accounts, the music service and the network watcher are
@@ -36,6 +37,10 @@ class ThemeSelectionHolder;
 std::unique_ptr<Shell> shellForServices(
     AppServices& services, ThemeSelectionHolder* themeState, std::function<QCoro::Task<void>()> finishStart = {});
 std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shell);
+// The song lists' library source, playback and settings; `audioCache` is the
+// start-up's cache store once the folder step made it.
+std::unique_ptr<SongLists> songListsForServices(
+    AppServices& services, Shell& shell, std::function<AudioCacheStore*()> audioCache);
 
 // Sets the registry's save callback, creates the music service, applies the
 // server registry, installs the hooks and hands the service to `services`.

@@ -1,8 +1,11 @@
 #include "browse/SongListController.h"
 
+#include "browse/QueueWindow.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/ViewModelTask.h"
+#include "playback/AudioInfo.h"
+#include "playback/PlaybackState.h"
 #include "shell/Scheduler.h"
 
 #include <QSet>
@@ -19,7 +22,18 @@ SongListController::SongListController(SongListContext context, PageInfo pageInf
     , m_playMode(playMode)
 {
     m_loader->onStateChanged = [this](LoadingState state) { onLoadingState(state); };
+    m_loader->setRowMarks([this](const LibrarySong& song) { return rowMarks(song); });
+    if (PlaybackState* state = m_context.play.state) {
+        connect(state, &PlaybackState::currentEntryChanged, this, &SongListController::refreshRowMarks);
+        connect(state, &PlaybackState::playingChanged, this, &SongListController::refreshRowMarks);
+    }
     if (EventBus* bus = m_context.bus) {
+        m_subscriptions.push_back(bus->on<SongCachedEvent>([this](const SongCachedEvent& event) {
+            m_onDisk.remove(event.songId);
+            refreshRowMarks();
+        }));
+        m_subscriptions.push_back(
+            bus->on<ServerCheckedEvent>([this](const ServerCheckedEvent&) { refreshRowMarks(); }));
         m_subscriptions.push_back(bus->on<SongUpdatedEvent>([this](const SongUpdatedEvent& event) {
             if (event.song)
                 replaceUpdatedSong(*event.song);
@@ -35,6 +49,7 @@ SongListController::SongListController(SongListContext context, PageInfo pageInf
                 toggleMultiSelect(nullptr);
         }));
         m_subscriptions.push_back(bus->on<LocalSongsChangedEvent>([this](const LocalSongsChangedEvent&) {
+            m_onDisk.clear();
             startTask<QObject*, bool>(this, m_loader->reloadLoadedSongs(), [this](bool) { notifyLater(); });
         }));
         m_subscriptions.push_back(bus->on<SongsDeletedEvent>([this](const SongsDeletedEvent& event) {
@@ -172,4 +187,132 @@ void SongListController::toggleSelectAll()
         markRows(all, true);
     }
     Q_EMIT selectionChanged();
+}
+
+bool SongListController::cachedOnDisk(const LibrarySong& song) const
+{
+    if (!m_context.play.cachedOnDisk)
+        return false;
+    auto known = m_onDisk.constFind(song.rowId);
+    if (known == m_onDisk.cend())
+        known = m_onDisk.insert(song.rowId, m_context.play.cachedOnDisk(song));
+    return *known;
+}
+
+SongRowMarks SongListController::rowMarks(const LibrarySong& song) const
+{
+    SongRowMarks marks;
+    const SongListPlayback& play = m_context.play;
+    if (play.state && play.state->hasEntry() && play.currentQueueId && play.state->entryId() == song.rowId
+        && play.currentQueueId() == songListQueueKey()) {
+        marks.current = true;
+        marks.playing = play.state->playing();
+    }
+    marks.available = !(play.offline && play.offline()) || cachedOnDisk(song);
+    return marks;
+}
+
+void SongListController::refreshRowMarks()
+{
+    m_loader->refreshRowMarks();
+}
+
+QCoro::Task<std::optional<PlayQueue>> SongListController::buildPlayRequest(std::optional<int> index)
+{
+    QPointer<SongListController> self(this);
+    const SongListPlayback play = m_context.play;
+    if (play.enforceAudioCacheLimit) {
+        QCoro::Task<void> trim = play.enforceAudioCacheLimit();
+        co_await std::move(trim);
+        if (!self)
+            co_return std::nullopt;
+    }
+    const bool loadMore = m_loader->hasMore();
+    const QList<LibrarySong> loaded = m_loader->songs();
+    if (loaded.isEmpty() && !loadMore)
+        co_return std::nullopt;
+    std::optional<LibrarySong> start;
+    if (index && *index >= 0 && *index < m_loader->rowCount()) {
+        if (const auto* chosen = std::get_if<LibrarySong>(&m_loader->at(*index).item))
+            start = *chosen;
+    }
+    if (!start && !loaded.isEmpty())
+        start = loaded.first();
+    const bool shuffle = m_playMode == PlayMode::shuffle;
+    QList<LibrarySong> songs = loaded;
+    if (loadMore && (shuffle || loaded.size() < queueSongLimit)) {
+        if (play.showLoading)
+            play.showLoading();
+        std::optional<PagedList<SongListItem>> fetched;
+        std::exception_ptr failure;
+        try {
+            fetched = co_await m_loader->fetchSourceSongs(1, queueSongLimit, shuffle);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (play.dismissLoading)
+            play.dismissLoading();
+        if (!self)
+            co_return std::nullopt;
+        // A failed fetch leaves the songs as they are loaded.
+        if (fetched && !failure) {
+            QList<LibrarySong> batch;
+            for (const SongListItem& item : std::as_const(fetched->items)) {
+                if (const auto* song = std::get_if<LibrarySong>(&item))
+                    batch.append(*song);
+            }
+            if (shuffle) {
+                const bool holdsStart = start && std::any_of(batch.cbegin(), batch.cend(), [&](const LibrarySong& s) {
+                    return s.rowId == start->rowId;
+                });
+                if (start && !holdsStart)
+                    batch.prepend(*start);
+                songs = std::move(batch);
+            } else {
+                // The list shows the songs the queue gets, and pages on after them.
+                m_loader->setSongListItems(std::move(fetched->items));
+                songs = m_loader->songs();
+            }
+        }
+    }
+    const SongSourceSettings settings = m_context.source->settings();
+    const bool excludeLong = play.excludeLongAudio && play.excludeLongAudio();
+    QueueWindow window = queueWindow(std::move(songs), loaded, start, index.has_value(), !loadMore && shuffle,
+        excludeLong, settings.longAudioMinMinutes, play.random);
+    QList<LocalSongInfo> infos;
+    QList<AudioInfo> entries;
+    infos.reserve(window.songs.size());
+    entries.reserve(window.songs.size());
+    for (LibrarySong& song : window.songs) {
+        if (!song.localSongInfo)
+            song.localSongInfo = LocalSongInfo { song.rowId, {}, {}, {}, {}, {}, {}, {} };
+        infos.append(*song.localSongInfo);
+        entries.append(songFromDbRow(song));
+    }
+    if (play.saveLocalSongInfos && !infos.isEmpty()) {
+        QCoro::Task<void> save = play.saveLocalSongInfos(std::move(infos));
+        co_await std::move(save);
+        if (!self)
+            co_return std::nullopt;
+    }
+    co_return PlayQueue(
+        std::move(entries), index ? window.index : std::nullopt, {}, songListQueueKey(), m_playMode, 0, pageInfo());
+}
+
+QCoro::Task<void> SongListController::playSongList(std::optional<int> index)
+{
+    QPointer<SongListController> self(this);
+    if (m_loader->rowCount() == 0)
+        co_return;
+    const SongListPlayback play = m_context.play;
+    if (play.mayStream && pageInfo().type != u"local_music"_s) {
+        QCoro::Task<bool> asked = play.mayStream();
+        const bool allowed = co_await std::move(asked);
+        if (!allowed || !self)
+            co_return;
+    }
+    std::optional<PlayQueue> request = co_await buildPlayRequest(index);
+    if (!self || !request || request->songs.isEmpty() || !play.playQueue)
+        co_return;
+    play.playQueue(std::move(*request));
 }

@@ -4,18 +4,51 @@
 #include "core/Enums.h"
 #include "core/PageInfo.h"
 #include "core/Subscription.h"
+#include "playback/PlayQueue.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class EventBus;
+class PlaybackState;
 class Scheduler;
+
+// What playing a list reaches of the playback; every member may be empty.
+struct SongListPlayback
+{
+    // Keeps the audio cache within its limit before a queue is built.
+    std::function<QCoro::Task<void>()> enforceAudioCacheLimit;
+    // Writes the local records of the queued songs in one batch.
+    std::function<QCoro::Task<void>(QList<LocalSongInfo>)> saveLocalSongInfos;
+    // Hands the request to the queue controller, which throttles it and
+    // refuses it while the players are not ready.
+    std::function<void(PlayQueue)> playQueue;
+    // "excludeLongAudio" of the player settings.
+    std::function<bool()> excludeLongAudio;
+    // Asked before a list other than the local songs plays: false plays
+    // nothing (streaming on a mobile network that the settings forbid).
+    std::function<QCoro::Task<bool>()> mayStream;
+    // The loading toast over the fetch of the songs to queue.
+    std::function<void()> showLoading;
+    std::function<void()> dismissLoading;
+    QueueRandom random;
+
+    // What plays now: the queue's id, and the state the players write.
+    std::function<QString()> currentQueueId;
+    PlaybackState* state = nullptr;
+    // The current server cannot be reached: only songs on disk play.
+    std::function<bool()> offline;
+    // Whether the song's cache or download file is on disk.
+    std::function<bool(const LibrarySong&)> cachedOnDisk;
+};
 
 // What a song list works with; the composition root or a test fills it.
 struct SongListContext
@@ -27,6 +60,9 @@ struct SongListContext
     EventBus* bus = nullptr;
     // Publishes the multi-select action bar application-wide (null: none).
     std::function<void(QObject*)> setSelectionActionBar;
+    SongListPlayback play;
+    // Keeps the source while the list lives, when it is shared.
+    std::shared_ptr<SongListSource> sharedSource;
 };
 
 // The controller of one song list: its source and paged rows, the play mode
@@ -75,6 +111,17 @@ public:
     // A song changed elsewhere: its loaded copy is replaced.
     void replaceUpdatedSong(const LibrarySong& song);
 
+    // Plays the list from the item at `index`, or from its start ("Play All"):
+    // asks the mobile-network question, builds the request, hands it over.
+    QCoro::Task<void> playSongList(std::optional<int> index);
+    // What a play of the list queues; none when there is nothing to play.
+    QCoro::Task<std::optional<PlayQueue>> buildPlayRequest(std::optional<int> index);
+    // The playing and availability marks of a song of this list now.
+    SongRowMarks rowMarks(const LibrarySong& song) const;
+    // The marks of the loaded rows after the current song, the playback or
+    // the connection changed.
+    void refreshRowMarks();
+
 Q_SIGNALS:
     // Told 100 ms after every change of the loading state, and when a row was replaced.
     void changed();
@@ -86,8 +133,13 @@ private:
     void notifyLater();
     void markRows(const QList<int>& indices, bool selected);
 
+    bool cachedOnDisk(const LibrarySong& song) const;
+
     SongListContext m_context;
     SongListLoader* m_loader;
+    // Whether each song's file is on disk, looked at once per song and again
+    // after its cache or the local songs changed.
+    mutable QHash<QString, bool> m_onDisk;
     PlayMode m_playMode;
     bool m_loading = false;
     bool m_multiSelect = false;

@@ -23,34 +23,64 @@ QString artistText(const SongListRow& row)
     return song ? song->artists.join(u'/') : QString();
 }
 
-QList<RowListModel<SongListRow>::Role> songListRoles()
+QList<RowListModel<SongListRow>::Role> songListRoles(const SongRowOptions& options)
 {
+    using Row = SongListRow;
     return {
-        { "isFolder", [](const SongListRow& row) { return !songOf(row); } },
-        { "songId", [](const SongListRow& row) { return songOf(row) ? songOf(row)->id : QString(); } },
-        { "rowId", [](const SongListRow& row) { return songOf(row) ? songOf(row)->rowId : QString(); } },
+        { "isFolder", [](const Row& row) { return !songOf(row); } },
+        { "songId", [](const Row& row) { return songOf(row) ? songOf(row)->id : QString(); } },
+        { "rowId", [](const Row& row) { return songOf(row) ? songOf(row)->rowId : QString(); } },
         { "title",
-            [](const SongListRow& row) {
+            [](const Row& row) {
                 if (const LibrarySong* song = songOf(row))
                     return song->title;
                 return std::get<LibraryFolder>(row.item).folderName;
             } },
-        { "artist", [](const SongListRow& row) { return artistText(row); } },
-        { "album", [](const SongListRow& row) { return songOf(row) ? songOf(row)->album : QString(); } },
-        { "duration", [](const SongListRow& row) { return songOf(row) ? songOf(row)->duration : 0; } },
-        { "starred", [](const SongListRow& row) { return songOf(row) && songOf(row)->starred.has_value(); } },
-        { "selected", [](const SongListRow& row) { return row.selected; } },
+        { "artist", [](const Row& row) { return artistText(row); } },
+        { "album", [](const Row& row) { return songOf(row) ? songOf(row)->album : QString(); } },
+        { "duration", [](const Row& row) { return songOf(row) ? songOf(row)->duration : 0; } },
+        { "starred", [](const Row& row) { return songOf(row) && songOf(row)->starred.has_value(); } },
+        { "selected", [](const Row& row) { return row.selected; } },
+        { "current", [](const Row& row) { return row.marks.current; } },
+        { "playing", [](const Row& row) { return row.marks.playing; } },
+        { "available", [](const Row& row) { return row.marks.available; } },
+        { "subtitle", [](const Row& row) { return songOf(row) ? songRowSubtitle(*songOf(row)) : QString(); } },
+        { "labels",
+            [options](
+                const Row& row) { return songOf(row) ? songRowLabels(*songOf(row), options.localMusic) : QString(); } },
+        { "unknownDuration", [](const Row& row) { return songOf(row) && songHasUnknownDuration(*songOf(row)); } },
+        { "starMark",
+            [options](
+                const Row& row) { return options.showStarMark && songOf(row) && songOf(row)->starred.has_value(); } },
+        { "cachedMark", [](const Row& row) { return songOf(row) && songRowCachedMark(*songOf(row)); } },
+        // The track number in an album, empty elsewhere (the view numbers the row).
+        { "trackText",
+            [options](const Row& row) {
+                const LibrarySong* song = songOf(row);
+                return options.albumMode && song ? formatCompactCount(std::max(1, song->track.value_or(1))) : QString();
+            } },
+        { "discBadge",
+            [options](const Row& row) {
+                const LibrarySong* song = songOf(row);
+                return options.albumMode && song && song->discNumber.value_or(0) > 0
+                    ? formatCompactCount(*song->discNumber)
+                    : QString();
+            } },
+        { "titleTone",
+            [](const Row& row) {
+                return rowToneName(songTitleTone(row.marks.current, !songOf(row) || row.marks.available));
+            } },
+        { "numberTone",
+            [](const Row& row) {
+                return songOf(row) ? rowToneName(songNumberTone(*songOf(row), row.marks.current)) : QString();
+            } },
+        { "folderId",
+            [](const Row& row) {
+                return songOf(row) ? QString() : std::get<LibraryFolder>(row.item).id.value_or(QString());
+            } },
     };
 }
 
-QList<SongListRow> rowsOf(QList<SongListItem> items)
-{
-    QList<SongListRow> rows;
-    rows.reserve(items.size());
-    for (SongListItem& item : items)
-        rows.append({ std::move(item), false });
-    return rows;
-}
 } // namespace
 
 QVariant songListItemKey(const SongListRow& row)
@@ -61,11 +91,41 @@ QVariant songListItemKey(const SongListRow& row)
 }
 
 SongListLoader::SongListLoader(SongListSource& source, PageInfo pageInfo, QObject* parent)
-    : RowListModel<SongListRow>(songListRoles(), parent)
+    : RowListModel<SongListRow>(songListRoles(songRowOptions(pageInfo.type, pageInfo.isSmartPlaylist)), parent)
     , m_source(source)
     , m_pageInfo(std::move(pageInfo))
+    , m_options(songRowOptions(m_pageInfo.type, m_pageInfo.isSmartPlaylist))
     , m_pageSize(songListPageSize(m_pageInfo.type))
 {
+}
+
+QList<SongListRow> SongListLoader::rowsOf(QList<SongListItem> items) const
+{
+    QList<SongListRow> rows;
+    rows.reserve(items.size());
+    for (SongListItem& item : items) {
+        rows.append({ std::move(item), false, {} });
+        if (const LibrarySong* song = songOf(rows.last()); song && m_rowMarks)
+            rows.last().marks = m_rowMarks(*song);
+    }
+    return rows;
+}
+
+void SongListLoader::refreshRowMarks()
+{
+    if (!m_rowMarks)
+        return;
+    for (int i = 0; i < rowCount(); ++i) {
+        const LibrarySong* song = songOf(at(i));
+        if (!song)
+            continue;
+        const SongRowMarks marks = m_rowMarks(*song);
+        if (marks == at(i).marks)
+            continue;
+        SongListRow row = at(i);
+        row.marks = marks;
+        setRow(i, std::move(row));
+    }
 }
 
 int SongListLoader::page() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/SongRows.h"
 #include "browse/SongSource.h"
 #include "shell/RowListModel.h"
 
@@ -11,10 +12,22 @@
 #include <optional>
 
 // One row of a song list as the view reads it.
+struct SongRowMarks
+{
+    // The current song of the queue, and the queue came from this list.
+    bool current = false;
+    // Current, and playback runs.
+    bool playing = false;
+    // Playable now: online, or its cache file is on disk.
+    bool available = true;
+    bool operator==(const SongRowMarks&) const = default;
+};
+
 struct SongListRow
 {
     SongListItem item;
     bool selected = false;
+    SongRowMarks marks;
 };
 
 // The rows of a song list, loaded page by page from its source. A first page
@@ -77,14 +90,25 @@ public:
     // The view may ask for pages from now on (the controller's first load).
     void startPaging() { m_started = true; }
 
+    const SongRowOptions& rowOptions() const { return m_options; }
+    // The playing and availability marks of a song's row; asked for every row
+    // before it is shown, and for every loaded row by refreshRowMarks.
+    void setRowMarks(std::function<SongRowMarks(const LibrarySong&)> marks) { m_rowMarks = std::move(marks); }
+    // The marks of every loaded row again; only the rows whose marks changed
+    // are told.
+    void refreshRowMarks();
+
 private:
     enum class LoadKind { nextPage, firstPage, wholeList, loadedSongs };
     QCoro::Task<bool> load(LoadKind kind);
     void applyAnswer(LoadKind kind, int page, int skip, PagedList<SongListItem> answer);
     void updateStatus();
+    QList<SongListRow> rowsOf(QList<SongListItem> items) const;
 
     SongListSource& m_source;
     PageInfo m_pageInfo;
+    SongRowOptions m_options;
+    std::function<SongRowMarks(const LibrarySong&)> m_rowMarks;
     int m_pageSize;
     int m_total = 0;
     bool m_hasMore = true;

@@ -456,7 +456,7 @@ TEST_F(SongListOnALibrary, PagesReloadsAndTheWholeListReadEveryRowOnce)
                 return s;
             } });
     ManualScheduler clock;
-    SongListController controller({ &songs, &clock, nullptr, {} }, source(u"all_music"_s));
+    SongListController controller({ &songs, &clock, nullptr, {}, {}, {} }, source(u"all_music"_s));
     SongListLoader& loader = controller.loader();
     ModelSignals seen(&loader);
     clock.advance(SongListController::firstLoadDelayMs);
@@ -489,7 +489,7 @@ TEST(SongListController, TheModelHoldsUpWhileAViewPagesIt)
 {
     FakeSongSource songs;
     ManualScheduler clock;
-    SongListController controller({ &songs, &clock, nullptr, {} }, source(u"all_music"_s));
+    SongListController controller({ &songs, &clock, nullptr, {}, {}, {} }, source(u"all_music"_s));
     QAbstractItemModelTester tester(controller.songs(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     clock.advance(SongListController::firstLoadDelayMs);
     ASSERT_TRUE(waitUntil([&] { return controller.loader().rowCount() > 0; }));

@@ -50,4 +50,13 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.FirstStartConnectsSyncsAndPlaysThroughTheProxy PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # A user who has just logged in opens the library's songs and plays one
+    # with a double click, then the next with Down and Enter.
+    add_test(NAME Program.PlaysASongOfTheLibraryListByDoubleClickAndEnter
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/song_list_test.py $<TARGET_FILE:Tolvane>
+                ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
+    set_tests_properties(Program.PlaysASongOfTheLibraryListByDoubleClickAndEnter PROPERTIES
+        LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
 endif()

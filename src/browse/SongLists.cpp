@@ -1,0 +1,67 @@
+#include "browse/SongLists.h"
+
+#include "shell/PlaylistTargetsModel.h"
+
+#include <QQmlEngine>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr const char* engineProperty = "tolvaneSongLists";
+
+// Answers nothing: the lists of a window without services stay empty.
+class NoSongSource : public SongListSource
+{
+public:
+    SongSourceSettings settings() const override { return {}; }
+    QCoro::Task<std::optional<PagedList<SongListItem>>> fetch(SongSourceRequest) override { co_return std::nullopt; }
+    QCoro::Task<void> attachLocalSongInfos(QList<LibrarySong>&) override { co_return; }
+};
+
+} // namespace
+
+SongLists::SongLists(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+    if (!m_services.source)
+        m_services.source = std::make_shared<NoSongSource>();
+}
+
+SongLists::~SongLists() = default;
+
+void SongLists::installOn(QQmlEngine& engine)
+{
+    engine.setProperty(engineProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+}
+
+SongLists* SongLists::create(QQmlEngine* engine, QJSEngine*)
+{
+    if (engine) {
+        if (auto* installed = qobject_cast<SongLists*>(engine->property(engineProperty).value<QObject*>())) {
+            QQmlEngine::setObjectOwnership(installed, QQmlEngine::CppOwnership);
+            return installed;
+        }
+    }
+    return new SongLists(Services {});
+}
+
+SongListContext SongLists::listContext() const
+{
+    SongListContext context;
+    context.source = m_services.source.get();
+    context.sharedSource = m_services.source;
+    context.scheduler = m_services.scheduler;
+    context.bus = m_services.bus;
+    context.setSelectionActionBar = m_services.setSelectionActionBar;
+    context.play = m_services.play;
+    return context;
+}
+
+QObject* SongLists::playlistTargets(const QStringList& songIds, QObject* sheet) const
+{
+    if (!m_services.playlistTargets)
+        return nullptr;
+    return m_services.playlistTargets(songIds, sheet);
+}

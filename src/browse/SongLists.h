@@ -1,0 +1,61 @@
+#pragma once
+
+#include "browse/SongListController.h"
+#include "core/Enums.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+class PlaylistTargetsModel;
+class QJSEngine;
+class QQmlEngine;
+
+// What the song lists of a window are made with. The composition root fills
+// it; QML reaches it as the singleton `SongLists`, and each list page hands it
+// to its own page model.
+class SongLists : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    struct Services
+    {
+        std::shared_ptr<SongListSource> source;
+        // The first load and the delayed notifications; none: the list loads at once.
+        Scheduler* scheduler = nullptr;
+        EventBus* bus = nullptr;
+        std::function<void(QObject*)> setSelectionActionBar;
+        SongListPlayback play;
+        // The play mode stored for a kind of list, and the store of a new one.
+        std::function<PlayMode(const QString& sourceType)> playModeFor;
+        // False for a kind that keeps no mode of its own.
+        std::function<bool(const QString& sourceType, PlayMode mode)> storePlayMode;
+        // "doubleClickToPlay" of the personalisation settings.
+        std::function<bool()> doubleClickToPlay;
+        // "powerSaveMode" of the theme settings: a still playing mark.
+        std::function<bool()> powerSaveMode;
+        // The targets of the add-to-playlist sheet for these songs; none without a library.
+        std::function<PlaylistTargetsModel*(QStringList songIds, QObject* parent)> playlistTargets;
+    };
+
+    explicit SongLists(Services services, QObject* parent = nullptr);
+    ~SongLists() override;
+
+    // Makes this the `SongLists` singleton of the engine; the engine does not own it.
+    void installOn(QQmlEngine& engine);
+    // The installed one, or one without services (its lists stay empty).
+    static SongLists* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+    const Services& services() const { return m_services; }
+    // The context of one list; null source without services.
+    SongListContext listContext() const;
+    // The add-to-playlist sheet's targets, owned by the sheet.
+    Q_INVOKABLE QObject* playlistTargets(const QStringList& songIds, QObject* sheet) const;
+
+private:
+    Services m_services;
+};

@@ -1,0 +1,201 @@
+// The songs page in the shell's window: it loads without a QML warning, its
+// rows show their marks and the playing song, nothing is clipped, and its
+// screenshots are left for a look (light and dark, English and Chinese).
+
+#include "browse/FakeSongSource.h"
+
+#include "browse/SongLists.h"
+#include "core/Texts.h"
+#include "playback/AudioInfo.h"
+#include "playback/PlaybackState.h"
+#include "shell/Shell.h"
+#include "support/TestTask.h"
+
+#include <QCoro/QCoroQml>
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+namespace {
+
+QStringList& warnings()
+{
+    static QStringList list;
+    return list;
+}
+QtMessageHandler previousHandler = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        warnings().append(message);
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+QString artifactsDir()
+{
+    QString dir = QStringLiteral(TOLVANE_ARTIFACTS_DIR);
+    dir += u'/' + qEnvironmentVariable("TOLVANE_ARTIFACTS_SUFFIX", u"offscreen"_s);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// Songs that show every mark a row has.
+QList<LibrarySong> showcase()
+{
+    QList<LibrarySong> songs;
+    const QStringList titles { u"Morning Light"_s, u"晴天"_s,
+        u"A Very Long Title That Does Not Fit Into One Row Of The List At All"_s, u"Unknown Track"_s, u"Harbour"_s,
+        u"夜曲"_s, u"Blue Hour"_s, u"Northern Lines"_s };
+    for (int i = 0; i < titles.size(); ++i) {
+        LibrarySong song = numberedSong(i);
+        song.title = titles.at(i);
+        song.artists = { i % 2 ? u"周杰伦"_s : u"The Quiet Owls"_s };
+        song.album = i == 4 ? QString() : (i % 2 ? u"叶惠美"_s : u"Evening Songs"_s);
+        song.suffix = i % 3 ? u"mp3"_s : u"flac"_s;
+        song.bitRate = i % 3 ? 320 : 1411;
+        song.size = 7'340'032;
+        song.playCount = i == 5 ? 0 : 2;
+        song.localSongInfo = LocalSongInfo {};
+        song.localSongInfo->id = song.rowId;
+        if (i == 1 || i == 6) {
+            song.localSongInfo->cachedFilePath = song.rowId + u".mp3"_s;
+            song.localSongInfo->fileSize = 7'340'032;
+        }
+        if (i == 0 || i == 1 || i == 7)
+            song.starred = QDateTime::currentDateTime();
+        if (i == 3) {
+            song.size = 0;
+            song.duration = 0;
+        }
+        songs.append(song);
+    }
+    return songs;
+}
+
+class ShowcaseSource : public SongListSource
+{
+public:
+    SongSourceSettings settings() const override { return {}; }
+    QCoro::Task<std::optional<PagedList<SongListItem>>> fetch(SongSourceRequest request) override
+    {
+        PagedList<SongListItem> page;
+        page.page = request.page;
+        page.pageSize = request.pageSize;
+        page.total = showcase().size();
+        if (request.page == 1) {
+            for (const LibrarySong& song : showcase())
+                page.items.append(song);
+        }
+        co_return page;
+    }
+    QCoro::Task<void> attachLocalSongInfos(QList<LibrarySong>&) override { co_return; }
+};
+
+class SongsWindow
+{
+public:
+    SongsWindow(AppLanguage language, bool dark)
+    {
+        static std::once_flag registered;
+        std::call_once(registered, [] { QCoro::Qml::registerTypes(); });
+        setCurrentLanguage(language);
+        Shell::Parts parts;
+        parts.launchUrl = [](const QUrl&) { return true; };
+        parts.frame.serverCount = [] { return 1; };
+        parts.tvMode = [] { return false; };
+        shell = std::make_unique<Shell>(std::move(parts));
+        shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
+        shell->installOn(engine);
+        SongLists::Services services;
+        services.source = std::make_shared<ShowcaseSource>();
+        services.scheduler = &shell->scheduler();
+        services.play.state = &state;
+        services.play.currentQueueId = [] { return u"all_music"_s; };
+        services.powerSaveMode = [] { return true; };
+        lists = std::make_unique<SongLists>(services);
+        lists->installOn(engine);
+        state.setCurrentEntry(songFromDbRow(showcase().at(1)));
+        state.setPlaying(true);
+        engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
+        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        if (window) {
+            window->resize(1000, 640);
+            window->show();
+            (void)QTest::qWaitForWindowExposed(window);
+        }
+    }
+    ~SongsWindow() { setCurrentLanguage(AppLanguage::english); }
+
+    QList<QQuickItem*> findAll(const QString& name) const
+    {
+        QList<QQuickItem*> found;
+        QList<QQuickItem*> queue { window->contentItem() };
+        while (!queue.isEmpty()) {
+            QQuickItem* item = queue.takeFirst();
+            if (item->objectName() == name && item->isVisible())
+                found.append(item);
+            queue.append(item->childItems());
+        }
+        return found;
+    }
+    QRectF box(QQuickItem* item) const { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+    PlaybackState state;
+    std::unique_ptr<Shell> shell;
+    std::unique_ptr<SongLists> lists;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+};
+
+} // namespace
+
+TEST(SongListScreens, TheLibrarysSongsWithTheirMarksInEveryThemeAndLanguage)
+{
+    warnings().clear();
+    previousHandler = qInstallMessageHandler(collectWarnings);
+    for (const bool dark : { false, true }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+            const std::string variant
+                = (dark ? "dark-"s : "light-"s) + (language == AppLanguage::chinese ? "zh" : "en");
+            SongsWindow view(language, dark);
+            ASSERT_NE(view.window, nullptr);
+            ASSERT_TRUE(view.shell->router()->push(u"/songs?type=all_music&pageTitle=Songs"_s));
+            ASSERT_TRUE(waitUntil([&] { return view.findAll(u"songTile"_s).size() == showcase().size(); }, 5s))
+                << variant;
+            waitUntil([] { return false; }, 400ms);
+
+            const auto tiles = view.findAll(u"songTile"_s);
+            const auto titles = view.findAll(u"songTileTitle"_s);
+            ASSERT_EQ(titles.size(), showcase().size());
+            for (QQuickItem* title : titles) {
+                const QRectF inRow = view.box(title);
+                EXPECT_GT(inRow.width(), 100) << variant;
+                EXPECT_LE(inRow.right(), view.window->width()) << variant;
+            }
+            EXPECT_EQ(view.findAll(u"songTilePlaying"_s).size(), 1) << variant << ": one playing mark";
+            EXPECT_EQ(view.findAll(u"songTileCached"_s).size(), 2) << variant;
+            EXPECT_EQ(view.findAll(u"songTileStar"_s).size(), 3) << variant;
+            // The header's play text is drawn whole next to its buttons.
+            const auto header = view.findAll(u"headerPlayText"_s);
+            ASSERT_EQ(header.size(), 1);
+            EXPECT_FALSE(header.first()->property("truncated").toBool()) << variant;
+            const QRectF headerBox = view.box(header.first());
+            for (QQuickItem* button : view.findAll(u"headerMultiSelect"_s))
+                EXPECT_LE(headerBox.right(), view.box(button).left()) << variant;
+
+            view.window->grabWindow().save(artifactsDir() + u"/songs-"_s + QString::fromStdString(variant) + u".png"_s);
+        }
+    }
+    qInstallMessageHandler(previousHandler);
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}

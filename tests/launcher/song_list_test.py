@@ -1,0 +1,184 @@
+#!/usr/bin/python3
+"""A user who has just logged in plays from the library's songs, under Xvfb with
+real mouse and key events: after the login on the connect page and the
+synchronisation, a click on the sidebar's "Songs" opens the list of the
+library's songs; its rows arrive, a double click on a row plays that song from
+a queue built from the list (the queue holds the list's window of songs and the
+position moves on the null audio output), and Down and Enter play the next
+row. The rows are found by name over the accessibility bus.
+
+Usage: song_list_test.py <program> <state folder of the Subsonic peer>
+Run inside a private session bus with an unlocked keyring.
+"""
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import login_test  # noqa: E402
+from login_test import log_in, peer_songs, song_count  # noqa: E402
+from programrun import read_group  # noqa: E402
+from xsession import Program, XServer, artifacts_dir, click, log_text, program_environment, wait_for  # noqa: E402
+
+import pyatspi  # noqa: E402
+
+PROGRAM = Path(sys.argv[1])
+PEER = Path(sys.argv[2])
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def accessibles(pid):
+    """Every accessible of the program's window, with its name and extents."""
+    found = []
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        try:
+            if app is None or app.get_process_id() != pid:
+                continue
+        except Exception:
+            continue
+        stack = [app]
+        while stack:
+            node = stack.pop()
+            try:
+                name = node.name
+                role = node.getRoleName()
+                box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                found.append((name, role, (box.x, box.y, box.width, box.height)))
+                stack.extend(child for child in node if child is not None)
+            except Exception:
+                continue
+    return found
+
+
+def named(pid, name, role=None):
+    """The first accessible with that name (and role) that lies on screen."""
+    for text, kind, box in accessibles(pid):
+        if text == name and (role is None or kind == role) and box[2] > 0 and box[3] > 0 and box[1] >= 0:
+            return box
+    return None
+
+
+def centre(box):
+    return box[0] + box[2] // 2, box[1] + box[3] // 2
+
+
+def playerctl(*args):
+    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True, timeout=10)
+    return done.stdout.strip() if done.returncode == 0 else None
+
+
+def position():
+    text = playerctl("position")
+    try:
+        return float(text)
+    except (TypeError, ValueError):
+        return None
+
+
+def library_titles(home):
+    library = next(home.glob(".local/share/**/tolvane.db"))
+    with sqlite3.connect(f"file:{library}?mode=ro", uri=True) as db:
+        return {row[0] for row in db.execute("SELECT title FROM song")}
+
+
+def main():
+    port_file = PEER / "port"
+    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+        return
+    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
+    expected = peer_songs()
+    x = XServer()
+    shots = artifacts_dir("song-list")
+    try:
+        with tempfile.TemporaryDirectory(prefix="tolvane-songs-") as folder:
+            home = Path(folder)
+            env = program_environment(home, x.name, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+            program = Program(PROGRAM, env, home / "program.out")
+            try:
+                run(x, program, home, address, expected, shots)
+            finally:
+                code = program.terminate()
+                check(code == 0, f"SIGTERM ended the program with {code}")
+                if failures:
+                    print("--- program output\n" + program.tail(), file=sys.stderr)
+                    print("--- log\n" + log_text(home)[-6000:], file=sys.stderr)
+    finally:
+        x.stop()
+
+
+def run(x, program, home, address, expected, shots):
+    window, button = log_in(x, program, home, address, shots)
+    if not check(button is not None, "the login did not end on the success view"):
+        return
+    click(x, window, *button)
+    count = wait_for(lambda: song_count(home) >= expected and song_count(home), 90, step=0.5)
+    if not check(count == expected, f"the library file holds {song_count(home)} songs, the server {expected}"):
+        return
+    titles = library_titles(home)
+
+    songs = wait_for(lambda: named(program.pid, "Songs"), 20, step=0.5)
+    if not check(songs is not None, "no sidebar entry named Songs on the accessibility bus"):
+        return
+    click(x, window, *centre(songs))
+
+    def first_row():
+        rows = [(box[1], text, box) for text, kind, box in accessibles(program.pid)
+                if kind == "list item" and text in titles and box[2] > 0 and box[1] >= 0]
+        return sorted(rows)[0] if rows else None
+    row = wait_for(first_row, 30, step=0.5)
+    time.sleep(0.5)
+    x.screenshot(window, shots / "01-songs.png")
+    if not check(row is not None, "the songs list shows none of the library's songs"):
+        return
+    _, title, box = row
+
+    # A double click on the row plays it.
+    px, py = centre(box)
+    origin = window.translate_coords(x.display.screen().root, 0, 0)
+    x.xdotool("mousemove", "--sync", str(px - box[2] // 4 - origin.x), str(py - origin.y))
+    time.sleep(0.2)
+    x.xdotool("click", "--repeat", "2", "--delay", "80", "1")
+    playing = wait_for(lambda: playerctl("metadata", "title") == title and playerctl("status") == "Playing", 30,
+                       step=0.5)
+    if not check(playing, f"a double click on {title!r} did not play it: the media controls show "
+                 f"{playerctl('metadata', 'title')!r}, {playerctl('status')!r}"):
+        return
+    start = wait_for(position, 10)
+    moved = wait_for(lambda: (position() or 0) > (start or 0) + 0.5, 10, step=0.25)
+    check(moved, f"the position stays at {position()} s")
+    time.sleep(1.0)
+    x.screenshot(window, shots / "02-playing.png")
+
+    # The queue is the list's: its id and its songs, saved within a second or so.
+    def saved_queue():
+        group = read_group(home, "last_playlist")
+        return group if group and group.get("id") == "all_music" else None
+    queue = wait_for(saved_queue, 15, step=0.5)
+    if check(queue is not None, f"the saved queue is not the songs list's: {read_group(home, 'last_playlist')}"):
+        check(len(queue.get("songIds") or []) == min(500, expected),
+              f"the queue holds {len(queue.get('songIds') or [])} songs, the list {expected}")
+
+    # Down and Enter play the next row.
+    x.keys("Down", "Return")
+    changed = wait_for(lambda: playerctl("metadata", "title") not in (None, title), 15, step=0.5)
+    check(changed, "Down and Enter did not play another row")
+    time.sleep(1.0)
+    x.screenshot(window, shots / "03-enter.png")
+
+
+if __name__ == "__main__":
+    main()
+    failures.extend(login_test.failures)
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    sys.exit(1 if failures else 0)
