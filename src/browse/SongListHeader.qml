@@ -24,17 +24,22 @@ Item {
 
     implicitHeight: 64
 
-    Rectangle {
+    // Rounded at the top only: the lower corners are cut off below the edge.
+    // The rows scroll under the pinned header, so a see-through colour lies
+    // on the page's own background.
+    Item {
         anchors.fill: parent
-        color: Shell.drawsCustomBackground ? "#1AFFFFFF" : Shell.theme.surface
-        // Qt 6.4 rounds all corners or none: the lower half is squared off.
-        radius: 12
+        clip: true
         Rectangle {
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            height: parent.radius
-            color: parent.color
+            width: parent.width
+            height: parent.height + radius
+            radius: 12
+            color: Shell.theme.background
+            Rectangle {
+                anchors.fill: parent
+                radius: parent.radius
+                color: Shell.drawsCustomBackground ? "#1AFFFFFF" : Shell.theme.surface
+            }
         }
     }
 

@@ -50,14 +50,24 @@ def accessibles(pid):
         while stack:
             node = stack.pop()
             try:
+                stack.extend(child for child in node if child is not None)
                 name = node.name
                 role = node.getRoleName()
-                box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                found.append((name, role, (box.x, box.y, box.width, box.height)))
-                stack.extend(child for child in node if child is not None)
             except Exception:
                 continue
+            try:
+                box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            except Exception:
+                continue
+            found.append((name, role, (box.x, box.y, box.width, box.height)))
     return found
+
+
+def applications():
+    try:
+        return [(app.name, app.get_process_id()) for app in pyatspi.Registry.getDesktop(0) if app is not None]
+    except Exception as error:
+        return [str(error)]
 
 
 def named(pid, name, role=None):
@@ -70,6 +80,14 @@ def named(pid, name, role=None):
 
 def centre(box):
     return box[0] + box[2] // 2, box[1] + box[3] // 2
+
+
+def press(x, point, times=1):
+    """Clicks at a point of the screen (the accessibility bus reports screen
+    coordinates)."""
+    x.xdotool("mousemove", "--sync", str(point[0]), str(point[1]))
+    time.sleep(0.2)
+    x.xdotool("click", "--repeat", str(times), "--delay", "80", "1")
 
 
 def playerctl(*args):
@@ -127,9 +145,10 @@ def run(x, program, home, address, expected, shots):
     titles = library_titles(home)
 
     songs = wait_for(lambda: named(program.pid, "Songs"), 20, step=0.5)
-    if not check(songs is not None, "no sidebar entry named Songs on the accessibility bus"):
+    if not check(songs is not None, "no sidebar entry named Songs on the accessibility bus; it shows "
+                 f"{applications()} and {accessibles(program.pid)[:40]}"):
         return
-    click(x, window, *centre(songs))
+    press(x, centre(songs))
 
     def first_row():
         rows = [(box[1], text, box) for text, kind, box in accessibles(program.pid)
@@ -144,10 +163,7 @@ def run(x, program, home, address, expected, shots):
 
     # A double click on the row plays it.
     px, py = centre(box)
-    origin = window.translate_coords(x.display.screen().root, 0, 0)
-    x.xdotool("mousemove", "--sync", str(px - box[2] // 4 - origin.x), str(py - origin.y))
-    time.sleep(0.2)
-    x.xdotool("click", "--repeat", "2", "--delay", "80", "1")
+    press(x, (px - box[2] // 4, py), 2)
     playing = wait_for(lambda: playerctl("metadata", "title") == title and playerctl("status") == "Playing", 30,
                        step=0.5)
     if not check(playing, f"a double click on {title!r} did not play it: the media controls show "
@@ -168,13 +184,18 @@ def run(x, program, home, address, expected, shots):
         check(len(queue.get("songIds") or []) == min(500, expected),
               f"the queue holds {len(queue.get('songIds') or [])} songs, the list {expected}")
 
-    # Down and Enter play the next row.
-    x.keys("Down", "Return")
-    changed = wait_for(lambda: playerctl("metadata", "title") not in (None, title), 15, step=0.5)
-    check(changed, "Down and Enter did not play another row")
+    # Down and Enter play a row further down (the songs last a few seconds,
+    # so the queue itself does not get there in the meantime).
+    rows = sorted((b[1], text) for text, kind, b in accessibles(program.pid)
+                  if kind == "list item" and text in titles and b[2] > 0 and b[1] >= box[1])
+    target = rows[min(5, len(rows) - 1)][1]
+    steps = min(5, len(rows) - 1)
+    x.keys(*(["Down"] * steps), "Return")
+    chosen = wait_for(lambda: playerctl("metadata", "title") == target, 15, step=0.25)
+    check(chosen, f"Down x{steps} and Enter did not play {target!r}: the media controls show "
+          f"{playerctl('metadata', 'title')!r}")
     time.sleep(1.0)
     x.screenshot(window, shots / "03-enter.png")
-
 
 if __name__ == "__main__":
     main()
