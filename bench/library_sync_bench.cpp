@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 #include "library/LibraryRows.h"
 #include "library/LibrarySchema.h"
+#include "library/LibrarySearchIndex.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/LibraryRepository.h"
 #include "library/repository/SongRepository.h"
@@ -288,6 +289,7 @@ void BM_SyncAgainstCopy(benchmark::State& state)
     double syncSeconds = 0;
     double copySeconds = 0;
     double insertSeconds = 0;
+    double rebuildSeconds = 0;
     int round = 0;
     for (auto _ : state) {
         b.freshDatabase();
@@ -298,6 +300,10 @@ void BM_SyncAgainstCopy(benchmark::State& state)
             QCoro::waitFor(sync.syncSongs(u"bench00001"_s, 0, *b.client, true));
             took = secondsSince(start);
         }
+        // The keyword index a whole synchronisation rebuilds after its steps.
+        const auto rebuildStart = std::chrono::steady_clock::now();
+        QCoro::waitFor(refreshSongSearchIndex(*b.db));
+        const double rebuilt = secondsSince(rebuildStart);
         if (librarySignature(*b.db) != expected)
             state.SkipWithError("the sync did not write the same library");
 
@@ -312,15 +318,20 @@ void BM_SyncAgainstCopy(benchmark::State& state)
         syncSeconds += took;
         copySeconds += copied;
         insertSeconds += inserted;
+        rebuildSeconds += rebuilt;
         std::fprintf(stderr,
-            "round %d: sync %.0f ms, INSERT...SELECT %.0f ms (ratio %.2f), row by row %.0f ms (ratio %.2f)\n", ++round,
-            took * 1000, copied * 1000, took / copied, inserted * 1000, took / inserted);
+            "round %d: sync %.0f ms, INSERT...SELECT %.0f ms (ratio %.2f), row by row %.0f ms (ratio %.2f), "
+            "keyword index rebuild %.0f ms (sync and rebuild: ratio %.2f)\n",
+            ++round, took * 1000, copied * 1000, took / copied, inserted * 1000, took / inserted, rebuilt * 1000,
+            (took + rebuilt) / copied);
     }
     state.counters["sync_ms"] = syncSeconds * 1000 / double(state.iterations());
     state.counters["copy_ms"] = copySeconds * 1000 / double(state.iterations());
     state.counters["ratio"] = syncSeconds / copySeconds;
     state.counters["rows_ms"] = insertSeconds * 1000 / double(state.iterations());
     state.counters["rows_ratio"] = syncSeconds / insertSeconds;
+    state.counters["rebuild_ms"] = rebuildSeconds * 1000 / double(state.iterations());
+    state.counters["with_rebuild_ratio"] = (syncSeconds + rebuildSeconds) / copySeconds;
     state.SetItemsProcessed(state.iterations() * songCount);
 }
 

@@ -7,6 +7,10 @@
 
 #include <QJsonValue>
 
+#include <ctime>
+#include <limits>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -186,6 +190,74 @@ QString isoUtcText(const QDateTime& utc)
     return QString(reinterpret_cast<const QChar*>(text), qsizetype(std::size(text)));
 }
 
+constexpr qint64 unixEpochJulianDay = 2440588;
+constexpr qint64 secondsPerDay = 86'400;
+constexpr qint64 msecsPerDay = secondsPerDay * 1000;
+// Local times between these wall times (1971 to 2037) take the short way below;
+// the C library's time_t covers them everywhere.
+constexpr qint64 shortWayFirst = 365 * msecsPerDay;
+constexpr qint64 shortWayLast = 24'837 * msecsPerDay;
+
+// Seconds east of UTC in effect at the instant, by the C library's zone.
+std::optional<qint64> zoneOffsetAt(qint64 seconds)
+{
+    const time_t instant = time_t(seconds);
+    tm local {};
+    if (!localtime_r(&instant, &local))
+        return std::nullopt;
+    return qint64(local.tm_gmtoff);
+}
+
+// The instant of a local time, in milliseconds since the epoch, as
+// QDateTime::toUTC finds it. Qt goes back from a local time with mktime, which
+// reads the zone again (a stat of /etc/localtime with TZ unset) for every
+// value; localtime_r only reads the zone tzset left. So the wall time's offset
+// is found with localtime_r, starting from the last one found, and used only
+// when it is the same two days either side: no change of offset is near that
+// could skip the wall time or give it twice. Anything else goes to Qt.
+std::optional<qint64> localToEpochMSecs(const QDateTime& local)
+{
+    thread_local qint64 offset = 0;
+    thread_local qint64 zoneReadAt = std::numeric_limits<qint64>::min();
+    const qint64 wall
+        = (local.date().toJulianDay() - unixEpochJulianDay) * msecsPerDay + local.time().msecsSinceStartOfDay();
+    if (wall < shortWayFirst || wall > shortWayLast)
+        return std::nullopt;
+    // A change of the system zone shows within a second, as it would through Qt.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (now != zoneReadAt) {
+        tzset();
+        zoneReadAt = now;
+    }
+    const qint64 wallSeconds = wall / 1000;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const qint64 instant = wallSeconds - offset;
+        const std::optional<qint64> found = zoneOffsetAt(instant);
+        if (!found)
+            return std::nullopt;
+        if (*found != offset) {
+            offset = *found;
+            continue;
+        }
+        if (zoneOffsetAt(instant - 2 * secondsPerDay) != offset || zoneOffsetAt(instant + 2 * secondsPerDay) != offset)
+            return std::nullopt;
+        return wall - offset * 1000;
+    }
+    return std::nullopt;
+}
+
+// The stored text of a valid date: its instant in UTC.
+QString storedDateText(const QDateTime& date)
+{
+    if (date.timeSpec() == Qt::UTC)
+        return isoUtcText(date);
+    if (date.timeSpec() == Qt::LocalTime) {
+        if (const std::optional<qint64> instant = localToEpochMSecs(date))
+            return isoUtcText(QDateTime::fromMSecsSinceEpoch(*instant, Qt::UTC));
+    }
+    return isoUtcText(date.toUTC());
+}
+
 // Fills a row of a known width in place; appending QVariants one by one costs
 // more than the values themselves.
 class RowValues
@@ -278,7 +350,7 @@ QVariant storedDate(const std::optional<QDateTime>& date)
         return QVariant();
     // Every date is stored in UTC: the list orders compare these texts, and a
     // local time without its offset would sort among UTC texts by its wall clock.
-    return isoUtcText(date->timeSpec() == Qt::UTC ? *date : date->toUTC());
+    return storedDateText(*date);
 }
 
 std::optional<QDateTime> parseStoredDate(const std::optional<QString>& text)
@@ -463,7 +535,7 @@ public:
     void date(const std::optional<QDateTime>& value)
     {
         if (value && value->isValid())
-            m_buffer.addText(isoUtcText(value->timeSpec() == Qt::UTC ? *value : value->toUTC()));
+            m_buffer.addText(storedDateText(*value));
         else
             m_buffer.addNull();
     }

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <ctime>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -199,6 +201,46 @@ TEST(LibraryRowEncodings, StoredDatesParseToLocalTimeOrNothing)
     ASSERT_TRUE(local);
     EXPECT_EQ(local->timeSpec(), Qt::LocalTime);
     EXPECT_EQ(local->time(), QTime(12, 30, 5));
+}
+
+// Local times are stored by a shorter way than Qt's own conversion; both give
+// the same text in zones with summer time and half-hour changes, for the hours
+// a clock skips or repeats too, and outside the years of the shorter way.
+TEST(LibraryRowEncodings, LocalDatesAreStoredAsQtConvertsThem)
+{
+    const QByteArray savedZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    for (const char* zone : { "Europe/Berlin", "Australia/Lord_Howe", "America/Sao_Paulo", "UTC" }) {
+        qputenv("TZ", zone);
+        tzset();
+        QList<QDateTime> dates;
+        // Around the 2024 changes of the zones above, and a quiet day.
+        for (const QDate day : { QDate(2024, 3, 31), QDate(2024, 10, 27), QDate(2024, 4, 7), QDate(2024, 10, 6),
+                 QDate(2018, 11, 4), QDate(2018, 2, 18), QDate(2024, 7, 1) }) {
+            const QDateTime start(day.addDays(-1), QTime(0, 0), Qt::UTC);
+            for (qint64 step = 0; step < 3 * 24 * 60; step += 7)
+                dates.append(QDateTime::fromMSecsSinceEpoch(
+                    start.toMSecsSinceEpoch() + step * 60'000 + step % 1000, Qt::LocalTime));
+            for (int minutes = 0; minutes < 24 * 60; minutes += 15)
+                dates.append(QDateTime(day, QTime(0, 0).addSecs(minutes * 60), Qt::LocalTime));
+        }
+        for (const QDateTime& edge : { QDateTime(QDate(1900, 6, 1), QTime(12, 0), Qt::LocalTime),
+                 QDateTime(QDate(1970, 1, 1), QTime(0, 30), Qt::LocalTime),
+                 QDateTime(QDate(2037, 12, 31), QTime(23, 59, 59, 999), Qt::LocalTime),
+                 QDateTime(QDate(2100, 1, 1), QTime(8, 0), Qt::LocalTime) })
+            dates.append(edge);
+        for (const QDateTime& date : std::as_const(dates)) {
+            if (!date.isValid())
+                continue;
+            EXPECT_EQ(storedDate(date).toString().toStdString(), date.toUTC().toString(Qt::ISODateWithMs).toStdString())
+                << zone << " " << date.toString(Qt::ISODateWithMs).toStdString();
+        }
+    }
+    if (hadZone)
+        qputenv("TZ", savedZone);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST(LibraryRowEncodings, RowIdsAndRatingScales)
