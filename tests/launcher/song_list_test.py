@@ -11,7 +11,6 @@ Usage: song_list_test.py <program> <state folder of the Subsonic peer>
 Run inside a private session bus with an unlocked keyring.
 """
 import sqlite3
-import subprocess
 import sys
 import tempfile
 import time
@@ -19,7 +18,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
-from login_test import log_in, peer_songs, song_count  # noqa: E402
+from login_test import log_in, peer_songs, playerctl, song_count  # noqa: E402
 from programrun import read_group  # noqa: E402
 from xsession import Program, XServer, artifacts_dir, click, log_text, program_environment, wait_for  # noqa: E402
 
@@ -88,11 +87,6 @@ def press(x, point, times=1):
     x.xdotool("mousemove", "--sync", str(point[0]), str(point[1]))
     time.sleep(0.2)
     x.xdotool("click", "--repeat", str(times), "--delay", "80", "1")
-
-
-def playerctl(*args):
-    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True, timeout=10)
-    return done.stdout.strip() if done.returncode == 0 else None
 
 
 def position():
