@@ -8,6 +8,7 @@
 #include "core/Texts.h"
 #include "playback/AudioInfo.h"
 #include "playback/PlaybackState.h"
+#include "shell/OverlayPanelViewModel.h"
 #include "shell/Shell.h"
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
@@ -151,8 +152,24 @@ TEST_F(SongListScreens, TheLibrarysSongsWithTheirMarksInEveryThemeAndLanguage)
             for (QQuickItem* button : view.findAll(u"headerMultiSelect"_s))
                 EXPECT_LE(headerBox.right(), view.box(button).left()) << variant;
 
-            view.shoot(qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR)),
-                u"songs-"_s + QString::fromStdString(variant));
+            const QString shots = qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR));
+            view.shoot(shots, u"songs-"_s + QString::fromStdString(variant));
+
+            // The mobile-network question: its three buttons drawn whole, one under the other.
+            OverlayPanelViewModel* panel = view.shell->frame()->overlayPanel();
+            auto asked = panel->showPanel({ nullptr, QUrl(u"qrc:/Tolvane/MobileStreamDialog.qml"_s), {} }, true);
+            view.settle(400ms);
+            double below = 0;
+            for (const QString& name : { u"mobileStreamLift"_s, u"mobileStreamOnce"_s, u"mobileStreamCancel"_s }) {
+                QQuickItem* button = view.find(name);
+                ASSERT_NE(button, nullptr) << variant;
+                const QRectF place = view.box(button);
+                EXPECT_GE(place.top(), below) << variant;
+                EXPECT_LE(place.bottom(), view.window->height()) << variant;
+                below = place.bottom();
+            }
+            view.shoot(shots, u"mobile-stream-"_s + QString::fromStdString(variant));
+            runTask(panel->hidePanel());
         }
     }
 }
