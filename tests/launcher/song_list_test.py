@@ -18,9 +18,9 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
-from login_test import log_in, peer_songs, playerctl, song_count  # noqa: E402
+from login_test import peer_songs, playerctl  # noqa: E402
 from programrun import read_group  # noqa: E402
-from xsession import Program, XServer, artifacts_dir, click, log_text, program_environment, wait_for  # noqa: E402
+from xsession import Program, XServer, artifacts_dir, log_text, program_environment, wait_for  # noqa: E402
 
 import pyatspi  # noqa: E402
 
@@ -129,12 +129,9 @@ def main():
 
 
 def run(x, program, home, address, expected, shots):
-    window, button = log_in(x, program, home, address, shots)
-    if not check(button is not None, "the login did not end on the success view"):
-        return
-    click(x, window, *button)
-    count = wait_for(lambda: song_count(home) >= expected and song_count(home), 90, step=0.5)
-    if not check(count == expected, f"the library file holds {song_count(home)} songs, the server {expected}"):
+    # The first start's login and synchronisation, as the login test makes them.
+    window = x.main_window(program.pid)
+    if not login_test.run(x, program, home, address, expected, shots):
         return
     titles = library_titles(home)
 
