@@ -221,6 +221,24 @@ QCoro::Task<void> addSongsToPlaylistOf(
     services->eventBus().fire(LocalSongsChangedEvent {});
 }
 
+// Before a list streams: on a mobile network that the settings keep songs off,
+// the user lifts the restriction for good, for this play, or not at all.
+QCoro::Task<bool> mayStreamOn(AppServices* services, SongActions* actions)
+{
+    AppSettings* settings = services->settings();
+    if (!settings || settings->transformSettings.allowMobileStream
+        || services->connectivityKind() != ConnectivityKind::mobile)
+        co_return true;
+    const QVariantMap none;
+    const std::optional<QVariant> answer = co_await actions->showPanel(u"MobileStreamDialog"_s, none, true);
+    const QString choice = answer ? answer->toString() : QString();
+    if (choice == u"lift"_s) {
+        settings->transformSettings.allowMobileStream = true;
+        settings->saveTransformSettings();
+    }
+    co_return choice == u"lift"_s || choice == u"once"_s;
+}
+
 } // namespace
 
 void addMediaControlActions(PlaybackParts& parts, AppServices& services)
@@ -450,6 +468,8 @@ std::unique_ptr<SongLists> songListsForServices(
         if (Playback* playback = holder->playback())
             playback->queueController().playQueue(std::move(queue));
     };
+    SongActions* actions = shell.songActions();
+    play.mayStream = [holder, actions] { return mayStreamOn(holder, actions); };
     play.excludeLongAudio = [settings] { return settings && settings->playerSettings.excludeLongAudio; };
     play.showLoading = [toasts] { toasts->showLoading(); };
     play.dismissLoading = [toasts] { toasts->dismissLoading(); };

@@ -137,6 +137,28 @@ bool SongListPageModel::powerSaveMode() const
 
 void SongListPageModel::tapRow(int index)
 {
+    chooseRow(index, false);
+}
+
+void SongListPageModel::doubleTapRow(int index)
+{
+    if (!m_controller || !doubleClickToPlay() || multiSelect() || index < 0
+        || index >= m_controller->loader().rowCount())
+        return;
+    const SongListRow& row = m_controller->loader().at(index);
+    if (std::holds_alternative<LibrarySong>(row.item) && row.marks.available)
+        play(index);
+}
+
+// The keyboard has no double press: Enter plays (or selects) even where a
+// single tap waits for the second one.
+void SongListPageModel::activateRow(int index)
+{
+    chooseRow(index, true);
+}
+
+void SongListPageModel::chooseRow(int index, bool byKey)
+{
     if (!m_controller || index < 0 || index >= m_controller->loader().rowCount())
         return;
     const SongListRow& row = m_controller->loader().at(index);
@@ -150,36 +172,7 @@ void SongListPageModel::tapRow(int index)
         return;
     if (multiSelect())
         m_controller->toggleSelectedIndex(index);
-    else if (!doubleClickToPlay())
-        play(index);
-}
-
-void SongListPageModel::doubleTapRow(int index)
-{
-    if (!m_controller || !doubleClickToPlay() || multiSelect() || index < 0
-        || index >= m_controller->loader().rowCount())
-        return;
-    const SongListRow& row = m_controller->loader().at(index);
-    if (std::holds_alternative<LibrarySong>(row.item) && row.marks.available)
-        play(index);
-}
-
-// The keyboard has no double press: Enter plays (or selects) what a tap would.
-void SongListPageModel::activateRow(int index)
-{
-    if (!m_controller || index < 0 || index >= m_controller->loader().rowCount())
-        return;
-    const SongListRow& row = m_controller->loader().at(index);
-    if (!std::holds_alternative<LibrarySong>(row.item)) {
-        if (!multiSelect())
-            openFolder(index);
-        return;
-    }
-    if (!row.marks.available)
-        return;
-    if (multiSelect())
-        m_controller->toggleSelectedIndex(index);
-    else
+    else if (byKey || !doubleClickToPlay())
         play(index);
 }
 

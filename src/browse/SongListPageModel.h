@@ -86,6 +86,7 @@ Q_SIGNALS:
 
 private:
     void build();
+    void chooseRow(int index, bool byKey);
     void play(int index);
     void openFolder(int index);
 

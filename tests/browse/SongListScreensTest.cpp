@@ -8,46 +8,21 @@
 #include "core/Texts.h"
 #include "playback/AudioInfo.h"
 #include "playback/PlaybackState.h"
+#include "shell/OverlayPanelViewModel.h"
 #include "shell/Shell.h"
+#include "support/QmlWindow.h"
 #include "support/TestTask.h"
 
-#include <QCoro/QCoroQml>
-#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
 namespace {
-
-QStringList& warnings()
-{
-    static QStringList list;
-    return list;
-}
-QtMessageHandler previousHandler = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
-        warnings().append(message);
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
-
-QString artifactsDir()
-{
-    QString dir = QStringLiteral(TOLVANE_ARTIFACTS_DIR);
-    dir += u'/' + qEnvironmentVariable("TOLVANE_ARTIFACTS_SUFFIX", u"offscreen"_s);
-    QDir().mkpath(dir);
-    return dir;
-}
 
 // Songs that show every mark a row has.
 QList<LibrarySong> showcase()
@@ -101,13 +76,12 @@ public:
     QCoro::Task<void> attachLocalSongInfos(QList<LibrarySong>&) override { co_return; }
 };
 
-class SongsWindow
+class SongsWindow : public qmltest::WindowProbe
 {
 public:
     SongsWindow(AppLanguage language, bool dark)
     {
-        static std::once_flag registered;
-        std::call_once(registered, [] { QCoro::Qml::registerTypes(); });
+        qmltest::registerTypesOnce();
         setCurrentLanguage(language);
         Shell::Parts parts;
         parts.launchUrl = [](const QUrl&) { return true; };
@@ -127,42 +101,29 @@ public:
         state.setCurrentEntry(songFromDbRow(showcase().at(1)));
         state.setPlaying(true);
         engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
-        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-        if (window) {
-            window->resize(1000, 640);
-            window->show();
-            (void)QTest::qWaitForWindowExposed(window);
-        }
+        window = qmltest::showRootWindow(engine, QSize(1000, 640));
     }
     ~SongsWindow() { setCurrentLanguage(AppLanguage::english); }
 
-    QList<QQuickItem*> findAll(const QString& name) const
+    // The items of that name that are drawn.
+    qsizetype shownCount(const QString& name) const
     {
-        QList<QQuickItem*> found;
-        QList<QQuickItem*> queue { window->contentItem() };
-        while (!queue.isEmpty()) {
-            QQuickItem* item = queue.takeFirst();
-            if (item->objectName() == name && item->isVisible())
-                found.append(item);
-            queue.append(item->childItems());
-        }
-        return found;
+        const auto all = findAll(name);
+        return std::count_if(all.cbegin(), all.cend(), [](QQuickItem* item) { return item->isVisible(); });
     }
-    QRectF box(QQuickItem* item) const { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 
     PlaybackState state;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<SongLists> lists;
     QQmlApplicationEngine engine;
-    QQuickWindow* window = nullptr;
 };
 
 } // namespace
 
-TEST(SongListScreens, TheLibrarysSongsWithTheirMarksInEveryThemeAndLanguage)
+using SongListScreens = qmltest::WarningsTest;
+
+TEST_F(SongListScreens, TheLibrarysSongsWithTheirMarksInEveryThemeAndLanguage)
 {
-    warnings().clear();
-    previousHandler = qInstallMessageHandler(collectWarnings);
     for (const bool dark : { false, true }) {
         for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
             const std::string variant
@@ -170,11 +131,9 @@ TEST(SongListScreens, TheLibrarysSongsWithTheirMarksInEveryThemeAndLanguage)
             SongsWindow view(language, dark);
             ASSERT_NE(view.window, nullptr);
             ASSERT_TRUE(view.shell->router()->push(u"/songs?type=all_music&pageTitle=Songs"_s));
-            ASSERT_TRUE(waitUntil([&] { return view.findAll(u"songTile"_s).size() == showcase().size(); }, 5s))
-                << variant;
+            ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == showcase().size(); }, 5s)) << variant;
             waitUntil([] { return false; }, 400ms);
 
-            const auto tiles = view.findAll(u"songTile"_s);
             const auto titles = view.findAll(u"songTileTitle"_s);
             ASSERT_EQ(titles.size(), showcase().size());
             for (QQuickItem* title : titles) {
@@ -182,9 +141,9 @@ TEST(SongListScreens, TheLibrarysSongsWithTheirMarksInEveryThemeAndLanguage)
                 EXPECT_GT(inRow.width(), 100) << variant;
                 EXPECT_LE(inRow.right(), view.window->width()) << variant;
             }
-            EXPECT_EQ(view.findAll(u"songTilePlaying"_s).size(), 1) << variant << ": one playing mark";
-            EXPECT_EQ(view.findAll(u"songTileCached"_s).size(), 2) << variant;
-            EXPECT_EQ(view.findAll(u"songTileStar"_s).size(), 3) << variant;
+            EXPECT_EQ(view.shownCount(u"songTilePlaying"_s), 1) << variant << ": one playing mark";
+            EXPECT_EQ(view.shownCount(u"songTileCached"_s), 2) << variant;
+            EXPECT_EQ(view.shownCount(u"songTileStar"_s), 3) << variant;
             // The header's play text is drawn whole next to its buttons.
             const auto header = view.findAll(u"headerPlayText"_s);
             ASSERT_EQ(header.size(), 1);
@@ -193,9 +152,24 @@ TEST(SongListScreens, TheLibrarysSongsWithTheirMarksInEveryThemeAndLanguage)
             for (QQuickItem* button : view.findAll(u"headerMultiSelect"_s))
                 EXPECT_LE(headerBox.right(), view.box(button).left()) << variant;
 
-            view.window->grabWindow().save(artifactsDir() + u"/songs-"_s + QString::fromStdString(variant) + u".png"_s);
+            const QString shots = qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR));
+            view.shoot(shots, u"songs-"_s + QString::fromStdString(variant));
+
+            // The mobile-network question: its three buttons drawn whole, one under the other.
+            OverlayPanelViewModel* panel = view.shell->frame()->overlayPanel();
+            auto asked = panel->showPanel({ nullptr, QUrl(u"qrc:/Tolvane/MobileStreamDialog.qml"_s), {} }, true);
+            view.settle(400ms);
+            double below = 0;
+            for (const QString& name : { u"mobileStreamLift"_s, u"mobileStreamOnce"_s, u"mobileStreamCancel"_s }) {
+                QQuickItem* button = view.find(name);
+                ASSERT_NE(button, nullptr) << variant;
+                const QRectF place = view.box(button);
+                EXPECT_GE(place.top(), below) << variant;
+                EXPECT_LE(place.bottom(), view.window->height()) << variant;
+                below = place.bottom();
+            }
+            view.shoot(shots, u"mobile-stream-"_s + QString::fromStdString(variant));
+            runTask(panel->hidePanel());
         }
     }
-    qInstallMessageHandler(previousHandler);
-    EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }

@@ -222,6 +222,10 @@ protected:
         services.play = now.playback();
         services.play.playQueue = [this](PlayQueue queue) { played.append(queue); };
         services.doubleClickToPlay = [this] { return doubleClick; };
+        services.play.mayStream = [this]() -> QCoro::Task<bool> {
+            ++asked;
+            co_return allowStreaming;
+        };
         services.playModeFor = [](const QString&) { return PlayMode::all; };
         lists = std::make_unique<SongLists>(services);
         page = std::make_unique<SongListPageModel>();
@@ -241,6 +245,8 @@ protected:
     Playing now;
     int count = 250;
     bool doubleClick = false;
+    bool allowStreaming = true;
+    int asked = 0;
     QList<PlayQueue> played;
     std::unique_ptr<SongLists> lists;
     std::unique_ptr<SongListPageModel> page;
@@ -281,6 +287,25 @@ TEST_F(RowGestures, TapDoubleTapAndEnter)
     page->tapRow(1);
     page->activateRow(1);
     EXPECT_EQ(plays(3), 0) << "offline, a song without its file does not play";
+}
+
+// A refused mobile-network question plays nothing; the local songs never ask.
+TEST_F(RowGestures, TheMobileNetworkQuestion)
+{
+    allowStreaming = false;
+    open();
+    page->tapRow(0);
+    EXPECT_EQ(plays(0), 0);
+    EXPECT_EQ(asked, 1);
+    allowStreaming = true;
+    page->tapRow(0);
+    EXPECT_EQ(plays(0), 1);
+
+    allowStreaming = false;
+    open(u"local_music"_s);
+    page->tapRow(0);
+    EXPECT_EQ(plays(1), 1);
+    EXPECT_EQ(asked, 2);
 }
 
 // The queue a play builds from a partly loaded list.

@@ -11,7 +11,6 @@ Usage: song_list_test.py <program> <state folder of the Subsonic peer>
 Run inside a private session bus with an unlocked keyring.
 """
 import sqlite3
-import subprocess
 import sys
 import tempfile
 import time
@@ -19,9 +18,9 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
-from login_test import log_in, peer_songs, song_count  # noqa: E402
+from login_test import peer_songs, playerctl  # noqa: E402
 from programrun import read_group  # noqa: E402
-from xsession import Program, XServer, artifacts_dir, click, log_text, program_environment, wait_for  # noqa: E402
+from xsession import Program, XServer, artifacts_dir, log_text, program_environment, wait_for  # noqa: E402
 
 import pyatspi  # noqa: E402
 
@@ -90,11 +89,6 @@ def press(x, point, times=1):
     x.xdotool("click", "--repeat", str(times), "--delay", "80", "1")
 
 
-def playerctl(*args):
-    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True, timeout=10)
-    return done.stdout.strip() if done.returncode == 0 else None
-
-
 def position():
     text = playerctl("position")
     try:
@@ -135,12 +129,9 @@ def main():
 
 
 def run(x, program, home, address, expected, shots):
-    window, button = log_in(x, program, home, address, shots)
-    if not check(button is not None, "the login did not end on the success view"):
-        return
-    click(x, window, *button)
-    count = wait_for(lambda: song_count(home) >= expected and song_count(home), 90, step=0.5)
-    if not check(count == expected, f"the library file holds {song_count(home)} songs, the server {expected}"):
+    # The first start's login and synchronisation, as the login test makes them.
+    window = x.main_window(program.pid)
+    if not login_test.run(x, program, home, address, expected, shots):
         return
     titles = library_titles(home)
 
