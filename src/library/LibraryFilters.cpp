@@ -178,9 +178,20 @@ SqlCondition buildSongWhere(const QList<LibraryFilter>& filters, MusicServerType
             const QString lowered = filter.valueText().toLower();
             const QString pattern = u'%' + escapeLikePattern(lowered) + u'%';
             // LIKE already ignores ASCII case, and SQLite's lower() folds
-            // nothing more: a copy of four texts per song bought nothing.
-            const auto like = [&pattern](const QString& alias) {
+            // nothing more: a copy of four texts per song bought nothing. So a
+            // keyword without ASCII letters (a Chinese name, digits) matches
+            // exactly the texts that hold it, which instr finds several times
+            // faster than LIKE walks them character by character.
+            const bool caseless = std::none_of(lowered.cbegin(), lowered.cend(),
+                [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); });
+            const auto like = [&pattern, &lowered, caseless](const QString& alias) {
                 const QString a = alias + u'.';
+                if (caseless) {
+                    return SqlCondition { u"(instr("_s + a + u"title, ?) > 0 OR instr("_s + a
+                            + u"album, ?) > 0 OR instr("_s + a + u"artist, ?) > 0 OR instr("_s + a
+                            + u"album_artist, ?) > 0)"_s,
+                        { lowered, lowered, lowered, lowered } };
+                }
                 return SqlCondition { u"("_s + a + u"title like ? ESCAPE '\\' OR "_s + a
                         + u"album like ? ESCAPE '\\' OR "_s + a + u"artist like ? ESCAPE '\\' OR "_s + a
                         + u"album_artist like ? ESCAPE '\\')"_s,

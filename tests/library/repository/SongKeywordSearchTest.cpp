@@ -126,6 +126,29 @@ protected:
             searched(keyword) };
     }
 
+    // The songs of the library whose texts hold the keyword by SQLite's own
+    // LIKE, in the list's order: what both ways of answering must give.
+    QStringList likeReference(const QString& keyword)
+    {
+        QString escaped;
+        for (const QChar c : keyword.toLower()) {
+            if (c == u'\\' || c == u'%' || c == u'_')
+                escaped.append(u'\\');
+            escaped.append(c);
+        }
+        const QString pattern = u'%' + escaped + u'%';
+        const SqlRows rows = runTask(db->query(u"SELECT _id FROM song WHERE server_id = ? AND section_id = ? AND "
+                                               "(title LIKE ?3 ESCAPE '\\' OR album LIKE ?3 ESCAPE '\\' OR "
+                                               "artist LIKE ?3 ESCAPE '\\' OR album_artist LIKE ?3 ESCAPE '\\') "
+                                               "ORDER BY _id"_s,
+            { client.server().id, client.sectionId(), pattern }));
+        QStringList ids;
+        for (const SqlRow& row : rows)
+            ids.append(row.text(u"_id"));
+        ids.append(u"total %1"_s.arg(rows.size()));
+        return ids;
+    }
+
     FakeLibraryClient client { MusicServerType::subsonic, u"srv"_s, false };
     FakeLibraryClient other { MusicServerType::subsonic, u"other"_s, false };
     QStringList titles;
@@ -158,6 +181,7 @@ TEST_F(SongKeywordSearch, TheIndexAnswersEveryKeywordAsTheScanDoes)
     for (qsizetype i = 0; i < keywords.size(); ++i) {
         SCOPED_TRACE(keywords.at(i).toStdString());
         const Answers scanned = answers(keywords.at(i));
+        EXPECT_EQ(scanned.whole, likeReference(keywords.at(i)));
         EXPECT_EQ(indexed.at(i).whole, scanned.whole);
         EXPECT_EQ(indexed.at(i).firstPage, scanned.firstPage);
         EXPECT_EQ(indexed.at(i).secondPage, scanned.secondPage);
