@@ -13,6 +13,7 @@ class CredentialStore;
 class DownloadQueue;
 class HttpClient;
 class Playback;
+class NowPlaying;
 class PlaybackLibrary;
 class PlaybackReporter;
 class PreferencesStore;
@@ -72,4 +73,5 @@ private:
     std::vector<Subscription> m_playbackViews;
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<Accounts> m_accounts;
+    std::unique_ptr<NowPlaying> m_nowPlaying;
 };

@@ -24,6 +24,7 @@ struct LyricServices;
 class MusicServerSettings;
 class MusicService;
 class NetworkWatcher;
+class NowPlaying;
 struct NetworkWatcherContext;
 class Shell;
 class ThemeSelectionHolder;
@@ -36,6 +37,8 @@ class ThemeSelectionHolder;
 std::unique_ptr<Shell> shellForServices(
     AppServices& services, ThemeSelectionHolder* themeState, std::function<QCoro::Task<void>()> finishStart = {});
 std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shell);
+// The control bar and the now-playing views, on the players (none: idle).
+std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& shell, PlayerGlobals* players);
 
 // Sets the registry's save callback, creates the music service, applies the
 // server registry, installs the hooks and hands the service to `services`.
