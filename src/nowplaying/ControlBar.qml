@@ -12,7 +12,8 @@ Item {
     property bool inDesktopFrame: true
     property color animatedColor: "#013C6B"
     readonly property var model: NowPlaying.bar
-    readonly property bool dark: Shell.theme.dark
+    // Inside the now-playing panel the bar lies on the darkened cover.
+    readonly property bool dark: Shell.theme.dark || !inDesktopFrame
     readonly property color textColor: dark ? "white" : "black"
     readonly property color secondaryColor: dark ? Qt.rgba(1, 1, 1, 0.6) : Qt.rgba(0, 0, 0, 0.65)
     readonly property color subtitleColor: dark ? Qt.rgba(1, 1, 1, 0.7) : Qt.rgba(0, 0, 0, 0.54)

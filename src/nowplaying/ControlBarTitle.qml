@@ -46,6 +46,7 @@ ListView {
                 font.bold: true
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
+                Accessible.description: isCurrent ? Shell.text("Now playing", "正在播放") : ""
             }
             Label {
                 objectName: isCurrent ? "controlBarSubtitle" : ""

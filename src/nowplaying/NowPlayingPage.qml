@@ -267,7 +267,8 @@ Item {
                         glyphSize: 30
                         foreground: "white"
                         enabled: page.bar.longAudio || page.bar.hasPrevious
-                        glyph: page.bar.longAudio ? (page.bar.rewindShowsTen ? "\u21B610" : "\u21B615") : "\u23EE"
+                        skipBar: page.bar.longAudio ? 0 : -1
+                        glyph: page.bar.longAudio ? (page.bar.rewindShowsTen ? "\u21B610" : "\u21B615") : "\u25C0"
                         accessibleName: page.bar.longAudio ? Shell.text("Rewind", "后退") : Shell.text("Previous", "上一首")
                         onClicked: page.bar.longAudio ? page.bar.rewind() : page.bar.previous()
                     }
@@ -279,7 +280,8 @@ Item {
                         glyphSize: 30
                         foreground: "white"
                         enabled: page.bar.longAudio || page.bar.hasNext
-                        glyph: page.bar.longAudio ? "30\u21B7" : "\u23ED"
+                        skipBar: page.bar.longAudio ? 0 : 1
+                        glyph: page.bar.longAudio ? "30\u21B7" : "\u25B6"
                         accessibleName: page.bar.longAudio ? Shell.text("Forward", "快进") : Shell.text("Next", "下一首")
                         onClicked: page.bar.longAudio ? page.bar.forward() : page.bar.next()
                     }

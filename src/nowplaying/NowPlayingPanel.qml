@@ -98,7 +98,7 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 32
                         IconButton {
-                            glyph: "\u2795"
+                            glyph: "+"
                             glyphSize: 22
                             foreground: "white"
                             enabled: panel.bar.hasSong
@@ -114,7 +114,7 @@ Item {
                             onClicked: panel.bar.openDownloadOrDelete()
                         }
                         IconButton {
-                            glyph: "\u2728"
+                            glyph: "\u2606"
                             glyphSize: 22
                             foreground: "white"
                             accessibleName: Shell.text("Suggestions", "推荐")

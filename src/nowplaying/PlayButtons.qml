@@ -20,7 +20,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             glyphSize: 24
             foreground: buttons.foreground
-            glyph: buttons.longAudio ? (buttons.model.rewindShowsTen ? "\u21B610" : "\u21B615") : "\u23EE"
+            skipBar: buttons.longAudio ? 0 : -1
+            glyph: buttons.longAudio ? (buttons.model.rewindShowsTen ? "\u21B610" : "\u21B615") : "\u25C0"
             accessibleName: buttons.longAudio ? Shell.text("Rewind", "后退") : Shell.text("Previous", "上一首")
             onClicked: buttons.longAudio ? buttons.model.rewind() : buttons.model.previous()
         }
@@ -42,7 +43,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             glyphSize: 24
             foreground: buttons.foreground
-            glyph: buttons.longAudio ? "30\u21B7" : "\u23ED"
+            skipBar: buttons.longAudio ? 0 : 1
+            glyph: buttons.longAudio ? "30\u21B7" : "\u25B6"
             accessibleName: buttons.longAudio ? Shell.text("Forward", "快进") : Shell.text("Next", "下一首")
             onClicked: buttons.longAudio ? buttons.model.forward() : buttons.model.next()
         }

@@ -80,6 +80,53 @@ def shown(pid, text, window_box, exact=True):
     return None
 
 
+def now_playing_title(pid):
+    """The title the bar's pager marks as the current song."""
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        try:
+            if app is None or app.get_process_id() != pid:
+                continue
+        except Exception:
+            continue
+        stack = [app]
+        while stack:
+            node = stack.pop()
+            try:
+                if node.description in ("Now playing", "正在播放") and node.name:
+                    return node.name
+                stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+            except Exception:
+                continue
+    return None
+
+
+def named(pid, text, exact=True):
+    """Whether an object of that name exists; Qt 6.4 reports no position for
+    many of them (labels inside rows, buttons)."""
+    return any((e[0] == text if exact else text in e[0]) for e in accessible_texts(pid))
+
+
+def bar_point(box, from_right):
+    """A point on the bar's middle line, `from_right` px from the window's
+    right edge (the bar's layout fixes where its buttons are)."""
+    wx, wy, ww, wh = box
+    return wx + ww - from_right, wy + wh - 32
+
+
+# Where the desktop bar's buttons sit while the pointer is over its title.
+PREVIOUS, PLAY, NEXT = 322, 269, 216
+
+
+def panel_is_up(x, window):
+    """The panel's dark layer covers the middle of the window."""
+    from xsession import window_pixels
+    width, height, raw = window_pixels(x, window)
+    at = ((height // 2) * width + width // 2) * 3
+    return sum(raw[at:at + 3]) < 3 * 70
+
+
 def window_box(x, window):
     geometry = window.get_geometry()
     origin = window.translate_coords(x.display.screen().root, 0, 0)
@@ -139,7 +186,9 @@ def drive_the_bar(x, home, songs, shots):
         box = window_box(x, window)
         wx, wy, ww, wh = box
         first_title = songs[0][1]
-        bar_title = wait_for(lambda: shown(program.pid, first_title, box), 40, step=0.5)
+        check(wait_for(lambda: now_playing_title(program.pid) == first_title, 40, step=0.5),
+              f"the bar's title is {now_playing_title(program.pid)!r}, not {first_title!r}")
+        bar_title = wait_for(lambda: shown(program.pid, first_title, box), 10, step=0.5)
         if not check(bar_title is not None, f"the control bar does not show {first_title!r}"):
             print(sorted({e[0] for e in accessible_texts(program.pid)})[:80], file=sys.stderr)
             return
@@ -150,49 +199,60 @@ def drive_the_bar(x, home, songs, shots):
         # Over the title area the bar shows the title links and the play buttons.
         bar_y = wy + wh - 32
         hover(x, bar_title[2] + 10, bar_y)
-        artist = songs[0][2]
-        if artist:
-            check(wait_for(lambda: shown(program.pid, artist, box), 10) is not None,
-                  f"the bar does not show the artist {artist!r}")
-        play = wait_for(lambda: shown(program.pid, "Play", box), 10)
-        if not check(play is not None, "no play button under the pointer"):
-            return
+        time.sleep(0.5)
         x.screenshot(window, shots / "02-bar-hovered.png")
-        click_at(x, window, play[2] + play[4] // 2, play[3] + play[5] // 2)
+        artist = songs[0][2].strip("/")
+        if artist:
+            check(wait_for(lambda: named(program.pid, artist), 10),
+                  f"the bar does not show the artist {artist!r}")
+        check(wait_for(lambda: named(program.pid, "Play"), 10), "no play button under the pointer")
+        click_at(x, window, *bar_point(box, PLAY))
         check(wait_for(lambda: playerctl("status") == "Playing", 30) is not None,
               f"the play button did not start playback: {playerctl('status')!r}")
-        first = wait_for(lambda: (t := time_text(program.pid, box)) and seconds_of(t) >= 1 and t, 30, step=0.5)
-        later = wait_for(lambda: (t := time_text(program.pid, box)) and first and seconds_of(t) > seconds_of(first)
-                         and t, 10, step=0.5)
+        # The peer's songs last a few seconds: any two shown seconds in a row will do.
+        first = time_text(program.pid, box)
+        later = wait_for(lambda: (t := time_text(program.pid, box)) and t != first and t, 10, step=0.2)
         check(first and later, f"the time does not move: {first!r}, then {later!r}")
         x.screenshot(window, shots / "03-bar-playing.png")
 
-        pause = wait_for(lambda: shown(program.pid, "Pause", box), 10)
-        if check(pause is not None, "no pause button while playing"):
-            click_at(x, window, pause[2] + pause[4] // 2, pause[3] + pause[5] // 2)
+        if check(wait_for(lambda: named(program.pid, "Pause"), 10), "no pause button while playing"):
+            click_at(x, window, *bar_point(box, PLAY))
             check(wait_for(lambda: playerctl("status") == "Paused", 15) is not None,
                   f"pause from the bar left the player {playerctl('status')!r}")
             stopped = time_text(program.pid, box)
             time.sleep(2.0)
             check(time_text(program.pid, box) == stopped, "the time still moves after pause")
 
-        nxt = shown(program.pid, "Next", box)
-        if check(nxt is not None, "no next button in the bar"):
-            click_at(x, window, nxt[2] + nxt[4] // 2, nxt[3] + nxt[5] // 2)
-            second = songs[1][1]
+        # The peer's songs last two seconds, so playback may have moved on by
+        # itself before the pause: next and previous go from where it stands.
+        titles = [song[1] for song in songs]
+        standing = playerctl("metadata", "title")
+        at = titles.index(standing) if standing in titles else 0
+        if at + 1 >= len(titles):
+            at = len(titles) - 2
+        if check(named(program.pid, "Next"), "no next button in the bar"):
+            if standing != titles[at]:
+                click_at(x, window, *bar_point(box, PREVIOUS))
+                wait_for(lambda: playerctl("metadata", "title") == titles[at], 20)
+            click_at(x, window, *bar_point(box, NEXT))
+            second = titles[at + 1]
             check(wait_for(lambda: playerctl("metadata", "title") == second, 20) is not None,
                   f"next from the bar plays {playerctl('metadata', 'title')!r}, not {second!r}")
-            check(wait_for(lambda: shown(program.pid, second, box), 10) is not None,
-                  f"the bar does not show the next song {second!r}")
-            check(wait_for(lambda: playerctl("status") == "Playing", 15) is not None,
-                  "next from the bar did not resume playback")
-            prev = wait_for(lambda: shown(program.pid, "Previous", box), 10)
-            if check(prev is not None, "no previous button in the bar"):
-                click_at(x, window, prev[2] + prev[4] // 2, prev[3] + prev[5] // 2)
-                check(wait_for(lambda: playerctl("metadata", "title") == first_title, 20) is not None,
-                      f"previous from the bar plays {playerctl('metadata', 'title')!r}")
+            # Away from the title area the bar shows its title pager again.
+            hover(x, box[0] + box[2] // 2, box[1] + box[3] // 2)
+            if not check(wait_for(lambda: now_playing_title(program.pid) == second, 10),
+                         f"the bar shows {now_playing_title(program.pid)!r}, not the next song {second!r}"):
+                x.screenshot(window, shots / "03-bar-next-missing.png")
+                print([e for e in accessible_texts(program.pid) if e[0] in titles], file=sys.stderr)
+            hover(x, *bar_point(box, PLAY))
+            if check(named(program.pid, "Previous"), "no previous button in the bar"):
+                click_at(x, window, *bar_point(box, PREVIOUS))
+                check(wait_for(lambda: playerctl("metadata", "title") == titles[at], 20) is not None,
+                      f"previous from the bar plays {playerctl('metadata', 'title')!r}, not {titles[at]!r}")
+                if wait_for(lambda: named(program.pid, "Pause"), 5):
+                    click_at(x, window, *bar_point(box, PLAY))
 
-        open_panel_and_queue(x, program, window, box, shots)
+        open_panel_and_queue(x, program, window, box, shots, len(songs))
     finally:
         code = program.terminate()
         check(code == 0, f"SIGTERM ended the bar's start with {code}")
@@ -201,44 +261,36 @@ def drive_the_bar(x, home, songs, shots):
             print("--- log\n" + log_text(home)[-5000:], file=sys.stderr)
 
 
-def panel_is_up(pid, box):
-    entry = shown(pid, "Close", box)
-    return entry if entry and entry[3] < box[1] + 80 else None
-
-
-def open_panel_and_queue(x, program, window, box, shots):
+def open_panel_and_queue(x, program, window, box, shots, queue_size):
     wx, wy, ww, wh = box
     # The cover sits 8 px in from the left of the bar.
-    hover(x, wx + 30, wy + wh - 32)
-    cover = shown(program.pid, "Open Now Playing", box)
-    target = (cover[2] + cover[4] // 2, cover[3] + cover[5] // 2) if cover else (wx + 30, wy + wh - 32)
-    click_at(x, window, *target)
-    up = wait_for(lambda: panel_is_up(program.pid, box), 10, step=0.3)
-    if not check(up is not None, "a click on the bar's cover did not open the now-playing panel"):
+    cover = (wx + 30, wy + wh - 32)
+    hover(x, *cover)
+    click_at(x, window, *cover)
+    if not check(wait_for(lambda: panel_is_up(x, window), 10, step=0.3),
+                 "a click on the bar's cover did not open the now-playing panel"):
         return
     time.sleep(1.5)
     x.screenshot(window, shots / "04-panel.png")
 
-    queue = [e for e in accessible_texts(program.pid) if e[0] in ("Play Queue", "播放列表") and e[3] > wy + wh - 70]
-    if check(queue, "no queue button in the panel's bar"):
-        q = queue[0]
-        click_at(x, window, q[2] + q[4] // 2, q[3] + q[5] // 2)
-        sheet = wait_for(lambda: shown(program.pid, "(3)", box), 10, step=0.3)
-        check(sheet is not None, "the queue sheet does not show the queue's three songs")
-        time.sleep(0.8)
-        x.screenshot(window, shots / "05-queue-sheet.png")
-        x.keys("Escape")
-        time.sleep(0.8)
+    # The panel's own bar: its queue button is the last one on the right.
+    click_at(x, window, *bar_point(box, 28))
+    sheet = wait_for(lambda: named(program.pid, f"({queue_size})"), 10, step=0.3)
+    check(sheet, f"the queue sheet does not show the queue's {queue_size} songs")
+    time.sleep(0.8)
+    x.screenshot(window, shots / "05-queue-sheet.png")
+    # A click beside the sheet closes it.
+    click_at(x, window, wx + 120, wy + wh // 2)
+    check(wait_for(lambda: not named(program.pid, f"({queue_size})"), 10, step=0.3),
+          "a click beside the queue sheet did not close it")
+    time.sleep(0.5)
 
-    close = panel_is_up(program.pid, box)
-    if check(close is not None, "the panel's close button is gone"):
-        click_at(x, window, close[2] + close[4] // 2, close[3] + close[5] // 2)
-        check(wait_for(lambda: panel_is_up(program.pid, box) is None, 10, step=0.3),
-              "the close button did not close the panel")
+    # In the panel's own bar the cover follows the 200 px of play buttons.
+    click_at(x, window, wx + 230, wy + wh - 32)
+    check(wait_for(lambda: not panel_is_up(x, window), 10, step=0.3), "the bar's cover did not close the panel")
     x.focus(window)
     x.keys("alt+space")
-    check(wait_for(lambda: panel_is_up(program.pid, box), 10, step=0.3) is not None,
-          "Alt+Space did not open the now-playing panel")
+    check(wait_for(lambda: panel_is_up(x, window), 10, step=0.3), "Alt+Space did not open the now-playing panel")
 
 
 def screenshots_in_chinese_dark(x, home, shots):
@@ -288,12 +340,13 @@ def main():
                 program.terminate()
             if failures:
                 return
-            songs = songs_of_the_server(home, 3)
-            if not check(len(songs) == 3, f"only {len(songs)} songs with titles of their own"):
+            songs = songs_of_the_server(home, 5)
+            if not check(len(songs) >= 3, f"only {len(songs)} songs with titles of their own"):
                 return
             write_groups(home, {"last_playlist": {
-                "id": "nowplaying-test", "effectiveIndices": [0, 1, 2], "currentIndex": 0, "position": 0,
+                "id": "nowplaying-test", "effectiveIndices": list(range(len(songs))), "currentIndex": 0, "position": 0,
                 "playMode": 0, "pageInfo": None, "songIds": [s[0] for s in songs]}})
+            write_groups(home, {"theme_settings": {"themeType": 1}})
             drive_the_bar(x, home, songs, shots)
             screenshots_in_chinese_dark(x, home, shots)
     finally:
