@@ -141,11 +141,21 @@ void AppServices::holdLifecycleChannel(std::unique_ptr<LifecycleChannel> channel
     m_lifecycleChannel = std::move(channel);
 }
 
-void AppServices::setKeepScreenOn(bool keepOn)
+void AppServices::setKeepScreenOn(const void* owner, bool keepOn)
 {
+    const bool wasHeld = !m_keepScreenOnOwners.empty();
+    if (keepOn)
+        m_keepScreenOnOwners.insert(owner);
+    else
+        m_keepScreenOnOwners.erase(owner);
+    const bool held = !m_keepScreenOnOwners.empty();
+    // A release by an owner that held nothing still reaches the platform,
+    // which may hold a lock from before the owners were counted.
+    if (held == wasHeld && held)
+        return;
     if (!m_screenAwake)
         m_screenAwake = std::make_unique<ScreenAwakeDBus>();
-    m_screenAwake->setKeepScreenOn(keepOn);
+    m_screenAwake->setKeepScreenOn(held);
 }
 
 void AppServices::setScreenAwake(std::unique_ptr<ScreenAwake> service)

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 class AppNotifiers;
 class AppSettings;
@@ -115,10 +116,16 @@ public:
     LifecycleChannel* lifecycleChannel() const { return m_lifecycleChannel.get(); }
 
     // Keeps the display on (true) or lets it sleep (false). Does nothing where
-    // the platform offers no such service.
-    void setKeepScreenOn(bool keepOn);
+    // the platform offers no such service. Each owner holds its own share of
+    // one inhibition: the display may sleep only once no owner holds one, so
+    // one view letting go does not wake up another's lock. An owner that goes
+    // away lets go of its share; the platform service lets go at quit.
+    void setKeepScreenOn(const void* owner, bool keepOn);
+    // The share of the menus and the media controls.
+    void setKeepScreenOn(bool keepOn) { setKeepScreenOn(this, keepOn); }
     void enableKeepScreenOn() { setKeepScreenOn(true); }
     void disableKeepScreenOn() { setKeepScreenOn(false); }
+    int keepScreenOnOwners() const { return int(m_keepScreenOnOwners.size()); }
     // Replaces the platform service, e.g. with one on a private bus.
     void setScreenAwake(std::unique_ptr<ScreenAwake> service);
 
@@ -147,6 +154,7 @@ private:
     std::unique_ptr<LibrarySyncService> m_librarySync;
     std::unique_ptr<LifecycleChannel> m_lifecycleChannel;
     std::unique_ptr<ScreenAwake> m_screenAwake;
+    std::set<const void*> m_keepScreenOnOwners;
     std::function<void()> m_windowRaiser;
     AppSettings* m_settings = nullptr;
     Playback* m_playback = nullptr;

@@ -14,6 +14,7 @@
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/LibraryRepository.h"
 #include "model/ServerConfig.h"
+#include "nowplaying/NowPlaying.h"
 #include "platform/KeychainCredentialStore.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/DownloadQueue.h"
@@ -50,6 +51,7 @@ AppStartupSteps::AppStartupSteps(AppServices& services)
 AppStartupSteps::~AppStartupSteps()
 {
     // The views of the playback first, then the players, before what they use.
+    m_nowPlaying.reset();
     m_reporter.reset();
     m_playbackViews.clear();
     m_services.setPlayback(nullptr);
@@ -188,6 +190,8 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     m_accounts->installOn(engine);
     m_songLists = songListsForServices(m_services, *m_shell, [this] { return m_audioCache.get(); });
     m_songLists->installOn(engine);
+    m_nowPlaying = nowPlayingForServices(m_services, *m_shell, m_playback ? &m_playback->globals() : nullptr);
+    m_nowPlaying->installOn(engine);
     m_services.setLibraryHooks(std::make_shared<ShellLibraryHooks>(*m_shell->toasts()));
 }
 

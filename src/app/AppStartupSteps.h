@@ -13,6 +13,7 @@ class CredentialStore;
 class DownloadQueue;
 class HttpClient;
 class Playback;
+class NowPlaying;
 class PlaybackLibrary;
 class PlaybackReporter;
 class PreferencesStore;
@@ -74,4 +75,5 @@ private:
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<Accounts> m_accounts;
     std::unique_ptr<SongLists> m_songLists;
+    std::unique_ptr<NowPlaying> m_nowPlaying;
 };

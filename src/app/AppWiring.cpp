@@ -22,6 +22,7 @@
 #include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
 #include "model/ServerCredential.h"
+#include "nowplaying/NowPlaying.h"
 #include "platform/DesktopAppearance.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/AudioInfo.h"
@@ -390,6 +391,60 @@ std::unique_ptr<Shell> shellForServices(
         return server ? server->id : QString();
     };
     return std::make_unique<Shell>(std::move(parts));
+}
+
+namespace {
+
+QCoro::Task<std::optional<LibrarySong>> findLibrarySong(AppServices* services, QString rowId)
+{
+    LibraryRepository* repository = services->libraryRepository();
+    if (!repository)
+        co_return std::nullopt;
+    co_return co_await repository->findSongById(std::move(rowId));
+}
+
+} // namespace
+
+std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& shell, PlayerGlobals* players)
+{
+    NowPlaying::Sources parts;
+    AppSettings* settings = services.settings();
+    parts.bar.players = players;
+    parts.bar.actions = shell.songActions();
+    parts.bar.panelOpen = services.notifiers().nowPlayingPanelOpen();
+    parts.bar.notifiers = &services.notifiers();
+    parts.bar.findSong = [&services](QString rowId) -> QCoro::Task<std::optional<LibrarySong>> {
+        return findLibrarySong(&services, std::move(rowId));
+    };
+    EventBus* bus = &services.eventBus();
+    parts.bar.volume = [settings] { return settings ? settings->playerSettings.volume : 1.0; };
+    parts.bar.setVolume = [settings, bus](double volume) {
+        if (!settings)
+            return;
+        settings->playerSettings.volume = volume;
+        settings->savePlayerSettings();
+        bus->fire(VolumeChangedEvent {});
+    };
+    Toasts* toasts = shell.toasts();
+    parts.bar.failureToast = [toasts](const QString& text) { toasts->showFailureToast(text); };
+    parts.bar.bus = &services.eventBus();
+    parts.bar.longAudioMinMinutes = [settings] { return settings ? settings->playerSettings.longAudioMinDuration : 7; };
+    parts.bar.rewindSeconds = [settings] { return settings ? settings->personalizationSettings.rewindSeconds : 15; };
+    parts.bar.sleepTimerText = [players]() -> std::optional<QString> {
+        if (!players || !players->sleepTimer().isRunning())
+            return std::nullopt;
+        return players->sleepTimer().sleepTimerRemainingText(currentLanguage() == AppLanguage::chinese);
+    };
+    parts.scheduler = &shell.scheduler();
+    parts.powerSaveMode = [settings] { return settings && settings->themeSettings.powerSaveMode; };
+    parts.circleCoverStyle
+        = [settings] { return !settings || settings->themeSettings.albumCoverStyle == AlbumCoverStyle::circle; };
+    parts.autoWakeScreen = [settings] { return !settings || settings->displaySettings.autoWakeScreen; };
+    parts.keepScreenOn = [&services](const void* owner, bool keepOn) { services.setKeepScreenOn(owner, keepOn); };
+    QFile background(u":/Tolvane/assets/images/background.png"_s);
+    if (background.open(QIODevice::ReadOnly))
+        parts.fallbackBackground = background.readAll();
+    return std::make_unique<NowPlaying>(std::move(parts));
 }
 
 std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shell)

@@ -24,6 +24,7 @@ struct LyricServices;
 class MusicServerSettings;
 class MusicService;
 class NetworkWatcher;
+class NowPlaying;
 struct NetworkWatcherContext;
 class Shell;
 class SongLists;
@@ -41,6 +42,8 @@ std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shel
 // start-up's cache store once the folder step made it.
 std::unique_ptr<SongLists> songListsForServices(
     AppServices& services, Shell& shell, std::function<AudioCacheStore*()> audioCache);
+// The control bar and the now-playing views, on the players (none: idle).
+std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& shell, PlayerGlobals* players);
 
 // Sets the registry's save callback, creates the music service, applies the
 // server registry, installs the hooks and hands the service to `services`.

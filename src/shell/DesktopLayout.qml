@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Tolvane
 
 // The desktop frame: the custom background (blurred as the theme settings
-// say), the sidebar with the page area, and the connect layer while no server
-// is there to talk to.
+// say), the sidebar with the page area, the control bar along the bottom once
+// a queue exists, and the now-playing panel over all of them.
 Item {
     id: desktop
     clip: true
@@ -43,5 +43,18 @@ Item {
             objectName: "pageStack"
             anchors.fill: parent
         }
+    }
+
+    CoverColorBackdrop {
+        objectName: "controlBar"
+        inDesktopFrame: true
+        anchors.bottom: parent.bottom
+        width: parent.width
+        visible: NowPlaying.bar.hasQueue
+    }
+
+    NowPlayingPanel {
+        objectName: "nowPlayingPanel"
+        anchors.fill: parent
     }
 }

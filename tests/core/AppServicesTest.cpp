@@ -240,6 +240,37 @@ TEST_F(PrivateBus, ReleasedWhenTurnedOffAfterTheAnswerArrived)
     ASSERT_TRUE(waitUntil([&] { return awake.cookie() == 43u; }));
 }
 
+TEST_F(PrivateBus, KeepScreenOnIsCountedOverItsOwners)
+{
+    // The now-playing panel and page each hold a share; one letting go keeps
+    // the other's lock, and the last one releases it.
+    int panel = 0;
+    int page = 0;
+    const QString inhibit = u"Inhibit "_s + QCoreApplication::applicationName();
+    {
+        AppServices services;
+        services.setScreenAwake(std::make_unique<ScreenAwakeDBus>(client()));
+        services.setKeepScreenOn(&panel, true);
+        services.setKeepScreenOn(&page, true);
+        services.setKeepScreenOn(&page, true);
+        ASSERT_TRUE(waitUntil([&] { return saver.calls.size() == 1; }));
+        services.setKeepScreenOn(&panel, false);
+        waitUntil([] { return false; }, std::chrono::milliseconds(150));
+        EXPECT_EQ(saver.calls, QStringList { inhibit });
+        EXPECT_EQ(services.keepScreenOnOwners(), 1);
+        services.setKeepScreenOn(&page, false);
+        ASSERT_TRUE(waitUntil([&] { return saver.calls.size() == 2; }));
+        EXPECT_EQ(saver.calls.last(), u"UnInhibit 42"_s);
+
+        // Held at quit: the services going release it.
+        services.setKeepScreenOn(&page, true);
+        ASSERT_TRUE(waitUntil([&] { return saver.calls.size() == 3; }));
+        waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(waitUntil([&] { return saver.calls.size() == 4; }));
+    EXPECT_EQ(saver.calls.last(), u"UnInhibit 43"_s);
+}
+
 TEST(ScreenAwake, DoesNothingWithoutABus)
 {
     // The test processes run without a session bus.

@@ -125,7 +125,7 @@ using Screens = QmlTest;
 TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
 {
     // The pages of the route table that are not built yet; building one takes it off.
-    const QStringList notBuiltYet { u"HomePage"_s, u"NowPlayingPage"_s, u"DownloadManagerPage"_s, u"SearchPage"_s,
+    const QStringList notBuiltYet { u"HomePage"_s, u"DownloadManagerPage"_s, u"SearchPage"_s,
         u"AlbumsPage"_s, u"ArtistsPage"_s, u"GenresPage"_s, u"GenreDetailPage"_s, u"ReceiveDataPage"_s,
         u"QrScannerPage"_s, u"DataTransferPage"_s, u"PlaylistReorderPage"_s, u"SettingsPage"_s, u"LibraryListPage"_s,
         u"HostLinesPage"_s, u"LibraryManagementPage"_s, u"LibraryPasswordPage"_s, u"LibraryAliasPage"_s, u"ThemePage"_s,
@@ -160,7 +160,7 @@ TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
         QCoreApplication::processEvents();
     }
     OverlayPanelViewModel* panel = view.shell->frame()->overlayPanel();
-    for (const QString& name : { u"ConfirmDialog"_s, u"ActionSheet"_s, u"SheetFrame"_s }) {
+    for (const QString& name : { u"ConfirmDialog"_s, u"ActionSheet"_s, u"SheetFrame"_s, u"PlayQueuePanel"_s }) {
         QVariantMap properties;
         if (name == u"ActionSheet"_s)
             properties.insert(u"entries"_s, actionEntries());

@@ -1,0 +1,131 @@
+#include "nowplaying/NowPlaying.h"
+
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "playback/PlaybackState.h"
+#include "playback/PlayerGlobals.h"
+#include "preferences/ThemeSettings.h"
+#include "shell/Scheduler.h"
+
+#include <QQmlEngine>
+#include <QQuickImageProvider>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const char* const engineProperty = "tolvaneNowPlaying";
+constexpr QRgb defaultCoverColor = 0xFF013C6B;
+
+class BlurredCoverProvider : public QQuickImageProvider
+{
+public:
+    explicit BlurredCoverProvider(std::shared_ptr<BlurredCoverStore> store)
+        : QQuickImageProvider(QQuickImageProvider::Image)
+        , m_store(std::move(store))
+    {
+    }
+    QImage requestImage(const QString& id, QSize* size, const QSize&) override
+    {
+        QImage image = m_store->image(id);
+        if (size)
+            *size = image.size();
+        return image;
+    }
+
+private:
+    std::shared_ptr<BlurredCoverStore> m_store;
+};
+
+} // namespace
+
+NowPlaying::NowPlaying(Sources sources, QObject* parent)
+    : QObject(parent)
+    , m_sources(std::move(sources))
+    , m_store(std::make_shared<BlurredCoverStore>())
+    , m_bar(new ControlBarViewModel(m_sources.bar, this))
+{
+    if (!m_sources.scheduler) {
+        m_ownScheduler = std::make_unique<TimerScheduler>();
+        m_sources.scheduler = m_ownScheduler.get();
+    }
+    m_panel = new NowPlayingPanelModel(*this, this);
+    connect(m_bar, &ControlBarViewModel::songChanged, this, &NowPlaying::readBackdrop);
+    connect(m_bar, &ControlBarViewModel::playingChanged, m_panel, &NowPlayingPanelModel::updateRotation);
+    connect(this, &NowPlaying::appearanceChanged, m_panel, &NowPlayingPanelModel::updateRotation);
+    if (EventBus* bus = m_sources.bar.bus) {
+        m_themeApplied = bus->on<ThemeAppliedEvent>([this](const ThemeAppliedEvent&) { Q_EMIT appearanceChanged(); });
+        m_settingsSaved = bus->on<SettingsChangedEvent>([this](const SettingsChangedEvent& event) {
+            if (event.group == ThemeSettings::key)
+                Q_EMIT appearanceChanged();
+        });
+    }
+    readBackdrop();
+}
+
+NowPlaying::~NowPlaying()
+{
+    // The panel gives back its share of the lock while the services still exist.
+    delete m_panel;
+    m_panel = nullptr;
+}
+
+void NowPlaying::installOn(QQmlEngine& engine)
+{
+    engine.setProperty(engineProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    engine.addImageProvider(u"blurredcover"_s, new BlurredCoverProvider(m_store));
+}
+
+NowPlaying* NowPlaying::create(QQmlEngine* engine, QJSEngine*)
+{
+    if (engine) {
+        if (auto* installed = qobject_cast<NowPlaying*>(engine->property(engineProperty).value<QObject*>())) {
+            QQmlEngine::setObjectOwnership(installed, QQmlEngine::CppOwnership);
+            return installed;
+        }
+    }
+    auto* standalone = new NowPlaying(Sources {});
+    if (engine && !engine->imageProvider(u"blurredcover"_s))
+        engine->addImageProvider(u"blurredcover"_s, new BlurredCoverProvider(standalone->m_store));
+    return standalone;
+}
+
+std::unique_ptr<BlurredCoverModel> NowPlaying::makeBlurredCover()
+{
+    return std::make_unique<BlurredCoverModel>(
+        *m_sources.scheduler, m_store, m_sources.blur, m_sources.fallbackBackground);
+}
+
+void NowPlaying::keepScreenOn(const void* owner, bool keepOn)
+{
+    if (m_sources.keepScreenOn)
+        m_sources.keepScreenOn(owner, keepOn);
+}
+
+QString NowPlaying::coverFile() const
+{
+    const QUrl url = m_bar->coverUrl();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+QColor NowPlaying::backdropColorOf(const std::optional<CoverColors>& colors)
+{
+    QColor base = colors && colors->primaryColor.isValid() ? colors->primaryColor : QColor::fromRgba(defaultCoverColor);
+    float h = 0, s = 0, l = 0, a = 0;
+    base.getHslF(&h, &s, &l, &a);
+    return QColor::fromHslF(h, s, 0.32f, a);
+}
+
+void NowPlaying::readBackdrop()
+{
+    std::optional<CoverColors> colors;
+    if (PlayerGlobals* players = m_sources.bar.players) {
+        if (const std::optional<AudioInfo>& entry = players->state().currentEntry())
+            colors = entry->coverColors;
+    }
+    const QColor colour = backdropColorOf(colors);
+    if (colour == m_backdropColor)
+        return;
+    m_backdropColor = colour;
+    Q_EMIT backdropColorChanged();
+}

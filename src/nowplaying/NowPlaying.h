@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/Subscription.h"
+#include "nowplaying/BlurredCoverModel.h"
+#include "nowplaying/ControlBarViewModel.h"
+#include "nowplaying/NowPlayingPanelModel.h"
+
+#include <QColor>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+class QQmlEngine;
+class QJSEngine;
+class Scheduler;
+
+// The now-playing side of one window: the control bar's view model, the
+// now-playing panel's state, the bar's backdrop colour, and what the
+// now-playing pages are made from. QML reaches it as the singleton
+// `NowPlaying` of the engine it was installed on.
+class NowPlaying : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(ControlBarViewModel* bar READ bar CONSTANT)
+    Q_PROPERTY(NowPlayingPanelModel* panel READ panel CONSTANT)
+    // The current cover's colour at lightness 0.32; changes only with a new cover.
+    Q_PROPERTY(QColor backdropColor READ backdropColor NOTIFY backdropColorChanged)
+    // The cover shows on a turning disc (true) or a square card.
+    Q_PROPERTY(bool circleCoverStyle READ circleCoverStyle NOTIFY appearanceChanged)
+public:
+    struct Sources
+    {
+        ControlBarViewModel::Sources bar;
+        // The timers of the cover backgrounds; a timer-driven one when null.
+        Scheduler* scheduler = nullptr;
+        std::function<bool()> powerSaveMode;
+        std::function<bool()> circleCoverStyle;
+        std::function<bool()> autoWakeScreen;
+        // Takes (true) or gives back (false) the owner's share of the lock.
+        std::function<void(const void* owner, bool keepOn)> keepScreenOn;
+        // The default background, blurred once per model.
+        QByteArray fallbackBackground;
+        // Blurs on the models' own worker when empty.
+        BlurredCoverModel::Blur blur;
+    };
+
+    explicit NowPlaying(Sources sources, QObject* parent = nullptr);
+    ~NowPlaying() override;
+
+    // Makes this the singleton of the engine and gives it the blurred covers'
+    // image provider; the engine does not own it.
+    void installOn(QQmlEngine& engine);
+    static NowPlaying* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+    ControlBarViewModel* bar() const { return m_bar; }
+    NowPlayingPanelModel* panel() const { return m_panel; }
+    QColor backdropColor() const { return m_backdropColor; }
+
+    // What the controllers and the panel are made from.
+    std::unique_ptr<BlurredCoverModel> makeBlurredCover();
+    bool playing() const { return m_bar->playing(); }
+    bool powerSaveMode() const { return m_sources.powerSaveMode && m_sources.powerSaveMode(); }
+    bool circleCoverStyle() const { return !m_sources.circleCoverStyle || m_sources.circleCoverStyle(); }
+    bool autoWakeScreen() const { return !m_sources.autoWakeScreen || m_sources.autoWakeScreen(); }
+    void keepScreenOn(const void* owner, bool keepOn);
+    // The current song's cover file, empty without one.
+    QString coverFile() const;
+    // The colour drawn from a cover's colours: lightness 0.32 of its primary
+    // colour, else of the default blue.
+    static QColor backdropColorOf(const std::optional<CoverColors>& colors);
+
+Q_SIGNALS:
+    void backdropColorChanged();
+    // The appearance settings changed: rotations are decided again.
+    void appearanceChanged();
+
+private:
+    void readBackdrop();
+
+    Sources m_sources;
+    std::unique_ptr<Scheduler> m_ownScheduler;
+    std::shared_ptr<BlurredCoverStore> m_store;
+    ControlBarViewModel* m_bar;
+    NowPlayingPanelModel* m_panel = nullptr;
+    QColor m_backdropColor;
+    Subscription m_themeApplied;
+    Subscription m_settingsSaved;
+};

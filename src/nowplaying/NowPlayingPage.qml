@@ -1,0 +1,301 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+
+// The now-playing page: the blurred cover under a scrim, the tab bar, and the
+// controls beside (landscape) or below (portrait) the tab view.
+Item {
+    id: page
+
+    property string routeTitle: ""
+    property var routeArguments: ({})
+    readonly property var bar: NowPlaying.bar
+    readonly property bool landscape: width >= height
+
+    NowPlayingController {
+        id: controller
+        services: NowPlaying
+        wide: Shell.frame.screenLayout.isWide
+    }
+
+    Rectangle { anchors.fill: parent; color: "black" }
+    CoverCrossfadeBackground {
+        anchors.fill: parent
+        model: controller.blurredCover
+    }
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        opacity: Shell.theme.dark ? 0.6 : 0.3
+    }
+
+    Row {
+        id: tabBar
+        objectName: "nowPlayingTabs"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 12
+        spacing: 24
+        Repeater {
+            model: controller.wide
+                ? (page.landscape ? [Shell.text("Suggestion", "推荐"), Shell.text("Lyrics", "歌词")]
+                                  : [Shell.text("Suggestion", "推荐"), Shell.text("Song", "歌曲")])
+                : [Shell.text("Suggestion", "推荐"), Shell.text("Song", "歌曲"), Shell.text("Lyrics", "歌词")]
+            delegate: Label {
+                required property int index
+                required property string modelData
+                text: modelData
+                color: index === controller.activeTabIndex ? "white" : Qt.rgba(1, 1, 1, 0.54)
+                font.bold: index === controller.activeTabIndex
+                font.pixelSize: 16
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: controller.wide ? controller.twoTabsIndex = index : controller.threeTabsIndex = index
+                }
+            }
+        }
+    }
+    IconButton {
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        y: 4
+        glyph: "\u2304"
+        glyphSize: 22
+        foreground: "white"
+        accessibleName: Shell.text("Close", "关闭")
+        onClicked: {
+            NowPlaying.bar.setPanelOpen(false)
+            if (Shell.router.canPop())
+                Shell.router.pop()
+        }
+    }
+
+    Item {
+        id: area
+        anchors.top: tabBar.bottom
+        anchors.topMargin: 12
+        anchors.bottom: parent.bottom
+        width: parent.width
+
+        readonly property real sideWidth: page.landscape ? width / 2 : width
+        readonly property var split: controller.wideSplit(height)
+
+        // The tab view: suggestions, the cover, the lyrics.
+        Item {
+            id: tabView
+            x: page.landscape ? area.sideWidth : 0
+            width: area.sideWidth
+            height: page.landscape ? area.height : area.height - controls.height
+            readonly property int tab: controller.activeTabIndex
+            readonly property bool showsLyrics: controller.lyricsTabShown
+            readonly property bool showsCover: !showsLyrics && tab !== 0
+
+            Label {
+                anchors.centerIn: parent
+                visible: tabView.tab === 0
+                text: Shell.text("No suggestions yet", "暂无推荐")
+                color: Qt.rgba(1, 1, 1, 0.7)
+            }
+            RotatingCoverDisc {
+                anchors.fill: parent
+                visible: tabView.showsCover
+                source: page.bar.coverUrl
+                rotationStep: controller.rotation
+                circle: NowPlaying.circleCoverStyle
+            }
+            LyricText {
+                anchors.fill: parent
+                visible: tabView.showsLyrics
+                text: page.bar.lyricText
+            }
+        }
+
+        Column {
+            id: controls
+            objectName: "nowPlayingControls"
+            width: area.sideWidth
+            anchors.bottom: page.landscape ? undefined : parent.bottom
+            anchors.verticalCenter: page.landscape ? parent.verticalCenter : undefined
+            readonly property bool wideLandscape: page.landscape && controller.wide
+            readonly property real limit: wideLandscape ? area.split.columnLimit : -1
+            readonly property var parts: controller.columnParts(limit)
+
+            RotatingCoverDisc {
+                visible: controls.wideLandscape && area.split.coverHeight > 0
+                width: parent.width
+                height: visible ? area.split.coverHeight : 0
+                source: page.bar.coverUrl
+                rotationStep: controller.rotation
+                circle: NowPlaying.circleCoverStyle
+            }
+
+            // The title links.
+            Item {
+                visible: controls.parts.titleLinks
+                width: parent.width
+                height: visible ? 86 : 0
+                Column {
+                    x: 32
+                    y: 16
+                    width: parent.width - 64 - 80
+                    spacing: 2
+                    MarqueeText {
+                        objectName: "nowPlayingTitle"
+                        width: parent.width
+                        height: 30
+                        text: page.bar.hasSong ? page.bar.title : Shell.text("Song Name", "歌曲名")
+                        color: "white"
+                        font.pixelSize: 20
+                        font.bold: true
+                        stopAtEnd: false
+                        startDelay: 3000
+                        speed: 20
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: page.bar.openSongInfo()
+                        }
+                    }
+                    Row {
+                        width: parent.width
+                        clip: true
+                        Label {
+                            text: page.bar.artist.length > 0 ? page.bar.artist : Shell.text("Artist Name", "歌手名")
+                            color: Qt.rgba(1, 1, 1, 0.7)
+                            font.pixelSize: 16
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: page.bar.openArtist()
+                            }
+                        }
+                        Label {
+                            visible: page.bar.hasSong
+                            text: " - " + page.bar.album
+                            color: Qt.rgba(1, 1, 1, 0.7)
+                            font.pixelSize: 16
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: page.bar.openAlbum()
+                            }
+                        }
+                    }
+                }
+                Row {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 24
+                    anchors.verticalCenter: parent.verticalCenter
+                    IconButton {
+                        glyph: page.bar.starred ? "\u2665" : "\u2661"
+                        foreground: page.bar.starred ? "#F44336" : "white"
+                        accessibleName: Shell.text("Favorite", "喜欢")
+                        onClicked: page.bar.toggleFavourite()
+                    }
+                    IconButton {
+                        glyph: "\u22EF"
+                        foreground: "white"
+                        accessibleName: Shell.text("More", "更多")
+                        onClicked: page.bar.openSongMenu()
+                    }
+                }
+            }
+
+            // The progress block.
+            Item {
+                visible: controls.parts.progress
+                width: parent.width
+                height: visible ? 44 : 0
+                SeekBar {
+                    x: 24
+                    y: 5
+                    width: parent.width - 48
+                    height: 20
+                    lineHeight: 5
+                    thumbRadius: 10
+                    position: page.bar.positionMs
+                    buffered: page.bar.bufferedMs
+                    duration: page.bar.durationMs
+                    seekable: page.bar.canSeek
+                    baseColor: Qt.rgba(1, 1, 1, 0.24)
+                    progressColor: "white"
+                    bufferedColor: Qt.rgba(1, 1, 1, 0.39)
+                    thumbColor: "white"
+                    onSeekRequested: ms => page.bar.seek(ms)
+                }
+                Label {
+                    x: 24
+                    y: 26
+                    text: page.bar.timeText.split(" / ")[0]
+                    color: Qt.rgba(1, 1, 1, 0.54)
+                    font.pixelSize: 12
+                }
+                Label {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 24
+                    y: 26
+                    text: (page.bar.timeText.split(" / ")[1] || "").split(" ")[0]
+                    color: Qt.rgba(1, 1, 1, 0.54)
+                    font.pixelSize: 12
+                }
+            }
+
+            // The control row with the volume knob in its centre.
+            Item {
+                id: controlRow
+                width: parent.width
+                height: 56 + 60
+                readonly property bool compact: controller.compactRow(width - 32)
+                Row {
+                    anchors.centerIn: parent
+                    spacing: Math.max(8, (controlRow.width - 32 - 5 * 46) / 5)
+                    IconButton {
+                        visible: !controlRow.compact
+                        anchors.verticalCenter: parent.verticalCenter
+                        glyphSize: 30
+                        foreground: "white"
+                        glyph: page.bar.playMode === 1 ? "\u292E" : page.bar.playMode === 2 ? "\u21BA" : "\u21BB"
+                        accessibleName: page.bar.playModeText
+                        onClicked: page.bar.cyclePlayMode()
+                    }
+                    IconButton {
+                        anchors.verticalCenter: parent.verticalCenter
+                        glyphSize: 30
+                        foreground: "white"
+                        enabled: page.bar.longAudio || page.bar.hasPrevious
+                        skipBar: page.bar.longAudio ? 0 : -1
+                        glyph: page.bar.longAudio ? (page.bar.rewindShowsTen ? "\u21B610" : "\u21B615") : "\u25C0"
+                        accessibleName: page.bar.longAudio ? Shell.text("Rewind", "后退") : Shell.text("Previous", "上一首")
+                        onClicked: page.bar.longAudio ? page.bar.rewind() : page.bar.previous()
+                    }
+                    VolumeKnob {
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    IconButton {
+                        anchors.verticalCenter: parent.verticalCenter
+                        glyphSize: 30
+                        foreground: "white"
+                        enabled: page.bar.longAudio || page.bar.hasNext
+                        skipBar: page.bar.longAudio ? 0 : 1
+                        glyph: page.bar.longAudio ? "30\u21B7" : "\u25B6"
+                        accessibleName: page.bar.longAudio ? Shell.text("Forward", "快进") : Shell.text("Next", "下一首")
+                        onClicked: page.bar.longAudio ? page.bar.forward() : page.bar.next()
+                    }
+                    IconButton {
+                        visible: !controlRow.compact
+                        anchors.verticalCenter: parent.verticalCenter
+                        glyphSize: 30
+                        foreground: "white"
+                        glyph: "\u2630"
+                        accessibleName: Shell.text("Play Queue", "播放列表")
+                        onClicked: page.bar.openQueuePanel(true)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,157 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+
+// The full-window now-playing layer of the desktop frame. It rises from the
+// bottom edge in 200 ms while the panel is open and sinks back when it
+// closes, reversing from wherever it is.
+Item {
+    id: panel
+
+    readonly property var panelState: NowPlaying.panel
+    readonly property var bar: NowPlaying.bar
+    property real t: panelState.open ? 1 : 0
+    Behavior on t { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+
+    visible: t > 0
+    clip: true
+
+    Item {
+        id: layer
+        objectName: "nowPlayingPanelLayer"
+        width: parent.width
+        height: parent.height
+        y: (1 - panel.t) * panel.height
+
+        Rectangle { anchors.fill: parent; color: "black" }
+        CoverCrossfadeBackground {
+            anchors.fill: parent
+            model: panel.panelState.blurredCover
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: "black"
+            opacity: Shell.theme.dark ? 0.6 : 0.3
+        }
+        // The layer takes every click and wheel turn over it.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            onWheel: wheel => wheel.accepted = true
+        }
+
+        IconButton {
+            objectName: "nowPlayingPanelClose"
+            x: 90
+            y: 12
+            width: 40
+            height: 32
+            glyph: "\u2304"
+            glyphSize: 22
+            foreground: "white"
+            accessibleName: Shell.text("Close", "关闭")
+            Rectangle {
+                anchors.fill: parent
+                z: -1
+                radius: 8
+                color: Qt.rgba(1, 1, 1, 0.15)
+            }
+            onClicked: panel.panelState.close()
+        }
+
+        Item {
+            id: main
+            anchors.top: parent.top
+            anchors.topMargin: 44
+            anchors.bottom: controls.top
+            width: parent.width
+
+            Row {
+                id: halves
+                anchors.centerIn: parent
+                width: Math.min(1400, main.width - 128)
+                height: Math.max(0, Math.min(800, main.height - 20))
+
+                Item {
+                    width: halves.width / 2
+                    height: halves.height
+
+                    RotatingCoverDisc {
+                        objectName: "nowPlayingPanelCover"
+                        anchors.top: parent.top
+                        anchors.bottom: panelButtons.top
+                        width: parent.width
+                        visible: !panel.panelState.showSuggestions
+                        source: panel.bar.coverUrl
+                        rotationStep: panel.panelState.rotation
+                        circle: NowPlaying.circleCoverStyle
+                    }
+                    Label {
+                        anchors.centerIn: parent
+                        visible: panel.panelState.showSuggestions
+                        text: Shell.text("No suggestions yet", "暂无推荐")
+                        color: Qt.rgba(1, 1, 1, 0.7)
+                    }
+                    Row {
+                        id: panelButtons
+                        anchors.bottom: parent.bottom
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 32
+                        IconButton {
+                            glyph: "+"
+                            glyphSize: 22
+                            foreground: "white"
+                            enabled: panel.bar.hasSong
+                            accessibleName: Shell.text("Add to playlist", "添加到歌单")
+                            onClicked: panel.bar.openAddToPlaylist()
+                        }
+                        IconButton {
+                            glyph: "\u2913"
+                            glyphSize: 22
+                            foreground: "white"
+                            enabled: panel.bar.hasSong
+                            accessibleName: Shell.text("Download", "下载")
+                            onClicked: panel.bar.openDownloadOrDelete()
+                        }
+                        IconButton {
+                            glyph: "\u2606"
+                            glyphSize: 22
+                            foreground: "white"
+                            accessibleName: Shell.text("Suggestions", "推荐")
+                            Rectangle {
+                                anchors.fill: parent
+                                z: -1
+                                radius: 20
+                                visible: panel.panelState.showSuggestions
+                                color: "#3DFFFFFF"
+                            }
+                            onClicked: panel.panelState.showSuggestions = !panel.panelState.showSuggestions
+                        }
+                        IconButton {
+                            glyph: "\u22EF"
+                            glyphSize: 22
+                            foreground: "white"
+                            accessibleName: Shell.text("More", "更多")
+                            onClicked: panel.bar.openSongMenu()
+                        }
+                    }
+                }
+
+                LyricText {
+                    objectName: "nowPlayingPanelLyrics"
+                    width: halves.width / 2
+                    height: halves.height
+                    text: panel.bar.lyricText
+                }
+            }
+        }
+
+        CoverColorBackdrop {
+            id: controls
+            objectName: "nowPlayingPanelBar"
+            inDesktopFrame: false
+            anchors.bottom: parent.bottom
+            width: parent.width
+        }
+    }
+}

@@ -1,0 +1,123 @@
+#include "nowplaying/NowPlayingRules.h"
+
+#include "core/Texts.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using std::chrono::milliseconds;
+
+QString songClockText(milliseconds time)
+{
+    const qint64 seconds = std::max<qint64>(0, time.count() / 1000);
+    return u"%1:%2"_s.arg(seconds / 60, 2, 10, QChar(u'0')).arg(seconds % 60, 2, 10, QChar(u'0'));
+}
+
+QString controlBarTimeText(milliseconds position, milliseconds duration, const std::optional<QString>& suffix)
+{
+    QString text = songClockText(position) + u" / "_s + songClockText(duration) + u' ';
+    if (suffix && !suffix->isEmpty())
+        text += u'(' + *suffix + u')';
+    return text;
+}
+
+bool isLongAudio(milliseconds duration, int minMinutes)
+{
+    return duration.count() / 1000 >= qint64(minMinutes) * 60;
+}
+
+milliseconds rewoundPosition(milliseconds position, int seconds)
+{
+    return std::max(milliseconds(0), position - std::chrono::seconds(seconds));
+}
+
+milliseconds forwardedPosition(milliseconds position, milliseconds duration)
+{
+    return std::min(duration, position + std::chrono::seconds(30));
+}
+
+bool rewindShowsTen(int rewindSeconds)
+{
+    return rewindSeconds == 10;
+}
+
+double queueScrollOffset(double rowHeight, double viewportHeight, int currentIndex, int songCount, double bottomInset)
+{
+    if (rowHeight <= 0 || currentIndex < 0)
+        return 0;
+    const int visible = int(std::ceil(viewportHeight / rowHeight));
+    double offset = rowHeight * currentIndex;
+    if (songCount - currentIndex < visible)
+        offset = offset - rowHeight * (visible - 1) + bottomInset;
+    return std::max(0.0, offset);
+}
+
+ControlsColumnParts controlsColumnParts(std::optional<double> heightLimit)
+{
+    const auto fits = [&](double threshold) { return !heightLimit || *heightLimit >= threshold; };
+    return { fits(205), fits(290), fits(250) };
+}
+
+WideControlsSplit wideControlsSplit(double availableHeight)
+{
+    const double cover = std::max(availableHeight - 290, 280.0);
+    if (availableHeight - cover > 116)
+        return { cover, availableHeight - cover };
+    return { 0, availableHeight };
+}
+
+bool controlRowIsCompact(double width)
+{
+    return width <= 252;
+}
+
+double steppedVolume(double volume, int page)
+{
+    if (page == 0) {
+        const double lower = volume - 0.1;
+        return lower > 0 ? lower : 0.0;
+    }
+    if (page == 2) {
+        const double higher = volume + 0.1;
+        return higher >= 1 ? 1.0 : higher;
+    }
+    return volume;
+}
+
+RotationStep pageRotation(bool powerSave, bool circleStyle, bool playing)
+{
+    if (powerSave || !circleStyle)
+        return RotationStep::reset;
+    return playing ? RotationStep::run : RotationStep::hold;
+}
+
+RotationStep panelRotation(bool powerSave, bool circleStyle, bool playing)
+{
+    if (playing && circleStyle && !powerSave)
+        return RotationStep::run;
+    return powerSave ? RotationStep::reset : RotationStep::hold;
+}
+
+bool pageKeepsScreenOn(bool viewOpen, bool wide, int threeTabsIndex, int twoTabsIndex)
+{
+    return viewOpen && (wide ? twoTabsIndex == 1 : threeTabsIndex == 2);
+}
+
+QString playModeText(PlayMode mode)
+{
+    switch (mode) {
+    case PlayMode::shuffle:
+        return pickText(u"Shuffle Play"_s, u"随机播放"_s);
+    case PlayMode::one:
+        return pickText(u"Single Loop"_s, u"单曲循环"_s);
+    default:
+        return pickText(u"Sequential Play"_s, u"顺序播放"_s);
+    }
+}
+
+QString albumYearSubtitle(int year)
+{
+    return pickText(u"year: "_s, u"年代: "_s)
+        + (year > 1970 ? QString::number(year) : pickText(u"Unknown"_s, u"未知"_s));
+}

@@ -1,0 +1,160 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+
+// The play queue in play order, headed by its size and play mode, opened
+// on the current song; a row plays (or, when current, pauses) its song and
+// its button takes it out of the queue.
+SheetFrame {
+    id: sheet
+
+    readonly property var model: NowPlaying.bar
+    property real bottomInset: 0
+    showHandle: true
+
+    Column {
+        width: parent.width
+        height: sheet.bodyHeight > 0 ? sheet.bodyHeight : sheet.height
+
+        Item {
+            id: header
+            width: parent.width
+            height: 52
+
+            Row {
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                Label {
+                    objectName: "queueTitle"
+                    text: Shell.text("Play Queue", "播放列表")
+                    font.bold: true
+                    font.pixelSize: 18
+                }
+                Label {
+                    objectName: "queueCount"
+                    anchors.baseline: parent.children[0].baseline
+                    text: "(" + sheet.model.queueCount + ")"
+                    color: Shell.theme.onSurfaceVariant
+                }
+            }
+            MouseArea {
+                anchors.left: parent.left
+                anchors.right: modeSwitch.left
+                height: parent.height
+                onClicked: toTop.start()
+            }
+            Row {
+                id: modeSwitch
+                objectName: "queuePlayMode"
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                Accessible.role: Accessible.Button
+                Accessible.name: sheet.model.playModeText
+                Label {
+                    text: sheet.model.playMode === 1 ? "\u292E" : sheet.model.playMode === 2 ? "\u21BA" : "\u21BB"
+                    font.pixelSize: 18
+                }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: sheet.model.playModeText
+                }
+            }
+            MouseArea {
+                anchors.fill: modeSwitch
+                cursorShape: Qt.PointingHandCursor
+                onClicked: sheet.model.cyclePlayMode()
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "queueList"
+            width: parent.width
+            height: parent.height - header.height
+            clip: true
+            bottomMargin: sheet.bottomInset
+            model: sheet.model.queue
+            // Every row is as high as the first; measured once per opening.
+            property real rowHeight: 0
+            property bool positioned: false
+
+            function positionOnCurrent() {
+                if (positioned || rowHeight <= 0 || height <= 0)
+                    return
+                positioned = true
+                contentY = sheet.model.queueOffset(rowHeight, height, sheet.bottomInset) + originY
+            }
+            onHeightChanged: positionOnCurrent()
+
+            NumberAnimation {
+                id: toTop
+                target: list
+                property: "contentY"
+                to: list.originY
+                duration: 300
+                easing.type: Easing.OutCubic
+            }
+
+            delegate: ItemDelegate {
+                id: row
+                required property int index
+                required property string title
+                required property string artist
+                required property bool current
+                required property bool playable
+                width: ListView.view.width
+                height: 44
+                enabled: true
+                objectName: "queueRow" + index
+                Accessible.name: title
+
+                Component.onCompleted: {
+                    if (list.rowHeight <= 0) {
+                        list.rowHeight = height
+                        list.positionOnCurrent()
+                    }
+                }
+                onClicked: if (playable) sheet.model.playQueueRow(index)
+
+                contentItem: Row {
+                    spacing: 4
+                    Text {
+                        visible: row.current && sheet.model.playing
+                        width: 18
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "\u266B"
+                        color: Shell.theme.primary
+                        font.pixelSize: 16
+                    }
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: row.width - 32 - 40 - (row.current && sheet.model.playing ? 22 : 0)
+                        elide: Text.ElideRight
+                        textFormat: Text.StyledText
+                        color: row.current ? Shell.theme.primary : row.playable ? Shell.theme.onSurface : "#9E9E9E"
+                        text: "<span style='font-size:16px'>" + escaped(row.title) + "</span>"
+                            + (row.artist.length > 0 ? "<span style='font-size:12px'> - " + escaped(row.artist) + "</span>" : "")
+                        function escaped(t) {
+                            return t.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+                        }
+                    }
+                }
+                IconButton {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 32
+                    height: 32
+                    glyph: "\u2715"
+                    glyphSize: 16
+                    foreground: Shell.theme.onSurfaceVariant
+                    accessibleName: Shell.text("Remove", "移除")
+                    onClicked: sheet.model.removeQueueRow(row.index)
+                }
+            }
+        }
+    }
+}

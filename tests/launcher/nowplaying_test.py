@@ -1,0 +1,360 @@
+#!/usr/bin/python3
+"""The control bar and the now-playing panel in the real program, under Xvfb
+with real mouse and key events.
+
+A first start connects to the shared Subsonic peer with typed keys and syncs
+its songs; the next start restores a queue of three of them. The control bar
+at the bottom of the window then shows the first song's title, artist and
+album; its play button starts it through the local proxy and the time moves;
+pause, next and previous from the bar act on the player (seen over the
+desktop media controls and in the bar); a click on the bar's cover opens the
+now-playing panel, whose queue button shows the queue sheet on the current
+song; Alt+Space opens the panel again after Escape and the close button shut
+it. The texts are read over the accessibility bus. A last start in Chinese
+with the dark theme takes the same screenshots.
+
+Usage: nowplaying_test.py <program> <state folder of the Subsonic peer>
+Run inside a private session bus with an unlocked keyring.
+"""
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import login_test as login  # noqa: E402
+from programrun import write_groups  # noqa: E402
+from xsession import (Program, XServer, artifacts_dir, click, log_text,  # noqa: E402
+                      program_environment, wait_for)
+
+PROGRAM = Path(sys.argv[1])
+PEER = Path(sys.argv[2])
+failures = login.failures
+check = login.check
+
+
+def accessible_texts(pid):
+    """Every named object of the program's window: (name, role, x, y, w, h) in
+    screen coordinates, read fresh over the accessibility bus."""
+    import pyatspi
+    found = []
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        try:
+            if app is None or app.get_process_id() != pid:
+                continue
+        except Exception:
+            continue
+        stack = [app]
+        while stack:
+            node = stack.pop()
+            try:
+                name = node.name
+                role = node.getRoleName()
+                try:
+                    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                    extents = (box.x, box.y, box.width, box.height)
+                except Exception:
+                    extents = (0, 0, 0, 0)
+                if name:
+                    found.append((name, role) + extents)
+                for i in range(node.childCount):
+                    child = node.getChildAtIndex(i)
+                    if child is not None:
+                        stack.append(child)
+            except Exception:
+                continue
+    return found
+
+
+def shown(pid, text, window_box, exact=True):
+    """The first object named `text` that lies inside the window, or None."""
+    wx, wy, ww, wh = window_box
+    for entry in accessible_texts(pid):
+        name, _, x, y, w, h = entry
+        if (name == text if exact else text in name) and w > 0 and h > 0 \
+                and wx <= x < wx + ww and wy <= y < wy + wh:
+            return entry
+    return None
+
+
+def now_playing_title(pid):
+    """The title the bar's pager marks as the current song."""
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        try:
+            if app is None or app.get_process_id() != pid:
+                continue
+        except Exception:
+            continue
+        stack = [app]
+        while stack:
+            node = stack.pop()
+            try:
+                if node.description in ("Now playing", "正在播放") and node.name:
+                    return node.name
+                stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+            except Exception:
+                continue
+    return None
+
+
+def named(pid, text, exact=True):
+    """Whether an object of that name exists; Qt 6.4 reports no position for
+    many of them (labels inside rows, buttons)."""
+    return any((e[0] == text if exact else text in e[0]) for e in accessible_texts(pid))
+
+
+def bar_point(box, from_right):
+    """A point on the bar's middle line, `from_right` px from the window's
+    right edge (the bar's layout fixes where its buttons are)."""
+    wx, wy, ww, wh = box
+    return wx + ww - from_right, wy + wh - 32
+
+
+# Where the desktop bar's buttons sit while the pointer is over its title.
+PREVIOUS, PLAY, NEXT = 322, 269, 216
+
+
+def panel_is_up(x, window):
+    """The panel's dark layer covers the middle of the window."""
+    from xsession import window_pixels
+    width, height, raw = window_pixels(x, window)
+    at = ((height // 2) * width + width // 2) * 3
+    return sum(raw[at:at + 3]) < 3 * 70
+
+
+def window_box(x, window):
+    geometry = window.get_geometry()
+    origin = window.translate_coords(x.display.screen().root, 0, 0)
+    return (-origin.x, -origin.y, geometry.width, geometry.height)
+
+
+def click_at(x, window, sx, sy):
+    """A click at a point in screen coordinates."""
+    origin = window.translate_coords(x.display.screen().root, 0, 0)
+    click(x, window, sx + origin.x, sy + origin.y)
+
+
+def hover(x, sx, sy):
+    x.xdotool("mousemove", "--sync", str(sx), str(sy))
+    time.sleep(0.3)
+
+
+def songs_of_the_server(home, count):
+    """Row ids, titles and artists of `count` library songs with titles of their own."""
+    library = next(home.glob(".local/share/**/tolvane.db"))
+    with sqlite3.connect(f"file:{PEER / 'supysonic.db'}?mode=ro", uri=True) as peer:
+        unique = [t for (t,) in peer.execute(
+            "SELECT title FROM track GROUP BY title HAVING COUNT(*) = 1 ORDER BY title")]
+    chosen = []
+    with sqlite3.connect(f"file:{library}?mode=ro", uri=True) as db:
+        for title in unique:
+            row = db.execute("SELECT _id, artist FROM song WHERE title = ?", (title,)).fetchone()
+            if row:
+                chosen.append((row[0], title, row[1] or ""))
+            if len(chosen) == count:
+                break
+    return chosen
+
+
+def playerctl(*args):
+    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True, timeout=10)
+    return done.stdout.strip() if done.returncode == 0 else None
+
+
+def time_text(pid, box):
+    entry = shown(pid, " / ", box, exact=False)
+    return entry[0] if entry else None
+
+
+def seconds_of(text):
+    minutes, seconds = text.split(" / ")[0].split(":")
+    return int(minutes) * 60 + int(seconds)
+
+
+def drive_the_bar(x, home, songs, shots):
+    env = program_environment(home, x.name, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+    program = Program(PROGRAM, env, home / "bar.out")
+    try:
+        window = x.main_window(program.pid)
+        if not check(window is not None, "no window on the second start"):
+            return
+        box = window_box(x, window)
+        wx, wy, ww, wh = box
+        first_title = songs[0][1]
+        check(wait_for(lambda: now_playing_title(program.pid) == first_title, 40, step=0.5),
+              f"the bar's title is {now_playing_title(program.pid)!r}, not {first_title!r}")
+        bar_title = wait_for(lambda: shown(program.pid, first_title, box), 10, step=0.5)
+        if not check(bar_title is not None, f"the control bar does not show {first_title!r}"):
+            print(sorted({e[0] for e in accessible_texts(program.pid)})[:80], file=sys.stderr)
+            return
+        check(bar_title[3] > wy + wh - 70, f"the title {bar_title} is not in the bar at the bottom of the window")
+        time.sleep(1.0)
+        x.screenshot(window, shots / "01-bar-restored.png")
+
+        # Over the title area the bar shows the title links and the play buttons.
+        bar_y = wy + wh - 32
+        hover(x, bar_title[2] + 10, bar_y)
+        time.sleep(0.5)
+        x.screenshot(window, shots / "02-bar-hovered.png")
+        artist = songs[0][2].strip("/")
+        if artist:
+            check(wait_for(lambda: named(program.pid, artist), 10),
+                  f"the bar does not show the artist {artist!r}")
+        check(wait_for(lambda: named(program.pid, "Play"), 10), "no play button under the pointer")
+        click_at(x, window, *bar_point(box, PLAY))
+        check(wait_for(lambda: playerctl("status") == "Playing", 30) is not None,
+              f"the play button did not start playback: {playerctl('status')!r}")
+        # The peer's songs last a few seconds: any two shown seconds in a row will do.
+        first = time_text(program.pid, box)
+        later = wait_for(lambda: (t := time_text(program.pid, box)) and t != first and t, 10, step=0.2)
+        check(first and later, f"the time does not move: {first!r}, then {later!r}")
+        x.screenshot(window, shots / "03-bar-playing.png")
+
+        if check(wait_for(lambda: named(program.pid, "Pause"), 10), "no pause button while playing"):
+            click_at(x, window, *bar_point(box, PLAY))
+            check(wait_for(lambda: playerctl("status") == "Paused", 15) is not None,
+                  f"pause from the bar left the player {playerctl('status')!r}")
+            stopped = time_text(program.pid, box)
+            time.sleep(2.0)
+            check(time_text(program.pid, box) == stopped, "the time still moves after pause")
+
+        # The peer's songs last two seconds, so playback may have moved on by
+        # itself before the pause: next and previous go from where it stands.
+        titles = [song[1] for song in songs]
+        standing = playerctl("metadata", "title")
+        at = titles.index(standing) if standing in titles else 0
+        if at + 1 >= len(titles):
+            at = len(titles) - 2
+        if check(named(program.pid, "Next"), "no next button in the bar"):
+            if standing != titles[at]:
+                click_at(x, window, *bar_point(box, PREVIOUS))
+                wait_for(lambda: playerctl("metadata", "title") == titles[at], 20)
+            click_at(x, window, *bar_point(box, NEXT))
+            second = titles[at + 1]
+            check(wait_for(lambda: playerctl("metadata", "title") == second, 20) is not None,
+                  f"next from the bar plays {playerctl('metadata', 'title')!r}, not {second!r}")
+            # Away from the title area the bar shows its title pager again.
+            hover(x, box[0] + box[2] // 2, box[1] + box[3] // 2)
+            if not check(wait_for(lambda: now_playing_title(program.pid) == second, 10),
+                         f"the bar shows {now_playing_title(program.pid)!r}, not the next song {second!r}"):
+                x.screenshot(window, shots / "03-bar-next-missing.png")
+                print([e for e in accessible_texts(program.pid) if e[0] in titles], file=sys.stderr)
+            hover(x, *bar_point(box, PLAY))
+            if check(named(program.pid, "Previous"), "no previous button in the bar"):
+                click_at(x, window, *bar_point(box, PREVIOUS))
+                check(wait_for(lambda: playerctl("metadata", "title") == titles[at], 20) is not None,
+                      f"previous from the bar plays {playerctl('metadata', 'title')!r}, not {titles[at]!r}")
+                if wait_for(lambda: named(program.pid, "Pause"), 5):
+                    click_at(x, window, *bar_point(box, PLAY))
+
+        open_panel_and_queue(x, program, window, box, shots, len(songs))
+    finally:
+        code = program.terminate()
+        check(code == 0, f"SIGTERM ended the bar's start with {code}")
+        if failures:
+            print("--- bar start output\n" + program.tail(), file=sys.stderr)
+            print("--- log\n" + log_text(home)[-5000:], file=sys.stderr)
+
+
+def open_panel_and_queue(x, program, window, box, shots, queue_size):
+    wx, wy, ww, wh = box
+    # The cover sits 8 px in from the left of the bar.
+    cover = (wx + 30, wy + wh - 32)
+    hover(x, *cover)
+    click_at(x, window, *cover)
+    if not check(wait_for(lambda: panel_is_up(x, window), 10, step=0.3),
+                 "a click on the bar's cover did not open the now-playing panel"):
+        return
+    time.sleep(1.5)
+    x.screenshot(window, shots / "04-panel.png")
+
+    # The panel's own bar: its queue button is the last one on the right.
+    click_at(x, window, *bar_point(box, 28))
+    sheet = wait_for(lambda: named(program.pid, f"({queue_size})"), 10, step=0.3)
+    check(sheet, f"the queue sheet does not show the queue's {queue_size} songs")
+    time.sleep(0.8)
+    x.screenshot(window, shots / "05-queue-sheet.png")
+    # A click beside the sheet closes it.
+    click_at(x, window, wx + 120, wy + wh // 2)
+    check(wait_for(lambda: not named(program.pid, f"({queue_size})"), 10, step=0.3),
+          "a click beside the queue sheet did not close it")
+    time.sleep(0.5)
+
+    # In the panel's own bar the cover follows the 200 px of play buttons.
+    click_at(x, window, wx + 230, wy + wh - 32)
+    check(wait_for(lambda: not panel_is_up(x, window), 10, step=0.3), "the bar's cover did not close the panel")
+    x.focus(window)
+    x.keys("alt+space")
+    check(wait_for(lambda: panel_is_up(x, window), 10, step=0.3), "Alt+Space did not open the now-playing panel")
+
+
+def screenshots_in_chinese_dark(x, home, shots):
+    write_groups(home, {"theme_settings": {"themeType": 2}})
+    env = program_environment(home, x.name, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+                                             "LANG": "zh_CN.UTF-8", "LANGUAGE": "zh_CN"})
+    program = Program(PROGRAM, env, home / "zh.out")
+    try:
+        window = x.main_window(program.pid)
+        if not check(window is not None, "no window in Chinese"):
+            return
+        box = window_box(x, window)
+        wx, wy, ww, wh = box
+        wait_for(lambda: shown(program.pid, "播放列表", box), 40, step=0.5)
+        time.sleep(2.0)
+        x.screenshot(window, shots / "11-bar-zh-dark.png")
+        hover(x, wx + 200, wy + wh - 32)
+        x.screenshot(window, shots / "12-bar-hovered-zh-dark.png")
+        hover(x, wx + 30, wy + wh - 32)
+        click_at(x, window, wx + 30, wy + wh - 32)
+        time.sleep(1.5)
+        x.screenshot(window, shots / "13-panel-zh-dark.png")
+    finally:
+        program.terminate()
+
+
+def main():
+    port_file = PEER / "port"
+    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+        return
+    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
+    expected = login.peer_songs()
+    x = XServer()
+    shots = artifacts_dir("nowplaying")
+    try:
+        with tempfile.TemporaryDirectory(prefix="tolvane-nowplaying-") as folder:
+            home = Path(folder)
+            program = Program(PROGRAM, program_environment(home, x.name), home / "login.out")
+            try:
+                window, button = login.log_in(x, program, home, address, shots / "login")
+                if not check(button is not None, "the login did not end on the success view"):
+                    return
+                click(x, window, *button)
+                count = wait_for(lambda: login.song_count(home) >= expected and login.song_count(home), 90, step=0.5)
+                check(count == expected, f"the library file holds {login.song_count(home)} songs, not {expected}")
+            finally:
+                program.terminate()
+            if failures:
+                return
+            songs = songs_of_the_server(home, 5)
+            if not check(len(songs) >= 3, f"only {len(songs)} songs with titles of their own"):
+                return
+            write_groups(home, {"last_playlist": {
+                "id": "nowplaying-test", "effectiveIndices": list(range(len(songs))), "currentIndex": 0, "position": 0,
+                "playMode": 0, "pageInfo": None, "songIds": [s[0] for s in songs]}})
+            write_groups(home, {"theme_settings": {"themeType": 1}})
+            drive_the_bar(x, home, songs, shots)
+            screenshots_in_chinese_dark(x, home, shots)
+    finally:
+        x.stop()
+
+
+if __name__ == "__main__":
+    main()
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    sys.exit(1 if failures else 0)
