@@ -3,10 +3,14 @@
 #include "app/Startup.h"
 #include "core/Subscription.h"
 
+#include <QString>
+
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Accounts;
+class Home;
 class AppSettings;
 class AudioCacheStore;
 class CredentialStore;
@@ -58,6 +62,9 @@ private:
     AppSettings& settings();
     void makePlayback();
     void showPlaybackInShell();
+    // The row id of the song that plays now, and what makes it read its details (and file) again.
+    std::optional<QString> currentSongRowId() const;
+    void reloadCurrentSong();
 
     AppServices& m_services;
     std::unique_ptr<PreferencesStore> m_store;
@@ -72,4 +79,5 @@ private:
     std::vector<Subscription> m_playbackViews;
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<Accounts> m_accounts;
+    std::unique_ptr<Home> m_home;
 };

@@ -10,6 +10,7 @@
 #include <memory>
 
 class Accounts;
+class Home;
 class AppServices;
 class AudioCacheStore;
 struct DownloadQueueContext;
@@ -36,6 +37,9 @@ class ThemeSelectionHolder;
 std::unique_ptr<Shell> shellForServices(
     AppServices& services, ThemeSelectionHolder* themeState, std::function<QCoro::Task<void>()> finishStart = {});
 std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shell);
+// `files` holds what the delete dialog reaches of the playback side.
+struct LocalFileContext;
+std::unique_ptr<Home> homeForServices(AppServices& services, Shell& shell, LocalFileContext files);
 
 // Sets the registry's save callback, creates the music service, applies the
 // server registry, installs the hooks and hands the service to `services`.
