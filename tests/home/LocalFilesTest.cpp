@@ -3,7 +3,7 @@
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Texts.h"
-#include "library/repository/FakeLibraryClient.h"
+#include "home/DeletingClient.h"
 #include "platform/MemoryCredentialStore.h"
 #include "playback/AudioCacheStore.h"
 #include "preferences/AppSettings.h"
@@ -26,25 +26,6 @@ void writeFile(const QString& path, const QByteArray& bytes = "audio")
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(bytes);
 }
-
-// A client of a kind that deletes songs on the server, answering as told.
-class DeletingClient : public FakeLibraryClient, public ItemDeleter
-{
-public:
-    DeletingClient()
-        : FakeLibraryClient(MusicServerType::jellyfin, u"srv"_s, false)
-    {
-    }
-    std::optional<bool> answer;
-    QStringList asked;
-    QCoro::Task<bool> deleteItems(QStringList ids) override
-    {
-        asked = ids;
-        if (!answer)
-            throw std::runtime_error("server down");
-        co_return *answer;
-    }
-};
 
 // The songs cache, the music folder and a chosen download folder under one
 // temporary folder, with files and links around them.
