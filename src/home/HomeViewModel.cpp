@@ -149,6 +149,14 @@ void HomeViewModel::lowerCount(quint64 generation)
     if (generation != m_generation)
         return;
     m_loadingCount = std::max(0, m_loadingCount - 1);
+    if (m_loadingCount == 0) {
+        logDebug(u"首页加载完成：最新专辑 %1，每日推荐 %2，最近播放 %3，最常播放 %4，随机专辑 %5"_s
+                     .arg(m_recentlyAddedRows->count())
+                     .arg(m_dailyRows->count())
+                     .arg(m_recentlyPlayedRows->count())
+                     .arg(m_frequentlyPlayedRows->count())
+                     .arg(m_randomRows->count()));
+    }
     Q_EMIT loadingCountChanged();
 }
 
@@ -196,13 +204,13 @@ void HomeViewModel::loadDailyRecommendations()
     startTask<HomeViewModel*, PagedList<LibrarySong>>(
         this, repository->fetchDailyRecommendations(*client, sort, longest, size, seed),
         [this, generation, started](PagedList<LibrarySong> page) {
+            if (generation == m_generation) {
+                setSongs(m_dailySongs, std::move(page.items));
+                logDebug(u"每日推荐加载完成，耗时："_s
+                    + QString::number(wholeMilliseconds(now()) - wholeMilliseconds(started)) + u"ms"_s);
+                Q_EMIT changed();
+            }
             lowerCount(generation);
-            if (generation != m_generation)
-                return;
-            setSongs(m_dailySongs, std::move(page.items));
-            logDebug(u"每日推荐加载完成，耗时："_s
-                + QString::number(wholeMilliseconds(now()) - wholeMilliseconds(started)) + u"ms"_s);
-            Q_EMIT changed();
         },
         [this, generation](const TaskFailure& failure) {
             lowerCount(generation);
@@ -222,13 +230,13 @@ void HomeViewModel::loadAlbums(SortType sort, std::optional<QList<LibraryAlbum>>
     startTask<HomeViewModel*, PagedList<LibraryAlbum>>(
         this, repository->fetchAlbums(*client, std::nullopt, 1, { sort }, sectionPageSize),
         [this, generation, target, started, doneLog](PagedList<LibraryAlbum> page) {
-            lowerCount(generation);
-            if (generation != m_generation)
-                return;
-            if (!doneLog.isEmpty()) {
-                logDebug(doneLog + QString::number(wholeMilliseconds(now()) - wholeMilliseconds(started)) + u"ms"_s);
+            if (generation == m_generation) {
+                if (!doneLog.isEmpty())
+                    logDebug(
+                        doneLog + QString::number(wholeMilliseconds(now()) - wholeMilliseconds(started)) + u"ms"_s);
+                setAlbums(target, std::move(page.items));
             }
-            setAlbums(target, std::move(page.items));
+            lowerCount(generation);
         },
         [this, generation](const TaskFailure& failure) {
             lowerCount(generation);
@@ -271,11 +279,11 @@ void HomeViewModel::loadPlayed(SortType sort, SongListController* songs, std::op
     startTask<HomeViewModel*, PagedList<LibrarySong>>(
         this, repository->fetchSongs(*client, sectionPageSize, std::nullopt, 1, { sort }),
         [this, generation, songs](PagedList<LibrarySong> page) {
+            if (generation == m_generation) {
+                setSongs(songs, std::move(page.items));
+                Q_EMIT changed();
+            }
             lowerCount(generation);
-            if (generation != m_generation)
-                return;
-            setSongs(songs, std::move(page.items));
-            Q_EMIT changed();
         },
         [this, generation](const TaskFailure& failure) {
             lowerCount(generation);

@@ -175,8 +175,9 @@ TEST_F(HomeScreens, HomePageShowsItsSectionsAtBothSizes)
                 EXPECT_GT(visibleCount(u"homeTile"_s), 4);
                 // The grid fits its width.
                 for (QQuickItem* cell : w.findAll(u"homeDailyCell"_s)) {
-                    if (cell->isVisible())
+                    if (cell->isVisible()) {
                         EXPECT_LE(w.box(cell).right(), w.box(daily).right() + 17);
+                    }
                 }
                 w.shoot(shots, u"home-"_s + variant(language, dark, size));
             }
@@ -230,7 +231,7 @@ TEST_P(TaskScreens, TaskPanelDownloadManagerAndDialogs)
             const QString name = variant(language, dark, { 1280, 720 });
             Window& w = open(language, dark, { 1280, 720 });
             registry.apply({ BackgroundTaskType::loadingData, true, true, 0,
-                pickText(u"Syncing album data (12)"_s, u"同步专辑数据中（12）"_s) });
+                pickText(u"Syncing album data (12)"_s, u"同步专辑数据中（12）"_s), std::nullopt });
             registry.apply({ BackgroundTaskType::downloadAudio, true, true, 6, std::nullopt, u"/downloads"_s });
             w.settle(100ms);
             EXPECT_TRUE(w.shown(u"backgroundTaskStrip"_s));

@@ -127,7 +127,14 @@ TEST_F(HomeLists, LoadsEverySectionOnceAndRefusesASecondStartWhileRunning)
     EXPECT_TRUE(model->isHomeLoading());
     model->loadHomeSections();
     EXPECT_EQ(model->loadingCount(), 5) << "a second start while loaders run starts nothing";
+    // The counter reaches 0 only once every list holds its answer.
+    QList<int> dailyAtIdle;
+    QObject::connect(model.get(), &HomeViewModel::loadingCountChanged, [&] {
+        if (model->loadingCount() == 0)
+            dailyAtIdle.append(model->dailyRows()->count());
+    });
     waitIdle(*model);
+    EXPECT_EQ(dailyAtIdle, QList<int> { 50 });
 
     const QStringList added = titles(model->recentlyAddedAlbums());
     ASSERT_EQ(added.size(), HomeViewModel::sectionPageSize);

@@ -56,7 +56,8 @@ TEST(TaskStrip, ShowsTheNewestTaskButDownloadsAndOpensOnlyForDetails)
     EXPECT_EQ(model.panelRows()->count(), 2) << "loading data is left out beside others";
 
     // Only tasks without details: the strip does not open the panel.
-    registry.apply(BackgroundTaskEvent { BackgroundTaskType::downloadAudio, false });
+    registry.apply(
+        BackgroundTaskEvent { BackgroundTaskType::downloadAudio, false, false, 0, std::nullopt, std::nullopt });
     EXPECT_FALSE(model.canOpenPanel());
 }
 
