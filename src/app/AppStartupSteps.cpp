@@ -10,6 +10,7 @@
 #include "core/AppNotifiers.h"
 #include "core/Log.h"
 #include "core/ViewModelTask.h"
+#include "home/Home.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/LibraryRepository.h"
@@ -59,6 +60,7 @@ AppStartupSteps::~AppStartupSteps()
     m_playback.reset();
     // The library's toasts go with the shell.
     m_services.setLibraryHooks(nullptr);
+    m_home.reset();
     m_accounts.reset();
     m_shell.reset();
     // The music service keeps a pointer to the registry these settings own.
@@ -192,6 +194,12 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     m_songLists->installOn(engine);
     m_nowPlaying = nowPlayingForServices(m_services, *m_shell, m_playback ? &m_playback->globals() : nullptr);
     m_nowPlaying->installOn(engine);
+    LocalFileContext files;
+    files.cacheStore = [this] { return static_cast<const AudioCacheStore*>(m_audioCache.get()); };
+    files.currentSongId = [this] { return currentSongRowId(); };
+    files.reloadCurrentSong = [this] { reloadCurrentSong(); };
+    m_home = homeForServices(m_services, *m_shell, std::move(files));
+    m_home->installOn(engine);
     m_services.setLibraryHooks(std::make_shared<ShellLibraryHooks>(*m_shell->toasts()));
 }
 
@@ -211,18 +219,24 @@ QCoro::Task<void> AppStartupSteps::prepareFolders()
     m_downloaderHttp = std::make_unique<HttpClient>();
     DownloadQueueContext downloads = downloadQueueContextFor(m_services, *m_downloaderHttp, *m_audioCache);
     // A finished download of the song that plays now makes it play from the file.
-    downloads.currentSongId = [this]() -> std::optional<QString> {
-        const std::optional<AudioInfo> entry = m_playback ? m_playback->globals().currentSong() : std::nullopt;
-        return entry ? std::optional<QString>(entry->id) : std::nullopt;
-    };
-    downloads.reloadCurrentSong = [this] {
-        // The playback lives until the event loop has stopped, so the task needs no guard.
-        if (m_playback)
-            startTask(nullptr, m_playback->queueController().loadCurrentSongDetails(), u"加载当前歌曲信息失败: "_s);
-    };
+    downloads.currentSongId = [this] { return currentSongRowId(); };
+    downloads.reloadCurrentSong = [this] { reloadCurrentSong(); };
     m_downloadQueue = std::make_unique<DownloadQueue>(std::move(downloads));
     m_services.setDownloadQueue(m_downloadQueue.get());
     co_return;
+}
+
+std::optional<QString> AppStartupSteps::currentSongRowId() const
+{
+    const std::optional<AudioInfo> entry = m_playback ? m_playback->globals().currentSong() : std::nullopt;
+    return entry ? std::optional<QString>(entry->id) : std::nullopt;
+}
+
+void AppStartupSteps::reloadCurrentSong()
+{
+    // The playback lives until the event loop has stopped, so the task needs no guard.
+    if (m_playback)
+        startTask(nullptr, m_playback->queueController().loadCurrentSongDetails(), u"加载当前歌曲信息失败: "_s);
 }
 
 QCoro::Task<void> AppStartupSteps::checkFolders()

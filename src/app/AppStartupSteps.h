@@ -3,10 +3,14 @@
 #include "app/Startup.h"
 #include "core/Subscription.h"
 
+#include <QString>
+
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Accounts;
+class Home;
 class AppSettings;
 class AudioCacheStore;
 class CredentialStore;
@@ -60,6 +64,9 @@ private:
     AppSettings& settings();
     void makePlayback();
     void showPlaybackInShell();
+    // The row id of the song that plays now, and what makes it read its details (and file) again.
+    std::optional<QString> currentSongRowId() const;
+    void reloadCurrentSong();
 
     AppServices& m_services;
     std::unique_ptr<PreferencesStore> m_store;
@@ -76,4 +83,5 @@ private:
     std::unique_ptr<Accounts> m_accounts;
     std::unique_ptr<SongLists> m_songLists;
     std::unique_ptr<NowPlaying> m_nowPlaying;
+    std::unique_ptr<Home> m_home;
 };

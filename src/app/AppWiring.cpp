@@ -4,6 +4,7 @@
 #include "app/AppServices.h"
 #include "app/Startup.h"
 #include "browse/SongLists.h"
+#include "browse/SongSource.h"
 #include "core/AppNotifiers.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
@@ -12,6 +13,8 @@
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
 #include "covers/CoverLookup.h"
+#include "home/Home.h"
+#include "library/LibraryDeletions.h"
 #include "library/LibraryFilters.h"
 #include "library/LibraryRows.h"
 #include "library/db/LibraryDatabase.h"
@@ -445,6 +448,54 @@ std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& 
     if (background.open(QIODevice::ReadOnly))
         parts.fallbackBackground = background.readAll();
     return std::make_unique<NowPlaying>(std::move(parts));
+}
+
+std::unique_ptr<Home> homeForServices(AppServices& services, Shell& shell, LocalFileContext files)
+{
+    HomeServices parts;
+    parts.home.bus = &services.eventBus();
+    parts.home.repository = [&services] { return services.libraryRepository(); };
+    parts.home.currentClient = [&services]() -> MusicServerClient* {
+        return services.musicService() ? services.musicService()->currentClient() : nullptr;
+    };
+    parts.home.settings = services.settings();
+    LibrarySongSourceContext source;
+    source.repository = [&services] { return services.libraryRepository(); };
+    source.settings = [&services] {
+        SongSourceSettings settings;
+        if (const AppSettings* app = services.settings()) {
+            settings.sorts = app->sortTypeSettings;
+            settings.longAudioMinMinutes = app->playerSettings.longAudioMinDuration;
+            settings.suggestionSize = app->dataFetchSettings.suggestionSize;
+            settings.suggestionListId = app->dataFetchSettings.suggestionListId;
+        }
+        return settings;
+    };
+    parts.songSource = std::make_shared<LibrarySongListSource>(std::move(source));
+    parts.home.songLists.scheduler = &shell.scheduler();
+    parts.home.songLists.bus = &services.eventBus();
+    parts.tasks = services.notifiers().backgroundTasks();
+    parts.downloads.bus = &services.eventBus();
+    parts.downloads.queue = [&services] { return services.downloadQueue(); };
+    parts.downloads.deleteLibraryTasks = [&services]() -> std::optional<QCoro::Task<int>> {
+        MusicServerClient* client = services.musicService() ? services.musicService()->currentClient() : nullptr;
+        LibraryRepository* repository = services.libraryRepository();
+        if (!client || !repository)
+            return std::nullopt;
+        return deleteLibraryDownloadTasks(repository->database(), client->sectionId(), client->server().id);
+    };
+    Toasts* toasts = shell.toasts();
+    parts.downloads.showTextToast = [toasts](const QString& text) { toasts->showTextToast(text); };
+    parts.files = std::move(files);
+    parts.files.bus = &services.eventBus();
+    parts.files.repository = parts.home.repository;
+    parts.files.currentClient = parts.home.currentClient;
+    parts.files.downloads = parts.downloads.queue;
+    parts.files.settings = services.settings();
+    parts.files.toasts = toasts;
+    OverlayPanelViewModel* panel = shell.frame()->overlayPanel();
+    parts.files.closePanel = [panel] { panel->close(); };
+    return std::make_unique<Home>(std::move(parts));
 }
 
 std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shell)

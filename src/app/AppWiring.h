@@ -10,6 +10,7 @@
 #include <memory>
 
 class Accounts;
+class Home;
 class AppServices;
 class AudioCacheStore;
 struct DownloadQueueContext;
@@ -44,6 +45,9 @@ std::unique_ptr<SongLists> songListsForServices(
     AppServices& services, Shell& shell, std::function<AudioCacheStore*()> audioCache);
 // The control bar and the now-playing views, on the players (none: idle).
 std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& shell, PlayerGlobals* players);
+// `files` holds what the delete dialog reaches of the playback side.
+struct LocalFileContext;
+std::unique_ptr<Home> homeForServices(AppServices& services, Shell& shell, LocalFileContext files);
 
 // Sets the registry's save callback, creates the music service, applies the
 // server registry, installs the hooks and hands the service to `services`.

@@ -108,6 +108,37 @@ std::optional<QString> AudioCacheStore::resolveStoredCachePath(const QString& st
     return path;
 }
 
+DeletableFile AudioCacheStore::checkDeletableFile(
+    const QString& path, const std::optional<QString>& downloadFolder) const
+{
+    using Verdict = DeletableFile::Verdict;
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return { Verdict::refused, {} };
+    const QStringList steps = QDir::fromNativeSeparators(path).split(u'/');
+    if (steps.contains(u".."_s))
+        return { Verdict::refused, {} };
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return { Verdict::refused, {} };
+    if (!info.exists())
+        return { Verdict::notFound, {} };
+    if (!info.isFile())
+        return { Verdict::refused, {} };
+    const QString canonical = info.canonicalFilePath();
+    QStringList roots { m_paths.songsCacheFolder, m_paths.musicFolder };
+    if (downloadFolder)
+        roots.append(*downloadFolder);
+    for (const QString& root : roots) {
+        if (root.isEmpty())
+            continue;
+        // A root that is itself reached through a link counts where it leads.
+        const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+        if (!canonicalRoot.isEmpty() && canonical.startsWith(canonicalRoot + u'/'))
+            return { Verdict::deletable, canonical };
+    }
+    return { Verdict::refused, {} };
+}
+
 QString AudioCacheStore::cacheFileName(const QString& entryId, const QString& extension)
 {
     return sanitizeFileNameComponent(entryId, 160) + u'.' + sanitizeFileNameComponent(extension, 32);

@@ -30,6 +30,15 @@ struct AudioCacheContext
     PlaybackLibrary* library = nullptr;
 };
 
+// Whether a local audio file may be deleted at a path read from the library.
+struct DeletableFile
+{
+    enum class Verdict { deletable, notFound, refused };
+    Verdict verdict = Verdict::refused;
+    // The canonical path of a deletable file.
+    QString path;
+};
+
 // What the storage page shows while it clears.
 struct StoragePageHooks
 {
@@ -68,6 +77,10 @@ public:
     // itself, a relative one lies under the songs cache folder; none when it is
     // empty or leads out of that folder.
     std::optional<QString> resolveStoredCachePath(const QString& stored) const;
+    // Checks a path read from the library before its file is deleted: it must
+    // name a plain file (no link, no ".." step) that, once canonical, lies inside
+    // the songs cache, the music folder or the download folder, if one is given.
+    DeletableFile checkDeletableFile(const QString& path, const std::optional<QString>& downloadFolder) const;
     // The file that holds or will hold the entry's audio; "" when the cache is
     // off and no downloaded file exists.
     QString cachedAudioPath(const AudioInfo& entry) const;

@@ -93,11 +93,6 @@ UpdateViewModel* AppFrame::update()
     });
 }
 
-HomeViewModel* AppFrame::home()
-{
-    return lazy(m_home, [this] { return new HomeViewModel(m_bus, this); });
-}
-
 SimilarSongsViewModel* AppFrame::similarSongs()
 {
     return lazy(m_similarSongs, [this] { return new SimilarSongsViewModel(m_bus, this); });

@@ -16,7 +16,7 @@
 
 class AppSettings;
 
-// The frame around every page of the main window: it owns the twelve
+// The frame around every page of the main window: it owns the eleven
 // application-wide view models, created on first lookup in their fixed order
 // of declaration, and keeps the window size saved.
 // The top left corner of a window of that size centred on the available area.
@@ -35,7 +35,6 @@ class AppFrame : public QObject
     Q_PROPERTY(ScreenLayoutViewModel* screenLayout READ screenLayout CONSTANT)
     Q_PROPERTY(QuoteViewModel* quote READ quote CONSTANT)
     Q_PROPERTY(UpdateViewModel* update READ update CONSTANT)
-    Q_PROPERTY(HomeViewModel* home READ home CONSTANT)
     Q_PROPERTY(SimilarSongsViewModel* similarSongs READ similarSongs CONSTANT)
     Q_PROPERTY(PlaylistsViewModel* playlists READ playlists CONSTANT)
     Q_PROPERTY(PlayingStateViewModel* playingState READ playingState CONSTANT)
@@ -67,7 +66,6 @@ public:
     ScreenLayoutViewModel* screenLayout();
     QuoteViewModel* quote();
     UpdateViewModel* update();
-    HomeViewModel* home();
     SimilarSongsViewModel* similarSongs();
     PlaylistsViewModel* playlists();
     PlayingStateViewModel* playingState();
@@ -100,7 +98,6 @@ private:
     ScreenLayoutViewModel* m_screenLayout = nullptr;
     QuoteViewModel* m_quote = nullptr;
     UpdateViewModel* m_update = nullptr;
-    HomeViewModel* m_home = nullptr;
     SimilarSongsViewModel* m_similarSongs = nullptr;
     PlaylistsViewModel* m_playlists = nullptr;
     PlayingStateViewModel* m_playingState = nullptr;

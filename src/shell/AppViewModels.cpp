@@ -138,19 +138,6 @@ void QuoteViewModel::setQuote(std::optional<QString> quote)
     Q_EMIT changed();
 }
 
-HomeViewModel::HomeViewModel(EventBus& bus, QObject* parent)
-    : QObject(parent)
-    , m_tasks(bus.on<BackgroundTaskEvent>([](const BackgroundTaskEvent&) {}))
-    , m_recommendations(bus.on<RecommendationsRefreshedEvent>([](const RecommendationsRefreshedEvent&) {}))
-{
-}
-
-void HomeViewModel::reset()
-{
-    m_loading = 0;
-    Q_EMIT changed();
-}
-
 SimilarSongsViewModel::SimilarSongsViewModel(EventBus& bus, QObject* parent)
     : QObject(parent)
     , m_songs(bus.on<SongUpdatedEvent>([this](const SongUpdatedEvent& event) { apply(event); }))

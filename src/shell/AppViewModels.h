@@ -172,26 +172,6 @@ private:
     Subscription m_settings;
 };
 
-// The home page's lists; filled by the home page's loading.
-class HomeViewModel : public QObject
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the application frame")
-    Q_PROPERTY(int loading READ loading NOTIFY changed)
-public:
-    explicit HomeViewModel(EventBus& bus, QObject* parent = nullptr);
-    int loading() const { return m_loading; }
-    void reset();
-Q_SIGNALS:
-    void changed();
-
-private:
-    int m_loading = 0;
-    Subscription m_tasks;
-    Subscription m_recommendations;
-};
-
 class SimilarSongsViewModel : public QObject
 {
     Q_OBJECT

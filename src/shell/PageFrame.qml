@@ -158,8 +158,12 @@ Item {
                 delegate: ToolButton {
                     required property int index
                     readonly property var pageAction: frame.desktopActions[index]
+                    objectName: "pageAction" + index
                     text: pageAction.icon
+                    // An action without a handler is shown disabled.
+                    enabled: !!pageAction.action
                     palette.buttonText: Shell.theme.onSurface
+                    Accessible.name: pageAction.label
                     ToolTip.visible: hovered
                     ToolTip.text: pageAction.label
                     onClicked: pageAction.action()

@@ -133,8 +133,6 @@ Shell::Shell(Parts parts, QObject* parent)
     }
     if (!steps.checkForUpdates)
         steps.checkForUpdates = [frame] { return frame->update()->checkForUpdates(); };
-    if (!steps.resetHome)
-        steps.resetHome = [frame] { frame->home()->reset(); };
     if (!steps.resetPlaylists)
         steps.resetPlaylists = [frame] { frame->playlists()->reset(); };
     if (!steps.askAutoPlay) {

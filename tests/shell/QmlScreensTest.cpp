@@ -125,16 +125,16 @@ using Screens = QmlTest;
 TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
 {
     // The pages of the route table that are not built yet; building one takes it off.
-    const QStringList notBuiltYet { u"HomePage"_s, u"DownloadManagerPage"_s, u"SearchPage"_s,
-        u"AlbumsPage"_s, u"ArtistsPage"_s, u"GenresPage"_s, u"GenreDetailPage"_s, u"ReceiveDataPage"_s,
-        u"QrScannerPage"_s, u"DataTransferPage"_s, u"PlaylistReorderPage"_s, u"SettingsPage"_s, u"LibraryListPage"_s,
-        u"HostLinesPage"_s, u"LibraryManagementPage"_s, u"LibraryPasswordPage"_s, u"LibraryAliasPage"_s, u"ThemePage"_s,
-        u"StorageManagementPage"_s, u"FeedbackPage"_s, u"AboutPage"_s, u"DeveloperPage"_s, u"GestureSettingsPage"_s,
-        u"CustomApiPage"_s, u"CustomContentPage"_s, u"AudioQualityPage"_s, u"LyricStylePage"_s,
-        u"CustomBackgroundPage"_s, u"AutoDownloadPage"_s, u"LyricSettingsPage"_s, u"HelpPage"_s, u"ShortcutsHelpPage"_s,
-        u"HostLineEditPage"_s, u"ReplayGainPage"_s, u"LongAudioPage"_s, u"PersonalizationPage"_s, u"SongDetailsPage"_s,
-        u"LogViewerPage"_s, u"LyricsInfoPage"_s, u"ArtistInfoPage"_s, u"RequestInspectorPage"_s,
-        u"DuplicateDetectionPage"_s, u"DuplicateDetailPage"_s, u"UnorganizedSongsPage"_s };
+    const QStringList notBuiltYet { u"SearchPage"_s, u"AlbumsPage"_s, u"ArtistsPage"_s, u"GenresPage"_s,
+        u"GenreDetailPage"_s, u"ReceiveDataPage"_s, u"QrScannerPage"_s, u"DataTransferPage"_s, u"PlaylistReorderPage"_s,
+        u"SettingsPage"_s, u"LibraryListPage"_s, u"HostLinesPage"_s, u"LibraryManagementPage"_s,
+        u"LibraryPasswordPage"_s, u"LibraryAliasPage"_s, u"ThemePage"_s, u"StorageManagementPage"_s, u"FeedbackPage"_s,
+        u"AboutPage"_s, u"DeveloperPage"_s, u"GestureSettingsPage"_s, u"CustomApiPage"_s, u"CustomContentPage"_s,
+        u"AudioQualityPage"_s, u"LyricStylePage"_s, u"CustomBackgroundPage"_s, u"AutoDownloadPage"_s,
+        u"LyricSettingsPage"_s, u"HelpPage"_s, u"ShortcutsHelpPage"_s, u"HostLineEditPage"_s, u"ReplayGainPage"_s,
+        u"LongAudioPage"_s, u"PersonalizationPage"_s, u"SongDetailsPage"_s, u"LogViewerPage"_s, u"LyricsInfoPage"_s,
+        u"ArtistInfoPage"_s, u"RequestInspectorPage"_s, u"DuplicateDetectionPage"_s, u"DuplicateDetailPage"_s,
+        u"UnorganizedSongsPage"_s };
     ShellWindow view(AppLanguage::english, false);
     ASSERT_NE(view.window, nullptr);
     Router* router = view.shell->router();
@@ -160,11 +160,13 @@ TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
         QCoreApplication::processEvents();
     }
     OverlayPanelViewModel* panel = view.shell->frame()->overlayPanel();
-    for (const QString& name : { u"ConfirmDialog"_s, u"ActionSheet"_s, u"SheetFrame"_s, u"PlayQueuePanel"_s }) {
+    for (const QString& name : { u"ConfirmDialog"_s, u"ActionSheet"_s, u"SheetFrame"_s, u"PlayQueuePanel"_s,
+             u"BackgroundTasksPanel"_s, u"DownloadSettingsDialog"_s, u"DeleteLocalFilesDialog"_s }) {
         QVariantMap properties;
         if (name == u"ActionSheet"_s)
             properties.insert(u"entries"_s, actionEntries());
-        auto shown = panel->showPanel({ nullptr, qml(name), properties }, name == u"ConfirmDialog"_s);
+        const bool dialog = name == u"ConfirmDialog"_s || name == u"DeleteLocalFilesDialog"_s;
+        auto shown = panel->showPanel({ nullptr, qml(name), properties }, dialog);
         view.settle(300ms);
         EXPECT_NE(view.panelItem(), nullptr) << name.toStdString();
         runTask(panel->hidePanel());

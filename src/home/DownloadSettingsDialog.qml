@@ -1,0 +1,107 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+
+// The download folder and quality for the given songs, and the start of their download.
+SheetFrame {
+    id: dialog
+    objectName: "downloadSettingsDialog"
+
+    property var songs: []
+    readonly property LocalFileActions files: Home.files
+
+    title: Shell.text("Download Settings", "下载配置")
+    sheetHeight: 420
+
+    Column {
+        width: parent.width
+        spacing: 16
+        padding: 20
+
+        Button {
+            objectName: "startDownload"
+            anchors.right: parent.right
+            anchors.rightMargin: 40
+            flat: true
+            text: Shell.text("Start Download", "开始下载")
+            Accessible.name: text
+            onClicked: dialog.files.startSongDownloads(dialog.songs)
+        }
+
+        Rectangle {
+            width: parent.width - 40
+            height: locationColumn.height + 24
+            radius: 10
+            color: Shell.theme.surfaceVariant
+            Column {
+                id: locationColumn
+                x: 12
+                y: 12
+                width: parent.width - 24
+                spacing: 8
+                Label {
+                    text: Shell.text("Download Location", "下载位置")
+                    font.bold: true
+                    color: Shell.theme.onSurface
+                }
+                Row {
+                    width: parent.width
+                    spacing: 8
+                    TextField {
+                        id: location
+                        objectName: "downloadLocation"
+                        width: parent.width - change.width - 8
+                        text: dialog.files.downloadLocation
+                        selectByMouse: true
+                        opacity: 0.6
+                        Accessible.name: Shell.text("Download Location", "下载位置")
+                    }
+                    Button {
+                        id: change
+                        objectName: "changeLocation"
+                        text: Shell.text("Change", "更改")
+                        Accessible.name: text
+                        onClicked: dialog.files.chooseDownloadLocation(location.text.trim())
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            width: parent.width - 40
+            height: qualityColumn.height + 24
+            radius: 10
+            color: Shell.theme.surfaceVariant
+            Column {
+                id: qualityColumn
+                x: 12
+                y: 12
+                width: parent.width - 24
+                spacing: 8
+                Label {
+                    text: Shell.text("Download Quality", "下载音质")
+                    font.bold: true
+                    color: Shell.theme.onSurface
+                }
+                Flow {
+                    width: parent.width
+                    spacing: 8
+                    Repeater {
+                        model: dialog.files.qualities
+                        delegate: Button {
+                            required property int index
+                            required property string label
+                            objectName: "qualityChip"
+                            text: label
+                            checkable: true
+                            checked: index === dialog.files.qualityIndex
+                            highlighted: checked
+                            Accessible.name: label
+                            onClicked: dialog.files.selectQuality(index)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+
+// The first page after login: the search header and the sections of the home
+// lists, ending with the quote line.
+PageFrame {
+    id: page
+    property string routeTitle: ""
+    property var routeArguments: ({})
+    objectName: "homePage"
+
+    readonly property HomeViewModel home: Home.model
+
+    title: Shell.text("Suggestion", "推荐")
+    desktopActions: [{
+        label: Shell.text("Refresh", "刷新"),
+        icon: "\u27F3",
+        action: page.home.isHomeLoading ? null : () => page.home.refreshHome()
+    }]
+
+    HomeSections {
+        anchors.fill: parent
+        home: page.home
+    }
+}
