@@ -41,6 +41,7 @@
 #include "shell/AppViewModels.h"
 #include "shell/PlayerMenus.h"
 #include "shell/Shell.h"
+#include "shell/ViewerLayout.h"
 #include "tags/AudioTags.h"
 
 #include <QCoreApplication>
@@ -315,6 +316,33 @@ std::unique_ptr<Shell> shellForServices(
     return std::make_unique<Shell>(std::move(parts));
 }
 
+namespace {
+
+QCoro::Task<bool> libraryHasSongs(AppServices* services, QString serverId, QString sectionId)
+{
+    LibraryRepository* repository = services->libraryRepository();
+    const std::shared_ptr<MusicServerClient> client
+        = services->musicService() ? services->musicService()->sharedCurrentClient() : nullptr;
+    if (!repository || !client)
+        co_return false;
+    // Every argument given: g++ 12 cannot put a braced default argument into a coroutine frame.
+    QList<LibraryFilter> filters;
+    filters.append(LibraryFilter::serverId(serverId));
+    filters.append(LibraryFilter::sectionId(sectionId));
+    QList<SortType> sorts;
+    sorts.append(SortType::addTimeDesc);
+    const PagedList<LibrarySong> songs = co_await repository->fetchSongs(*client, 1, filters, 1, sorts, false);
+    co_return !songs.items.isEmpty();
+}
+
+QCoro::Task<void> refreshStatus(AppServices* services, MusicServerClient* client)
+{
+    if (NetworkWatcher* watcher = services->networkWatcher())
+        co_await watcher->refreshServerStatus(client);
+}
+
+} // namespace
+
 std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shell)
 {
     LoginServices parts;
@@ -349,7 +377,22 @@ std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shel
     parts.tvMode = [&services] { return services.tvModeActive(); };
     parts.setTvMode = [&services](bool on) { services.setTvModeActive(on); };
     parts.isTvDevice = [] { return isTvModeDevice(); };
-    return std::make_unique<Accounts>(std::move(parts));
+    ServerManagementServices management;
+    management.login = std::move(parts);
+    management.panel = shell.frame()->overlayPanel();
+    management.sync = [&services] { return services.librarySync(); };
+    management.database = [&services] { return services.libraryDatabase(); };
+    AppFrame* frame = shell.frame();
+    management.reloadHomeAndPlaylists = [frame] {
+        frame->home()->reset();
+        frame->playlists()->loadPlaylists();
+    };
+    management.libraryHasSongs
+        = [holder](QString serverId, QString sectionId) { return libraryHasSongs(holder, serverId, sectionId); };
+    management.refreshServerStatus = [holder](MusicServerClient* client) { return refreshStatus(holder, client); };
+    Toasts* toasts = shell.toasts();
+    management.copyText = [toasts](const QString& text) { copyTextToClipboard(text, toasts); };
+    return std::make_unique<Accounts>(std::move(management));
 }
 
 std::shared_ptr<MusicService> startMusicService(AppServices& services, MusicServerSettings* registry,
