@@ -30,6 +30,7 @@ SettingsPageFrame {
             placeholderText: Texts.pick("Alias", "别名")
             Accessible.name: placeholderText
             selectByMouse: true
+            leftPadding: 12
             onActiveFocusChanged: Shell.shortcuts.textInputFocused = activeFocus
             onAccepted: page.save()
         }

@@ -22,10 +22,11 @@ SettingsPageFrame {
             delegate: ServerSettingsRow {
                 id: serverRow
                 required property string serverId
-                required property string title
+                required property string name
                 required property int kind
                 required property bool current
                 objectName: "serverRow"
+                title: name
                 leftPadding: 48
                 onClicked: Shell.router.pushNamed("librarySettings", { id: serverId })
 

@@ -27,6 +27,7 @@ SettingsPageFrame {
             placeholderText: Texts.pick("New password", "新密码")
             Accessible.name: placeholderText
             echoMode: TextInput.Password
+            leftPadding: 12
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
             onActiveFocusChanged: Shell.shortcuts.textInputFocused = activeFocus
             onAccepted: page.save()

@@ -55,7 +55,7 @@ ServerManagement::ServerManagement(ServerManagementServices services, QObject* p
     , m_rows(new RowListModel<ConfiguredServerRow>(
           {
               { "serverId", [](const ConfiguredServerRow& r) { return r.id; } },
-              { "title", [](const ConfiguredServerRow& r) { return r.title; } },
+              { "name", [](const ConfiguredServerRow& r) { return r.title; } },
               { "kind", [](const ConfiguredServerRow& r) { return r.kind; } },
               { "current", [](const ConfiguredServerRow& r) { return r.current; } },
           },
@@ -103,6 +103,7 @@ void ServerManagement::reload()
         }
     }
     m_rows->assign(rows, [](const ConfiguredServerRow& r) { return r.id; });
+    Q_EMIT serversChanged();
 }
 
 void ServerManagement::openConnectPage()
@@ -182,6 +183,9 @@ void ServerManagement::saveMusicServerSettings()
 {
     if (AppSettings* settings = m_services.login.settings)
         settings->saveMusicServerSettings();
+    // Announced on the bus in the program; told here as well for whoever saves without one.
+    if (!m_services.login.bus)
+        reload();
 }
 
 QCoro::Task<bool> ServerManagement::ask(QString text, bool destructive)
@@ -254,10 +258,8 @@ void LibraryManagementModel::setManagement(ServerManagement* management)
     if (m_management == management)
         return;
     m_management = management;
-    m_saved = {};
-    if (management && management->services().login.bus)
-        m_saved = management->services().login.bus->on<MusicServerSavedEvent>(
-            [this](const MusicServerSavedEvent&) { Q_EMIT changed(); });
+    if (management)
+        connect(management, &ServerManagement::serversChanged, this, &LibraryManagementModel::changed);
     lookUp();
 }
 

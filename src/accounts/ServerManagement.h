@@ -55,7 +55,7 @@ class ServerManagement : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the accounts")
-    // Roles serverId, title, kind (the kind's index) and current.
+    // Roles serverId, name, kind (the kind's index) and current.
     Q_PROPERTY(ListModelBase* servers READ servers CONSTANT)
 public:
     explicit ServerManagement(ServerManagementServices services, QObject* parent = nullptr);
@@ -85,6 +85,10 @@ public:
     void toastSuccess(const QString& text);
     void toastFailure(const QString& text);
     void closePage();
+
+Q_SIGNALS:
+    // The registry was saved: the list and the open pages show it anew.
+    void serversChanged();
 
 private:
     ServerManagementServices m_services;
@@ -121,7 +125,7 @@ class LibraryManagementModel : public QObject
     Q_PROPERTY(bool directMode READ directMode NOTIFY changed)
     Q_PROPERTY(bool showsSection READ showsSection NOTIFY changed)
     Q_PROPERTY(QString sectionTitle READ sectionTitle NOTIFY changed)
-    // Roles key, title and current.
+    // Roles key and title.
     Q_PROPERTY(ListModelBase* sections READ sections CONSTANT)
     Q_PROPERTY(QString alias READ alias NOTIFY changed)
     Q_PROPERTY(QString serverUrl READ serverUrl NOTIFY changed)
@@ -185,5 +189,4 @@ private:
     std::shared_ptr<ServerConfig> m_server;
     bool m_loading = false;
     RowListModel<MSSection>* m_sections;
-    Subscription m_saved;
 };

@@ -17,7 +17,11 @@ ItemDelegate {
     signal switched(bool on)
 
     width: parent ? parent.width : 0
-    implicitHeight: Math.max(48, content.implicitHeight + 16)
+    implicitHeight: Math.max(46, content.implicitHeight + 12)
+    topPadding: 6
+    bottomPadding: 6
+    leftPadding: 8
+    rightPadding: 8
     Accessible.name: title
     Accessible.role: isSwitch ? Accessible.CheckBox : Accessible.Button
 

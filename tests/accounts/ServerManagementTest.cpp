@@ -17,6 +17,8 @@ protected:
     ServerManagementTest()
         : harness(true)
     {
+        // As the program does: a save is announced on the bus.
+        harness.settings.onMusicServerSaved = [this] { harness.bus.fire(MusicServerSavedEvent {}); };
         services.login = harness.services;
         services.reloadHomeAndPlaylists = [this] { ++homeReloads; };
         management = std::make_unique<ServerManagement>(services);
@@ -168,7 +170,6 @@ TEST_F(ServerManagementTest, UsingAnotherLibraryMakesItCurrentAndTheListFollowsT
     EXPECT_EQ(harness.playbackCleared, 1);
     EXPECT_EQ(homeReloads, 1);
     // The list page rebuilds on the save.
-    harness.settings.onMusicServerSaved = [this] { harness.bus.fire(MusicServerSavedEvent {}); };
     harness.settings.saveMusicServerSettings();
     QCoreApplication::processEvents();
     EXPECT_FALSE(rows->index(0).data(current).toBool());
