@@ -21,11 +21,24 @@ namespace {
 
 constexpr const char* engineProperty = "tolvaneAccounts";
 
+ServerManagementServices withLogin(LoginServices login)
+{
+    ServerManagementServices management;
+    management.login = std::move(login);
+    return management;
+}
+
 } // namespace
 
 Accounts::Accounts(LoginServices services, QObject* parent)
+    : Accounts(withLogin(std::move(services)), parent)
+{
+}
+
+Accounts::Accounts(ServerManagementServices management, QObject* parent)
     : QObject(parent)
-    , m_services(std::move(services))
+    , m_services(management.login)
+    , m_servers(new ServerManagement(std::move(management), this))
 {
     if (m_services.presence)
         connect(m_services.presence, &ServerPresenceViewModel::changed, this, &Accounts::follow);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/ServerLoginModel.h"
+#include "accounts/ServerManagement.h"
 #include "core/Subscription.h"
 
 #include <QObject>
@@ -30,8 +31,12 @@ class Accounts : public QObject
     Q_PROPERTY(ServerLoginModel* loginModel READ loginModel NOTIFY loginModelChanged)
     // The mark of each kind, by the kind's index: {tint, initials}.
     Q_PROPERTY(QVariantList kindMarks READ kindMarks CONSTANT)
+    // The server list and the actions of the server settings pages.
+    Q_PROPERTY(ServerManagement* servers READ servers CONSTANT)
 public:
     explicit Accounts(LoginServices services, QObject* parent = nullptr);
+    // The login flow's parts are those of `management`.
+    explicit Accounts(ServerManagementServices management, QObject* parent = nullptr);
     ~Accounts() override;
 
     // Makes this the `Accounts` singleton of the engine; the engine does not own it.
@@ -41,6 +46,7 @@ public:
 
     ServerLoginModel* loginModel() const { return m_model; }
     static QVariantList kindMarks();
+    ServerManagement* servers() const { return m_servers; }
 
 Q_SIGNALS:
     void loginModelChanged();
@@ -51,6 +57,7 @@ private:
 
     LoginServices m_services;
     QPointer<ServerLoginModel> m_model;
+    ServerManagement* m_servers = nullptr;
     // The server whose refusal already opened the page: it opens once per refusal.
     QString m_refusedServerId;
     Subscription m_checks;

@@ -50,6 +50,7 @@
 #include "shell/PlaylistTargetsModel.h"
 #include "shell/Shell.h"
 #include "shell/Toasts.h"
+#include "shell/ViewerLayout.h"
 #include "tags/AudioTags.h"
 
 #include <QCoreApplication>
@@ -406,6 +407,29 @@ QCoro::Task<std::optional<LibrarySong>> findLibrarySong(AppServices* services, Q
     co_return co_await repository->findSongById(std::move(rowId));
 }
 
+QCoro::Task<bool> libraryHasSongs(AppServices* services, QString serverId, QString sectionId)
+{
+    LibraryRepository* repository = services->libraryRepository();
+    const std::shared_ptr<MusicServerClient> client
+        = services->musicService() ? services->musicService()->sharedCurrentClient() : nullptr;
+    if (!repository || !client)
+        co_return false;
+    // Every argument given: g++ 12 cannot put a braced default argument into a coroutine frame.
+    QList<LibraryFilter> filters;
+    filters.append(LibraryFilter::serverId(serverId));
+    filters.append(LibraryFilter::sectionId(sectionId));
+    QList<SortType> sorts;
+    sorts.append(SortType::addTimeDesc);
+    const PagedList<LibrarySong> songs = co_await repository->fetchSongs(*client, 1, filters, 1, sorts, false);
+    co_return !songs.items.isEmpty();
+}
+
+QCoro::Task<void> refreshStatus(AppServices* services, MusicServerClient* client)
+{
+    if (NetworkWatcher* watcher = services->networkWatcher())
+        co_await watcher->refreshServerStatus(client);
+}
+
 } // namespace
 
 std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& shell, PlayerGlobals* players)
@@ -532,7 +556,22 @@ std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shel
     parts.tvMode = [&services] { return services.tvModeActive(); };
     parts.setTvMode = [&services](bool on) { services.setTvModeActive(on); };
     parts.isTvDevice = [] { return isTvModeDevice(); };
-    return std::make_unique<Accounts>(std::move(parts));
+    ServerManagementServices management;
+    management.login = std::move(parts);
+    management.panel = shell.frame()->overlayPanel();
+    management.sync = [&services] { return services.librarySync(); };
+    management.database = [&services] { return services.libraryDatabase(); };
+    AppFrame* frame = shell.frame();
+    management.reloadHomeAndPlaylists = [frame] {
+        frame->home()->reset();
+        frame->playlists()->loadPlaylists();
+    };
+    management.libraryHasSongs
+        = [holder](QString serverId, QString sectionId) { return libraryHasSongs(holder, serverId, sectionId); };
+    management.refreshServerStatus = [holder](MusicServerClient* client) { return refreshStatus(holder, client); };
+    Toasts* toasts = shell.toasts();
+    management.copyText = [toasts](const QString& text) { copyTextToClipboard(text, toasts); };
+    return std::make_unique<Accounts>(std::move(management));
 }
 
 std::unique_ptr<SongLists> songListsForServices(

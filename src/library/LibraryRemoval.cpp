@@ -3,8 +3,9 @@
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Log.h"
-#include "library/LibraryDeletions.h"
 #include "library/db/LibraryDatabase.h"
+#include "library/db/SqliteDatabase.h"
+#include "library/db/SqliteTransaction.h"
 #include "library/sync/LibrarySyncService.h"
 
 #include <optional>
@@ -18,9 +19,59 @@ void logCount(int count, const QString& what)
     logDebug(u"清理"_s + QString::number(count) + what);
 }
 
+// Every row of the server in every section, the local rows keyed by its row
+// ids included, in one transaction: a failure leaves the library as it was.
+QCoro::Task<void> deleteServerRows(LibraryDatabase& db, QString serverId, QString serverType)
+{
+    // Row ids begin with the kind and the server id; this also finds local rows
+    // whose server row is already gone.
+    const QString prefix = serverType + u'_' + serverId + u'_';
+    auto work = [serverId, prefix](SqliteDatabase& sql) {
+        struct Step
+        {
+            QString statement;
+            SqlArgs args;
+            QString what;
+        };
+        const SqlArgs server { serverId };
+        const QString ownRow = u" OR substr(_id, 1, length(?)) = ?"_s;
+        const SqlArgs prefixed { serverId, prefix, prefix };
+        const QList<Step> steps {
+            { u"DELETE FROM local_song WHERE _id IN (SELECT _id FROM song WHERE server_id = ?)"_s + ownRow, prefixed,
+                u"条本地歌曲记录"_s },
+            { u"DELETE FROM local_playlist WHERE _id IN (SELECT _id FROM song_list WHERE server_id = ?)"_s + ownRow,
+                prefixed, u"条本地歌单记录"_s },
+            { u"DELETE FROM artist WHERE server_id = ?"_s, server, u"条艺术家记录"_s },
+            { u"DELETE FROM album WHERE server_id = ?"_s, server, u"条专辑记录"_s },
+            { u"DELETE FROM song_list_relation WHERE song_list_id IN (SELECT _id FROM song_list WHERE server_id = ?)"_s
+                    + u" OR substr(song_list_id, 1, length(?)) = ?"_s,
+                prefixed, u"条歌单关联记录"_s },
+            { u"DELETE FROM song_list WHERE server_id = ?"_s, server, u"条歌单记录"_s },
+            { u"DELETE FROM download_task WHERE _id IN (SELECT _id FROM song WHERE server_id = ?)"_s + ownRow, prefixed,
+                u"个下载任务"_s },
+            { u"DELETE FROM folder WHERE server_id = ?"_s, server, u"个文件夹记录"_s },
+            { u"DELETE FROM song WHERE server_id = ?"_s, server, u"条歌曲记录"_s },
+            // A library that is gone has nothing left to finish.
+            { u"DELETE FROM unfinished_sync WHERE server_id = ?"_s, server, {} },
+        };
+        QList<std::pair<int, QString>> counts;
+        SqliteTransaction transaction(sql);
+        for (const Step& step : steps) {
+            sql.execute(step.statement, step.args);
+            if (!step.what.isEmpty())
+                counts.append({ sql.changes(), step.what });
+        }
+        transaction.commit();
+        return counts;
+    };
+    const QList<std::pair<int, QString>> counts = co_await db.run(std::move(work));
+    for (const auto& [count, what] : counts)
+        logCount(count, what);
+}
+
 } // namespace
 
-QCoro::Task<void> deleteLibraryData(LibraryRemovalContext context, QString serverId, QString sectionId)
+QCoro::Task<void> deleteLibraryData(LibraryRemovalContext context, QString serverId, QString serverType)
 {
     if (context.hidePanel)
         context.hidePanel();
@@ -46,25 +97,8 @@ QCoro::Task<void> deleteLibraryData(LibraryRemovalContext context, QString serve
         hold.emplace(std::move(stopped));
     }
 
-    const int artists = co_await deleteLibraryArtists(db, sectionId, serverId);
-    logCount(artists, u"条艺术家记录"_s);
-    const int albums = co_await deleteLibraryAlbums(db, sectionId, serverId);
-    logCount(albums, u"条专辑记录"_s);
-    const int entries = co_await deleteLibraryPlaylistEntries(db, sectionId, serverId);
-    logCount(entries, u"条歌单关联记录"_s);
-    const int playlists = co_await deleteLibraryPlaylists(db, sectionId, serverId);
-    logCount(playlists, u"条歌单记录"_s);
-    const int downloads = co_await deleteLibraryDownloadTasks(db, sectionId, serverId);
-    logCount(downloads, u"个下载任务"_s);
-    const int folders = co_await deleteLibraryFolders(db, sectionId, serverId);
-    logCount(folders, u"个文件夹记录"_s);
-    const int songs = co_await deleteLibrarySongs(db, sectionId, serverId);
-    logCount(songs, u"条歌曲记录"_s);
-    // A library that is gone has nothing left to finish.
-    const SqlArgs unfinishedArgs { serverId, sectionId };
-    QCoro::Task<void> unfinished
-        = db.execute(u"DELETE FROM unfinished_sync WHERE server_id = ? AND section_id = ?"_s, unfinishedArgs);
-    co_await std::move(unfinished);
+    QCoro::Task<void> deleting = deleteServerRows(db, serverId, serverType);
+    co_await std::move(deleting);
 
     if (context.removeServer)
         context.removeServer(serverId);

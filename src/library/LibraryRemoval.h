@@ -31,9 +31,9 @@ struct LibraryRemovalContext
     std::function<void()> showWelcome;
 };
 
-// Forgets every cached row of the library (server id and its reported section)
-// and the server itself. A running synchronisation of the library is stopped
-// and waited for first, and held off until the server is gone, so none of its
-// rows are written back. A database error ends the action before the server
-// is forgotten; it reaches the caller. The local song and playlist rows stay.
-QCoro::Task<void> deleteLibraryData(LibraryRemovalContext context, QString serverId, QString sectionId);
+// Forgets every row of the server, in all its sections, with the local song
+// and playlist rows of its songs and playlists, and the server itself. A
+// running synchronisation of the library is stopped and waited for first, and held off until the server is gone, so
+// none of its rows are written back. A database error ends the action before the server is forgotten; it reaches the
+// caller.
+QCoro::Task<void> deleteLibraryData(LibraryRemovalContext context, QString serverId, QString serverType);

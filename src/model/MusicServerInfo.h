@@ -18,6 +18,10 @@ struct ScanStatus
     std::optional<int> count;
     int folderCount = 0;
     std::optional<QDateTime> lastScan;
+    // Learnt by the server's management page; kept in memory only.
+    std::optional<int> albumCount;
+    std::optional<int> artistCount;
+    std::optional<int> playlistCount;
 
     OrderedJson toJson() const;
     static ScanStatus fromJson(const QJsonObject& object);

@@ -9,7 +9,7 @@ if(TARGET accounts_tests)
     if(XVFB_RUN)
         add_test(NAME accounts_screens_xvfb
             COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:accounts_tests>
-                --gtest_filter=ConnectScreens.*)
+                --gtest_filter=ConnectScreens.*:ServerScreens.*)
         set_tests_properties(accounts_screens_xvfb PROPERTIES
             ENVIRONMENT "QT_QPA_PLATFORM=xcb;TOLVANE_ARTIFACTS_SUFFIX=xvfb"
             LABELS "accounts_tests;xvfb")

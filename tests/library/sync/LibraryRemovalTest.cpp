@@ -70,7 +70,7 @@ TEST_F(LibraryRemoval, StopsTheRunningSyncAndLeavesNoRowOfTheLibrary)
                         "album_id, artist_id, type) VALUES ('x', 'subsonic', 'other', 'default', 'x1', 't', 'a', '//', "
                         "'al', '//', 'music')"_s));
 
-    runTask(deleteLibraryData(removal(), u"srv"_s, u"default"_s));
+    runTask(deleteLibraryData(removal(), u"srv"_s, u"navidrome"_s));
     EXPECT_FALSE(sync->isRunning()) << "cancelled even though no other server remains only at the end";
     runTask(std::move(syncing));
     waitUntil([] { return false; }, std::chrono::milliseconds(200));
@@ -103,7 +103,7 @@ TEST_F(LibraryRemoval, AnotherServerLeftKeepsPlaybackAndReloads)
     storeSongs({ u"s1"_s, u"s2"_s });
     currentId = u"elsewhere"_s;
     remains = true;
-    runTask(deleteLibraryData(removal(), u"srv"_s, u"default"_s));
+    runTask(deleteLibraryData(removal(), u"srv"_s, u"navidrome"_s));
     EXPECT_EQ(steps, (QStringList { u"hide"_s, u"remove srv"_s, u"close"_s, u"reload"_s }));
     EXPECT_EQ(rowsAtRemoval, 0);
     flushEvents();
@@ -111,11 +111,36 @@ TEST_F(LibraryRemoval, AnotherServerLeftKeepsPlaybackAndReloads)
     EXPECT_TRUE(reloads.first().reloadOnly);
 }
 
+TEST_F(LibraryRemoval, EverySectionAndTheLocalRowsOfTheServerGoWhileOtherServersKeepTheirs)
+{
+    storeSongs({ u"s1"_s, u"s2"_s });
+    remains = true;
+    currentId = u"elsewhere"_s;
+    const auto song = [this](const QString& server, const QString& section, const QString& item) {
+        runTask(db->execute(u"INSERT INTO song (_id, server_type, server_id, section_id, item_id, title, album, "
+                            "artist, album_id, artist_id, type) VALUES (?, 'navidrome', ?, ?, ?, 't', 'a', '//', "
+                            "'al', '//', 'music')"_s,
+            { u"navidrome_"_s + server + u'_' + section + u'_' + item, server, section, item }));
+    };
+    song(u"srv"_s, u"other-section"_s, u"x1"_s);
+    song(u"other"_s, u"default"_s, u"x1"_s);
+    for (const QString& id : { u"navidrome_srv_default_s1"_s, u"navidrome_srv_other-section_x1"_s,
+             u"navidrome_srv_default_gone"_s, u"navidrome_other_default_x1"_s })
+        runTask(db->execute(u"INSERT INTO local_song (_id, saved_lyrics) VALUES (?, 'l')"_s, { id }));
+    for (const QString& id : { u"navidrome_srv_default_p1"_s, u"navidrome_other_default_p1"_s })
+        runTask(db->execute(u"INSERT INTO local_playlist (_id, order_index) VALUES (?, 1)"_s, { id }));
+
+    runTask(deleteLibraryData(removal(), u"srv"_s, u"navidrome"_s));
+    EXPECT_EQ(column(u"song"_s, u"_id"_s), QStringList { u"navidrome_other_default_x1"_s });
+    EXPECT_EQ(column(u"local_song"_s, u"_id"_s), QStringList { u"navidrome_other_default_x1"_s });
+    EXPECT_EQ(column(u"local_playlist"_s, u"_id"_s), QStringList { u"navidrome_other_default_p1"_s });
+}
+
 TEST_F(LibraryRemoval, ADatabaseErrorKeepsTheServer)
 {
     storeSongs({ u"s1"_s });
     runTask(db->execute(u"DROP TABLE folder"_s));
-    EXPECT_THROW(runTask(deleteLibraryData(removal(), u"srv"_s, u"default"_s)), DatabaseError);
+    EXPECT_THROW(runTask(deleteLibraryData(removal(), u"srv"_s, u"navidrome"_s)), DatabaseError);
     EXPECT_FALSE(steps.contains(u"remove srv"_s));
     EXPECT_EQ(steps.first(), u"hide"_s);
     // The hold is gone with the failed removal: the library syncs again.

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "core/Enums.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class HttpClient;
+class HttpServer;
+struct HttpServerRequest;
+struct HttpServerResponse;
+
+// The cipher and key derivation of the device transfer.
+namespace transfercrypto {
+
+// AES-256 in counter mode (the IV is the first counter block, counted up as a
+// big-endian number); the same call encrypts and decrypts. Throws on a key
+// that is not 32 bytes or an IV that is not 16.
+QByteArray aes256Ctr(const QByteArray& key, const QByteArray& iv, const QByteArray& data);
+QByteArray pkcs7Pad(const QByteArray& data);
+// None on a bad padding.
+std::optional<QByteArray> pkcs7Unpad(const QByteArray& data);
+QByteArray hkdfSha256(const QByteArray& secret, const QByteArray& salt, const QByteArray& info, int length);
+
+// What both ends derive from the session secret and the pairing code.
+struct SessionKeys
+{
+    QByteArray cipherKey;
+    QByteArray macKey;
+    // Six digits both screens show, so the users see they paired with each other.
+    QString check;
+};
+SessionKeys sessionKeys(const QByteArray& secret, const QString& code);
+
+// The posted body: "i" and "data" in Base64, and "mac" over IV and cipher text.
+QJsonObject sealPayload(const SessionKeys& keys, const QByteArray& plainText, const QByteArray& iv);
+// None when the mac is missing or wrong, or the cipher text does not open.
+std::optional<QByteArray> openPayload(const SessionKeys& keys, const QJsonObject& message);
+
+} // namespace transfercrypto
+
+// The identity a device shows its peer.
+struct TransferDeviceInfo
+{
+    QString clientName = QStringLiteral("Tolvane");
+    QString clientVersion;
+    QString buildNumber;
+    QString friendlyName;
+    int settingsVersion = 1;
+    int dbVersion = 19;
+
+    QJsonObject toJson() const;
+    static std::optional<TransferDeviceInfo> fromJson(const QJsonObject& object);
+};
+
+// A random pair of common English words in PascalCase.
+QString newFriendlyName();
+
+// The receiving side: a small HTTP server on one address, the pairing codes it
+// issued and the one sender waiting for the user's consent. The QR text carries
+// a secret of this session in its fragment, which never travels over the
+// network; the payload's keys come from it and the pairing code.
+class TransferReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    using OnData = std::function<void(const QString& payload)>;
+    TransferReceiver(TransferDeviceInfo own, QHostAddress bindAddress, OnData onData, QObject* parent = nullptr);
+    ~TransferReceiver() override;
+
+    bool start();
+    void stop();
+    bool isServing() const;
+    quint16 port() const;
+    // "http://address:port/#k=<secret>": what the QR code holds.
+    QString receiverUrlText() const;
+    const TransferDeviceInfo& deviceInfo() const { return m_own; }
+
+    bool hasPending() const { return !m_pendingCode.isEmpty(); }
+    QString pendingPeerName() const { return m_pendingPeerName; }
+    // The check digits of the pending request.
+    QString pendingCheck() const;
+    void acceptTransfer();
+    void rejectTransfer();
+
+    std::chrono::milliseconds consentTimeout { 100000 };
+    std::chrono::milliseconds codeLifetime { 10 * 60 * 1000 };
+    int codesPerPeer = 20;
+    static constexpr qint64 maxBodyBytes = 1024 * 1024;
+
+Q_SIGNALS:
+    void changed();
+    void peerJoined();
+    void receiveFailed();
+
+private:
+    struct Code
+    {
+        DataTransferState state = DataTransferState::waiting;
+        QHostAddress peer;
+        QElapsedTimer age;
+    };
+    QCoro::Task<HttpServerResponse> handle(std::shared_ptr<HttpServerRequest> request);
+    HttpServerResponse issueCode(const QHostAddress& peer);
+    HttpServerResponse poll(const QString& code, const HttpServerRequest& request);
+    QCoro::Task<HttpServerResponse> receive(QString code, std::shared_ptr<HttpServerRequest> request);
+    DataTransferState stateOf(const QString& code);
+    void endPending(DataTransferState state);
+
+    TransferDeviceInfo m_own;
+    QHostAddress m_bindAddress;
+    OnData m_onData;
+    QByteArray m_secret;
+    std::unique_ptr<HttpServer> m_server;
+    QHash<QString, Code> m_codes;
+    QString m_pendingCode;
+    QString m_pendingPeerName;
+    QTimer m_consentTimer;
+};
+
+// The sender's view of a receiver's address.
+struct TransferTarget
+{
+    QUrl base;
+    QByteArray secret;
+    // "host:port", shown before Send.
+    QString display;
+};
+// A QR text or typed address of a receiver: http, a literal private IPv4
+// address (loopback only when allowed, for tests), an explicit port, no path,
+// query or user, and the session secret in the fragment. None otherwise.
+std::optional<TransferTarget> parseTransferTarget(const QString& text, bool allowLoopback = false);
+
+struct TransferProbeResult
+{
+    std::optional<DataTransferState> state;
+    QString peerName;
+};
+
+// The sending side.
+class TransferClient : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TransferClient(TransferDeviceInfo own, QObject* parent = nullptr);
+    ~TransferClient() override;
+
+    int remainingPolls() const { return m_remainingPolls; }
+    const TransferDeviceInfo& deviceInfo() const { return m_own; }
+
+    QCoro::Task<TransferProbeResult> probeTransferTarget(TransferTarget target);
+    QCoro::Task<std::optional<QString>> requestPairingCode(TransferTarget target);
+    QCoro::Task<DataTransferState> waitForTransferAcceptance(TransferTarget target, QString code, int tries);
+    // The whole send: code, consent, sealed POST, and one poll that must read success.
+    QCoro::Task<bool> sendTransferData(TransferTarget target, QByteArray plainText);
+    // Shown while the sender waits, to compare with the receiver's screen.
+    QString check() const { return m_check; }
+
+    std::chrono::milliseconds pollInterval { 1000 };
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<std::optional<QJsonObject>> getJson(QUrl url);
+    void setRemainingPolls(int polls);
+
+    TransferDeviceInfo m_own;
+    std::unique_ptr<HttpClient> m_http;
+    int m_remainingPolls = 0;
+    QString m_check;
+};

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+
+// The server's alias; blank clears it.
+SettingsPageFrame {
+    id: page
+    objectName: "libraryAliasPage"
+
+    property string routeTitle: ""
+    property var routeArguments: ({})
+    readonly property string serverId: routeArguments && routeArguments.serverId ? String(routeArguments.serverId) : ""
+
+    function save() { Accounts.servers.saveAlias(page.serverId, field.text) }
+
+    title: Texts.pick("Alias", "别名")
+    desktopActions: [{ label: Texts.pick("Save", "保存"), icon: "✓", action: () => page.save() }]
+
+    Component.onCompleted: {
+        field.text = Accounts.servers.nickname(serverId)
+        Qt.callLater(() => field.forceActiveFocus())
+    }
+    Component.onDestruction: Shell.shortcuts.textInputFocused = false
+
+    ServerSettingsSection {
+        TextField {
+            id: field
+            objectName: "aliasField"
+            width: parent.width
+            placeholderText: Texts.pick("Alias", "别名")
+            Accessible.name: placeholderText
+            selectByMouse: true
+            leftPadding: 12
+            onActiveFocusChanged: Shell.shortcuts.textInputFocused = activeFocus
+            onAccepted: page.save()
+        }
+    }
+}

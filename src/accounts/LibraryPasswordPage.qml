@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+
+// A new stored password; kept only when the server logs in with it.
+SettingsPageFrame {
+    id: page
+    objectName: "libraryPasswordPage"
+
+    property string routeTitle: ""
+    property var routeArguments: ({})
+    readonly property string serverId: routeArguments && routeArguments.serverId ? String(routeArguments.serverId) : ""
+
+    function save() { Accounts.servers.savePassword(page.serverId, field.text) }
+
+    title: Texts.pick("Password", "密码")
+    desktopActions: [{ label: Texts.pick("Save", "保存"), icon: "✓", action: () => page.save() }]
+
+    Component.onCompleted: Qt.callLater(() => field.forceActiveFocus())
+    Component.onDestruction: Shell.shortcuts.textInputFocused = false
+
+    ServerSettingsSection {
+        TextField {
+            id: field
+            objectName: "passwordField"
+            width: parent.width
+            placeholderText: Texts.pick("New password", "新密码")
+            Accessible.name: placeholderText
+            echoMode: TextInput.Password
+            leftPadding: 12
+            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
+            onActiveFocusChanged: Shell.shortcuts.textInputFocused = activeFocus
+            onAccepted: page.save()
+        }
+    }
+    Label {
+        x: (parent.width - width) / 2
+        width: Math.min(parent.width - 48, 704)
+        text: Texts.pick("Change the login password saved by the application", "调整应用保存的登录密码")
+        color: Shell.theme.onSurfaceVariant
+        font.pixelSize: 12
+        wrapMode: Text.Wrap
+    }
+}

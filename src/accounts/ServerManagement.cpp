@@ -1,0 +1,686 @@
+#include "accounts/ServerManagement.h"
+
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Log.h"
+#include "core/Texts.h"
+#include "core/ViewModelTask.h"
+#include "library/LibraryRemoval.h"
+#include "library/sync/LibrarySyncService.h"
+#include "model/MusicServerSettings.h"
+#include "model/ServerConfig.h"
+#include "preferences/AppSettings.h"
+#include "servers/MusicServerClient.h"
+#include "servers/MusicService.h"
+#include "servers/ServerKinds.h"
+#include "shell/AppViewModels.h"
+#include "shell/OverlayPanelViewModel.h"
+#include "shell/Router.h"
+#include "shell/Toasts.h"
+
+#include <QColor>
+#include <QUrl>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString unknownText()
+{
+    return pickText(u"Unknown"_s, u"未知"_s);
+}
+
+QString kindName(const ServerConfig& server)
+{
+    return serverKind(server.serverType).displayName.toString();
+}
+
+QString countText(const std::optional<int>& count)
+{
+    return count ? QString::number(*count) : unknownText();
+}
+
+const ScanStatus* scanStatusOf(const ServerConfig* server)
+{
+    return server && server->info && server->info->scanStatus ? &*server->info->scanStatus : nullptr;
+}
+
+} // namespace
+
+ServerManagement::ServerManagement(ServerManagementServices services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_rows(new RowListModel<ConfiguredServerRow>(
+          {
+              { "serverId", [](const ConfiguredServerRow& r) { return r.id; } },
+              { "name", [](const ConfiguredServerRow& r) { return r.title; } },
+              { "kind", [](const ConfiguredServerRow& r) { return r.kind; } },
+              { "current", [](const ConfiguredServerRow& r) { return r.current; } },
+          },
+          this))
+{
+    if (m_services.login.bus)
+        m_saved = m_services.login.bus->on<MusicServerSavedEvent>([this](const MusicServerSavedEvent&) { reload(); });
+    reload();
+}
+
+ServerManagement::~ServerManagement() = default;
+
+MusicServerSettings* ServerManagement::registry() const
+{
+    AppSettings* settings = m_services.login.settings;
+    return settings ? settings->musicServerSettings.get() : nullptr;
+}
+
+std::shared_ptr<ServerConfig> ServerManagement::server(const QString& id) const
+{
+    MusicServerSettings* servers = registry();
+    return servers ? servers->server(id) : nullptr;
+}
+
+std::shared_ptr<ServerConfig> ServerManagement::currentServer() const
+{
+    MusicServerSettings* servers = registry();
+    return servers ? servers->currentServer() : nullptr;
+}
+
+bool ServerManagement::isCurrent(const QString& id) const
+{
+    const auto current = currentServer();
+    return current && current->id == id;
+}
+
+void ServerManagement::reload()
+{
+    QList<ConfiguredServerRow> rows;
+    if (MusicServerSettings* servers = registry()) {
+        const auto current = servers->currentServer();
+        for (const auto& server : servers->servers()) {
+            rows.append({ server->id, server->nickname.value_or(kindName(*server)), enumIndex(server->serverType),
+                current == server });
+        }
+    }
+    m_rows->assign(rows, [](const ConfiguredServerRow& r) { return r.id; });
+    Q_EMIT serversChanged();
+}
+
+void ServerManagement::openConnectPage()
+{
+    if (m_services.login.presence)
+        m_services.login.presence->openConnectPage();
+}
+
+QString ServerManagement::nickname(const QString& id) const
+{
+    const auto found = server(id);
+    return found ? found->nickname.value_or(QString()) : QString();
+}
+
+bool ServerManagement::saveAlias(const QString& id, const QString& text)
+{
+    const auto found = server(id);
+    if (!found)
+        return false;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        found->nickname.reset();
+    else
+        found->nickname = trimmed;
+    saveMusicServerSettings();
+    toastSuccess(pickText(u"Save Success"_s, u"保存成功"_s));
+    closePage();
+    return true;
+}
+
+void ServerManagement::savePassword(const QString& id, const QString& password)
+{
+    startTask(this, saveLibraryPassword(id, password), {}, taskFailureLogger(u"保存密码失败："_s));
+}
+
+QCoro::Task<bool> ServerManagement::saveLibraryPassword(QString id, QString password)
+{
+    const auto found = server(id);
+    if (!found)
+        co_return false;
+    const std::shared_ptr<ServerConfig> test = rebuildServerWithPassword(*found, password);
+    if (found->registry())
+        test->setRegistry(found->registry());
+    test->info = found->info;
+    std::shared_ptr<MusicServerClient> client;
+    if (m_services.login.makeClient)
+        client = m_services.login.makeClient(*test);
+    else if (m_services.login.music)
+        client = m_services.login.music->clientForServer(*test);
+    bool accepted = false;
+    if (client) {
+        test->setClient(client);
+        try {
+            accepted = co_await client->login();
+        } catch (const std::exception&) {
+            accepted = false;
+        }
+    }
+    QPointer<ServerManagement> self(this);
+    if (!self)
+        co_return false;
+    // The server may have been removed while the login ran.
+    const auto still = server(id);
+    ServerCredential* credential = still && still->activeCredential() ? still->activeCredential().get() : nullptr;
+    if (!accepted || !credential) {
+        toastFailure(pickText(u"The server did not accept this password"_s, u"服务器未接受此密码"_s));
+        co_return false;
+    }
+    credential->password = password;
+    saveMusicServerSettings();
+    toastSuccess(pickText(u"Save Success"_s, u"保存成功"_s));
+    closePage();
+    co_return true;
+}
+
+void ServerManagement::saveMusicServerSettings()
+{
+    if (AppSettings* settings = m_services.login.settings)
+        settings->saveMusicServerSettings();
+    // Announced on the bus in the program; told here as well for whoever saves without one.
+    if (!m_services.login.bus)
+        reload();
+}
+
+QCoro::Task<bool> ServerManagement::ask(QString text, bool destructive)
+{
+    if (!m_services.panel)
+        co_return false;
+    QVariantMap question {
+        { u"dialogTitle"_s, pickText(u"Tips"_s, u"提示"_s) },
+        { u"text"_s, text },
+    };
+    if (destructive)
+        question.insert(u"confirmColor"_s, QColor(0xe5, 0x39, 0x35));
+    OverlayPanelViewModel::Content content;
+    content.url = QUrl(u"qrc:/Tolvane/ConfirmQuestion.qml"_s);
+    content.properties = std::move(question);
+    QCoro::Task<std::optional<QVariant>> shown = m_services.panel->showPanel(std::move(content), true);
+    const std::optional<QVariant> answer = co_await std::move(shown);
+    co_return answer && answer->toBool();
+}
+
+void ServerManagement::toastSuccess(const QString& text)
+{
+    if (m_services.login.toasts)
+        m_services.login.toasts->showSuccessToast(text);
+}
+
+void ServerManagement::toastFailure(const QString& text)
+{
+    if (m_services.login.toasts)
+        m_services.login.toasts->showFailureToast(text);
+}
+
+void ServerManagement::closePage()
+{
+    if (m_services.login.router && m_services.login.router->canPop())
+        m_services.login.router->pop();
+}
+
+std::shared_ptr<ServerConfig> rebuildServerWithPassword(const ServerConfig& server, const QString& password)
+{
+    QList<ServerCredential> credentials;
+    for (const auto& credential : server.credentials()) {
+        ServerCredential copy(
+            credential->username, credential->username == server.username ? password : credential->password);
+        copy.qcId = credential->qcId;
+        copy.otpCode = credential->otpCode;
+        credentials.append(copy);
+    }
+    auto copy
+        = std::make_shared<ServerConfig>(server.serverType, server.hosts, credentials, std::nullopt, server.username);
+    copy->directMode = server.directMode;
+    return copy;
+}
+
+LibraryManagementModel::LibraryManagementModel(QObject* parent)
+    : QObject(parent)
+    , m_sections(new RowListModel<MSSection>(
+          {
+              { "key", [](const MSSection& s) { return s.key; } },
+              { "title", [](const MSSection& s) { return s.title; } },
+          },
+          this))
+{
+}
+
+LibraryManagementModel::~LibraryManagementModel() = default;
+
+void LibraryManagementModel::setManagement(ServerManagement* management)
+{
+    if (m_management == management)
+        return;
+    m_management = management;
+    if (management)
+        connect(management, &ServerManagement::serversChanged, this, &LibraryManagementModel::changed);
+    lookUp();
+}
+
+void LibraryManagementModel::setServerId(const QString& id)
+{
+    if (m_serverId == id)
+        return;
+    m_serverId = id;
+    lookUp();
+}
+
+// The page looks its server up once, when both its inputs are there.
+void LibraryManagementModel::lookUp()
+{
+    m_server = m_management && !m_serverId.isEmpty() ? m_management->server(m_serverId) : nullptr;
+    QList<MSSection> sections;
+    if (m_server && m_server->sections)
+        sections = *m_server->sections;
+    m_sections->assign(sections, [](const MSSection& s) { return s.key; });
+    Q_EMIT changed();
+    if (m_server)
+        startTask(this, loginAndLoadLibrarySections(false), u"加载资料库信息失败："_s);
+}
+
+void LibraryManagementModel::rebuild()
+{
+    Q_EMIT changed();
+}
+
+QString LibraryManagementModel::title() const
+{
+    if (!m_server)
+        return pickText(u"Library"_s, u"资料库"_s);
+    return m_server->nickname.value_or(kindName(*m_server));
+}
+
+int LibraryManagementModel::kind() const
+{
+    return m_server ? enumIndex(m_server->serverType) : -1;
+}
+
+QString LibraryManagementModel::countsHeader() const
+{
+    if (!m_server)
+        return unknownText();
+    const auto& info = m_server->info;
+    return kindName(*m_server) + u' ' + (info && info->serverVersion ? *info->serverVersion : unknownText());
+}
+
+QString LibraryManagementModel::songCount() const
+{
+    const ScanStatus* status = scanStatusOf(m_server.get());
+    return countText(status ? status->count : std::nullopt);
+}
+
+QString LibraryManagementModel::albumCount() const
+{
+    const ScanStatus* status = scanStatusOf(m_server.get());
+    return countText(status ? status->albumCount : std::nullopt);
+}
+
+QString LibraryManagementModel::artistCount() const
+{
+    const ScanStatus* status = scanStatusOf(m_server.get());
+    return countText(status ? status->artistCount : std::nullopt);
+}
+
+QString LibraryManagementModel::playlistCount() const
+{
+    const ScanStatus* status = scanStatusOf(m_server.get());
+    return countText(status ? status->playlistCount : std::nullopt);
+}
+
+bool LibraryManagementModel::isCurrent() const
+{
+    return m_server && m_management && m_management->isCurrent(m_server->id);
+}
+
+QString LibraryManagementModel::username() const
+{
+    const auto credential = m_server ? m_server->activeCredential() : nullptr;
+    return credential ? credential->username : unknownText();
+}
+
+bool LibraryManagementModel::showsSyncNow() const
+{
+    return m_server && !m_server->directMode;
+}
+
+bool LibraryManagementModel::syncEnabled() const
+{
+    LibrarySyncService* sync
+        = m_management && m_management->services().sync ? m_management->services().sync() : nullptr;
+    return m_server && !(sync && sync->isRunning());
+}
+
+bool LibraryManagementModel::directMode() const
+{
+    return m_server && m_server->directMode;
+}
+
+bool LibraryManagementModel::showsSection() const
+{
+    return m_server && m_server->selectedSection().has_value();
+}
+
+QString LibraryManagementModel::sectionTitle() const
+{
+    const auto section = m_server ? m_server->selectedSection() : std::nullopt;
+    return section ? section->title : QString();
+}
+
+QString LibraryManagementModel::alias() const
+{
+    return m_server && m_server->nickname ? *m_server->nickname : pickText(u"Not Set"_s, u"未设置"_s);
+}
+
+QString LibraryManagementModel::serverUrl() const
+{
+    if (!m_server || !m_server->hasClient())
+        return unknownText();
+    const QString url = m_server->client()->currentBaseUrl();
+    return url.isEmpty() ? unknownText() : url;
+}
+
+void LibraryManagementModel::refresh()
+{
+    if (!m_loading)
+        startTask(this, loginAndLoadLibrarySections(true), u"加载资料库信息失败："_s);
+}
+
+void LibraryManagementModel::useThisLibrary()
+{
+    startTask(this, useThisLibraryNow(), u"切换资料库失败："_s);
+}
+
+void LibraryManagementModel::setDirectMode(bool on)
+{
+    startTask(this, changeDirectMode(on), u"切换直连模式失败："_s);
+}
+
+void LibraryManagementModel::syncNow()
+{
+    startTask(this, syncLibraryNow(), u"同步失败："_s);
+}
+
+void LibraryManagementModel::chooseSection(const QString& key)
+{
+    startTask(this, switchSection(key), u"切换分区失败："_s);
+}
+
+void LibraryManagementModel::deleteLibrary()
+{
+    startTask(this, deleteLibraryNow(), u"删除资料库失败："_s);
+}
+
+void LibraryManagementModel::copyUsername()
+{
+    if (m_management && m_management->services().copyText)
+        m_management->services().copyText(username());
+}
+
+QCoro::Task<void> LibraryManagementModel::loadCount(std::shared_ptr<ServerConfig> server, int which)
+{
+    const std::shared_ptr<MusicServerClient> client = server->client();
+    std::optional<int> total;
+    try {
+        switch (which) {
+        case 0: {
+            SongListQuery query;
+            query.pageSize = 1;
+            const PagedList<Song> page = co_await client->listSongs(query);
+            total = page.total;
+            break;
+        }
+        case 1: {
+            AlbumListQuery query;
+            query.pageSize = 1;
+            const PagedList<Album> page = co_await client->listAlbums(query);
+            total = page.total;
+            break;
+        }
+        case 2: {
+            ArtistListQuery query;
+            query.pageSize = 1;
+            const PagedList<Artist> page = co_await client->listArtists(query);
+            total = page.total;
+            break;
+        }
+        default: {
+            const PagedList<Playlist> page = co_await client->listPlaylists(1);
+            total = page.total;
+            break;
+        }
+        }
+    } catch (const std::exception& error) {
+        // One count that fails leaves the others as they came.
+        logError(u"加载资料库数量失败："_s + taskFailureText(std::current_exception()));
+        co_return;
+    }
+    if (!total || !server->info || !server->info->scanStatus)
+        co_return;
+    ScanStatus& status = *server->info->scanStatus;
+    switch (which) {
+    case 0:
+        status.count = *total;
+        break;
+    case 1:
+        status.albumCount = *total;
+        break;
+    case 2:
+        status.artistCount = *total;
+        break;
+    default:
+        status.playlistCount = *total;
+        break;
+    }
+}
+
+QCoro::Task<void> LibraryManagementModel::loginAndLoadLibrarySections(bool force)
+{
+    const std::shared_ptr<ServerConfig> server = m_server;
+    if (!server || !server->hasClient() || server->serverType == MusicServerType::subsonic)
+        co_return;
+    const ScanStatus* status = scanStatusOf(server.get());
+    if (!force && status && status->albumCount)
+        co_return;
+    QPointer<LibraryManagementModel> self(this);
+    m_loading = true;
+    rebuild();
+    const std::shared_ptr<MusicServerClient> client = server->client();
+    if (!client->connected) {
+        QString failure;
+        try {
+            const bool accepted = co_await client->login();
+            if (!accepted)
+                failure = u"login refused"_s;
+        } catch (const std::exception&) {
+            failure = taskFailureText(std::current_exception());
+        }
+        if (!failure.isEmpty()) {
+            logError(u"登录失败："_s + failure);
+            if (self) {
+                m_loading = false;
+                rebuild();
+            }
+            co_return;
+        }
+    }
+    // The four start together; each is written as it comes.
+    std::vector<QCoro::Task<void>> counts;
+    for (int which = 0; which < 4; ++which)
+        counts.push_back(loadCount(server, which));
+    for (auto& count : counts) {
+        co_await std::move(count);
+        if (self)
+            rebuild();
+    }
+    if (self) {
+        m_loading = false;
+        rebuild();
+    }
+}
+
+QCoro::Task<void> LibraryManagementModel::reloadForCurrentServer()
+{
+    if (!m_management)
+        co_return;
+    const ServerManagementServices& services = m_management->services();
+    const std::shared_ptr<ServerConfig> current = m_management->currentServer();
+    if (!current)
+        co_return;
+    bool hasSongs = true;
+    if (!current->directMode && services.libraryHasSongs)
+        hasSongs = co_await services.libraryHasSongs(current->id, current->selectedSectionKey.value_or(QString()));
+    if (!hasSongs) {
+        if (LibrarySyncService* sync = services.sync ? services.sync() : nullptr)
+            startTask(nullptr, sync->syncLibrary(current, true), u"同步失败："_s);
+    } else if (services.reloadHomeAndPlaylists) {
+        services.reloadHomeAndPlaylists();
+    }
+}
+
+QCoro::Task<void> LibraryManagementModel::useThisLibraryNow()
+{
+    if (!m_management || !m_server)
+        co_return;
+    QPointer<LibraryManagementModel> self(this);
+    QPointer<ServerManagement> management = m_management;
+    const ServerManagementServices services = management->services();
+    MusicServerSettings* registry = management->registry();
+    if (!registry || !registry->server(m_server->id))
+        co_return;
+    registry->currentServerId = m_server->id;
+    registry->notifyChanged();
+    if (services.login.clearPlayback)
+        services.login.clearPlayback();
+    rebuild();
+    if (services.login.bus)
+        services.login.bus->fire(LibraryReloadEvent { true });
+    co_await reloadForCurrentServer();
+    if (!management)
+        co_return;
+    const bool goHome
+        = co_await management->ask(pickText(u"Do you want to return to the homepage?"_s, u"是否返回首页？"_s));
+    if (goHome && services.login.router)
+        services.login.router->go(u"/"_s);
+    if (self)
+        rebuild();
+}
+
+QCoro::Task<void> LibraryManagementModel::switchSection(QString key)
+{
+    if (!m_management || !m_server || !m_server->sections)
+        co_return;
+    const std::shared_ptr<ServerConfig> server = m_server;
+    if (server->selectedSectionKey == key)
+        co_return;
+    bool known = false;
+    for (const MSSection& section : *server->sections)
+        known = known || section.key == key;
+    if (!known)
+        co_return;
+    QPointer<ServerManagement> management = m_management;
+    const ServerManagementServices services = management->services();
+    server->selectedSectionKey = key;
+    management->saveMusicServerSettings();
+    // Only the current server's section feeds the queue.
+    const bool current = management->isCurrent(server->id);
+    if (current && services.login.clearPlayback)
+        services.login.clearPlayback();
+    rebuild();
+    startTask(this, loginAndLoadLibrarySections(true), u"加载资料库信息失败："_s);
+    if (!current)
+        co_return;
+    if (services.refreshServerStatus && server->hasClient())
+        co_await services.refreshServerStatus(server->client().get());
+    if (!management)
+        co_return;
+    co_await reloadForCurrentServer();
+    if (!management)
+        co_return;
+    const bool goHome
+        = co_await management->ask(pickText(u"Do you want to return to the homepage?"_s, u"是否返回首页？"_s));
+    if (goHome && services.login.router)
+        services.login.router->go(u"/"_s);
+}
+
+QCoro::Task<void> LibraryManagementModel::changeDirectMode(bool on)
+{
+    if (!m_management || !m_server || m_server->directMode == on)
+        co_return;
+    const std::shared_ptr<ServerConfig> server = m_server;
+    QPointer<ServerManagement> management = m_management;
+    server->directMode = on;
+    management->saveMusicServerSettings();
+    rebuild();
+    if (on)
+        co_return;
+    const bool sync = co_await management->ask(pickText(u"Need to sync data now?"_s, u"是否需要立即同步数据？"_s));
+    if (sync && management)
+        co_await syncServer(management, server);
+}
+
+QCoro::Task<void> LibraryManagementModel::syncLibraryNow()
+{
+    if (!m_management || !m_server)
+        co_return;
+    co_await syncServer(m_management, m_server);
+}
+
+QCoro::Task<void> LibraryManagementModel::syncServer(
+    QPointer<ServerManagement> management, std::shared_ptr<ServerConfig> server)
+{
+    LibrarySyncService* sync = management->services().sync ? management->services().sync() : nullptr;
+    if (!sync || sync->isRunning())
+        co_return;
+    QPointer<LibraryManagementModel> self(this);
+    QCoro::Task<void> running = sync->syncLibrary(server, true);
+    rebuild();
+    co_await std::move(running);
+    if (self)
+        rebuild();
+}
+
+QCoro::Task<void> LibraryManagementModel::deleteLibraryNow(bool confirmed)
+{
+    if (!m_management || !m_server)
+        co_return;
+    QPointer<ServerManagement> management = m_management;
+    const std::shared_ptr<ServerConfig> server = m_server;
+    if (!confirmed) {
+        confirmed = co_await management->ask(
+            pickText(u"Are you sure you want to Delete this Library?"_s, u"确定要删除此资料库吗？"_s), true);
+        if (!confirmed || !management)
+            co_return;
+    }
+    const ServerManagementServices services = management->services();
+    LibraryRemovalContext context;
+    context.database = services.database ? services.database() : nullptr;
+    context.sync = services.sync ? services.sync() : nullptr;
+    context.bus = services.login.bus;
+    context.isCurrentServer = [management](const QString& id) { return management && management->isCurrent(id); };
+    context.clearQueue = services.login.clearPlayback;
+    context.removeServer = [management](const QString& id) {
+        if (MusicServerSettings* registry = management ? management->registry() : nullptr)
+            registry->removeServer(id);
+    };
+    context.serverRemains = [management] {
+        MusicServerSettings* registry = management ? management->registry() : nullptr;
+        return registry && !registry->servers().isEmpty();
+    };
+    context.closePage = [management] {
+        if (management)
+            management->closePage();
+    };
+    context.reloadHomeAndPlaylists = services.reloadHomeAndPlaylists;
+    ServerPresenceViewModel* presence = services.login.presence;
+    context.showWelcome = [presence] {
+        if (presence)
+            presence->setShowConnectPage(true);
+    };
+    co_await deleteLibraryData(std::move(context), server->id, enumName(server->serverType));
+}

@@ -1,0 +1,224 @@
+// The server list and management pages' model over the login flow's real
+// registry and preferences file, with clients whose answers the test sets.
+
+#include "accounts/ServerManagement.h"
+#include "accounts/LoginHarness.h"
+#include "library/repository/FakeLibraryClient.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ServerManagementTest : public testing::Test
+{
+protected:
+    ServerManagementTest()
+        : harness(true)
+    {
+        // As the program does: a save is announced on the bus.
+        harness.settings.onMusicServerSaved = [this] { harness.bus.fire(MusicServerSavedEvent {}); };
+        services.login = harness.services;
+        services.reloadHomeAndPlaylists = [this] { ++homeReloads; };
+        management = std::make_unique<ServerManagement>(services);
+    }
+
+    // A server of the registry whose client is a fake the test answers for.
+    std::shared_ptr<FakeLibraryClient> addServer(const QString& id, MusicServerType kind, bool current = false)
+    {
+        auto server
+            = std::make_shared<ServerConfig>(kind, QList<HostInfo> { HostInfo { u"http://127.0.0.1:9/"_s, true } },
+                QList<ServerCredential> { ServerCredential(u"alice"_s, u"pw"_s) }, id);
+        MusicServerInfo info;
+        info.serverVersion = u"0.52"_s;
+        info.scanStatus = ScanStatus {};
+        info.scanStatus->count = 7;
+        server->info = info;
+        auto client = std::make_shared<FakeLibraryClient>(kind, id, false);
+        client->connected = true;
+        server->setClient(client);
+        harness.registry().registerServer(server, current);
+        return client;
+    }
+
+    std::unique_ptr<LibraryManagementModel> open(const QString& id)
+    {
+        auto model = std::make_unique<LibraryManagementModel>();
+        model->setManagement(management.get());
+        model->setServerId(id);
+        return model;
+    }
+
+    static void settle(const LibraryManagementModel& model)
+    {
+        for (int i = 0; i < 50 && model.loading(); ++i)
+            QCoreApplication::processEvents();
+    }
+
+    LoginHarness harness;
+    ServerManagementServices services;
+    std::unique_ptr<ServerManagement> management;
+    int homeReloads = 0;
+};
+
+TEST_F(ServerManagementTest, AFailedCountEndsTheLoadingAndKeepsTheCountsThatCame)
+{
+    auto client = addServer(u"nd"_s, MusicServerType::navidrome, true);
+    client->onListSongs = [](const SongListQuery& q) {
+        EXPECT_EQ(q.pageSize, 1);
+        return PagedList<Song> { {}, 120 };
+    };
+    client->onListAlbums = [](const AlbumListQuery&) { return PagedList<Album> { {}, 12 }; };
+    client->onListArtists = [](const ArtistListQuery&) -> PagedList<Artist> { throw FakeLibraryClient::serverDown(); };
+    client->onListPlaylists = [](int) { return PagedList<Playlist> { {}, 3 }; };
+
+    auto page = open(u"nd"_s);
+    settle(*page);
+    EXPECT_FALSE(page->loading());
+    EXPECT_EQ(page->songCount(), u"120"_s);
+    EXPECT_EQ(page->albumCount(), u"12"_s);
+    EXPECT_EQ(page->artistCount(), u"Unknown"_s);
+    EXPECT_EQ(page->playlistCount(), u"3"_s);
+    EXPECT_EQ(page->countsHeader(), u"Navidrome 0.52"_s);
+    EXPECT_EQ(page->title(), u"Navidrome"_s);
+    EXPECT_TRUE(page->isCurrent());
+
+    // Known counts are not asked again when the page opens once more.
+    client->onListAlbums = [](const AlbumListQuery&) -> PagedList<Album> {
+        ADD_FAILURE() << "asked again";
+        return {};
+    };
+    auto again = open(u"nd"_s);
+    settle(*again);
+    EXPECT_EQ(again->albumCount(), u"12"_s);
+}
+
+TEST_F(ServerManagementTest, ASubsonicPageNeverAsksForCounts)
+{
+    addServer(u"ss"_s, MusicServerType::subsonic, true);
+    auto page = open(u"ss"_s);
+    page->refresh();
+    settle(*page);
+    EXPECT_EQ(page->songCount(), u"7"_s);
+    EXPECT_EQ(page->albumCount(), u"Unknown"_s);
+    EXPECT_FALSE(page->loading());
+}
+
+TEST_F(ServerManagementTest, ModeAndSectionActOnThePagesServerAndOnlyTheCurrentOneClearsTheQueue)
+{
+    auto current = addServer(u"cur"_s, MusicServerType::navidrome, true);
+    auto other = addServer(u"oth"_s, MusicServerType::subsonic);
+    const auto otherServer = harness.registry().server(u"oth"_s);
+    const auto section = [](const QString& key, const QString& title) {
+        MSSection s;
+        s.key = key;
+        s.title = title;
+        return s;
+    };
+    otherServer->sections = QList<MSSection> { section(u"a"_s, u"Music"_s), section(u"b"_s, u"Audiobooks"_s) };
+    otherServer->selectedSectionKey = u"a"_s;
+    auto page = open(u"oth"_s);
+    EXPECT_FALSE(page->isCurrent());
+    EXPECT_TRUE(page->showsSection());
+    EXPECT_EQ(page->sectionTitle(), u"Music"_s);
+    EXPECT_EQ(page->sections()->rowCount(), 2);
+
+    runTask(page->changeDirectMode(true));
+    EXPECT_TRUE(otherServer->directMode);
+    EXPECT_FALSE(harness.registry().server(u"cur"_s)->directMode);
+    EXPECT_TRUE(page->directMode());
+    EXPECT_FALSE(page->showsSyncNow());
+
+    runTask(page->switchSection(u"b"_s));
+    EXPECT_EQ(otherServer->selectedSectionKey, u"b"_s);
+    EXPECT_EQ(harness.playbackCleared, 0) << "another server's section does not feed the queue";
+    EXPECT_EQ(homeReloads, 0);
+
+    // The current server's switch clears the queue and reloads.
+    const auto currentServer = harness.registry().server(u"cur"_s);
+    currentServer->sections = otherServer->sections;
+    currentServer->selectedSectionKey = u"a"_s;
+    current->onListSongs = [](const SongListQuery&) { return PagedList<Song> { {}, 1 }; };
+    current->onListAlbums = [](const AlbumListQuery&) { return PagedList<Album> { {}, 1 }; };
+    current->onListArtists = [](const ArtistListQuery&) { return PagedList<Artist> { {}, 1 }; };
+    current->onListPlaylists = [](int) { return PagedList<Playlist> { {}, 1 }; };
+    auto currentPage = open(u"cur"_s);
+    runTask(currentPage->switchSection(u"b"_s));
+    EXPECT_EQ(harness.playbackCleared, 1);
+    EXPECT_EQ(homeReloads, 1);
+    // The chosen section again is no switch.
+    runTask(currentPage->switchSection(u"b"_s));
+    EXPECT_EQ(harness.playbackCleared, 1);
+    settle(*currentPage);
+}
+
+TEST_F(ServerManagementTest, UsingAnotherLibraryMakesItCurrentAndTheListFollowsTheSave)
+{
+    addServer(u"one"_s, MusicServerType::navidrome, true);
+    addServer(u"two"_s, MusicServerType::subsonic);
+    management->reload();
+    ListModelBase* rows = management->servers();
+    ASSERT_EQ(rows->rowCount(), 2);
+    const int current = rows->roleNames().key("current");
+    EXPECT_TRUE(rows->index(0).data(current).toBool());
+
+    auto page = open(u"two"_s);
+    runTask(page->useThisLibraryNow());
+    EXPECT_EQ(harness.registry().currentServerId, u"two"_s);
+    EXPECT_TRUE(page->isCurrent());
+    EXPECT_EQ(harness.playbackCleared, 1);
+    EXPECT_EQ(homeReloads, 1);
+    // The list page rebuilds on the save.
+    harness.settings.saveMusicServerSettings();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rows->index(0).data(current).toBool());
+    EXPECT_TRUE(rows->index(1).data(current).toBool());
+
+    // Opening the connect page and cancelling it keeps the queue.
+    harness.presence.openConnectPage();
+    harness.presence.setShowConnectPage(false);
+    EXPECT_EQ(harness.playbackCleared, 1);
+}
+
+TEST_F(ServerManagementTest, ABlankAliasClearsTheNicknameAndAnUnknownIdDoesNothing)
+{
+    addServer(u"one"_s, MusicServerType::navidrome, true);
+    EXPECT_TRUE(management->saveAlias(u"one"_s, u"  Home  "_s));
+    EXPECT_EQ(harness.registry().server(u"one"_s)->nickname, u"Home"_s);
+    EXPECT_EQ(open(u"one"_s)->alias(), u"Home"_s);
+    EXPECT_TRUE(management->saveAlias(u"one"_s, u"   "_s));
+    EXPECT_FALSE(harness.registry().server(u"one"_s)->nickname.has_value());
+    EXPECT_EQ(open(u"one"_s)->alias(), u"Not Set"_s);
+    EXPECT_FALSE(management->saveAlias(u"nobody"_s, u"x"_s));
+    auto none = open(u"nobody"_s);
+    EXPECT_FALSE(none->hasServer());
+    EXPECT_EQ(none->title(), u"Library"_s);
+    runTask(none->deleteLibraryNow(true));
+    EXPECT_EQ(harness.registry().servers().size(), 1);
+}
+
+TEST(RebuildServerWithPassword, CopiesOnlyWhatALoginNeedsAndLeavesTheServerAsItWas)
+{
+    ServerCredential alice(u"alice"_s, u"old"_s);
+    alice.token = u"tok"_s;
+    alice.qcId = u"qc"_s;
+    ServerCredential bob(u"bob"_s, u"bobs"_s);
+    ServerConfig server(
+        MusicServerType::jellyfin, { HostInfo { u"http://h/"_s, true } }, { alice, bob }, u"id1"_s, u"alice"_s);
+    server.nickname = u"Nick"_s;
+    server.directMode = true;
+    const auto copy = rebuildServerWithPassword(server, u"new"_s);
+    EXPECT_NE(copy->id, server.id);
+    EXPECT_FALSE(copy->nickname);
+    EXPECT_TRUE(copy->directMode);
+    EXPECT_EQ(copy->username, u"alice"_s);
+    ASSERT_EQ(copy->credentials().size(), 2);
+    EXPECT_EQ(copy->credential(u"alice"_s)->password, u"new"_s);
+    EXPECT_EQ(copy->credential(u"alice"_s)->qcId, u"qc"_s);
+    EXPECT_FALSE(copy->credential(u"alice"_s)->token);
+    EXPECT_EQ(copy->credential(u"bob"_s)->password, u"bobs"_s);
+    EXPECT_EQ(server.credential(u"alice"_s)->password, u"old"_s);
+}
+
+} // namespace

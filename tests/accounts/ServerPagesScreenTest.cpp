@@ -1,0 +1,183 @@
+// The server list, management, alias and password pages in the application
+// frame: loaded with no QML warning, driven by mouse and key events, and
+// photographed in both themes and languages.
+
+#include "LoginHarness.h"
+
+#include "accounts/Accounts.h"
+#include "core/Texts.h"
+#include "library/repository/FakeLibraryClient.h"
+#include "shell/AppViewModels.h"
+#include "shell/Shell.h"
+
+#include "support/QmlWindow.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString artifactsDir()
+{
+    return qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR));
+}
+
+class ServerPagesWindow : public qmltest::WindowProbe
+{
+public:
+    ServerPagesWindow(AppLanguage language, bool dark)
+        : harness(true)
+    {
+        qmltest::registerTypesOnce();
+        setCurrentLanguage(language);
+        addServer(u"home"_s, MusicServerType::navidrome, u"Home NAS"_s, true);
+        addServer(u"work"_s, MusicServerType::jellyfin, std::nullopt, false);
+        Shell::Parts parts;
+        parts.launchUrl = [](const QUrl&) { return true; };
+        shell = std::make_unique<Shell>(std::move(parts));
+        shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
+        shell->installOn(engine);
+        // Servers are configured: the frame shows no connect page.
+        shell->frame()->serverPresence()->setShowConnectPage(false);
+        // As the program does: a save is announced on the bus.
+        harness.settings.onMusicServerSaved = [this] { harness.bus.fire(MusicServerSavedEvent {}); };
+        ServerManagementServices services;
+        services.login = harness.services;
+        services.login.presence = shell->frame()->serverPresence();
+        services.login.toasts = shell->toasts();
+        services.login.router = shell->router();
+        services.login.scheduler = &shell->scheduler();
+        services.panel = shell->frame()->overlayPanel();
+        accounts = std::make_unique<Accounts>(services);
+        accounts->installOn(engine);
+        engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
+        window = qmltest::showRootWindow(engine, { 1000, 1000 }, true);
+        settle();
+    }
+    ~ServerPagesWindow() { setCurrentLanguage(AppLanguage::english); }
+
+    void addServer(const QString& id, MusicServerType kind, std::optional<QString> nickname, bool current)
+    {
+        auto server = std::make_shared<ServerConfig>(kind,
+            QList<HostInfo> { HostInfo { u"http://music."_s + id + u".lan:4533/"_s, true } },
+            QList<ServerCredential> { ServerCredential(u"alice"_s, u"pw"_s) }, id);
+        server->nickname = nickname;
+        MusicServerInfo info;
+        info.serverVersion = u"0.52.5"_s;
+        info.scanStatus = ScanStatus {};
+        info.scanStatus->count = 12480;
+        info.scanStatus->albumCount = 1024;
+        info.scanStatus->artistCount = 311;
+        info.scanStatus->playlistCount = 9;
+        server->info = info;
+        auto client = std::make_shared<FakeLibraryClient>(kind, id, false);
+        client->connected = true;
+        server->setClient(client);
+        harness.registry().registerServer(server, current);
+    }
+
+    void settle(std::chrono::milliseconds time = 450ms) const { WindowProbe::settle(time); }
+    void shoot(const QString& name)
+    {
+        settle();
+        WindowProbe::shoot(artifactsDir(), name);
+    }
+    // A real press and release in the middle of the item.
+    void click(QQuickItem* item)
+    {
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(window, Qt::LeftButton, {}, box(item).center().toPoint());
+        settle();
+    }
+    QQuickItem* page() const
+    {
+        QQuickItem* stack = find(u"pageStack"_s);
+        return stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
+    }
+
+    LoginHarness harness;
+    std::unique_ptr<Shell> shell;
+    std::unique_ptr<Accounts> accounts;
+    QQmlApplicationEngine engine;
+};
+
+using ServerScreens = qmltest::WarningsTest;
+
+} // namespace
+
+TEST_F(ServerScreens, EveryPageInBothThemesAndLanguages)
+{
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        for (const bool dark : { false, true }) {
+            const QString tag
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            ServerPagesWindow w(language, dark);
+            ASSERT_TRUE(w.window);
+            w.shell->router()->push(u"/settings/libraries"_s);
+            w.settle();
+            ASSERT_EQ(w.page()->objectName(), u"libraryListPage"_s);
+            const QList<QQuickItem*> rows = w.findAll(u"serverRow"_s);
+            ASSERT_EQ(rows.size(), 2);
+            EXPECT_TRUE(w.shown(u"usingBadge"_s));
+            w.shoot(u"library-list-"_s + tag);
+
+            // The second server's row opens its page.
+            w.click(rows.at(1));
+            ASSERT_EQ(w.page()->objectName(), u"libraryManagementPage"_s);
+            EXPECT_TRUE(w.shown(u"useThisLibraryRow"_s));
+            EXPECT_EQ(w.find(u"songsRow"_s)->property("value").toString(), u"12480"_s);
+            w.shoot(u"library-management-"_s + tag);
+            w.shell->router()->pushNamed(u"libraryNicknameSettings"_s, { { u"id"_s, u"work"_s } });
+            w.settle();
+            w.shoot(u"library-alias-"_s + tag);
+            w.shell->router()->pop();
+            w.shell->router()->pushNamed(u"libraryPasswordSettings"_s, { { u"id"_s, u"work"_s } });
+            w.settle();
+            w.shoot(u"library-password-"_s + tag);
+            w.shell->router()->pop();
+            w.settle();
+            w.click(w.find(u"deleteLibraryRow"_s));
+            w.shoot(u"library-delete-question-"_s + tag);
+        }
+    }
+}
+
+TEST_F(ServerScreens, ClicksAndKeysUseALibraryAndRenameIt)
+{
+    ServerPagesWindow w(AppLanguage::english, false);
+    w.shell->router()->push(u"/settings/libraries"_s);
+    w.settle();
+    w.click(w.findAll(u"serverRow"_s).at(1));
+    ASSERT_EQ(w.page()->objectName(), u"libraryManagementPage"_s);
+
+    w.click(w.find(u"useThisLibraryRow"_s));
+    EXPECT_EQ(w.harness.registry().currentServerId, u"work"_s);
+    EXPECT_EQ(w.harness.playbackCleared, 1);
+    EXPECT_FALSE(w.shown(u"useThisLibraryRow"_s));
+    // The question whether to go home; Cancel stays on the page.
+    ASSERT_TRUE(w.shown(u"cancelButton"_s));
+    w.click(w.find(u"cancelButton"_s));
+    EXPECT_EQ(w.page()->objectName(), u"libraryManagementPage"_s);
+
+    w.click(w.find(u"aliasRow"_s));
+    ASSERT_EQ(w.page()->objectName(), u"libraryAliasPage"_s);
+    for (const char c : QByteArray("Office"))
+        QTest::keyClick(w.window, c);
+    QTest::keyClick(w.window, Qt::Key_Return);
+    w.settle();
+    EXPECT_EQ(w.harness.registry().server(u"work"_s)->nickname, u"Office"_s);
+    EXPECT_EQ(w.page()->objectName(), u"libraryManagementPage"_s);
+    EXPECT_EQ(w.find(u"aliasRow"_s)->property("value").toString(), u"Office"_s);
+
+    // Direct mode of this page's server, switched by a click.
+    w.click(w.find(u"directModeRow"_s));
+    EXPECT_TRUE(w.harness.registry().server(u"work"_s)->directMode);
+    EXPECT_FALSE(w.shown(u"syncNowRow"_s));
+}
