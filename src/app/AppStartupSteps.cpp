@@ -188,7 +188,7 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     m_shell = shellForServices(m_services, themeSelection, [this] { return finishAfterFirstFrame(*this); });
     m_shell->installOn(engine);
     showPlaybackInShell();
-    m_accounts = accountsForServices(m_services, *m_shell);
+    m_accounts = accountsForServices(m_services, *m_shell, [this] { return m_home ? m_home->model() : nullptr; });
     m_accounts->installOn(engine);
     m_songLists = songListsForServices(m_services, *m_shell, [this] { return m_audioCache.get(); });
     m_songLists->installOn(engine);

@@ -14,6 +14,7 @@
 #include "core/ViewModelTask.h"
 #include "covers/CoverLookup.h"
 #include "home/Home.h"
+#include "home/HomeViewModel.h"
 #include "library/LibraryDeletions.h"
 #include "library/LibraryFilters.h"
 #include "library/LibraryRows.h"
@@ -522,7 +523,7 @@ std::unique_ptr<Home> homeForServices(AppServices& services, Shell& shell, Local
     return std::make_unique<Home>(std::move(parts));
 }
 
-std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shell)
+std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shell, std::function<HomeViewModel*()> home)
 {
     LoginServices parts;
     parts.music = services.musicService();
@@ -562,8 +563,11 @@ std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shel
     management.sync = [&services] { return services.librarySync(); };
     management.database = [&services] { return services.libraryDatabase(); };
     AppFrame* frame = shell.frame();
-    management.reloadHomeAndPlaylists = [frame] {
-        frame->home()->reset();
+    management.reloadHomeAndPlaylists = [frame, home] {
+        if (HomeViewModel* model = home ? home() : nullptr) {
+            model->reset();
+            model->loadHomeSections();
+        }
         frame->playlists()->loadPlaylists();
     };
     management.libraryHasSongs

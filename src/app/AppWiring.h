@@ -25,6 +25,7 @@ struct LyricServices;
 class MusicServerSettings;
 class MusicService;
 class NetworkWatcher;
+class HomeViewModel;
 class NowPlaying;
 struct NetworkWatcherContext;
 class Shell;
@@ -38,7 +39,9 @@ class ThemeSelectionHolder;
 // `finishStart` is the start-up work left for after the first frame.
 std::unique_ptr<Shell> shellForServices(
     AppServices& services, ThemeSelectionHolder* themeState, std::function<QCoro::Task<void>()> finishStart = {});
-std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shell);
+// `home` finds the home page's model once the home is made (it comes after the accounts).
+std::unique_ptr<Accounts> accountsForServices(
+    AppServices& services, Shell& shell, std::function<HomeViewModel*()> home = {});
 // The song lists' library source, playback and settings; `audioCache` is the
 // start-up's cache store once the folder step made it.
 std::unique_ptr<SongLists> songListsForServices(
