@@ -123,10 +123,17 @@ TEST_F(HomeLists, LoadsEverySectionOnceAndRefusesASecondStartWhileRunning)
     current = &clientA;
     auto model = makeModel();
     QAbstractItemModelTester tester(model->recentlyAddedRows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    EXPECT_EQ(model->loadingCount(), 5) << "the construction starts all five";
-    EXPECT_TRUE(model->isHomeLoading());
+    EXPECT_TRUE(model->isHomeLoading()) << "the construction starts the loaders";
+    // Loads that answer at once finish inside the start, so starts are counted
+    // as the rises of the counter.
+    int starts = 0;
+    int last = model->loadingCount();
+    QObject::connect(model.get(), &HomeViewModel::loadingCountChanged, [&] {
+        starts += model->loadingCount() > last ? 1 : 0;
+        last = model->loadingCount();
+    });
     model->loadHomeSections();
-    EXPECT_EQ(model->loadingCount(), 5) << "a second start while loaders run starts nothing";
+    EXPECT_EQ(starts, 0) << "a second start while loaders run starts nothing";
     // The counter reaches 0 only once every list holds its answer.
     QList<int> dailyAtIdle;
     QObject::connect(model.get(), &HomeViewModel::loadingCountChanged, [&] {
@@ -148,14 +155,17 @@ TEST_F(HomeLists, LoadsEverySectionOnceAndRefusesASecondStartWhileRunning)
     EXPECT_FALSE(model->recentAlbums().has_value()) << "song mode leaves the album lists alone";
 
     // The daily list alone ignores the guard: it reloads while the others run.
-    int highest = 0;
-    QObject::connect(
-        model.get(), &HomeViewModel::loadingCountChanged, [&] { highest = std::max(highest, model->loadingCount()); });
+    starts = 0;
     model->loadHomeSections();
-    EXPECT_EQ(model->loadingCount(), 5);
-    bus.fire(RecommendationsRefreshedEvent {});
+    EXPECT_EQ(starts, 5) << "an idle model starts all five";
+    model->loadDailyRecommendations();
+    EXPECT_EQ(starts, 6);
     waitIdle(*model);
-    EXPECT_EQ(highest, 6);
+    // The songs page's event reloads it as well.
+    starts = 0;
+    bus.fire(RecommendationsRefreshedEvent {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return starts == 1; }, 5000));
+    waitIdle(*model);
 
     // The album rows lead to the album's list, with the year, or "Unknown" before 1971.
     const QString location = model->albumLocation(HomeViewModel::RecentlyAddedSection, 0);
@@ -212,7 +222,7 @@ TEST_F(HomeLists, ALibrarySwitchMidLoadDropsTheOldLibrarysAnswers)
 {
     current = &clientA;
     auto model = makeModel();
-    ASSERT_EQ(model->loadingCount(), 5);
+    ASSERT_TRUE(model->isHomeLoading());
     current = &clientB;
     // What the start-up's reset of a replaced library runs.
     model->reset();
@@ -230,8 +240,14 @@ TEST_F(HomeLists, ALibrarySwitchMidLoadDropsTheOldLibrarysAnswers)
     EXPECT_EQ(model->dailySongs()->songs()->count(), 0);
     EXPECT_EQ(model->recentlyAddedRows()->count(), 0);
 
+    int starts = 0;
+    int last = 0;
+    QObject::connect(model.get(), &HomeViewModel::loadingCountChanged, [&] {
+        starts += model->loadingCount() > last ? 1 : 0;
+        last = model->loadingCount();
+    });
     model->loadHomeSections();
-    EXPECT_EQ(model->loadingCount(), 5) << "the next start runs all five";
+    EXPECT_EQ(starts, 5) << "the next start runs all five";
     waitIdle(*model);
     EXPECT_EQ(titles(model->recentlyAddedAlbums()), (QStringList { u"B Album 2"_s, u"B Album 1"_s, u"B Album 0"_s }));
     EXPECT_EQ(titles(model->randomAlbums()).size(), 3);
