@@ -198,7 +198,7 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     files.cacheStore = [this] { return static_cast<const AudioCacheStore*>(m_audioCache.get()); };
     files.currentSongId = [this] { return currentSongRowId(); };
     files.reloadCurrentSong = [this] { reloadCurrentSong(); };
-    m_home = homeForServices(m_services, *m_shell, std::move(files));
+    m_home = homeForServices(m_services, *m_shell, std::move(files), m_songLists.get());
     m_home->installOn(engine);
     m_services.setLibraryHooks(std::make_shared<ShellLibraryHooks>(*m_shell->toasts()));
 }

@@ -3,6 +3,7 @@
 #include "accounts/Accounts.h"
 #include "app/AppServices.h"
 #include "app/Startup.h"
+#include "browse/SongListController.h"
 #include "browse/SongLists.h"
 #include "browse/SongSource.h"
 #include "core/AppNotifiers.h"
@@ -475,7 +476,8 @@ std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& 
     return std::make_unique<NowPlaying>(std::move(parts));
 }
 
-std::unique_ptr<Home> homeForServices(AppServices& services, Shell& shell, LocalFileContext files)
+std::unique_ptr<Home> homeForServices(
+    AppServices& services, Shell& shell, LocalFileContext files, const SongLists* lists)
 {
     HomeServices parts;
     parts.home.bus = &services.eventBus();
@@ -499,6 +501,12 @@ std::unique_ptr<Home> homeForServices(AppServices& services, Shell& shell, Local
     parts.songSource = std::make_shared<LibrarySongListSource>(std::move(source));
     parts.home.songLists.scheduler = &shell.scheduler();
     parts.home.songLists.bus = &services.eventBus();
+    if (lists) {
+        parts.home.songLists.play = lists->listContext().play;
+        parts.home.playSongList = [](SongListController& list, int index) {
+            startTask(&list, list.playSongList(index), u"播放歌曲列表失败："_s);
+        };
+    }
     parts.tasks = services.notifiers().backgroundTasks();
     parts.downloads.bus = &services.eventBus();
     parts.downloads.queue = [&services] { return services.downloadQueue(); };

@@ -50,7 +50,9 @@ std::unique_ptr<SongLists> songListsForServices(
 std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& shell, PlayerGlobals* players);
 // `files` holds what the delete dialog reaches of the playback side.
 struct LocalFileContext;
-std::unique_ptr<Home> homeForServices(AppServices& services, Shell& shell, LocalFileContext files);
+// `lists` gives the home's song lists the song lists' way of playing (none: the tiles do nothing).
+std::unique_ptr<Home> homeForServices(
+    AppServices& services, Shell& shell, LocalFileContext files, const SongLists* lists = nullptr);
 
 // Sets the registry's save callback, creates the music service, applies the
 // server registry, installs the hooks and hands the service to `services`.
