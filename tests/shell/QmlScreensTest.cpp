@@ -125,8 +125,8 @@ using Screens = QmlTest;
 TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
 {
     // The pages of the route table that are not built yet; building one takes it off.
-    const QStringList notBuiltYet { u"HomePage"_s, u"DownloadManagerPage"_s, u"SearchPage"_s,
-        u"SongsPage"_s, u"AlbumsPage"_s, u"ArtistsPage"_s, u"GenresPage"_s, u"GenreDetailPage"_s, u"ReceiveDataPage"_s,
+    const QStringList notBuiltYet { u"HomePage"_s, u"DownloadManagerPage"_s, u"SearchPage"_s, u"SongsPage"_s,
+        u"AlbumsPage"_s, u"ArtistsPage"_s, u"GenresPage"_s, u"GenreDetailPage"_s, u"ReceiveDataPage"_s,
         u"QrScannerPage"_s, u"DataTransferPage"_s, u"PlaylistReorderPage"_s, u"SettingsPage"_s, u"LibraryListPage"_s,
         u"HostLinesPage"_s, u"LibraryManagementPage"_s, u"LibraryPasswordPage"_s, u"LibraryAliasPage"_s, u"ThemePage"_s,
         u"StorageManagementPage"_s, u"FeedbackPage"_s, u"AboutPage"_s, u"DeveloperPage"_s, u"GestureSettingsPage"_s,
