@@ -33,7 +33,7 @@ Item {
             height: 42
             glyphSize: 42
             filled: true
-            glyph: buttons.model.playing ? "\u23F8" : "\u25B6"
+            glyph: buttons.model.playing ? "\u275A\u275A" : "\u25B6"
             accessibleName: buttons.model.playing ? Shell.text("Pause", "暂停") : Shell.text("Play", "播放")
             onClicked: buttons.model.togglePlay()
         }

@@ -39,7 +39,7 @@ Rectangle {
             Text {
                 anchors.centerIn: parent
                 visible: index !== 1
-                text: index === 0 ? "\u{1F509}" : "\u{1F50A}"
+                text: index === 0 ? "\u2212" : "+"
                 color: "white"
                 font.pixelSize: 22
             }
@@ -48,7 +48,7 @@ Rectangle {
                 visible: index === 1
                 glyphSize: 40
                 foreground: "white"
-                glyph: knob.bar.playing ? "\u23F8" : "\u25B6"
+                glyph: knob.bar.playing ? "\u275A\u275A" : "\u25B6"
                 accessibleName: knob.bar.playing ? Shell.text("Pause", "暂停") : Shell.text("Play", "播放")
                 onClicked: knob.bar.togglePlay()
             }

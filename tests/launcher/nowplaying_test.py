@@ -35,13 +35,10 @@ failures = login.failures
 check = login.check
 
 
-def accessible_texts(pid):
-    """Every named object of the program's window: (name, role, x, y, w, h) in
-    screen coordinates, read fresh over the accessibility bus."""
+def accessible_nodes(pid):
+    """Every object of the program's window over the accessibility bus, read fresh."""
     import pyatspi
-    found = []
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
+    for app in pyatspi.Registry.getDesktop(0):
         try:
             if app is None or app.get_process_id() != pid:
                 continue
@@ -51,21 +48,28 @@ def accessible_texts(pid):
         while stack:
             node = stack.pop()
             try:
-                name = node.name
-                role = node.getRoleName()
-                try:
-                    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                    extents = (box.x, box.y, box.width, box.height)
-                except Exception:
-                    extents = (0, 0, 0, 0)
-                if name:
-                    found.append((name, role) + extents)
-                for i in range(node.childCount):
-                    child = node.getChildAtIndex(i)
-                    if child is not None:
-                        stack.append(child)
+                yield node
+                stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
             except Exception:
                 continue
+
+
+def accessible_texts(pid):
+    """Every named object: (name, role, x, y, w, h) in screen coordinates."""
+    import pyatspi
+    found = []
+    for node in accessible_nodes(pid):
+        try:
+            if not node or not node.name:
+                continue
+            try:
+                box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                extents = (box.x, box.y, box.width, box.height)
+            except Exception:
+                extents = (0, 0, 0, 0)
+            found.append((node.name, node.getRoleName()) + extents)
+        except Exception:
+            continue
     return found
 
 
@@ -82,23 +86,12 @@ def shown(pid, text, window_box, exact=True):
 
 def now_playing_title(pid):
     """The title the bar's pager marks as the current song."""
-    import pyatspi
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
+    for node in accessible_nodes(pid):
         try:
-            if app is None or app.get_process_id() != pid:
-                continue
+            if node and node.description in ("Now playing", "正在播放") and node.name:
+                return node.name
         except Exception:
             continue
-        stack = [app]
-        while stack:
-            node = stack.pop()
-            try:
-                if node.description in ("Now playing", "正在播放") and node.name:
-                    return node.name
-                stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
-            except Exception:
-                continue
     return None
 
 

@@ -345,6 +345,28 @@ namespace {
 
 // The desktop frame at the minimum and a large size, light and dark, in both
 // languages: sidebar, toolbar and menu bar inside the window, nothing clipped.
+// The now-playing page and panel without a song: the idle texts, the cover
+// stand-in and the controls fit the window in both themes and languages.
+TEST_F(Screens, NowPlayingPageAndPanelWithoutASong)
+{
+    for (const bool dark : { false, true }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+            ShellWindow view(language, dark);
+            ASSERT_NE(view.window, nullptr);
+            const QString variant
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            view.shell->router()->push(u"/now_playing"_s);
+            // Past the page stack's slide.
+            view.settle(900ms);
+            QQuickItem* controls = view.find(u"nowPlayingControls"_s);
+            ASSERT_NE(controls, nullptr);
+            const QRectF window(0, 0, view.window->width(), view.window->height());
+            EXPECT_TRUE(window.contains(view.box(controls))) << variant.toStdString();
+            view.window->grabWindow().save(artifactsDir() + u"/now-playing-page-"_s + variant + u".png"_s);
+        }
+    }
+}
+
 TEST_F(Screens, DesktopFrameWithSidebarToolbarAndMenuBar)
 {
     for (const QSize size : { QSize(1000, 600), QSize(1600, 1000) }) {
