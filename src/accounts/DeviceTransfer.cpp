@@ -1,5 +1,6 @@
 #include "accounts/DeviceTransfer.h"
 
+#include "BuildInfo.h"
 #include "core/Log.h"
 #include "core/http/HttpServer.h"
 #include "servers/http/HttpClient.h"
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
+#include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QUrlQuery>
 #include <QUuid>
@@ -193,6 +195,14 @@ QString newFriendlyName()
 }
 
 namespace {
+
+bool isPrivateIpv4(const QHostAddress& address)
+{
+    return address.protocol() == QAbstractSocket::IPv4Protocol
+        && (address.isInSubnet(QHostAddress(u"10.0.0.0"_s), 8) || address.isInSubnet(QHostAddress(u"172.16.0.0"_s), 12)
+            || address.isInSubnet(QHostAddress(u"192.168.0.0"_s), 16)
+            || address.isInSubnet(QHostAddress(u"169.254.0.0"_s), 16));
+}
 
 int buildOf(const QString& text, int fallback)
 {
@@ -476,11 +486,8 @@ std::optional<TransferTarget> parseTransferTarget(const QString& text, bool allo
     if (!address.setAddress(url.host()) || address.protocol() != QAbstractSocket::IPv4Protocol
         || address.toString() != url.host() || written != url.host())
         return std::nullopt;
-    const bool privateRange = address.isInSubnet(QHostAddress(u"10.0.0.0"_s), 8)
-        || address.isInSubnet(QHostAddress(u"172.16.0.0"_s), 12)
-        || address.isInSubnet(QHostAddress(u"192.168.0.0"_s), 16)
-        || address.isInSubnet(QHostAddress(u"169.254.0.0"_s), 16)
-        || (allowLoopback && address.isInSubnet(QHostAddress(u"127.0.0.0"_s), 8));
+    const bool privateRange
+        = isPrivateIpv4(address) || (allowLoopback && address.isInSubnet(QHostAddress(u"127.0.0.0"_s), 8));
     if (!privateRange)
         return std::nullopt;
     const QString fragment = url.fragment(QUrl::FullyDecoded);
@@ -629,4 +636,56 @@ QCoro::Task<bool> TransferClient::sendTransferData(TransferTarget target, QByteA
         logError(u"发送数据失败："_s + QString::fromUtf8(error.what()));
     }
     co_return false;
+}
+
+namespace {
+
+TransferDeviceInfo ownDeviceInfo()
+{
+    TransferDeviceInfo info;
+    info.clientVersion = QString::fromLatin1(buildinfo::version);
+    info.buildNumber = QString::fromLatin1(buildinfo::buildNumber);
+    return info;
+}
+
+} // namespace
+
+ReceiveDataModel::ReceiveDataModel(QObject* parent)
+    : QObject(parent)
+{
+    const QString forced = qEnvironmentVariable("TOLVANE_TRANSFER_ADDRESS");
+    const QHostAddress address = forced.isEmpty() ? lanAddress() : QHostAddress(forced);
+    m_receiver = std::make_unique<TransferReceiver>(ownDeviceInfo(), address, [this](const QString& payload) {
+        if (payload.startsWith(u'{') && payload.endsWith(u'}'))
+            Q_EMIT received(payload);
+    });
+    connect(m_receiver.get(), &TransferReceiver::changed, this, &ReceiveDataModel::changed);
+    m_receiver->start();
+}
+
+ReceiveDataModel::~ReceiveDataModel() = default;
+
+QString ReceiveDataModel::addressText() const
+{
+    return serving() ? u"http://"_s + QUrl(qrText()).authority() : QString();
+}
+
+QString ReceiveDataModel::keyText() const
+{
+    const QString text = qrText();
+    const qsizetype at = text.indexOf(u"#k="_s);
+    return at < 0 ? QString() : text.mid(at + 3);
+}
+
+QHostAddress ReceiveDataModel::lanAddress()
+{
+    for (const QNetworkInterface& face : QNetworkInterface::allInterfaces()) {
+        if (!(face.flags() & QNetworkInterface::IsUp) || (face.flags() & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : face.addressEntries()) {
+            if (isPrivateIpv4(entry.ip()))
+                return entry.ip();
+        }
+    }
+    return {};
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
@@ -184,4 +185,50 @@ private:
     std::unique_ptr<HttpClient> m_http;
     int m_remainingPolls = 0;
     QString m_check;
+};
+
+// The receive page's side: a receiver on this device's LAN address (the
+// environment's TOLVANE_TRANSFER_ADDRESS in its place, for tests), its address
+// text and QR text, and the consent request it raises.
+class ReceiveDataModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool serving READ serving NOTIFY changed)
+    Q_PROPERTY(QString qrText READ qrText NOTIFY changed)
+    // The address shown under the code: host and port, without the secret.
+    Q_PROPERTY(QString addressText READ addressText NOTIFY changed)
+    // The secret for a typed address, in short groups.
+    Q_PROPERTY(QString keyText READ keyText NOTIFY changed)
+    Q_PROPERTY(QString friendlyName READ friendlyName CONSTANT)
+    Q_PROPERTY(bool pending READ pending NOTIFY changed)
+    Q_PROPERTY(QString pendingPeerName READ pendingPeerName NOTIFY changed)
+    Q_PROPERTY(QString check READ check NOTIFY changed)
+public:
+    explicit ReceiveDataModel(QObject* parent = nullptr);
+    ~ReceiveDataModel() override;
+
+    bool serving() const { return m_receiver->isServing(); }
+    QString qrText() const { return m_receiver->receiverUrlText(); }
+    QString addressText() const;
+    QString keyText() const;
+    QString friendlyName() const { return m_receiver->deviceInfo().friendlyName; }
+    bool pending() const { return m_receiver->hasPending(); }
+    QString pendingPeerName() const { return m_receiver->pendingPeerName(); }
+    QString check() const { return m_receiver->pendingCheck(); }
+    TransferReceiver* receiver() const { return m_receiver.get(); }
+
+    Q_INVOKABLE void accept() { m_receiver->acceptTransfer(); }
+    Q_INVOKABLE void reject() { m_receiver->rejectTransfer(); }
+
+    // The first private IPv4 address of an interface that is up, or none.
+    static QHostAddress lanAddress();
+
+Q_SIGNALS:
+    void changed();
+    // A payload arrived: an object's JSON text.
+    void received(const QString& payload);
+
+private:
+    std::unique_ptr<TransferReceiver> m_receiver;
 };

@@ -5,6 +5,7 @@
 #include "LoginHarness.h"
 
 #include "accounts/Accounts.h"
+#include "accounts/DeviceTransfer.h"
 #include "core/Texts.h"
 #include "library/repository/FakeLibraryClient.h"
 #include "shell/AppViewModels.h"
@@ -12,6 +13,7 @@
 
 #include "support/QmlWindow.h"
 
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -180,4 +182,44 @@ TEST_F(ServerScreens, ClicksAndKeysUseALibraryAndRenameIt)
     w.click(w.find(u"directModeRow"_s));
     EXPECT_TRUE(w.harness.registry().server(u"work"_s)->directMode);
     EXPECT_FALSE(w.shown(u"syncNowRow"_s));
+}
+
+TEST_F(ServerScreens, TheReceivePageShowsAReadableCodeAndAsksWhenASenderWaits)
+{
+    qputenv("TOLVANE_TRANSFER_ADDRESS", "127.0.0.1");
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        for (const bool dark : { false, true }) {
+            const QString tag
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            ServerPagesWindow w(language, dark);
+            w.shell->router()->push(u"/qrcode/services"_s);
+            w.settle();
+            ASSERT_EQ(w.page()->objectName(), u"receiveDataPage"_s);
+            ASSERT_TRUE(w.shown(u"qrCode"_s));
+            EXPECT_GE(w.box(w.find(u"qrSquare"_s)).width(), 200);
+            w.shoot(u"receive-"_s + tag);
+            const QString qrText = w.find(u"qrCode"_s)->property("text").toString();
+
+            // The code on screen reads back as the address with its secret.
+            QProcess zbar;
+            zbar.start(u"zbarimg"_s, { u"--quiet"_s, u"--raw"_s, artifactsDir() + u"/receive-"_s + tag + u".png"_s });
+            ASSERT_TRUE(zbar.waitForFinished(20000));
+            EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), qrText);
+
+            // A sender's poll raises the question over the code.
+            const auto target = parseTransferTarget(qrText, true);
+            ASSERT_TRUE(target);
+            TransferClient sender(TransferDeviceInfo { u"Tolvane"_s, u"1"_s, u"999999"_s, u"BraveOtter"_s });
+            const std::optional<QString> code = runTask(sender.requestPairingCode(*target));
+            ASSERT_TRUE(code);
+            EXPECT_EQ(runTask(sender.waitForTransferAcceptance(*target, *code, 0)), DataTransferState::reject);
+            w.settle();
+            ASSERT_TRUE(w.shown(u"consentOverlay"_s));
+            EXPECT_TRUE(w.find(u"consentText"_s)->property("text").toString().startsWith(u"BraveOtter"_s));
+            w.shoot(u"receive-consent-"_s + tag);
+            w.click(w.find(u"rejectButton"_s));
+            EXPECT_FALSE(w.shown(u"consentOverlay"_s));
+        }
+    }
+    qunsetenv("TOLVANE_TRANSFER_ADDRESS");
 }

@@ -1,0 +1,159 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+
+// This device waits for another one's servers: its address as a QR code and
+// as text, and the question when a sender asks.
+PageFrame {
+    id: page
+    objectName: "receiveDataPage"
+
+    property string routeTitle: ""
+    property var routeArguments: ({})
+    readonly property ReceiveDataModel model: ReceiveDataModel {
+        onReceived: payload => Shell.router.replace("data_transfer", payload)
+    }
+    readonly property bool landscape: width > height
+    readonly property real side: ViewerLayout.codeSide(body.width / (landscape ? 2 : 1), body.height)
+
+    title: Texts.pick("Add by QR Code", "扫描二维码添加")
+
+    Flickable {
+        id: body
+        anchors.fill: parent
+        anchors.margins: 24
+        contentHeight: layout.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Flow {
+            id: layout
+            width: body.width
+            spacing: 32
+
+            Column {
+                spacing: 12
+                width: page.side
+
+                Rectangle {
+                    objectName: "qrSquare"
+                    width: page.side
+                    height: page.side
+                    radius: 8
+                    color: "white"
+
+                    QrCodeView {
+                        objectName: "qrCode"
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        visible: page.model.serving
+                        text: page.model.qrText
+                    }
+                    Label {
+                        objectName: "noAddress"
+                        visible: !page.model.serving
+                        anchors.centerIn: parent
+                        width: parent.width - 32
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        color: "#333333"
+                        text: Texts.pick("No local network address", "没有可用的局域网地址")
+                    }
+                    Rectangle {
+                        objectName: "consentOverlay"
+                        anchors.fill: parent
+                        radius: 8
+                        color: "#202020"
+                        opacity: page.model.pending ? 1 : 0
+                        visible: opacity > 0
+                        Behavior on opacity { NumberAnimation { duration: 200 } }
+
+                        Column {
+                            anchors.centerIn: parent
+                            width: parent.width - 32
+                            spacing: 16
+                            Label {
+                                objectName: "consentText"
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.Wrap
+                                color: "white"
+                                text: (page.model.pendingPeerName !== "" ? page.model.pendingPeerName
+                                                                         : Texts.pick("Unknown", "未知"))
+                                      + Texts.pick(" wants to share data with you", " 想要与您共享数据")
+                            }
+                            Label {
+                                objectName: "checkDigits"
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                color: "white"
+                                font.pixelSize: 28
+                                font.bold: true
+                                font.letterSpacing: 4
+                                text: page.model.check
+                            }
+                            Row {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                spacing: 12
+                                Button {
+                                    objectName: "acceptButton"
+                                    text: Texts.pick("Accept", "接收")
+                                    Accessible.name: text
+                                    highlighted: true
+                                    onClicked: page.model.accept()
+                                }
+                                Button {
+                                    objectName: "rejectButton"
+                                    text: Texts.pick("Reject", "拒绝")
+                                    Accessible.name: text
+                                    onClicked: page.model.reject()
+                                }
+                            }
+                        }
+                    }
+                }
+                ItemDelegate {
+                    objectName: "addressRow"
+                    width: parent.width
+                    visible: page.model.serving
+                    text: page.model.addressText + "   " + Texts.pick("Copy", "复制")
+                    Accessible.name: page.model.addressText
+                    onClicked: ViewerLayout.copyText(page.model.qrText, Shell.toasts)
+                }
+                Label {
+                    objectName: "keyText"
+                    width: parent.width
+                    visible: page.model.serving
+                    wrapMode: Text.WrapAnywhere
+                    color: Shell.theme.onSurfaceVariant
+                    font.pixelSize: 12
+                    text: Texts.pick("Key: ", "密钥：") + page.model.keyText
+                }
+            }
+            Column {
+                spacing: 8
+                width: page.landscape ? layout.width - page.side - layout.spacing : layout.width
+                Label {
+                    objectName: "friendlyName"
+                    width: parent.width
+                    wrapMode: Text.WrapAnywhere
+                    color: Shell.theme.onSurface
+                    font.bold: true
+                    font.pixelSize: page.width > 900 ? 70 : 40
+                    text: page.model.friendlyName
+                }
+                Label {
+                    color: Shell.theme.onSurfaceVariant
+                    text: Texts.pick("Device Name", "设备名称")
+                }
+                Label {
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    color: Shell.theme.onSurface
+                    text: Texts.pick("Please open 'Tolvane' on another device, scan the QR code or enter the URL to add.",
+                                     "请在其他设备上打开「Tolvane」，扫描二维码或输入网址以添加。")
+                }
+            }
+        }
+    }
+}
