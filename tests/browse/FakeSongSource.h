@@ -64,6 +64,8 @@ public:
     int songReads = 0;
     // Every song answered, as the library stores it, less the ones taken out of it.
     QHash<QString, LibrarySong> answered;
+    // Off where the songs are only shown (a bench's many thousands).
+    bool keepAnswered = true;
     QSet<QString> forgotten;
 
     SongSourceSettings settings() const override { return fixedSettings; }
@@ -93,7 +95,8 @@ public:
         const int end = request.pageSize > 0 ? std::min(count, request.page * request.pageSize) : count;
         for (int i = first; i < end; ++i) {
             list.items.append(numberedSong(i, prefix));
-            answered.insert(numberedSong(i, prefix).rowId, numberedSong(i, prefix));
+            if (keepAnswered)
+                answered.insert(numberedSong(i, prefix).rowId, numberedSong(i, prefix));
         }
         co_return list;
     }
