@@ -639,11 +639,17 @@ std::unique_ptr<SongLists> songListsForServices(
     };
     play.state = services.playback() ? &services.playback()->globals().state() : nullptr;
     play.offline = [holder] { return !holder->isNetworkUsable(); };
-    play.cachedOnDisk = [audioCache](const LibrarySong& song) {
+    play.cachedOnDisk = [audioCache](const ListedSong& song) {
         AudioCacheStore* cache = audioCache();
         if (!cache)
             return false;
-        const QString path = cache->cachedAudioPath(songFromDbRow(song));
+        // What the cache names and finds a song's file by.
+        AudioInfo entry;
+        entry.id = song.rowId;
+        entry.itemId = song.id;
+        entry.suffix = song.audioSuffix;
+        entry.cachedFilePath = song.cachedFilePath;
+        const QString path = cache->cachedAudioPath(entry);
         return !path.isEmpty() && QFile::exists(path);
     };
     lists.playModeFor = [settings](const QString& type) {

@@ -1,7 +1,7 @@
 #include "browse/QueueWindow.h"
 
 namespace {
-int positionOf(const QList<LibrarySong>& songs, const std::optional<LibrarySong>& song)
+template<class Song> int positionOf(const QList<Song>& songs, const std::optional<Song>& song)
 {
     if (!song)
         return -1;
@@ -13,15 +13,17 @@ int positionOf(const QList<LibrarySong>& songs, const std::optional<LibrarySong>
 }
 } // namespace
 
-QueueWindow queueWindow(QList<LibrarySong> songs, const QList<LibrarySong>& loaded, std::optional<LibrarySong> start,
-    bool chosen, bool shuffleHere, bool excludeLongAudio, int longAudioMinMinutes, const QueueRandom& random)
+template<class Song>
+QueueWindow<Song> queueWindow(QList<Song> songs, const std::type_identity_t<QList<Song>>& loaded,
+    std::type_identity_t<std::optional<Song>> start, bool chosen, bool shuffleHere, bool excludeLongAudio,
+    int longAudioMinMinutes, const QueueRandom& random)
 {
     if (shuffleHere) {
         QList<int> order;
         for (int i = 0; i < songs.size(); ++i)
             order.append(i);
         shuffleIndices(order, random ? random : defaultQueueRandom());
-        QList<LibrarySong> shuffled;
+        QList<Song> shuffled;
         shuffled.reserve(songs.size());
         for (int i : order)
             shuffled.append(songs.at(i));
@@ -29,8 +31,8 @@ QueueWindow queueWindow(QList<LibrarySong> songs, const QList<LibrarySong>& load
     }
     const int limit = longAudioMinMinutes * 60;
     if (excludeLongAudio && start && start->duration > 0 && start->duration < limit) {
-        QList<LibrarySong> kept;
-        for (const LibrarySong& song : std::as_const(songs)) {
+        QList<Song> kept;
+        for (const Song& song : std::as_const(songs)) {
             if (song.duration <= limit)
                 kept.append(song);
         }
@@ -48,10 +50,15 @@ QueueWindow queueWindow(QList<LibrarySong> songs, const QList<LibrarySong>& load
         else
             songs = songs.mid(n - queueSongLimit);
     }
-    QueueWindow window;
+    QueueWindow<Song> window;
     const int at = positionOf(songs, start);
     if (chosen && at >= 0)
         window.index = at;
     window.songs = std::move(songs);
     return window;
 }
+
+template QueueWindow<LibrarySong> queueWindow<LibrarySong>(QList<LibrarySong>, const QList<LibrarySong>&,
+    std::optional<LibrarySong>, bool, bool, bool, int, const QueueRandom&);
+template QueueWindow<ListedSong> queueWindow<ListedSong>(
+    QList<ListedSong>, const QList<ListedSong>&, std::optional<ListedSong>, bool, bool, bool, int, const QueueRandom&);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/SongRows.h"
 #include "core/Enums.h"
 #include "library/LibraryRows.h"
 #include "playback/PlayQueue.h"
@@ -7,15 +8,17 @@
 #include <QList>
 
 #include <optional>
+#include <type_traits>
 
 // A queue built from a list holds at most 500 songs, 250 on each side of the
 // chosen one when the list is longer.
 constexpr int queueSongLimit = 500;
 constexpr int queueSideSongs = 250;
 
-struct QueueWindow
+// Of full songs or of a list's listed ones (the songs it is worked out on).
+template<class Song = LibrarySong> struct QueueWindow
 {
-    QList<LibrarySong> songs;
+    QList<Song> songs;
     // The chosen song's place in `songs`, when one was chosen and is there.
     std::optional<int> index;
 };
@@ -25,5 +28,12 @@ struct QueueWindow
 // out and the chosen song is not one itself (a song of exactly the limit
 // stays); all loaded songs when nothing remained; then the window around the
 // chosen song.
-QueueWindow queueWindow(QList<LibrarySong> songs, const QList<LibrarySong>& loaded, std::optional<LibrarySong> start,
-    bool chosen, bool shuffleHere, bool excludeLongAudio, int longAudioMinMinutes, const QueueRandom& random);
+template<class Song>
+QueueWindow<Song> queueWindow(QList<Song> songs, const std::type_identity_t<QList<Song>>& loaded,
+    std::type_identity_t<std::optional<Song>> start, bool chosen, bool shuffleHere, bool excludeLongAudio,
+    int longAudioMinMinutes, const QueueRandom& random);
+
+extern template QueueWindow<LibrarySong> queueWindow<LibrarySong>(QList<LibrarySong>, const QList<LibrarySong>&,
+    std::optional<LibrarySong>, bool, bool, bool, int, const QueueRandom&);
+extern template QueueWindow<ListedSong> queueWindow<ListedSong>(
+    QList<ListedSong>, const QList<ListedSong>&, std::optional<ListedSong>, bool, bool, bool, int, const QueueRandom&);

@@ -8,6 +8,7 @@
 #include "playback/PlaybackState.h"
 #include "shell/Scheduler.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <memory>
@@ -22,7 +23,7 @@ SongListController::SongListController(SongListContext context, PageInfo pageInf
     , m_playMode(playMode)
 {
     m_loader->onStateChanged = [this](LoadingState state) { onLoadingState(state); };
-    m_loader->setRowMarks([this](const LibrarySong& song) { return rowMarks(song); });
+    m_loader->setRowMarks([this](const ListedSong& song) { return rowMarks(song); });
     if (PlaybackState* state = m_context.play.state) {
         connect(state, &PlaybackState::currentEntryChanged, this, &SongListController::refreshRowMarks);
         connect(state, &PlaybackState::playingChanged, this, &SongListController::refreshRowMarks);
@@ -55,7 +56,7 @@ SongListController::SongListController(SongListContext context, PageInfo pageInf
         m_subscriptions.push_back(bus->on<SongsDeletedEvent>([this](const SongsDeletedEvent& event) {
             const QSet<QString> gone(event.songIds.begin(), event.songIds.end());
             for (int i = m_loader->rowCount() - 1; i >= 0; --i) {
-                const auto* song = std::get_if<LibrarySong>(&m_loader->at(i).item);
+                const auto* song = std::get_if<ListedSong>(&m_loader->at(i).item);
                 if (song && gone.contains(song->id))
                     m_loader->removeRow(i);
             }
@@ -120,16 +121,20 @@ QString SongListController::songListQueueKey() const
 void SongListController::replaceUpdatedSong(const LibrarySong& song)
 {
     const int at = m_loader->indexWhere([&](const SongListRow& row) {
-        const auto* loaded = std::get_if<LibrarySong>(&row.item);
+        const auto* loaded = std::get_if<ListedSong>(&row.item);
         return loaded && loaded->id == song.id;
     });
     if (at < 0)
         return;
     SongListRow row = m_loader->at(at);
-    LibrarySong updated = song;
+    ListedSong updated = m_loader->listed(song);
     // The event's copy may come without what only this device knows.
-    if (!updated.localSongInfo)
-        updated.localSongInfo = std::get<LibrarySong>(row.item).localSongInfo;
+    if (!song.localSongInfo) {
+        const ListedSong& old = std::get<ListedSong>(row.item);
+        updated.localInfo = old.localInfo;
+        updated.cachedFilePath = old.cachedFilePath;
+        updated.fileSize = old.fileSize;
+    }
     row.item = std::move(updated);
     m_loader->setRow(at, std::move(row));
     Q_EMIT changed();
@@ -189,7 +194,7 @@ void SongListController::toggleSelectAll()
     Q_EMIT selectionChanged();
 }
 
-bool SongListController::cachedOnDisk(const LibrarySong& song) const
+bool SongListController::cachedOnDisk(const ListedSong& song) const
 {
     if (!m_context.play.cachedOnDisk)
         return false;
@@ -199,7 +204,7 @@ bool SongListController::cachedOnDisk(const LibrarySong& song) const
     return *known;
 }
 
-SongRowMarks SongListController::rowMarks(const LibrarySong& song) const
+SongRowMarks SongListController::rowMarks(const ListedSong& song) const
 {
     SongRowMarks marks;
     const SongListPlayback& play = m_context.play;
@@ -217,10 +222,20 @@ void SongListController::refreshRowMarks()
     m_loader->refreshRowMarks();
 }
 
+QCoro::Task<std::optional<LibrarySong>> SongListController::findSong(QString rowId)
+{
+    QCoro::Task<QList<LibrarySong>> read = m_context.source->findSongs({ rowId });
+    const QList<LibrarySong> found = co_await std::move(read);
+    if (found.isEmpty())
+        co_return std::nullopt;
+    co_return found.first();
+}
+
 QCoro::Task<std::optional<PlayQueue>> SongListController::buildPlayRequest(std::optional<int> index)
 {
     QPointer<SongListController> self(this);
     const SongListPlayback play = m_context.play;
+    SongListSource* source = m_context.source;
     if (play.enforceAudioCacheLimit) {
         QCoro::Task<void> trim = play.enforceAudioCacheLimit();
         co_await std::move(trim);
@@ -228,18 +243,21 @@ QCoro::Task<std::optional<PlayQueue>> SongListController::buildPlayRequest(std::
             co_return std::nullopt;
     }
     const bool loadMore = m_loader->hasMore();
-    const QList<LibrarySong> loaded = m_loader->songs();
+    const QList<ListedSong> loaded = m_loader->songs();
     if (loaded.isEmpty() && !loadMore)
         co_return std::nullopt;
-    std::optional<LibrarySong> start;
+    std::optional<ListedSong> start;
     if (index && *index >= 0 && *index < m_loader->rowCount()) {
-        if (const auto* chosen = std::get_if<LibrarySong>(&m_loader->at(*index).item))
+        if (const auto* chosen = std::get_if<ListedSong>(&m_loader->at(*index).item))
             start = *chosen;
     }
     if (!start && !loaded.isEmpty())
         start = loaded.first();
     const bool shuffle = m_playMode == PlayMode::shuffle;
-    QList<LibrarySong> songs = loaded;
+    QList<ListedSong> songs = loaded;
+    // The full records a fetch brought; the other queued songs are read from
+    // the library, since the rows keep only what they show.
+    QHash<QString, LibrarySong> records;
     if (loadMore && (shuffle || loaded.size() < queueSongLimit)) {
         if (play.showLoading)
             play.showLoading();
@@ -256,13 +274,15 @@ QCoro::Task<std::optional<PlayQueue>> SongListController::buildPlayRequest(std::
             co_return std::nullopt;
         // A failed fetch leaves the songs as they are loaded.
         if (fetched && !failure) {
-            QList<LibrarySong> batch;
+            QList<ListedSong> batch;
             for (const SongListItem& item : std::as_const(fetched->items)) {
-                if (const auto* song = std::get_if<LibrarySong>(&item))
-                    batch.append(*song);
+                if (const auto* song = std::get_if<LibrarySong>(&item)) {
+                    batch.append(m_loader->listed(*song));
+                    records.insert(song->rowId, *song);
+                }
             }
             if (shuffle) {
-                const bool holdsStart = start && std::any_of(batch.cbegin(), batch.cend(), [&](const LibrarySong& s) {
+                const bool holdsStart = start && std::any_of(batch.cbegin(), batch.cend(), [&](const ListedSong& s) {
                     return s.rowId == start->rowId;
                 });
                 if (start && !holdsStart)
@@ -275,15 +295,37 @@ QCoro::Task<std::optional<PlayQueue>> SongListController::buildPlayRequest(std::
             }
         }
     }
-    const SongSourceSettings settings = m_context.source->settings();
+    const SongSourceSettings settings = source->settings();
     const bool excludeLong = play.excludeLongAudio && play.excludeLongAudio();
-    QueueWindow window = queueWindow(std::move(songs), loaded, start, index.has_value(), !loadMore && shuffle,
-        excludeLong, settings.longAudioMinMinutes, play.random);
+    const QueueWindow<ListedSong> window = queueWindow(std::move(songs), loaded, start, index.has_value(),
+        !loadMore && shuffle, excludeLong, settings.longAudioMinMinutes, play.random);
+    QStringList unread;
+    for (const ListedSong& song : window.songs) {
+        if (!records.contains(song.rowId))
+            unread.append(song.rowId);
+    }
+    if (!unread.isEmpty()) {
+        QCoro::Task<QList<LibrarySong>> read = source->findSongs(std::move(unread));
+        const QList<LibrarySong> found = co_await std::move(read);
+        if (!self)
+            co_return std::nullopt;
+        for (const LibrarySong& song : found)
+            records.insert(song.rowId, song);
+    }
     QList<LocalSongInfo> infos;
     QList<AudioInfo> entries;
+    std::optional<int> chosenAt;
     infos.reserve(window.songs.size());
     entries.reserve(window.songs.size());
-    for (LibrarySong& song : window.songs) {
+    for (int i = 0; i < window.songs.size(); ++i) {
+        const ListedSong& listed = window.songs.at(i);
+        const auto record = records.constFind(listed.rowId);
+        // Gone from the library since it was listed.
+        if (record == records.cend())
+            continue;
+        if (window.index == i)
+            chosenAt = int(entries.size());
+        LibrarySong song = *record;
         if (!song.localSongInfo)
             song.localSongInfo = LocalSongInfo { song.rowId, {}, {}, {}, {}, {}, {}, {} };
         infos.append(*song.localSongInfo);
@@ -296,7 +338,7 @@ QCoro::Task<std::optional<PlayQueue>> SongListController::buildPlayRequest(std::
             co_return std::nullopt;
     }
     co_return PlayQueue(
-        std::move(entries), index ? window.index : std::nullopt, {}, songListQueueKey(), m_playMode, 0, pageInfo());
+        std::move(entries), index ? chosenAt : std::nullopt, {}, songListQueueKey(), m_playMode, 0, pageInfo());
 }
 
 QCoro::Task<void> SongListController::playSongList(std::optional<int> index)

@@ -47,7 +47,7 @@ struct SongListPlayback
     // The current server cannot be reached: only songs on disk play.
     std::function<bool()> offline;
     // Whether the song's cache or download file is on disk.
-    std::function<bool(const LibrarySong&)> cachedOnDisk;
+    std::function<bool(const ListedSong&)> cachedOnDisk;
 };
 
 // What a song list works with; the composition root or a test fills it.
@@ -117,7 +117,9 @@ public:
     // What a play of the list queues; none when there is nothing to play.
     QCoro::Task<std::optional<PlayQueue>> buildPlayRequest(std::optional<int> index);
     // The playing and availability marks of a song of this list now.
-    SongRowMarks rowMarks(const LibrarySong& song) const;
+    SongRowMarks rowMarks(const ListedSong& song) const;
+    // The full record of a listed song from the library; none when it holds none.
+    QCoro::Task<std::optional<LibrarySong>> findSong(QString rowId);
     // The marks of the loaded rows after the current song, the playback or
     // the connection changed.
     void refreshRowMarks();
@@ -133,7 +135,7 @@ private:
     void notifyLater();
     void markRows(const QList<int>& indices, bool selected);
 
-    bool cachedOnDisk(const LibrarySong& song) const;
+    bool cachedOnDisk(const ListedSong& song) const;
 
     SongListContext m_context;
     SongListLoader* m_loader;

@@ -12,15 +12,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const LibrarySong* songOf(const SongListRow& row)
+const ListedSong* songOf(const SongListRow& row)
 {
-    return std::get_if<LibrarySong>(&row.item);
-}
-
-QString artistText(const SongListRow& row)
-{
-    const LibrarySong* song = songOf(row);
-    return song ? song->artists.join(u'/') : QString();
+    return std::get_if<ListedSong>(&row.item);
 }
 
 QList<RowListModel<SongListRow>::Role> songListRoles(const SongRowOptions& options)
@@ -32,14 +26,14 @@ QList<RowListModel<SongListRow>::Role> songListRoles(const SongRowOptions& optio
         { "rowId", [](const Row& row) { return songOf(row) ? songOf(row)->rowId : QString(); } },
         { "title",
             [](const Row& row) {
-                if (const LibrarySong* song = songOf(row))
+                if (const ListedSong* song = songOf(row))
                     return song->title;
                 return std::get<LibraryFolder>(row.item).folderName;
             } },
-        { "artist", [](const Row& row) { return artistText(row); } },
+        { "artist", [](const Row& row) { return songOf(row) ? songOf(row)->artists : QString(); } },
         { "album", [](const Row& row) { return songOf(row) ? songOf(row)->album : QString(); } },
         { "duration", [](const Row& row) { return songOf(row) ? songOf(row)->duration : 0; } },
-        { "starred", [](const Row& row) { return songOf(row) && songOf(row)->starred.has_value(); } },
+        { "starred", [](const Row& row) { return songOf(row) && songOf(row)->starred; } },
         { "selected", [](const Row& row) { return row.selected; } },
         { "current", [](const Row& row) { return row.marks.current; } },
         { "playing", [](const Row& row) { return row.marks.playing; } },
@@ -50,21 +44,19 @@ QList<RowListModel<SongListRow>::Role> songListRoles(const SongRowOptions& optio
                 const Row& row) { return songOf(row) ? songRowLabels(*songOf(row), options.localMusic) : QString(); } },
         { "unknownDuration", [](const Row& row) { return songOf(row) && songHasUnknownDuration(*songOf(row)); } },
         { "starMark",
-            [options](
-                const Row& row) { return options.showStarMark && songOf(row) && songOf(row)->starred.has_value(); } },
+            [options](const Row& row) { return options.showStarMark && songOf(row) && songOf(row)->starred; } },
         { "cachedMark", [](const Row& row) { return songOf(row) && songRowCachedMark(*songOf(row)); } },
         // The track number in an album, empty elsewhere (the view numbers the row).
         { "trackText",
             [options](const Row& row) {
-                const LibrarySong* song = songOf(row);
-                return options.albumMode && song ? formatCompactCount(std::max(1, song->track.value_or(1))) : QString();
+                const ListedSong* song = songOf(row);
+                return options.albumMode && song ? formatCompactCount(song->track) : QString();
             } },
         { "discBadge",
             [options](const Row& row) {
-                const LibrarySong* song = songOf(row);
-                return options.albumMode && song && song->discNumber.value_or(0) > 0
-                    ? formatCompactCount(*song->discNumber)
-                    : QString();
+                const ListedSong* song = songOf(row);
+                return options.albumMode && song && song->discNumber > 0 ? formatCompactCount(song->discNumber)
+                                                                         : QString();
             } },
         { "titleTone",
             [](const Row& row) {
@@ -85,7 +77,7 @@ QList<RowListModel<SongListRow>::Role> songListRoles(const SongRowOptions& optio
 
 QVariant songListItemKey(const SongListRow& row)
 {
-    if (const LibrarySong* song = songOf(row))
+    if (const ListedSong* song = songOf(row))
         return song->rowId;
     return u"folder:"_s + std::get<LibraryFolder>(row.item).id.value_or(QString());
 }
@@ -99,14 +91,18 @@ SongListLoader::SongListLoader(SongListSource& source, PageInfo pageInfo, QObjec
 {
 }
 
-QList<SongListRow> SongListLoader::rowsOf(QList<SongListItem> items) const
+QList<SongListRow> SongListLoader::rowsOf(QList<SongListItem> items)
 {
     QList<SongListRow> rows;
     rows.reserve(items.size());
     for (SongListItem& item : items) {
-        rows.append({ std::move(item), false, {} });
-        if (const LibrarySong* song = songOf(rows.last()); song && m_rowMarks)
-            rows.last().marks = m_rowMarks(*song);
+        if (auto* folder = std::get_if<LibraryFolder>(&item)) {
+            rows.append({ std::move(*folder), false, {} });
+            continue;
+        }
+        rows.append({ listed(std::get<LibrarySong>(item)), false, {} });
+        if (m_rowMarks)
+            rows.last().marks = m_rowMarks(std::get<ListedSong>(rows.last().item));
     }
     return rows;
 }
@@ -116,7 +112,7 @@ void SongListLoader::refreshRowMarks()
     if (!m_rowMarks)
         return;
     for (int i = 0; i < rowCount(); ++i) {
-        const LibrarySong* song = songOf(at(i));
+        const ListedSong* song = songOf(at(i));
         if (!song)
             continue;
         const SongRowMarks marks = m_rowMarks(*song);
@@ -133,20 +129,11 @@ int SongListLoader::page() const
     return rowCount() / m_pageSize + 1;
 }
 
-QList<SongListItem> SongListLoader::items() const
+QList<ListedSong> SongListLoader::songs() const
 {
-    QList<SongListItem> list;
-    list.reserve(rows().size());
-    for (const SongListRow& row : rows())
-        list.append(row.item);
-    return list;
-}
-
-QList<LibrarySong> SongListLoader::songs() const
-{
-    QList<LibrarySong> list;
+    QList<ListedSong> list;
     for (const SongListRow& row : rows()) {
-        if (const LibrarySong* song = songOf(row))
+        if (const ListedSong* song = songOf(row))
             list.append(*song);
     }
     return list;

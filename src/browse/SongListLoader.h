@@ -23,9 +23,12 @@ struct SongRowMarks
     bool operator==(const SongRowMarks&) const = default;
 };
 
+// A song's row holds only its listed part (see ListedSong).
+using SongListRowItem = std::variant<LibraryFolder, ListedSong>;
+
 struct SongListRow
 {
-    SongListItem item;
+    SongListRowItem item;
     bool selected = false;
     SongRowMarks marks;
 };
@@ -62,8 +65,10 @@ public:
     // Told loading at the start of every load, success or empty when a first page ends.
     std::function<void(LoadingState)> onStateChanged;
 
-    QList<SongListItem> items() const;
-    QList<LibrarySong> songs() const;
+    // The listed songs of the rows, in their order.
+    QList<ListedSong> songs() const;
+    // The row's part of a song, its repeated texts shared with the other rows.
+    ListedSong listed(const LibrarySong& song) { return listedSong(song, &m_texts); }
 
     // The next page, appended; false when it was refused or answered none.
     QCoro::Task<bool> loadNextSongPage();
@@ -93,7 +98,7 @@ public:
     const SongRowOptions& rowOptions() const { return m_options; }
     // The playing and availability marks of a song's row; asked for every row
     // before it is shown, and for every loaded row by refreshRowMarks.
-    void setRowMarks(std::function<SongRowMarks(const LibrarySong&)> marks) { m_rowMarks = std::move(marks); }
+    void setRowMarks(std::function<SongRowMarks(const ListedSong&)> marks) { m_rowMarks = std::move(marks); }
     // The marks of every loaded row again; only the rows whose marks changed
     // are told.
     void refreshRowMarks();
@@ -103,12 +108,13 @@ private:
     QCoro::Task<bool> load(LoadKind kind);
     void applyAnswer(LoadKind kind, int page, int skip, PagedList<SongListItem> answer);
     void updateStatus();
-    QList<SongListRow> rowsOf(QList<SongListItem> items) const;
+    QList<SongListRow> rowsOf(QList<SongListItem> items);
 
     SongListSource& m_source;
     PageInfo m_pageInfo;
     SongRowOptions m_options;
-    std::function<SongRowMarks(const LibrarySong&)> m_rowMarks;
+    std::function<SongRowMarks(const ListedSong&)> m_rowMarks;
+    SharedTexts m_texts;
     int m_pageSize;
     int m_total = 0;
     bool m_hasMore = true;

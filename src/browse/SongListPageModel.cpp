@@ -19,14 +19,18 @@ PageInfo pageInfoOf(const QVariantMap& arguments)
     return pageInfoFromQuery(query);
 }
 
-QCoro::Task<void> showSongMenu(QPointer<SongActions> actions, LibrarySong song, bool removable)
+QCoro::Task<void> showSongMenu(
+    QPointer<SongActions> actions, QPointer<SongListController> list, QString rowId, bool removable)
 {
-    if (!actions)
+    if (!actions || !list)
         co_return;
-    const QVariantMap properties { { u"song"_s, QVariant::fromValue(song) }, { u"showRemove"_s, removable } };
+    const std::optional<LibrarySong> song = co_await list->findSong(rowId);
+    if (!song || !actions)
+        co_return;
+    const QVariantMap properties { { u"song"_s, QVariant::fromValue(*song) }, { u"showRemove"_s, removable } };
     const std::optional<QVariant> choice = co_await actions->showPanel(u"SongActionSheet"_s, properties, false);
     if (choice && choice->value<PopupMenuType>() == PopupMenuType::removeFromSongList)
-        logInfo(u"从歌单移除歌曲："_s + song.id);
+        logInfo(u"从歌单移除歌曲："_s + song->id);
 }
 
 } // namespace
@@ -146,7 +150,7 @@ void SongListPageModel::doubleTapRow(int index)
         || index >= m_controller->loader().rowCount())
         return;
     const SongListRow& row = m_controller->loader().at(index);
-    if (std::holds_alternative<LibrarySong>(row.item) && row.marks.available)
+    if (std::holds_alternative<ListedSong>(row.item) && row.marks.available)
         play(index);
 }
 
@@ -162,7 +166,7 @@ void SongListPageModel::chooseRow(int index, bool byKey)
     if (!m_controller || index < 0 || index >= m_controller->loader().rowCount())
         return;
     const SongListRow& row = m_controller->loader().at(index);
-    if (!std::holds_alternative<LibrarySong>(row.item)) {
+    if (!std::holds_alternative<ListedSong>(row.item)) {
         // A folder opens; not while songs are being selected.
         if (!multiSelect())
             openFolder(index);
@@ -221,9 +225,9 @@ QString SongListPageModel::rowNumber(int index) const
 {
     if (!m_controller || index < 0 || index >= m_controller->loader().rowCount())
         return {};
-    const auto* song = std::get_if<LibrarySong>(&m_controller->loader().at(index).item);
+    const auto* song = std::get_if<ListedSong>(&m_controller->loader().at(index).item);
     if (song && m_controller->loader().rowOptions().albumMode)
-        return formatCompactCount(std::max(1, song->track.value_or(1)));
+        return formatCompactCount(song->track);
     return formatCompactCount(index + 1);
 }
 
@@ -231,10 +235,10 @@ void SongListPageModel::openSongMenu(int index)
 {
     if (!m_controller || index < 0 || index >= m_controller->loader().rowCount())
         return;
-    const auto* song = std::get_if<LibrarySong>(&m_controller->loader().at(index).item);
+    const auto* song = std::get_if<ListedSong>(&m_controller->loader().at(index).item);
     if (!song)
         return;
-    startTask(this, showSongMenu(m_actions, *song, removable()), u"歌曲菜单失败："_s);
+    startTask(this, showSongMenu(m_actions, m_controller, song->rowId, removable()), u"歌曲菜单失败："_s);
 }
 
 void SongListPageModel::openFolder(int index)

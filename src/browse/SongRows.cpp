@@ -1,6 +1,7 @@
 #include "browse/SongRows.h"
 
 #include "core/Texts.h"
+#include "playback/AudioInfo.h"
 #include "shell/Formatting.h"
 
 #include <QStringList>
@@ -26,38 +27,72 @@ QString formatCompactCount(qint64 count)
     return QString::number(count / 1000000) + u'.' + QString::number(count / 100000 % 10) + u'M';
 }
 
-QString songRowSubtitle(const LibrarySong& song)
+QString SharedTexts::share(const QString& text)
 {
-    const QString artists = song.artists.join(u'/');
-    if (artists.isEmpty() || song.album.isEmpty())
-        return artists.isEmpty() ? song.album : artists;
-    return artists + u" - "_s + song.album;
+    if (text.isEmpty())
+        return {};
+    const auto known = m_texts.constFind(text);
+    if (known != m_texts.cend())
+        return *known;
+    return *m_texts.insert(text);
 }
 
-bool songHasUnknownDuration(const LibrarySong& song)
+ListedSong listedSong(const LibrarySong& song, SharedTexts* texts)
+{
+    const auto share = [texts](const QString& text) { return texts ? texts->share(text) : text; };
+    ListedSong listed;
+    listed.rowId = song.rowId;
+    listed.id = song.id;
+    listed.title = song.title;
+    listed.artists = share(song.artists.join(u'/'));
+    listed.album = share(song.album);
+    listed.suffix = share(song.suffix.value_or(QString()));
+    listed.localFileExtension = share(song.localFileExtension.value_or(QString()));
+    listed.audioSuffix = share(audioSuffixOf(song.path, song.suffix));
+    if (song.localSongInfo) {
+        listed.localInfo = true;
+        listed.cachedFilePath = song.localSongInfo->cachedFilePath;
+        listed.fileSize = song.localSongInfo->fileSize;
+    }
+    listed.size = song.size;
+    listed.duration = song.duration;
+    listed.bitRate = song.bitRate;
+    listed.playCount = song.playCount;
+    listed.track = std::max(1, song.track.value_or(1));
+    listed.discNumber = song.discNumber.value_or(0);
+    listed.starred = song.starred.has_value();
+    return listed;
+}
+
+QString songRowSubtitle(const ListedSong& song)
+{
+    if (song.artists.isEmpty() || song.album.isEmpty())
+        return song.artists.isEmpty() ? song.album : song.artists;
+    return song.artists + u" - "_s + song.album;
+}
+
+bool songHasUnknownDuration(const ListedSong& song)
 {
     return song.size < 1 && song.duration < 1;
 }
 
-QString songRowLabels(const LibrarySong& song, bool localMusic)
+QString songRowLabels(const ListedSong& song, bool localMusic)
 {
     if (songHasUnknownDuration(song))
         return pickText(u"Unknown Duration"_s, u"未知时长"_s);
     QStringList labels;
-    if (song.suffix && !song.suffix->isEmpty()) {
-        const bool ownExtension = song.localFileExtension && !song.localFileExtension->isEmpty();
-        labels.append(ownExtension ? *song.localFileExtension : *song.suffix);
-    }
+    if (!song.suffix.isEmpty())
+        labels.append(song.localFileExtension.isEmpty() ? song.suffix : song.localFileExtension);
     if (!localMusic && song.bitRate > 0)
         labels.append(QString::number(song.bitRate) + u'K');
-    if (song.localSongInfo && song.localSongInfo->fileSize)
-        labels.append(formatByteSize(*song.localSongInfo->fileSize));
+    if (song.fileSize)
+        labels.append(formatByteSize(*song.fileSize));
     return labels.join(u' ');
 }
 
-bool songRowCachedMark(const LibrarySong& song)
+bool songRowCachedMark(const ListedSong& song)
 {
-    return song.localSongInfo && song.localSongInfo->cachedFilePath && !song.localSongInfo->cachedFilePath->isEmpty();
+    return song.cachedFilePath && !song.cachedFilePath->isEmpty();
 }
 
 QString rowToneName(RowTone tone)
@@ -82,7 +117,7 @@ RowTone songTitleTone(bool current, bool available)
     return available ? RowTone::normal : RowTone::dimmed;
 }
 
-RowTone songNumberTone(const LibrarySong& song, bool current)
+RowTone songNumberTone(const ListedSong& song, bool current)
 {
     if (current)
         return RowTone::accent;

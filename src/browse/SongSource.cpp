@@ -159,3 +159,11 @@ QCoro::Task<void> LibrarySongListSource::attachLocalSongInfos(QList<LibrarySong>
     }
     co_await repository->attachLocalSongInfos(songs);
 }
+
+QCoro::Task<QList<LibrarySong>> LibrarySongListSource::findSongs(QStringList rowIds)
+{
+    LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
+    if (!repository || rowIds.isEmpty())
+        co_return {};
+    co_return co_await repository->findSongsByRowIds(std::move(rowIds));
+}

@@ -73,6 +73,9 @@ public:
     // Gives every song its local data (an empty record when it has none) with
     // one read for the whole list.
     virtual QCoro::Task<void> attachLocalSongInfos(QList<LibrarySong>& songs) = 0;
+    // The full records of listed songs by their row ids, with their local data,
+    // in one read; the ones the library does not hold are missing.
+    virtual QCoro::Task<QList<LibrarySong>> findSongs(QStringList rowIds) = 0;
 };
 
 // The library repository (and, for the downloaded and cached songs, the audio
@@ -93,6 +96,7 @@ public:
     SongSourceSettings settings() const override;
     QCoro::Task<std::optional<PagedList<SongListItem>>> fetch(SongSourceRequest request) override;
     QCoro::Task<void> attachLocalSongInfos(QList<LibrarySong>& songs) override;
+    QCoro::Task<QList<LibrarySong>> findSongs(QStringList rowIds) override;
 
 private:
     LibrarySongSourceContext m_context;

@@ -3,7 +3,9 @@
 #include "browse/SongSource.h"
 #include "core/SignalOnce.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
 
 #include <memory>
 #include <stdexcept>
@@ -59,6 +61,12 @@ public:
     SongSourceSettings fixedSettings;
     QList<Asked> asked;
     int localInfoReads = 0;
+    int songReads = 0;
+    // Every song answered, as the library stores it, less the ones taken out of it.
+    QHash<QString, LibrarySong> answered;
+    // Off where the songs are only shown (a bench's many thousands).
+    bool keepAnswered = true;
+    QSet<QString> forgotten;
 
     SongSourceSettings settings() const override { return fixedSettings; }
 
@@ -85,9 +93,24 @@ public:
             list.total = count;
         const int first = request.pageSize > 0 ? (request.page - 1) * request.pageSize : 0;
         const int end = request.pageSize > 0 ? std::min(count, request.page * request.pageSize) : count;
-        for (int i = first; i < end; ++i)
+        for (int i = first; i < end; ++i) {
             list.items.append(numberedSong(i, prefix));
+            if (keepAnswered)
+                answered.insert(numberedSong(i, prefix).rowId, numberedSong(i, prefix));
+        }
         co_return list;
+    }
+
+    QCoro::Task<QList<LibrarySong>> findSongs(QStringList rowIds) override
+    {
+        ++songReads;
+        QList<LibrarySong> found;
+        for (const QString& rowId : rowIds) {
+            if (answered.contains(rowId) && !forgotten.contains(rowId))
+                found.append(answered.value(rowId));
+        }
+        co_await attachLocalSongInfos(found);
+        co_return found;
     }
 
     QCoro::Task<void> attachLocalSongInfos(QList<LibrarySong>& songs) override

@@ -20,7 +20,7 @@ namespace {
 QStringList idsOf(const SongListLoader& loader)
 {
     QStringList ids;
-    for (const LibrarySong& song : loader.songs())
+    for (const ListedSong& song : loader.songs())
         ids.append(song.id);
     return ids;
 }
@@ -387,7 +387,7 @@ TEST_F(SongListPaging, EventsKeepTheLoadedSongsCurrent)
     ASSERT_EQ(seen.changed.count(), 1) << "only the loaded song's row";
     EXPECT_EQ(seen.changed.at(0).at(0).toModelIndex().row(), 7);
     EXPECT_EQ(loader().data(loader().index(7), loader().role("title")).toString(), u"New title"_s);
-    EXPECT_TRUE(std::get<LibrarySong>(loader().at(7).item).localSongInfo.has_value());
+    EXPECT_TRUE(std::get<ListedSong>(loader().at(7).item).localInfo);
 
     bus.fire(SongsDeletedEvent { { numberedSong(3).id } });
     ASSERT_TRUE(waitUntil([&] { return loader().rowCount() == 99; }));
@@ -474,7 +474,7 @@ TEST_F(SongListOnALibrary, PagesReloadsAndTheWholeListReadEveryRowOnce)
     }
     EXPECT_EQ(idsOf(loader), all);
     EXPECT_EQ(loader.total(), 250);
-    EXPECT_TRUE(std::get<LibrarySong>(loader.at(0).item).localSongInfo.has_value());
+    EXPECT_TRUE(std::get<ListedSong>(loader.at(0).item).localInfo);
 
     EXPECT_TRUE(runTask(loader.reloadFromStart()));
     EXPECT_TRUE(runTask(loader.loadWholeList()));

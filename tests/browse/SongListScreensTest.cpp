@@ -74,6 +74,15 @@ public:
         co_return page;
     }
     QCoro::Task<void> attachLocalSongInfos(QList<LibrarySong>&) override { co_return; }
+    QCoro::Task<QList<LibrarySong>> findSongs(QStringList rowIds) override
+    {
+        QList<LibrarySong> found;
+        for (const LibrarySong& song : showcase()) {
+            if (rowIds.contains(song.rowId))
+                found.append(song);
+        }
+        co_return found;
+    }
 };
 
 class SongsWindow : public qmltest::WindowProbe

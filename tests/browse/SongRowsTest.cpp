@@ -44,7 +44,7 @@ struct Playing
         play.state = &state;
         play.currentQueueId = [this] { return queueId; };
         play.offline = [this] { return offline; };
-        play.cachedOnDisk = [this](const LibrarySong& song) { return onDisk.contains(song.rowId); };
+        play.cachedOnDisk = [this](const ListedSong& song) { return onDisk.contains(song.rowId); };
         return play;
     }
     void play(const LibrarySong& song, const QString& queue, bool running)
@@ -217,6 +217,7 @@ protected:
         SongLists::Services services;
         auto source = std::make_shared<FakeSongSource>();
         source->count = count;
+        songs = source.get();
         services.source = source;
         services.scheduler = &clock;
         services.play = now.playback();
@@ -248,6 +249,7 @@ protected:
     bool allowStreaming = true;
     int asked = 0;
     QList<PlayQueue> played;
+    FakeSongSource* songs = nullptr;
     std::unique_ptr<SongLists> lists;
     std::unique_ptr<SongListPageModel> page;
 };
@@ -320,14 +322,20 @@ TEST_F(RowGestures, PlayingAPartlyLoadedList)
     EXPECT_EQ(played.last().songs.size(), 500) << "fewer than 500 loaded: the first 500 are fetched";
     EXPECT_EQ(played.last().currentIndex, 10);
     EXPECT_EQ(rows.rowCount(), 500) << "the list shows the songs the queue got";
+    EXPECT_EQ(songs->songReads, 0) << "the fetch brought the queued songs whole";
 
     while (rows.rowCount() < 600) {
         rows.fetchMore({});
         ASSERT_TRUE(waitUntil([&] { return !rows.isLoading(); }));
     }
+    // The rows keep only what they show: the queued songs are read whole by
+    // their ids, in one read, and one gone from the library is left out.
+    songs->forgotten.insert(numberedSong(400).rowId);
     page->tapRow(300);
     ASSERT_EQ(plays(1), 1);
     EXPECT_EQ(rows.rowCount(), 600) << "500 or more loaded: nothing is fetched";
+    EXPECT_EQ(songs->songReads, 1);
+    EXPECT_EQ(played.last().songs.size(), 499);
     EXPECT_EQ(played.last().songs.first().title, numberedSong(50).title);
     EXPECT_EQ(played.last().currentIndex, 250);
 
