@@ -37,6 +37,15 @@ PageFrame {
         headerPositioning: ListView.OverlayHeader
         reuseItems: true
         ScrollBar.vertical: ScrollBar {}
+        // Within a screen of its end the list asks for the next page, and asks
+        // again when rows come while it still stands there.
+        function askForMore() {
+            if (pageModel.songs !== null && originY + contentHeight - (contentY + height) < height)
+                pageModel.songs.loadMore()
+        }
+        onContentYChanged: askForMore()
+        onContentHeightChanged: askForMore()
+        onHeightChanged: askForMore()
         Accessible.role: Accessible.List
         Accessible.name: page.title
 

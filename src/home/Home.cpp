@@ -12,6 +12,7 @@ public:
     SongSourceSettings settings() const override { return {}; }
     QCoro::Task<std::optional<PagedList<SongListItem>>> fetch(SongSourceRequest) override { co_return std::nullopt; }
     QCoro::Task<void> attachLocalSongInfos(QList<LibrarySong>&) override { co_return; }
+    QCoro::Task<QList<LibrarySong>> findSongs(QStringList) override { co_return {}; }
 };
 
 } // namespace

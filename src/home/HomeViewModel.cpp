@@ -300,6 +300,11 @@ void HomeViewModel::setAlbums(std::optional<QList<LibraryAlbum>>* target, QList<
 
 void HomeViewModel::setSongs(SongListController* list, QList<LibrarySong> songs)
 {
+    // The list keeps only what its rows show; a tile also needs the album's cover.
+    QList<HomeTile>& tiles = m_songTiles[list];
+    tiles.clear();
+    for (const LibrarySong& song : songs)
+        tiles.append(songTile(song));
     QList<SongListItem> items;
     items.reserve(songs.size());
     for (LibrarySong& song : songs)
@@ -316,12 +321,7 @@ void HomeViewModel::refreshRows()
             tiles.append(albumTile(album));
         return tiles;
     };
-    auto songRows = [](SongListController* list) {
-        QList<HomeTile> tiles;
-        for (const LibrarySong& song : list->loader().songs())
-            tiles.append(songTile(song));
-        return tiles;
-    };
+    auto songRows = [this](SongListController* list) { return m_songTiles.value(list); };
     m_recentlyAddedRows->assign(albumRows(m_recentlyAddedAlbums), tileKey);
     m_randomRows->assign(albumRows(m_randomAlbums), tileKey);
     m_dailyRows->assign(songRows(m_dailySongs), tileKey);
@@ -341,6 +341,7 @@ void HomeViewModel::reset()
     ++m_generation;
     for (SongListController* list : { m_dailySongs, m_recentSongs, m_frequentSongs })
         list->setSongListItems({});
+    m_songTiles.clear();
     m_recentlyAddedAlbums = QList<LibraryAlbum> {};
     m_recentAlbums = QList<LibraryAlbum> {};
     m_frequentAlbums = QList<LibraryAlbum> {};

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -156,6 +157,8 @@ private:
     SongListController* m_dailySongs = nullptr;
     SongListController* m_recentSongs = nullptr;
     SongListController* m_frequentSongs = nullptr;
+    // The tiles of the three song lists, made from their whole songs.
+    QHash<SongListController*, QList<HomeTile>> m_songTiles;
     std::optional<QList<LibraryAlbum>> m_recentlyAddedAlbums;
     std::optional<QList<LibraryAlbum>> m_recentAlbums;
     std::optional<QList<LibraryAlbum>> m_frequentAlbums;

@@ -258,6 +258,17 @@ Song songFromPlexTrack(const XmlElement& track, const QString& sectionKey, const
     return song;
 }
 
+namespace {
+
+// The Subsonic interface gives kbit/s, but some servers send bit/s. Nothing is
+// streamed at 32 Mbit/s or more, so a value that large is read as bit/s.
+int subsonicKbps(qint64 value)
+{
+    return numberAs<int>(value >= 32000 ? (value + 500) / 1000 : value, 0);
+}
+
+} // namespace
+
 Song songFromSubsonicChild(const XmlElement& element, const QString& serverId)
 {
     Song song(QStringLiteral("subsonic"), serverId, defaultSectionId());
@@ -287,7 +298,7 @@ Song songFromSubsonicChild(const XmlElement& element, const QString& serverId)
     song.suffix = optionalAttr(element, u"suffix");
     song.starred = localDateTimeAttr(element, u"starred");
     song.duration = numberAs<int>(strictInteger(element, u"duration", 0), 0);
-    song.bitRate = numberAs<int>(strictInteger(element, u"bitRate", 0), 0);
+    song.bitRate = subsonicKbps(strictInteger(element, u"bitRate", 0));
     song.path = optionalAttr(element, u"path");
     song.playCount = numberAs<int>(strictInteger(element, u"playCount", 0), 0);
     song.type = attr(element, u"type");
@@ -316,7 +327,7 @@ Song songFromSubsonicEntry(const QJsonObject& item, const QString& serverId)
     song.suffix = optionalText(item, u"suffix");
     song.starred = localDateTime(item, u"starred");
     song.duration = numberAs<int>(integer(item, u"duration", 0), 0);
-    song.bitRate = numberAs<int>(integer(item, u"bitRate", 0), 0);
+    song.bitRate = subsonicKbps(integer(item, u"bitRate", 0));
     song.path = optionalText(item, u"path");
     song.playCount = numberAs<int>(integer(item, u"playCount", 0), 0);
     song.lastPlayTime = localDateTime(item, u"played");

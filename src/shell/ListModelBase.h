@@ -39,6 +39,14 @@ public:
     Q_INVOKABLE virtual void retry() { }
     // Drops every row and loads from the first page. Lists that load nothing ignore it.
     Q_INVOKABLE virtual void reload() { }
+    // Loads the next page when there is one and none is on its way. A view asks
+    // this as it reaches its end: the view's own request comes only while it is
+    // told of new rows, when a paged list refuses to start a page inside another.
+    Q_INVOKABLE void loadMore()
+    {
+        if (canFetchMore({}))
+            fetchMore({});
+    }
 
 Q_SIGNALS:
     void countChanged();

@@ -88,7 +88,8 @@ public:
 class SongsWindow : public qmltest::WindowProbe
 {
 public:
-    SongsWindow(AppLanguage language, bool dark)
+    SongsWindow(
+        AppLanguage language, bool dark, std::shared_ptr<SongListSource> source = std::make_shared<ShowcaseSource>())
     {
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
@@ -100,7 +101,7 @@ public:
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         shell->installOn(engine);
         SongLists::Services services;
-        services.source = std::make_shared<ShowcaseSource>();
+        services.source = std::move(source);
         services.scheduler = &shell->scheduler();
         services.play.state = &state;
         services.play.currentQueueId = [] { return u"all_music"_s; };
@@ -181,4 +182,24 @@ TEST_F(SongListScreens, TheLibrarysSongsWithTheirMarksInEveryThemeAndLanguage)
             runTask(panel->hidePanel());
         }
     }
+}
+
+// Walked down with the arrow key, the page asks for the next page near its end
+// each time, until every song is there.
+TEST_F(SongListScreens, WalkingDownTheListLoadsTheNextPagesUntilItIsWhole)
+{
+    auto source = std::make_shared<FakeSongSource>();
+    source->count = 250;
+    SongsWindow view(AppLanguage::english, false, source);
+    ASSERT_NE(view.window, nullptr);
+    ASSERT_TRUE(view.shell->router()->push(u"/songs?type=all_music&pageTitle=Songs"_s));
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (list = view.find(u"songList"_s)) && list->property("count").toInt() == 100; }, 5s));
+    list->forceActiveFocus();
+    for (int step = 0; step < 300 && list->property("count").toInt() < 250; ++step) {
+        QTest::keyClick(view.window, Qt::Key_Down);
+        view.settle(5ms);
+    }
+    EXPECT_EQ(list->property("count").toInt(), 250) << "at row " << list->property("currentIndex").toInt();
 }

@@ -33,6 +33,7 @@ public:
     SongSourceSettings settings() const override { return {}; }
     QCoro::Task<std::optional<PagedList<SongListItem>>> fetch(SongSourceRequest) override { co_return std::nullopt; }
     QCoro::Task<void> attachLocalSongInfos(QList<LibrarySong>&) override { co_return; }
+    QCoro::Task<QList<LibrarySong>> findSongs(QStringList) override { co_return {}; }
 };
 
 // The real window with the home services on a library file of 24 albums and

@@ -109,6 +109,15 @@ TEST(SongReaders, KindRulesForNumbersRatingsAndStreams)
     EXPECT_TRUE(genreOnly.artists.isEmpty());
     EXPECT_TRUE(genreOnly.artistIds.isEmpty());
 
+    // Subsonic: kbit/s as the interface says, or bit/s as some servers send it.
+    for (const auto& [given, kbps] : std::vector<std::pair<int, int>> {
+             { 320, 320 }, { 9216, 9216 }, { 31999, 31999 }, { 127997, 128 }, { 320000, 320 }, { 0, 0 } }) {
+        const QByteArray child = "<song id=\"1\" bitRate=\"" + QByteArray::number(given) + "\"/>";
+        const QByteArray entry = "{\"id\":\"1\",\"bitRate\":" + QByteArray::number(given) + "}";
+        EXPECT_EQ(songFromSubsonicChild(xml(child.constData()), id).bitRate, kbps) << given;
+        EXPECT_EQ(songFromSubsonicEntry(json(entry.constData()), id).bitRate, kbps) << given;
+    }
+
     // Navidrome: the playlist entry id is the removal handle, the media file the song.
     const Song entry = songFromNavidrome(
         json(R"({"id":"7","mediaFileId":"f1","title":"t","album":"a","albumId":"b","size":1,"bitRate":1,
