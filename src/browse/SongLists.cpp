@@ -10,16 +10,6 @@ namespace {
 
 constexpr const char* engineProperty = "tolvaneSongLists";
 
-// Answers nothing: the lists of a window without services stay empty.
-class NoSongSource : public SongListSource
-{
-public:
-    SongSourceSettings settings() const override { return {}; }
-    QCoro::Task<std::optional<PagedList<SongListItem>>> fetch(SongSourceRequest) override { co_return std::nullopt; }
-    QCoro::Task<void> attachLocalSongInfos(QList<LibrarySong>&) override { co_return; }
-    QCoro::Task<QList<LibrarySong>> findSongs(QStringList) override { co_return {}; }
-};
-
 } // namespace
 
 SongLists::SongLists(Services services, QObject* parent)

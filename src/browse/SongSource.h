@@ -78,6 +78,16 @@ public:
     virtual QCoro::Task<QList<LibrarySong>> findSongs(QStringList rowIds) = 0;
 };
 
+// Answers nothing: the lists of a window or page without services stay empty.
+class NoSongSource : public SongListSource
+{
+public:
+    SongSourceSettings settings() const override { return {}; }
+    QCoro::Task<std::optional<PagedList<SongListItem>>> fetch(SongSourceRequest) override { co_return std::nullopt; }
+    QCoro::Task<void> attachLocalSongInfos(QList<LibrarySong>&) override { co_return; }
+    QCoro::Task<QList<LibrarySong>> findSongs(QStringList) override { co_return {}; }
+};
+
 // The library repository (and, for the downloaded and cached songs, the audio
 // cache) of the current server.
 struct LibrarySongSourceContext

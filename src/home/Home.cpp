@@ -1,19 +1,12 @@
 #include "home/Home.h"
 
+#include "browse/SongSource.h"
+
 #include <QQmlEngine>
 
 namespace {
 
 constexpr const char* engineProperty = "tolvaneHome";
-
-class EmptySongSource : public SongListSource
-{
-public:
-    SongSourceSettings settings() const override { return {}; }
-    QCoro::Task<std::optional<PagedList<SongListItem>>> fetch(SongSourceRequest) override { co_return std::nullopt; }
-    QCoro::Task<void> attachLocalSongInfos(QList<LibrarySong>&) override { co_return; }
-    QCoro::Task<QList<LibrarySong>> findSongs(QStringList) override { co_return {}; }
-};
 
 } // namespace
 
@@ -21,7 +14,7 @@ Home::Home(HomeServices services, QObject* parent)
     : QObject(parent)
 {
     if (!services.home.songLists.source) {
-        m_source = services.songSource ? services.songSource : std::make_shared<EmptySongSource>();
+        m_source = services.songSource ? services.songSource : std::make_shared<NoSongSource>();
         services.home.songLists.source = m_source.get();
     }
     m_model = new HomeViewModel(std::move(services.home), this);
