@@ -37,14 +37,17 @@ QString kindName(const ServerConfig& server)
     return serverKind(server.serverType).displayName.toString();
 }
 
-QString countText(const std::optional<int>& count)
-{
-    return count ? QString::number(*count) : unknownText();
-}
-
 const ScanStatus* scanStatusOf(const ServerConfig* server)
 {
     return server && server->info && server->info->scanStatus ? &*server->info->scanStatus : nullptr;
+}
+
+// One count of the server's last scan status, or "Unknown" when it has none.
+QString countText(const ServerConfig* server, std::optional<int> ScanStatus::*field)
+{
+    const ScanStatus* status = scanStatusOf(server);
+    const std::optional<int> count = status ? status->*field : std::nullopt;
+    return count ? QString::number(*count) : unknownText();
 }
 
 } // namespace
@@ -311,26 +314,22 @@ QString LibraryManagementModel::countsHeader() const
 
 QString LibraryManagementModel::songCount() const
 {
-    const ScanStatus* status = scanStatusOf(m_server.get());
-    return countText(status ? status->count : std::nullopt);
+    return countText(m_server.get(), &ScanStatus::count);
 }
 
 QString LibraryManagementModel::albumCount() const
 {
-    const ScanStatus* status = scanStatusOf(m_server.get());
-    return countText(status ? status->albumCount : std::nullopt);
+    return countText(m_server.get(), &ScanStatus::albumCount);
 }
 
 QString LibraryManagementModel::artistCount() const
 {
-    const ScanStatus* status = scanStatusOf(m_server.get());
-    return countText(status ? status->artistCount : std::nullopt);
+    return countText(m_server.get(), &ScanStatus::artistCount);
 }
 
 QString LibraryManagementModel::playlistCount() const
 {
-    const ScanStatus* status = scanStatusOf(m_server.get());
-    return countText(status ? status->playlistCount : std::nullopt);
+    return countText(m_server.get(), &ScanStatus::playlistCount);
 }
 
 bool LibraryManagementModel::isCurrent() const

@@ -26,51 +26,13 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test as login  # noqa: E402
 from programrun import write_groups  # noqa: E402
-from xsession import (Program, XServer, artifacts_dir, click, log_text,  # noqa: E402
-                      program_environment, wait_for)
+from xsession import (Program, XServer, accessible_nodes, accessible_texts, artifacts_dir, click,  # noqa: E402
+                      log_text, program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
 failures = login.failures
 check = login.check
-
-
-def accessible_nodes(pid):
-    """Every object of the program's window over the accessibility bus, read fresh."""
-    import pyatspi
-    for app in pyatspi.Registry.getDesktop(0):
-        try:
-            if app is None or app.get_process_id() != pid:
-                continue
-        except Exception:
-            continue
-        stack = [app]
-        while stack:
-            node = stack.pop()
-            try:
-                yield node
-                stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
-            except Exception:
-                continue
-
-
-def accessible_texts(pid):
-    """Every named object: (name, role, x, y, w, h) in screen coordinates."""
-    import pyatspi
-    found = []
-    for node in accessible_nodes(pid):
-        try:
-            if not node or not node.name:
-                continue
-            try:
-                box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                extents = (box.x, box.y, box.width, box.height)
-            except Exception:
-                extents = (0, 0, 0, 0)
-            found.append((node.name, node.getRoleName()) + extents)
-        except Exception:
-            continue
-    return found
 
 
 def shown(pid, text, window_box, exact=True):

@@ -20,7 +20,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from login_test import peer_songs, playerctl  # noqa: E402
 from programrun import read_group  # noqa: E402
-from xsession import Program, XServer, artifacts_dir, log_text, program_environment, wait_for  # noqa: E402
+from xsession import (Program, XServer, accessible_texts, artifacts_dir, log_text,  # noqa: E402
+                      program_environment, wait_for)
 
 import pyatspi  # noqa: E402
 
@@ -36,30 +37,8 @@ def check(condition, message):
 
 
 def accessibles(pid):
-    """Every accessible of the program's window, with its name and extents."""
-    found = []
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
-        try:
-            if app is None or app.get_process_id() != pid:
-                continue
-        except Exception:
-            continue
-        stack = [app]
-        while stack:
-            node = stack.pop()
-            try:
-                stack.extend(child for child in node if child is not None)
-                name = node.name
-                role = node.getRoleName()
-            except Exception:
-                continue
-            try:
-                box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            except Exception:
-                continue
-            found.append((name, role, (box.x, box.y, box.width, box.height)))
-    return found
+    """Every named accessible of the program's window, with its extents."""
+    return [(name, role, (x, y, w, h)) for name, role, x, y, w, h in accessible_texts(pid)]
 
 
 def applications():

@@ -229,3 +229,41 @@ def click(server, window, x, y):
     server.xdotool("mousemove", "--sync", str(x - origin.x), str(y - origin.y))
     time.sleep(0.2)
     server.xdotool("click", "1")
+
+
+def accessible_nodes(pid):
+    """Every object of the program's window over the accessibility bus, read fresh."""
+    import pyatspi
+    for app in pyatspi.Registry.getDesktop(0):
+        try:
+            if app is None or app.get_process_id() != pid:
+                continue
+        except Exception:
+            continue
+        stack = [app]
+        while stack:
+            node = stack.pop()
+            try:
+                yield node
+                stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+            except Exception:
+                continue
+
+
+def accessible_texts(pid):
+    """Every named object: (name, role, x, y, w, h) in screen coordinates."""
+    import pyatspi
+    found = []
+    for node in accessible_nodes(pid):
+        try:
+            if not node or not node.name:
+                continue
+            try:
+                box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                extents = (box.x, box.y, box.width, box.height)
+            except Exception:
+                extents = (0, 0, 0, 0)
+            found.append((node.name, node.getRoleName()) + extents)
+        except Exception:
+            continue
+    return found
