@@ -2,16 +2,21 @@
 
 #include "app/AppServices.h"
 #include "app/AppStartupSteps.h"
+#include "app/LauncherSide.h"
 #include "app/Startup.h"
 #include "core/Log.h"
 #include "core/Texts.h"
+#include "lyrics/DesktopLyricOverlayViewModel.h"
+#include "platform/MethodChannel.h"
+#include "platform/PluginRegistry.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "preferences/AppSettings.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QMetaObject>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
@@ -23,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -91,13 +97,33 @@ QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlAppli
         logInfo(QStringLiteral("没有可用的会话总线，未检查是否已有实例在运行"));
 }
 
+// What the launcher reaches of the running application.
+class RunningEngine : public EngineHost
+{
+public:
+    RunningEngine(AppServices& services, QQmlApplicationEngine& engine)
+        : m_services(services)
+        , m_engine(engine)
+    {
+    }
+    MethodMessenger& messenger() override { return m_services.methodMessenger(); }
+    PluginRegistry& pluginRegistry() override { return m_services.pluginRegistry(); }
+    QQmlEngine& engine() override { return m_engine; }
+    QWindow* mainWindow() const override { return ::mainWindow(m_engine); }
+
+private:
+    AppServices& m_services;
+    QQmlApplicationEngine& m_engine;
+};
+
 } // namespace
 
-int appMain(int argc, char* argv[])
+int appMain(int argc, char* argv[], LauncherSide* launcher)
 {
     if (argc == 2 && std::strcmp(argv[1], audioEngineCheckFlag) == 0)
         return runAudioEngineCheck();
-    QGuiApplication app(argc, argv);
+    // A widgets application: the tray item's menu is a widget menu.
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"Tolvane"_s);
     useToolkitTranslations(currentLanguage());
 
@@ -123,9 +149,37 @@ int appMain(int argc, char* argv[])
     AppStartupSteps steps(services);
     QQmlApplicationEngine engine;
     services.setWindowRaiser([&engine] { showAndRaise(mainWindow(engine)); });
-    QObject::connect(&instance, &SingleInstance::activationRequested, &app, [&services] { services.raiseWindow(); });
+    // A title set before the window is loaded waits for it.
+    auto pendingTitle = std::make_shared<std::optional<QString>>();
+    services.setWindowTitleSetter([&engine, pendingTitle](const QString& title) {
+        if (QQuickWindow* window = mainWindow(engine))
+            window->setTitle(title);
+        else
+            *pendingTitle = title;
+    });
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [&engine, pendingTitle] {
+        QQuickWindow* window = mainWindow(engine);
+        if (window && *pendingTitle)
+            window->setTitle(**pendingTitle);
+        pendingTitle->reset();
+    });
+    RunningEngine host(services, engine);
+    if (launcher) {
+        app.setQuitOnLastWindowClosed(launcher->shouldTerminateAfterLastWindowClosed());
+        launcher->awake(host);
+    }
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app, [&services, &engine, launcher] {
+        if (!launcher) {
+            services.raiseWindow();
+            return;
+        }
+        const QWindow* window = mainWindow(engine);
+        launcher->handleReopen(window && window->isVisible());
+    });
     auto started = runStart(services, steps, engine, claim == SingleInstance::Claim::noBus);
     const int code = app.exec();
+    if (launcher)
+        launcher->willTerminate();
     // The event loop has ended: what the credential store has not yet taken
     // would be lost with the process.
     if (AppSettings* settings = services.settings())
@@ -139,9 +193,16 @@ int overlayMain(int argc, char* argv[])
     QCoreApplication::setApplicationName(u"Tolvane"_s);
     useToolkitTranslations(currentLanguage());
     QQuickStyle::setStyle(u"Material"_s);
-    QQmlApplicationEngine engine;
-    engine.load(QUrl(u"qrc:/Tolvane/DesktopLyricsOverlayView.qml"_s));
-    if (engine.rootObjects().isEmpty())
+    // On its own the overlay shows nothing until a message with settings arrives.
+    DesktopLyricOverlayViewModel model;
+    QQmlEngine engine;
+    QQmlEngine::setObjectOwnership(&model, QQmlEngine::CppOwnership);
+    QQmlComponent component(&engine, QUrl(u"qrc:/Tolvane/DesktopLyricsOverlayView.qml"_s));
+    std::unique_ptr<QObject> window(
+        component.createWithInitialProperties({ { u"model"_s, QVariant::fromValue(&model) } }));
+    auto* shown = qobject_cast<QWindow*>(window.get());
+    if (!shown)
         return 1;
+    shown->show();
     return app.exec();
 }

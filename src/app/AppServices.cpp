@@ -6,8 +6,11 @@
 #include "library/LibraryHooks.h"
 #include "library/repository/LibraryRepository.h"
 #include "library/sync/LibrarySyncService.h"
+#include "lyrics/StatusBarChannelHandler.h"
 #include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
+#include "platform/MethodChannel.h"
+#include "platform/PluginRegistry.h"
 #include "platform/ScreenAwakeDBus.h"
 #include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
@@ -72,6 +75,8 @@ LibrarySyncContext librarySyncContext(AppServices& services)
 AppServices::AppServices()
     : m_notifiers(std::make_unique<AppNotifiers>(m_eventBus))
     , m_generalHttp(std::make_unique<GeneralHttp>())
+    , m_messenger(std::make_unique<MethodMessenger>())
+    , m_pluginRegistry(std::make_unique<PluginRegistry>())
 {
     if (livingServices)
         qFatal("AppServices made twice");
@@ -81,6 +86,11 @@ AppServices::AppServices()
 AppServices::~AppServices()
 {
     livingServices = nullptr;
+}
+
+void AppServices::holdStatusBarChannelHandler(std::unique_ptr<StatusBarChannelHandler> handler)
+{
+    m_statusBar = std::move(handler);
 }
 
 AppServices& AppServices::instance()

@@ -24,6 +24,9 @@ class MusicService;
 class NetworkWatcher;
 class Playback;
 class ScreenAwake;
+class StatusBarChannelHandler;
+class MethodMessenger;
+class PluginRegistry;
 
 struct PackageInfo
 {
@@ -137,6 +140,21 @@ public:
             m_windowRaiser();
     }
     void setWindowRaiser(std::function<void()> raiser) { m_windowRaiser = std::move(raiser); }
+    // Sets the main window's title; nothing until the launcher installs it.
+    void setWindowTitle(const QString& title) const
+    {
+        if (m_windowTitleSetter)
+            m_windowTitleSetter(title);
+    }
+    void setWindowTitleSetter(std::function<void(const QString&)> setter) { m_windowTitleSetter = std::move(setter); }
+
+    // The engine's method channels between the application and its launcher.
+    MethodMessenger& methodMessenger() { return *m_messenger; }
+    // The platform plug-ins the launcher registered.
+    PluginRegistry& pluginRegistry() { return *m_pluginRegistry; }
+    // The application's end of the status-bar channel; null until the start-up made it.
+    StatusBarChannelHandler* statusBarChannelHandler() const { return m_statusBar.get(); }
+    void holdStatusBarChannelHandler(std::unique_ptr<StatusBarChannelHandler> handler);
 
 private:
     // Declared first so that it is destroyed last: services may still cancel
@@ -156,6 +174,10 @@ private:
     std::unique_ptr<ScreenAwake> m_screenAwake;
     std::set<const void*> m_keepScreenOnOwners;
     std::function<void()> m_windowRaiser;
+    std::function<void(const QString&)> m_windowTitleSetter;
+    std::unique_ptr<MethodMessenger> m_messenger;
+    std::unique_ptr<PluginRegistry> m_pluginRegistry;
+    std::unique_ptr<StatusBarChannelHandler> m_statusBar;
     AppSettings* m_settings = nullptr;
     Playback* m_playback = nullptr;
     DownloadQueue* m_downloadQueue = nullptr;

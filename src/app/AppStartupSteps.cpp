@@ -14,9 +14,13 @@
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/LibraryRepository.h"
+#include "lyrics/DesktopLyricBridge.h"
+#include "lyrics/StatusBarChannelHandler.h"
 #include "model/ServerConfig.h"
 #include "nowplaying/NowPlaying.h"
 #include "platform/KeychainCredentialStore.h"
+#include "platform/OverlayWindowService.h"
+#include "platform/PluginRegistry.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/DownloadQueue.h"
 #include "playback/Playback.h"
@@ -33,6 +37,7 @@
 #include "shell/CoverColorScheme.h"
 #include "shell/Shell.h"
 #include "shell/Theme.h"
+#include "shell/ViewTexts.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroQml>
@@ -136,6 +141,60 @@ void AppStartupSteps::subscribeConnectivity(AppServices& services)
     installNetworkWatcher(services);
 }
 
+void AppStartupSteps::subscribeDesktopLyricBridge(AppServices& services)
+{
+    if (m_desktopLyrics)
+        return;
+    auto* overlay
+        = dynamic_cast<OverlayWindowService*>(services.pluginRegistry().plugin(OverlayWindowService::pluginName));
+    DesktopLyricContext context;
+    AppServices* owner = &services;
+    context.playing = [owner] {
+        Playback* playback = owner->playback();
+        return playback && playback->currentPlayer() && playback->globals().state().playing();
+    };
+    context.songLine = [owner] {
+        Playback* playback = owner->playback();
+        const std::optional<AudioInfo> entry = playback ? playback->globals().currentSong() : std::nullopt;
+        return entry ? joinTitleArtist(entry->title, entry->artist) : QString();
+    };
+    context.settings
+        = [owner]() -> PlayerSettings* { return owner->settings() ? &owner->settings()->playerSettings : nullptr; };
+    context.saveSettings = [owner] {
+        if (owner->settings())
+            owner->settings()->savePlayerSettings();
+    };
+    context.appInBackground = [owner] { return owner->appInBackground(); };
+    context.updateMediaSessionState = [owner] {
+        if (StatusBarChannelHandler* handler = owner->statusBarChannelHandler())
+            handler->syncTitleAndStatusBar();
+    };
+    m_desktopLyrics = std::make_unique<DesktopLyricBridge>(overlay, std::move(context));
+    DesktopLyricBridge* bridge = m_desktopLyrics.get();
+    m_desktopLyricEvents.push_back(services.eventBus().on<AppLifecycleEvent>(
+        [bridge](const AppLifecycleEvent& event) { bridge->onLifecycle(event.state); }));
+}
+
+void AppStartupSteps::followPlaybackWithDesktopLyrics()
+{
+    if (!m_playback || !m_desktopLyrics)
+        return;
+    DesktopLyricBridge* bridge = m_desktopLyrics.get();
+    const PlaybackState* state = &m_playback->globals().state();
+    QObject::connect(state, &PlaybackState::playingChanged, bridge, [bridge] { bridge->onPlayingChanged(); });
+    // Until the lyric line reaches this side, each new song shows its title and artist.
+    QObject::connect(state, &PlaybackState::currentEntryChanged, bridge,
+        [bridge] { bridge->onLyricLine(std::nullopt, std::nullopt, std::nullopt); });
+}
+
+void AppStartupSteps::setUpStatusBar(AppServices& services)
+{
+    auto handler = std::make_unique<StatusBarChannelHandler>(services.methodMessenger(), statusBarContextFor(services));
+    StatusBarChannelHandler* started = handler.get();
+    services.holdStatusBarChannelHandler(std::move(handler));
+    started->start();
+}
+
 bool AppStartupSteps::tvModeSetting()
 {
     return settings().personalizationSettings.tvMode;
@@ -188,6 +247,8 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     m_shell = shellForServices(m_services, themeSelection, [this] { return finishAfterFirstFrame(*this); });
     m_shell->installOn(engine);
     showPlaybackInShell();
+    syncStatusBarWithPlayback();
+    followPlaybackWithDesktopLyrics();
     m_accounts = accountsForServices(m_services, *m_shell, [this] { return m_home ? m_home->model() : nullptr; });
     m_accounts->installOn(engine);
     m_songLists = songListsForServices(m_services, *m_shell, [this] { return m_audioCache.get(); });
@@ -293,12 +354,30 @@ void AppStartupSteps::makePlayback()
     };
     parts.quit = [] { QCoreApplication::exit(0); };
     addMediaControlActions(parts, m_services);
+    parts.toggleDesktopLyrics = [this] {
+        if (m_desktopLyrics)
+            startTask(m_desktopLyrics.get(), m_desktopLyrics->toggleDesktopLyrics(), u"切换桌面歌词失败："_s);
+    };
     parts.coverColors = [this](QImage image) {
         const bool dark = m_shell && m_shell->theme()->isDark();
         return coverColorsOfImage(std::move(image), dark);
     };
     m_playback = std::make_unique<Playback>(std::move(parts));
     m_services.setPlayback(m_playback.get());
+}
+
+void AppStartupSteps::syncStatusBarWithPlayback()
+{
+    StatusBarChannelHandler* handler = m_services.statusBarChannelHandler();
+    if (!m_playback || !handler)
+        return;
+    // The same changes that publish the playback state to the media controls.
+    const PlaybackState* state = &m_playback->globals().state();
+    const auto sync = [handler] { handler->syncTitleAndStatusBar(); };
+    QObject::connect(state, &PlaybackState::playingChanged, handler, sync);
+    QObject::connect(state, &PlaybackState::currentEntryChanged, handler, sync);
+    QObject::connect(state, &PlaybackState::durationChanged, handler, sync);
+    handler->syncTitleAndStatusBar();
 }
 
 void AppStartupSteps::showPlaybackInShell()

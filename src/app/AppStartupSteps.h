@@ -11,6 +11,7 @@
 
 class Accounts;
 class Home;
+class DesktopLyricBridge;
 class AppSettings;
 class AudioCacheStore;
 class CredentialStore;
@@ -40,6 +41,8 @@ public:
     QCoro::Task<void> startMusicService(AppServices& services, MusicServiceHooks hooks) override;
     QCoro::Task<void> openLibraryDatabase(AppServices& services) override;
     void subscribeConnectivity(AppServices& services) override;
+    void setUpStatusBar(AppServices& services) override;
+    void subscribeDesktopLyricBridge(AppServices& services) override;
     bool tvModeSetting() override;
     void configureHttpClient() override;
     std::optional<quint32> storedPrimaryColor() override;
@@ -64,6 +67,10 @@ private:
     AppSettings& settings();
     void makePlayback();
     void showPlaybackInShell();
+    // Every change of what plays brings the window title and the status item up to date.
+    void syncStatusBarWithPlayback();
+    // The desktop lyrics follow what plays, once both exist.
+    void followPlaybackWithDesktopLyrics();
     // The row id of the song that plays now, and what makes it read its details (and file) again.
     std::optional<QString> currentSongRowId() const;
     void reloadCurrentSong();
@@ -84,4 +91,6 @@ private:
     std::unique_ptr<SongLists> m_songLists;
     std::unique_ptr<NowPlaying> m_nowPlaying;
     std::unique_ptr<Home> m_home;
+    std::unique_ptr<DesktopLyricBridge> m_desktopLyrics;
+    std::vector<Subscription> m_desktopLyricEvents;
 };

@@ -52,6 +52,7 @@
 #include "shell/PlaylistTargetsModel.h"
 #include "shell/Shell.h"
 #include "shell/Toasts.h"
+#include "shell/ViewTexts.h"
 #include "shell/ViewerLayout.h"
 #include "tags/AudioTags.h"
 
@@ -261,6 +262,42 @@ void addMediaControlActions(PlaybackParts& parts, AppServices& services)
         settings->savePlayerSettings();
         logInfo(u"桌面歌词开关："_s + (on ? u"true"_s : u"false"_s));
     };
+}
+
+StatusBarContext statusBarContextFor(AppServices& services)
+{
+    StatusBarContext context;
+    AppServices* owner = &services;
+    context.enabled = [owner] { return owner->settings() && owner->settings()->playerSettings.enableStatusBarLyric; };
+    context.width = [owner] { return owner->settings() ? owner->settings()->playerSettings.macStatusBarWidth : 300; };
+    context.hasPlayer = [owner] { return owner->playback() && owner->playback()->currentPlayer(); };
+    context.playing = [owner] {
+        Playback* playback = owner->playback();
+        return playback && playback->currentPlayer() && playback->globals().state().playing();
+    };
+    context.togglePlayPause = [owner] {
+        if (Playback* playback = owner->playback())
+            playback->togglePlayPause();
+    };
+    context.next = [owner] {
+        if (Playback* playback = owner->playback())
+            playback->next();
+    };
+    context.previous = [owner] {
+        if (Playback* playback = owner->playback())
+            playback->previous();
+    };
+    context.currentSong = [owner]() -> std::optional<StatusBarSong> {
+        Playback* playback = owner->playback();
+        const std::optional<AudioInfo> entry = playback ? playback->globals().currentSong() : std::nullopt;
+        if (!entry)
+            return std::nullopt;
+        return StatusBarSong { entry->id, entry->title, entry->artist, entry->itemId, entry->starred,
+            joinTitleArtist(entry->title, entry->artist) };
+    };
+    context.setFavourite = favouriteToggleFor(services);
+    context.setWindowTitle = [owner](const QString& title) { owner->setWindowTitle(title); };
+    return context;
 }
 
 std::unique_ptr<Shell> shellForServices(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lyrics/StatusBarChannelHandler.h"
+
 #include "core/Events.h"
 
 #include <QCoro/QCoroTask>
@@ -73,6 +75,10 @@ LyricServices lyricServicesFor(AppServices& services);
 // The media controls' favourite switch (through the library) and desktop-lyrics
 // switch (the player setting).
 void addMediaControlActions(PlaybackParts& parts, AppServices& services);
+
+// What the status-bar bridge reads and commands: the player settings, the
+// playback engine and the main window, each looked up when used.
+StatusBarContext statusBarContextFor(AppServices& services);
 
 // The download queue and the play reporter of the running program.
 DownloadQueueContext downloadQueueContextFor(AppServices& services, HttpClient& http, const AudioCacheStore& cache);

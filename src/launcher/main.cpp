@@ -1,4 +1,8 @@
 #include "main.h"
+#include "app/LauncherSide.h"
+#include "launcher/DesktopStatusBar.h"
+#include "launcher/LauncherHost.h"
+#include "launcher/X11OverlayWindowService.h"
 
 #include <cstring>
 
@@ -9,5 +13,8 @@ int main(int argc, char* argv[])
         if (std::strcmp(argv[i], "--overlay") == 0)
             return overlayMain(argc, argv);
     }
-    return appMain(argc, argv);
+    LauncherHost launcher(
+        [](EngineHost& host) { return std::make_unique<DesktopStatusBar>(&host.engine(), true, true); },
+        [] { return std::make_unique<X11OverlayWindowService>(); });
+    return appMain(argc, argv, &launcher);
 }

@@ -1,10 +1,53 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Window
+import Tolvane
 
-ApplicationWindow {
-    title: ""
-    width: 800
-    height: 120
-    visible: true
+// The desktop lyrics: a transparent window over the whole screen that lets
+// the pointer through; one or two bold lines near its top. Nothing is drawn
+// while the settings it last received have the desktop lyrics off.
+Window {
+    id: overlay
+
+    required property DesktopLyricOverlayViewModel model
+
     color: "transparent"
+    flags: Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowTransparentForInput | Qt.Tool
+        | Qt.WindowDoesNotAcceptFocus
+
+    Column {
+        id: column
+        objectName: "overlayLines"
+        visible: overlay.model.shown
+        x: 48
+        width: overlay.width - 96
+        y: overlay.model.topFor(overlay.height)
+
+        MarqueeText {
+            objectName: "overlayFirstLine"
+            width: column.width
+            height: overlay.model.textSize + 14
+            text: overlay.model.firstLine
+            color: overlay.model.textColor
+            font.pixelSize: overlay.model.textSize
+            font.weight: Font.Bold
+            speed: 40
+            centerWhenFits: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        MarqueeText {
+            objectName: "overlaySecondLine"
+            visible: overlay.model.secondLineShown
+            width: column.width
+            height: overlay.model.textSize + 14
+            text: overlay.model.secondLine
+            color: overlay.model.textColor
+            font.pixelSize: overlay.model.textSize
+            font.weight: Font.Bold
+            speed: 40
+            centerWhenFits: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
 }

@@ -77,3 +77,45 @@ if(XVFB_PROGRAM)
         LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
 endif()
+
+# The launcher's status item and host, against a fake status bar and a test
+# playing the application's end of the channel.
+file(GLOB launcher_statusbar_sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/launcher/statusbar/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/launcher/statusbar/*.h)
+add_executable(launcher_tests ${launcher_statusbar_sources})
+target_include_directories(launcher_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/launcher)
+target_link_libraries(launcher_tests PRIVATE test_support TolvaneLauncher)
+set_target_properties(launcher_tests PROPERTIES BUILD_RPATH "$<TARGET_FILE_DIR:App>")
+gtest_discover_tests(launcher_tests
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS launcher_tests)
+
+# The tray item, the bar window and the overlay window in a real X server on a
+# private session bus, with a StatusNotifier watcher of the test's own and,
+# for the overlay, a compositor.
+find_program(XCOMPMGR_PROGRAM xcompmgr)
+if(XVFB_PROGRAM AND XCOMPMGR_PROGRAM)
+    add_executable(sni_watcher ${CMAKE_CURRENT_SOURCE_DIR}/launcher/desktop/SniWatcher.cpp)
+    set_target_properties(sni_watcher PROPERTIES AUTOMOC ON)
+    target_link_libraries(sni_watcher PRIVATE Qt6::Core Qt6::DBus)
+    add_executable(launcher_desktop_tests ${CMAKE_CURRENT_SOURCE_DIR}/launcher/desktop/DesktopHostsTest.cpp)
+    target_link_libraries(launcher_desktop_tests PRIVATE TolvaneLauncher GTest::gtest Qt6::Test)
+    target_include_directories(launcher_desktop_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    set_target_properties(launcher_desktop_tests PROPERTIES BUILD_RPATH "$<TARGET_FILE_DIR:App>")
+    add_dependencies(launcher_desktop_tests sni_watcher)
+    add_test(NAME LauncherDesktop.TrayBarWindowAndOverlay
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/launcher/desktop/with-desktop.sh $<TARGET_FILE:launcher_desktop_tests>)
+    set_tests_properties(LauncherDesktop.TrayBarWindowAndOverlay PROPERTIES
+        LABELS "launcher_tests;xvfb" TIMEOUT 120
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/launcher")
+endif()
+if(XVFB_PROGRAM AND TARGET sni_watcher)
+    add_test(NAME Program.ShowsItsStatusItemInTheTrayAndTheBarWindow
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/statusitem_test.py $<TARGET_FILE:Tolvane>
+                $<TARGET_FILE:sni_watcher>)
+    set_tests_properties(Program.ShowsItsStatusItemInTheTrayAndTheBarWindow PROPERTIES
+        LABELS "program;xvfb" TIMEOUT 180
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+endif()

@@ -1,0 +1,310 @@
+// The status item's hosts and the overlay window in a real X server, on a
+// private session bus (see with-desktop.sh). Screenshots go to
+// TOLVANE_ARTIFACTS_DIR.
+#include "launcher/DesktopStatusBar.h"
+#include "launcher/StatusBarLyricsController.h"
+#include "launcher/X11OverlayWindowService.h"
+#include "lyrics/DesktopLyricBridge.h"
+#include "lyrics/DesktopLyricOverlayViewModel.h"
+#include "lyrics/StatusBarChannelHandler.h"
+#include "platform/MethodChannel.h"
+#include "support/TestTask.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QRasterWindow>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString artifacts()
+{
+    const QString dir = qEnvironmentVariable("TOLVANE_ARTIFACTS_DIR", QDir::tempPath() + u"/tolvane-desktop"_s);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    // Waited for with the event loop turning: the program may call back into this process.
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000))
+        process.kill();
+    return QString::fromUtf8(process.readAllStandardOutput()) + QString::fromUtf8(process.readAllStandardError());
+}
+
+// A process the test started, stopped by its pid when the test ends.
+struct Started
+{
+    QProcess process;
+    ~Started()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(3000))
+                process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+};
+
+// A desktop background: a window with a pattern that counts the presses it gets.
+class Background : public QRasterWindow
+{
+public:
+    int presses = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, width(), height());
+        gradient.setColorAt(0, QColor(0x2b, 0x5f, 0x8a));
+        gradient.setColorAt(1, QColor(0x8a, 0x3b, 0x5f));
+        painter.fillRect(QRect(0, 0, width(), height()), gradient);
+        painter.setPen(QColor(255, 255, 255, 120));
+        for (int x = 0; x < width(); x += 80)
+            painter.drawLine(x, 0, x, height());
+    }
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+struct AppEnd
+{
+    MethodMessenger messenger;
+    bool playing = true;
+    int toggles = 0;
+    std::unique_ptr<StatusBarChannelHandler> handler;
+
+    AppEnd()
+    {
+        StatusBarContext context;
+        context.enabled = [] { return true; };
+        context.width = [] { return 300; };
+        context.hasPlayer = [] { return true; };
+        context.playing = [this] { return playing; };
+        context.togglePlayPause = [this] {
+            ++toggles;
+            playing = !playing;
+        };
+        context.currentSong = [] {
+            return StatusBarSong { u"1"_s, u"晴天"_s, u"周杰伦"_s, u"i1"_s, false, u"晴天 - 周杰伦"_s };
+        };
+        context.setWindowTitle = [](const QString&) {};
+        handler = std::make_unique<StatusBarChannelHandler>(messenger, std::move(context));
+        handler->registerStatusBarChannel();
+    }
+};
+
+} // namespace
+
+TEST(TrayStatusItem, AppearsOnTheWatcherAndItsMenuPlaysAndPauses)
+{
+    Started watcher;
+    watcher.process.start(QCoreApplication::applicationDirPath() + u"/sni_watcher"_s, {});
+    ASSERT_TRUE(watcher.process.waitForReadyRead(5000));
+    ASSERT_TRUE(watcher.process.readLine().startsWith("ready"));
+
+    AppEnd app;
+    DesktopStatusBar bar(nullptr, true, false);
+    StatusBarLyricsController controller(bar);
+    controller.setUp(app.messenger);
+    app.handler->start();
+    app.handler->syncTitleAndStatusBar();
+
+    QByteArray out;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            out += watcher.process.readAll();
+            return out.contains("registered ");
+        },
+        5000))
+        << "no item registered on the watcher";
+    const QString service = QString::fromUtf8(out.mid(out.indexOf("registered ") + 11)).trimmed().section(u'\n', 0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.statusBarView() != nullptr; }, 2000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return controller.statusBarView()->lyricView()->text() == u"晴天 - 周杰伦"_s; }, 2000));
+    // The lyric line is the item's tooltip.
+    const QStringList item { u"call"_s, u"--session"_s, u"--dest"_s, service, u"--object-path"_s,
+        u"/StatusNotifierItem"_s, u"--method"_s, u"org.freedesktop.DBus.Properties.Get"_s,
+        u"org.kde.StatusNotifierItem"_s, u"ToolTip"_s };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run(u"gdbus"_s, item).contains(u"晴天 - 周杰伦"_s); }, 3000))
+        << run(u"gdbus"_s, item).toStdString();
+
+    const QStringList dest { u"call"_s, u"--session"_s, u"--dest"_s, service, u"--object-path"_s, u"/MenuBar"_s,
+        u"--method"_s };
+    const QString layout
+        = run(u"gdbus"_s, dest + QStringList { u"com.canonical.dbusmenu.GetLayout"_s, u"0"_s, u"int32 -1"_s, u"[]"_s });
+    const QRegularExpression pause(uR"(\((\d+), \{[^}]*'label': <'Pause'>)"_s);
+    const QRegularExpressionMatch found = pause.match(layout);
+    ASSERT_TRUE(found.hasMatch()) << layout.toStdString();
+    run(u"gdbus"_s,
+        dest + QStringList { u"com.canonical.dbusmenu.Event"_s, found.captured(1), u"clicked"_s, u"<0>"_s, u"0"_s });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.toggles == 1; }, 3000));
+    EXPECT_FALSE(app.playing);
+    // The next update offers Play in its place.
+    app.handler->syncTitleAndStatusBar();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return run(u"gdbus"_s,
+                dest + QStringList { u"com.canonical.dbusmenu.GetLayout"_s, u"0"_s, u"int32 -1"_s, u"[]"_s })
+                .contains(u"'label': <'Play'>"_s);
+        },
+        5000));
+}
+
+TEST(BarWindowStatusItem, ShowsTheLyricLineAndTheButtonsUnderThePointer)
+{
+    Background background;
+    background.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    background.show();
+    AppEnd app;
+    QQmlEngine engine;
+    DesktopStatusBar bar(&engine, false, true);
+    StatusBarLyricsController controller(bar);
+    controller.setUp(app.messenger);
+    app.handler->start();
+    app.handler->syncTitleAndStatusBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.statusBarView() != nullptr; }, 2000));
+    QQuickWindow* window = nullptr;
+    for (QWindow* each : QGuiApplication::topLevelWindows()) {
+        if (auto* quick = qobject_cast<QQuickWindow*>(each); quick && quick->isVisible())
+            window = quick;
+    }
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(window->width(), 300);
+    EXPECT_EQ(window->height(), 22);
+    EXPECT_TRUE(window->flags() & Qt::WindowStaysOnTopHint);
+    QTest::qWait(300);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = window->geometry().adjusted(-40, -8, 8, 40);
+    screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(artifacts() + u"/bar-lyric.png"_s);
+
+    // The pointer over it: the four buttons.
+    const QPoint centre = window->geometry().center();
+    run(u"xdotool"_s, { u"mousemove"_s, QString::number(centre.x()), QString::number(centre.y()) });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.statusBarView()->buttonSlots().size() == 4; }, 3000));
+    QTest::qWait(300);
+    screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(artifacts() + u"/bar-buttons.png"_s);
+    // A click on the pause slot.
+    const double pauseX = controller.statusBarView()->buttonSlots()[1].toMap().value(u"x"_s).toDouble() + 13;
+    run(u"xdotool"_s,
+        { u"mousemove"_s, QString::number(window->x() + int(pauseX)), QString::number(window->y() + 11), u"click"_s,
+            u"1"_s });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.toggles == 1; }, 3000));
+}
+
+namespace {
+
+DesktopLyricContext overlayContext(PlayerSettings& settings, bool& playing)
+{
+    DesktopLyricContext context;
+    context.playing = [&playing] { return playing; };
+    context.songLine = [] { return u"晴天 - 周杰伦"_s; };
+    context.settings = [&settings] { return &settings; };
+    context.saveSettings = [] {};
+    context.appInBackground = [] { return true; };
+    return context;
+}
+
+} // namespace
+
+TEST(X11OverlayWindow, WithoutACompositorIsNotPermitted)
+{
+    ASSERT_FALSE(X11OverlayWindowService::compositorRunning());
+    X11OverlayWindowService service;
+    PlayerSettings settings;
+    bool playing = true;
+    DesktopLyricBridge bridge(&service, overlayContext(settings, playing));
+    runTask(bridge.toggleDesktopLyrics());
+    EXPECT_FALSE(settings.enableDesktopLyric);
+    EXPECT_FALSE(bridge.overlayOpen());
+    EXPECT_EQ(service.window(), nullptr);
+}
+
+TEST(X11OverlayWindow, WithACompositorLetsClicksThroughAndShowsTheLine)
+{
+    Background background;
+    background.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    background.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&background));
+    Started compositor;
+    compositor.process.start(u"xcompmgr"_s, {});
+    ASSERT_TRUE(QTest::qWaitFor([] { return X11OverlayWindowService::compositorRunning(); }, 5000));
+
+    X11OverlayWindowService service;
+    PlayerSettings settings;
+    settings.desktopLyricTextSize = 28;
+    settings.desktopLyricOffset = 60;
+    bool playing = true;
+    DesktopLyricBridge bridge(&service, overlayContext(settings, playing));
+    // Two opens on their way at once make one window.
+    QCoro::Task<void> first = bridge.toggleDesktopLyrics();
+    QCoro::Task<bool> second = bridge.showDesktopLyrics();
+    runTask(std::move(first));
+    EXPECT_TRUE(runTask(std::move(second)));
+    ASSERT_TRUE(settings.enableDesktopLyric);
+    ASSERT_NE(service.window(), nullptr);
+    int overlays = 0;
+    for (QWindow* each : QGuiApplication::topLevelWindows())
+        overlays += each->isVisible() && each->flags().testFlag(Qt::WindowTransparentForInput) ? 1 : 0;
+    EXPECT_EQ(overlays, 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(service.window()));
+    bridge.onLyricLine(u"故事的小黄花 从出生那年就飘着"_s, std::nullopt, std::nullopt);
+    EXPECT_EQ(service.model()->firstLine(), u"故事的小黄花 从出生那年就飘着"_s);
+    EXPECT_TRUE(service.model()->shown());
+    QTest::qWait(600);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(artifacts() + u"/overlay.png"_s);
+
+    run(u"xdotool"_s, { u"mousemove"_s, u"300"_s, u"400"_s, u"click"_s, u"1"_s });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return background.presses == 1; }, 3000)) << "the click did not pass through";
+
+    runTask(bridge.toggleDesktopLyrics());
+    EXPECT_FALSE(bridge.overlayOpen());
+    EXPECT_EQ(service.window(), nullptr);
+}
+
+namespace {
+
+QStringList qmlWarnings;
+
+void collectQmlWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && message.contains(u"qrc:/"_s))
+        qmlWarnings.append(message);
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"Tolvane"_s);
+    QQuickStyle::setStyle(u"Material"_s);
+    qInstallMessageHandler(collectQmlWarnings);
+    const int result = RUN_ALL_TESTS();
+    // A QML warning of a window fails the run.
+    if (!qmlWarnings.isEmpty()) {
+        std::fprintf(stderr, "QML warnings:\n%s\n", qmlWarnings.join(u'\n').toLocal8Bit().constData());
+        return 1;
+    }
+    return result;
+}

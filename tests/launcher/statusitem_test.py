@@ -1,0 +1,144 @@
+#!/usr/bin/python3
+"""The real program with the status-bar lyric switched on, under Xvfb on the
+caller's private session bus with a StatusNotifier watcher of the test's own:
+the tray item registers with the watcher, its menu offers the playback
+buttons and the application, the small bar window shows above the others with
+the stored width, the main window's title follows the playback state, and
+the menu's application entry hides and shows the main window.
+
+Usage: statusitem_test.py <program> <sni_watcher>
+"""
+import re
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from programrun import write_groups  # noqa: E402
+from xsession import Program, XServer, artifacts_dir, log_text, program_environment, wait_for  # noqa: E402
+
+PROGRAM = Path(sys.argv[1])
+WATCHER = Path(sys.argv[2])
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def gdbus(*args):
+    done = subprocess.run(["gdbus", "call", "--session", *args], capture_output=True, text=True, timeout=10)
+    return done.stdout + done.stderr
+
+
+def menu_layout(service):
+    return gdbus("--dest", service, "--object-path", "/MenuBar", "--method",
+                 "com.canonical.dbusmenu.GetLayout", "0", "int32 -1", "[]")
+
+
+def menu_click(service, label):
+    found = re.search(r"\((\d+), \{[^}]*'label': <'" + re.escape(label) + "'>", menu_layout(service))
+    if not found:
+        return False
+    gdbus("--dest", service, "--object-path", "/MenuBar", "--method", "com.canonical.dbusmenu.Event",
+          found.group(1), "clicked", "<0>", "0")
+    return True
+
+
+def windows(x, pid):
+    """The program's viewable windows with their geometry and title."""
+    from Xlib import X
+    pid_atom = x.display.intern_atom("_NET_WM_PID")
+    name_atom = x.display.intern_atom("_NET_WM_NAME")
+    utf8 = x.display.intern_atom("UTF8_STRING")
+    found = []
+    for window in x.display.screen().root.query_tree().children:
+        try:
+            prop = window.get_full_property(pid_atom, X.AnyPropertyType)
+            if not prop or prop.value[0] != pid or window.get_attributes().map_state != X.IsViewable:
+                continue
+            geometry = window.get_geometry()
+            name = window.get_full_property(name_atom, utf8)
+            title = name.value.decode("utf-8", "replace") if name else ""
+            found.append((window, geometry.width, geometry.height, title))
+        except Exception:  # a window that went while we looked
+            continue
+    return found
+
+
+def main():
+    x = XServer(1280, 800)
+    shots = artifacts_dir("statusitem")
+    watcher = None
+    program = None
+    try:
+        with tempfile.TemporaryDirectory(prefix="tolvane-statusitem-") as folder:
+            home = Path(folder)
+            env = program_environment(home, x.name)
+            write_groups(home, {"player_settings": {"enableStatusBarLyric": True, "macStatusBarWidth": 260}})
+            watcher = subprocess.Popen([str(WATCHER)], env=env, stdout=subprocess.PIPE, text=True)
+            check(watcher.stdout.readline().startswith("ready"), "the watcher did not start")
+
+            program = Program(PROGRAM, env, home / "program.out")
+            wait_for(lambda: "应用初始化完毕" in log_text(home), 60)
+            line = watcher.stdout.readline()
+            if not check(line.startswith("registered "), f"no tray item registered; output:\n{program.tail()}"):
+                return
+            service = line.split()[1]
+
+            layout = wait_for(lambda: "'Play'" in menu_layout(service) and menu_layout(service), 20)
+            check(layout, f"the tray menu offers no Play: {menu_layout(service)}")
+            for label in ("Previous", "Next", "Love", "Show or Hide Tolvane"):
+                check(f"'label': <'{label}'>" in (layout or ""), f"the tray menu lacks {label}")
+            tooltip = gdbus("--dest", service, "--object-path", "/StatusNotifierItem", "--method",
+                            "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip")
+            check("Tolvane" in tooltip, f"the tray tooltip is {tooltip}")
+
+            bar = wait_for(lambda: [w for w in windows(x, program.pid) if w[2] == 22], 20)
+            if check(bar, f"no bar window; windows: {[(w[1], w[2], w[3]) for w in windows(x, program.pid)]}"):
+                window, width, height, _ = bar[0]
+                check(width == 260, f"the bar window is {width} wide, not the stored 260")
+                time.sleep(0.5)
+                x.screenshot(window, shots / "bar-window.png")
+            main_windows = wait_for(lambda: [w for w in windows(x, program.pid) if w[2] > 100], 20)
+            if check(main_windows, "no main window"):
+                titled = wait_for(lambda: [w for w in windows(x, program.pid) if w[3] == "Paused - Tolvane"], 10)
+                check(titled, f"main window titles: {[w[3] for w in windows(x, program.pid)]}")
+
+            # The menu's application entry: a window in front goes, a window
+            # not in front (no window manager gave it the focus) is raised first.
+            mains = lambda: [w for w in windows(x, program.pid) if w[2] > 100]  # noqa: E731
+            hidden = False
+            for _ in range(2):
+                check(menu_click(service, "Show or Hide Tolvane"), "no application entry to click")
+                if wait_for(lambda: not mains(), 3):
+                    hidden = True
+                    break
+            check(hidden, "the application entry never hid the window")
+            menu_click(service, "Show or Hide Tolvane")
+            check(wait_for(mains, 10), "the application entry did not bring the window back")
+            # Play with nothing queued changes nothing and keeps the program up.
+            check(menu_click(service, "Play"), "no Play entry to click")
+            time.sleep(1.0)
+            check(program.running(), f"the program ended after Play; output:\n{program.tail()}")
+            check(program.terminate() == 0, "SIGTERM did not end it with 0")
+            if failures:
+                print("--- log\n" + log_text(home)[-4000:], file=sys.stderr)
+    finally:
+        if program:
+            program.terminate()
+        if watcher and watcher.poll() is None:
+            watcher.terminate()
+            watcher.wait(10)
+        x.stop()
+
+
+if __name__ == "__main__":
+    main()
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    sys.exit(1 if failures else 0)
