@@ -58,7 +58,12 @@ StatusBarLyricsController::StatusBarLyricsController(SystemStatusBar& statusBar,
     });
 }
 
-StatusBarLyricsController::~StatusBarLyricsController() = default;
+StatusBarLyricsController::~StatusBarLyricsController()
+{
+    // A call still on its way must not reach a controller that is gone.
+    if (m_statusBarChannel)
+        m_statusBarChannel->setMethodCallHandler({});
+}
 
 void StatusBarLyricsController::setUp(MethodMessenger& messenger)
 {

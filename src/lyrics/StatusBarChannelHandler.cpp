@@ -28,6 +28,12 @@ StatusBarChannelHandler::StatusBarChannelHandler(MethodMessenger& messenger, Sta
 {
 }
 
+StatusBarChannelHandler::~StatusBarChannelHandler()
+{
+    // A call still on its way must not reach a handler that is gone.
+    m_channel.setMethodCallHandler({});
+}
+
 void StatusBarChannelHandler::registerStatusBarChannel()
 {
     m_channel.setMethodCallHandler([this](const MethodCall& call, MethodReply reply) { handleCall(call, reply); });

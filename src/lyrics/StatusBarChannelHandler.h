@@ -52,6 +52,7 @@ class StatusBarChannelHandler : public QObject
     Q_OBJECT
 public:
     StatusBarChannelHandler(MethodMessenger& messenger, StatusBarContext context, QObject* parent = nullptr);
+    ~StatusBarChannelHandler() override;
 
     void registerStatusBarChannel();
     // Each is sent without waiting; an error answer is logged.
