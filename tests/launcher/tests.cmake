@@ -119,3 +119,13 @@ if(XVFB_PROGRAM AND TARGET sni_watcher)
         LABELS "program;xvfb" TIMEOUT 180
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
 endif()
+if(XVFB_PROGRAM AND TARGET sni_watcher)
+    # The tray item's menu plays and pauses a queue of the shared Subsonic peer's songs.
+    add_test(NAME Program.TrayMenuPlaysAndPausesTheQueue
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/statusitem_play_test.py $<TARGET_FILE:Tolvane>
+                ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer $<TARGET_FILE:sni_watcher>)
+    set_tests_properties(Program.TrayMenuPlaysAndPausesTheQueue PROPERTIES
+        LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+endif()

@@ -1,0 +1,99 @@
+#!/usr/bin/python3
+"""The tray item's menu acting on the real player: a first start logs in to
+the shared Subsonic peer and syncs its songs; the next start, with the
+status-bar lyric on and a queue of three of its songs, registers its tray item
+with a StatusNotifier watcher of the test's own. The menu's Play starts the
+queue (seen over the desktop media controls), the tooltip names the song, and
+the menu's Pause, offered in Play's place, pauses it.
+
+Usage: statusitem_play_test.py <program> <state folder of the Subsonic peer> <sni_watcher>
+Run inside a private session bus with an unlocked keyring.
+"""
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import login_test as login  # noqa: E402
+from nowplaying_test import playerctl, songs_of_the_server  # noqa: E402
+from programrun import write_groups  # noqa: E402
+from statusitem_test import gdbus, menu_click, menu_layout  # noqa: E402
+from xsession import Program, XServer, artifacts_dir, click, log_text, program_environment, wait_for  # noqa: E402
+
+PROGRAM = Path(sys.argv[1])
+PEER = Path(sys.argv[2])
+WATCHER = Path(sys.argv[3])
+failures = login.failures
+check = login.check
+
+
+def main():
+    port_file = PEER / "port"
+    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+        return
+    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
+    expected = login.peer_songs()
+    x = XServer(1280, 800)
+    shots = artifacts_dir("statusitem-play")
+    watcher = None
+    try:
+        with tempfile.TemporaryDirectory(prefix="tolvane-statusitem-play-") as folder:
+            home = Path(folder)
+            program = Program(PROGRAM, program_environment(home, x.name), home / "login.out")
+            try:
+                window, button = login.log_in(x, program, home, address, shots / "login")
+                if not check(button is not None, "the login did not end on the success view"):
+                    return
+                click(x, window, *button)
+                wait_for(lambda: login.song_count(home) >= expected, 90, step=0.5)
+            finally:
+                program.terminate()
+            songs = songs_of_the_server(home, 3)
+            if not check(len(songs) >= 3, f"only {len(songs)} songs with titles of their own"):
+                return
+            write_groups(home, {"last_playlist": {
+                "id": "statusitem-test", "effectiveIndices": list(range(len(songs))), "currentIndex": 0,
+                "position": 0, "playMode": 0, "pageInfo": None, "songIds": [s[0] for s in songs]}})
+            write_groups(home, {"player_settings": {"enableStatusBarLyric": True}})
+
+            env = program_environment(home, x.name)
+            watcher = subprocess.Popen([str(WATCHER)], env=env, stdout=subprocess.PIPE, text=True)
+            check(watcher.stdout.readline().startswith("ready"), "the watcher did not start")
+            program = Program(PROGRAM, env, home / "tray.out")
+            try:
+                line = watcher.stdout.readline()
+                if not check(line.startswith("registered "), f"no tray item registered; output:\n{program.tail()}"):
+                    return
+                service = line.split()[1]
+                check(wait_for(lambda: "'Play'" in menu_layout(service), 40, step=0.5),
+                      f"the tray menu offers no Play: {menu_layout(service)}")
+                title = songs[0][1]
+                tooltip = lambda: gdbus("--dest", service, "--object-path", "/StatusNotifierItem", "--method",  # noqa: E731
+                                        "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip")
+                check(wait_for(lambda: title in tooltip(), 30, step=0.5), f"the tooltip is {tooltip()}, not {title!r}")
+                check(menu_click(service, "Play"), "no Play entry to click")
+                check(wait_for(lambda: playerctl("status") == "Playing", 30) is not None,
+                      f"the menu's Play did not start playback: {playerctl('status')!r}")
+                check(wait_for(lambda: "'Pause'" in menu_layout(service), 10), "no Pause in the menu while playing")
+                check(menu_click(service, "Pause"), "no Pause entry to click")
+                check(wait_for(lambda: playerctl("status") == "Paused", 15) is not None,
+                      f"the menu's Pause left the player {playerctl('status')!r}")
+            finally:
+                code = program.terminate()
+                check(code == 0, f"SIGTERM ended the tray start with {code}")
+                if failures:
+                    print("--- tray start output\n" + program.tail(), file=sys.stderr)
+                    print("--- log\n" + log_text(home)[-4000:], file=sys.stderr)
+    finally:
+        if watcher and watcher.poll() is None:
+            watcher.terminate()
+            watcher.wait(10)
+        x.stop()
+
+
+if __name__ == "__main__":
+    main()
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    sys.exit(1 if failures else 0)
