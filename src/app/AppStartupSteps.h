@@ -62,6 +62,9 @@ public:
     HttpClient* downloaderHttpClient() const { return m_downloaderHttp.get(); }
     // The download queue, once the folder step has run.
     DownloadQueue* downloadQueue() const { return m_downloadQueue.get(); }
+    // The main side of the desktop lyrics, once the start-up made it; the
+    // lyric-line tracker hands it each new line.
+    DesktopLyricBridge* desktopLyrics() const { return m_desktopLyrics.get(); }
 
 private:
     AppSettings& settings();

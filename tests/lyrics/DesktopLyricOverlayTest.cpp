@@ -254,3 +254,25 @@ TEST(DesktopLyricBridge, KeepsTheSettingOffWhereOverlaysAreNotPermittedAndHonour
     EXPECT_FALSE(rig.bridge.overlayOpen());
     EXPECT_FALSE(rig.settings.enableDesktopLyric);
 }
+
+TEST(DesktopLyricBridge, APauseInTheBackgroundKeepsTheLinesAndClosesThreeSecondsLater)
+{
+    BridgeRig rig;
+    rig.settings.enableDesktopLyric = true;
+    ASSERT_TRUE(runTask(rig.bridge.showDesktopLyrics()));
+    rig.bridge.onPlayingChanged();
+    rig.playing = false;
+    rig.bridge.onPlayingChanged();
+    const QJsonObject paused = rig.service.shared.last();
+    EXPECT_FALSE(paused.value(u"isPlaying"_s).toBool());
+    EXPECT_TRUE(paused.value(u"useLastLyric"_s).toBool());
+    EXPECT_TRUE(paused.value(u"firstLine"_s).isNull());
+    QTest::qWait(DesktopLyricBridge::closeAfterPauseMs - 500);
+    EXPECT_TRUE(rig.bridge.overlayOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.bridge.overlayOpen(); }, 1500));
+    // Playing again while in the background opens it again.
+    rig.playing = true;
+    rig.bridge.onPlayingChanged();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.bridge.overlayOpen(); }, 1000));
+    EXPECT_EQ(rig.service.opens, 2);
+}
