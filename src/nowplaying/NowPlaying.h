@@ -4,6 +4,7 @@
 #include "nowplaying/BlurredCoverModel.h"
 #include "nowplaying/ControlBarViewModel.h"
 #include "nowplaying/NowPlayingPanelModel.h"
+#include "nowplaying/PlaybackPanelSources.h"
 
 #include <QColor>
 #include <QObject>
@@ -46,6 +47,8 @@ public:
         QByteArray fallbackBackground;
         // Blurs on the models' own worker when empty.
         BlurredCoverModel::Blur blur;
+        // What the speed and sleep-timer sheets act on.
+        PlaybackPanelSources playbackPanels;
     };
 
     explicit NowPlaying(Sources sources, QObject* parent = nullptr);
@@ -67,6 +70,7 @@ public:
     bool circleCoverStyle() const { return !m_sources.circleCoverStyle || m_sources.circleCoverStyle(); }
     bool autoWakeScreen() const { return !m_sources.autoWakeScreen || m_sources.autoWakeScreen(); }
     void keepScreenOn(const void* owner, bool keepOn);
+    const PlaybackPanelSources& playbackPanelSources() const { return m_sources.playbackPanels; }
     // The current song's cover file, empty without one.
     QString coverFile() const;
     // The colour drawn from a cover's colours: lightness 0.32 of its primary
