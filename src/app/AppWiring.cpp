@@ -528,6 +528,7 @@ std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& 
     sheets.successToast = [toasts](const QString& text) { toasts->showSuccessToast(text); };
     OverlayPanelViewModel* overlay = shell.frame()->overlayPanel();
     sheets.hidePanel = [overlay] { overlay->close(); };
+    parts.overlayShowing = [overlay] { return overlay->isShowing(); };
     QFile background(u":/Tolvane/assets/images/background.png"_s);
     if (background.open(QIODevice::ReadOnly))
         parts.fallbackBackground = background.readAll();

@@ -15,6 +15,7 @@
 
 class QQmlEngine;
 class QJSEngine;
+class PlayerGlobals;
 class Scheduler;
 
 // The now-playing side of one window: the control bar's view model, the
@@ -49,6 +50,8 @@ public:
         BlurredCoverModel::Blur blur;
         // What the speed and sleep-timer sheets act on.
         PlaybackPanelSources playbackPanels;
+        // An overlay panel is shown (the TV page keeps its controls then).
+        std::function<bool()> overlayShowing;
     };
 
     explicit NowPlaying(Sources sources, QObject* parent = nullptr);
@@ -71,6 +74,11 @@ public:
     bool autoWakeScreen() const { return !m_sources.autoWakeScreen || m_sources.autoWakeScreen(); }
     void keepScreenOn(const void* owner, bool keepOn);
     const PlaybackPanelSources& playbackPanelSources() const { return m_sources.playbackPanels; }
+    Scheduler& scheduler() const { return *m_sources.scheduler; }
+    PlayerGlobals* players() const { return m_sources.bar.players; }
+    bool overlayShowing() const { return m_sources.overlayShowing && m_sources.overlayShowing(); }
+    // The sleep timer's remaining time; empty while none runs.
+    QString sleepTimerText() const;
     // The current song's cover file, empty without one.
     QString coverFile() const;
     // The colour drawn from a cover's colours: lightness 0.32 of its primary

@@ -58,6 +58,8 @@ class SimilarSongsViewModel : public QObject
     Q_PROPERTY(ListModelBase* similarRows READ similarRows CONSTANT)
     Q_PROPERTY(ListModelBase* hotRows READ hotRows CONSTANT)
     Q_PROPERTY(ListModelBase* allSimilarRows READ allSimilarRows CONSTANT)
+    // The row id of the first similar song; empty without one.
+    Q_PROPERTY(QString firstSimilarRowId READ firstSimilarRowId NOTIFY changed)
 public:
     static constexpr int similarCount = 20;
     static constexpr int hotCount = 30;
@@ -105,6 +107,10 @@ public:
     ListModelBase* similarRows() const { return m_similarRows; }
     ListModelBase* hotRows() const { return m_hotRows; }
     ListModelBase* allSimilarRows() const { return m_allSimilarRows; }
+    QString firstSimilarRowId() const
+    {
+        return m_similarSongs.isEmpty() || !m_similarSongs.first() ? QString() : m_similarSongs.first()->rowId;
+    }
 
     // Fills both lists for the stored song. A later refresh supersedes an
     // earlier one: the earlier one's answers are dropped when they come.
