@@ -2,15 +2,19 @@
 // rule, the seek bar's 2 s steps, the keep-screen-on share), and the page in
 // the real shell driven by key presses.
 
+#include "core/AppNotifiers.h"
 #include "core/EventBus.h"
 #include "core/Texts.h"
 #include "nowplaying/NowPlaying.h"
 #include "nowplaying/TvNowPlayingModel.h"
 #include "playback/PlaybackTestSupport.h"
 #include "playback/PlayerGlobals.h"
+#include "shell/AppFrame.h"
+#include "shell/OverlayPanelViewModel.h"
 #include "shell/Router.h"
 #include "shell/Scheduler.h"
 #include "shell/Shell.h"
+#include "shell/SimilarSongsViewModel.h"
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
 
@@ -70,7 +74,10 @@ struct TvPlayback
         NowPlaying::Sources sources;
         sources.bar.players = &globals;
         sources.bar.bus = &bus;
+        sources.bar.panelOpen = &panelOpen;
         sources.scheduler = &clock;
+        sources.playbackPanels.currentRate = [] { return 1.5; };
+        sources.playbackPanels.tvMode = [] { return false; };
         sources.keepScreenOn = [this](const void* owner, bool on) { screenKept[owner] = on; };
         sources.overlayShowing = [this] { return overlay; };
         return std::make_unique<NowPlaying>(std::move(sources));
@@ -82,6 +89,7 @@ struct TvPlayback
     ManualScheduler clock;
     std::map<const void*, bool> screenKept;
     bool overlay = false;
+    FlagNotifier panelOpen;
 };
 
 } // namespace
@@ -205,14 +213,14 @@ namespace {
 class TvWindow : public qmltest::WindowProbe
 {
 public:
-    TvWindow(TvPlayback& playback, AppLanguage language, bool dark)
+    TvWindow(TvPlayback& playback, AppLanguage language, bool dark, bool tvMode = true)
     {
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
         Shell::Parts parts;
         parts.launchUrl = [](const QUrl&) { return true; };
         parts.frame.serverCount = [] { return 1; };
-        parts.tvMode = [] { return true; };
+        parts.tvMode = [tvMode] { return tvMode; };
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         services = playback.makeServices();
@@ -223,6 +231,12 @@ public:
     }
     ~TvWindow() { setCurrentLanguage(AppLanguage::english); }
 
+    // The view the overlay panel shows now.
+    QQuickItem* panelItem() const
+    {
+        QQuickItem* layer = find(u"overlayPanel"_s);
+        return layer ? layer->property("panelItem").value<QQuickItem*>() : nullptr;
+    }
     QQuickItem* focused() const { return window ? window->activeFocusItem() : nullptr; }
     QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
     void key(Qt::Key key)
@@ -235,6 +249,11 @@ public:
     std::unique_ptr<NowPlaying> services;
     QQmlApplicationEngine engine;
 };
+
+NowPlaying* services(TvWindow& view)
+{
+    return view.services.get();
+}
 
 QString artifactsDir()
 {
@@ -352,5 +371,84 @@ TEST_F(TvNowPlayingScreen, FitsInBothLanguages)
         EXPECT_LT(view.box(view.find(u"tvNext"_s)).right(), view.box(view.find(u"tvSimilarSongsButton"_s)).left());
         view.shoot(artifactsDir(),
             u"tv-now-playing-1920x1080-light-"_s + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s));
+    }
+}
+
+namespace {
+
+std::shared_ptr<LibrarySong> suggestion(
+    const QString& id, const QString& title, const QString& artist, const QString& album)
+{
+    auto song = std::make_shared<LibrarySong>();
+    song->id = id;
+    song->rowId = u"subsonic_1_0_"_s + id;
+    song->title = title;
+    song->artists = { artist };
+    song->album = album;
+    song->albumId = u"al-"_s + album;
+    return song;
+}
+
+} // namespace
+
+// The now-playing panel with its suggestions and the speed and sleep-timer
+// sheets over it, at 1920 x 1080 in both themes and languages.
+TEST_F(TvNowPlayingScreen, SuggestionsAndPlaybackSheetsOnTheDesktop)
+{
+    for (const bool dark : { false, true }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+            const QString variant
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            SCOPED_TRACE(variant.toStdString());
+            TvPlayback playback;
+            TvWindow view(playback, language, dark, false);
+            ASSERT_NE(view.window, nullptr);
+            SimilarSongsViewModel* suggestions = view.shell->frame()->similarSongs();
+            suggestions->setLists(
+                { suggestion(u"h1"_s, u"Low Water"_s, u"Ada Vale"_s, u"Harbour Lights"_s),
+                    suggestion(u"h2"_s, u"A title long enough to wrap onto a second line in the list of hot songs"_s,
+                        u"Ada Vale"_s, u"Harbour Lights"_s) },
+                { suggestion(u"s1"_s, u"Salt Wind"_s, u"Ada Vale"_s, u"Harbour Lights"_s),
+                    suggestion(u"s2"_s, u"晴天"_s, u"周杰伦"_s, u"叶惠美"_s),
+                    suggestion(u"s3"_s, u"Ember"_s, u"Bram Oster"_s, u""_s),
+                    suggestion(u"s4"_s, u"Not shown"_s, u"Bram Oster"_s, u"Night Fires"_s) });
+            playback.panelOpen.setValue(true);
+            services(view)->panel()->setShowSuggestions(true);
+            view.settle(600ms);
+            QQuickItem* list = view.find(u"nowPlayingPanelSuggestions"_s);
+            ASSERT_NE(list, nullptr);
+            EXPECT_TRUE(list->isVisible());
+            const QRectF window(0, 0, 1920, 1080);
+            EXPECT_TRUE(window.contains(view.box(list)));
+            // The first three similar songs and the hot songs.
+            EXPECT_EQ(suggestions->similarRows()->rowCount(), 3);
+            view.shoot(artifactsDir(), u"now-playing-panel-suggestions-1920x1080-"_s + variant);
+
+            OverlayPanelViewModel* overlay = view.shell->frame()->overlayPanel();
+            auto speed = overlay->showPanel({ nullptr, QUrl(u"qrc:/Tolvane/PlaybackSpeedDialog.qml"_s), {} }, false);
+            view.settle(600ms);
+            QQuickItem* current = view.find(u"playbackSpeedCurrent"_s);
+            ASSERT_NE(current, nullptr);
+            EXPECT_EQ(current->property("text").toString(),
+                language == AppLanguage::chinese ? u"当前: 1.5x"_s : u"Current: 1.5x"_s);
+            ASSERT_NE(view.panelItem(), nullptr);
+            EXPECT_TRUE(window.contains(view.box(view.panelItem())));
+            view.shoot(artifactsDir(), u"speed-sheet-1920x1080-"_s + variant);
+            runTask(overlay->hidePanel());
+            view.settle(300ms);
+
+            auto sleep = overlay->showPanel(
+                { nullptr, QUrl(u"qrc:/Tolvane/SleepTimerPanel.qml"_s), { { u"confirmWithToast"_s, true } } }, false);
+            view.settle(600ms);
+            QQuickItem* grid = view.find(u"sleepTimerGrid"_s);
+            ASSERT_NE(grid, nullptr);
+            EXPECT_TRUE(view.box(view.panelItem()).contains(view.box(grid)));
+            EXPECT_TRUE(view.shown(u"sleepTimerStopAfterSong"_s));
+            ASSERT_NE(view.focused(), nullptr);
+            EXPECT_EQ(view.focused()->property("modelData").toInt(), 60);
+            view.shoot(artifactsDir(), u"sleep-sheet-1920x1080-"_s + variant);
+            runTask(overlay->hidePanel());
+            view.settle(300ms);
+        }
     }
 }
