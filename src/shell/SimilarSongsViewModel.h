@@ -149,5 +149,4 @@ private:
     RowListModel<SuggestedSongRow>* m_hotRows;
     RowListModel<SuggestedSongRow>* m_allSimilarRows;
     Subscription m_songs;
-    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
 };
