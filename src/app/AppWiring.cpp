@@ -471,6 +471,39 @@ QCoro::Task<void> refreshStatus(AppServices* services, MusicServerClient* client
 
 } // namespace
 
+Subscription attachSimilarSongs(AppServices& services, Shell& shell, PlayerGlobals& players)
+{
+    SimilarSongsViewModel* suggestions = shell.frame()->similarSongs();
+    SimilarSongsViewModel::Sources sources;
+    PlayerGlobals* globals = &players;
+    sources.currentSong = [globals]() -> std::optional<AudioInfo> { return globals->state().currentEntry(); };
+    sources.networkUsable = [&services] { return services.isNetworkUsable(); };
+    sources.currentClient = [&services]() -> std::shared_ptr<MusicServerClient> {
+        return services.musicService() ? services.musicService()->sharedCurrentClient() : nullptr;
+    };
+    sources.repository = [&services] { return services.libraryRepository(); };
+    sources.queueSongs = [globals] { return globals->queueController().currentQueueSongs(); };
+    sources.queuePosition = [globals]() -> std::optional<int> {
+        const std::optional<PlayQueue>& queue = std::as_const(globals->queueController()).queue();
+        return queue ? queue->currentIndex : std::nullopt;
+    };
+    sources.insertIntoQueue = [globals](int position, AudioInfo entry) {
+        globals->queueController().insertIntoQueue(position, std::move(entry));
+    };
+    sources.playQueueSong = [globals](QString rowId) { return globals->queueController().playQueueSong(rowId); };
+    sources.play = [globals]() -> QCoro::Task<void> {
+        if (Player* player = globals->currentPlayer())
+            co_await player->play();
+    };
+    QObject::connect(&globals->state(), &PlaybackState::currentEntryChanged, suggestions,
+        [suggestions] { suggestions->currentSongChanged(); });
+    suggestions->attach(std::move(sources));
+    return queueEvents(globals->queueController(), [suggestions](const PlayerEvent& event) {
+        if (event.type == PlayerEventType::queue)
+            suggestions->queueChanged();
+    });
+}
+
 std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& shell, PlayerGlobals* players)
 {
     NowPlaying::Sources parts;
@@ -507,6 +540,32 @@ std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& 
         = [settings] { return !settings || settings->themeSettings.albumCoverStyle == AlbumCoverStyle::circle; };
     parts.autoWakeScreen = [settings] { return !settings || settings->displaySettings.autoWakeScreen; };
     parts.keepScreenOn = [&services](const void* owner, bool keepOn) { services.setKeepScreenOn(owner, keepOn); };
+    PlaybackPanelSources& sheets = parts.playbackPanels;
+    sheets.currentRate = [players] {
+        Player* player = players ? players->currentPlayer() : nullptr;
+        return player ? player->rate() : 1.0;
+    };
+    sheets.applyRate = [players](double rate) {
+        // Not awaited: a quick series of presets reaches the player in order.
+        if (Player* player = players ? players->currentPlayer() : nullptr)
+            startTask(nullptr, player->setRate(rate), u"设置播放速度失败: "_s);
+    };
+    sheets.startSleepTimer = [players](int minutes) {
+        if (players)
+            players->sleepTimer().startSleepTimer(std::chrono::minutes(minutes));
+    };
+    sheets.stopWhenSongFinished = [settings] { return settings && settings->playerSettings.stopWhenSongFinished; };
+    sheets.setStopWhenSongFinished = [settings](bool stop) {
+        if (!settings)
+            return;
+        settings->playerSettings.stopWhenSongFinished = stop;
+        settings->savePlayerSettings();
+    };
+    sheets.tvMode = [&services] { return services.tvModeActive(); };
+    sheets.successToast = [toasts](const QString& text) { toasts->showSuccessToast(text); };
+    OverlayPanelViewModel* overlay = shell.frame()->overlayPanel();
+    sheets.hidePanel = [overlay] { overlay->close(); };
+    parts.overlayShowing = [overlay] { return overlay->isShowing(); };
     QFile background(u":/Tolvane/assets/images/background.png"_s);
     if (background.open(QIODevice::ReadOnly))
         parts.fallbackBackground = background.readAll();

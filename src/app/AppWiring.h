@@ -3,6 +3,7 @@
 #include "lyrics/StatusBarChannelHandler.h"
 
 #include "core/Events.h"
+#include "core/Subscription.h"
 
 #include <QCoro/QCoroTask>
 
@@ -48,6 +49,9 @@ std::unique_ptr<Accounts> accountsForServices(
 // start-up's cache store once the folder step made it.
 std::unique_ptr<SongLists> songListsForServices(
     AppServices& services, Shell& shell, std::function<AudioCacheStore*()> audioCache);
+// Binds the suggestions for the song now playing to the players; they follow
+// the queue for as long as the answer is kept.
+[[nodiscard]] Subscription attachSimilarSongs(AppServices& services, Shell& shell, PlayerGlobals& players);
 // The control bar and the now-playing views, on the players (none: idle).
 std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& shell, PlayerGlobals* players);
 // `files` holds what the delete dialog reaches of the playback side.

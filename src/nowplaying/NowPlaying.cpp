@@ -76,6 +76,12 @@ void NowPlaying::installOn(QQmlEngine& engine)
     engine.addImageProvider(u"blurredcover"_s, new BlurredCoverProvider(m_store));
 }
 
+QString NowPlaying::sleepTimerText() const
+{
+    const std::optional<QString> text = m_sources.bar.sleepTimerText ? m_sources.bar.sleepTimerText() : std::nullopt;
+    return text.value_or(QString());
+}
+
 NowPlaying* NowPlaying::create(QQmlEngine* engine, QJSEngine*)
 {
     if (engine) {

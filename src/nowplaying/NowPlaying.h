@@ -4,6 +4,7 @@
 #include "nowplaying/BlurredCoverModel.h"
 #include "nowplaying/ControlBarViewModel.h"
 #include "nowplaying/NowPlayingPanelModel.h"
+#include "nowplaying/PlaybackPanelSources.h"
 
 #include <QColor>
 #include <QObject>
@@ -14,6 +15,7 @@
 
 class QQmlEngine;
 class QJSEngine;
+class PlayerGlobals;
 class Scheduler;
 
 // The now-playing side of one window: the control bar's view model, the
@@ -46,6 +48,10 @@ public:
         QByteArray fallbackBackground;
         // Blurs on the models' own worker when empty.
         BlurredCoverModel::Blur blur;
+        // What the speed and sleep-timer sheets act on.
+        PlaybackPanelSources playbackPanels;
+        // An overlay panel is shown (the TV page keeps its controls then).
+        std::function<bool()> overlayShowing;
     };
 
     explicit NowPlaying(Sources sources, QObject* parent = nullptr);
@@ -67,6 +73,12 @@ public:
     bool circleCoverStyle() const { return !m_sources.circleCoverStyle || m_sources.circleCoverStyle(); }
     bool autoWakeScreen() const { return !m_sources.autoWakeScreen || m_sources.autoWakeScreen(); }
     void keepScreenOn(const void* owner, bool keepOn);
+    const PlaybackPanelSources& playbackPanelSources() const { return m_sources.playbackPanels; }
+    Scheduler& scheduler() const { return *m_sources.scheduler; }
+    PlayerGlobals* players() const { return m_sources.bar.players; }
+    bool overlayShowing() const { return m_sources.overlayShowing && m_sources.overlayShowing(); }
+    // The sleep timer's remaining time; empty while none runs.
+    QString sleepTimerText() const;
     // The current song's cover file, empty without one.
     QString coverFile() const;
     // The colour drawn from a cover's colours: lightness 0.32 of its primary

@@ -92,11 +92,10 @@ Item {
             readonly property bool showsLyrics: controller.lyricsTabShown
             readonly property bool showsCover: !showsLyrics && tab !== 0
 
-            Label {
-                anchors.centerIn: parent
+            SuggestedSongsList {
+                objectName: "nowPlayingPageSuggestions"
+                anchors.fill: parent
                 visible: tabView.tab === 0
-                text: Shell.text("No suggestions yet", "暂无推荐")
-                color: Qt.rgba(1, 1, 1, 0.7)
             }
             RotatingCoverDisc {
                 anchors.fill: parent

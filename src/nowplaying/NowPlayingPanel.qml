@@ -86,11 +86,13 @@ Item {
                         rotationStep: panel.panelState.rotation
                         circle: NowPlaying.circleCoverStyle
                     }
-                    Label {
-                        anchors.centerIn: parent
+                    SuggestedSongsList {
+                        objectName: "nowPlayingPanelSuggestions"
+                        anchors.top: parent.top
+                        anchors.bottom: panelButtons.top
+                        anchors.bottomMargin: 8
+                        width: parent.width
                         visible: panel.panelState.showSuggestions
-                        text: Shell.text("No suggestions yet", "暂无推荐")
-                        color: Qt.rgba(1, 1, 1, 0.7)
                     }
                     Row {
                         id: panelButtons

@@ -138,38 +138,6 @@ void QuoteViewModel::setQuote(std::optional<QString> quote)
     Q_EMIT changed();
 }
 
-SimilarSongsViewModel::SimilarSongsViewModel(EventBus& bus, QObject* parent)
-    : QObject(parent)
-    , m_songs(bus.on<SongUpdatedEvent>([this](const SongUpdatedEvent& event) { apply(event); }))
-{
-}
-
-void SimilarSongsViewModel::setLists(
-    QList<std::shared_ptr<LibrarySong>> artistSongs, QList<std::shared_ptr<LibrarySong>> similarSongs)
-{
-    m_artistSongs = std::move(artistSongs);
-    m_similarSongs = std::move(similarSongs);
-    Q_EMIT changed();
-}
-
-void SimilarSongsViewModel::apply(const SongUpdatedEvent& event)
-{
-    if (!event.song)
-        return;
-    bool replaced = false;
-    for (auto* list : { &m_artistSongs, &m_similarSongs }) {
-        for (auto& entry : *list) {
-            if (entry && entry->id == event.song->id) {
-                entry = event.song;
-                replaced = true;
-                break;
-            }
-        }
-    }
-    if (replaced)
-        Q_EMIT changed();
-}
-
 PlaylistsViewModel::PlaylistsViewModel(EventBus& bus, Loader loader, QObject* parent)
     : QObject(parent)
     , m_loader(std::move(loader))

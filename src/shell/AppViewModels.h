@@ -5,6 +5,7 @@
 #include "library/LibraryRows.h"
 #include "lyrics/UpdateCheck.h"
 #include "shell/RowListModel.h"
+#include "shell/SimilarSongsViewModel.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -170,34 +171,6 @@ private:
     Fetcher m_fetcher;
     std::optional<QString> m_quote;
     Subscription m_settings;
-};
-
-class SimilarSongsViewModel : public QObject
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the application frame")
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(int artistSongCount READ artistSongCount NOTIFY changed)
-    Q_PROPERTY(int similarSongCount READ similarSongCount NOTIFY changed)
-public:
-    explicit SimilarSongsViewModel(EventBus& bus, QObject* parent = nullptr);
-    bool loading() const { return m_loading; }
-    int artistSongCount() const { return static_cast<int>(m_artistSongs.size()); }
-    int similarSongCount() const { return static_cast<int>(m_similarSongs.size()); }
-    const QList<std::shared_ptr<LibrarySong>>& artistSongs() const { return m_artistSongs; }
-    const QList<std::shared_ptr<LibrarySong>>& similarSongs() const { return m_similarSongs; }
-    void setLists(QList<std::shared_ptr<LibrarySong>> artistSongs, QList<std::shared_ptr<LibrarySong>> similarSongs);
-    // A changed song takes the place of its first entry in each list.
-    void apply(const SongUpdatedEvent& event);
-Q_SIGNALS:
-    void changed();
-
-private:
-    bool m_loading = false;
-    QList<std::shared_ptr<LibrarySong>> m_artistSongs;
-    QList<std::shared_ptr<LibrarySong>> m_similarSongs;
-    Subscription m_songs;
 };
 
 class PlaylistsViewModel : public QObject

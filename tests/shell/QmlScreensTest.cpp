@@ -159,7 +159,8 @@ TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
     }
     OverlayPanelViewModel* panel = view.shell->frame()->overlayPanel();
     for (const QString& name : { u"ConfirmDialog"_s, u"ActionSheet"_s, u"SheetFrame"_s, u"PlayQueuePanel"_s,
-             u"BackgroundTasksPanel"_s, u"DownloadSettingsDialog"_s, u"DeleteLocalFilesDialog"_s }) {
+             u"BackgroundTasksPanel"_s, u"DownloadSettingsDialog"_s, u"DeleteLocalFilesDialog"_s,
+             u"PlaybackSpeedDialog"_s, u"SleepTimerPanel"_s }) {
         QVariantMap properties;
         if (name == u"ActionSheet"_s)
             properties.insert(u"entries"_s, actionEntries());

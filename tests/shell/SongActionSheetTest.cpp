@@ -374,7 +374,7 @@ TEST(SongActionSheet, PlayNextOnTheRealQueueLandsRightAfterTheCurrentSong)
 // which the program logs and does not show.
 TEST(SongActionSheet, EntriesOfTheRealWiringOpenWhatTheyNameOrAreListedAsNotBuilt)
 {
-    const QStringList notBuiltYet { u"PlaybackSpeedDialog"_s, u"SleepTimerPanel"_s };
+    const QStringList notBuiltYet;
     initLogging(true);
     AppServices services;
     std::unique_ptr<Shell> shell = shellForServices(services, nullptr, {});

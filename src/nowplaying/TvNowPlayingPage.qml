@@ -1,0 +1,518 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+
+// The now-playing screen of TV mode, driven by the remote's arrows, Select
+// and Back: the song and its lyrics, the similar songs or the queue, above a
+// control panel that slides away after 15 s without a key while the song is
+// shown, leaving a time strip.
+FocusScope {
+    id: page
+
+    property string routeTitle: ""
+    property var routeArguments: ({})
+    // As a tab of the TV home: kept alive, active while its tab is selected,
+    // with the tab bar's height kept free above the lyrics.
+    property bool isTab: false
+    property bool active: true
+    property real topInset: 0
+    readonly property var bar: NowPlaying.bar
+    readonly property var suggestions: Shell.frame.similarSongs
+    readonly property bool controlsHidden: model.controlsHidden
+    // Inside the desktop frame its control bar lies along the bottom edge.
+    readonly property real frameBarSpace: !page.isTab && NowPlaying.bar.hasQueue ? 67 : 0
+    // Focus leaves the page upwards (and Back on a tab).
+    signal up()
+    signal controlsShownOrHidden(bool hidden)
+
+    objectName: "tvNowPlayingPage"
+    focus: true
+
+    TvNowPlayingModel {
+        id: model
+        services: NowPlaying
+        isTab: page.isTab
+        active: page.active
+        onScreen: page.visible && page.width > 0 && page.height > 0
+        onFocusPlayPause: playButton.forceActiveFocus()
+        onControlsHiddenChanged: hidden => page.controlsShownOrHidden(hidden)
+    }
+
+    function sectionNode() {
+        return model.section === 1 ? similarList : model.section === 2 ? queueList : artistLink
+    }
+    function leaveUp() {
+        page.up()
+    }
+
+    Component.onCompleted: playButton.forceActiveFocus()
+    // Every key released in the window brings the controls back and restarts
+    // the 15 s, also those the controls' navigation takes.
+    readonly property var hostWindow: Window.window
+    onHostWindowChanged: model.watchKeysOf(hostWindow)
+
+    Keys.onReleased: event => {
+        if (event.key === Qt.Key_Back || event.key === Qt.Key_Escape) {
+            if (page.isTab)
+                page.up()
+            else
+                Shell.router.pop()
+            event.accepted = true
+        }
+    }
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Back || event.key === Qt.Key_Escape)
+            event.accepted = true
+    }
+
+    Rectangle { anchors.fill: parent; color: "black" }
+    CoverCrossfadeBackground {
+        anchors.fill: parent
+        model: NowPlaying.panel.blurredCover
+    }
+    Rectangle { anchors.fill: parent; color: "black"; opacity: 0.6 }
+
+    Item {
+        id: content
+        objectName: "tvNowPlayingContent"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: Math.max(0, (page.height - page.frameBarSpace - height) / 2)
+        width: Math.min(1400, page.width - 64)
+        height: Math.min(800, page.height - page.frameBarSpace)
+        readonly property real panelSpace: controls.height
+
+        // The song and its lyrics.
+        Row {
+            id: songSection
+            objectName: "tvNowPlayingSong"
+            anchors.fill: parent
+            visible: model.section === 0
+            Item {
+                width: parent.width / 2
+                height: parent.height
+                Column {
+                    id: tile
+                    anchors.centerIn: parent
+                    anchors.verticalCenterOffset: -Math.max(0, content.panelSpace - 20) / 2
+                    readonly property real coverSize:
+                        Math.max(120, Math.min(parent.width - 80, parent.height - Math.max(0, content.panelSpace - 20) * 2 - 160))
+                    spacing: 8
+                    width: coverSize
+                    SongCover {
+                        width: tile.coverSize
+                        height: tile.coverSize
+                        radius: 12
+                        source: page.bar.coverUrl
+                    }
+                    TvTextLink {
+                        id: titleLink
+                        objectName: "tvNowPlayingTitle"
+                        width: parent.width
+                        text: page.bar.title !== "" ? page.bar.title : Shell.text("Unknown", "未知")
+                        bold: true
+                        pixelSize: 22
+                        onClicked: page.bar.openSongInfo()
+                        KeyNavigation.down: albumLink
+                        Keys.onUpPressed: event => { page.leaveUp(); event.accepted = true }
+                    }
+                    TvTextLink {
+                        id: albumLink
+                        objectName: "tvAlbumLink"
+                        width: parent.width
+                        text: page.bar.album !== "" ? page.bar.album : Shell.text("Unknown", "未知")
+                        onClicked: page.bar.openAlbum()
+                        KeyNavigation.up: titleLink
+                        KeyNavigation.down: artistLink
+                    }
+                    TvTextLink {
+                        id: artistLink
+                        objectName: "tvArtistLink"
+                        width: parent.width
+                        text: page.bar.artist !== "" ? page.bar.artist : Shell.text("Unknown", "未知")
+                        onClicked: page.bar.openArtist()
+                        KeyNavigation.up: albumLink
+                        KeyNavigation.down: favouriteButton
+                    }
+                }
+            }
+            LyricText {
+                objectName: "tvNowPlayingLyrics"
+                width: parent.width / 2
+                y: model.controlsHidden ? 0 : Math.max(0, page.topInset - 8)
+                height: parent.height - y - (model.controlsHidden ? 0 : Math.max(0, content.panelSpace - 48))
+                text: page.bar.lyricText
+            }
+        }
+
+        // The similar songs, one tile each; Select plays one.
+        ListView {
+            id: similarList
+            objectName: "tvSimilarSongs"
+            // New suggestions: back to the first tile.
+            readonly property string firstRowId: page.suggestions.firstSimilarRowId
+            onFirstRowIdChanged: {
+                currentIndex = 0
+                positionViewAtBeginning()
+            }
+            anchors.fill: parent
+            anchors.topMargin: 40
+            anchors.bottomMargin: content.panelSpace
+            visible: model.section === 1
+            orientation: ListView.Horizontal
+            spacing: 24
+            leftMargin: 16
+            rightMargin: 16
+            clip: true
+            keyNavigationEnabled: true
+            highlightMoveDuration: 150
+            model: page.suggestions.allSimilarRows
+            delegate: TvSongTile {
+                required property int index
+                height: similarList.height
+                current: ListView.isCurrentItem && similarList.activeFocus
+                onActivated: page.suggestions.playSuggestion(true, index)
+            }
+            Keys.onUpPressed: event => { page.leaveUp(); event.accepted = true }
+            Keys.onDownPressed: event => { favouriteButton.forceActiveFocus(); event.accepted = true }
+            Keys.onReturnPressed: page.suggestions.playSuggestion(true, currentIndex)
+            Keys.onEnterPressed: page.suggestions.playSuggestion(true, currentIndex)
+            Keys.onLeftPressed: event => {
+                if (currentIndex <= 0)
+                    positionViewAtBeginning()
+                else
+                    decrementCurrentIndex()
+                event.accepted = true
+            }
+            Keys.onRightPressed: event => {
+                if (currentIndex < count - 1)
+                    incrementCurrentIndex()
+                event.accepted = true
+            }
+            Label {
+                anchors.centerIn: parent
+                visible: similarList.count === 0
+                text: Shell.text("No Data", "暂无数据")
+                color: Qt.rgba(1, 1, 1, 0.7)
+                font.pixelSize: 20
+            }
+        }
+
+        // The play queue; Select plays an entry.
+        ListView {
+            id: queueList
+            objectName: "tvPlayQueue"
+            anchors.fill: parent
+            anchors.topMargin: 40
+            anchors.bottomMargin: content.panelSpace
+            visible: model.section === 2
+            orientation: ListView.Horizontal
+            spacing: 16
+            leftMargin: 16
+            rightMargin: 16
+            clip: true
+            keyNavigationEnabled: true
+            model: page.bar.queue
+            currentIndex: Math.max(0, page.bar.currentIndex)
+            delegate: Rectangle {
+                id: entry
+                required property int index
+                required property string title
+                required property string subtitle
+                required property bool current
+                readonly property bool focused: ListView.isCurrentItem && queueList.activeFocus
+                width: 280
+                height: 120
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                radius: 12
+                color: focused ? "white" : entry.current ? Qt.rgba(1, 1, 1, 0.24) : Qt.rgba(1, 1, 1, 0.1)
+                Column {
+                    anchors.fill: parent
+                    anchors.margins: 14
+                    spacing: 6
+                    Label {
+                        width: parent.width
+                        text: entry.title
+                        textFormat: Text.PlainText
+                        color: entry.focused ? "black" : "white"
+                        font.pixelSize: 18
+                        font.bold: entry.current
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        width: parent.width
+                        text: entry.subtitle
+                        textFormat: Text.PlainText
+                        color: entry.focused ? "#FF424242" : Qt.rgba(1, 1, 1, 0.7)
+                        font.pixelSize: 14
+                        elide: Text.ElideRight
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: page.bar.playQueueRow(entry.index)
+                }
+            }
+            Keys.onUpPressed: event => { page.leaveUp(); event.accepted = true }
+            Keys.onDownPressed: event => { favouriteButton.forceActiveFocus(); event.accepted = true }
+            Keys.onReturnPressed: page.bar.playQueueRow(currentIndex)
+            Keys.onEnterPressed: page.bar.playQueueRow(currentIndex)
+        }
+    }
+
+    // The control panel along the bottom edge, on a backdrop fading upwards.
+    Item {
+        id: controls
+        objectName: "tvNowPlayingControls"
+        width: page.width
+        height: controlColumn.implicitHeight + 48
+        y: page.height - page.frameBarSpace - (model.controlsHidden ? -page.frameBarSpace : height)
+        Behavior on y { NumberAnimation { duration: 200 } }
+
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 0.35; color: "#8A000000" }
+                GradientStop { position: 1; color: "#8A000000" }
+            }
+        }
+
+        Column {
+            id: controlColumn
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 24
+            width: Math.min(1400, page.width - 64)
+            spacing: 12
+
+            Row {
+                anchors.right: parent.right
+                spacing: 12
+                TvFocusButton {
+                    id: favouriteButton
+                    objectName: "tvFavourite"
+                    glyph: page.bar.starred ? "\u2665" : "\u2661"
+                    accessibleName: Shell.text("Favorite", "收藏")
+                    onClicked: page.bar.toggleFavourite()
+                    KeyNavigation.left: favouriteButton
+                    KeyNavigation.right: playModeButton
+                    KeyNavigation.down: seekBar
+                    Keys.onUpPressed: event => { page.sectionNode().forceActiveFocus(); event.accepted = true }
+                }
+                TvFocusButton {
+                    id: playModeButton
+                    objectName: "tvPlayMode"
+                    glyph: page.bar.playMode === 1 ? "\u292E" : page.bar.playMode === 2 ? "\u21BA\u2081" : "\u21BB"
+                    accessibleName: page.bar.playModeText
+                    onClicked: page.bar.cyclePlayMode()
+                    KeyNavigation.left: favouriteButton
+                    KeyNavigation.right: playModeButton
+                    KeyNavigation.down: seekBar
+                    Keys.onUpPressed: event => { page.sectionNode().forceActiveFocus(); event.accepted = true }
+                }
+            }
+
+            // The seek bar: Left and Right move the pending position by 2 s,
+            // Select goes there (and plays when paused).
+            Item {
+                id: seekBar
+                objectName: "tvSeekBar"
+                width: parent.width
+                height: 36
+                activeFocusOnTab: true
+                onActiveFocusChanged: model.seekFocusChanged(activeFocus)
+                Accessible.role: Accessible.Slider
+                Accessible.name: Shell.text("Progress", "进度")
+                Accessible.focusable: true
+                Accessible.focused: seekBar.activeFocus
+                KeyNavigation.up: favouriteButton
+                KeyNavigation.down: playButton
+                Keys.onLeftPressed: event => { model.seekStep(-1); event.accepted = true }
+                Keys.onRightPressed: event => { model.seekStep(1); event.accepted = true }
+                Keys.onReturnPressed: event => { model.commitSeek(); event.accepted = true }
+                Keys.onEnterPressed: event => { model.commitSeek(); event.accepted = true }
+                Keys.onSelectPressed: event => { model.commitSeek(); event.accepted = true }
+
+                Label {
+                    id: pendingLabel
+                    objectName: "tvSeekPending"
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 64
+                    text: model.pendingText
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                }
+                SeekBar {
+                    anchors.left: pendingLabel.right
+                    anchors.right: durationLabel.left
+                    anchors.leftMargin: 8
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    height: 24
+                    position: model.pendingPositionMs
+                    buffered: page.bar.bufferedMs
+                    duration: page.bar.durationMs
+                    seekable: page.bar.canSeek
+                    lineHeight: 5
+                    thumbRadius: 6
+                    baseColor: seekBar.activeFocus ? "white" : "#3DFFFFFF"
+                    Behavior on baseColor { ColorAnimation { duration: 200 } }
+                    progressColor: seekBar.activeFocus ? Shell.theme.primary : "#FFBDBDBD"
+                    bufferedColor: "transparent"
+                    thumbColor: progressColor
+                    onSeekRequested: ms => page.bar.seek(ms)
+                }
+                Label {
+                    id: durationLabel
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 64
+                    horizontalAlignment: Text.AlignRight
+                    text: model.durationText
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                }
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: 2
+                    visible: seekBar.activeFocus
+                    color: "transparent"
+                }
+            }
+
+            Item {
+                width: parent.width
+                height: 56
+                Row {
+                    id: transport
+                    spacing: 12
+                    TvFocusButton {
+                        id: previousButton
+                        objectName: "tvPrevious"
+                        glyph: "\u23EE"
+                        accessibleName: Shell.text("Previous", "上一首")
+                        onClicked: page.bar.previous()
+                        KeyNavigation.left: previousButton
+                        KeyNavigation.right: playButton
+                        KeyNavigation.up: seekBar
+                        KeyNavigation.down: previousButton
+                    }
+                    TvFocusButton {
+                        id: playButton
+                        objectName: "tvPlayPause"
+                        glyph: page.bar.playing ? "\u275A\u275A" : "\u25B6"
+                        accessibleName: page.bar.playing ? Shell.text("Pause", "暂停") : Shell.text("Play", "播放")
+                        enabled: page.bar.canSeek
+                        onClicked: page.bar.togglePlay()
+                        KeyNavigation.left: previousButton
+                        KeyNavigation.right: nextButton
+                        KeyNavigation.up: seekBar
+                        KeyNavigation.down: playButton
+                    }
+                    TvFocusButton {
+                        id: nextButton
+                        objectName: "tvNext"
+                        glyph: "\u23ED"
+                        accessibleName: Shell.text("Next", "下一首")
+                        onClicked: page.bar.next()
+                        KeyNavigation.left: playButton
+                        KeyNavigation.right: similarButton
+                        KeyNavigation.up: seekBar
+                        KeyNavigation.down: nextButton
+                    }
+                }
+                Row {
+                    objectName: "tvSleepStatus"
+                    anchors.centerIn: parent
+                    visible: model.sleepText !== ""
+                    spacing: 6
+                    Text {
+                        text: "\u23F2"
+                        color: "white"
+                        font.pixelSize: 18
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Label {
+                        text: model.sleepText
+                        color: "white"
+                        font.pixelSize: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                Row {
+                    anchors.right: parent.right
+                    spacing: 8
+                    TvFocusButton {
+                        id: similarButton
+                        objectName: "tvSimilarSongsButton"
+                        label: Shell.text("Similar Songs", "相似歌曲")
+                        selected: model.similarSelected
+                        onClicked: model.toggleSection(1)
+                        KeyNavigation.left: nextButton
+                        KeyNavigation.right: queueButton
+                        KeyNavigation.up: seekBar
+                        KeyNavigation.down: similarButton
+                    }
+                    TvFocusButton {
+                        id: queueButton
+                        objectName: "tvPlayQueueButton"
+                        label: Shell.text("Play Queue", "播放列表")
+                        selected: model.queueSelected
+                        onClicked: model.toggleSection(2)
+                        KeyNavigation.left: similarButton
+                        KeyNavigation.right: queueButton
+                        KeyNavigation.up: seekBar
+                        KeyNavigation.down: queueButton
+                    }
+                }
+            }
+        }
+    }
+
+    // The time strip, while the controls are away.
+    Item {
+        id: timeStrip
+        objectName: "tvTimeStrip"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 48
+        anchors.rightMargin: 48
+        anchors.bottomMargin: 32 + page.frameBarSpace
+        height: timeRow.height + 12
+        opacity: model.controlsHidden ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+
+        Row {
+            id: timeRow
+            spacing: 4
+            Label {
+                objectName: "tvTimePosition"
+                text: model.positionText + "/"
+                color: "white"
+                font.pixelSize: 30
+                anchors.baseline: durationText.baseline
+            }
+            Label {
+                id: durationText
+                text: model.durationText
+                color: Qt.rgba(1, 1, 1, 0.8)
+                font.pixelSize: 18
+            }
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 4
+            color: Qt.rgba(1, 1, 1, 0.2)
+            Rectangle {
+                height: parent.height
+                width: parent.width * model.playedFraction
+                color: Shell.theme.primary
+                Behavior on width { NumberAnimation { duration: 200 } }
+            }
+        }
+    }
+}

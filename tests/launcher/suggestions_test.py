@@ -1,0 +1,151 @@
+#!/usr/bin/python3
+"""The suggestions of the now-playing panel in the real program, under Xvfb
+with real mouse events.
+
+A first start connects to the shared Subsonic peer and syncs its songs; the
+next start restores a queue of one song. The now-playing panel's suggestions
+button shows the hot songs of the song's artist (the peer has no similar
+songs); a click on another of them plays it (seen over the desktop media
+controls). The texts are read over the accessibility bus.
+
+Usage: suggestions_test.py <program> <state folder of the Subsonic peer>
+Run inside a private session bus with an unlocked keyring.
+"""
+import sqlite3
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import login_test as login  # noqa: E402
+import nowplaying_test as np  # noqa: E402
+from programrun import write_groups  # noqa: E402
+from xsession import Program, XServer, accessible_texts, artifacts_dir, click, log_text, program_environment, \
+    wait_for  # noqa: E402
+
+PROGRAM = Path(sys.argv[1])
+PEER = Path(sys.argv[2])
+failures = login.failures
+check = login.check
+
+
+def entry_named(pid, text, box, exact=True):
+    return np.shown(pid, text, box, exact)
+
+
+def lowest_named(pid, text, box):
+    """The lowest object of that name inside the window: the panel's buttons
+    lie below the sidebar's, which the panel covers but which still report
+    themselves as showing."""
+    wx, wy, ww, wh = box
+    found = [e for e in accessible_texts(pid)
+             if e[0] == text and e[4] > 0 and e[5] > 0 and wx <= e[2] < wx + ww and wy <= e[3] < wy + wh]
+    return max(found, key=lambda e: e[3]) if found else None
+
+
+def click_entry(x, window, entry):
+    _, _, ex, ey, ew, eh = entry
+    np.hover(x, ex + ew // 2, ey + eh // 2)
+    np.click_at(x, window, ex + ew // 2, ey + eh // 2)
+
+
+def artist_songs(home):
+    """The library's first song with an artist, and the titles of that artist's other songs."""
+    library = next(home.glob(".local/share/**/tolvane.db"))
+    with sqlite3.connect(f"file:{library}?mode=ro", uri=True) as db:
+        rows = db.execute("SELECT _id, title, artist_id FROM song WHERE artist_id IS NOT NULL ORDER BY title").fetchall()
+    by_artist = {}
+    for row_id, title, artist_ids in rows:
+        first = artist_ids.strip("/").split("/")[0]
+        by_artist.setdefault(first, []).append((row_id, title))
+    for songs in by_artist.values():
+        if len(songs) >= 2:
+            return songs
+    return []
+
+
+def drive(x, home, songs, shots):
+    env = program_environment(home, x.name, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+    program = Program(PROGRAM, env, home / "suggestions.out")
+    try:
+        window = x.main_window(program.pid)
+        if not check(window is not None, "no window on the second start"):
+            return
+        box = np.window_box(x, window)
+        wx, wy, ww, wh = box
+        first = songs[0][1]
+        check(wait_for(lambda: np.now_playing_title(program.pid) == first, 40, step=0.5),
+              f"the bar's title is {np.now_playing_title(program.pid)!r}, not {first!r}")
+        time.sleep(1.0)
+        cover = (wx + 30, wy + wh - 32)
+        np.hover(x, *cover)
+        np.click_at(x, window, *cover)
+        if not check(wait_for(lambda: np.panel_is_up(x, window), 10, step=0.3), "the panel did not open"):
+            return
+        time.sleep(1.0)
+        button = wait_for(lambda: lowest_named(program.pid, "Suggestions", box), 10, step=0.3)
+        if not check(button, "no suggestions button in the panel"):
+            return
+        click_entry(x, window, button)
+        hot = wait_for(lambda: np.named(program.pid, "Hot Songs"), 10, step=0.3)
+        check(hot, "the suggestions do not show the hot songs: "
+                   f"{[e for e in accessible_texts(program.pid) if 'Song' in e[0]]}")
+        other = songs[1][1]
+        row = wait_for(lambda: entry_named(program.pid, other, box), 20, step=0.5)
+        time.sleep(0.5)
+        x.screenshot(window, shots / "01-panel-suggestions.png")
+        if check(row, f"the hot songs do not list {other!r}: "
+                      f"{sorted({e[0] for e in accessible_texts(program.pid)})[:60]}"):
+            click_entry(x, window, row)
+            check(wait_for(lambda: np.playerctl("metadata", "title") == other, 20) is not None,
+                  f"a click on {other!r} plays {np.playerctl('metadata', 'title')!r}")
+
+    finally:
+        code = program.terminate()
+        check(code == 0, f"SIGTERM ended the start with {code}")
+        if failures:
+            print("--- output\n" + program.tail(), file=sys.stderr)
+            print("--- log\n" + log_text(home)[-5000:], file=sys.stderr)
+
+
+def main():
+    port_file = PEER / "port"
+    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+        return
+    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
+    expected = login.peer_songs()
+    x = XServer()
+    shots = artifacts_dir("suggestions")
+    try:
+        with tempfile.TemporaryDirectory(prefix="tolvane-suggestions-") as folder:
+            home = Path(folder)
+            program = Program(PROGRAM, program_environment(home, x.name), home / "login.out")
+            try:
+                window, button = login.log_in(x, program, home, address, shots / "login")
+                if not check(button is not None, "the login did not end on the success view"):
+                    return
+                click(x, window, *button)
+                count = wait_for(lambda: login.song_count(home) >= expected and login.song_count(home), 90, step=0.5)
+                check(count == expected, f"the library file holds {login.song_count(home)} songs, not {expected}")
+            finally:
+                program.terminate()
+            if failures:
+                return
+            songs = artist_songs(home)
+            if not check(len(songs) >= 2, "no artist with two songs in the library"):
+                return
+            write_groups(home, {"last_playlist": {
+                "id": "suggestions-test", "effectiveIndices": [0], "currentIndex": 0, "position": 0,
+                "playMode": 0, "pageInfo": None, "songIds": [songs[0][0]]}})
+            write_groups(home, {"theme_settings": {"themeType": 1}})
+            drive(x, home, songs, shots)
+    finally:
+        x.stop()
+
+
+if __name__ == "__main__":
+    main()
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    sys.exit(1 if failures else 0)

@@ -1,0 +1,454 @@
+// The TV now-playing page: its model on a clock the test moves (the 15 s idle
+// rule, the seek bar's 2 s steps, the keep-screen-on share), and the page in
+// the real shell driven by key presses.
+
+#include "core/AppNotifiers.h"
+#include "core/EventBus.h"
+#include "core/Texts.h"
+#include "nowplaying/NowPlaying.h"
+#include "nowplaying/TvNowPlayingModel.h"
+#include "playback/PlaybackTestSupport.h"
+#include "playback/PlayerGlobals.h"
+#include "shell/AppFrame.h"
+#include "shell/OverlayPanelViewModel.h"
+#include "shell/Router.h"
+#include "shell/Scheduler.h"
+#include "shell/Shell.h"
+#include "shell/SimilarSongsViewModel.h"
+#include "support/QmlWindow.h"
+#include "support/TestTask.h"
+
+#include <QQmlApplicationEngine>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace playbacktest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class SeekingPlayer : public IdlePlayer
+{
+public:
+    using IdlePlayer::IdlePlayer;
+    QCoro::Task<void> seek(std::chrono::milliseconds position) override
+    {
+        commands.append(u"seek "_s + QString::number(position.count()));
+        co_return;
+    }
+    QCoro::Task<void> play() override
+    {
+        commands.append(u"play"_s);
+        co_return;
+    }
+    QCoro::Task<void> togglePlayPause() override
+    {
+        commands.append(u"toggle"_s);
+        co_return;
+    }
+    QStringList commands;
+};
+
+// The player side with one player, a song of 200 s at 10 s, paused.
+struct TvPlayback
+{
+    TvPlayback()
+        : globals(bus)
+    {
+        auto local = std::make_unique<SeekingPlayer>(bus);
+        player = local.get();
+        globals.addPlayer(PlayerType::local, std::move(local));
+        globals.setPlayersReady(true);
+        globals.queueController().setQueue(queueOf(3, 0));
+        globals.state().setCurrentEntry(entry(u"s0"_s));
+        globals.state().setDuration(200s);
+        globals.state().setPosition(PositionInfo { 10s, 0ms, 200s });
+        drainEvents();
+    }
+
+    std::unique_ptr<NowPlaying> makeServices()
+    {
+        NowPlaying::Sources sources;
+        sources.bar.players = &globals;
+        sources.bar.bus = &bus;
+        sources.bar.panelOpen = &panelOpen;
+        sources.scheduler = &clock;
+        sources.playbackPanels.currentRate = [] { return 1.5; };
+        sources.playbackPanels.tvMode = [] { return false; };
+        sources.keepScreenOn = [this](const void* owner, bool on) { screenKept[owner] = on; };
+        sources.overlayShowing = [this] { return overlay; };
+        return std::make_unique<NowPlaying>(std::move(sources));
+    }
+
+    EventBus bus;
+    PlayerGlobals globals;
+    SeekingPlayer* player = nullptr;
+    ManualScheduler clock;
+    std::map<const void*, bool> screenKept;
+    bool overlay = false;
+    FlagNotifier panelOpen;
+};
+
+} // namespace
+
+TEST(TvNowPlaying, ControlsHideAfterFifteenQuietSecondsOnlyWhileTheSongIsShown)
+{
+    TvPlayback playback;
+    auto services = playback.makeServices();
+    TvNowPlayingModel page;
+    page.setServices(services.get());
+    QSignalSpy focusPlay(&page, &TvNowPlayingModel::focusPlayPause);
+    QSignalSpy hidden(&page, &TvNowPlayingModel::controlsHiddenChanged);
+    // Off screen nothing runs.
+    playback.clock.advance(20000);
+    EXPECT_FALSE(page.controlsHidden());
+    page.setOnScreen(true);
+    EXPECT_TRUE(playback.screenKept[&page]);
+
+    playback.clock.advance(14999);
+    EXPECT_FALSE(page.controlsHidden());
+    playback.clock.advance(1);
+    EXPECT_TRUE(page.controlsHidden());
+    EXPECT_EQ(focusPlay.count(), 1);
+    ASSERT_EQ(hidden.count(), 1);
+    EXPECT_TRUE(hidden.first().first().toBool());
+    EXPECT_EQ(playback.clock.pendingCount(), 0u);
+
+    // A key brings them back, on play/pause, and starts the 15 s again.
+    page.keyActivity();
+    EXPECT_FALSE(page.controlsHidden());
+    EXPECT_EQ(focusPlay.count(), 2);
+    playback.clock.advance(10000);
+    page.keyActivity();
+    playback.clock.advance(10000);
+    EXPECT_FALSE(page.controlsHidden());
+    playback.clock.advance(5000);
+    EXPECT_TRUE(page.controlsHidden());
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> set;
+        std::function<void()> undo;
+    };
+    const Case keeps[] = {
+        { "similar songs shown", [&] { page.toggleSection(1); }, [&] { page.toggleSection(1); } },
+        { "queue shown", [&] { page.toggleSection(2); }, [&] { page.toggleSection(2); } },
+        { "overlay panel open", [&] { playback.overlay = true; }, [&] { playback.overlay = false; } },
+        { "inactive tab", [&] { page.setActive(false); }, [&] { page.setActive(true); } },
+    };
+    for (const Case& c : keeps) {
+        SCOPED_TRACE(c.name);
+        page.keyActivity();
+        c.set();
+        page.keyActivity();
+        playback.clock.advance(30000);
+        EXPECT_FALSE(page.controlsHidden());
+        c.undo();
+    }
+    EXPECT_EQ(page.section(), 0);
+    page.toggleSection(2);
+    EXPECT_TRUE(page.queueSelected());
+    page.toggleSection(1);
+    EXPECT_TRUE(page.similarSelected());
+    EXPECT_FALSE(page.queueSelected());
+    page.toggleSection(1);
+    EXPECT_EQ(page.section(), 0);
+
+    // Leaving the screen stops the timer and gives the lock back.
+    page.keyActivity();
+    page.setOnScreen(false);
+    EXPECT_FALSE(playback.screenKept[&page]);
+    EXPECT_EQ(playback.clock.pendingCount(), 0u);
+}
+
+TEST(TvNowPlaying, TheSeekBarStepsTwoSecondsAndSeeksOnSelect)
+{
+    TvPlayback playback;
+    auto services = playback.makeServices();
+    TvNowPlayingModel page;
+    page.setServices(services.get());
+    for (int i = 0; i < 3; ++i)
+        page.seekStep(1);
+    EXPECT_EQ(page.offsetSeconds(), 6);
+    EXPECT_EQ(page.pendingPositionMs(), 16000);
+    EXPECT_EQ(TvNowPlayingModel::clockText(page.pendingPositionMs()), u"00:16"_s);
+    page.commitSeek();
+    drainEvents();
+    EXPECT_EQ(playback.player->commands, (QStringList { u"seek 16000"_s, u"play"_s }));
+    EXPECT_EQ(page.offsetSeconds(), 0);
+
+    // Past the start it stops at 0, past the end at the duration.
+    for (int i = 0; i < 8; ++i)
+        page.seekStep(-1);
+    EXPECT_EQ(page.pendingPositionMs(), 0);
+    page.seekFocusChanged(false);
+    EXPECT_EQ(page.offsetSeconds(), 0);
+    for (int i = 0; i < 100; ++i)
+        page.seekStep(1);
+    EXPECT_EQ(page.pendingPositionMs(), 200000);
+    // The song ending drops the pending offset.
+    playback.globals.state().reportTrackCompleted(true);
+    EXPECT_EQ(page.offsetSeconds(), 0);
+
+    // While playing, Select only seeks.
+    playback.player->commands.clear();
+    playback.globals.state().setPlaying(true);
+    page.seekStep(1);
+    page.commitSeek();
+    drainEvents();
+    EXPECT_EQ(playback.player->commands, QStringList { u"seek 12000"_s });
+
+    EXPECT_EQ(TvNowPlayingModel::clockText(0), u"00:00"_s);
+    EXPECT_EQ(TvNowPlayingModel::clockText(6000 * 1000 + 5000), u"100:05"_s);
+}
+
+namespace {
+
+// The shell in TV mode on its own engine, with the now-playing services on
+// the test's clock, showing the route "/now_playing".
+class TvWindow : public qmltest::WindowProbe
+{
+public:
+    TvWindow(TvPlayback& playback, AppLanguage language, bool dark, bool tvMode = true)
+    {
+        qmltest::registerTypesOnce();
+        setCurrentLanguage(language);
+        Shell::Parts parts;
+        parts.launchUrl = [](const QUrl&) { return true; };
+        parts.frame.serverCount = [] { return 1; };
+        parts.tvMode = [tvMode] { return tvMode; };
+        shell = std::make_unique<Shell>(std::move(parts));
+        shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
+        services = playback.makeServices();
+        shell->installOn(engine);
+        services->installOn(engine);
+        engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
+        window = qmltest::showRootWindow(engine, QSize(1920, 1080), true);
+    }
+    ~TvWindow() { setCurrentLanguage(AppLanguage::english); }
+
+    // The view the overlay panel shows now.
+    QQuickItem* panelItem() const
+    {
+        QQuickItem* layer = find(u"overlayPanel"_s);
+        return layer ? layer->property("panelItem").value<QQuickItem*>() : nullptr;
+    }
+    QQuickItem* focused() const { return window ? window->activeFocusItem() : nullptr; }
+    QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
+    void key(Qt::Key key)
+    {
+        QTest::keyClick(window, key);
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<Shell> shell;
+    std::unique_ptr<NowPlaying> services;
+    QQmlApplicationEngine engine;
+};
+
+NowPlaying* services(TvWindow& view)
+{
+    return view.services.get();
+}
+
+QString artifactsDir()
+{
+    return qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR));
+}
+
+} // namespace
+
+using TvNowPlayingScreen = qmltest::WarningsTest;
+
+TEST_F(TvNowPlayingScreen, DrivenByKeys)
+{
+    TvPlayback playback;
+    TvWindow view(playback, AppLanguage::english, true);
+    ASSERT_NE(view.window, nullptr);
+    view.shell->router()->push(u"/now_playing"_s);
+    view.settle(900ms);
+    QQuickItem* page = view.find(u"tvNowPlayingPage"_s);
+    ASSERT_NE(page, nullptr);
+    // Focus starts on play/pause; Select toggles playback.
+    EXPECT_EQ(view.focusedName(), u"tvPlayPause"_s);
+    view.key(Qt::Key_Return);
+    drainEvents();
+    EXPECT_EQ(playback.player->commands, QStringList { u"toggle"_s });
+    view.shoot(artifactsDir(), u"tv-now-playing-1920x1080-dark-en"_s);
+
+    // The grid: Up reaches the seek bar, Up again the favourite, Up the song tile.
+    view.key(Qt::Key_Up);
+    EXPECT_EQ(view.focusedName(), u"tvSeekBar"_s);
+    // Three steps right while paused show 6 s ahead; Select seeks there and plays.
+    for (int i = 0; i < 3; ++i)
+        view.key(Qt::Key_Right);
+    QQuickItem* pending = view.find(u"tvSeekPending"_s);
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->property("text").toString(), u"00:16"_s);
+    playback.player->commands.clear();
+    view.key(Qt::Key_Return);
+    drainEvents();
+    EXPECT_EQ(playback.player->commands, (QStringList { u"seek 16000"_s, u"play"_s }));
+    // Stepping, then leaving the bar, drops the pending offset.
+    view.key(Qt::Key_Left);
+    EXPECT_EQ(pending->property("text").toString(), u"00:08"_s);
+    view.key(Qt::Key_Up);
+    EXPECT_EQ(view.focusedName(), u"tvFavourite"_s);
+    EXPECT_EQ(pending->property("text").toString(), u"00:10"_s);
+    view.key(Qt::Key_Left);
+    EXPECT_EQ(view.focusedName(), u"tvFavourite"_s);
+    view.key(Qt::Key_Right);
+    EXPECT_EQ(view.focusedName(), u"tvPlayMode"_s);
+    view.key(Qt::Key_Up);
+    EXPECT_EQ(view.focusedName(), u"tvArtistLink"_s);
+    view.key(Qt::Key_Left);
+    EXPECT_EQ(view.focusedName(), u"tvArtistLink"_s);
+    view.key(Qt::Key_Down);
+    EXPECT_EQ(view.focusedName(), u"tvFavourite"_s);
+
+    // 15 s without a key: the controls slide away and the time strip shows.
+    QQuickItem* strip = view.find(u"tvTimeStrip"_s);
+    ASSERT_NE(strip, nullptr);
+    playback.clock.advance(15000);
+    view.settle(400ms);
+    EXPECT_TRUE(page->property("controlsHidden").toBool());
+    EXPECT_EQ(view.focusedName(), u"tvPlayPause"_s);
+    EXPECT_TRUE(strip->isVisible());
+    QQuickItem* controls = view.find(u"tvNowPlayingControls"_s);
+    EXPECT_GE(view.box(controls).top(), 1080 - 0.5);
+    view.shoot(artifactsDir(), u"tv-now-playing-hidden-1920x1080-dark-en"_s);
+    view.key(Qt::Key_Down);
+    view.settle(400ms);
+    EXPECT_FALSE(page->property("controlsHidden").toBool());
+    EXPECT_LE(view.box(controls).bottom(), 1080 + 0.5);
+
+    // The section buttons: the queue, then back to the song.
+    view.key(Qt::Key_Right);
+    view.key(Qt::Key_Right);
+    view.key(Qt::Key_Right);
+    EXPECT_EQ(view.focusedName(), u"tvPlayQueueButton"_s);
+    view.key(Qt::Key_Return);
+    view.settle(300ms);
+    EXPECT_TRUE(view.shown(u"tvPlayQueue"_s));
+    view.shoot(artifactsDir(), u"tv-now-playing-queue-1920x1080-dark-en"_s);
+    // With the queue shown the controls stay.
+    playback.clock.advance(30000);
+    EXPECT_FALSE(page->property("controlsHidden").toBool());
+    view.key(Qt::Key_Left);
+    EXPECT_EQ(view.focusedName(), u"tvSimilarSongsButton"_s);
+    view.key(Qt::Key_Return);
+    view.settle(300ms);
+    EXPECT_TRUE(view.shown(u"tvSimilarSongs"_s));
+    view.shoot(artifactsDir(), u"tv-now-playing-similar-1920x1080-dark-en"_s);
+
+    // As the route, Back closes the page.
+    const int depth = view.shell->router()->depth();
+    view.key(Qt::Key_Back);
+    view.settle(900ms);
+    EXPECT_EQ(view.shell->router()->depth(), depth - 1);
+}
+
+TEST_F(TvNowPlayingScreen, FitsInBothLanguages)
+{
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        TvPlayback playback;
+        TvWindow view(playback, language, false);
+        ASSERT_NE(view.window, nullptr);
+        view.shell->router()->push(u"/now_playing"_s);
+        view.settle(900ms);
+        const QRectF window(0, 0, 1920, 1080);
+        for (const QString& name : { u"tvFavourite"_s, u"tvSeekBar"_s, u"tvPrevious"_s, u"tvPlayPause"_s, u"tvNext"_s,
+                 u"tvSimilarSongsButton"_s, u"tvPlayQueueButton"_s, u"tvNowPlayingLyrics"_s }) {
+            QQuickItem* item = view.find(name);
+            ASSERT_NE(item, nullptr) << name.toStdString();
+            EXPECT_TRUE(window.contains(view.box(item))) << name.toStdString();
+        }
+        // The section buttons do not run into the transport buttons.
+        EXPECT_LT(view.box(view.find(u"tvNext"_s)).right(), view.box(view.find(u"tvSimilarSongsButton"_s)).left());
+        view.shoot(artifactsDir(),
+            u"tv-now-playing-1920x1080-light-"_s + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s));
+    }
+}
+
+namespace {
+
+std::shared_ptr<LibrarySong> suggestion(
+    const QString& id, const QString& title, const QString& artist, const QString& album)
+{
+    auto song = std::make_shared<LibrarySong>();
+    song->id = id;
+    song->rowId = u"subsonic_1_0_"_s + id;
+    song->title = title;
+    song->artists = { artist };
+    song->album = album;
+    song->albumId = u"al-"_s + album;
+    return song;
+}
+
+} // namespace
+
+// The now-playing panel with its suggestions and the speed and sleep-timer
+// sheets over it, at 1920 x 1080 in both themes and languages.
+TEST_F(TvNowPlayingScreen, SuggestionsAndPlaybackSheetsOnTheDesktop)
+{
+    for (const bool dark : { false, true }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+            const QString variant
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            SCOPED_TRACE(variant.toStdString());
+            TvPlayback playback;
+            TvWindow view(playback, language, dark, false);
+            ASSERT_NE(view.window, nullptr);
+            SimilarSongsViewModel* suggestions = view.shell->frame()->similarSongs();
+            suggestions->setLists(
+                { suggestion(u"h1"_s, u"Low Water"_s, u"Ada Vale"_s, u"Harbour Lights"_s),
+                    suggestion(u"h2"_s, u"A title long enough to wrap onto a second line in the list of hot songs"_s,
+                        u"Ada Vale"_s, u"Harbour Lights"_s) },
+                { suggestion(u"s1"_s, u"Salt Wind"_s, u"Ada Vale"_s, u"Harbour Lights"_s),
+                    suggestion(u"s2"_s, u"晴天"_s, u"周杰伦"_s, u"叶惠美"_s),
+                    suggestion(u"s3"_s, u"Ember"_s, u"Bram Oster"_s, u""_s),
+                    suggestion(u"s4"_s, u"Not shown"_s, u"Bram Oster"_s, u"Night Fires"_s) });
+            playback.panelOpen.setValue(true);
+            services(view)->panel()->setShowSuggestions(true);
+            view.settle(600ms);
+            QQuickItem* list = view.find(u"nowPlayingPanelSuggestions"_s);
+            ASSERT_NE(list, nullptr);
+            EXPECT_TRUE(list->isVisible());
+            const QRectF window(0, 0, 1920, 1080);
+            EXPECT_TRUE(window.contains(view.box(list)));
+            // The first three similar songs and the hot songs.
+            EXPECT_EQ(suggestions->similarRows()->rowCount(), 3);
+            view.shoot(artifactsDir(), u"now-playing-panel-suggestions-1920x1080-"_s + variant);
+
+            OverlayPanelViewModel* overlay = view.shell->frame()->overlayPanel();
+            auto speed = overlay->showPanel({ nullptr, QUrl(u"qrc:/Tolvane/PlaybackSpeedDialog.qml"_s), {} }, false);
+            view.settle(600ms);
+            QQuickItem* current = view.find(u"playbackSpeedCurrent"_s);
+            ASSERT_NE(current, nullptr);
+            EXPECT_EQ(current->property("text").toString(),
+                language == AppLanguage::chinese ? u"当前: 1.5x"_s : u"Current: 1.5x"_s);
+            ASSERT_NE(view.panelItem(), nullptr);
+            EXPECT_TRUE(window.contains(view.box(view.panelItem())));
+            view.shoot(artifactsDir(), u"speed-sheet-1920x1080-"_s + variant);
+            runTask(overlay->hidePanel());
+            view.settle(300ms);
+
+            auto sleep = overlay->showPanel(
+                { nullptr, QUrl(u"qrc:/Tolvane/SleepTimerPanel.qml"_s), { { u"confirmWithToast"_s, true } } }, false);
+            view.settle(600ms);
+            QQuickItem* grid = view.find(u"sleepTimerGrid"_s);
+            ASSERT_NE(grid, nullptr);
+            EXPECT_TRUE(view.box(view.panelItem()).contains(view.box(grid)));
+            EXPECT_TRUE(view.shown(u"sleepTimerStopAfterSong"_s));
+            ASSERT_NE(view.focused(), nullptr);
+            EXPECT_EQ(view.focused()->property("modelData").toInt(), 60);
+            view.shoot(artifactsDir(), u"sleep-sheet-1920x1080-"_s + variant);
+            runTask(overlay->hidePanel());
+            view.settle(300ms);
+        }
+    }
+}
