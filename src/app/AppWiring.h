@@ -10,6 +10,7 @@
 #include <memory>
 
 class Accounts;
+class Browse;
 class Home;
 class AppServices;
 class AudioCacheStore;
@@ -46,6 +47,8 @@ std::unique_ptr<Accounts> accountsForServices(
 // start-up's cache store once the folder step made it.
 std::unique_ptr<SongLists> songListsForServices(
     AppServices& services, Shell& shell, std::function<AudioCacheStore*()> audioCache);
+// The album, artist, genre and search pages on the library of the current server.
+std::unique_ptr<Browse> browseForServices(AppServices& services, Shell& shell);
 // The control bar and the now-playing views, on the players (none: idle).
 std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& shell, PlayerGlobals* players);
 // `files` holds what the delete dialog reaches of the playback side.
