@@ -163,7 +163,7 @@ PageFrame {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 visible: row.duplicates
-                text: "\u29C9"
+                text: "\u26A0"
                 color: "#FF9800"
                 Accessible.name: Shell.text("Duplicate songs", "重复歌曲")
             }

@@ -41,9 +41,15 @@ PageFrame {
         onContentYChanged: askForMore()
         onContentHeightChanged: askForMore()
 
+        // The rows above the songs grow as their answers come; until the user
+        // scrolls, the page stays at its top.
+        property bool userMoved: false
+        onMovementStarted: userMoved = true
+
         header: Column {
             width: list.width
             spacing: 16
+            onHeightChanged: if (!list.userMoved) Qt.callLater(list.positionViewAtBeginning)
             topPadding: 12
             bottomPadding: 8
 
