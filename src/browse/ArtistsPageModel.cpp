@@ -273,36 +273,43 @@ QCoro::Task<void> ArtistsPageModel::loadDetails(quint64 request, QList<int> rows
     const BrowseContext context = m_browse->context();
     const bool direct = m_browse->directMode();
     QList<LibraryArtist> artists;
-    for (int row : std::as_const(rows))
+    QStringList ids;
+    for (int row : std::as_const(rows)) {
         artists.append(m_loaded.at(row));
+        ids.append(m_loaded.at(row).itemId);
+    }
     QList<std::optional<int>> counts;
-    for (const LibraryArtist& artist : std::as_const(artists)) {
-        std::optional<int> count = artist.songCount;
-        if ((!count || *count == 0) && context.artistSongCount) {
-            const std::optional<int> total = co_await context.artistSongCount(artist);
+    for (const LibraryArtist& artist : std::as_const(artists))
+        counts.append(artist.songCount);
+    ArtistSongStats stats;
+    if (!direct && context.artistSongStats) {
+        // From the library file: the counts and the duplicate check of the
+        // whole screen of rows in one read.
+        stats = co_await context.artistSongStats(ids);
+        if (!self || request != m_request)
+            co_return;
+        for (int i = 0; i < artists.size(); ++i) {
+            if (!counts.at(i) || *counts.at(i) == 0)
+                counts[i] = stats.songCounts.value(artists.at(i).itemId, 0);
+        }
+    } else if (context.artistSongCount) {
+        // The server counts; its songs are not read for copies.
+        for (int i = 0; i < artists.size(); ++i) {
+            if (counts.at(i) && *counts.at(i) > 0)
+                continue;
+            const std::optional<int> total = co_await context.artistSongCount(artists.at(i));
             if (!self || request != m_request)
                 co_return;
             if (total)
-                count = total;
+                counts[i] = total;
         }
-        counts.append(count);
-    }
-    QSet<QString> duplicates;
-    // The check reads every song of these artists: only from the library file.
-    if (!direct && context.artistsWithDuplicates) {
-        QStringList ids;
-        for (const LibraryArtist& artist : std::as_const(artists))
-            ids.append(artist.itemId);
-        duplicates = co_await context.artistsWithDuplicates(ids);
-        if (!self || request != m_request)
-            co_return;
     }
     for (int i = 0; i < rows.size(); ++i) {
         const int row = rows.at(i);
         LibraryArtist& artist = m_loaded[row];
         artist.songCount = counts.at(i);
         ArtistTile tile = artistTileOf(artist);
-        tile.duplicates = duplicates.contains(artist.itemId);
+        tile.duplicates = stats.withDuplicates.contains(artist.itemId);
         if (tile.duplicates)
             m_duplicates.insert(row);
         m_detailsLoading.remove(row);

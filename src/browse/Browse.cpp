@@ -53,11 +53,11 @@ QCoro::Task<std::optional<int>> songCountOf(
     co_return songs.total;
 }
 
-QCoro::Task<QSet<QString>> duplicatesOf(LibraryRepository* repository, MusicServerClient* client, QStringList artistIds)
+QCoro::Task<ArtistSongStats> statsOf(LibraryRepository* repository, MusicServerClient* client, QStringList artistIds)
 {
     if (!repository || !client || !repository->databaseIfOpen())
         co_return {};
-    co_return co_await findArtistsWithDuplicateSongs(
+    co_return co_await readArtistSongStats(
         repository->database(), client->server().id, client->sectionId(), std::move(artistIds));
 }
 
@@ -110,8 +110,8 @@ BrowseContext libraryBrowseContext(
     };
     rest.artistSongCount
         = [repository, client](LibraryArtist artist) { return songCountOf(repository(), client(), std::move(artist)); };
-    rest.artistsWithDuplicates
-        = [repository, client](QStringList ids) { return duplicatesOf(repository(), client(), std::move(ids)); };
+    rest.artistSongStats
+        = [repository, client](QStringList ids) { return statsOf(repository(), client(), std::move(ids)); };
     rest.listGenres = [client] { return genresOf(client()); };
     rest.searchLibrary
         = [repository, client](QString keyword) { return searchOf(repository(), client(), std::move(keyword)); };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Enums.h"
+#include "library/DuplicateSongs.h"
 #include "library/LibraryFilters.h"
 #include "library/LibraryRows.h"
 #include "library/repository/LibrarySearch.h"
@@ -45,9 +46,9 @@ struct BrowseContext
     std::function<QCoro::Task<QList<LibraryArtist>>(QList<LibraryFilter> filters, bool force)> fetchArtists;
     // The number of the artist's songs; none when the answer has no total.
     std::function<QCoro::Task<std::optional<int>>(LibraryArtist artist)> artistSongCount;
-    // Of these artists' item ids, those with songs that look like copies of
-    // one another, in one read of the library.
-    std::function<QCoro::Task<QSet<QString>>(QStringList artistIds)> artistsWithDuplicates;
+    // The song counts of these artists (item ids) and those with songs that
+    // look like copies of one another, in one read of the library file.
+    std::function<QCoro::Task<ArtistSongStats>(QStringList artistIds)> artistSongStats;
     std::function<QCoro::Task<QList<Genre>>()> listGenres;
     std::function<QCoro::Task<SearchResult>(QString keyword)> searchLibrary;
 

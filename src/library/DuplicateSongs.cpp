@@ -1,6 +1,5 @@
 #include "library/DuplicateSongs.h"
 
-#include "library/LibraryFilters.h"
 #include "library/LibraryRows.h"
 #include "library/db/LibraryDatabase.h"
 
@@ -19,7 +18,7 @@ QString duplicateSongKey(const QString& title)
     return key.toLower();
 }
 
-QCoro::Task<QSet<QString>> findArtistsWithDuplicateSongs(
+QCoro::Task<ArtistSongStats> readArtistSongStats(
     LibraryDatabase& database, QString serverId, QString sectionId, QStringList artistIds)
 {
     artistIds.removeAll(QString());
@@ -28,32 +27,35 @@ QCoro::Task<QSet<QString>> findArtistsWithDuplicateSongs(
         co_return {};
     QString sql = u"SELECT title, artist_id, album_artist_id FROM song WHERE server_id = ? AND section_id = ? AND ("_s;
     SqlArgs args { serverId, sectionId };
+    // instr, not LIKE: an id is matched exactly, and a screen of rows asks
+    // for a dozen ids over every song of the library.
     for (int i = 0; i < artistIds.size(); ++i) {
-        const QString pattern = u"%/"_s + escapeLikePattern(artistIds.at(i)) + u"/%"_s;
+        const QString mark = u'/' + artistIds.at(i) + u'/';
         if (i > 0)
             sql += u" OR "_s;
-        sql += u"artist_id LIKE ? ESCAPE '\\' OR album_artist_id LIKE ? ESCAPE '\\'"_s;
-        args << pattern << pattern;
+        sql += u"instr(artist_id, ?) > 0 OR instr(album_artist_id, ?) > 0"_s;
+        args << mark << mark;
     }
     sql += u')';
     const SqlRows rows = co_await database.query(std::move(sql), std::move(args));
     const QSet<QString> wanted(artistIds.cbegin(), artistIds.cend());
     QHash<QString, QSet<QString>> keys;
-    QSet<QString> found;
+    ArtistSongStats stats;
     for (const SqlRow& row : rows) {
         const QString key = duplicateSongKey(row.text(u"title"));
         QStringList ids = parseMultiValue(row.value(u"artist_id"));
         ids += parseMultiValue(row.value(u"album_artist_id"));
         ids.removeDuplicates();
         for (const QString& id : std::as_const(ids)) {
-            if (!wanted.contains(id) || found.contains(id))
+            if (!wanted.contains(id))
                 continue;
+            ++stats.songCounts[id];
             QSet<QString>& seen = keys[id];
             if (seen.contains(key))
-                found.insert(id);
+                stats.withDuplicates.insert(id);
             else
                 seen.insert(key);
         }
     }
-    co_return found;
+    co_return stats;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -12,8 +13,16 @@ class LibraryDatabase;
 // any white space, in lower case.
 QString duplicateSongKey(const QString& title);
 
-// Of these artists of one library (item ids), those with at least two songs of
-// the same key, as artist or album artist. One read of the library for the
-// whole list, however many artists it names.
-QCoro::Task<QSet<QString>> findArtistsWithDuplicateSongs(
+// What one read of the library tells of some of its artists: the number of
+// songs of each (as artist or album artist), and those with at least two songs
+// of the same key.
+struct ArtistSongStats
+{
+    QHash<QString, int> songCounts;
+    QSet<QString> withDuplicates;
+};
+
+// The stats of these artists of one library (item ids), in one read however
+// many artists it names.
+QCoro::Task<ArtistSongStats> readArtistSongStats(
     LibraryDatabase& database, QString serverId, QString sectionId, QStringList artistIds);

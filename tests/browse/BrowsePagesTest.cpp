@@ -117,9 +117,13 @@ struct FakeBrowse
             countCalls.append(artist.itemId);
             co_return 7;
         };
-        c.artistsWithDuplicates = [this](QStringList ids) -> QCoro::Task<QSet<QString>> {
+        c.artistSongStats = [this](QStringList ids) -> QCoro::Task<ArtistSongStats> {
             duplicateCalls.append(ids);
-            co_return duplicateArtists;
+            ArtistSongStats stats;
+            for (const QString& id : ids)
+                stats.songCounts.insert(id, 5);
+            stats.withDuplicates = duplicateArtists;
+            co_return stats;
         };
         c.listGenres = [this]() -> QCoro::Task<QList<Genre>> { co_return genres(); };
         c.searchLibrary = [this](QString keyword) {
@@ -575,18 +579,19 @@ TEST(ArtistsPage, RowsInViewLoadTheirDetailsWithOneDuplicateCheck)
     settle();
     ASSERT_EQ(fake.duplicateCalls.size(), 1);
     EXPECT_EQ(fake.duplicateCalls.first(), (QStringList { u"0"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s }));
-    EXPECT_EQ(fake.countCalls, (QStringList { u"0"_s, u"2"_s, u"3"_s, u"4"_s })) << "a known count is not asked";
+    EXPECT_TRUE(fake.countCalls.isEmpty()) << "the library file's read counts the songs too";
     EXPECT_TRUE(shown.hasDuplicates(2));
     EXPECT_FALSE(shown.hasDuplicates(0));
-    EXPECT_EQ(shown.loadedArtists().at(1).songCount, 12);
-    EXPECT_EQ(shown.loadedArtists().at(0).songCount, 7);
-    // Loaded rows are not asked again; in direct mode no duplicate check is made.
+    EXPECT_EQ(shown.loadedArtists().at(1).songCount, 12) << "a known count stays";
+    EXPECT_EQ(shown.loadedArtists().at(0).songCount, 5);
+    // Loaded rows are not asked again; in direct mode the server counts and no duplicate check is made.
     fake.direct = true;
     shown.rowsShown(3, 6);
     fake.scheduler.advance(500);
     settle();
     EXPECT_EQ(fake.duplicateCalls.size(), 1);
-    EXPECT_EQ(fake.countCalls.size(), 6);
+    EXPECT_EQ(fake.countCalls, (QStringList { u"5"_s, u"6"_s }));
+    EXPECT_EQ(shown.loadedArtists().at(5).songCount, 7);
 }
 
 TEST(ArtistsPage, HeaderControlsFollowTheServerKind)
@@ -670,9 +675,11 @@ TEST_F(DuplicatesOnALibraryFile, FindsTheArtistsWithCopiesInOneRead)
     add(u"c2"_s, u"Two"_s, { u"ar3"_s });
     add(u"d1"_s, u"One"_s, { u"ar%"_s });
     runTask(repository->saveSongs(songs));
-    const QSet<QString> found = runTask(
-        findArtistsWithDuplicateSongs(*db, u"srv"_s, u"default"_s, { u"ar1"_s, u"ar2"_s, u"ar3"_s, u"ar4"_s }));
-    EXPECT_EQ(found, (QSet<QString> { u"ar1"_s, u"ar2"_s }));
+    const ArtistSongStats stats
+        = runTask(readArtistSongStats(*db, u"srv"_s, u"default"_s, { u"ar1"_s, u"ar2"_s, u"ar3"_s, u"ar4"_s }));
+    EXPECT_EQ(stats.withDuplicates, (QSet<QString> { u"ar1"_s, u"ar2"_s }));
+    EXPECT_EQ(stats.songCounts.value(u"ar3"_s), 3);
+    EXPECT_EQ(stats.songCounts.value(u"ar4"_s), 0);
     EXPECT_EQ(duplicateSongKey(u"Hello World"_s), duplicateSongKey(u"HelloWorld (Live)"_s));
     EXPECT_EQ(duplicateSongKey(u"(Intro)"_s), QString());
 }

@@ -25,8 +25,9 @@ namespace {
 
 QList<LibraryAlbum> showcaseAlbums()
 {
-    const QStringList titles { u"Evening Songs"_s, u"叶惠美"_s, u"A Very Long Album Title That Will Not Fit Under Its Cover"_s,
-        u"Harbour Lights"_s, u"七里香"_s, u"Northern Lines"_s, u"Blue Hour"_s, u"Live at the Hall (Live)"_s };
+    const QStringList titles { u"Evening Songs"_s, u"叶惠美"_s,
+        u"A Very Long Album Title That Will Not Fit Under Its Cover"_s, u"Harbour Lights"_s, u"七里香"_s,
+        u"Northern Lines"_s, u"Blue Hour"_s, u"Live at the Hall (Live)"_s };
     QList<LibraryAlbum> albums;
     for (int i = 0; i < 40; ++i) {
         LibraryAlbum album(u"subsonic"_s, u"srv"_s, u"default"_s);
@@ -42,8 +43,8 @@ QList<LibraryAlbum> showcaseAlbums()
 QList<LibraryArtist> showcaseArtists()
 {
     const QStringList names { u"Abba"_s, u"Blue Note Quartet"_s, u"周杰伦"_s, u"Cat Power"_s,
-        u"A Band Whose Name Is Far Too Long To Fit On One Line Of The List"_s, u"Daft Punk"_s, u"陈奕迅"_s,
-        u"Eels"_s, u"Fleet Foxes"_s, u"Gorillaz"_s, QString(), u"Hania Rani"_s };
+        u"A Band Whose Name Is Far Too Long To Fit On One Line Of The List"_s, u"Daft Punk"_s, u"陈奕迅"_s, u"Eels"_s,
+        u"Fleet Foxes"_s, u"Gorillaz"_s, QString(), u"Hania Rani"_s };
     QList<LibraryArtist> artists;
     for (int i = 0; i < names.size(); ++i) {
         LibraryArtist artist(u"subsonic"_s, u"srv"_s, u"default"_s);
@@ -78,7 +79,8 @@ BrowseContext showcaseContext(QStringList* history)
     c.hasClient = [] { return true; };
     c.serverType = [] { return std::optional<MusicServerType>(MusicServerType::subsonic); };
     c.directMode = [] { return false; };
-    c.fetchAlbums = [](QList<LibraryFilter>, int page, QList<SortType>, int size, bool) -> QCoro::Task<PagedList<LibraryAlbum>> {
+    c.fetchAlbums
+        = [](QList<LibraryFilter>, int page, QList<SortType>, int size, bool) -> QCoro::Task<PagedList<LibraryAlbum>> {
         PagedList<LibraryAlbum> answer;
         answer.page = page;
         answer.pageSize = size;
@@ -87,9 +89,14 @@ BrowseContext showcaseContext(QStringList* history)
             answer.items = showcaseAlbums().mid(0, size);
         co_return answer;
     };
-    c.fetchArtists = [](QList<LibraryFilter>, bool) -> QCoro::Task<QList<LibraryArtist>> { co_return showcaseArtists(); };
+    c.fetchArtists
+        = [](QList<LibraryFilter>, bool) -> QCoro::Task<QList<LibraryArtist>> { co_return showcaseArtists(); };
     c.artistSongCount = [](LibraryArtist) -> QCoro::Task<std::optional<int>> { co_return 3; };
-    c.artistsWithDuplicates = [](QStringList) -> QCoro::Task<QSet<QString>> { co_return QSet<QString> { u"ar1"_s }; };
+    c.artistSongStats = [](QStringList) -> QCoro::Task<ArtistSongStats> {
+        ArtistSongStats stats;
+        stats.withDuplicates = { u"ar1"_s };
+        co_return stats;
+    };
     c.listGenres = []() -> QCoro::Task<QList<Genre>> { co_return showcaseGenres(); };
     c.searchLibrary = [](QString keyword) -> QCoro::Task<SearchResult> {
         SearchResult result;
