@@ -120,6 +120,21 @@ def run(x, program, home, address, expected, shots):
         return
     check(named(program.pid, f"Search: {WORD}") is not None, "the search page's title does not name the word")
 
+    # The box suggests the word from the history once typed again.
+    press(x, centre(box))
+    x.keys("ctrl+a", "BackSpace")
+    x.type(WORD[:2])
+
+    def suggestion():
+        return next((b for text, kind, b in accessibles(program.pid)
+                     if text == WORD and on_screen(b) and b[1] > box[1] + box[3] // 2 and b[0] < box[0] + box[2]),
+                    None)
+    suggested = wait_for(suggestion, 10, step=0.3)
+    x.screenshot(window, shots / "01-suggestion.png")
+    check(suggested is not None, f"typing {WORD[:2]!r} again does not suggest {WORD!r} from the history")
+    x.keys("Escape")
+    time.sleep(0.3)
+
     # The album opens its songs.
     album = named(program.pid, ALBUM, "push button") or named(program.pid, ALBUM)
     press(x, centre(album))
