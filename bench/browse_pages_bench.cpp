@@ -51,8 +51,8 @@ Library* shared = nullptr;
 
 QString nameOf(int n, const QString& kind)
 {
-    static const QStringList words { u"Amber"_s, u"Blue"_s, u"Cedar"_s, u"Delta"_s, u"Ember"_s, u"Fjord"_s,
-        u"Glass"_s, u"Harbour"_s, u"Iris"_s, u"Juniper"_s, u"Kite"_s, u"Lantern"_s, u"Meadow"_s, u"North"_s };
+    static const QStringList words { u"Amber"_s, u"Blue"_s, u"Cedar"_s, u"Delta"_s, u"Ember"_s, u"Fjord"_s, u"Glass"_s,
+        u"Harbour"_s, u"Iris"_s, u"Juniper"_s, u"Kite"_s, u"Lantern"_s, u"Meadow"_s, u"North"_s };
     return words.at(n % words.size()) + u' ' + words.at((n / words.size()) % words.size()) + u' ' + kind + u' '
         + QString::number(n);
 }
@@ -194,9 +194,9 @@ void BM_SearchResults(benchmark::State& state)
         page.componentComplete();
         spinUntil([&] { return page.searched(); });
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        found = page.result() ? int(page.result()->songs.size() + page.result()->albums.size()
-                                    + page.result()->artists.size())
-                              : 0;
+        found = page.result()
+            ? int(page.result()->songs.size() + page.result()->albums.size() + page.result()->artists.size())
+            : 0;
     }
     state.counters["found"] = found;
 }
