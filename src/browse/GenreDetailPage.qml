@@ -17,6 +17,7 @@ PageFrame {
         id: pageModel
         browse: Browse
         lists: SongLists
+        actions: Shell.songActions
         genre: page.routeArguments.genre ? page.routeArguments.genre : ({})
     }
 
@@ -134,7 +135,8 @@ PageFrame {
                 available: row.available
                 selected: row.selected
                 multiSelect: pageModel.multiSelect
-                showMore: false
+                showMore: !pageModel.multiSelect && !Shell.tvMode
+                onMoreClicked: pageModel.openSongMenu(row.index)
                 onTapped: {
                     list.forceActiveFocus()
                     pageModel.tapSong(row.index)

@@ -1,5 +1,6 @@
 #include "browse/GenresPageModel.h"
 
+#include "browse/SongRowMenu.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/ViewModelTask.h"
@@ -287,4 +288,9 @@ void GenreDetailModel::selectAll()
 {
     if (m_controller)
         m_controller->toggleSelectAll();
+}
+
+void GenreDetailModel::openSongMenu(int index)
+{
+    openSongRowMenu(this, m_actions, m_controller, index);
 }

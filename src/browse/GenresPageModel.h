@@ -7,6 +7,7 @@
 #include "browse/SongListController.h"
 #include "browse/SongLists.h"
 #include "core/Subscription.h"
+#include "shell/SongActions.h"
 
 #include <QColor>
 #include <QObject>
@@ -90,6 +91,8 @@ class GenreDetailModel : public QObject, public QQmlParserStatus
     QML_ELEMENT
     Q_PROPERTY(Browse* browse READ browse WRITE setBrowse NOTIFY browseChanged)
     Q_PROPERTY(SongLists* lists READ lists WRITE setLists NOTIFY browseChanged)
+    // The song menu of a row goes through them.
+    Q_PROPERTY(SongActions* actions MEMBER m_actions NOTIFY browseChanged)
     Q_PROPERTY(QVariantMap genre READ genre WRITE setGenre NOTIFY browseChanged)
     Q_PROPERTY(QString title READ title NOTIFY browseChanged)
     Q_PROPERTY(ListModelBase* artists READ artists CONSTANT)
@@ -120,6 +123,7 @@ public:
     Q_INVOKABLE void openAlbums();
     Q_INVOKABLE void openArtist(int index, const QUrl& imageFile, bool dark);
     Q_INVOKABLE void tapSong(int index);
+    Q_INVOKABLE void openSongMenu(int index);
     Q_INVOKABLE void toggleMultiSelect();
     Q_INVOKABLE void selectAll();
 
@@ -138,6 +142,8 @@ private:
 
     QPointer<Browse> m_browse;
     QPointer<SongLists> m_lists;
+    // The shell's, which outlives every page.
+    SongActions* m_actions = nullptr;
     QVariantMap m_genre;
     bool m_complete = false;
     bool m_started = false;

@@ -17,6 +17,7 @@ PageFrame {
         id: pageModel
         browse: Browse
         lists: SongLists
+        actions: Shell.songActions
         keyword: page.routeArguments.keyword ? page.routeArguments.keyword : ""
     }
 
@@ -202,7 +203,8 @@ PageFrame {
                 available: row.available
                 selected: row.selected
                 multiSelect: pageModel.multiSelect
-                showMore: false
+                showMore: !pageModel.multiSelect && !Shell.tvMode
+                onMoreClicked: pageModel.openSongMenu(row.index)
                 onTapped: {
                     list.forceActiveFocus()
                     pageModel.tapSong(row.index)

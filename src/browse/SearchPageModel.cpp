@@ -1,5 +1,6 @@
 #include "browse/SearchPageModel.h"
 
+#include "browse/SongRowMenu.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Texts.h"
@@ -229,4 +230,9 @@ void SearchPageModel::selectAll()
 {
     if (m_controller)
         m_controller->toggleSelectAll();
+}
+
+void SearchPageModel::openSongMenu(int index)
+{
+    openSongRowMenu(this, m_actions, m_controller, index);
 }

@@ -6,6 +6,7 @@
 #include "browse/SongListController.h"
 #include "browse/SongLists.h"
 #include "core/Subscription.h"
+#include "shell/SongActions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -43,6 +44,8 @@ class SearchPageModel : public QObject, public QQmlParserStatus
     QML_ELEMENT
     Q_PROPERTY(Browse* browse READ browse WRITE setBrowse NOTIFY browseChanged)
     Q_PROPERTY(SongLists* lists READ lists WRITE setLists NOTIFY browseChanged)
+    // The song menu of a row goes through them.
+    Q_PROPERTY(SongActions* actions MEMBER m_actions NOTIFY browseChanged)
     // The route's keyword; empty for the page of the history.
     Q_PROPERTY(QString keyword READ keyword WRITE setKeyword NOTIFY keywordChanged)
     Q_PROPERTY(QString routeKeyword READ routeKeyword NOTIFY keywordChanged)
@@ -88,6 +91,7 @@ public:
     // `imageFile` is the portrait the row loaded, if any.
     Q_INVOKABLE void openArtist(int index, const QUrl& imageFile, bool dark);
     Q_INVOKABLE void tapSong(int index);
+    Q_INVOKABLE void openSongMenu(int index);
     Q_INVOKABLE void toggleMultiSelect();
     Q_INVOKABLE void selectAll();
 
@@ -107,6 +111,8 @@ private:
 
     QPointer<Browse> m_browse;
     QPointer<SongLists> m_lists;
+    // The shell's, which outlives every page.
+    SongActions* m_actions = nullptr;
     bool m_complete = false;
     bool m_started = false;
     QString m_keyword;

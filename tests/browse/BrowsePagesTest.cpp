@@ -3,6 +3,7 @@
 
 #include "browse/FakeSongSource.h"
 #include "library/repository/FakeLibraryClient.h"
+#include "shell/FakeSongActions.h"
 #include "support/LibraryFileTest.h"
 
 #include "browse/AlbumsPageModel.h"
@@ -916,9 +917,16 @@ TEST(SearchPage, OnlyTheNewestSearchShowsItsResult)
     // The same keyword again searches nothing.
     f.page->runSearch();
     EXPECT_EQ(f.fake.searchCalls.size(), 2);
-    // An album opens its songs; an artist its page.
+    // An album opens its songs; a song's more button its action sheet.
     f.page->openAlbum(0);
     EXPECT_TRUE(f.fake.pushed.last().startsWith(u"/songs?type=album"_s));
+    FakeSongActions actions;
+    f.page->setProperty("actions", QVariant::fromValue(static_cast<SongActions*>(&actions)));
+    const LibrarySong found = f.page->result()->songs.first();
+    f.source.answered.insert(found.rowId, found);
+    f.page->openSongMenu(0);
+    ASSERT_TRUE(waitUntil([&] { return !actions.calls.isEmpty(); }));
+    EXPECT_EQ(actions.calls.first(), u"showPanel SongActionSheet"_s);
 }
 
 TEST(SearchPage, TheHistoryPageSearchesNothingAndNoResultSaysSo)
