@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""A user who has just logged in finds an album by search, under Xvfb with
-real mouse and key events: a word typed into the sidebar's search box and
+"""A user who has just logged in browses and finds an album by search, under
+Xvfb with real mouse and key events: the sidebar's Albums, Artists and Genres
+show the library's album, artist and genres; a word typed into the sidebar's search box and
 Enter open the search page, which lists the matching artist, album and songs;
 a click on the album opens its songs, and a double click on one plays it from
 a queue of that album. The entries are found by name over the accessibility
@@ -91,6 +92,27 @@ def run(x, program, home, address, expected, shots):
     window = x.main_window(program.pid)
     if not login_test.run(x, program, home, address, expected, shots):
         return
+
+    # The sidebar's Albums, Artists and Genres open their pages on the peer's library.
+    for entry, expect, shot in (("Albums", ALBUM, "00-albums.png"), ("Artists", ARTIST, "00-artists.png"),
+                                ("Genres", "Folk", "00-genres.png")):
+        place = wait_for(lambda: named(program.pid, entry), 20, step=0.5)
+        if not check(place is not None, f"no sidebar entry named {entry}"):
+            return
+        press(x, centre(place))
+        shown = wait_for(lambda: named(program.pid, expect), 30, step=0.5)
+        time.sleep(0.5)
+        x.screenshot(window, shots / shot)
+        check(shown is not None, f"the {entry} page does not show {expect!r}")
+    # A Subsonic genre opens its detail: the genre's songs, asked of the server.
+    folk = named(program.pid, "Folk")
+    if folk is not None:
+        press(x, centre(folk))
+        detail = wait_for(lambda: [t for t, k, b in accessibles(program.pid)
+                                   if k == "list item" and t in ALBUM_SONGS and on_screen(b)], 30, step=0.5)
+        time.sleep(0.5)
+        x.screenshot(window, shots / "00-genre-detail.png")
+        check(detail, "the Folk genre's detail page lists none of its songs")
 
     # The sidebar's box: the leftmost field named "Search".
     def search_box():
