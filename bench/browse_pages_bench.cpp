@@ -12,11 +12,18 @@
 #include "library/repository/FakeLibraryClient.h"
 #include "library/repository/LibraryRepository.h"
 
+#include "shell/Shell.h"
+#include "support/QmlWindow.h"
+
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
@@ -29,9 +36,10 @@ using namespace Qt::StringLiterals;
 // The albums, artists and search pages' first view on a library file of
 // 100,000 songs, 10,000 albums and 5,000 artists: from the page model's start
 // to its first rows (the albums' first 100, every artist, a keyword's result),
-// as the page would show them. The artists' row details (song counts and the
-// one duplicate read for a screen of rows) are the counter details_ms. Run
-// with --benchmark_counters_tabular=true.
+// and in the shell's window (offscreen, at 1280x720) from the push of the
+// route to the first frame that shows a tile. The artists' row details (song
+// counts and the one duplicate read for a screen of rows) are the counter
+// details_ms. Run with --benchmark_counters_tabular=true.
 namespace {
 
 constexpr int songCount = 100'000;
@@ -216,13 +224,75 @@ void BM_SearchQuery(benchmark::State& state)
 }
 BENCHMARK(BM_SearchQuery)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The pages as the window shows them: route pushed, first tile drawn.
+struct PageWindow : qmltest::WindowProbe
+{
+    std::unique_ptr<Shell> shell;
+    QQmlApplicationEngine engine;
+
+    PageWindow()
+    {
+        Library& lib = library();
+        qmltest::registerTypesOnce();
+        Shell::Parts parts;
+        parts.launchUrl = [](const QUrl&) { return true; };
+        parts.frame.serverCount = [] { return 1; };
+        parts.tvMode = [] { return false; };
+        shell = std::make_unique<Shell>(std::move(parts));
+        shell->installOn(engine);
+        lib.lists->installOn(engine);
+        lib.browse->installOn(engine);
+        engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
+        window = qmltest::showRootWindow(engine, QSize(1280, 720));
+    }
+};
+
+PageWindow* pageWindow = nullptr;
+
+void BM_PageFirstFrame(benchmark::State& state)
+{
+    static const std::pair<QString, QString> pages[] { { u"/albums"_s, u"albumTile"_s },
+        { u"/artists"_s, u"artistListRow"_s }, { u"/search/Kite%20Blue"_s, u"songTile"_s } };
+    const auto& [location, tile] = pages[state.range(0)];
+    state.SetLabel(location.toStdString());
+    if (!pageWindow)
+        pageWindow = new PageWindow;
+    PageWindow& view = *pageWindow;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        bool swapped = false;
+        bool shown = false;
+        const auto connection = QObject::connect(view.window, &QQuickWindow::frameSwapped, view.window, [&] {
+            if (shown)
+                swapped = true;
+        });
+        view.shell->router()->push(location);
+        while (!swapped) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QQuickItem* first = shown ? nullptr : view.find(tile);
+            if (first && first->isVisible()) {
+                shown = true;
+                view.window->requestUpdate();
+            }
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        QObject::disconnect(connection);
+        view.shell->router()->pop();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_PageFirstFrame)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    delete pageWindow;
     delete shared;
     benchmark::Shutdown();
     return 0;
