@@ -6,6 +6,7 @@
 
 #include "accounts/Accounts.h"
 #include "app/AppServices.h"
+#include "browse/Browse.h"
 #include "browse/SongLists.h"
 #include "core/AppNotifiers.h"
 #include "core/Log.h"
@@ -253,6 +254,8 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     m_accounts->installOn(engine);
     m_songLists = songListsForServices(m_services, *m_shell, [this] { return m_audioCache.get(); });
     m_songLists->installOn(engine);
+    m_browse = browseForServices(m_services, *m_shell);
+    m_browse->installOn(engine);
     m_nowPlaying = nowPlayingForServices(m_services, *m_shell, m_playback ? &m_playback->globals() : nullptr);
     m_nowPlaying->installOn(engine);
     LocalFileContext files;

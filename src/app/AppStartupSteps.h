@@ -10,6 +10,7 @@
 #include <vector>
 
 class Accounts;
+class Browse;
 class Home;
 class DesktopLyricBridge;
 class AppSettings;
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<Accounts> m_accounts;
     std::unique_ptr<SongLists> m_songLists;
+    std::unique_ptr<Browse> m_browse;
     std::unique_ptr<NowPlaying> m_nowPlaying;
     std::unique_ptr<Home> m_home;
     std::unique_ptr<DesktopLyricBridge> m_desktopLyrics;

@@ -13,6 +13,7 @@
 #include <memory>
 
 class Accounts;
+class Browse;
 class Home;
 class AppServices;
 class AudioCacheStore;
@@ -52,6 +53,8 @@ std::unique_ptr<SongLists> songListsForServices(
 // Binds the suggestions for the song now playing to the players; they follow
 // the queue for as long as the answer is kept.
 [[nodiscard]] Subscription attachSimilarSongs(AppServices& services, Shell& shell, PlayerGlobals& players);
+// The album, artist, genre and search pages on the library of the current server.
+std::unique_ptr<Browse> browseForServices(AppServices& services, Shell& shell);
 // The control bar and the now-playing views, on the players (none: idle).
 std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& shell, PlayerGlobals* players);
 // `files` holds what the delete dialog reaches of the playback side.

@@ -50,10 +50,88 @@ Rectangle {
                 border.width: search.activeFocus ? 1 : 0
                 border.color: Shell.theme.primary
             }
-            onActiveFocusChanged: Shell.shortcuts.textInputFocused = activeFocus
+            Accessible.name: placeholderText
+            onActiveFocusChanged: {
+                Shell.shortcuts.textInputFocused = activeFocus
+                if (activeFocus && suggestions.count > 0)
+                    suggestionPopup.open()
+            }
+            onTextEdited: if (suggestions.count > 0) suggestionPopup.open()
+            // Enter ends the text with a line break, which the box's submit takes off.
             onAccepted: {
-                if (text.length > 0)
-                    Shell.router.push("/search/" + encodeURIComponent(text))
+                suggestionPopup.close()
+                text = Browse.submitSidebarSearch(text + "\n")
+            }
+            Keys.onDownPressed: if (suggestionPopup.opened) suggestionList.forceActiveFocus()
+            Keys.onEscapePressed: suggestionPopup.close()
+
+            // The history entries that hold the text, five in view at a time.
+            ListModel {
+                id: suggestions
+                function refill() {
+                    clear()
+                    const typed = search.text.toLowerCase()
+                    for (const entry of Browse.searchHistory) {
+                        if (entry.toLowerCase().indexOf(typed) >= 0)
+                            append({ entry: entry })
+                    }
+                }
+                Component.onCompleted: refill()
+            }
+            Connections {
+                target: Browse
+                function onSearchHistoryChanged() { suggestions.refill() }
+            }
+            onTextChanged: suggestions.refill()
+
+            Popup {
+                id: suggestionPopup
+                objectName: "searchSuggestions"
+                y: search.height + 4
+                width: search.width
+                height: Math.min(suggestions.count, 5) * 30 + 8
+                padding: 4
+                background: Rectangle {
+                    radius: 6
+                    color: Shell.theme.raisedSurface
+                    border.width: 1
+                    border.color: Shell.theme.outlineVariant
+                }
+                contentItem: ListView {
+                    id: suggestionList
+                    clip: true
+                    model: suggestions
+                    boundsBehavior: Flickable.StopAtBounds
+                    keyNavigationEnabled: true
+                    Keys.onReturnPressed: choose(currentIndex)
+                    Keys.onEnterPressed: choose(currentIndex)
+                    function choose(index) {
+                        if (index < 0 || index >= suggestions.count)
+                            return
+                        const entry = suggestions.get(index).entry
+                        suggestionPopup.close()
+                        search.text = entry
+                        Browse.chooseSidebarSuggestion(entry)
+                    }
+                    delegate: ItemDelegate {
+                        id: suggestion
+                        required property int index
+                        required property string entry
+                        objectName: "searchSuggestion"
+                        width: ListView.view.width
+                        height: 30
+                        highlighted: ListView.isCurrentItem && suggestionList.activeFocus
+                        Accessible.name: suggestion.entry
+                        contentItem: Label {
+                            text: suggestion.entry
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            verticalAlignment: Text.AlignVCenter
+                            color: Shell.theme.onSurface
+                        }
+                        onClicked: suggestionList.choose(suggestion.index)
+                    }
+                }
             }
         }
 

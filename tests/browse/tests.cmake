@@ -1,8 +1,10 @@
 # The library screens' list controllers and models, on fake sources and real library files.
-tolvane_test_program(browse)
+tolvane_test_program(browse FLAT)
 if(TARGET browse_tests)
     target_compile_definitions(browse_tests PRIVATE
         TOLVANE_ARTIFACTS_DIR="${CMAKE_BINARY_DIR}/test-artifacts/browse")
+    # The genres page reads a recorded Emby answer through the real client.
+    target_sources(browse_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/servers/emby/MediaBrowserHarness.cpp)
     # The screenshots once more in a real X server.
     find_program(XVFB_RUN xvfb-run)
     if(XVFB_RUN)
@@ -14,3 +16,6 @@ if(TARGET browse_tests)
             LABELS "browse_tests;xvfb")
     endif()
 endif()
+
+# The genres page on the shared Subsonic peer (the CTest fixture "supysonic").
+tolvane_test_program(browse/live NAME browse_live_tests LABELS slow PROPERTIES "FIXTURES_REQUIRED;supysonic")

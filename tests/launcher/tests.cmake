@@ -84,6 +84,15 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.FirstStartLandsOnAFilledHomePage PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # A word typed into the sidebar's search box finds the peer's artist, album
+    # and songs; the album opens from the results and one of its songs plays.
+    add_test(NAME Program.SearchFindsAnAlbumFromTheSidebarAndPlaysIt
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/search_test.py $<TARGET_FILE:Tolvane>
+                ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
+    set_tests_properties(Program.SearchFindsAnAlbumFromTheSidebarAndPlaysIt PROPERTIES
+        LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
 endif()
 
 # The launcher's status item and host, against a fake status bar and a test

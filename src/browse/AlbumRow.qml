@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+
+// A titled row of album covers that scrolls sideways; a tap tells the album's
+// index, a tap on the title `titleTapped` (shown with a chevron when wanted).
+Column {
+    id: row
+
+    property ListModelBase albums: null
+    property bool titleLinks: false
+    signal opened(int index)
+    signal titleTapped()
+
+    spacing: 8
+    visible: albums !== null && albums.count > 0
+
+    Label {
+        objectName: "albumRowTitle"
+        text: Shell.text("Albums", "专辑") + (row.titleLinks ? "  \u203A" : "")
+        font.bold: true
+        font.pixelSize: 16
+        color: Shell.theme.onSurface
+        TapHandler {
+            enabled: row.titleLinks
+            onTapped: row.titleTapped()
+        }
+    }
+    ListView {
+        objectName: "albumRow"
+        width: parent.width
+        height: 140
+        orientation: ListView.Horizontal
+        spacing: 12
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: row.albums
+        ScrollBar.horizontal: ScrollBar {}
+        delegate: Item {
+            id: entry
+            required property int index
+            required property string albumId
+            required property string title
+            required property string subtitle
+            required property string coverArtId
+            objectName: "albumEntry"
+            width: 90
+            height: 140
+            Accessible.role: Accessible.Button
+            Accessible.name: entry.title
+            CoverTile {
+                size: 90
+                radius: 5
+                coverType: 0
+                itemId: entry.albumId
+                coverArtId: entry.coverArtId
+                album: entry.title
+                artist: entry.subtitle
+                title: entry.title
+                subtitle: entry.subtitle
+            }
+            TapHandler {
+                onTapped: row.opened(entry.index)
+            }
+        }
+    }
+}

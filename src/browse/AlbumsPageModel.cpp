@@ -1,0 +1,390 @@
+#include "browse/AlbumsPageModel.h"
+
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Texts.h"
+#include "core/ViewModelTask.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QVariantMap menuEntry(const QString& key, const QString& label, bool enabled, bool checked = false)
+{
+    return { { u"key"_s, key }, { u"label"_s, label }, { u"enabled"_s, enabled }, { u"checked"_s, checked },
+        { u"trailingIcon"_s, checked ? u"\u2713"_s : QString() } };
+}
+
+bool isKind(MusicServerType kind, std::initializer_list<MusicServerType> kinds)
+{
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+struct SortEntry
+{
+    SortType sort;
+    const char16_t* english;
+    const char16_t* chinese;
+    const char16_t* icon;
+};
+
+// In rows of two, each row an order and its reverse.
+const SortEntry sortEntries[] {
+    { SortType::addTimeAsc, u"Sort by Add Time", u"按添加时间排序", u"\u23F2\u2191" },
+    { SortType::addTimeDesc, u"Sort by Add Time Descending", u"按添加时间倒序", u"\u23F2\u2193" },
+    { SortType::nameAsc, u"Sort by Album Name", u"按专辑名排序", u"A\u2193" },
+    { SortType::nameDesc, u"Sort by Album Name Descending", u"按专辑名倒序", u"Z\u2193" },
+    { SortType::artistAsc, u"Sort by Artist", u"按艺术家排序", u"A\u2193" },
+    { SortType::artistDesc, u"Sort by Artist Descending", u"按艺术家倒序", u"Z\u2193" },
+    { SortType::publishTimeAsc, u"Sort by Release Date", u"按发行时间排序", u"\u2637\u2191" },
+    { SortType::publishTimeDesc, u"Sort by Release Date Descending", u"按发行时间倒序", u"\u2637\u2193" },
+};
+
+} // namespace
+
+AlbumTile albumTileOf(const LibraryAlbum& album)
+{
+    return { album.id, album.title, albumSubtitle(album), album.coverArtId.value_or(QString()), album.year };
+}
+
+BrowseRows<AlbumTile>* makeAlbumTiles(QObject* parent)
+{
+    return new BrowseRows<AlbumTile>(
+        {
+            { "albumId", [](const AlbumTile& t) { return t.albumId; } },
+            { "title", [](const AlbumTile& t) { return t.title; } },
+            { "subtitle", [](const AlbumTile& t) { return t.subtitle; } },
+            { "coverArtId", [](const AlbumTile& t) { return t.coverArtId; } },
+            { "year", [](const AlbumTile& t) { return t.year; } },
+        },
+        parent);
+}
+
+AlbumsPageModel::AlbumsPageModel(QObject* parent)
+    : QObject(parent)
+    , m_albums(makeAlbumTiles(this))
+{
+    m_albums->onRetry = [this] { loadAlbumsPage(m_loaded.isEmpty() ? 1 : m_page + 1); };
+}
+
+AlbumsPageModel::~AlbumsPageModel()
+{
+    if (m_browse)
+        m_browse->cancel(&m_searchTimer);
+}
+
+void AlbumsPageModel::setBrowse(Browse* browse)
+{
+    if (m_browse == browse)
+        return;
+    m_browse = browse;
+    Q_EMIT browseChanged();
+    Q_EMIT stateChanged();
+    start();
+}
+
+void AlbumsPageModel::setGenre(const QVariantMap& genre)
+{
+    if (m_genre == genre)
+        return;
+    m_genre = genre;
+    Q_EMIT browseChanged();
+}
+
+void AlbumsPageModel::componentComplete()
+{
+    m_complete = true;
+    start();
+}
+
+void AlbumsPageModel::start()
+{
+    if (!m_complete || !m_browse || m_started)
+        return;
+    m_started = true;
+    if (EventBus* bus = m_browse->context().bus) {
+        m_songUpdates = bus->on<SongUpdatedEvent>([this](const SongUpdatedEvent& event) {
+            if (event.album)
+                albumChanged(*event.album);
+        });
+    }
+    loadAlbumsPage(1);
+}
+
+QString AlbumsPageModel::title() const
+{
+    if (!scoped())
+        return pickText(u"Album"_s, u"专辑"_s);
+    const QString name = m_genre.value(u"title"_s).toString();
+    return name.isEmpty() ? u"Unknown Genre"_s : name;
+}
+
+bool AlbumsPageModel::showSearchRow() const
+{
+    if (!m_browse || !m_browse->hasServer() || scoped())
+        return false;
+    return !(m_browse->directMode() && m_browse->serverKind() == MusicServerType::subsonic);
+}
+
+bool AlbumsPageModel::showFilterButton() const
+{
+    return showSearchRow()
+        && !(m_browse->directMode()
+            && isKind(m_browse->serverKind(), { MusicServerType::subsonic, MusicServerType::audioStation }));
+}
+
+void AlbumsPageModel::setSearchText(const QString& text)
+{
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    Q_EMIT searchTextChanged();
+    if (m_browse)
+        m_browse->schedule(
+            searchDelayMs, [this] { reloadFromStart(); }, &m_searchTimer);
+}
+
+void AlbumsPageModel::clearSearch()
+{
+    setSearchText(QString());
+}
+
+void AlbumsPageModel::reloadFromStart()
+{
+    m_searchTimer = 0;
+    loadAlbumsPage(1);
+}
+
+void AlbumsPageModel::loadAlbumsPage(int page)
+{
+    if (m_loading) {
+        // What changed applies once the page on its way is in.
+        if (page == 1)
+            m_pendingReload = true;
+        return;
+    }
+    if (!m_browse || !m_browse->hasClient() || !m_browse->context().fetchAlbums)
+        return;
+    m_loading = true;
+    m_albums->setStatus(ListModelBase::Status::loading);
+    Q_EMIT stateChanged();
+    QList<LibraryFilter> filters;
+    QList<SortType> sorts { m_browse->sorts().albumSortType };
+    bool force = false;
+    if (scoped()) {
+        // The library file's albums carry no genre: only the server can narrow them.
+        filters = { LibraryFilter::of(FilterType::genre, m_genre.value(u"itemId"_s).toString()) };
+        sorts = { SortType::nameAsc };
+        force = true;
+    } else {
+        if (m_filter)
+            filters.append(*m_filter);
+        if (!m_searchText.isEmpty())
+            filters.append(LibraryFilter::keyword(m_searchText));
+    }
+    startTask<QObject*, PagedList<LibraryAlbum>>(
+        this, m_browse->context().fetchAlbums(filters, page, sorts, pageSize, force),
+        [this, page](PagedList<LibraryAlbum> answer) { pageArrived(page, std::move(answer)); },
+        [this](const TaskFailure& failure) {
+            logUnhandledTaskFailure(failure);
+            m_loading = false;
+            m_pendingReload = false;
+            m_albums->setStatus(ListModelBase::Status::failed, failure.text);
+            Q_EMIT stateChanged();
+        });
+}
+
+void AlbumsPageModel::pageArrived(int page, PagedList<LibraryAlbum> answer)
+{
+    m_loading = false;
+    if (m_pendingReload) {
+        // Asked with what was chosen before the change: not shown.
+        m_pendingReload = false;
+        loadAlbumsPage(1);
+        return;
+    }
+    QList<AlbumTile> tiles;
+    tiles.reserve(answer.items.size());
+    for (const LibraryAlbum& album : std::as_const(answer.items))
+        tiles.append(albumTileOf(album));
+    if (page == 1) {
+        m_loaded = answer.items;
+        m_albums->clear();
+    } else {
+        m_loaded += answer.items;
+    }
+    m_albums->appendRows(std::move(tiles));
+    m_hasMore = hasMorePages(answer);
+    m_page = page;
+    m_albums->setStatus(m_hasMore ? ListModelBase::Status::idle : ListModelBase::Status::end);
+    Q_EMIT stateChanged();
+}
+
+void AlbumsPageModel::loadNextPage()
+{
+    if (m_hasMore && !m_loading)
+        loadAlbumsPage(m_page + 1);
+}
+
+void AlbumsPageModel::albumChanged(const LibraryAlbum& album)
+{
+    for (int i = 0; i < m_loaded.size(); ++i) {
+        if (m_loaded.at(i).id == album.id) {
+            m_loaded[i] = album;
+            m_albums->setRow(i, albumTileOf(album));
+            return;
+        }
+    }
+}
+
+void AlbumsPageModel::setFilter(std::optional<LibraryFilter> filter)
+{
+    m_filter = std::move(filter);
+    Q_EMIT stateChanged();
+    loadAlbumsPage(1);
+}
+
+QVariantList AlbumsPageModel::filterMenu() const
+{
+    const MusicServerType kind = m_browse ? m_browse->serverKind() : MusicServerType::subsonic;
+    const bool server = m_browse && m_browse->hasServer();
+    const bool direct = m_browse && m_browse->directMode();
+    const bool starred = m_filter && m_filter->type == FilterType::favorite;
+    QVariantList entries;
+    if (kind != MusicServerType::audioStation)
+        entries.append(menuEntry(u"starred"_s, pickText(u"Starred"_s, u"已收藏"_s), !starred));
+    if (!isKind(kind, { MusicServerType::jellyfin, MusicServerType::emby, MusicServerType::audioStation }))
+        entries.append(menuEntry(u"rating"_s, pickText(u"Filter by Rating"_s, u"按评分筛选"_s), true));
+    entries.append(menuEntry(u"decade"_s, pickText(u"Filter by Decade"_s, u"按年代筛选"_s),
+        server && (!direct || isKind(kind, { MusicServerType::jellyfin, MusicServerType::emby }))));
+    entries.append(menuEntry(u"albumType"_s, pickText(u"Filter by Album Type"_s, u"按专辑类型筛选"_s), !direct));
+    entries.append(menuEntry(u"clear"_s, pickText(u"Clear Filter"_s, u"清除筛选"_s), m_filter.has_value()));
+    return entries;
+}
+
+QVariantList AlbumsPageModel::chooseFilterMenu(const QString& key)
+{
+    if (key == u"starred"_s)
+        setFilter(LibraryFilter::favorite(true));
+    else if (key == u"clear"_s)
+        setFilter(std::nullopt);
+    else if (key == u"rating"_s)
+        return ratingSheet();
+    else if (key == u"decade"_s)
+        return decadeSheet();
+    else if (key == u"albumType"_s)
+        return albumTypeSheet();
+    return {};
+}
+
+QVariantList AlbumsPageModel::ratingSheet() const
+{
+    const std::optional<int> chosen
+        = m_filter && m_filter->type == FilterType::stars ? m_filter->intValue() : std::nullopt;
+    QVariantList rows;
+    for (int n = 0; n < 6; ++n) {
+        const int stars = 5 - n;
+        const QString label = stars > 0 ? QString::number(stars) + pickText(u" Stars"_s, u" 星"_s)
+                                        : pickText(u"Unrated"_s, u"未评分"_s);
+        rows.append(menuEntry(QString::number(stars), label, true, chosen == stars));
+    }
+    return rows;
+}
+
+QVariantList AlbumsPageModel::decadeSheet() const
+{
+    const int year = m_browse && m_browse->context().currentYear ? m_browse->context().currentYear() : 2026;
+    const std::optional<DecadeRange> chosen
+        = m_filter && m_filter->type == FilterType::decade ? m_filter->decadeValue() : std::nullopt;
+    QVariantList rows;
+    for (int first = year - year % 10; first >= 1970; first -= 10) {
+        rows.append(menuEntry(QString::number(first), QString::number(first) + pickText(u" Decade"_s, u" 年代"_s), true,
+            chosen && chosen->firstYear == first));
+    }
+    return rows;
+}
+
+QVariantList AlbumsPageModel::albumTypeSheet() const
+{
+    const MusicServerType kind = m_browse ? m_browse->serverKind() : MusicServerType::subsonic;
+    const bool counted
+        = isKind(kind, { MusicServerType::subsonic, MusicServerType::navidrome, MusicServerType::jellyfin });
+    const AlbumType* chosen
+        = m_filter && m_filter->type == FilterType::albumType ? std::get_if<AlbumType>(&m_filter->value) : nullptr;
+    auto row = [&](AlbumType type, const QString& label, bool enabled) {
+        return menuEntry(enumName(type), label, enabled, chosen && *chosen == type);
+    };
+    return { row(AlbumType::live, pickText(u"Live"_s, u"现场"_s), true),
+        row(AlbumType::track, pickText(u"Single & EP"_s, u"单曲和 EP"_s), counted),
+        row(AlbumType::compilation, pickText(u"Compilation"_s, u"合集"_s), counted) };
+}
+
+void AlbumsPageModel::chooseSheetRow(const QString& sheet, int index)
+{
+    QVariantList rows = sheet == u"rating"_s ? ratingSheet()
+        : sheet == u"decade"_s               ? decadeSheet()
+        : sheet == u"albumType"_s            ? albumTypeSheet()
+                                             : QVariantList {};
+    if (index < 0 || index >= rows.size() || !rows.at(index).toMap().value(u"enabled"_s).toBool())
+        return;
+    const QString key = rows.at(index).toMap().value(u"key"_s).toString();
+    if (sheet == u"rating"_s) {
+        setFilter(LibraryFilter::stars(key.toInt()));
+    } else if (sheet == u"decade"_s) {
+        const int first = key.toInt();
+        setFilter(LibraryFilter::decade({ first, first + 9 }));
+    } else {
+        const AlbumType types[] { AlbumType::live, AlbumType::track, AlbumType::compilation };
+        setFilter(LibraryFilter::albumType(types[index]));
+    }
+}
+
+QList<SortType> AlbumsPageModel::allowedAlbumSortTypes() const
+{
+    QList<SortType> all;
+    for (SortType sort : enumValues<SortType>())
+        all.append(sort);
+    if (m_browse && m_browse->hasServer() && m_browse->directMode()
+        && m_browse->serverKind() == MusicServerType::subsonic) {
+        for (SortType left : { SortType::addTimeAsc, SortType::nameDesc, SortType::artistDesc, SortType::publishTimeAsc,
+                 SortType::publishTimeDesc })
+            all.removeAll(left);
+    }
+    return all;
+}
+
+QVariantList AlbumsPageModel::sortMenu() const
+{
+    const SortType current = m_browse ? m_browse->sorts().albumSortType : SortType::addTimeDesc;
+    const QList<SortType> allowed = allowedAlbumSortTypes();
+    QVariantList entries;
+    for (const SortEntry& entry : sortEntries) {
+        entries.append(QVariantMap {
+            { u"label"_s, pickText(QString::fromUtf16(entry.english), QString::fromUtf16(entry.chinese)) },
+            { u"icon"_s, QString::fromUtf16(entry.icon) },
+            { u"enabled"_s, entry.sort != current && allowed.contains(entry.sort) },
+            { u"sort"_s, int(entry.sort) },
+        });
+    }
+    return entries;
+}
+
+void AlbumsPageModel::chooseAlbumSort(int sort)
+{
+    if (!m_browse || sort < 0 || sort >= enumCount<SortType>())
+        return;
+    SortTypeSettings sorts = m_browse->sorts();
+    if (sorts.albumSortType == SortType(sort))
+        return;
+    sorts.albumSortType = SortType(sort);
+    if (m_browse->context().saveSorts)
+        m_browse->context().saveSorts(sorts);
+    Q_EMIT stateChanged();
+    loadAlbumsPage(1);
+}
+
+void AlbumsPageModel::openAlbum(int index)
+{
+    if (m_browse && index >= 0 && index < m_loaded.size())
+        m_browse->push(albumSongsLocation(m_loaded.at(index)));
+}

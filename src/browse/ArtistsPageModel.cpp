@@ -1,0 +1,344 @@
+#include "browse/ArtistsPageModel.h"
+
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Texts.h"
+#include "core/ViewModelTask.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QVariantMap menuEntry(const QString& key, const QString& label, bool enabled, bool section = false)
+{
+    return { { u"key"_s, key }, { u"label"_s, label }, { u"enabled"_s, enabled }, { u"section"_s, section } };
+}
+
+} // namespace
+
+ArtistsPageModel::ArtistsPageModel(QObject* parent)
+    : QObject(parent)
+    , m_artists(makeArtistTiles(this))
+{
+    m_artists->onRetry = [this] { loadArtists(); };
+}
+
+ArtistsPageModel::~ArtistsPageModel()
+{
+    if (m_browse) {
+        m_browse->cancel(&m_searchTimer);
+        m_browse->cancel(&m_detailsTimer);
+    }
+}
+
+void ArtistsPageModel::setBrowse(Browse* browse)
+{
+    if (m_browse == browse)
+        return;
+    m_browse = browse;
+    Q_EMIT browseChanged();
+    Q_EMIT stateChanged();
+    start();
+}
+
+void ArtistsPageModel::componentComplete()
+{
+    m_complete = true;
+    start();
+}
+
+void ArtistsPageModel::start()
+{
+    if (!m_complete || !m_browse || m_started)
+        return;
+    m_started = true;
+    if (EventBus* bus = m_browse->context().bus) {
+        m_subscriptions.push_back(bus->on<SongUpdatedEvent>([this](const SongUpdatedEvent& event) {
+            if (event.artist)
+                artistChanged(*event.artist);
+        }));
+        m_subscriptions.push_back(bus->on<SongsDeletedEvent>([this](const SongsDeletedEvent&) { loadArtists(); }));
+    }
+    loadArtists();
+}
+
+bool ArtistsPageModel::grid() const
+{
+    return m_browse && m_browse->context().artistGrid && m_browse->context().artistGrid();
+}
+
+bool ArtistsPageModel::showHeader() const
+{
+    return m_browse && m_browse->hasServer()
+        && !(m_browse->directMode() && m_browse->serverKind() == MusicServerType::subsonic);
+}
+
+QString ArtistsPageModel::headerControl() const
+{
+    switch (m_browse ? m_browse->serverKind() : MusicServerType::subsonic) {
+    case MusicServerType::subsonic:
+    case MusicServerType::navidrome:
+    case MusicServerType::plex:
+        return u"filter"_s;
+    case MusicServerType::jellyfin:
+    case MusicServerType::emby:
+        return u"starred"_s;
+    case MusicServerType::audioStation:
+        break;
+    }
+    return {};
+}
+
+QVariantList ArtistsPageModel::filterMenu() const
+{
+    QVariantList entries;
+    entries.append(menuEntry(u"starred"_s, pickText(u"Starred"_s, u"已收藏"_s), !starredOn()));
+    entries.append(menuEntry(u"ratingTitle"_s, pickText(u"Filter by Rating"_s, u"按评分筛选"_s), false, true));
+    for (int stars = 5; stars >= 0; --stars) {
+        const QString label = stars > 0 ? QString::number(stars) + pickText(u" Stars"_s, u" 星"_s)
+                                        : pickText(u"Unrated"_s, u"未评分"_s);
+        entries.append(menuEntry(QString::number(stars), label, true));
+    }
+    entries.append(menuEntry(u"clear"_s, pickText(u"Clear Filter"_s, u"清除筛选"_s), m_filter.has_value()));
+    return entries;
+}
+
+void ArtistsPageModel::chooseFilter(const QString& key)
+{
+    if (key == u"starred"_s) {
+        setFilter(LibraryFilter::favorite(true));
+    } else if (key == u"clear"_s) {
+        setFilter(std::nullopt);
+    } else {
+        bool number = false;
+        const int stars = key.toInt(&number);
+        if (number && stars >= 0 && stars <= 5)
+            setFilter(LibraryFilter::stars(stars));
+    }
+}
+
+void ArtistsPageModel::toggleStarred()
+{
+    setFilter(m_filter ? std::nullopt : std::optional<LibraryFilter>(LibraryFilter::favorite(true)));
+}
+
+void ArtistsPageModel::setFilter(std::optional<LibraryFilter> filter)
+{
+    m_filter = std::move(filter);
+    Q_EMIT stateChanged();
+    loadArtists();
+}
+
+void ArtistsPageModel::setSearchText(const QString& text)
+{
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    Q_EMIT searchTextChanged();
+    if (m_browse) {
+        m_browse->schedule(
+            searchDelayMs,
+            [this] {
+                m_searchTimer = 0;
+                loadArtists();
+            },
+            &m_searchTimer);
+    }
+}
+
+void ArtistsPageModel::clearSearch()
+{
+    setSearchText(QString());
+}
+
+void ArtistsPageModel::loadArtists()
+{
+    if (!m_browse || !m_browse->hasClient() || !m_browse->context().fetchArtists)
+        return;
+    const quint64 request = ++m_request;
+    m_loaded.clear();
+    m_duplicates.clear();
+    m_detailsLoaded.clear();
+    m_detailsLoading.clear();
+    m_artists->clear();
+    m_loading = true;
+    m_artists->setStatus(ListModelBase::Status::loading);
+    Q_EMIT stateChanged();
+    QList<LibraryFilter> filters;
+    if (m_filter)
+        filters.append(*m_filter);
+    if (!m_searchText.isEmpty())
+        filters.append(LibraryFilter::keyword(m_searchText));
+    startTask<QObject*, QList<LibraryArtist>>(
+        this, m_browse->context().fetchArtists(filters, false),
+        [this, request](QList<LibraryArtist> artists) { artistsArrived(request, std::move(artists)); },
+        [this, request](const TaskFailure& failure) {
+            if (request != m_request)
+                return;
+            logUnhandledTaskFailure(failure);
+            m_loading = false;
+            m_artists->setStatus(ListModelBase::Status::failed, failure.text);
+            Q_EMIT stateChanged();
+        });
+}
+
+void ArtistsPageModel::artistsArrived(quint64 request, QList<LibraryArtist> artists)
+{
+    // A newer load is on its way: this answer is for an older keyword or filter.
+    if (request != m_request)
+        return;
+    m_loading = false;
+    QList<ArtistTile> tiles;
+    tiles.reserve(artists.size());
+    for (const LibraryArtist& artist : std::as_const(artists))
+        tiles.append(artistTileOf(artist));
+    m_loaded = std::move(artists);
+    m_artists->clear();
+    m_artists->appendRows(std::move(tiles));
+    m_artists->setStatus(ListModelBase::Status::end);
+    Q_EMIT stateChanged();
+    // The rows of the first screen load their details.
+    if (m_firstShown >= 0)
+        rowsShown(m_firstShown, m_lastShown);
+}
+
+bool ArtistsPageModel::hasDuplicates(int index) const
+{
+    return m_duplicates.contains(index);
+}
+
+QStringList ArtistsPageModel::letters() const
+{
+    QStringList letters;
+    for (const LibraryArtist& artist : m_loaded) {
+        if (!letters.contains(artist.indexType))
+            letters.append(artist.indexType);
+    }
+    std::sort(letters.begin(), letters.end());
+    return letters;
+}
+
+int ArtistsPageModel::indexOfLetter(const QString& letter) const
+{
+    for (int i = 0; i < m_loaded.size(); ++i) {
+        if (m_loaded.at(i).indexType == letter)
+            return i;
+    }
+    return 0;
+}
+
+void ArtistsPageModel::toggleGrid()
+{
+    if (!m_browse || !m_browse->context().setArtistGrid)
+        return;
+    m_browse->context().setArtistGrid(!grid());
+    Q_EMIT stateChanged();
+}
+
+void ArtistsPageModel::rowsShown(int first, int last)
+{
+    m_firstShown = first;
+    m_lastShown = last;
+    if (!m_browse || first < 0 || last < first)
+        return;
+    m_browse->schedule(
+        detailsDelayMs,
+        [this] {
+            m_detailsTimer = 0;
+            loadShownDetails();
+        },
+        &m_detailsTimer);
+}
+
+void ArtistsPageModel::loadShownDetails()
+{
+    QList<int> rows;
+    for (int i = std::max(0, m_firstShown); i <= m_lastShown && i < m_loaded.size(); ++i) {
+        if (!m_detailsLoaded.contains(i) && !m_detailsLoading.contains(i)) {
+            rows.append(i);
+            m_detailsLoading.insert(i);
+        }
+    }
+    if (!rows.isEmpty())
+        startTask(this, loadDetails(m_request, rows), u"歌手详情加载失败："_s);
+}
+
+QCoro::Task<void> ArtistsPageModel::loadDetails(quint64 request, QList<int> rows)
+{
+    QPointer<ArtistsPageModel> self(this);
+    const BrowseContext context = m_browse->context();
+    const bool direct = m_browse->directMode();
+    QList<LibraryArtist> artists;
+    QStringList ids;
+    for (int row : std::as_const(rows)) {
+        artists.append(m_loaded.at(row));
+        ids.append(m_loaded.at(row).itemId);
+    }
+    QList<std::optional<int>> counts;
+    for (const LibraryArtist& artist : std::as_const(artists))
+        counts.append(artist.songCount);
+    ArtistSongStats stats;
+    if (!direct && context.artistSongStats) {
+        // From the library file: the counts and the duplicate check of the
+        // whole screen of rows in one read.
+        stats = co_await context.artistSongStats(ids);
+        if (!self || request != m_request)
+            co_return;
+        for (int i = 0; i < artists.size(); ++i) {
+            if (!counts.at(i) || *counts.at(i) == 0)
+                counts[i] = stats.songCounts.value(artists.at(i).itemId, 0);
+        }
+    } else if (context.artistSongCount) {
+        // The server counts; its songs are not read for copies.
+        for (int i = 0; i < artists.size(); ++i) {
+            if (counts.at(i) && *counts.at(i) > 0)
+                continue;
+            const std::optional<int> total = co_await context.artistSongCount(artists.at(i));
+            if (!self || request != m_request)
+                co_return;
+            if (total)
+                counts[i] = total;
+        }
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        const int row = rows.at(i);
+        LibraryArtist& artist = m_loaded[row];
+        artist.songCount = counts.at(i);
+        ArtistTile tile = artistTileOf(artist);
+        tile.duplicates = stats.withDuplicates.contains(artist.itemId);
+        if (tile.duplicates)
+            m_duplicates.insert(row);
+        m_detailsLoading.remove(row);
+        m_detailsLoaded.insert(row);
+        m_artists->setRow(row, tile);
+    }
+}
+
+void ArtistsPageModel::artistChanged(const LibraryArtist& artist)
+{
+    for (int i = 0; i < m_loaded.size(); ++i) {
+        if (m_loaded.at(i).itemId == artist.itemId) {
+            m_loaded[i] = artist;
+            ArtistTile tile = artistTileOf(artist);
+            tile.duplicates = m_duplicates.contains(i);
+            m_artists->setRow(i, tile);
+            return;
+        }
+    }
+}
+
+void ArtistsPageModel::openArtist(int index, const QUrl& imageFile, bool dark)
+{
+    if (m_browse && index >= 0 && index < m_loaded.size())
+        openArtistPage(m_browse, m_loaded.at(index), imageFile, dark);
+}
+
+void ArtistsPageModel::copyName(int index)
+{
+    if (m_browse && index >= 0 && index < m_loaded.size() && m_browse->context().copyText)
+        m_browse->context().copyText(m_loaded.at(index).name);
+}

@@ -1,0 +1,269 @@
+#include "browse/Browse.h"
+
+#include "core/Log.h"
+#include "core/Texts.h"
+#include "core/ViewModelTask.h"
+#include "library/DuplicateSongs.h"
+#include "library/repository/LibraryRepository.h"
+#include "preferences/LibrarySettings.h"
+#include "servers/MusicServerClient.h"
+#include "shell/CoverColorScheme.h"
+#include "shell/RouteTable.h"
+#include "shell/Scheduler.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QQmlEngine>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr const char* engineProperty = "tolvaneBrowse";
+
+// Each call reads the repository and client of now: the current server may
+// change between two loads of one page.
+QCoro::Task<PagedList<LibraryAlbum>> albumsOf(LibraryRepository* repository, MusicServerClient* client,
+    QList<LibraryFilter> filters, int page, QList<SortType> sorts, int size, bool force)
+{
+    if (!repository || !client)
+        co_return {};
+    co_return co_await repository->fetchAlbums(*client, std::move(filters), page, std::move(sorts), size, force);
+}
+
+QCoro::Task<QList<LibraryArtist>> artistsOf(
+    LibraryRepository* repository, MusicServerClient* client, QList<LibraryFilter> filters, bool force)
+{
+    if (!repository || !client)
+        co_return {};
+    co_return co_await repository->fetchArtists(*client, std::move(filters), force);
+}
+
+QCoro::Task<std::optional<int>> songCountOf(
+    LibraryRepository* repository, MusicServerClient* client, LibraryArtist artist)
+{
+    if (!repository || !client)
+        co_return std::nullopt;
+    QList<LibraryFilter> filters;
+    filters.append(LibraryFilter::artist(artist.itemId));
+    filters.append(LibraryFilter::of(FilterType::artistName, artist.name));
+    QList<SortType> sorts;
+    sorts.append(SortType::ratingDesc);
+    const PagedList<LibrarySong> songs = co_await repository->fetchSongs(*client, 1, filters, 1, sorts, false);
+    co_return songs.total;
+}
+
+QCoro::Task<ArtistSongStats> statsOf(LibraryRepository* repository, MusicServerClient* client, QStringList artistIds)
+{
+    if (!repository || !client || !repository->databaseIfOpen())
+        co_return {};
+    co_return co_await readArtistSongStats(
+        repository->database(), client->server().id, client->sectionId(), std::move(artistIds));
+}
+
+QCoro::Task<QList<Genre>> genresOf(MusicServerClient* client)
+{
+    if (!client)
+        co_return {};
+    co_return co_await client->listGenres();
+}
+
+QCoro::Task<SearchResult> searchOf(LibraryRepository* repository, MusicServerClient* client, QString keyword)
+{
+    if (!repository || !client)
+        co_return {};
+    co_return co_await repository->searchLibrary(*client, std::move(keyword));
+}
+
+QCoro::Task<void> openArtistWithColours(QPointer<Browse> browse, LibraryArtist artist, QUrl imageFile, bool dark)
+{
+    CoverColorScheme scheme;
+    scheme.isDark = dark;
+    const QString path = imageFile.isLocalFile() ? imageFile.toLocalFile() : QString();
+    if (!path.isEmpty()) {
+        const QImage image(path);
+        if (!image.isNull()) {
+            const std::optional<CoverColors> colours = co_await coverColorsOfImage(image, dark);
+            if (colours) {
+                scheme.backgroundColor = colours->backgroundColor;
+                scheme.titleColor = colours->titleColor;
+                scheme.primaryColor = colours->primaryColor;
+            }
+        }
+    }
+    if (browse)
+        browse->push(artistInfoLocation(artist, scheme));
+}
+
+} // namespace
+
+BrowseContext libraryBrowseContext(
+    std::function<LibraryRepository*()> repository, std::function<MusicServerClient*()> client, BrowseContext rest)
+{
+    rest.hasClient = [client] { return client() != nullptr; };
+    rest.fetchAlbums
+        = [repository, client](QList<LibraryFilter> filters, int page, QList<SortType> sorts, int size, bool force) {
+              return albumsOf(repository(), client(), std::move(filters), page, std::move(sorts), size, force);
+          };
+    rest.fetchArtists = [repository, client](QList<LibraryFilter> filters, bool force) {
+        return artistsOf(repository(), client(), std::move(filters), force);
+    };
+    rest.artistSongCount
+        = [repository, client](LibraryArtist artist) { return songCountOf(repository(), client(), std::move(artist)); };
+    rest.artistSongStats
+        = [repository, client](QStringList ids) { return statsOf(repository(), client(), std::move(ids)); };
+    rest.listGenres = [client] { return genresOf(client()); };
+    rest.searchLibrary
+        = [repository, client](QString keyword) { return searchOf(repository(), client(), std::move(keyword)); };
+    return rest;
+}
+
+Browse::Browse(BrowseContext context, QObject* parent)
+    : QObject(parent)
+    , m_context(std::move(context))
+{
+}
+
+Browse::~Browse() = default;
+
+void Browse::installOn(QQmlEngine& engine)
+{
+    engine.setProperty(engineProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+}
+
+Browse* Browse::create(QQmlEngine* engine, QJSEngine*)
+{
+    if (engine) {
+        if (auto* installed = qobject_cast<Browse*>(engine->property(engineProperty).value<QObject*>())) {
+            QQmlEngine::setObjectOwnership(installed, QQmlEngine::CppOwnership);
+            return installed;
+        }
+    }
+    return new Browse(BrowseContext {});
+}
+
+MusicServerType Browse::serverKind() const
+{
+    const std::optional<MusicServerType> type = m_context.serverType ? m_context.serverType() : std::nullopt;
+    return type.value_or(MusicServerType::subsonic);
+}
+
+bool Browse::hasServer() const
+{
+    return m_context.serverType && m_context.serverType().has_value();
+}
+
+SortTypeSettings Browse::sorts() const
+{
+    return m_context.sorts ? m_context.sorts() : SortTypeSettings::groupAbsent();
+}
+
+QStringList Browse::searchHistory() const
+{
+    return m_context.searchHistory ? m_context.searchHistory() : QStringList {};
+}
+
+void Browse::saveHistory(const QStringList& history)
+{
+    if (m_context.saveSearchHistory)
+        m_context.saveSearchHistory(history);
+    Q_EMIT searchHistoryChanged();
+}
+
+void Browse::addSearchHistory(const QString& keyword)
+{
+    LibrarySettings settings;
+    settings.searchHistory = searchHistory();
+    settings.recordSearch(keyword);
+    saveHistory(settings.searchHistory);
+}
+
+void Browse::removeSearchHistory(const QString& keyword)
+{
+    QStringList history = searchHistory();
+    history.removeAll(keyword);
+    saveHistory(history);
+}
+
+void Browse::clearSearchHistory()
+{
+    saveHistory({});
+}
+
+QString Browse::submitSidebarSearch(const QString& text)
+{
+    if (!text.endsWith(u'\n'))
+        return text;
+    const QString rest = text.chopped(1);
+    startTask(this, searchOrTransfer(rest), u"搜索失败："_s);
+    return rest;
+}
+
+QCoro::Task<void> Browse::searchOrTransfer(QString text)
+{
+    QPointer<Browse> self(this);
+    if (m_context.openTransferFromSearch) {
+        const bool transfer = co_await m_context.openTransferFromSearch(text);
+        if (!self || transfer)
+            co_return;
+    }
+    if (!text.isEmpty())
+        addSearchHistory(text);
+    const std::optional<QString> path = pathForName(u"searchKeyword"_s, { { u"keyword"_s, text } });
+    // An empty box opens the page of the history.
+    push(text.isEmpty() || !path ? u"/search"_s : *path);
+}
+
+void Browse::chooseSidebarSuggestion(const QString& keyword)
+{
+    if (keyword.isEmpty())
+        return;
+    addSearchHistory(keyword);
+    if (const std::optional<QString> path = pathForName(u"searchKeyword"_s, { { u"keyword"_s, keyword } }))
+        push(*path);
+}
+
+void Browse::push(const QString& location, const QVariant& extra) const
+{
+    if (m_context.push)
+        m_context.push(location, extra);
+}
+
+void Browse::schedule(int delayMs, std::function<void()> action, quint64* id) const
+{
+    cancel(id);
+    if (!m_context.scheduler) {
+        action();
+        return;
+    }
+    *id = m_context.scheduler->schedule(delayMs, std::move(action));
+}
+
+void Browse::cancel(quint64* id) const
+{
+    if (*id && m_context.scheduler)
+        m_context.scheduler->cancel(*id);
+    *id = 0;
+}
+
+QString albumSubtitle(const LibraryAlbum& album)
+{
+    return album.albumArtists.isEmpty() ? album.artists.join(u'/') : album.albumArtists.join(u'/');
+}
+
+QString albumSongsLocation(const LibraryAlbum& album)
+{
+    const QString year = album.year <= 1970 ? pickText(u"Unknown"_s, u"未知"_s) : QString::number(album.year);
+    PageInfo info { u"album"_s, album.title, pickText(u"year: "_s, u"年代: "_s) + year, album.id, false };
+    const QMap<QString, QString> query = info.toQuery();
+    QList<std::pair<QString, QString>> pairs;
+    for (const QString& key : { u"type"_s, u"pageTitle"_s, u"pageSubTitle"_s, u"id"_s, u"isSmartPlaylist"_s })
+        pairs.append({ key, query.value(key) });
+    return buildLocation(u"/songs"_s, pairs);
+}
+
+void openArtistPage(Browse* browse, LibraryArtist artist, QUrl imageFile, bool dark)
+{
+    startTask(
+        browse, openArtistWithColours(browse, std::move(artist), std::move(imageFile), dark), u"打开歌手页失败："_s);
+}

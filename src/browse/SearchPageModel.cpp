@@ -1,0 +1,238 @@
+#include "browse/SearchPageModel.h"
+
+#include "browse/SongRowMenu.h"
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Texts.h"
+#include "core/ViewModelTask.h"
+
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+ArtistTile artistTileOf(const LibraryArtist& artist)
+{
+    const int songs = artist.songCount.value_or(0);
+    return { artist.itemId, artist.name, artist.artistImageUrl.value_or(QString()),
+        QString::number(songs) + pickText(u" songs"_s, u" 首歌曲"_s), false, artist.indexType };
+}
+
+BrowseRows<ArtistTile>* makeArtistTiles(QObject* parent)
+{
+    return new BrowseRows<ArtistTile>(
+        {
+            { "itemId", [](const ArtistTile& t) { return t.itemId; } },
+            { "name", [](const ArtistTile& t) { return t.name; } },
+            { "imageUrl", [](const ArtistTile& t) { return t.imageUrl; } },
+            { "subtitle", [](const ArtistTile& t) { return t.subtitle; } },
+            { "duplicates", [](const ArtistTile& t) { return t.duplicates; } },
+            { "indexType", [](const ArtistTile& t) { return t.indexType; } },
+        },
+        parent);
+}
+
+SearchPageModel::SearchPageModel(QObject* parent)
+    : QObject(parent)
+    , m_artists(makeArtistTiles(this))
+    , m_albums(makeAlbumTiles(this))
+{
+}
+
+SearchPageModel::~SearchPageModel() = default;
+
+void SearchPageModel::setBrowse(Browse* browse)
+{
+    if (m_browse == browse)
+        return;
+    if (m_browse)
+        disconnect(m_browse, nullptr, this, nullptr);
+    m_browse = browse;
+    if (m_browse)
+        connect(m_browse, &Browse::searchHistoryChanged, this, &SearchPageModel::stateChanged);
+    Q_EMIT browseChanged();
+    start();
+}
+
+void SearchPageModel::setLists(SongLists* lists)
+{
+    if (m_lists == lists)
+        return;
+    m_lists = lists;
+    Q_EMIT browseChanged();
+    start();
+}
+
+void SearchPageModel::setKeyword(const QString& keyword)
+{
+    if (m_keyword == keyword)
+        return;
+    m_keyword = keyword;
+    if (!m_complete)
+        m_routeKeyword = keyword;
+    Q_EMIT keywordChanged();
+    Q_EMIT stateChanged();
+}
+
+void SearchPageModel::componentComplete()
+{
+    m_complete = true;
+    start();
+}
+
+void SearchPageModel::start()
+{
+    if (!m_complete || !m_browse || !m_lists || m_started)
+        return;
+    m_started = true;
+    PageInfo info { u"search"_s, {}, {}, {}, false };
+    m_controller = new SongListController(m_lists->listContext(), info, PlayMode::all, QList<SongListItem> {}, this);
+    connect(m_controller, &SongListController::multiSelectChanged, this, &SearchPageModel::stateChanged);
+    connect(m_controller, &SongListController::selectionChanged, this, &SearchPageModel::stateChanged);
+    Q_EMIT controllerChanged();
+    if (EventBus* bus = m_lists->listContext().bus) {
+        m_subscriptions.push_back(bus->on<RouteChangedEvent>([this](const RouteChangedEvent&) { leaveMultiSelect(); }));
+    }
+    // After the first frame, as the page shows its history or spinner first.
+    QTimer::singleShot(0, this, &SearchPageModel::runSearch);
+}
+
+bool SearchPageModel::showHistory() const
+{
+    return m_keyword.isEmpty() && !m_loading && m_browse && !m_browse->searchHistory().isEmpty();
+}
+
+bool SearchPageModel::allSelected() const
+{
+    return m_controller && m_controller->loader().rowCount() > 0
+        && m_controller->selectedCount() == m_controller->loader().rowCount();
+}
+
+void SearchPageModel::runSearch()
+{
+    if (!m_browse)
+        return;
+    const QString keyword = m_keyword;
+    if (keyword.isEmpty()) {
+        m_loading = false;
+        m_searched = false;
+        m_lastKeyword.clear();
+        Q_EMIT stateChanged();
+        return;
+    }
+    if (keyword == m_lastKeyword || !m_browse->hasClient() || !m_browse->context().searchLibrary)
+        return;
+    m_lastKeyword = keyword;
+    m_loading = true;
+    m_searched = false;
+    m_result.reset();
+    m_artists->clear();
+    m_albums->clear();
+    if (m_controller)
+        m_controller->setSongListItems({});
+    Q_EMIT stateChanged();
+    startTask<QObject*, SearchResult>(
+        this, m_browse->context().searchLibrary(keyword),
+        [this, keyword](SearchResult found) { searchDone(keyword, std::move(found)); },
+        [this, keyword](const TaskFailure& failure) {
+            logUnhandledTaskFailure(failure);
+            searchDone(keyword, {});
+        });
+}
+
+void SearchPageModel::searchDone(QString keyword, SearchResult found)
+{
+    m_loading = false;
+    m_searched = true;
+    const bool any = !found.songs.isEmpty() || !found.albums.isEmpty() || !found.artists.isEmpty();
+    // A newer search was started meanwhile: its answer is the one to show.
+    if (any && keyword == m_lastKeyword) {
+        QList<ArtistTile> artists;
+        for (const LibraryArtist& artist : std::as_const(found.artists))
+            artists.append(artistTileOf(artist));
+        QList<AlbumTile> albums;
+        for (const LibraryAlbum& album : std::as_const(found.albums))
+            albums.append(albumTileOf(album));
+        m_artists->clear();
+        m_artists->appendRows(std::move(artists));
+        m_albums->clear();
+        m_albums->appendRows(std::move(albums));
+        if (m_controller) {
+            m_controller->loader().pageInfo().id = keyword;
+            QList<SongListItem> songs;
+            for (const LibrarySong& song : std::as_const(found.songs))
+                songs.append(song);
+            m_controller->setSongListItems(std::move(songs));
+        }
+        m_result = std::move(found);
+    }
+    Q_EMIT stateChanged();
+}
+
+void SearchPageModel::searchHistoryEntry(const QString& entry)
+{
+    setKeyword(entry);
+    runSearch();
+}
+
+void SearchPageModel::removeHistoryEntry(const QString& entry)
+{
+    if (!m_browse)
+        return;
+    m_browse->removeSearchHistory(entry);
+    if (m_browse->context().showSuccessToast)
+        m_browse->context().showSuccessToast(pickText(u"Delete Success"_s, u"删除成功"_s));
+}
+
+void SearchPageModel::clearHistory()
+{
+    if (m_browse)
+        m_browse->clearSearchHistory();
+}
+
+void SearchPageModel::leaveMultiSelect()
+{
+    if (m_controller && m_controller->multiSelect())
+        m_controller->toggleMultiSelect(nullptr);
+}
+
+void SearchPageModel::openAlbum(int index)
+{
+    leaveMultiSelect();
+    if (m_browse && m_result && index >= 0 && index < m_result->albums.size())
+        m_browse->push(albumSongsLocation(m_result->albums.at(index)));
+}
+
+void SearchPageModel::openArtist(int index, const QUrl& imageFile, bool dark)
+{
+    leaveMultiSelect();
+    if (m_browse && m_result && index >= 0 && index < m_result->artists.size())
+        openArtistPage(m_browse, m_result->artists.at(index), imageFile, dark);
+}
+
+void SearchPageModel::tapSong(int index)
+{
+    if (!m_controller || index < 0 || index >= m_controller->loader().rowCount())
+        return;
+    if (m_controller->multiSelect()) {
+        m_controller->toggleSelectedIndex(index);
+        return;
+    }
+    startTask(m_controller, m_controller->playSongList(index), u"播放歌曲列表失败："_s);
+}
+
+void SearchPageModel::toggleMultiSelect()
+{
+    if (m_controller)
+        m_controller->toggleMultiSelect(nullptr);
+}
+
+void SearchPageModel::selectAll()
+{
+    if (m_controller)
+        m_controller->toggleSelectAll();
+}
+
+void SearchPageModel::openSongMenu(int index)
+{
+    openSongRowMenu(this, m_actions, m_controller, index);
+}

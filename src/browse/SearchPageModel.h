@@ -1,0 +1,128 @@
+#pragma once
+
+#include "browse/AlbumsPageModel.h"
+#include "browse/Browse.h"
+#include "browse/BrowseRows.h"
+#include "browse/SongListController.h"
+#include "browse/SongLists.h"
+#include "core/Subscription.h"
+#include "shell/SongActions.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+#include <vector>
+
+// One portrait of an artist row or grid.
+struct ArtistTile
+{
+    QString itemId;
+    QString name;
+    QString imageUrl;
+    QString subtitle;
+    bool duplicates = false;
+    QString indexType;
+};
+ArtistTile artistTileOf(const LibraryArtist& artist);
+// The roles itemId, name, imageUrl, subtitle, duplicates and indexType.
+BrowseRows<ArtistTile>* makeArtistTiles(QObject* parent);
+
+// The search page: the artists, albums and songs that match one keyword, by
+// relevance, or the search history while it has no keyword.
+//
+// Two searches of one page may overlap (a history chip tapped while a search
+// runs): every search that ends clears the loading mark, but only the newest
+// one shows its result.
+class SearchPageModel : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(Browse* browse READ browse WRITE setBrowse NOTIFY browseChanged)
+    Q_PROPERTY(SongLists* lists READ lists WRITE setLists NOTIFY browseChanged)
+    // The song menu of a row goes through them.
+    Q_PROPERTY(SongActions* actions MEMBER m_actions NOTIFY browseChanged)
+    // The route's keyword; empty for the page of the history.
+    Q_PROPERTY(QString keyword READ keyword WRITE setKeyword NOTIFY keywordChanged)
+    Q_PROPERTY(QString routeKeyword READ routeKeyword NOTIFY keywordChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+    Q_PROPERTY(bool searched READ searched NOTIFY stateChanged)
+    Q_PROPERTY(bool hasResult READ hasResult NOTIFY stateChanged)
+    Q_PROPERTY(bool showHistory READ showHistory NOTIFY stateChanged)
+    Q_PROPERTY(ListModelBase* artists READ artists CONSTANT)
+    Q_PROPERTY(ListModelBase* albums READ albums CONSTANT)
+    Q_PROPERTY(ListModelBase* songs READ songs NOTIFY controllerChanged)
+    Q_PROPERTY(bool multiSelect READ multiSelect NOTIFY stateChanged)
+    Q_PROPERTY(bool allSelected READ allSelected NOTIFY stateChanged)
+public:
+    explicit SearchPageModel(QObject* parent = nullptr);
+    ~SearchPageModel() override;
+
+    Browse* browse() const { return m_browse; }
+    void setBrowse(Browse* browse);
+    SongLists* lists() const { return m_lists; }
+    void setLists(SongLists* lists);
+    QString keyword() const { return m_keyword; }
+    void setKeyword(const QString& keyword);
+    QString routeKeyword() const { return m_routeKeyword; }
+    bool loading() const { return m_loading; }
+    bool searched() const { return m_searched; }
+    bool hasResult() const { return m_result.has_value(); }
+    bool showHistory() const;
+    const std::optional<SearchResult>& result() const { return m_result; }
+    ListModelBase* artists() const { return m_artists; }
+    ListModelBase* albums() const { return m_albums; }
+    ListModelBase* songs() const { return m_controller ? m_controller->songs() : nullptr; }
+    SongListController* controller() const { return m_controller; }
+    bool multiSelect() const { return m_controller && m_controller->multiSelect(); }
+    bool allSelected() const;
+
+    // The page's search of the keyword it holds; the same keyword twice is searched once.
+    Q_INVOKABLE void runSearch();
+    // A history chip: its text becomes the keyword and is searched.
+    Q_INVOKABLE void searchHistoryEntry(const QString& entry);
+    Q_INVOKABLE void removeHistoryEntry(const QString& entry);
+    Q_INVOKABLE void clearHistory();
+    Q_INVOKABLE void openAlbum(int index);
+    // `imageFile` is the portrait the row loaded, if any.
+    Q_INVOKABLE void openArtist(int index, const QUrl& imageFile, bool dark);
+    Q_INVOKABLE void tapSong(int index);
+    Q_INVOKABLE void openSongMenu(int index);
+    Q_INVOKABLE void toggleMultiSelect();
+    Q_INVOKABLE void selectAll();
+
+    void classBegin() override { }
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void browseChanged();
+    void keywordChanged();
+    void stateChanged();
+    void controllerChanged();
+
+private:
+    void start();
+    void searchDone(QString keyword, SearchResult found);
+    void leaveMultiSelect();
+
+    QPointer<Browse> m_browse;
+    QPointer<SongLists> m_lists;
+    // The shell's, which outlives every page.
+    SongActions* m_actions = nullptr;
+    bool m_complete = false;
+    bool m_started = false;
+    QString m_keyword;
+    QString m_routeKeyword;
+    QString m_lastKeyword;
+    bool m_loading = false;
+    bool m_searched = false;
+    std::optional<SearchResult> m_result;
+    BrowseRows<ArtistTile>* m_artists;
+    BrowseRows<AlbumTile>* m_albums;
+    SongListController* m_controller = nullptr;
+    std::vector<Subscription> m_subscriptions;
+};

@@ -1,0 +1,220 @@
+// The album, artist, genre and search pages in the shell's window, filled:
+// they load without a QML warning, their tiles stay inside the window, and
+// their screenshots are left for a look (two window sizes, light and dark,
+// English and Chinese).
+
+#include "browse/FakeSongSource.h"
+
+#include "browse/Browse.h"
+#include "browse/GenresPageModel.h"
+#include "browse/SongLists.h"
+#include "core/Texts.h"
+#include "shell/Shell.h"
+#include "support/QmlWindow.h"
+#include "support/TestTask.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+namespace {
+
+QList<LibraryAlbum> showcaseAlbums()
+{
+    const QStringList titles { u"Evening Songs"_s, u"叶惠美"_s,
+        u"A Very Long Album Title That Will Not Fit Under Its Cover"_s, u"Harbour Lights"_s, u"七里香"_s,
+        u"Northern Lines"_s, u"Blue Hour"_s, u"Live at the Hall (Live)"_s };
+    QList<LibraryAlbum> albums;
+    for (int i = 0; i < 40; ++i) {
+        LibraryAlbum album(u"subsonic"_s, u"srv"_s, u"default"_s);
+        album.id = u"al%1"_s.arg(i);
+        album.title = titles.at(i % titles.size()) + (i >= titles.size() ? u" %1"_s.arg(i) : QString());
+        album.artists = { i % 2 ? u"周杰伦"_s : u"The Quiet Owls"_s };
+        album.year = 1995 + i;
+        albums.append(album);
+    }
+    return albums;
+}
+
+QList<LibraryArtist> showcaseArtists()
+{
+    const QStringList names { u"Abba"_s, u"Blue Note Quartet"_s, u"周杰伦"_s, u"Cat Power"_s,
+        u"A Band Whose Name Is Far Too Long To Fit On One Line Of The List"_s, u"Daft Punk"_s, u"陈奕迅"_s, u"Eels"_s,
+        u"Fleet Foxes"_s, u"Gorillaz"_s, QString(), u"Hania Rani"_s };
+    QList<LibraryArtist> artists;
+    for (int i = 0; i < names.size(); ++i) {
+        LibraryArtist artist(u"subsonic"_s, u"srv"_s, u"default"_s);
+        artist.itemId = u"ar%1"_s.arg(i);
+        artist.name = names.at(i);
+        artist.indexType = artistIndexType(artist.name);
+        artist.songCount = i * 7;
+        artists.append(artist);
+    }
+    std::stable_sort(artists.begin(), artists.end(),
+        [](const LibraryArtist& a, const LibraryArtist& b) { return a.indexType < b.indexType; });
+    return artists;
+}
+
+QList<Genre> showcaseGenres()
+{
+    const QStringList names { u"Rock"_s, u"Jazz"_s, u"流行"_s, u"Electronic"_s, u"Classical"_s, QString(),
+        u"Singer-Songwriter and Other Long Genre Names"_s, u"Hip-Hop"_s, u"Folk"_s, u"Blues"_s, u"民谣"_s, u"Soul"_s };
+    QList<Genre> genres;
+    for (const QString& name : names) {
+        Genre genre(u"subsonic"_s, u"srv"_s, u"default"_s);
+        genre.id = name.isEmpty() ? u"none"_s : name;
+        genre.name = name;
+        genres.append(genre);
+    }
+    return genres;
+}
+
+BrowseContext showcaseContext(QStringList* history)
+{
+    BrowseContext c;
+    c.hasClient = [] { return true; };
+    c.serverType = [] { return std::optional<MusicServerType>(MusicServerType::subsonic); };
+    c.directMode = [] { return false; };
+    c.fetchAlbums
+        = [](QList<LibraryFilter>, int page, QList<SortType>, int size, bool) -> QCoro::Task<PagedList<LibraryAlbum>> {
+        PagedList<LibraryAlbum> answer;
+        answer.page = page;
+        answer.pageSize = size;
+        answer.total = 40;
+        if (page == 1)
+            answer.items = showcaseAlbums().mid(0, size);
+        co_return answer;
+    };
+    c.fetchArtists
+        = [](QList<LibraryFilter>, bool) -> QCoro::Task<QList<LibraryArtist>> { co_return showcaseArtists(); };
+    c.artistSongCount = [](LibraryArtist) -> QCoro::Task<std::optional<int>> { co_return 3; };
+    c.artistSongStats = [](QStringList) -> QCoro::Task<ArtistSongStats> {
+        ArtistSongStats stats;
+        stats.withDuplicates = { u"ar1"_s };
+        co_return stats;
+    };
+    c.listGenres = []() -> QCoro::Task<QList<Genre>> { co_return showcaseGenres(); };
+    c.searchLibrary = [](QString keyword) -> QCoro::Task<SearchResult> {
+        SearchResult result;
+        result.artists = showcaseArtists().mid(0, 4);
+        result.albums = showcaseAlbums().mid(0, 6);
+        for (int i = 0; i < 6; ++i) {
+            LibrarySong song = numberedSong(i);
+            song.title = keyword + (i % 2 ? u" 晴天"_s : u" Morning"_s);
+            song.artists = { u"The Quiet Owls"_s };
+            song.album = u"Evening Songs"_s;
+            result.songs.append(song);
+        }
+        co_return result;
+    };
+    c.searchHistory = [history] { return *history; };
+    c.saveSearchHistory = [history](const QStringList& h) { *history = h; };
+    c.currentYear = [] { return 2026; };
+    return c;
+}
+
+class BrowseWindow : public qmltest::WindowProbe
+{
+public:
+    BrowseWindow(AppLanguage language, bool dark, QSize size, bool grid = false)
+    {
+        qmltest::registerTypesOnce();
+        setCurrentLanguage(language);
+        Shell::Parts parts;
+        parts.launchUrl = [](const QUrl&) { return true; };
+        parts.frame.serverCount = [] { return 1; };
+        parts.tvMode = [] { return false; };
+        shell = std::make_unique<Shell>(std::move(parts));
+        shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
+        shell->installOn(engine);
+        auto source = std::make_shared<FakeSongSource>();
+        source->count = 12;
+        SongLists::Services services;
+        services.source = source;
+        services.scheduler = &shell->scheduler();
+        lists = std::make_unique<SongLists>(services);
+        lists->installOn(engine);
+        BrowseContext context = showcaseContext(&history);
+        context.scheduler = &shell->scheduler();
+        context.artistGrid = [grid] { return grid; };
+        Router* router = shell->router();
+        context.push = [router](const QString& location, const QVariant& extra) { router->push(location, extra); };
+        browse = std::make_unique<Browse>(context);
+        browse->installOn(engine);
+        engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
+        window = qmltest::showRootWindow(engine, size);
+    }
+    ~BrowseWindow() { setCurrentLanguage(AppLanguage::english); }
+
+    QList<QQuickItem*> shown(const QString& name) const
+    {
+        QList<QQuickItem*> items;
+        for (QQuickItem* item : findAll(name)) {
+            if (item->isVisible())
+                items.append(item);
+        }
+        return items;
+    }
+
+    QStringList history { u"jazz"_s, u"周杰伦"_s, u"a keyword that is rather long for a chip"_s };
+    std::unique_ptr<Shell> shell;
+    std::unique_ptr<SongLists> lists;
+    std::unique_ptr<Browse> browse;
+    QQmlApplicationEngine engine;
+};
+
+struct Screen
+{
+    QString name;
+    QString location;
+    QString tile;
+    bool grid = false;
+};
+
+} // namespace
+
+using BrowseScreens = qmltest::WarningsTest;
+
+TEST_F(BrowseScreens, EveryPageFilledInBothSizesThemesAndLanguages)
+{
+    const QVariantMap genre { { u"itemId"_s, u"Jazz"_s }, { u"title"_s, u"Jazz"_s } };
+    const QList<Screen> screens {
+        { u"albums"_s, u"/albums"_s, u"albumTile"_s },
+        { u"artists"_s, u"/artists"_s, u"artistListRow"_s },
+        { u"artists-grid"_s, u"/artists"_s, u"artistTile"_s, true },
+        { u"genres"_s, u"/genres"_s, u"genreTile"_s },
+        { u"genre-detail"_s, u"/genres/detail"_s, u"albumEntry"_s },
+        { u"search"_s, u"/search/Blue"_s, u"songTile"_s },
+        { u"search-history"_s, u"/search"_s, u"historyChip"_s },
+    };
+    const QString shots = qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR));
+    for (const QSize size : { QSize(1280, 720), QSize(1920, 1080) }) {
+        for (const bool dark : { false, true }) {
+            for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+                for (const Screen& screen : screens) {
+                    const std::string variant = screen.name.toStdString() + "-" + std::to_string(size.width()) + "-"
+                        + (dark ? "dark-"s : "light-"s) + (language == AppLanguage::chinese ? "zh" : "en");
+                    BrowseWindow view(language, dark, size, screen.grid);
+                    ASSERT_NE(view.window, nullptr);
+                    const QVariant extra = screen.location == u"/genres/detail"_s ? QVariant(genre) : QVariant();
+                    ASSERT_TRUE(view.shell->router()->push(screen.location, extra)) << variant;
+                    ASSERT_TRUE(waitUntil([&] { return !view.shown(screen.tile).isEmpty(); }, 5s)) << variant;
+                    waitUntil([] { return false; }, 700ms);
+                    for (QQuickItem* tile : view.shown(screen.tile)) {
+                        const QRectF place = view.box(tile);
+                        EXPECT_GE(place.left(), 0) << variant;
+                        // A row that scrolls sideways may run past the edge; a grid's tiles stay inside.
+                        if (screen.tile != u"albumEntry"_s && screen.tile != u"artistEntry"_s) {
+                            EXPECT_LE(place.right(), view.window->width() + 0.5) << variant;
+                        }
+                    }
+                    view.shoot(shots, u"browse-"_s + QString::fromStdString(variant));
+                }
+            }
+        }
+    }
+}
