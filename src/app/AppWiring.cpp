@@ -504,6 +504,8 @@ Subscription attachSimilarSongs(AppServices& services, Shell& shell, PlayerGloba
         if (event.type == PlayerEventType::queue)
             suggestions->queueChanged();
     });
+}
+
 std::unique_ptr<Browse> browseForServices(AppServices& services, Shell& shell)
 {
     AppServices* holder = &services;
