@@ -23,6 +23,7 @@ class PlaybackReporter;
 class PreferencesStore;
 class Shell;
 class SongLists;
+class SettingsScreens;
 
 // The start-up steps of the running application: the preferences store, the
 // settings groups, the music service, the connectivity listener and the general
@@ -84,4 +85,5 @@ private:
     std::unique_ptr<SongLists> m_songLists;
     std::unique_ptr<NowPlaying> m_nowPlaying;
     std::unique_ptr<Home> m_home;
+    std::unique_ptr<SettingsScreens> m_settingsScreens;
 };
