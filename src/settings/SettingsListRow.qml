@@ -209,6 +209,7 @@ ItemDelegate {
                         checked: row.entry.on === true
                         enabled: row.enabled
                         focusPolicy: Qt.NoFocus
+                        height: 32
                         Accessible.name: row.entry.title || ""
                         onToggled: {
                             // The page decides; the switch shows what it stored.
@@ -384,8 +385,19 @@ ItemDelegate {
             visible: row.kind === "button"
             width: parent.width
             text: row.entry.title || ""
-            highlighted: row.activeFocus
+            // Filled, so it reads as a button on the page; the focused one is outlined.
+            highlighted: true
+            font.capitalization: Font.MixedCase
             focusPolicy: Qt.NoFocus
+            Rectangle {
+                visible: row.activeFocus
+                anchors.fill: parent
+                anchors.margins: 2
+                radius: 4
+                color: "transparent"
+                border.width: 2
+                border.color: Shell.theme.onSurface
+            }
             Accessible.name: text
             onClicked: row.tap()
         }
@@ -394,6 +406,8 @@ ItemDelegate {
     Menu {
         id: menu
         objectName: "rowMenu"
+        // The keys go on where they were: to the row, and from it to the shortcuts.
+        onClosed: row.forceActiveFocus()
 
         Instantiator {
             model: row.kind === "menu" ? (row.entry.menu || []) : []

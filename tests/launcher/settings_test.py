@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""A user who has logged in opens the settings from the sidebar, under Xvfb
+"""A user who has logged in opens the settings from the frame's toolbar, under Xvfb
 with real mouse and key events: the settings page shows its sections; the
 Loop Playback switch and the theme type (Light Theme, through the theme
 page's menu) change at once, the frame turning light without a restart; the
@@ -26,15 +26,14 @@ failures = login_test.failures
 check = login_test.check
 
 
-def visible(pid, text, box, leftmost=False):
-    """An object named `text` inside the window box (the leftmost one when
-    asked: the sidebar's entry rather than the toolbar's), or None."""
+def visible(pid, text, box, role=None):
+    """The first object named `text` (of that role, when given) inside the window box, or None."""
     wx, wy, ww, wh = box
-    found = [(x, y, w, h) for name, _, x, y, w, h in accessible_texts(pid)
-             if name == text and w > 0 and h > 0 and wx <= x < wx + ww and wy <= y < wy + wh]
-    if not found:
-        return None
-    return min(found) if leftmost else found[0]
+    for name, kind, x, y, w, h in accessible_texts(pid):
+        if name == text and (role is None or kind == role) and w > 0 and h > 0 \
+                and wx <= x < wx + ww and wy <= y < wy + wh:
+            return x, y, w, h
+    return None
 
 
 def window_box(x, window):
@@ -50,8 +49,8 @@ def press(x, found):
     x.xdotool("click", "1")
 
 
-def press_named(x, program, window, text, timeout=15, leftmost=False):
-    found = wait_for(lambda: visible(program.pid, text, window_box(x, window), leftmost), timeout, step=0.5)
+def press_named(x, program, window, text, timeout=15, role=None):
+    found = wait_for(lambda: visible(program.pid, text, window_box(x, window), role), timeout, step=0.5)
     if check(found is not None, f"no {text!r} on screen"):
         press(x, found)
         time.sleep(0.8)
@@ -76,16 +75,22 @@ def started(x, program, home):
         return None
     wait_for(lambda: "应用初始化完毕" in log_text(home), 30)
     window.configure(x=0, y=0)
-    x.resize(window, 1280, 800)
+    x.resize(window, 1280, 1000)
     time.sleep(2.0)
     return window
 
 
-def open_settings(x, program, window, sidebar, first_row):
-    if not press_named(x, program, window, sidebar, 30, leftmost=True):
+def open_settings(x, program, window, entry, first_row):
+    """The settings from the frame's toolbar entry, the way a user opens them."""
+    if not press_named(x, program, window, entry, 30, role="push button"):
         return False
     shown = wait_for(lambda: visible(program.pid, first_row, window_box(x, window)), 15, step=0.5)
-    return check(shown is not None, f"the settings page shows no {first_row!r}")
+    if shown is None:
+        x.screenshot(window, artifacts_dir("settings") / "failed-open.png")
+        names = [(n, r, px, py, w, h) for n, r, px, py, w, h in accessible_texts(program.pid)]
+        check(False, f"the settings page shows no {first_row!r}; on the bus: {names[:60]}")
+        return False
+    return True
 
 
 def main():
@@ -131,11 +136,10 @@ def main():
                 x.screenshot(window, shots / "02-theme-light.png")
                 check((read_group(home, "theme_settings") or {}).get("themeType") == 1,
                       f"the theme type is not stored: {read_group(home, 'theme_settings')}")
-                # Back to the settings page with Alt+Left.
-                x.keys("alt+Left")
-                time.sleep(1.0)
-                check(visible(program.pid, "Offline Mode", window_box(x, window)) is not None,
-                      "Alt+Left did not go back to the settings page")
+                # Back to the settings page with the frame's back button.
+                press_named(x, program, window, "‹", role="push button")
+                check(wait_for(lambda: visible(program.pid, "Offline Mode", window_box(x, window)), 10),
+                      "the back button did not go back to the settings page")
             finally:
                 code = program.terminate()
                 check(code == 0, f"SIGTERM ended the second start with {code}")

@@ -237,6 +237,14 @@ TEST_F(SettingsScreenPages, MenusAndSwitchesChangeWhatThePageShows)
     EXPECT_EQ(settings->transformSettings.downloadLimit, 16);
     EXPECT_EQ(row(u"downloadLimit"_s)->findChild<QQuickItem*>(u"rowValue"_s)->property("text").toString(), u"16 GB"_s);
 
+    // After a menu choice the keys reach the shortcuts again: Alt+Left goes back.
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(row(u"audioQuality"_s)).center().toPoint());
+    w.settle(250ms);
+    ASSERT_EQ(w.shell->router()->currentLocation(), u"/settings/audio_quality"_s);
+    QTest::keyClick(w.window, Qt::Key_Left, Qt::AltModifier);
+    w.settle(250ms);
+    EXPECT_EQ(w.shell->router()->currentLocation(), u"/settings"_s) << w.window->activeFocusItem();
+
     // The long-audio field keeps only digits and stores from 3 minutes.
     ASSERT_TRUE(w.shell->router()->push(u"/settings/long_audio"_s));
     w.settle(250ms);
