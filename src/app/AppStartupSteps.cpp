@@ -34,6 +34,7 @@
 #include "servers/RequestInspector.h"
 #include "servers/http/HttpClient.h"
 #include "servers/plex/PlexAccountService.h"
+#include "settings/SettingsScreens.h"
 #include "shell/AppViewModels.h"
 #include "shell/CoverColorScheme.h"
 #include "shell/Shell.h"
@@ -58,6 +59,7 @@ AppStartupSteps::AppStartupSteps(AppServices& services)
 AppStartupSteps::~AppStartupSteps()
 {
     // The views of the playback first, then the players, before what they use.
+    m_settingsScreens.reset();
     m_nowPlaying.reset();
     m_reporter.reset();
     m_playbackViews.clear();
@@ -258,6 +260,8 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     m_browse->installOn(engine);
     m_nowPlaying = nowPlayingForServices(m_services, *m_shell, m_playback ? &m_playback->globals() : nullptr);
     m_nowPlaying->installOn(engine);
+    m_settingsScreens = settingsScreensForServices(m_services, *m_shell, m_playback ? &m_playback->globals() : nullptr);
+    m_settingsScreens->installOn(engine);
     LocalFileContext files;
     files.cacheStore = [this] { return static_cast<const AudioCacheStore*>(m_audioCache.get()); };
     files.currentSongId = [this] { return currentSongRowId(); };

@@ -25,6 +25,7 @@ class PlaybackReporter;
 class PreferencesStore;
 class Shell;
 class SongLists;
+class SettingsScreens;
 
 // The start-up steps of the running application: the preferences store, the
 // settings groups, the music service, the connectivity listener and the general
@@ -98,4 +99,5 @@ private:
     std::unique_ptr<Home> m_home;
     std::unique_ptr<DesktopLyricBridge> m_desktopLyrics;
     std::vector<Subscription> m_desktopLyricEvents;
+    std::unique_ptr<SettingsScreens> m_settingsScreens;
 };

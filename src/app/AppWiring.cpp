@@ -25,6 +25,7 @@
 #include "library/sync/LibrarySyncService.h"
 #include "lyrics/LyricSources.h"
 #include "lyrics/Quotes.h"
+#include "lyrics/UpdateCheck.h"
 #include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
 #include "model/ServerCredential.h"
@@ -34,11 +35,13 @@
 #include "playback/AudioInfo.h"
 #include "playback/CacheFiles.h"
 #include "playback/DownloadQueue.h"
+#include "playback/LocalPlayer.h"
 #include "playback/Playback.h"
 #include "playback/PlaybackMedia.h"
 #include "playback/PlaybackReporter.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
+#include "playback/SleepTimer.h"
 #include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
@@ -47,6 +50,7 @@
 #include "servers/ServerKinds.h"
 #include "servers/http/HttpClient.h"
 #include "servers/http/MSError.h"
+#include "settings/SettingsScreens.h"
 #include "shell/AppViewModels.h"
 #include "shell/OverlayPanelViewModel.h"
 #include "shell/PlayerMenus.h"
@@ -332,6 +336,12 @@ std::unique_ptr<Shell> shellForServices(
     parts.coverLookup = [covers = coverServicesFor(services)](
                             CoverRequest request) { return fetchCover(covers, std::move(request)); };
     parts.launchUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    const SettingsAddresses addresses = SettingsAddresses::builtIn();
+    parts.helpAddresses = {
+        { u"faq"_s, addresses.docsBase + u"docs/problems"_s },
+        { u"website"_s, addresses.website },
+        { u"feedback"_s, addresses.github + u"/issues"_s },
+    };
 
     auto currentServer = [settings]() -> std::shared_ptr<ServerConfig> {
         return settings && settings->musicServerSettings ? settings->musicServerSettings->currentServer() : nullptr;
@@ -963,4 +973,94 @@ PlaybackReporterContext playbackReporterContextFor(AppServices& services, Player
     context.saveWhenStreaming
         = [&services] { return !services.settings() || services.settings()->transformSettings.saveWhenStreaming; };
     return context;
+}
+
+namespace {
+
+QCoro::Task<QList<LibraryPlaylist>> currentPlaylists(AppServices* services)
+{
+    LibraryRepository* repository = services->libraryRepository();
+    const std::shared_ptr<MusicServerClient> client
+        = services->musicService() ? services->musicService()->sharedCurrentClient() : nullptr;
+    if (!repository || !client)
+        co_return QList<LibraryPlaylist> {};
+    co_return co_await repository->fetchPlaylists(*client);
+}
+
+} // namespace
+
+void useLocalOutputDevice(PlayerGlobals* players, const QString& name)
+{
+    // Only the player of this computer has output devices to choose from.
+    if (auto* local = players ? dynamic_cast<LocalPlayer*>(players->currentPlayer()) : nullptr)
+        local->engine().setAudioDevice(name);
+}
+
+std::unique_ptr<SettingsScreens> settingsScreensForServices(AppServices& services, Shell& shell, PlayerGlobals* players)
+{
+    SettingsContext context;
+    AppServices* holder = &services;
+    AppSettings* settings = services.settings();
+    context.settings = settings;
+    context.bus = &services.eventBus();
+    context.tvMode = [holder] { return holder->tvModeActive(); };
+    auto currentServer = [settings]() -> std::shared_ptr<ServerConfig> {
+        return settings && settings->musicServerSettings ? settings->musicServerSettings->currentServer() : nullptr;
+    };
+    context.serverType = [currentServer]() -> std::optional<MusicServerType> {
+        const auto server = currentServer();
+        return server ? std::optional<MusicServerType>(server->serverType) : std::nullopt;
+    };
+    context.serverDirectMode = [currentServer] {
+        const auto server = currentServer();
+        return server && server->directMode;
+    };
+    context.checkServerConnection = [holder] {
+        if (NetworkWatcher* watcher = holder->networkWatcher())
+            startTask(nullptr, watcher->checkServerConnection(true), u"检查服务器连接失败："_s);
+    };
+    if (players) {
+        context.sleepTimerRunning = [players] { return players->sleepTimer().isRunning(); };
+        context.sleepTimerText = [players] {
+            return players->sleepTimer().sleepTimerRemainingText(currentLanguage() == AppLanguage::chinese);
+        };
+        context.cancelSleepTimer = [players] { players->sleepTimer().cancelSleepTimer(); };
+        context.useOutputDevice = [players](const QString& name) { useLocalOutputDevice(players, name); };
+    }
+    SongActions* actions = shell.songActions();
+    context.showPanel = [actions](QString view, QVariantMap properties, bool dialog) {
+        return actions->showPanel(std::move(view), std::move(properties), dialog);
+    };
+    Toasts* toasts = shell.toasts();
+    context.successToast = [toasts](const QString& text) { toasts->showSuccessToast(text); };
+    context.failureToast = [toasts](const QString& text) { toasts->showFailureToast(text); };
+    context.textToast = [toasts](const QString& text) { toasts->showTextToast(text); };
+    Router* router = shell.router();
+    context.push = [router](const QString& location) { router->push(location); };
+    context.pushNamed = [router](const QString& name, const QVariantMap& query) { router->pushNamed(name, {}, query); };
+    Shell* shellPointer = &shell;
+    context.openLink = [shellPointer](const QString& address) { return shellPointer->openLinkAnswered(address); };
+    context.fetchPlaylists = [holder] { return currentPlaylists(holder); };
+    NowPlayingViewModel* nowPlaying = shell.frame()->nowPlaying();
+    context.outputDevices = [nowPlaying] { return nowPlaying->outputDevices().value_or(QList<AudioOutputDevice> {}); };
+    context.currentOutputDevice = [nowPlaying] { return nowPlaying->currentOutputDeviceName(); };
+    UpdateViewModel* update = shell.frame()->update();
+    context.updateKnown = [update] { return update->latest().has_value(); };
+    context.updateAvailable = [update] { return update->updateAvailable(); };
+    context.openUpdateDialog = [shellPointer] { shellPointer->openUpdateDialog(); };
+    context.version = services.packageInfo().version;
+    context.buildNumber = services.packageInfo().buildNumber;
+    Theme* theme = shell.theme();
+    context.currentTheme = [theme] { return theme->state(); };
+    context.applyTheme = [theme](const ThemeSelection& selection) { theme->applyTheme(selection); };
+    ThemeViewModel* themeViewModel = shell.frame()->themeViewModel();
+    context.notifyThemeViewModel = [themeViewModel] { themeViewModel->notify(); };
+    context.readLatestLog = [] { return readLatestLog(); };
+    context.addresses = SettingsAddresses::builtIn();
+    auto screens = std::make_unique<SettingsScreens>(std::move(context));
+    SettingsScreens* made = screens.get();
+    QObject::connect(nowPlaying, &NowPlayingViewModel::changed, made, &SettingsScreens::tellPagesChanged);
+    QObject::connect(update, &UpdateViewModel::latestChanged, made, &SettingsScreens::tellPagesChanged);
+    QObject::connect(themeViewModel, &ThemeViewModel::changed, made, &SettingsScreens::tellPagesChanged);
+    return screens;
 }

@@ -34,6 +34,7 @@ class NowPlaying;
 struct NetworkWatcherContext;
 class Shell;
 class SongLists;
+class SettingsScreens;
 class ThemeSelectionHolder;
 
 // How the shell, the accounts, the music service and the network watcher are
@@ -62,6 +63,15 @@ struct LocalFileContext;
 // `lists` gives the home's song lists the song lists' way of playing (none: the tiles do nothing).
 std::unique_ptr<Home> homeForServices(
     AppServices& services, Shell& shell, LocalFileContext files, const SongLists* lists = nullptr);
+
+// Asks the engine of the local player for that output device; nothing while
+// another player (a renderer) is current.
+void useLocalOutputDevice(PlayerGlobals* players, const QString& name);
+
+// The settings pages, on the players (none: the output devices and the sleep
+// timer do nothing).
+std::unique_ptr<SettingsScreens> settingsScreensForServices(
+    AppServices& services, Shell& shell, PlayerGlobals* players);
 
 // Sets the registry's save callback, creates the music service, applies the
 // server registry, installs the hooks and hands the service to `services`.

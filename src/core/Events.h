@@ -121,6 +121,12 @@ struct VolumeChangedEvent
 {
 };
 
+// A setting that other screens draw with changed (the loop switch, the
+// gestures, the rewind step); the now-playing views redraw.
+struct AppearanceChangedEvent
+{
+};
+
 // A settings group was saved; screens and the theme that draw from it follow.
 struct SettingsChangedEvent
 {

@@ -331,6 +331,11 @@ QCoro::Task<std::optional<QString>> readLatestLog()
     co_return co_await QtConcurrent::run(readLatestLogNow, folder);
 }
 
+QCoro::Task<std::optional<QString>> readLatestLogIn(QString folder)
+{
+    co_return co_await QtConcurrent::run(readLatestLogNow, folder);
+}
+
 void installFrameworkErrorHandler()
 {
     const QtMessageHandler previous = qInstallMessageHandler(onFrameworkMessage);

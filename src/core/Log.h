@@ -47,6 +47,8 @@ QCoro::Task<std::optional<QStringList>> readFileLines(const QString& path);
 // The last 1000 lines of the newest daily log file joined with "\n"; none when the
 // log folder holds no log file.
 QCoro::Task<std::optional<QString>> readLatestLog();
+// The same for the log files of that folder.
+QCoro::Task<std::optional<QString>> readLatestLogIn(QString folder);
 
 QStringList splitTextLines(const QString& text);
 

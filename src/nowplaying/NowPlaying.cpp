@@ -55,6 +55,8 @@ NowPlaying::NowPlaying(Sources sources, QObject* parent)
     connect(this, &NowPlaying::appearanceChanged, m_panel, &NowPlayingPanelModel::updateRotation);
     if (EventBus* bus = m_sources.bar.bus) {
         m_themeApplied = bus->on<ThemeAppliedEvent>([this](const ThemeAppliedEvent&) { Q_EMIT appearanceChanged(); });
+        m_appearance
+            = bus->on<AppearanceChangedEvent>([this](const AppearanceChangedEvent&) { Q_EMIT appearanceChanged(); });
         m_settingsSaved = bus->on<SettingsChangedEvent>([this](const SettingsChangedEvent& event) {
             if (event.group == ThemeSettings::key)
                 Q_EMIT appearanceChanged();

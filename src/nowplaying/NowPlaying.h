@@ -101,4 +101,5 @@ private:
     QColor m_backdropColor;
     Subscription m_themeApplied;
     Subscription m_settingsSaved;
+    Subscription m_appearance;
 };

@@ -60,7 +60,7 @@ bool isOpenableLink(const QUrl& url)
     return false;
 }
 
-void openLink(const QString& text, Toasts* toasts, const std::function<bool(const QUrl&)>& launch)
+bool openLink(const QString& text, Toasts* toasts, const std::function<bool(const QUrl&)>& launch)
 {
     try {
         QString address = text;
@@ -70,14 +70,14 @@ void openLink(const QString& text, Toasts* toasts, const std::function<bool(cons
             logWarning(u"拒绝打开链接："_s + redact(address));
             if (toasts)
                 toasts->showWarningToast(pickText(u"This link cannot be opened"_s, u"无法打开此链接"_s));
-            return;
+            return false;
         }
         logInfo(u"跳转链接："_s + redactUrl(url));
-        if (launch)
-            launch(url);
+        return launch && launch(url);
     } catch (...) {
         logError(u"链接跳转失败："_s + taskFailureText(std::current_exception()));
     }
+    return false;
 }
 
 Shell::Shell(Parts parts, QObject* parent)
@@ -242,9 +242,9 @@ QString Shell::text(const QString& english, const QString& chinese)
     return pickText(english, chinese);
 }
 
-void Shell::openLink(const QString& url)
+bool Shell::openLinkAnswered(const QString& url)
 {
-    ::openLink(url, m_toasts, m_launchUrl);
+    return ::openLink(url, m_toasts, m_launchUrl);
 }
 
 bool Shell::pageExists(const QString& page)

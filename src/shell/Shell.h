@@ -34,8 +34,9 @@ class QQmlEngine;
 
 // Opens an http, https or mailto address in the system's handler. "%3A" and
 // "%23" are read as ":" and "#" first. Anything else is refused with a warning
-// toast and a log line; failures are logged and swallowed.
-void openLink(const QString& text, Toasts* toasts, const std::function<bool(const QUrl&)>& launch);
+// toast and a log line; failures are logged and swallowed. Answers whether the
+// address was handed on and the system's handler took it.
+bool openLink(const QString& text, Toasts* toasts, const std::function<bool(const QUrl&)>& launch);
 // Whether the text is an address openLink hands on.
 bool isOpenableLink(const QUrl& url);
 
@@ -133,7 +134,8 @@ public:
     ConfiguredServersModel* configuredServers() const { return m_configuredServers; }
     CoverService* covers() const { return m_covers; }
 
-    Q_INVOKABLE void openLink(const QString& url);
+    Q_INVOKABLE void openLink(const QString& url) { openLinkAnswered(url); }
+    bool openLinkAnswered(const QString& url);
     // The text of the current language.
     Q_INVOKABLE QString helpAddress(const QString& id) const { return m_helpAddresses.value(id); }
     Q_INVOKABLE static QString text(const QString& english, const QString& chinese);

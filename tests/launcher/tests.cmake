@@ -93,6 +93,15 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.SearchFindsAnAlbumFromTheSidebarAndPlaysIt PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # The settings opened from the toolbar: a switch and the theme type change at
+    # once, the next start keeps them, and a Chinese locale shows them in Chinese.
+    add_test(NAME Program.SettingsChangeAtOnceAndAreKeptAfterARestart
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/settings_test.py $<TARGET_FILE:Tolvane>
+                ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
+    set_tests_properties(Program.SettingsChangeAtOnceAndAreKeptAfterARestart PROPERTIES
+        LABELS "program;xvfb;slow" TIMEOUT 400 FIXTURES_REQUIRED supysonic
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
 endif()
 
 # The launcher's status item and host, against a fake status bar and a test

@@ -1,11 +1,16 @@
 #include "PlaybackTestSupport.h"
 #include "ProxyTestSupport.h"
 
+#include "app/AppWiring.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Log.h"
+#include "platform/MemoryCredentialStore.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/LocalPlayer.h"
+#include "preferences/AppSettings.h"
+#include "preferences/PreferencesStore.h"
+#include "settings/SettingsPages.h"
 
 #include "core/Texts.h"
 #include "playback/DlnaPlayer.h"
@@ -93,7 +98,7 @@ protected:
         local.cache = store.get();
         local.transformSettings = [this] { return transform; };
         local.playerVolume = [this] { return volume; };
-        local.replayGain = [this] { return gain; };
+        local.replayGain = [this] { return gainSource ? gainSource() : gain; };
         local.caching.bus = &bus;
         local.caching.tagReader = std::make_shared<NoTagLyricsReader>();
         local.engineOptions = { { u"ao"_s, u"null"_s } };
@@ -133,6 +138,8 @@ protected:
     QTemporaryDir dir;
     TransformSettings transform;
     ReplayGainSettings gain;
+    // Where the player reads replay gain from, when not `gain`.
+    std::function<ReplayGainSettings()> gainSource;
     double volume = 1.0;
     EventBus bus;
     OriginServer origin;
@@ -379,6 +386,57 @@ TEST_F(LocalPlayerTest, EffectiveVolumeAppliesReplayGain)
     }
     runTask(player->setVolume(2.0));
     EXPECT_EQ(player->engine().volume(), 100.0);
+}
+
+// The replay-gain page and the developer page act on the engine that plays:
+// each change of the page recomputes the volume at once, and a chosen device
+// is the one the engine reports.
+TEST_F(LocalPlayerTest, SettingsPagesChangeTheVolumeAndTheDeviceOfThePlayingEngine)
+{
+    PreferencesStore prefs(dir.filePath(u"prefs.ini"_s));
+    MemoryCredentialStore credentials;
+    AppSettings settings(prefs, credentials);
+    runTask(settings.loadAllSettings({ u"1"_s, describeDevice(u"Mac1,1"_s, u"x"_s) }));
+    gainSource = [&settings] { return settings.replayGainSettings; };
+    makePlayer();
+    QStringList reported;
+    QObject::connect(&player->engine(), &MpvEngine::currentDeviceChanged,
+        [&](const AudioOutputDevice& device) { reported.append(device.name); });
+    AudioInfo e = song(u"gain"_s, u"tone.flac"_s);
+    e.trackGain = -6.0;
+    QFile::copy(audioFolder() + u"/tone.flac"_s, store->cachedAudioPath(e));
+    startQueue({ e });
+    ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 100ms; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(player->engine().volume() - 100.0) < 1.0; }, 5s));
+
+    auto context = std::make_shared<SettingsContext>();
+    context->settings = &settings;
+    context->bus = &bus;
+    PlayerGlobals* players = globals.get();
+    context->useOutputDevice = [players](const QString& name) { useLocalOutputDevice(players, name); };
+    context->outputDevices = [this] { return player->engine().devices(); };
+    auto gainPage = makeSettingsPage(u"replayGain"_s, context);
+    gainPage->act(u"enable"_s, true);
+    EXPECT_TRUE(waitUntil([&] { return std::abs(player->engine().volume() - 50.0) < 1.0; }, 5s))
+        << player->engine().volume();
+    gainPage->act(u"preAmplification"_s, 6.0);
+    gainPage->act(u"preAmplificationEnd"_s, {});
+    EXPECT_TRUE(waitUntil([&] { return std::abs(player->engine().volume() - 100.0) < 1.0; }, 5s))
+        << player->engine().volume();
+    gainPage->act(u"resetPreamp"_s, {});
+    EXPECT_TRUE(waitUntil([&] { return std::abs(player->engine().volume() - 50.0) < 1.0; }, 5s))
+        << player->engine().volume();
+
+    auto developer = makeSettingsPage(u"developer"_s, context);
+    ASSERT_TRUE(waitUntil([&] { return !player->engine().devices().isEmpty(); }, 5s));
+    developer->act(u"device:null/chosen"_s, {});
+    EXPECT_TRUE(waitUntil([&] { return reported.contains(u"null/chosen"_s); }, 5s))
+        << reported.join(u", "_s).toStdString();
+    // Before the players are ready there is no current player: a tap does nothing.
+    globals->setPlayersReady(false);
+    developer->act(u"device:null/other"_s, {});
+    waitUntil([] { return false; }, 300ms);
+    EXPECT_FALSE(reported.contains(u"null/other"_s));
 }
 
 TEST_F(LocalPlayerTest, OffersThisDeviceInTheLanguageInUse)

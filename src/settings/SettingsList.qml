@@ -1,0 +1,27 @@
+import QtQuick
+import Tolvane
+
+// The settings list of one page: its sections one under the other, drawn from
+// the page model. The sections and rows are made by index, so a change that
+// keeps their number updates them in place and the keyboard focus stays.
+Column {
+    id: list
+    objectName: "settingsListColumn"
+
+    property SettingsPageModel page: null
+    // Tells the page when a row takes or leaves the keyboard focus.
+    signal rowFocusChanged(string key, bool focused)
+
+    width: parent ? parent.width : 0
+    spacing: Shell.tvMode ? 24 : 16
+
+    Repeater {
+        model: list.page ? list.page.sections.length : 0
+        delegate: SettingsListSection {
+            required property int index
+            page: list.page
+            section: list.page.sections[index] || ({})
+            onRowFocusChanged: (key, focused) => list.rowFocusChanged(key, focused)
+        }
+    }
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "core/Enums.h"
+#include "core/Events.h"
+#include "core/Subscription.h"
+#include "core/ThemeSelection.h"
+#include "library/LibraryRows.h"
+#include "settings/SettingsRows.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppSettings;
+class EventBus;
+
+// The product's own addresses, configuration values of the build.
+struct SettingsAddresses
+{
+    QString website;
+    // The documentation pages are this base followed by "docs/...".
+    QString docsBase;
+    QString feedbackMail;
+    QString github;
+
+    static SettingsAddresses builtIn();
+};
+
+// What the settings pages reach of the running program; every member may be
+// empty (a page without it shows or does nothing for it).
+struct SettingsContext
+{
+    AppSettings* settings = nullptr;
+    EventBus* bus = nullptr;
+    std::function<bool()> tvMode;
+    // The current server's kind and direct mode; none without a current server.
+    std::function<std::optional<MusicServerType>()> serverType;
+    std::function<bool()> serverDirectMode;
+    // The reachability check of the current server, bypassing its 720 s rule.
+    std::function<void()> checkServerConnection;
+    std::function<bool()> sleepTimerRunning;
+    // "Remaining 5 minutes", ...; empty while no timer runs.
+    std::function<QString()> sleepTimerText;
+    std::function<void()> cancelSleepTimer;
+    // A panel by the name of its view; resolves with its result.
+    std::function<QCoro::Task<std::optional<QVariant>>(QString view, QVariantMap properties, bool dialog)> showPanel;
+    std::function<void(const QString&)> successToast;
+    std::function<void(const QString&)> failureToast;
+    std::function<void(const QString&)> textToast;
+    std::function<void(const QString& location)> push;
+    std::function<void(const QString& name, const QVariantMap& query)> pushNamed;
+    // Opens an address through the one allow-list (http, https, mailto);
+    // false when it was refused or could not be opened.
+    std::function<bool(const QString&)> openLink;
+    // The current server's playlists (the server in direct mode, else the library).
+    std::function<QCoro::Task<QList<LibraryPlaylist>>()> fetchPlaylists;
+    std::function<QList<AudioOutputDevice>()> outputDevices;
+    std::function<QString()> currentOutputDevice;
+    // Asks the local player's engine for that device; nothing with another player.
+    std::function<void(const QString&)> useOutputDevice;
+    // The update check's result: known at all, and newer than this build.
+    std::function<bool()> updateKnown;
+    std::function<bool()> updateAvailable;
+    std::function<void()> openUpdateDialog;
+    QString version;
+    QString buildNumber;
+    // The root's theme: what it applies now and the change handed up to it.
+    std::function<ThemeSelection()> currentTheme;
+    std::function<void(const ThemeSelection&)> applyTheme;
+    std::function<void()> notifyThemeViewModel;
+    std::function<QCoro::Task<std::optional<QString>>()> readLatestLog;
+    SettingsAddresses addresses;
+};
+
+// One settings page: its sections as they are now, the actions of its rows,
+// and page values that are not rows (`extras`). Pages hold no settings of
+// their own: every build reads the groups of AppSettings, every change writes
+// one field and saves the whole group.
+class SettingsPageLogic
+{
+public:
+    explicit SettingsPageLogic(std::shared_ptr<const SettingsContext> context);
+    virtual ~SettingsPageLogic();
+
+    virtual QString title() const = 0;
+    virtual QList<SettingsSection> sections() const = 0;
+    // A row's tap, toggle (value: the new state) or menu choice (value: the item's value).
+    virtual void act(const QString& key, const QVariant& value) = 0;
+    virtual QVariantMap extras() const { return {}; }
+
+    // Told when the page must be drawn again outside act (a load ended, an event came).
+    std::function<void()> onChanged;
+
+protected:
+    void changed() const
+    {
+        if (onChanged)
+            onChanged();
+    }
+    bool tv() const { return m_context->tvMode && m_context->tvMode(); }
+    MusicServerType serverKind() const;
+    void fireAppearanceChanged() const;
+    void toastSuccess(const QString& text) const;
+    void toastText(const QString& text) const;
+    void pushPath(const QString& path) const;
+    void pushNamed(const QString& name, const QVariantMap& query = {}) const;
+    // The address in the system browser, or in TV mode in the URL viewer.
+    void openAddress(const QString& address) const;
+
+    std::shared_ptr<const SettingsContext> m_context;
+    // Lives as long as the page: the page's own tasks report only while it does.
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);
+    std::vector<Subscription> m_subscriptions;
+};
+
+// The page of that name ("settings", "audioQuality", "autoDownload",
+// "personalization", "replayGain", "gesture", "longAudio", "developer",
+// "logViewer", "about", "feedback", "help", "shortcuts", "theme"); none for
+// another name.
+std::unique_ptr<SettingsPageLogic> makeSettingsPage(
+    const QString& name, std::shared_ptr<const SettingsContext> context);
+
+// The quality choices of the quality pages, highest first.
+QList<AudioQuality> qualityChoices();
+// The text of a digit field: every character but the digits dropped.
+QString digitsOnly(const QString& text);
+// The feedback mail's address with its subject for the type label.
+QString feedbackMailLink(
+    const QString& address, const QString& version, const QString& buildNumber, const QString& typeLabel);
+QString feedbackTypeLabel(int type);
+QString homeSuggestionTypeLabel(HomeSuggestionType type);
+QString themeTypeName(ThemeType type);
+QString coverStyleName(AlbumCoverStyle style);
+// defaultTheme and darkTheme are dark, lightTheme light, systemTheme the system's.
+ThemeMode themeModeFromSettings(ThemeType type);

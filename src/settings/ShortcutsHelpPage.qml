@@ -1,0 +1,8 @@
+import QtQuick
+import Tolvane
+
+// The keyboard shortcuts, read-only.
+SettingsScreenPage {
+    objectName: "shortcutsSettingsPage"
+    pageName: "shortcuts"
+}

@@ -1,0 +1,270 @@
+#include "settings/SettingsScreens.h"
+
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Texts.h"
+#include "core/ThemeSelection.h"
+#include "platform/MemoryCredentialStore.h"
+#include "preferences/AppSettings.h"
+#include "preferences/PreferencesStore.h"
+#include "shell/Router.h"
+#include "shell/Shell.h"
+#include "shell/Theme.h"
+#include "support/QmlWindow.h"
+#include "support/TestTask.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The real window with the settings pages on a temporary settings file.
+class SettingsScreenPages : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qInstallMessageHandler(collect);
+        qmltest::warnings().clear();
+        prefs = std::make_unique<PreferencesStore>(dir.filePath(u"prefs.ini"_s));
+        settings = std::make_unique<AppSettings>(*prefs, credentials);
+        runTask(settings->loadAllSettings({ u"1"_s, describeDevice(u"Mac1,1"_s, u"x"_s) }));
+        settings->otherSettings.debugMode = false;
+        settings->replayGainSettings.enable = true;
+        settings->replayGainSettings.preAmplification = 2.5;
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        qInstallMessageHandler(nullptr);
+        EXPECT_TRUE(qmltest::warnings().isEmpty()) << qmltest::warnings().join(u'\n').toStdString();
+    }
+
+    static void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            qmltest::warnings().append(message);
+    }
+
+    struct Window : qmltest::WindowProbe
+    {
+        std::unique_ptr<Shell> shell;
+        std::unique_ptr<SettingsScreens> screens;
+        QQmlApplicationEngine engine;
+    };
+
+    Window& open(AppLanguage language, bool dark, QSize size = { 1280, 800 })
+    {
+        view.reset();
+        qmltest::registerTypesOnce();
+        setCurrentLanguage(language);
+        view = std::make_unique<Window>();
+        Shell::Parts parts;
+        parts.bus = &bus;
+        parts.launchUrl = [](const QUrl&) { return true; };
+        parts.frame.serverCount = [] { return 1; };
+        view->shell = std::make_unique<Shell>(std::move(parts));
+        view->shell->theme()->apply(
+            QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
+        view->shell->installOn(view->engine);
+        SettingsContext context;
+        context.settings = settings.get();
+        context.bus = &bus;
+        context.serverType = [] { return std::optional<MusicServerType>(MusicServerType::navidrome); };
+        context.version = u"1.2.0"_s;
+        context.buildNumber = u"31"_s;
+        context.outputDevices = [] {
+            return QList<AudioOutputDevice> { { u"auto"_s, u"Autoselect device"_s }, { u"null"_s, u"Null"_s } };
+        };
+        context.currentOutputDevice = [] { return u"auto"_s; };
+        Router* router = view->shell->router();
+        context.push = [router](const QString& path) { router->push(path); };
+        context.pushNamed = [router](const QString& name, const QVariantMap&) { router->pushNamed(name); };
+        context.textToast = [this](const QString& text) { toasts.append(text); };
+        context.successToast = context.textToast;
+        context.readLatestLog = []() -> QCoro::Task<std::optional<QString>> {
+            co_return u"2026-01-02 10:00:00 [INFO] 应用初始化完毕\nGET http://127.0.0.1/rest/ping?u=a&t=abc&s=salt"_s;
+        };
+        context.currentTheme = [this] { return view->shell->theme()->state(); };
+        context.applyTheme = [this](const ThemeSelection& selection) { view->shell->theme()->applyTheme(selection); };
+        view->screens = std::make_unique<SettingsScreens>(std::move(context));
+        view->screens->installOn(view->engine);
+        view->engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
+        view->window = qmltest::showRootWindow(view->engine, size, true);
+        view->settle(300ms);
+        return *view;
+    }
+
+    QQuickItem* row(const QString& key) const { return view->find(u"settingsRow_"_s + key); }
+
+    EventBus bus;
+    QTemporaryDir dir;
+    MemoryCredentialStore credentials;
+    std::unique_ptr<PreferencesStore> prefs;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<Window> view;
+    QStringList toasts;
+    const QString shots = qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR));
+};
+
+struct PageCase
+{
+    QString path;
+    QString page;
+    QString shot;
+};
+
+// Every page of these settings, in both languages and themes, photographed.
+TEST_F(SettingsScreenPages, EveryPageLoadsWithoutAWarningAndIsPhotographed)
+{
+    const PageCase pages[] = {
+        { u"/settings"_s, u"settingsSettingsPage"_s, u"settings"_s },
+        { u"/settings/audio_quality"_s, u"audioQualitySettingsPage"_s, u"audio-quality"_s },
+        { u"/settings/transform/auto_download"_s, u"autoDownloadSettingsPage"_s, u"auto-download"_s },
+        { u"/settings/personalization"_s, u"personalizationSettingsPage"_s, u"personalization"_s },
+        { u"/settings/replay_gain"_s, u"replayGainSettingsPage"_s, u"replay-gain"_s },
+        { u"/settings/gesture"_s, u"gestureSettingsPage"_s, u"gesture"_s },
+        { u"/settings/long_audio"_s, u"longAudioSettingsPage"_s, u"long-audio"_s },
+        { u"/settings/developer"_s, u"developerSettingsPage"_s, u"developer"_s },
+        { u"/log_viewer"_s, u"logViewerPage"_s, u"log-viewer"_s },
+        { u"/settings/about"_s, u"aboutSettingsPage"_s, u"about"_s },
+        { u"/settings/feedback"_s, u"feedbackSettingsPage"_s, u"feedback"_s },
+        { u"/settings/helps"_s, u"helpSettingsPage"_s, u"help"_s },
+        { u"/settings/helps/shortcuts"_s, u"shortcutsSettingsPage"_s, u"shortcuts"_s },
+        { u"/settings/theme"_s, u"themeSettingsPage"_s, u"theme"_s },
+    };
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        for (const bool dark : { false, true }) {
+            Window& w = open(language, dark);
+            for (const PageCase& page : pages) {
+                ASSERT_TRUE(w.shell->router()->push(page.path)) << page.path.toStdString();
+                w.settle(250ms);
+                EXPECT_TRUE(w.shown(page.page)) << page.path.toStdString();
+                w.shoot(shots,
+                    page.shot + u"-"_s + (dark ? u"dark"_s : u"light"_s) + u"-"_s
+                        + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s));
+                w.shell->router()->pop();
+                w.settle(50ms);
+            }
+        }
+    }
+    setCurrentLanguage(AppLanguage::english);
+}
+
+struct KeyCase
+{
+    Qt::Key key;
+    bool enabled;
+    bool toggles;
+};
+
+// Enter, Return and Select run a focused row's tap on their release; a row
+// that is not enabled, and any other key, does nothing.
+TEST_F(SettingsScreenPages, FocusedRowsTapOnTheReleaseOfEnterOrSelect)
+{
+    const KeyCase cases[] = {
+        { Qt::Key_Return, true, true },
+        { Qt::Key_Enter, true, true },
+        { Qt::Key_Select, true, true },
+        { Qt::Key_A, true, false },
+        { Qt::Key_Return, false, false },
+    };
+    Window& w = open(AppLanguage::english, false);
+    ASSERT_TRUE(w.shell->router()->push(u"/settings"_s));
+    w.settle(250ms);
+    for (const KeyCase& c : cases) {
+        QQuickItem* loop = row(u"loopMode"_s);
+        ASSERT_NE(loop, nullptr);
+        loop->setEnabled(c.enabled);
+        loop->forceActiveFocus();
+        const bool before = settings->playModeSettings.loopMode;
+        QTest::keyPress(w.window, c.key);
+        w.settle(20ms);
+        EXPECT_EQ(loop->property("down").toBool(), c.toggles) << "drawn pressed while the key is held";
+        EXPECT_EQ(settings->playModeSettings.loopMode, before) << "the tap waits for the release";
+        QTest::keyRelease(w.window, c.key);
+        w.settle(50ms);
+        EXPECT_EQ(settings->playModeSettings.loopMode != before, c.toggles) << int(c.key) << " " << c.enabled;
+        EXPECT_EQ(row(u"loopMode"_s), loop) << "the row stays, and with it the focus";
+        loop->setEnabled(true);
+    }
+    // Down moves the focus to the next row; Enter on a navigation row opens its page.
+    row(u"autoPlayOnStart"_s)->forceActiveFocus();
+    QTest::keyClick(w.window, Qt::Key_Down);
+    w.settle(20ms);
+    EXPECT_TRUE(row(u"sleepTimer"_s)->hasActiveFocus());
+    row(u"about"_s)->forceActiveFocus();
+    QTest::keyClick(w.window, Qt::Key_Return);
+    w.settle(250ms);
+    EXPECT_EQ(w.shell->router()->currentLocation(), u"/settings/about"_s);
+}
+
+// The switch of a row and its menu write the setting and the page shows it at once.
+TEST_F(SettingsScreenPages, MenusAndSwitchesChangeWhatThePageShows)
+{
+    Window& w = open(AppLanguage::english, false);
+    ASSERT_TRUE(w.shell->router()->push(u"/settings"_s));
+    w.settle(250ms);
+    EXPECT_NE(row(u"downloadLimit"_s), nullptr);
+    QQuickItem* cache = row(u"saveWhenStreaming"_s);
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(cache).center().toPoint());
+    w.settle(100ms);
+    EXPECT_FALSE(settings->transformSettings.saveWhenStreaming);
+    EXPECT_EQ(row(u"downloadLimit"_s), nullptr);
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(row(u"saveWhenStreaming"_s)).center().toPoint());
+    w.settle(100ms);
+    QQuickItem* limit = row(u"downloadLimit"_s);
+    ASSERT_NE(limit, nullptr);
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(limit).center().toPoint());
+    w.settle(300ms);
+    w.shoot(shots, u"cache-limit-menu"_s);
+    QQuickItem* menuItem = nullptr;
+    for (QQuickItem* item : w.findAll(u"rowMenuItem"_s)) {
+        if (item->property("text").toString() == u"16 GB"_s)
+            menuItem = item;
+    }
+    ASSERT_NE(menuItem, nullptr);
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(menuItem).center().toPoint());
+    w.settle(300ms);
+    EXPECT_EQ(settings->transformSettings.downloadLimit, 16);
+    EXPECT_EQ(row(u"downloadLimit"_s)->findChild<QQuickItem*>(u"rowValue"_s)->property("text").toString(), u"16 GB"_s);
+
+    // After a menu choice the keys reach the shortcuts again: Alt+Left goes back.
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(row(u"audioQuality"_s)).center().toPoint());
+    w.settle(250ms);
+    ASSERT_EQ(w.shell->router()->currentLocation(), u"/settings/audio_quality"_s);
+    QTest::keyClick(w.window, Qt::Key_Left, Qt::AltModifier);
+    w.settle(250ms);
+    EXPECT_EQ(w.shell->router()->currentLocation(), u"/settings"_s) << w.window->activeFocusItem();
+
+    // The long-audio field keeps only digits and stores from 3 minutes.
+    ASSERT_TRUE(w.shell->router()->push(u"/settings/long_audio"_s));
+    w.settle(250ms);
+    QQuickItem* field = nullptr;
+    for (QQuickItem* item : w.findAll(u"rowField"_s)) {
+        if (item->isVisible())
+            field = item;
+    }
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->property("text").toString(), u"7"_s);
+    field->forceActiveFocus();
+    w.settle(20ms);
+    ASSERT_TRUE(field->hasActiveFocus());
+    QTest::keyClick(w.window, Qt::Key_A, Qt::ControlModifier);
+    for (const char typed : { '1', 'x', '2' })
+        QTest::keyClick(w.window, typed);
+    w.settle(50ms);
+    EXPECT_EQ(field->property("text").toString(), u"12"_s);
+    EXPECT_EQ(settings->playerSettings.longAudioMinDuration, 12);
+    EXPECT_EQ(toasts, QStringList { u"Duration cannot be less than 3 minutes"_s });
+}
+
+} // namespace
