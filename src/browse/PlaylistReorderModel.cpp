@@ -74,7 +74,7 @@ QVariant PlaylistReorderModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> PlaylistReorderModel::roleNames() const
 {
-    return { { KeyRole, "key" }, { NameRole, "name" } };
+    return { { KeyRole, "playlistKey" }, { NameRole, "name" } };
 }
 
 int PlaylistReorderModel::indexOfPlaylist(const QString& key) const

@@ -31,30 +31,30 @@ PageFrame {
         anchors.margins: 12
         model: order
         clip: true
-        interactive: true
+        // Drags belong to the rows' handles; the wheel and the bar scroll.
+        interactive: false
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        WheelHandler {
+            onWheel: event => list.flick(0, event.angleDelta.y * 8)
+        }
         Accessible.role: Accessible.List
         Accessible.name: page.title
 
         delegate: ReorderableRow {
             id: row
             required property int index
-            required property string key
+            required property string playlistKey
             required property string name
 
             objectName: "playlistOrderRow"
             width: ListView.view.width
             height: 56
-            key: row.key
+            key: row.playlistKey
             isFirst: index === 0
             isLast: index === order.count - 1
             z: dragging ? 5 : 0
-            onDragStarted: list.interactive = false
-            onDragFinished: offset => {
-                list.interactive = true
-                order.dragBy(row.key, Math.round(offset / row.height))
-            }
+            onDragFinished: offset => order.dragBy(row.playlistKey, Math.round(offset / row.height))
 
             Label {
                 objectName: "playlistOrderName"

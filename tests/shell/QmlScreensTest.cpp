@@ -1,4 +1,6 @@
 #include "core/Texts.h"
+#include "library/LibraryRows.h"
+#include "shell/AppViewModels.h"
 #include "shell/RouteTable.h"
 #include "shell/Shell.h"
 #include "support/QmlWindow.h"
@@ -697,3 +699,66 @@ TEST_F(Screens, CustomBackgroundIsDecodedToCoverTheScreenNotAtItsFullSize)
 }
 
 } // namespace
+
+// "Custom Sorting" in both themes and languages: the playlists in the order
+// the sidebar has them, and a drag of a row's handle by the mouse moves that
+// playlist past the rows it travels over.
+TEST_F(Screens, PlaylistOrderPageMovesARowDraggedByItsHandle)
+{
+    for (const bool dark : { false, true }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+            const QString variant
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            SCOPED_TRACE(variant.toStdString());
+            ShellWindow view(language, dark);
+            ASSERT_NE(view.window, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window));
+            QList<std::shared_ptr<LibraryPlaylist>> playlists;
+            for (const QString& name : { u"晨间 Morning"_s,
+                     u"A playlist whose name is long enough to wrap onto a "
+                     u"second line of the row and then some more words"_s,
+                     u"Evening"_s }) {
+                auto playlist = std::make_shared<LibraryPlaylist>(u"subsonic"_s, u"srv"_s, u"default"_s);
+                playlist->id = name;
+                playlist->rowId = u"row-"_s + name;
+                playlist->name = name;
+                playlists.append(playlist);
+            }
+            view.shell->frame()->playlists()->replacePlaylists(playlists);
+            ASSERT_TRUE(view.shell->router()->push(u"/playlists/reorder"_s));
+            view.settle(400ms);
+            auto names = [&] {
+                QList<std::pair<qreal, QString>> rows;
+                for (QQuickItem* row : view.findAll(u"playlistOrderRow"_s)) {
+                    if (row->isVisible())
+                        rows.append({ view.box(row).y(), row->property("name").toString() });
+                }
+                std::sort(rows.begin(), rows.end());
+                QStringList found;
+                for (const auto& row : rows)
+                    found.append(row.second);
+                return found;
+            };
+            ASSERT_EQ(names().size(), 3);
+            EXPECT_EQ(names().first(), playlists.first()->name);
+            view.window->grabWindow().save(artifactsDir() + u"/playlist-order-"_s + variant + u".png"_s);
+
+            // The last row's handle, dragged up over both rows above it.
+            QList<QQuickItem*> handles = view.findAll(u"reorderHandle"_s);
+            std::sort(handles.begin(), handles.end(),
+                [&](QQuickItem* a, QQuickItem* b) { return view.box(a).y() < view.box(b).y(); });
+            ASSERT_EQ(handles.size(), 3);
+            const QPoint from = view.box(handles.last()).center().toPoint();
+            const QPoint to = view.box(handles.first()).center().toPoint() - QPoint(0, 4);
+            QTest::mousePress(view.window, Qt::LeftButton, {}, from);
+            for (int step = 1; step <= 12; ++step) {
+                QTest::mouseMove(view.window, from + (to - from) * step / 12);
+                QTest::qWait(16);
+            }
+            QTest::mouseRelease(view.window, Qt::LeftButton, {}, to);
+            view.settle(300ms);
+            EXPECT_EQ(names(), (QStringList { u"Evening"_s, playlists[0]->name, playlists[1]->name }));
+            EXPECT_EQ(view.shell->frame()->playlists()->playlists().size(), 3);
+        }
+    }
+}
