@@ -736,6 +736,16 @@ std::unique_ptr<SongLists> songListsForServices(
     EventBus* bus = &services.eventBus();
     PlaylistActions* playlists = shell.findChild<PlaylistActions*>(QString(), Qt::FindDirectChildrenOnly);
     lists.playlists = playlists;
+    lists.artistInfo = [holder, toasts] {
+        ArtistInfoSources sources;
+        sources.currentClient = [holder]() -> std::shared_ptr<MusicServerClient> {
+            return holder->musicService() ? holder->musicService()->sharedCurrentClient() : nullptr;
+        };
+        sources.repository = [holder] { return holder->libraryRepository(); };
+        sources.showSuccessToast = [toasts](const QString& text) { toasts->showSuccessToast(text); };
+        sources.showFailureToast = [toasts](const QString& text) { toasts->showFailureToast(text); };
+        return sources;
+    };
     lists.playlistTargets = [holder, bus, playlists](QStringList songIds, QObject* parent) -> PlaylistTargetsModel* {
         LibraryRepository* library = holder->libraryRepository();
         if (!library)

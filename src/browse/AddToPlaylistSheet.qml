@@ -39,6 +39,7 @@ SheetFrame {
             flat: true
             visible: SongLists.playlists !== null
             text: Shell.text("Create Playlist", "创建歌单")
+            font.capitalization: Font.MixedCase
             palette.buttonText: Shell.theme.primary
             Accessible.name: text
             onClicked: SongLists.playlists.createPlaylistFromSheet(sheet.songIds)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/ArtistInfoModel.h"
 #include "browse/PlaylistActions.h"
 #include "browse/SongListController.h"
 #include "core/Enums.h"
@@ -46,6 +47,8 @@ public:
         std::function<PlaylistTargetsModel*(QStringList songIds, QObject* parent)> playlistTargets;
         // Owned elsewhere (by the shell); none in tests without a library.
         QPointer<PlaylistActions> playlists;
+        // What the artist page reads and changes; none: it shows only the route's artist.
+        std::function<ArtistInfoSources()> artistInfo;
     };
 
     explicit SongLists(Services services, QObject* parent = nullptr);

@@ -133,7 +133,7 @@ TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
         u"GestureSettingsPage"_s, u"CustomApiPage"_s, u"CustomContentPage"_s, u"AudioQualityPage"_s,
         u"LyricStylePage"_s, u"CustomBackgroundPage"_s, u"AutoDownloadPage"_s, u"LyricSettingsPage"_s, u"HelpPage"_s,
         u"ShortcutsHelpPage"_s, u"HostLineEditPage"_s, u"ReplayGainPage"_s, u"LongAudioPage"_s,
-        u"PersonalizationPage"_s, u"SongDetailsPage"_s, u"LogViewerPage"_s, u"LyricsInfoPage"_s, u"ArtistInfoPage"_s,
+        u"PersonalizationPage"_s, u"SongDetailsPage"_s, u"LogViewerPage"_s, u"LyricsInfoPage"_s,
         u"RequestInspectorPage"_s, u"DuplicateDetectionPage"_s, u"DuplicateDetailPage"_s, u"UnorganizedSongsPage"_s };
     ShellWindow view(AppLanguage::english, false);
     ASSERT_NE(view.window, nullptr);
@@ -759,6 +759,34 @@ TEST_F(Screens, PlaylistOrderPageMovesARowDraggedByItsHandle)
             view.settle(300ms);
             EXPECT_EQ(names(), (QStringList { u"Evening"_s, playlists[0]->name, playlists[1]->name }));
             EXPECT_EQ(view.shell->frame()->playlists()->playlists().size(), 3);
+        }
+    }
+}
+
+// The artist page of the route's artist in both themes and languages: the
+// header's name and counts fit the left quarter, the songs tab beside it.
+TEST_F(Screens, ArtistPageHeaderAndSongsTab)
+{
+    for (const bool dark : { false, true }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+            const QString variant
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            SCOPED_TRACE(variant.toStdString());
+            ShellWindow view(language, dark);
+            ASSERT_NE(view.window, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window));
+            ASSERT_TRUE(view.shell->router()->push(
+                u"/artist_info?item_id=ar1&name=%E5%91%A8%E6%9D%B0%E4%BC%A6%20and%20the%20Long%20Named%20Band"
+                "&album_count=3&server_type=navidrome"_s));
+            view.settle(400ms);
+            QQuickItem* name = view.find(u"artistName"_s);
+            QQuickItem* header = view.find(u"artistHeader"_s);
+            ASSERT_NE(name, nullptr);
+            ASSERT_NE(header, nullptr);
+            EXPECT_EQ(name->property("text").toString(), u"周杰伦 and the Long Named Band"_s);
+            EXPECT_LE(view.box(name).right(), view.box(header).right() + 1);
+            EXPECT_TRUE(view.find(u"artistCounts"_s)->property("text").toString().startsWith(u"3 "_s));
+            view.window->grabWindow().save(artifactsDir() + u"/artist-"_s + variant + u".png"_s);
         }
     }
 }
