@@ -20,10 +20,13 @@ Item {
         nameFilters: [Shell.text("Playlist files", "歌单文件") + " (*.m3u *.m3u8)"]
         defaultSuffix: "m3u8"
         currentFolder: host.folder
-        selectedFile: host.saving && host.suggestedName !== "" ? host.folder + "/" + host.suggestedName : ""
         onAccepted: Shell.dialogs.pop(String(dialog.selectedFile))
         onRejected: Shell.dialogs.pop()
     }
 
-    Component.onCompleted: dialog.open()
+    Component.onCompleted: {
+        if (host.saving && host.suggestedName !== "")
+            dialog.selectedFile = host.folder + "/" + host.suggestedName
+        dialog.open()
+    }
 }

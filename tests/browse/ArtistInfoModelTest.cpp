@@ -5,6 +5,7 @@
 
 #include "library/repository/FakeLibraryClient.h"
 
+#include "browse/ArtistAnalysisModel.h"
 #include "browse/ArtistInfoModel.h"
 #include "support/LibraryFileTest.h"
 
@@ -96,4 +97,31 @@ TEST_F(ArtistInfo, ARefusedRatingOrFavouriteBringsTheOldValueBack)
     };
     runTask(model.rateArtist(5, std::nullopt, QString(), QString()));
     EXPECT_EQ(model.stars(), 5);
+}
+
+TEST_F(ArtistInfo, TheCopiesOfAGroupCountThePlaylistsThatHoldThem)
+{
+    LibrarySong a = librarySongFromSong(client->song(u"a"_s, u"Yesterday"_s, u"/m/Live/y.mp3"_s));
+    a.bitRate = 128;
+    a.createTime = QDateTime::fromSecsSinceEpoch(2000);
+    LibrarySong b = librarySongFromSong(client->song(u"b"_s, u"Yesterday (Live)"_s, u"/m/Studio/y.mp3"_s));
+    b.bitRate = 320;
+    b.createTime = QDateTime::fromSecsSinceEpoch(1000);
+    runTask(repository->saveSongs({ a, b }));
+    // Playlist entries name the song by its row id.
+    runTask(repository->savePlaylistEntries(
+        { { u"pl1"_s, u"One"_s, a.rowId, a.title, 0, u"0"_s }, { u"pl2"_s, u"Two"_s, a.rowId, a.title, 0, u"0"_s } }));
+    ArtistAnalysisModel copies;
+    copies.setSources(
+        { [this]() -> std::shared_ptr<MusicServerClient> { return client; }, [this] { return repository; }, {}, {} });
+    copies.setKind(u"copies"_s);
+    copies.setArguments({ { u"songIds"_s, QStringList { u"a"_s, u"b"_s } } });
+    runTask(copies.load());
+    ASSERT_EQ(copies.rowCount(), 2);
+    EXPECT_EQ(copies.copies()[0].itemId, u"b"_s) << "the higher bit rate (2) beats two playlists (1)";
+    EXPECT_EQ(copies.copies()[1].playlistCount, 2);
+    EXPECT_EQ(copies.data(copies.index(1), ArtistAnalysisModel::ReasonsRole).toStringList(),
+        QStringList { u"Added to 2 playlists"_s });
+    EXPECT_EQ(copies.data(copies.index(0), ArtistAnalysisModel::HighlightedRole).toString(), u"Studio"_s);
+    EXPECT_EQ(copies.copyText(1), u"rm -f -- '/m/Live/y.mp3'"_s);
 }

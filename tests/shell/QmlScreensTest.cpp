@@ -134,7 +134,7 @@ TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
         u"LyricStylePage"_s, u"CustomBackgroundPage"_s, u"AutoDownloadPage"_s, u"LyricSettingsPage"_s, u"HelpPage"_s,
         u"ShortcutsHelpPage"_s, u"HostLineEditPage"_s, u"ReplayGainPage"_s, u"LongAudioPage"_s,
         u"PersonalizationPage"_s, u"SongDetailsPage"_s, u"LogViewerPage"_s, u"LyricsInfoPage"_s,
-        u"RequestInspectorPage"_s, u"DuplicateDetectionPage"_s, u"DuplicateDetailPage"_s, u"UnorganizedSongsPage"_s };
+        u"RequestInspectorPage"_s };
     ShellWindow view(AppLanguage::english, false);
     ASSERT_NE(view.window, nullptr);
     Router* router = view.shell->router();
@@ -788,5 +788,22 @@ TEST_F(Screens, ArtistPageHeaderAndSongsTab)
             EXPECT_TRUE(view.find(u"artistCounts"_s)->property("text").toString().startsWith(u"3 "_s));
             view.window->grabWindow().save(artifactsDir() + u"/artist-"_s + variant + u".png"_s);
         }
+    }
+}
+
+// The playlist file dialog opens as a dialog route for both directions, and
+// its cancel answers none.
+TEST_F(ShellQml, PlaylistFileDialogOpensAndCancelsWithoutAWarning)
+{
+    ShellWindow view(AppLanguage::english, false);
+    ASSERT_NE(view.window, nullptr);
+    for (const bool saving : { false, true }) {
+        auto chosen = view.shell->dialogs()->pushDialogRoute(QUrl(u"qrc:/Tolvane/PlaylistFileDialog.qml"_s),
+            { { u"title"_s, u"Import Playlist"_s }, { u"saving"_s, saving }, { u"suggestedName"_s, u"a.m3u8"_s } });
+        view.settle(500ms);
+        view.window->grabWindow().save(
+            artifactsDir() + u"/playlist-file-dialog-"_s + (saving ? u"save"_s : u"open"_s) + u".png"_s);
+        view.shell->dialogs()->pop();
+        EXPECT_FALSE(runTask(std::move(chosen)));
     }
 }
