@@ -79,8 +79,10 @@ Rectangle {
                 color: Shell.theme.onSurface
                 // The texts come from the server: escaped, only the highlight is markup.
                 textFormat: TextEdit.RichText
-                text: card.escaped(card.before) + "<span style=\"color:#F44336\">" + card.escaped(card.highlighted)
-                    + "</span>" + card.escaped(card.after)
+                // pre-wrap: blanks in a path stay as they are.
+                text: "<span style=\"white-space:pre-wrap\">" + card.escaped(card.before)
+                    + "<span style=\"color:#F44336\">" + card.escaped(card.highlighted) + "</span>"
+                    + card.escaped(card.after) + "</span>"
             }
         }
         Row {
