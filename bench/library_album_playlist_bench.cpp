@@ -167,8 +167,8 @@ void BM_ImportEntry(benchmark::State& state)
 {
     library();
     for (auto _ : state) {
-        QList<LibrarySong> found
-            = QCoro::waitFor(repository().findSongsForImport(u"/elsewhere/x.flac"_s, u"Artist 77"_s, u"Title 50077"_s));
+        QList<LibrarySong> found = QCoro::waitFor(repository().findSongsForImport(
+            u"/elsewhere/x.flac"_s, u"Artist 77"_s, u"Title 50077"_s, serverId, sectionId));
         benchmark::DoNotOptimize(found);
     }
 }

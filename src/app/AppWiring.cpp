@@ -4,6 +4,7 @@
 #include "app/AppServices.h"
 #include "app/Startup.h"
 #include "browse/Browse.h"
+#include "browse/PlaylistActions.h"
 #include "browse/SongListController.h"
 #include "browse/SongLists.h"
 #include "browse/SongSource.h"
@@ -52,6 +53,7 @@
 #include "servers/http/MSError.h"
 #include "settings/SettingsScreens.h"
 #include "shell/AppViewModels.h"
+#include "shell/DialogRoutes.h"
 #include "shell/OverlayPanelViewModel.h"
 #include "shell/PlayerMenus.h"
 #include "shell/PlaylistTargetsModel.h"
@@ -61,6 +63,7 @@
 #include "shell/ViewerLayout.h"
 #include "tags/AudioTags.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QDate>
@@ -181,58 +184,117 @@ std::function<QCoro::Task<bool>(bool, QStringList)> favouriteToggleFor(AppServic
     };
 }
 
-// The two adding targets of the add-to-playlist sheet. Both close the sheet
-// first; offline they leave it open and only say so.
-bool refusedOffline(AppServices& services, Toasts& toasts)
+// The confirm dialog of a removal or deletion: Confirm in red with white text.
+QCoro::Task<bool> confirmWith(OverlayPanelViewModel* panel, QString text)
 {
-    MusicService* music = services.musicService();
-    if (services.isNetworkUsable() && music && music->currentClient())
-        return false;
-    toasts.showTextToast(
-        pickText(u"Currently in offline mode, operation not allowed"_s, u"当前处于离线模式，无法操作"_s));
-    return true;
+    OverlayPanelViewModel::Content content;
+    content.url = QUrl(u"qrc:/Tolvane/ConfirmQuestion.qml"_s);
+    content.properties = {
+        { u"text"_s, text },
+        { u"confirmText"_s, pickText(u"Confirm"_s, u"确定"_s) },
+        { u"confirmColor"_s, QColor(0xFFF44336) },
+        { u"confirmTextColor"_s, QColor(Qt::white) },
+    };
+    const std::optional<QVariant> answer = co_await panel->showPanel(std::move(content), true);
+    co_return answer && answer->toBool();
 }
 
-QCoro::Task<void> starSongsOf(AppServices* services, Toasts* toasts, OverlayPanelViewModel* panel, QStringList ids)
+// The playlist file dialog as a dialog route: the chosen file's path, or none.
+QCoro::Task<std::optional<QString>> chooseFileWith(DialogRoutes* dialogs, QString title, bool save, QString name)
 {
-    if (refusedOffline(*services, *toasts))
-        co_return;
-    co_await panel->hidePanel();
-    LibraryRepository* library = services->libraryRepository();
-    if (!library)
-        co_return;
-    co_await library->toggleFavourite(true, std::move(ids), false);
-    services->eventBus().fire(LocalSongsChangedEvent {});
-    toasts->dismissLoading();
+    const QVariantMap properties {
+        { u"title"_s, title },
+        { u"saving"_s, save },
+        { u"suggestedName"_s, name },
+    };
+    QCoro::Task<std::optional<QVariant>> route
+        = dialogs->pushDialogRoute(QUrl(u"qrc:/Tolvane/PlaylistFileDialog.qml"_s), properties);
+    const std::optional<QVariant> value = co_await std::move(route);
+    if (!value)
+        co_return std::nullopt;
+    const QUrl url(value->toString());
+    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    if (path.isEmpty())
+        co_return std::nullopt;
+    co_return path;
 }
 
-QCoro::Task<void> addSongsToPlaylistOf(
-    AppServices* services, Toasts* toasts, OverlayPanelViewModel* panel, QStringList ids, QString playlistId)
+QCoro::Task<void> hidePanelOf(std::shared_ptr<Shell*> shell)
 {
-    if (refusedOffline(*services, *toasts))
-        co_return;
-    std::shared_ptr<MusicServerClient> client = services->musicService()->sharedCurrentClient();
-    co_await panel->hidePanel();
-    if (!client)
-        co_return;
-    toasts->showLoading();
-    PlaylistUpdate update;
-    update.addSongIds = std::move(ids);
-    bool ok = false;
-    try {
-        ok = co_await client->updatePlaylist(playlistId, update);
-    } catch (const std::exception& error) {
-        logWarning(u"添加歌曲到歌单失败："_s + QString::fromUtf8(error.what()));
-    }
-    toasts->dismissLoading();
-    if (!ok) {
-        toasts->showFailureToast(pickText(u"Add failed"_s, u"添加失败"_s));
-        co_return;
-    }
-    toasts->showSuccessToast(pickText(u"Added successfully"_s, u"添加成功"_s));
-    if (LibrarySyncService* sync = services->librarySync())
-        co_await sync->syncPlaylist(playlistId, client.get());
-    services->eventBus().fire(LocalSongsChangedEvent {});
+    if (*shell)
+        co_await (*shell)->frame()->overlayPanel()->hidePanel();
+}
+
+QCoro::Task<bool> confirmOf(std::shared_ptr<Shell*> shell, QString text)
+{
+    if (!*shell)
+        co_return false;
+    co_return co_await confirmWith((*shell)->frame()->overlayPanel(), std::move(text));
+}
+
+QCoro::Task<std::optional<QString>> askTextOf(std::shared_ptr<Shell*> shell, QString title, QString text, QString hint)
+{
+    if (!*shell)
+        co_return std::nullopt;
+    co_return co_await (*shell)->dialogs()->askText(std::move(title), std::move(text), std::move(hint));
+}
+
+QCoro::Task<std::optional<QString>> chooseFileOf(std::shared_ptr<Shell*> shell, QString title, bool save, QString name)
+{
+    if (!*shell)
+        co_return std::nullopt;
+    co_return co_await chooseFileWith((*shell)->dialogs(), std::move(title), save, std::move(name));
+}
+
+// The playlist operations of the program; the shell they show their toasts and
+// dialogs in is made after them.
+PlaylistActionsContext playlistContextFor(AppServices& services, std::shared_ptr<Shell*> shell)
+{
+    PlaylistActionsContext context;
+    context.networkUsable = [&services] { return services.isNetworkUsable(); };
+    context.currentClient = [&services]() -> std::shared_ptr<MusicServerClient> {
+        return services.musicService() ? services.musicService()->sharedCurrentClient() : nullptr;
+    };
+    context.repository = [&services] { return services.libraryRepository(); };
+    context.sync = [&services] { return services.librarySync(); };
+    context.bus = &services.eventBus();
+    AppSettings* settings = services.settings();
+    context.playlistSongSort
+        = [settings] { return settings ? settings->sortTypeSettings.songListSongSortType : SortType::idAsc; };
+    auto toasts = [shell]() -> Toasts* { return *shell ? (*shell)->toasts() : nullptr; };
+    context.showTextToast = [toasts](const QString& text) {
+        if (Toasts* t = toasts())
+            t->showTextToast(text);
+    };
+    context.showSuccessToast = [toasts](const QString& text) {
+        if (Toasts* t = toasts())
+            t->showSuccessToast(text);
+    };
+    context.showFailureToast = [toasts](const QString& text) {
+        if (Toasts* t = toasts())
+            t->showFailureToast(text);
+    };
+    context.showLoading = [toasts] {
+        if (Toasts* t = toasts())
+            t->showLoading();
+    };
+    context.dismissLoading = [toasts] {
+        if (Toasts* t = toasts())
+            t->dismissLoading();
+    };
+    context.hidePanel = [shell] { return hidePanelOf(shell); };
+    context.confirm = [shell](QString text) { return confirmOf(shell, std::move(text)); };
+    context.askText = [shell](QString title, QString text, QString hint) {
+        return askTextOf(shell, std::move(title), std::move(text), std::move(hint));
+    };
+    context.chooseOpenFile = [shell](QString title) { return chooseFileOf(shell, std::move(title), false, QString()); };
+    context.chooseSaveFile
+        = [shell](QString title, QString name) { return chooseFileOf(shell, std::move(title), true, std::move(name)); };
+    context.replacePlaylists = [shell](QList<std::shared_ptr<LibraryPlaylist>> playlists) {
+        if (*shell)
+            (*shell)->frame()->playlists()->replacePlaylists(std::move(playlists));
+    };
+    return context;
 }
 
 // Before a list streams: on a mobile network that the settings keep songs off,
@@ -445,7 +507,15 @@ std::unique_ptr<Shell> shellForServices(
         const auto server = currentServer();
         return server ? server->id : QString();
     };
-    return std::make_unique<Shell>(std::move(parts));
+    auto playlistShell = std::make_shared<Shell*>(nullptr);
+    auto* playlistActions = new PlaylistActions(playlistContextFor(services, playlistShell));
+    parts.frame.loadPlaylists = [playlistActions] { return playlistActions->loadPlaylists(); };
+    parts.sidebar.createPlaylist = [playlistActions] { playlistActions->createPlaylist({}); };
+    parts.sidebar.importPlaylist = [playlistActions] { playlistActions->importPlaylist(); };
+    auto shell = std::make_unique<Shell>(std::move(parts));
+    *playlistShell = shell.get();
+    playlistActions->setParent(shell.get());
+    return shell;
 }
 
 namespace {
@@ -830,9 +900,19 @@ std::unique_ptr<SongLists> songListsForServices(
     lists.doubleClickToPlay = [settings] { return settings && settings->personalizationSettings.doubleClickToPlay; };
     lists.powerSaveMode = [settings] { return !settings || settings->themeSettings.powerSaveMode; };
     EventBus* bus = &services.eventBus();
-    OverlayPanelViewModel* panel = shell.frame()->overlayPanel();
-    lists.playlistTargets
-        = [holder, bus, toasts, panel](QStringList songIds, QObject* parent) -> PlaylistTargetsModel* {
+    PlaylistActions* playlists = shell.findChild<PlaylistActions*>(QString(), Qt::FindDirectChildrenOnly);
+    lists.playlists = playlists;
+    lists.artistInfo = [holder, toasts] {
+        ArtistInfoSources sources;
+        sources.currentClient = [holder]() -> std::shared_ptr<MusicServerClient> {
+            return holder->musicService() ? holder->musicService()->sharedCurrentClient() : nullptr;
+        };
+        sources.repository = [holder] { return holder->libraryRepository(); };
+        sources.showSuccessToast = [toasts](const QString& text) { toasts->showSuccessToast(text); };
+        sources.showFailureToast = [toasts](const QString& text) { toasts->showFailureToast(text); };
+        return sources;
+    };
+    lists.playlistTargets = [holder, bus, playlists](QStringList songIds, QObject* parent) -> PlaylistTargetsModel* {
         LibraryRepository* library = holder->libraryRepository();
         if (!library)
             return nullptr;
@@ -840,12 +920,16 @@ std::unique_ptr<SongLists> songListsForServices(
             = PlaylistTargetsModel::librarySources(*library, [holder]() -> std::shared_ptr<MusicServerClient> {
                   return holder->musicService() ? holder->musicService()->sharedCurrentClient() : nullptr;
               });
-        sources.starSongs = [holder, toasts, panel](QStringList ids) {
-            startTask(nullptr, starSongsOf(holder, toasts, panel, std::move(ids)), u"收藏歌曲失败："_s);
+        QPointer<PlaylistActions> actions = playlists;
+        sources.starSongs = [actions](QStringList ids) {
+            if (actions)
+                startTask(actions.data(), actions->starSongs(std::move(ids)), u"收藏歌曲失败："_s);
         };
-        sources.addSongsToPlaylist = [holder, toasts, panel](QStringList ids, QString playlistId) {
-            startTask(nullptr, addSongsToPlaylistOf(holder, toasts, panel, std::move(ids), std::move(playlistId)),
-                u"添加歌曲到歌单失败："_s);
+        sources.addSongsToPlaylist = [actions](QStringList ids, QString playlistId) {
+            if (!actions)
+                return;
+            QCoro::Task<bool> adding = actions->addSongsToPlaylist(std::move(ids), std::move(playlistId));
+            startTask<PlaylistActions*, bool>(actions.data(), std::move(adding), [](bool) {});
         };
         return new PlaylistTargetsModel(std::move(songIds), std::move(sources), bus, parent);
     };

@@ -31,6 +31,19 @@ SheetFrame {
             font.pixelSize: Math.round(17 * Shell.theme.textScale)
             color: Shell.theme.onSurface
         }
+        Button {
+            objectName: "createPlaylistButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            flat: true
+            visible: SongLists.playlists !== null
+            text: Shell.text("Create Playlist", "创建歌单")
+            font.capitalization: Font.MixedCase
+            palette.buttonText: Shell.theme.primary
+            Accessible.name: text
+            onClicked: SongLists.playlists.createPlaylistFromSheet(sheet.songIds)
+        }
     }
 
     FavoritesPlaylistCard {

@@ -19,8 +19,8 @@ PageInfo pageInfoOf(const QVariantMap& arguments)
     return pageInfoFromQuery(query);
 }
 
-QCoro::Task<void> showSongMenu(
-    QPointer<SongActions> actions, QPointer<SongListController> list, QString rowId, bool removable)
+QCoro::Task<void> showSongMenu(QPointer<SongActions> actions, QPointer<SongListController> list,
+    QPointer<PlaylistActions> playlists, QString rowId, bool removable)
 {
     if (!actions || !list)
         co_return;
@@ -29,8 +29,12 @@ QCoro::Task<void> showSongMenu(
         co_return;
     const QVariantMap properties { { u"song"_s, QVariant::fromValue(*song) }, { u"showRemove"_s, removable } };
     const std::optional<QVariant> choice = co_await actions->showPanel(u"SongActionSheet"_s, properties, false);
-    if (choice && choice->value<PopupMenuType>() == PopupMenuType::removeFromSongList)
-        logInfo(u"从歌单移除歌曲："_s + song->id);
+    if (!choice || choice->value<PopupMenuType>() != PopupMenuType::removeFromSongList || !playlists || !list)
+        co_return;
+    logInfo(u"从歌单移除歌曲："_s + song->id);
+    const PageInfo page = list->pageInfo();
+    const QStringList rowIds { rowId };
+    co_await playlists->removeSongsFromPlaylist(page.id, page.pageTitle, rowIds, song->title);
 }
 
 } // namespace
@@ -238,7 +242,9 @@ void SongListPageModel::openSongMenu(int index)
     const auto* song = std::get_if<ListedSong>(&m_controller->loader().at(index).item);
     if (!song)
         return;
-    startTask(this, showSongMenu(m_actions, m_controller, song->rowId, removable()), u"歌曲菜单失败："_s);
+    startTask(this,
+        showSongMenu(m_actions, m_controller, m_lists ? m_lists->playlists() : nullptr, song->rowId, removable()),
+        u"歌曲菜单失败："_s);
 }
 
 void SongListPageModel::openFolder(int index)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "browse/ArtistInfoModel.h"
+#include "browse/PlaylistActions.h"
 #include "browse/SongListController.h"
 #include "core/Enums.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -21,6 +24,8 @@ class SongLists : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // The playlist operations; null without services.
+    Q_PROPERTY(PlaylistActions* playlists READ playlists CONSTANT)
 public:
     struct Services
     {
@@ -40,6 +45,10 @@ public:
         std::function<bool()> powerSaveMode;
         // The targets of the add-to-playlist sheet for these songs; none without a library.
         std::function<PlaylistTargetsModel*(QStringList songIds, QObject* parent)> playlistTargets;
+        // Owned elsewhere (by the shell); none in tests without a library.
+        QPointer<PlaylistActions> playlists;
+        // What the artist page reads and changes; none: it shows only the route's artist.
+        std::function<ArtistInfoSources()> artistInfo;
     };
 
     explicit SongLists(Services services, QObject* parent = nullptr);
@@ -51,6 +60,7 @@ public:
     static SongLists* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     const Services& services() const { return m_services; }
+    PlaylistActions* playlists() const { return m_services.playlists; }
     // The context of one list; null source without services.
     SongListContext listContext() const;
     // The add-to-playlist sheet's targets, owned by the sheet.

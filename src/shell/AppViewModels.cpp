@@ -160,6 +160,12 @@ void PlaylistsViewModel::loadPlaylists()
         });
 }
 
+void PlaylistsViewModel::replacePlaylists(QList<std::shared_ptr<LibraryPlaylist>> playlists)
+{
+    m_playlists = std::move(playlists);
+    Q_EMIT changed();
+}
+
 void PlaylistsViewModel::reset()
 {
     m_playlists.clear();

@@ -187,6 +187,8 @@ public:
     const QList<std::shared_ptr<LibraryPlaylist>>& playlists() const { return m_playlists; }
     void loadPlaylists();
     void reset();
+    // A new order (or list) from the playlist operations.
+    void replacePlaylists(QList<std::shared_ptr<LibraryPlaylist>> playlists);
     void apply(const PlaylistChangedEvent& event);
 Q_SIGNALS:
     void changed();

@@ -51,6 +51,8 @@ QCoro::Task<std::optional<int>> serverSongCount(
 
 } // namespace
 
+constexpr int maxCountsAskedPerLoad = 8;
+
 PlaylistTargetsModel::Sources PlaylistTargetsModel::librarySources(
     LibraryRepository& repository, std::function<std::shared_ptr<MusicServerClient>()> currentClient)
 {
@@ -153,9 +155,13 @@ QCoro::Task<void> PlaylistTargetsModel::loadPlaylistCards()
 
     if (!sources.serverSongCount)
         co_return;
+    // Each count is one server call: a load asks for a few, not one per card.
+    int asked = 0;
     for (const LibraryPlaylist& playlist : kept) {
         if (playlist.songCount != 0)
             continue;
+        if (++asked > maxCountsAskedPerLoad)
+            break;
         const std::optional<int> count = co_await sources.serverSongCount(playlist);
         if (!current())
             co_return;

@@ -19,6 +19,9 @@ Item {
     readonly property bool dragging: handleDrag.active
     // The pointer's vertical travel since the drag began.
     readonly property real dragOffset: handleDrag.active ? handleDrag.translation.y : 0
+    // The travel when the drag ended: the handler's own is gone by then.
+    property real lastOffset: 0
+    onDragOffsetChanged: if (dragging) lastOffset = dragOffset
     signal dragStarted()
     signal dragFinished(real offset)
 
@@ -44,7 +47,9 @@ Item {
                 id: handleDrag
                 target: null
                 xAxis.enabled: false
-                onActiveChanged: active ? row.dragStarted() : row.dragFinished(translation.y)
+                // The list under the rows must not take the drag over.
+                grabPermissions: PointerHandler.CanTakeOverFromAnything
+                onActiveChanged: active ? row.dragStarted() : row.dragFinished(row.lastOffset)
             }
         }
         Item {

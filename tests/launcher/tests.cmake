@@ -59,6 +59,15 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.PlaysASongOfTheLibraryListByDoubleClickAndEnter PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # A user makes two playlists from the sidebar, adds three songs to one
+    # through the song menu, and drags the playlists into an order of their own.
+    add_test(NAME Program.MakesPlaylistsAddsSongsAndSortsThemByDrag
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/playlist_test.py $<TARGET_FILE:Tolvane>
+                ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
+    set_tests_properties(Program.MakesPlaylistsAddsSongsAndSortsThemByDrag PROPERTIES
+        LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
     # The control bar and the now-playing panel on a queue of the Subsonic
     # peer's songs, driven with real mouse and key events.
     add_test(NAME Program.ControlBarShowsAndSteersWhatPlays

@@ -1,4 +1,6 @@
 #include "core/Texts.h"
+#include "library/LibraryRows.h"
+#include "shell/AppViewModels.h"
 #include "shell/RouteTable.h"
 #include "shell/Shell.h"
 #include "support/QmlWindow.h"
@@ -125,7 +127,7 @@ using Screens = QmlTest;
 TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
 {
     // The pages of the route table that are not built yet; building one takes it off.
-    const QStringList notBuiltYet { u"QrScannerPage"_s, u"DataTransferPage"_s, u"PlaylistReorderPage"_s, u"HostLinesPage"_s, u"StorageManagementPage"_s, u"CustomApiPage"_s, u"CustomContentPage"_s, u"LyricStylePage"_s, u"CustomBackgroundPage"_s, u"LyricSettingsPage"_s, u"HostLineEditPage"_s, u"SongDetailsPage"_s, u"LyricsInfoPage"_s, u"ArtistInfoPage"_s, u"RequestInspectorPage"_s, u"DuplicateDetectionPage"_s, u"DuplicateDetailPage"_s, u"UnorganizedSongsPage"_s };
+    const QStringList notBuiltYet { u"QrScannerPage"_s, u"DataTransferPage"_s, u"HostLinesPage"_s, u"StorageManagementPage"_s, u"CustomApiPage"_s, u"CustomContentPage"_s, u"LyricStylePage"_s, u"CustomBackgroundPage"_s, u"LyricSettingsPage"_s, u"HostLineEditPage"_s, u"SongDetailsPage"_s, u"LyricsInfoPage"_s, u"RequestInspectorPage"_s };
     ShellWindow view(AppLanguage::english, false);
     ASSERT_NE(view.window, nullptr);
     Router* router = view.shell->router();
@@ -691,3 +693,111 @@ TEST_F(Screens, CustomBackgroundIsDecodedToCoverTheScreenNotAtItsFullSize)
 }
 
 } // namespace
+
+// "Custom Sorting" in both themes and languages: the playlists in the order
+// the sidebar has them, and a drag of a row's handle by the mouse moves that
+// playlist past the rows it travels over.
+TEST_F(Screens, PlaylistOrderPageMovesARowDraggedByItsHandle)
+{
+    for (const bool dark : { false, true }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+            const QString variant
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            SCOPED_TRACE(variant.toStdString());
+            ShellWindow view(language, dark);
+            ASSERT_NE(view.window, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window));
+            QList<std::shared_ptr<LibraryPlaylist>> playlists;
+            for (const QString& name : { u"晨间 Morning"_s,
+                     u"A playlist whose name is long enough to wrap onto a "
+                     u"second line of the row and then some more words"_s,
+                     u"Evening"_s }) {
+                auto playlist = std::make_shared<LibraryPlaylist>(u"subsonic"_s, u"srv"_s, u"default"_s);
+                playlist->id = name;
+                playlist->rowId = u"row-"_s + name;
+                playlist->name = name;
+                playlists.append(playlist);
+            }
+            view.shell->frame()->playlists()->replacePlaylists(playlists);
+            ASSERT_TRUE(view.shell->router()->push(u"/playlists/reorder"_s));
+            view.settle(400ms);
+            auto names = [&] {
+                QList<std::pair<qreal, QString>> rows;
+                for (QQuickItem* row : view.findAll(u"playlistOrderRow"_s)) {
+                    if (row->isVisible())
+                        rows.append({ view.box(row).y(), row->property("name").toString() });
+                }
+                std::sort(rows.begin(), rows.end());
+                QStringList found;
+                for (const auto& row : rows)
+                    found.append(row.second);
+                return found;
+            };
+            ASSERT_EQ(names().size(), 3);
+            EXPECT_EQ(names().first(), playlists.first()->name);
+            view.window->grabWindow().save(artifactsDir() + u"/playlist-order-"_s + variant + u".png"_s);
+
+            // The last row's handle, dragged up over both rows above it.
+            QList<QQuickItem*> handles = view.findAll(u"reorderHandle"_s);
+            std::sort(handles.begin(), handles.end(),
+                [&](QQuickItem* a, QQuickItem* b) { return view.box(a).y() < view.box(b).y(); });
+            ASSERT_EQ(handles.size(), 3);
+            const QPoint from = view.box(handles.last()).center().toPoint();
+            const QPoint to = view.box(handles.first()).center().toPoint() - QPoint(0, 4);
+            QTest::mousePress(view.window, Qt::LeftButton, {}, from);
+            for (int step = 1; step <= 12; ++step) {
+                QTest::mouseMove(view.window, from + (to - from) * step / 12);
+                QTest::qWait(16);
+            }
+            QTest::mouseRelease(view.window, Qt::LeftButton, {}, to);
+            view.settle(300ms);
+            EXPECT_EQ(names(), (QStringList { u"Evening"_s, playlists[0]->name, playlists[1]->name }));
+            EXPECT_EQ(view.shell->frame()->playlists()->playlists().size(), 3);
+        }
+    }
+}
+
+// The artist page of the route's artist in both themes and languages: the
+// header's name and counts fit the left quarter, the songs tab beside it.
+TEST_F(Screens, ArtistPageHeaderAndSongsTab)
+{
+    for (const bool dark : { false, true }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+            const QString variant
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            SCOPED_TRACE(variant.toStdString());
+            ShellWindow view(language, dark);
+            ASSERT_NE(view.window, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window));
+            ASSERT_TRUE(view.shell->router()->push(
+                u"/artist_info?item_id=ar1&name=%E5%91%A8%E6%9D%B0%E4%BC%A6%20and%20the%20Long%20Named%20Band"
+                "&album_count=3&server_type=navidrome"_s));
+            view.settle(400ms);
+            QQuickItem* name = view.find(u"artistName"_s);
+            QQuickItem* header = view.find(u"artistHeader"_s);
+            ASSERT_NE(name, nullptr);
+            ASSERT_NE(header, nullptr);
+            EXPECT_EQ(name->property("text").toString(), u"周杰伦 and the Long Named Band"_s);
+            EXPECT_LE(view.box(name).right(), view.box(header).right() + 1);
+            EXPECT_TRUE(view.find(u"artistCounts"_s)->property("text").toString().startsWith(u"3 "_s));
+            view.window->grabWindow().save(artifactsDir() + u"/artist-"_s + variant + u".png"_s);
+        }
+    }
+}
+
+// The playlist file dialog opens as a dialog route for both directions, and
+// its cancel answers none.
+TEST_F(ShellQml, PlaylistFileDialogOpensAndCancelsWithoutAWarning)
+{
+    ShellWindow view(AppLanguage::english, false);
+    ASSERT_NE(view.window, nullptr);
+    for (const bool saving : { false, true }) {
+        auto chosen = view.shell->dialogs()->pushDialogRoute(QUrl(u"qrc:/Tolvane/PlaylistFileDialog.qml"_s),
+            { { u"title"_s, u"Import Playlist"_s }, { u"saving"_s, saving }, { u"suggestedName"_s, u"a.m3u8"_s } });
+        view.settle(500ms);
+        view.window->grabWindow().save(
+            artifactsDir() + u"/playlist-file-dialog-"_s + (saving ? u"save"_s : u"open"_s) + u".png"_s);
+        view.shell->dialogs()->pop();
+        EXPECT_FALSE(runTask(std::move(chosen)));
+    }
+}

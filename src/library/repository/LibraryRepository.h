@@ -375,11 +375,12 @@ public:
     // One batch of insert-or-replace.
     QCoro::Task<void> saveLocalPlaylistOrders(QList<LocalPlaylistOrder> orders);
 
-    // The stored songs (of every library, without local data) that an entry of an
+    // The stored songs of one library (without local data) that an entry of an
     // imported playlist file may stand for: the same path, or the same title (by
-    // an artist named as one whole name of the song's artists, when one is given).
-    // The caller takes the first.
-    QCoro::Task<QList<LibrarySong>> findSongsForImport(QString path, std::optional<QString> artist, QString title);
+    // an artist named as one whole name of the song's artists, when one is given;
+    // "%", "_" and "\\" in it are plain characters). The caller takes the first.
+    QCoro::Task<QList<LibrarySong>> findSongsForImport(
+        QString path, std::optional<QString> artist, QString title, QString serverId, QString sectionId);
 
     // The favourite mark lives on the server and is mirrored in the song rows'
     // `starred` column (the date it was set).

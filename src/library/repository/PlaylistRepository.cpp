@@ -367,19 +367,22 @@ QCoro::Task<void> LibraryRepository::saveLocalPlaylistOrders(QList<LocalPlaylist
 }
 
 QCoro::Task<QList<LibrarySong>> LibraryRepository::findSongsForImport(
-    QString path, std::optional<QString> artist, QString title)
+    QString path, std::optional<QString> artist, QString title, QString serverId, QString sectionId)
 {
-    // A path match names the very file, so it comes before a song that only
-    // shares the title.
+    // Only the library being imported into: a song of another server has an
+    // id this server does not know. A path match names the very file, so it
+    // comes before a song that only shares the title.
     QString sql;
     SqlArgs args;
     if (artist) {
-        sql = u"SELECT * FROM song WHERE path = ? OR (artist LIKE ? ESCAPE '\\' AND title = ?)"
+        sql = u"SELECT * FROM song WHERE server_id = ? AND section_id = ?"
+              " AND (path = ? OR (artist LIKE ? ESCAPE '\\' AND title = ?))"
               " ORDER BY (path IS NOT NULL AND path = ?) DESC"_s;
-        args = { path, u"%/"_s + escapeLikePattern(*artist) + u"/%"_s, title, path };
+        args = { serverId, sectionId, path, u"%/"_s + escapeLikePattern(*artist) + u"/%"_s, title, path };
     } else {
-        sql = u"SELECT * FROM song WHERE path = ? OR title = ? ORDER BY (path IS NOT NULL AND path = ?) DESC"_s;
-        args = { path, title, path };
+        sql = u"SELECT * FROM song WHERE server_id = ? AND section_id = ? AND (path = ? OR title = ?)"
+              " ORDER BY (path IS NOT NULL AND path = ?) DESC"_s;
+        args = { serverId, sectionId, path, title, path };
     }
     const SqlRows rows = co_await database().query(std::move(sql), std::move(args));
     QList<LibrarySong> songs = readEachRow(rows, songFromRow);

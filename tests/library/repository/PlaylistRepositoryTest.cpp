@@ -461,9 +461,12 @@ TEST_P(ImportMatching, FindsTheSongsAnEntryMayStandFor)
     store(client, u"under"_s, u"Song"_s, { u"AxB"_s }, u"/m/under.mp3"_s);
     store(other, u"nd1"_s, u"Other"_s, { u"C"_s }, u"/m/c.flac"_s);
 
-    QStringList found
-        = idsOf(runTask(repository->findSongsForImport(GetParam().path, GetParam().artist, GetParam().title)));
-    if (GetParam().found.size() > 1)
+    QStringList found = idsOf(runTask(repository->findSongsForImport(
+        GetParam().path, GetParam().artist, GetParam().title, client.server().id, client.sectionId())));
+    // Without a path match the database's order is any; a path match comes first.
+    if (GetParam().path == u"/none"_s)
+        std::sort(found.begin(), found.end());
+    else if (GetParam().found.size() > 1)
         std::sort(found.begin() + 1, found.end());
     EXPECT_EQ(found, GetParam().found);
 }
@@ -473,8 +476,11 @@ INSTANTIATE_TEST_SUITE_P(Entries, ImportMatching,
         ImportCase { "SecondArtist", u"/none"_s, u"B"_s, u"Song"_s, { u"a_b"_s } },
         ImportCase { "WildcardsInTheArtistAreLiteral", u"/none"_s, u"A_B"_s, u"Song"_s, {} },
         ImportCase { "TitleMustMatchToo", u"/none"_s, u"AB"_s, u"Other"_s, {} },
-        ImportCase { "ThePathOfAnyLibrary", u"/m/c.flac"_s, u"Z"_s, u"Nothing"_s, { u"nd1"_s } },
-        ImportCase { "WithoutArtistTheTitle", u"/none"_s, std::nullopt, u"Other"_s, { u"nd1"_s } },
+        ImportCase { "NotThePathOfAnotherLibrary", u"/m/c.flac"_s, u"Z"_s, u"Nothing"_s, {} },
+        ImportCase { "NotTheTitleOfAnotherLibrary", u"/none"_s, std::nullopt, u"Other"_s, {} },
+        ImportCase { "WithoutArtistTheTitle", u"/none"_s, std::nullopt, u"Song"_s, { u"a_b"_s, u"ab"_s, u"under"_s } },
+        ImportCase { "PercentInTheArtistIsLiteral", u"/none"_s, u"%"_s, u"Song"_s, {} },
+        ImportCase { "BackslashInTheArtistIsLiteral", u"/none"_s, u"A\\"_s, u"Song"_s, {} },
         ImportCase {
             "APathMatchComesFirst", u"/m/under.mp3"_s, std::nullopt, u"Song"_s, { u"under"_s, u"a_b"_s, u"ab"_s } }),
     [](const auto& info) { return std::string(info.param.name); });

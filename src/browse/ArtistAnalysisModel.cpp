@@ -1,0 +1,248 @@
+#include "browse/ArtistAnalysisModel.h"
+
+#include "browse/SongLists.h"
+#include "core/Helpers.h"
+#include "core/Texts.h"
+#include "core/ViewModelTask.h"
+#include "library/LibraryFilters.h"
+#include "library/repository/LibraryRepository.h"
+#include "servers/MusicServerClient.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString titleAndAlbum(const QString& title, const QString& album)
+{
+    if (title.isEmpty() || album.isEmpty())
+        return title + album;
+    return title + u" - "_s + album;
+}
+
+QString timeText(const std::optional<QDateTime>& time)
+{
+    return time && time->isValid() ? formatDateTime(time->toLocalTime()) : QString();
+}
+
+} // namespace
+
+ArtistAnalysisModel::ArtistAnalysisModel(QObject* parent)
+    : QAbstractListModel(parent)
+{
+}
+
+void ArtistAnalysisModel::setLists(SongLists* lists)
+{
+    if (m_lists == lists)
+        return;
+    m_lists = lists;
+    if (lists && lists->services().artistInfo)
+        m_sources = lists->services().artistInfo();
+    Q_EMIT sourcesChanged();
+    start();
+}
+
+void ArtistAnalysisModel::setKind(const QString& kind)
+{
+    if (m_kind == kind)
+        return;
+    m_kind = kind;
+    Q_EMIT sourcesChanged();
+    start();
+}
+
+void ArtistAnalysisModel::setArguments(const QVariantMap& arguments)
+{
+    m_arguments = arguments;
+    Q_EMIT sourcesChanged();
+    start();
+}
+
+void ArtistAnalysisModel::componentComplete()
+{
+    m_complete = true;
+    start();
+}
+
+void ArtistAnalysisModel::start()
+{
+    if (!m_complete || m_started || !m_lists || m_kind.isEmpty())
+        return;
+    m_started = true;
+    startTask(this, load(), u"歌曲分析加载失败："_s);
+}
+
+void ArtistAnalysisModel::reset(std::function<void()> fill)
+{
+    beginResetModel();
+    fill();
+    endResetModel();
+    Q_EMIT countChanged();
+}
+
+QCoro::Task<void> ArtistAnalysisModel::load()
+{
+    QPointer<ArtistAnalysisModel> self(this);
+    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
+    LibraryRepository* repository = m_sources.repository ? m_sources.repository() : nullptr;
+    if (!client || !repository)
+        co_return;
+    if (m_kind == u"copies"_s) {
+        const QVariant ids = m_arguments.value(u"songIds"_s);
+        if (!ids.isValid() || ids.isNull())
+            co_return;
+        const QString serverId = client->server().id;
+        const QList<LibrarySong> songs = co_await repository->findSongsByItemIds(ids.toStringList(), serverId);
+        QList<int> counts;
+        for (const LibrarySong& song : songs) {
+            // The entries keep the song's row id, not its item id.
+            const int count = co_await repository->countPlaylistsContainingSong(song.rowId);
+            counts.append(count);
+        }
+        if (!self)
+            co_return;
+        const QList<DuplicateCopyInfo> rows = rateDuplicateCopies(songs, counts);
+        QStringList commands;
+        for (const DuplicateCopyInfo& row : rows)
+            commands.append(deleteCommandText(row.path).value_or(QString()));
+        reset([&] {
+            m_copies = rows;
+            m_spans = commandTextSpans(commands);
+        });
+        co_return;
+    }
+    const QString itemId = m_arguments.value(u"artist"_s).toMap().value(u"itemId"_s).toString();
+    QList<LibraryFilter> filters { LibraryFilter::artist(itemId) };
+    QList<SortType> sorts { SortType::ratingDesc };
+    const PagedList<LibrarySong> all = co_await repository->fetchSongs(*client, 0, filters, 1, sorts, false);
+    if (!self)
+        co_return;
+    if (m_kind == u"groups"_s)
+        reset([&] { m_groups = groupDuplicateSongs(all.items); });
+    else
+        reset([&] { m_unorganized = findUnorganizedSongs(all.items); });
+}
+
+int ArtistAnalysisModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    if (m_kind == u"groups"_s)
+        return int(m_groups.size());
+    if (m_kind == u"copies"_s)
+        return int(m_copies.size());
+    return int(m_unorganized.size());
+}
+
+QVariant ArtistAnalysisModel::data(const QModelIndex& index, int role) const
+{
+    const int row = index.row();
+    if (!index.isValid() || row < 0 || row >= rowCount())
+        return {};
+    if (m_kind == u"groups"_s) {
+        const DuplicateSongGroup& group = m_groups.at(row);
+        switch (role) {
+        case TitleRole:
+            return group.title;
+        case BadgeRole:
+            return QString::number(std::min<qsizetype>(group.songs.size(), 9));
+        case OpenedRole:
+            return m_opened.contains(row);
+        default:
+            return QString();
+        }
+    }
+    if (m_kind == u"copies"_s) {
+        const DuplicateCopyInfo& copy = m_copies.at(row);
+        const CommandTextSpans& spans = m_spans.at(row);
+        switch (role) {
+        case TitleRole:
+            return titleAndAlbum(copy.title, copy.album);
+        case TimeRole:
+            return timeText(copy.createTime);
+        case ReasonsRole: {
+            QStringList lines;
+            for (RateReason reason : copy.reasons)
+                lines.append(duplicateReasonText(reason, copy.playlistCount));
+            return lines;
+        }
+        case BeforeRole:
+            return spans.before;
+        case HighlightedRole:
+            return spans.highlighted;
+        case AfterRole:
+            return spans.after;
+        case CopiedRole:
+            return m_copied.contains(row);
+        case ItemIdRole:
+            return copy.itemId;
+        default:
+            return QString();
+        }
+    }
+    const LibrarySong& song = m_unorganized.at(row);
+    switch (role) {
+    case TitleRole:
+        return titleAndAlbum(song.title, song.album);
+    case TimeRole:
+        return timeText(song.createTime);
+    case BeforeRole:
+        return song.path.value_or(QString());
+    case CopiedRole:
+        return m_copied.contains(row);
+    case ItemIdRole:
+        return song.id;
+    case ReasonsRole:
+        return QStringList();
+    default:
+        return QString();
+    }
+}
+
+QHash<int, QByteArray> ArtistAnalysisModel::roleNames() const
+{
+    return { { TitleRole, "title" }, { TimeRole, "timeText" }, { ReasonsRole, "reasons" }, { BeforeRole, "before" },
+        { HighlightedRole, "highlighted" }, { AfterRole, "after" }, { BadgeRole, "badge" }, { OpenedRole, "opened" },
+        { CopiedRole, "copied" }, { ItemIdRole, "itemId" } };
+}
+
+QString ArtistAnalysisModel::copyText(int row) const
+{
+    if (m_kind == u"copies"_s && row >= 0 && row < m_copies.size())
+        return deleteCommandText(m_copies.at(row).path).value_or(QString());
+    if (m_kind == u"unorganized"_s && row >= 0 && row < m_unorganized.size())
+        return m_unorganized.at(row).path.value_or(QString());
+    return {};
+}
+
+void ArtistAnalysisModel::copy(int row)
+{
+    const QString text = copyText(row);
+    if (text.isEmpty())
+        return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+    if (m_sources.showSuccessToast)
+        m_sources.showSuccessToast(pickText(u"Copy Success"_s, u"复制成功"_s));
+    m_copied.insert(row);
+    Q_EMIT dataChanged(index(row), index(row), { CopiedRole });
+}
+
+QString ArtistAnalysisModel::groupLocation(int row)
+{
+    if (m_kind != u"groups"_s || row < 0 || row >= m_groups.size())
+        return {};
+    m_opened.insert(row);
+    Q_EMIT dataChanged(index(row), index(row), { OpenedRole });
+    QStringList ids;
+    for (const LibrarySong& song : m_groups.at(row).songs)
+        ids.append(song.id);
+    QUrlQuery query;
+    query.addQueryItem(u"songIds"_s, ids.join(u','));
+    return u"/duplicate_detail?"_s + query.toString(QUrl::FullyEncoded);
+}

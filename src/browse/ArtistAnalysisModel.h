@@ -1,0 +1,84 @@
+#pragma once
+
+#include "browse/ArtistInfoModel.h"
+#include "browse/LibraryAnalyses.h"
+
+#include <QAbstractListModel>
+#include <QQmlParserStatus>
+#include <QSet>
+#include <QtQml/qqmlregistration.h>
+
+// The rows of the three analysis pages of an artist's songs, by `kind`:
+// "groups" (the duplicate groups, a badge with the number of copies),
+// "copies" (the copies of one group, best first, with their reasons and the
+// delete line whose differing part is highlighted) and "unorganized" (the
+// songs at another folder depth, with their paths).
+class ArtistAnalysisModel : public QAbstractListModel, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(SongLists* lists READ lists WRITE setLists NOTIFY sourcesChanged)
+    Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY sourcesChanged)
+    Q_PROPERTY(QVariantMap arguments READ arguments WRITE setArguments NOTIFY sourcesChanged)
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+public:
+    enum Role {
+        TitleRole = Qt::UserRole + 1,
+        TimeRole,
+        ReasonsRole,
+        BeforeRole,
+        HighlightedRole,
+        AfterRole,
+        BadgeRole,
+        OpenedRole,
+        CopiedRole,
+        ItemIdRole,
+    };
+
+    explicit ArtistAnalysisModel(QObject* parent = nullptr);
+
+    SongLists* lists() const { return m_lists; }
+    void setLists(SongLists* lists);
+    QString kind() const { return m_kind; }
+    void setKind(const QString& kind);
+    QVariantMap arguments() const { return m_arguments; }
+    void setArguments(const QVariantMap& arguments);
+    void setSources(ArtistInfoSources sources) { m_sources = std::move(sources); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QCoro::Task<void> load();
+    const QList<DuplicateCopyInfo>& copies() const { return m_copies; }
+    // The text the row's copy button puts on the clipboard: the delete line or the path.
+    Q_INVOKABLE QString copyText(int row) const;
+    Q_INVOKABLE void copy(int row);
+    // The detail page's location of a group.
+    Q_INVOKABLE QString groupLocation(int row);
+
+    void classBegin() override { }
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void sourcesChanged();
+    void countChanged();
+
+private:
+    void start();
+    void reset(std::function<void()> fill);
+
+    SongLists* m_lists = nullptr;
+    QString m_kind;
+    QVariantMap m_arguments;
+    ArtistInfoSources m_sources;
+    bool m_complete = false;
+    bool m_started = false;
+    QList<DuplicateSongGroup> m_groups;
+    QList<DuplicateCopyInfo> m_copies;
+    QList<CommandTextSpans> m_spans;
+    QList<LibrarySong> m_unorganized;
+    QSet<int> m_opened;
+    QSet<int> m_copied;
+};

@@ -1,0 +1,273 @@
+#include "browse/ArtistInfoModel.h"
+
+#include "browse/LibraryAnalyses.h"
+#include "browse/SongLists.h"
+#include "core/Log.h"
+#include "core/Texts.h"
+#include "core/ViewModelTask.h"
+#include "library/LibraryFilters.h"
+#include "library/repository/LibraryRepository.h"
+#include "servers/MusicServerClient.h"
+#include "servers/http/MSError.h"
+#include "shell/RouteTable.h"
+
+#include <QPointer>
+#include <QUrlQuery>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool ratesOutOfTen(std::optional<MusicServerType> kind)
+{
+    return kind == MusicServerType::jellyfin || kind == MusicServerType::emby || kind == MusicServerType::plex;
+}
+
+} // namespace
+
+ArtistInfoModel::ArtistInfoModel(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void ArtistInfoModel::setLists(SongLists* lists)
+{
+    if (m_lists == lists)
+        return;
+    m_lists = lists;
+    if (lists && lists->services().artistInfo)
+        m_sources = lists->services().artistInfo();
+    Q_EMIT changed();
+    start();
+}
+
+void ArtistInfoModel::setSources(ArtistInfoSources sources)
+{
+    m_sources = std::move(sources);
+}
+
+void ArtistInfoModel::setArguments(const QVariantMap& arguments)
+{
+    m_arguments = arguments;
+    const QVariantMap texts = arguments.value(u"artist"_s).toMap();
+    LibraryArtist artist(texts.value(u"serverType"_s).toString(), texts.value(u"serverId"_s).toString(),
+        texts.value(u"sectionId"_s).toString());
+    artist.rowId = texts.value(u"rowId"_s).toString();
+    artist.itemId = texts.value(u"itemId"_s).toString();
+    artist.name = texts.value(u"name"_s).toString();
+    artist.albumCount = texts.value(u"albumCount"_s).toInt();
+    artist.indexType = texts.value(u"indexType"_s).toString();
+    m_artist = artist;
+    Q_EMIT changed();
+    start();
+}
+
+void ArtistInfoModel::componentComplete()
+{
+    m_complete = true;
+    start();
+}
+
+void ArtistInfoModel::start()
+{
+    if (!m_complete || m_started || !m_lists || m_artist.itemId.isEmpty())
+        return;
+    m_started = true;
+    startTask(this, loadArtistInfo(), u"歌手信息加载失败："_s);
+}
+
+std::optional<MusicServerType> ArtistInfoModel::kind() const
+{
+    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
+    return client ? std::optional<MusicServerType>(client->musicServerType()) : std::nullopt;
+}
+
+QString ArtistInfoModel::biography() const
+{
+    return stripHtmlTags(m_artist.biography).value_or(QString()).trimmed();
+}
+
+QString ArtistInfoModel::countText() const
+{
+    const QString albums = QString::number(m_artist.albumCount);
+    const QString songs = QString::number(m_artist.songCount.value_or(0));
+    return pickText(albums + u" Albums | "_s + songs + u" Songs"_s, albums + u" 专辑 | "_s + songs + u" 歌曲"_s);
+}
+
+double ArtistInfoModel::stars() const
+{
+    if (!m_artist.rating)
+        return -1;
+    return ratesOutOfTen(kind()) ? *m_artist.rating / 2.0 : *m_artist.rating;
+}
+
+bool ArtistInfoModel::halfStars() const
+{
+    return ratesOutOfTen(kind());
+}
+
+bool ArtistInfoModel::showsRating() const
+{
+    const std::optional<MusicServerType> k = kind();
+    return k == MusicServerType::subsonic || k == MusicServerType::navidrome || k == MusicServerType::plex;
+}
+
+bool ArtistInfoModel::showsFavorite() const
+{
+    return kind() != MusicServerType::audioStation;
+}
+
+QVariantMap ArtistInfoModel::songsArguments() const
+{
+    const QVariantMap info {
+        { u"type"_s, u"artist_song"_s },
+        { u"pageTitle"_s, QString() },
+        { u"pageSubTitle"_s, QString() },
+        { u"id"_s, m_artist.itemId },
+        { u"isSmartPlaylist"_s, u"false"_s },
+    };
+    return { { u"pageInfo"_s, info } };
+}
+
+QString ArtistInfoModel::analysisLocation(const QString& path) const
+{
+    QUrlQuery query;
+    for (const auto& [key, value] : artistToQuery(m_artist))
+        query.addQueryItem(key, value);
+    return u"/"_s + path + u"?"_s + query.toString(QUrl::FullyEncoded);
+}
+
+QCoro::Task<void> ArtistInfoModel::loadArtistInfo()
+{
+    QPointer<ArtistInfoModel> self(this);
+    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
+    LibraryRepository* repository = m_sources.repository ? m_sources.repository() : nullptr;
+    if (!client || !repository) {
+        Q_EMIT changed();
+        co_return;
+    }
+    const QString itemId = m_artist.itemId;
+    const std::optional<QString> name = m_artist.name;
+    const std::optional<LibraryArtist> detail = co_await repository->fetchArtistDetail(*client, itemId, name);
+    if (!self)
+        co_return;
+    if (detail) {
+        if (!m_artist.biography || m_artist.biography->trimmed().isEmpty())
+            m_artist.biography = detail->biography;
+        m_artist.rating = detail->rating;
+        m_artist.starred = detail->starred;
+        if (!m_artist.songCount || *m_artist.songCount == 0)
+            m_artist.songCount = detail->songCount;
+        if (m_artist.albumCount == 0)
+            m_artist.albumCount = detail->albumCount;
+        if (!m_artist.artistImageUrl)
+            m_artist.artistImageUrl = detail->artistImageUrl;
+    }
+    QList<LibraryFilter> filters { LibraryFilter::artist(itemId) };
+    if (!m_artist.songCount || *m_artist.songCount == 0) {
+        QList<SortType> sorts { SortType::ratingDesc };
+        const PagedList<LibrarySong> one = co_await repository->fetchSongs(*client, 1, filters, 1, sorts, false);
+        if (!self)
+            co_return;
+        m_artist.songCount = one.total.value_or(0);
+    }
+    if (m_artist.albumCount == 0) {
+        QList<SortType> sorts { SortType::publishTimeDesc };
+        const PagedList<LibraryAlbum> one = co_await repository->fetchAlbums(*client, filters, 1, sorts, 1, false);
+        if (!self)
+            co_return;
+        m_artist.albumCount = one.total.value_or(0);
+    }
+    Q_EMIT changed();
+    // A direct server would be asked for every song of the artist: no analyses then.
+    if (client->server().directMode)
+        co_return;
+    QList<SortType> sorts { SortType::ratingDesc };
+    const PagedList<LibrarySong> all = co_await repository->fetchSongs(*client, 0, filters, 1, sorts, false);
+    if (!self)
+        co_return;
+    m_hasDuplicates = !groupDuplicateSongs(all.items).isEmpty();
+    m_hasUnorganized = !findUnorganizedSongs(all.items).isEmpty();
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ArtistInfoModel::rateArtist(
+    double value, std::optional<bool> favourite, QString successText, QString failureText)
+{
+    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
+    LibraryRepository* repository = m_sources.repository ? m_sources.repository() : nullptr;
+    if (m_ratingBusy || !client || !repository)
+        co_return;
+    QPointer<ArtistInfoModel> self(this);
+    m_ratingBusy = true;
+    const std::optional<int> oldRating = m_artist.rating;
+    const std::optional<QDateTime> oldStarred = m_artist.starred;
+    const int rating = int(std::floor(ratesOutOfTen(client->musicServerType()) ? value * 2 : value));
+    if (!favourite)
+        m_artist.rating = rating;
+    Q_EMIT changed();
+    std::optional<LibraryArtist> readBack;
+    QString failure;
+    try {
+        ItemTarget target;
+        target.artistId = m_artist.itemId;
+        bool sent = false;
+        if (!favourite)
+            sent = co_await client->rateItem(rating, target);
+        else if (*favourite)
+            sent = co_await client->addFavorite(target);
+        else
+            sent = co_await client->removeFavorite(target);
+        if (sent) {
+            const QString itemId = m_artist.itemId;
+            const std::optional<QString> name = m_artist.name;
+            readBack = co_await repository->fetchArtistDetail(*client, itemId, name);
+        }
+    } catch (const HttpError& error) {
+        const bool notFound = error.info() && error.info()->type == MSExceptionType::notFound;
+        failure = notFound ? pickText(u"Request resource not found"_s, u"请求的资源不存在"_s) : error.message();
+        logError(u"评分失败: "_s + errorText(error));
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+        logError(u"评分失败: "_s + failure);
+    }
+    if (!self)
+        co_return;
+    m_ratingBusy = false;
+    if (readBack) {
+        m_artist.rating = readBack->rating;
+        m_artist.starred = readBack->starred;
+        if (!successText.isEmpty() && m_sources.showSuccessToast)
+            m_sources.showSuccessToast(successText);
+        Q_EMIT changed();
+        co_return;
+    }
+    // Nothing the server said changes what the user had.
+    m_artist.rating = oldRating;
+    m_artist.starred = oldStarred;
+    Q_EMIT changed();
+    if (m_sources.showFailureToast) {
+        if (!failure.isEmpty())
+            m_sources.showFailureToast(failure);
+        if (!failureText.isEmpty())
+            m_sources.showFailureToast(failureText);
+    }
+}
+
+void ArtistInfoModel::rate(double value)
+{
+    startTask(this, rateArtist(value, std::nullopt, QString(), QString()), u"评分失败: "_s);
+}
+
+void ArtistInfoModel::toggleFavorite()
+{
+    const bool wasStarred = starred();
+    startTask(this,
+        rateArtist(0, !wasStarred,
+            wasStarred ? pickText(u"Successfully removed"_s, u"取消收藏成功"_s)
+                       : pickText(u"Added to favorites successfully"_s, u"收藏成功"_s),
+            pickText(u"Operation failed"_s, u"操作失败"_s)),
+        u"收藏失败: "_s);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "library/LibraryRows.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+class LibraryRepository;
+class MusicServerClient;
+class SongLists;
+Q_MOC_INCLUDE("browse/SongLists.h")
+
+// What the artist page reaches; empty members read as no server.
+struct ArtistInfoSources
+{
+    std::function<std::shared_ptr<MusicServerClient>()> currentClient;
+    std::function<LibraryRepository*()> repository;
+    std::function<void(const QString&)> showSuccessToast;
+    std::function<void(const QString&)> showFailureToast;
+};
+
+// The artist page's header and menu: the artist's counts, biography (as plain
+// text, links taken out), rating and favourite mark, and whether its songs
+// hold duplicates or unorganised files. A rating or favourite change that the
+// server refuses puts the old value back.
+class ArtistInfoModel : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(SongLists* lists READ lists WRITE setLists NOTIFY changed)
+    // The route's arguments; "artist" holds the artist as texts.
+    Q_PROPERTY(QVariantMap arguments READ arguments WRITE setArguments NOTIFY changed)
+    Q_PROPERTY(QString name READ name NOTIFY changed)
+    Q_PROPERTY(QString biography READ biography NOTIFY changed)
+    Q_PROPERTY(QString countText READ countText NOTIFY changed)
+    // In stars (halves on servers rating out of 10); -1 without a rating.
+    Q_PROPERTY(double stars READ stars NOTIFY changed)
+    Q_PROPERTY(bool halfStars READ halfStars NOTIFY changed)
+    Q_PROPERTY(bool showsRating READ showsRating NOTIFY changed)
+    Q_PROPERTY(bool showsFavorite READ showsFavorite NOTIFY changed)
+    Q_PROPERTY(bool starred READ starred NOTIFY changed)
+    Q_PROPERTY(bool ratingBusy READ ratingBusy NOTIFY changed)
+    Q_PROPERTY(bool hasDuplicates READ hasDuplicates NOTIFY changed)
+    Q_PROPERTY(bool hasUnorganizedSongs READ hasUnorganizedSongs NOTIFY changed)
+    // The "artist_song" list of the songs tab, as a songs page's arguments.
+    Q_PROPERTY(QVariantMap songsArguments READ songsArguments NOTIFY changed)
+public:
+    explicit ArtistInfoModel(QObject* parent = nullptr);
+
+    SongLists* lists() const { return m_lists; }
+    void setLists(SongLists* lists);
+    QVariantMap arguments() const { return m_arguments; }
+    void setArguments(const QVariantMap& arguments);
+    // For tests: the sources without a SongLists.
+    void setSources(ArtistInfoSources sources);
+
+    const LibraryArtist& artist() const { return m_artist; }
+    QString name() const { return m_artist.name; }
+    QString biography() const;
+    QString countText() const;
+    double stars() const;
+    bool halfStars() const;
+    bool showsRating() const;
+    bool showsFavorite() const;
+    bool starred() const { return m_artist.starred.has_value(); }
+    bool ratingBusy() const { return m_ratingBusy; }
+    bool hasDuplicates() const { return m_hasDuplicates; }
+    bool hasUnorganizedSongs() const { return m_hasUnorganized; }
+    QVariantMap songsArguments() const;
+
+    QCoro::Task<void> loadArtistInfo();
+    // Stars as chosen (halves allowed); none: favourite unchanged.
+    QCoro::Task<void> rateArtist(double value, std::optional<bool> favourite, QString successText, QString failureText);
+    Q_INVOKABLE void rate(double value);
+    Q_INVOKABLE void toggleFavorite();
+    // The route location of the two analyses of this artist.
+    Q_INVOKABLE QString analysisLocation(const QString& path) const;
+
+    void classBegin() override { }
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void start();
+    std::optional<MusicServerType> kind() const;
+
+    SongLists* m_lists = nullptr;
+    QVariantMap m_arguments;
+    ArtistInfoSources m_sources;
+    LibraryArtist m_artist;
+    bool m_complete = false;
+    bool m_started = false;
+    bool m_ratingBusy = false;
+    bool m_hasDuplicates = false;
+    bool m_hasUnorganized = false;
+};

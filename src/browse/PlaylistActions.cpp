@@ -1,0 +1,559 @@
+#include "browse/PlaylistActions.h"
+
+#include "browse/M3uFiles.h"
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Log.h"
+#include "core/Texts.h"
+#include "core/ViewModelTask.h"
+#include "library/LibraryDeletions.h"
+#include "library/repository/LibraryRepository.h"
+#include "library/sync/LibrarySyncService.h"
+#include "servers/MusicServerClient.h"
+#include "servers/http/MSError.h"
+
+#include <QRandomGenerator>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString offlineText()
+{
+    return pickText(u"Currently in offline mode, operation not allowed"_s, u"当前处于离线模式，无法操作"_s);
+}
+
+QString rowIdIn(const MusicServerClient& client, const QString& itemId)
+{
+    return libraryRowId(enumName(client.musicServerType()), client.server().id, client.sectionId(), itemId);
+}
+
+QString randomSyncId()
+{
+    static const QString letters = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"_s;
+    QString id;
+    for (int i = 0; i < 6; ++i)
+        id.append(letters.at(QRandomGenerator::global()->bounded(letters.size())));
+    return id;
+}
+
+// The server's list of playlists in one call, as item id to song count; empty
+// when it cannot be had.
+QCoro::Task<QHash<QString, int>> serverSongCounts(std::shared_ptr<MusicServerClient> client)
+{
+    QHash<QString, int> counts;
+    try {
+        const PagedList<Playlist> listed = co_await client->listPlaylists(0);
+        for (const Playlist& playlist : listed.items)
+            counts.insert(playlist.itemId, playlist.songCount);
+    } catch (const std::exception& error) {
+        logWarning(u"歌单数量读取失败："_s + errorText(error));
+    }
+    co_return counts;
+}
+
+template<typename T> QCoro::Task<void> ignoringResult(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+} // namespace
+
+PlaylistActions::PlaylistActions(PlaylistActionsContext context, QObject* parent)
+    : QObject(parent)
+    , m_context(std::move(context))
+{
+}
+
+bool PlaylistActions::refusedOffline()
+{
+    const bool usable = m_context.networkUsable && m_context.networkUsable();
+    if (usable && m_context.currentClient && m_context.currentClient())
+        return false;
+    toast(m_context.showTextToast, offlineText());
+    return true;
+}
+
+void PlaylistActions::toast(const std::function<void(const QString&)>& show, const QString& text) const
+{
+    if (show)
+        show(text);
+}
+
+void PlaylistActions::loading(bool on) const
+{
+    const auto& step = on ? m_context.showLoading : m_context.dismissLoading;
+    if (step)
+        step();
+}
+
+void PlaylistActions::sortByLocalOrder(
+    QList<std::shared_ptr<LibraryPlaylist>>& playlists, const QHash<QString, int>& order)
+{
+    std::stable_sort(playlists.begin(), playlists.end(),
+        [&order](const std::shared_ptr<LibraryPlaylist>& a, const std::shared_ptr<LibraryPlaylist>& b) {
+            const int left = order.value(a->rowId, 0);
+            const int right = order.value(b->rowId, 0);
+            if (left != right)
+                return left < right;
+            return a->createTime > b->createTime;
+        });
+}
+
+QCoro::Task<QList<std::shared_ptr<LibraryPlaylist>>> PlaylistActions::loadPlaylists()
+{
+    QList<std::shared_ptr<LibraryPlaylist>> result;
+    const std::shared_ptr<MusicServerClient> client = m_context.currentClient ? m_context.currentClient() : nullptr;
+    LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
+    if (!client || !repository)
+        co_return result;
+    const QList<LibraryPlaylist> playlists = co_await repository->fetchPlaylists(*client);
+    QHash<QString, int> order;
+    for (const LibraryPlaylist& playlist : playlists) {
+        auto shared = std::make_shared<LibraryPlaylist>(playlist);
+        if (shared->rowId.isEmpty())
+            shared->rowId = rowIdIn(*client, shared->id);
+        const std::optional<LocalPlaylistOrder> stored = co_await repository->findLocalPlaylistOrder(shared->rowId);
+        if (stored)
+            order.insert(shared->rowId, stored->orderIndex);
+        result.append(shared);
+    }
+    sortByLocalOrder(result, order);
+    // One list call brings every count up to date, instead of one call per
+    // playlist on every load.
+    if (m_context.networkUsable && m_context.networkUsable() && !result.isEmpty()) {
+        const QHash<QString, int> counts = co_await serverSongCounts(client);
+        for (const std::shared_ptr<LibraryPlaylist>& playlist : result) {
+            const auto found = counts.constFind(playlist->id);
+            if (found == counts.constEnd() || *found == playlist->songCount)
+                continue;
+            playlist->songCount = *found;
+            co_await repository->updatePlaylistRow(*playlist);
+        }
+    }
+    co_return result;
+}
+
+QCoro::Task<bool> PlaylistActions::addSongsToPlaylist(QStringList songIds, QString playlistItemId)
+{
+    if (refusedOffline())
+        co_return false;
+    const std::shared_ptr<MusicServerClient> client = m_context.currentClient();
+    LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
+    if (m_context.hidePanel)
+        co_await m_context.hidePanel();
+    QStringList toAdd;
+    const QString playlistRowId = rowIdIn(*client, playlistItemId);
+    for (const QString& songId : songIds) {
+        bool present = false;
+        if (repository)
+            present = co_await repository->playlistContainsSong(playlistRowId, rowIdIn(*client, songId));
+        if (!present)
+            toAdd.append(songId);
+    }
+    if (toAdd.isEmpty()) {
+        // Every song is in the playlist already: nothing to ask the server.
+        toast(m_context.showSuccessToast, pickText(u"Added successfully"_s, u"添加成功"_s));
+        co_return true;
+    }
+    loading(true);
+    bool ok = false;
+    try {
+        PlaylistUpdate update;
+        update.addSongIds = toAdd;
+        ok = co_await client->updatePlaylist(playlistItemId, update);
+    } catch (const std::exception& error) {
+        logError(u"添加歌曲到歌单失败："_s + errorText(error));
+    }
+    loading(false);
+    if (!ok) {
+        toast(m_context.showFailureToast, pickText(u"Add failed"_s, u"添加失败"_s));
+        co_return false;
+    }
+    toast(m_context.showSuccessToast, pickText(u"Added successfully"_s, u"添加成功"_s));
+    if (LibrarySyncService* sync = m_context.sync ? m_context.sync() : nullptr)
+        co_await sync->syncPlaylist(playlistItemId, client.get());
+    if (m_context.bus)
+        m_context.bus->fire(LocalSongsChangedEvent {});
+    co_return true;
+}
+
+QCoro::Task<void> PlaylistActions::starSongs(QStringList songIds)
+{
+    if (!m_context.networkUsable || !m_context.networkUsable()) {
+        toast(m_context.showTextToast, offlineText());
+        co_return;
+    }
+    if (m_context.hidePanel)
+        co_await m_context.hidePanel();
+    if (LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr)
+        co_await repository->toggleFavourite(true, songIds, false);
+    if (m_context.bus)
+        m_context.bus->fire(LocalSongsChangedEvent {});
+    loading(false);
+}
+
+QCoro::Task<bool> PlaylistActions::removeSongsByRange(
+    MusicServerClient& client, LibraryRepository& repository, QString playlistItemId, QStringList removeIds)
+{
+    const QString playlistRowId = rowIdIn(client, playlistItemId);
+    const QString songPrefix = rowIdIn(client, QString());
+    QList<int> positions;
+    for (const QString& id : removeIds) {
+        bool number = false;
+        const int position = id.toInt(&number);
+        if (!number || position < 0) {
+            logError(u"歌单条目位置无效，未移除歌曲："_s + id);
+            co_return false;
+        }
+        positions.append(position);
+    }
+    if (positions.isEmpty())
+        co_return false;
+    const int low = *std::min_element(positions.begin(), positions.end());
+    const int high = *std::max_element(positions.begin(), positions.end());
+    const QList<PlaylistSongRelation> entries
+        = co_await repository.findPlaylistEntriesInRange(playlistRowId, low, high);
+    // The rewrite replaces exactly high - low + 1 positions: every one of them
+    // must be known, or songs the list did not show would be dropped.
+    const int count = high - low + 1;
+    bool whole = entries.size() == count;
+    for (int i = 0; whole && i < entries.size(); ++i)
+        whole = entries.at(i).removeId.toInt() == low + i;
+    if (!whole) {
+        logError(u"歌单条目不连续，未移除歌曲："_s + playlistRowId);
+        co_return false;
+    }
+    const QSet<int> removed(positions.begin(), positions.end());
+    PlaylistUpdate update;
+    update.removeIndexes = { QString::number(low), QString::number(count) };
+    for (const PlaylistSongRelation& entry : entries) {
+        // The song's item id follows its library's part of the row id.
+        if (!entry.songId.startsWith(songPrefix)) {
+            logError(u"歌单条目不属于当前资料库，未移除歌曲："_s + entry.songId);
+            co_return false;
+        }
+        const QString itemId = entry.songId.mid(songPrefix.size());
+        update.expectedSpan.append(itemId);
+        if (!removed.contains(entry.removeId.toInt()))
+            update.addSongIds.append(itemId);
+    }
+    co_return co_await client.updatePlaylist(playlistItemId, update);
+}
+
+QCoro::Task<bool> PlaylistActions::removeSongsFromPlaylist(
+    QString playlistItemId, QString playlistName, QStringList rowIds, QString firstTitle)
+{
+    if (refusedOffline() || rowIds.isEmpty())
+        co_return false;
+    const std::shared_ptr<MusicServerClient> client = m_context.currentClient();
+    LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
+    if (!repository)
+        co_return false;
+    QString name = firstTitle;
+    if (rowIds.size() >= 2) {
+        name += pickText(u" and "_s + QString::number(rowIds.size()) + u" more songs"_s,
+            u"等 "_s + QString::number(rowIds.size()) + u" 首歌曲"_s);
+    }
+    const QString question = pickText(u"Are you sure you want to remove "_s + name + u" from the playlist?"_s,
+        u"确定要从歌单中移除 "_s + name + u"吗？"_s);
+    bool confirmed = false;
+    if (m_context.confirm)
+        confirmed = co_await m_context.confirm(question);
+    if (!confirmed)
+        co_return false;
+    loading(true);
+    bool ok = false;
+    const QString playlistRowId = rowIdIn(*client, playlistItemId);
+    try {
+        // The stored positions may be stale: the server's entries are read
+        // again, whole, before any position is sent.
+        const SortType sort = SortType::idAsc;
+        const PagedList<LibrarySong> fresh
+            = co_await repository->fetchPlaylistSongs(*client, playlistItemId, playlistName, 0, sort, 1);
+        Q_UNUSED(fresh);
+        const QStringList removeIds = co_await repository->findPlaylistEntriesOfSongs(playlistRowId, rowIds);
+        if (removeIds.isEmpty()) {
+            ok = false;
+        } else if (client->musicServerType() == MusicServerType::audioStation) {
+            ok = co_await removeSongsByRange(*client, *repository, playlistItemId, removeIds);
+        } else {
+            PlaylistUpdate update;
+            update.removeIndexes = removeIds;
+            ok = co_await client->updatePlaylist(playlistItemId, update);
+        }
+    } catch (const std::exception& error) {
+        logError(u"Remove songs from playlist failed: "_s + errorText(error));
+        ok = false;
+    }
+    loading(false);
+    if (ok) {
+        co_await repository->deletePlaylistEntriesOfSongs(playlistRowId, rowIds);
+        if (LibrarySyncService* sync = m_context.sync ? m_context.sync() : nullptr)
+            co_await sync->syncPlaylist(playlistItemId, client.get());
+    } else {
+        toast(m_context.showFailureToast, pickText(u"Operation failed"_s, u"操作失败"_s));
+    }
+    if (m_context.bus)
+        m_context.bus->fire(LocalSongsChangedEvent {});
+    co_return ok;
+}
+
+QCoro::Task<std::optional<QString>> PlaylistActions::createOrRenamePlaylist(
+    QStringList songIds, std::optional<QString> playlistItemId, QString currentName)
+{
+    if (refusedOffline())
+        co_return std::nullopt;
+    const QString title = playlistItemId ? pickText(u"Rename Playlist"_s, u"重命名歌单"_s)
+                                         : pickText(u"Create Playlist"_s, u"创建歌单"_s);
+    const QString hint = pickText(u"Please enter playlist name"_s, u"请输入歌单名"_s);
+    std::optional<QString> name;
+    if (m_context.askText)
+        name = co_await m_context.askText(title, currentName, hint);
+    if (!name || name->isEmpty())
+        co_return std::nullopt;
+    const std::shared_ptr<MusicServerClient> client = m_context.currentClient ? m_context.currentClient() : nullptr;
+    if (!client) {
+        toast(m_context.showTextToast, offlineText());
+        co_return std::nullopt;
+    }
+    loading(true);
+    std::optional<QString> changed;
+    try {
+        if (playlistItemId) {
+            PlaylistUpdate update;
+            update.name = *name;
+            const bool ok = co_await client->updatePlaylist(*playlistItemId, update);
+            if (ok)
+                changed = playlistItemId;
+        } else {
+            const std::optional<QString> created = co_await client->createPlaylist(*name);
+            bool ok = created.has_value();
+            if (ok && !songIds.isEmpty()) {
+                PlaylistUpdate update;
+                update.addSongIds = songIds;
+                ok = co_await client->updatePlaylist(*created, update);
+            }
+            // A playlist made without its songs is still there: it is listed.
+            if (created) {
+                LibrarySyncService* sync = m_context.sync ? m_context.sync() : nullptr;
+                if (sync)
+                    startTask(this, sync->syncPlaylist(*created, nullptr), u"歌单同步失败："_s);
+            }
+            if (ok)
+                changed = created;
+        }
+    } catch (const std::exception& error) {
+        logError(u"创建或重命名歌单失败："_s + errorText(error));
+    }
+    loading(false);
+    if (!changed) {
+        toast(m_context.showFailureToast, pickText(u"Operation failed"_s, u"操作失败"_s));
+        co_return std::nullopt;
+    }
+    toast(m_context.showSuccessToast, pickText(u"Operation successful"_s, u"操作成功"_s));
+    if (playlistItemId) {
+        if (LibrarySyncService* sync = m_context.sync ? m_context.sync() : nullptr)
+            startTask(this, sync->syncPlaylist(*changed, nullptr), u"歌单同步失败："_s);
+    }
+    co_return changed;
+}
+
+QCoro::Task<bool> PlaylistActions::deletePlaylist(QString playlistItemId, QString name)
+{
+    if (refusedOffline())
+        co_return false;
+    const QString question = pickText(
+        u"Are you sure you want to delete the playlist "_s + name + u"?"_s, u"确定要删除歌单 "_s + name + u" 吗？"_s);
+    bool confirmed = false;
+    if (m_context.confirm)
+        confirmed = co_await m_context.confirm(question);
+    if (!confirmed)
+        co_return false;
+    const std::shared_ptr<MusicServerClient> client = m_context.currentClient ? m_context.currentClient() : nullptr;
+    if (!client)
+        co_return false;
+    loading(true);
+    bool ok = false;
+    try {
+        ok = co_await client->deletePlaylist(playlistItemId);
+    } catch (const std::exception& error) {
+        logError(u"删除歌单失败："_s + errorText(error));
+    }
+    loading(false);
+    if (!ok) {
+        toast(m_context.showFailureToast, pickText(u"Delete failed"_s, u"删除失败"_s));
+        co_return false;
+    }
+    toast(m_context.showSuccessToast, pickText(u"Delete Success"_s, u"删除成功"_s));
+    if (LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr) {
+        co_await repository->deletePlaylistEntries(rowIdIn(*client, playlistItemId));
+        co_await deletePlaylistRow(repository->database(), playlistItemId, client->sectionId(), client->server().id);
+    }
+    if (m_context.replacePlaylists) {
+        const QList<std::shared_ptr<LibraryPlaylist>> playlists = co_await loadPlaylists();
+        m_context.replacePlaylists(playlists);
+    }
+    co_return true;
+}
+
+QCoro::Task<void> PlaylistActions::savePlaylistOrder(QList<std::shared_ptr<LibraryPlaylist>> playlists)
+{
+    QList<LocalPlaylistOrder> orders;
+    for (int i = 0; i < playlists.size(); ++i)
+        orders.append({ playlists.at(i)->rowId, i + 1 });
+    if (LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr)
+        co_await repository->saveLocalPlaylistOrders(orders);
+    if (m_context.replacePlaylists)
+        m_context.replacePlaylists(playlists);
+}
+
+QCoro::Task<bool> PlaylistActions::importM3uPlaylist(std::optional<QString> playlistItemId)
+{
+    if (refusedOffline())
+        co_return false;
+    loading(true);
+    std::optional<QString> file;
+    if (m_context.chooseOpenFile)
+        file = co_await m_context.chooseOpenFile(pickText(u"Import Playlist"_s, u"导入歌单"_s));
+    if (!file) {
+        loading(false);
+        toast(m_context.showTextToast, pickText(u"No file selected"_s, u"未选择文件"_s));
+        co_return false;
+    }
+    QString reason;
+    const std::optional<M3uPlaylist> playlist = parseM3uFile(*file, &reason);
+    if (!playlist) {
+        loading(false);
+        logError(u"歌单文件无法读取："_s + reason);
+        toast(m_context.showFailureToast, pickText(u"Import Failed"_s, u"导入失败"_s));
+        co_return false;
+    }
+    if (playlist->entries.isEmpty()) {
+        loading(false);
+        toast(m_context.showTextToast, pickText(u"No song found"_s, u"未找到歌曲"_s));
+        co_return false;
+    }
+    const std::shared_ptr<MusicServerClient> client = m_context.currentClient ? m_context.currentClient() : nullptr;
+    LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
+    bool ok = false;
+    try {
+        if (!client || !repository)
+            throw std::runtime_error("no library");
+        if (!playlistItemId) {
+            const QString name = playlist->name.value_or(pickText(u"New Playlist"_s, u"新建歌单"_s));
+            playlistItemId = co_await client->createPlaylist(name);
+        }
+        if (playlistItemId) {
+            const QString serverId = client->server().id;
+            const QString sectionId = client->sectionId();
+            QStringList ids;
+            for (const M3uEntry& entry : playlist->entries) {
+                const QString path = entry.path.value_or(QString());
+                const QList<LibrarySong> songs
+                    = co_await repository->findSongsForImport(path, entry.artist, entry.title, serverId, sectionId);
+                if (songs.isEmpty())
+                    logDebug(u"未找到歌曲："_s + entry.title);
+                else
+                    ids.append(songs.first().id);
+            }
+            logDebug(u"共匹配到"_s + QString::number(ids.size()) + u"首歌曲"_s);
+            if (ids.isEmpty()) {
+                ok = true;
+            } else {
+                PlaylistUpdate update;
+                update.addSongIds = ids;
+                ok = co_await client->updatePlaylist(*playlistItemId, update);
+            }
+            if (LibrarySyncService* sync = m_context.sync ? m_context.sync() : nullptr) {
+                const QString syncId = randomSyncId();
+                co_await sync->syncPlaylists(syncId, client.get());
+            }
+        }
+    } catch (const std::exception& error) {
+        logError(u"导入歌单失败："_s + errorText(error));
+        ok = false;
+    }
+    loading(false);
+    if (!ok) {
+        toast(m_context.showFailureToast, pickText(u"Import Failed"_s, u"导入失败"_s));
+        co_return false;
+    }
+    if (m_context.bus)
+        m_context.bus->fire(LocalSongsChangedEvent {});
+    toast(m_context.showSuccessToast, pickText(u"Import Success"_s, u"导入成功"_s));
+    co_return true;
+}
+
+QCoro::Task<bool> PlaylistActions::exportM3uPlaylist(QString name, QString playlistItemId)
+{
+    std::optional<QString> file;
+    if (m_context.chooseSaveFile)
+        file = co_await m_context.chooseSaveFile(pickText(u"Export Playlist"_s, u"导出歌单"_s), name + u".m3u8"_s);
+    if (!file)
+        co_return false;
+    const std::shared_ptr<MusicServerClient> client = m_context.currentClient ? m_context.currentClient() : nullptr;
+    LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
+    QList<LibrarySong> songs;
+    if (client && repository) {
+        const SortType sort = SortType::addTimeAsc;
+        const QString rowId = rowIdIn(*client, playlistItemId);
+        const PagedList<LibrarySong> page
+            = co_await repository->queryPlaylistSongs(1, client->sectionId(), client->server().id, 0, rowId, sort);
+        songs = page.items;
+    }
+    const bool ok = writeM3u(name, *file, songs);
+    if (ok)
+        toast(m_context.showSuccessToast, pickText(u"Export Success"_s, u"导出成功"_s));
+    else
+        toast(m_context.showFailureToast, pickText(u"Export Failed"_s, u"导出失败"_s));
+    co_return ok;
+}
+
+QUrl PlaylistActions::documentsFolder() const
+{
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+void PlaylistActions::createPlaylist(const QStringList& songIds)
+{
+    startTask(this, ignoringResult(createOrRenamePlaylist(songIds, std::nullopt, QString())), u"创建歌单失败："_s);
+}
+
+QCoro::Task<void> PlaylistActions::createAfterSheet(QStringList songIds)
+{
+    if (m_context.hidePanel)
+        co_await m_context.hidePanel();
+    co_await createOrRenamePlaylist(songIds, std::nullopt, QString());
+}
+
+void PlaylistActions::createPlaylistFromSheet(const QStringList& songIds)
+{
+    startTask(this, createAfterSheet(songIds), u"创建歌单失败："_s);
+}
+
+void PlaylistActions::renamePlaylist(const QString& playlistItemId, const QString& currentName)
+{
+    startTask(this, ignoringResult(createOrRenamePlaylist({}, playlistItemId, currentName)), u"重命名歌单失败："_s);
+}
+
+void PlaylistActions::removePlaylist(const QString& playlistItemId, const QString& name)
+{
+    startTask(this, ignoringResult(deletePlaylist(playlistItemId, name)), u"删除歌单失败："_s);
+}
+
+void PlaylistActions::importPlaylist(const QString& playlistItemId)
+{
+    const std::optional<QString> target
+        = playlistItemId.isEmpty() ? std::nullopt : std::optional<QString>(playlistItemId);
+    startTask(this, ignoringResult(importM3uPlaylist(target)), u"导入歌单失败："_s);
+}
+
+void PlaylistActions::exportPlaylist(const QString& name, const QString& playlistItemId)
+{
+    startTask(this, ignoringResult(exportM3uPlaylist(name, playlistItemId)), u"导出歌单失败："_s);
+}

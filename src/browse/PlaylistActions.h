@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core/Enums.h"
+#include "library/LibraryRows.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class EventBus;
+class LibraryRepository;
+class LibrarySyncService;
+class MusicServerClient;
+
+// What the playlist operations reach; empty members read as offline, no
+// library, no dialog answered.
+struct PlaylistActionsContext
+{
+    std::function<bool()> networkUsable;
+    std::function<std::shared_ptr<MusicServerClient>()> currentClient;
+    std::function<LibraryRepository*()> repository;
+    std::function<LibrarySyncService*()> sync;
+    EventBus* bus = nullptr;
+    // sort_type_settings songListSongSortType.
+    std::function<SortType()> playlistSongSort;
+
+    std::function<void(const QString&)> showTextToast;
+    std::function<void(const QString&)> showSuccessToast;
+    std::function<void(const QString&)> showFailureToast;
+    std::function<void()> showLoading;
+    std::function<void()> dismissLoading;
+    // Closes the sheet or panel on screen and waits for it.
+    std::function<QCoro::Task<void>()> hidePanel;
+    // The confirm dialog with the red confirm button: true only for Confirm.
+    std::function<QCoro::Task<bool>(QString text)> confirm;
+    // The playlist-name dialog: the typed text, or none when dismissed.
+    std::function<QCoro::Task<std::optional<QString>>(QString title, QString initialText, QString hint)> askText;
+    // The file dialogs: a chosen path or none.
+    std::function<QCoro::Task<std::optional<QString>>(QString title)> chooseOpenFile;
+    std::function<QCoro::Task<std::optional<QString>>(QString title, QString suggestedName)> chooseSaveFile;
+    // The playlists view model takes a new order.
+    std::function<void(QList<std::shared_ptr<LibraryPlaylist>>)> replacePlaylists;
+};
+
+// Every change a user makes to playlists: adding, starring, removing,
+// creating, renaming, deleting, the local order and the playlist files.
+// Changes on the server first check that the network is usable and that there
+// is a current server; otherwise they only say so. A failed call changes
+// nothing the user has and always takes the loading indicator down.
+class PlaylistActions : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made with the song lists; QML reaches it as SongLists.playlists")
+public:
+    explicit PlaylistActions(PlaylistActionsContext context, QObject* parent = nullptr);
+
+    // The current library's playlists in the user's order, their song counts
+    // brought up to date with one list call to the server.
+    QCoro::Task<QList<std::shared_ptr<LibraryPlaylist>>> loadPlaylists();
+    // a before b: the smaller order index (none: 0), then the later creation.
+    static void sortByLocalOrder(QList<std::shared_ptr<LibraryPlaylist>>& playlists, const QHash<QString, int>& order);
+
+    // The songs (server ids) not yet in the playlist; with none left the server
+    // is not called (Audio Station reads an empty addition as a rename).
+    QCoro::Task<bool> addSongsToPlaylist(QStringList songIds, QString playlistItemId);
+    QCoro::Task<void> starSongs(QStringList songIds);
+    // After the user confirms: the entries are read again from the server and
+    // only those of these songs (row ids) are removed; the local rows go only
+    // when the server took it.
+    QCoro::Task<bool> removeSongsFromPlaylist(
+        QString playlistItemId, QString playlistName, QStringList rowIds, QString firstTitle);
+    // Audio Station rewrites a run of positions: the run from the smallest to
+    // the largest removed position must be whole in the stored entries, and the
+    // server must still hold the same songs there.
+    static QCoro::Task<bool> removeSongsByRange(
+        MusicServerClient& client, LibraryRepository& repository, QString playlistItemId, QStringList removeIds);
+    // Without an id: a new playlist holding songIds; with one: its new name.
+    // The new or renamed playlist's id, none when nothing was done.
+    QCoro::Task<std::optional<QString>> createOrRenamePlaylist(
+        QStringList songIds, std::optional<QString> playlistItemId, QString currentName);
+    QCoro::Task<bool> deletePlaylist(QString playlistItemId, QString name);
+    // Order indices 1..n in the given order, stored on this device only.
+    QCoro::Task<void> savePlaylistOrder(QList<std::shared_ptr<LibraryPlaylist>> playlists);
+
+    // Into the playlist with that id, or into a new one named after the file.
+    QCoro::Task<bool> importM3uPlaylist(std::optional<QString> playlistItemId);
+    // The songs of the playlist (read whole) to a file the user picks.
+    QCoro::Task<bool> exportM3uPlaylist(QString name, QString playlistItemId);
+
+    // Where the file dialogs open: the documents folder.
+    Q_INVOKABLE QUrl documentsFolder() const;
+
+    // For QML; none of them waits.
+    Q_INVOKABLE void createPlaylist(const QStringList& songIds);
+    // The add-to-playlist sheet's "Create Playlist": the sheet closes first.
+    Q_INVOKABLE void createPlaylistFromSheet(const QStringList& songIds);
+    Q_INVOKABLE void renamePlaylist(const QString& playlistItemId, const QString& currentName);
+    Q_INVOKABLE void removePlaylist(const QString& playlistItemId, const QString& name);
+    Q_INVOKABLE void importPlaylist(const QString& playlistItemId = {});
+    Q_INVOKABLE void exportPlaylist(const QString& name, const QString& playlistItemId);
+
+private:
+    QCoro::Task<void> createAfterSheet(QStringList songIds);
+    bool refusedOffline();
+    void toast(const std::function<void(const QString&)>& show, const QString& text) const;
+    void loading(bool on) const;
+
+    PlaylistActionsContext m_context;
+};

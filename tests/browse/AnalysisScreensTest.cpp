@@ -1,0 +1,122 @@
+// The three analysis pages of an artist's songs drawn in the window from a
+// real library file, in both themes and languages, without a QML warning:
+// the duplicate groups, one group's copies with their reasons and delete
+// lines, and the unorganised songs with their paths.
+
+#include "library/repository/FakeLibraryClient.h"
+
+#include "app/AppServices.h"
+#include "browse/SongLists.h"
+#include "core/Texts.h"
+#include "core/ThemeSelection.h"
+#include "library/LibrarySchema.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/repository/LibraryRepository.h"
+#include "shell/Shell.h"
+#include "support/QmlWindow.h"
+#include "support/TestTask.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+class AnalysisWindow : public qmltest::WindowProbe
+{
+public:
+    AnalysisWindow(
+        AppLanguage language, bool dark, LibraryRepository* repository, std::shared_ptr<FakeLibraryClient> client)
+    {
+        qmltest::registerTypesOnce();
+        setCurrentLanguage(language);
+        Shell::Parts parts;
+        parts.launchUrl = [](const QUrl&) { return true; };
+        parts.frame.serverCount = [] { return 1; };
+        parts.tvMode = [] { return false; };
+        shell = std::make_unique<Shell>(std::move(parts));
+        shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
+        shell->installOn(engine);
+        SongLists::Services services;
+        services.scheduler = &shell->scheduler();
+        services.artistInfo = [repository, client] {
+            ArtistInfoSources sources;
+            sources.currentClient = [client]() -> std::shared_ptr<MusicServerClient> { return client; };
+            sources.repository = [repository] { return repository; };
+            return sources;
+        };
+        lists = std::make_unique<SongLists>(services);
+        lists->installOn(engine);
+        engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
+        window = qmltest::showRootWindow(engine, QSize(1000, 640));
+    }
+    ~AnalysisWindow() { setCurrentLanguage(AppLanguage::english); }
+
+    std::unique_ptr<Shell> shell;
+    std::unique_ptr<SongLists> lists;
+    QQmlApplicationEngine engine;
+};
+
+} // namespace
+
+using AnalysisScreens = qmltest::WarningsTest;
+
+TEST_F(AnalysisScreens, DuplicateGroupsCopiesAndUnorganisedSongsInEveryThemeAndLanguage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    AppServices services;
+    services.setLibraryDatabase(runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt)));
+    LibraryRepository* repository = services.libraryRepository();
+    auto client = std::make_shared<FakeLibraryClient>(MusicServerType::navidrome, u"nd"_s, false);
+    QList<LibrarySong> songs;
+    const QStringList titles { u"Yesterday"_s, u"Yesterday (Live)"_s, u"yesterday（Remastered 2009）"_s,
+        u"Hello World"_s, u"HelloWorld"_s, u"Alone"_s, u"Song 7"_s, u"Song 8"_s, u"Song 9"_s, u"Loose it's"_s };
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        const QString folder = i < titles.size() - 1 ? u"/music/The Artist/Album "_s + QString::number(i % 2) + u'/'
+                                                     : u"/music/The Artist/"_s;
+        LibrarySong song = librarySongFromSong(
+            client->song(u"s"_s + QString::number(i), titles[i], folder + titles[i] + u".flac"_s));
+        song.bitRate = 320 + int(i);
+        song.createTime = QDateTime(QDate(2024, 1, 1 + int(i)), QTime(9, 30));
+        songs.append(song);
+    }
+    runTask(repository->saveSongs(songs));
+
+    for (const bool dark : { false, true }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+            const QString variant
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            SCOPED_TRACE(variant.toStdString());
+            AnalysisWindow view(language, dark, repository, client);
+            ASSERT_NE(view.window, nullptr);
+            const QString shots = qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR));
+            const struct
+            {
+                QString location;
+                QString list;
+                int rows;
+                QString shot;
+            } pages[] = {
+                { u"/duplicate_detection?item_id=ar1&name=The%20Artist"_s, u"duplicateGroups"_s, 2, u"duplicates"_s },
+                { u"/duplicate_detail?songIds=s0,s1,s2"_s, u"duplicateCopies"_s, 3, u"duplicate-detail"_s },
+                { u"/unorganized_detail?item_id=ar1&name=The%20Artist"_s, u"unorganizedList"_s, 1, u"unorganized"_s },
+            };
+            for (const auto& page : pages) {
+                ASSERT_TRUE(view.shell->router()->push(page.location));
+                QQuickItem* list = nullptr;
+                EXPECT_TRUE(waitUntil(
+                    [&] { return (list = view.find(page.list)) && list->property("count").toInt() == page.rows; }, 5s))
+                    << page.list.toStdString();
+                view.settle(300ms);
+                view.shoot(shots, page.shot + u'-' + variant);
+                view.shell->router()->pop();
+                view.settle(300ms);
+            }
+        }
+    }
+}

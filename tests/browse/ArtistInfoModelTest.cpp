@@ -1,0 +1,127 @@
+// The artist page's model on a real library file and a fake server: counts
+// read when the route had none, the analyses of the stored songs, and a
+// rating or favourite change, kept when the server takes it and undone (the
+// old value back) when it refuses.
+
+#include "library/repository/FakeLibraryClient.h"
+
+#include "browse/ArtistAnalysisModel.h"
+#include "browse/ArtistInfoModel.h"
+#include "support/LibraryFileTest.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ArtistInfo : public LibraryFileTest
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFileTest::SetUp();
+        client = std::make_shared<FakeLibraryClient>(MusicServerType::navidrome, u"nd"_s, false);
+        model.setSources({ [this]() -> std::shared_ptr<MusicServerClient> { return client; },
+            [this] { return repository; }, [this](const QString& text) { toasts.append(u"ok: "_s + text); },
+            [this](const QString& text) { toasts.append(u"failed: "_s + text); } });
+        model.setArguments({ { u"artist"_s,
+            QVariantMap { { u"serverType"_s, u"navidrome"_s }, { u"serverId"_s, u"nd"_s },
+                { u"sectionId"_s, u"default"_s }, { u"itemId"_s, u"ar1"_s }, { u"name"_s, u"Artist"_s } } } });
+        client->onGetArtistDetail = [this](const QString& id) -> std::optional<Artist> {
+            Artist artist(u"navidrome"_s, u"nd"_s, u"default"_s);
+            artist.itemId = id;
+            artist.name = u"Artist"_s;
+            artist.biography = u"A band. <a href=\"https://x\">Read more</a>"_s;
+            artist.rating = serverRating;
+            return artist;
+        };
+    }
+
+    void storeSongs(int count)
+    {
+        QList<LibrarySong> songs;
+        for (int i = 0; i < count; ++i) {
+            const QString folder = i < count - 1 ? u"/m/Artist/Album/"_s : u"/m/Artist/"_s;
+            songs.append(librarySongFromSong(client->song(QString::number(i),
+                i < 2 ? u"Yesterday"_s : u"Song "_s + QString::number(i), folder + QString::number(i) + u".mp3"_s)));
+        }
+        runTask(repository->saveSongs(songs));
+    }
+
+    std::shared_ptr<FakeLibraryClient> client;
+    ArtistInfoModel model;
+    QStringList toasts;
+    std::optional<int> serverRating = 3;
+};
+
+} // namespace
+
+TEST_F(ArtistInfo, CountsBiographyAndTheAnalysesOfTheStoredSongs)
+{
+    storeSongs(12);
+    runTask(model.loadArtistInfo());
+    EXPECT_EQ(model.biography(), u"A band."_s) << "the link and its text go";
+    EXPECT_EQ(model.countText(), u"0 Albums | 12 Songs"_s);
+    EXPECT_EQ(model.stars(), 3);
+    EXPECT_TRUE(model.showsRating());
+    EXPECT_TRUE(model.hasDuplicates());
+    EXPECT_TRUE(model.hasUnorganizedSongs());
+    EXPECT_EQ(model.songsArguments().value(u"pageInfo"_s).toMap().value(u"type"_s), u"artist_song"_s);
+}
+
+TEST_F(ArtistInfo, ARefusedRatingOrFavouriteBringsTheOldValueBack)
+{
+    runTask(model.loadArtistInfo());
+    ASSERT_EQ(model.stars(), 3);
+    QList<int> sent;
+    client->onRateItem = [&](int rating, const ItemTarget& target) -> bool {
+        EXPECT_EQ(target.artistId, u"ar1"_s);
+        sent.append(rating);
+        throw FakeLibraryClient::serverDown();
+    };
+    runTask(model.rateArtist(4, std::nullopt, QString(), QString()));
+    EXPECT_EQ(sent, QList<int> { 4 });
+    EXPECT_EQ(model.stars(), 3) << "the rating the user had, not an empty one";
+    EXPECT_FALSE(model.ratingBusy());
+    EXPECT_EQ(toasts.size(), 1);
+
+    client->onAddFavorite = [](const ItemTarget&) -> bool { return false; };
+    runTask(model.rateArtist(0, true, u"Added"_s, u"Operation failed"_s));
+    EXPECT_FALSE(model.starred());
+    EXPECT_EQ(model.stars(), 3);
+    EXPECT_EQ(toasts.last(), u"failed: Operation failed"_s);
+
+    // Taken: the server's values as read back.
+    client->onRateItem = [&](int rating, const ItemTarget&) -> bool {
+        serverRating = rating;
+        return true;
+    };
+    runTask(model.rateArtist(5, std::nullopt, QString(), QString()));
+    EXPECT_EQ(model.stars(), 5);
+}
+
+TEST_F(ArtistInfo, TheCopiesOfAGroupCountThePlaylistsThatHoldThem)
+{
+    LibrarySong a = librarySongFromSong(client->song(u"a"_s, u"Yesterday"_s, u"/m/Live/y.mp3"_s));
+    a.bitRate = 128;
+    a.createTime = QDateTime::fromSecsSinceEpoch(2000);
+    LibrarySong b = librarySongFromSong(client->song(u"b"_s, u"Yesterday (Live)"_s, u"/m/Studio/y.mp3"_s));
+    b.bitRate = 320;
+    b.createTime = QDateTime::fromSecsSinceEpoch(1000);
+    runTask(repository->saveSongs({ a, b }));
+    // Playlist entries name the song by its row id.
+    runTask(repository->savePlaylistEntries(
+        { { u"pl1"_s, u"One"_s, a.rowId, a.title, 0, u"0"_s }, { u"pl2"_s, u"Two"_s, a.rowId, a.title, 0, u"0"_s } }));
+    ArtistAnalysisModel copies;
+    copies.setSources(
+        { [this]() -> std::shared_ptr<MusicServerClient> { return client; }, [this] { return repository; }, {}, {} });
+    copies.setKind(u"copies"_s);
+    copies.setArguments({ { u"songIds"_s, QStringList { u"a"_s, u"b"_s } } });
+    runTask(copies.load());
+    ASSERT_EQ(copies.rowCount(), 2);
+    EXPECT_EQ(copies.copies()[0].itemId, u"b"_s) << "the higher bit rate (2) beats two playlists (1)";
+    EXPECT_EQ(copies.copies()[1].playlistCount, 2);
+    EXPECT_EQ(copies.data(copies.index(1), ArtistAnalysisModel::ReasonsRole).toStringList(),
+        QStringList { u"Added to 2 playlists"_s });
+    EXPECT_EQ(copies.data(copies.index(0), ArtistAnalysisModel::HighlightedRole).toString(), u"Studio"_s);
+    EXPECT_EQ(copies.copyText(1), u"rm -f -- '/m/Live/y.mp3'"_s);
+}
