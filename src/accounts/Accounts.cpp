@@ -1,5 +1,9 @@
 #include "accounts/Accounts.h"
 
+#include "accounts/DataTransferModel.h"
+#include "accounts/DeviceTransfer.h"
+#include "shell/Router.h"
+
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Texts.h"
@@ -115,4 +119,45 @@ void Accounts::serverChecked(const ServerCheckedEvent& event)
     m_refusedServerId = event.serverId;
     if (presence)
         presence->openRelogin(event.serverId);
+}
+
+bool Accounts::openTransferTarget(const QString& text)
+{
+    if (!parseTransferTarget(text, loopbackTransferAllowed()))
+        return false;
+    startTask(this, openScannedTransferTarget(text), u"打开传输目标失败："_s);
+    return true;
+}
+
+QCoro::Task<void> Accounts::openScannedTransferTarget(QString text)
+{
+    const std::optional<TransferTarget> target = parseTransferTarget(text, loopbackTransferAllowed());
+    if (!target)
+        co_return;
+    if (!m_probe)
+        m_probe = std::make_unique<TransferClient>(ownTransferDeviceInfo());
+    QPointer<Accounts> self(this);
+    Toasts* toasts = m_services.toasts;
+    Router* router = m_services.router;
+    if (toasts)
+        toasts->showLoading();
+    QCoro::Task<TransferProbeResult> probing = m_probe->probeTransferTarget(*target);
+    const TransferProbeResult probe = co_await std::move(probing);
+    if (toasts)
+        toasts->dismissLoading();
+    if (!self)
+        co_return;
+    if (probe.state == DataTransferState::unsupported) {
+        if (toasts)
+            toasts->showFailureToast(pickText(u"Unable to perform this operation"_s, u"无法执行此操作"_s));
+        co_return;
+    }
+    if (probe.state == DataTransferState::lowVersion) {
+        if (toasts)
+            toasts->showFailureToast(pickText(u"The current client version is too low"_s, u"当前客户端版本过低"_s));
+        co_return;
+    }
+    if (router)
+        router->pushNamed(u"dataTransfer"_s, {},
+            { { u"targetUrl"_s, text.trimmed() }, { u"targetName"_s, probe.peerName }, { u"isSender"_s, u"true"_s } });
 }

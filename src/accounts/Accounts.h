@@ -9,9 +9,12 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
 
 class AppServices;
+class TransferClient;
 struct ServerCheckedEvent;
 class QJSEngine;
 class QQmlEngine;
@@ -47,6 +50,9 @@ public:
     ServerLoginModel* loginModel() const { return m_model; }
     static QVariantList kindMarks();
     ServerManagement* servers() const { return m_servers; }
+    // A receiver's transfer address (with its key) is probed and, when a peer
+    // of this program answers, opens the send page; false for any other text.
+    Q_INVOKABLE bool openTransferTarget(const QString& text);
 
 Q_SIGNALS:
     void loginModelChanged();
@@ -54,6 +60,7 @@ Q_SIGNALS:
 private:
     void follow();
     void serverChecked(const ServerCheckedEvent& event);
+    QCoro::Task<void> openScannedTransferTarget(QString text);
 
     LoginServices m_services;
     QPointer<ServerLoginModel> m_model;
@@ -61,4 +68,5 @@ private:
     // The server whose refusal already opened the page: it opens once per refusal.
     QString m_refusedServerId;
     Subscription m_checks;
+    std::unique_ptr<TransferClient> m_probe;
 };

@@ -638,9 +638,7 @@ QCoro::Task<bool> TransferClient::sendTransferData(TransferTarget target, QByteA
     co_return false;
 }
 
-namespace {
-
-TransferDeviceInfo ownDeviceInfo()
+TransferDeviceInfo ownTransferDeviceInfo()
 {
     TransferDeviceInfo info;
     info.clientVersion = QString::fromLatin1(buildinfo::version);
@@ -648,14 +646,12 @@ TransferDeviceInfo ownDeviceInfo()
     return info;
 }
 
-} // namespace
-
 ReceiveDataModel::ReceiveDataModel(QObject* parent)
     : QObject(parent)
 {
     const QString forced = qEnvironmentVariable("TOLVANE_TRANSFER_ADDRESS");
     const QHostAddress address = forced.isEmpty() ? lanAddress() : QHostAddress(forced);
-    m_receiver = std::make_unique<TransferReceiver>(ownDeviceInfo(), address, [this](const QString& payload) {
+    m_receiver = std::make_unique<TransferReceiver>(ownTransferDeviceInfo(), address, [this](const QString& payload) {
         if (payload.startsWith(u'{') && payload.endsWith(u'}'))
             Q_EMIT received(payload);
     });

@@ -71,6 +71,8 @@ struct TransferDeviceInfo
 
 // A random pair of common English words in PascalCase.
 QString newFriendlyName();
+// This program's identity, without a friendly name yet.
+TransferDeviceInfo ownTransferDeviceInfo();
 
 // The receiving side: a small HTTP server on one address, the pairing codes it
 // issued and the one sender waiting for the user's consent. The QR text carries

@@ -52,7 +52,8 @@ Rectangle {
             }
             onActiveFocusChanged: Shell.shortcuts.textInputFocused = activeFocus
             onAccepted: {
-                if (text.length > 0)
+                // Another device's transfer address opens the send page instead of a search.
+                if (text.length > 0 && !Accounts.openTransferTarget(text))
                     Shell.router.push("/search/" + encodeURIComponent(text))
             }
         }

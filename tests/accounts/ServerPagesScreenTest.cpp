@@ -223,3 +223,45 @@ TEST_F(ServerScreens, TheReceivePageShowsAReadableCodeAndAsksWhenASenderWaits)
     }
     qunsetenv("TOLVANE_TRANSFER_ADDRESS");
 }
+
+TEST_F(ServerScreens, TheDataTransferPageShowsTheTargetBeforeSendAndTheHostsBeforeSave)
+{
+    qputenv("TOLVANE_TRANSFER_ADDRESS", "127.0.0.1");
+    const QString payload
+        = uR"({"customApi":{"lyricUrl":"https://lyrics.example.lan/api"},"servers":[)"
+          uR"({"id":"n1","serverType":1,"nickname":"Basement NAS","hosts":[{"url":"http://192.168.1.20:4533/","canModify":true},{"url":"https://music.example.org/","canModify":true}],"credentials":[{"username":"bob","password":"pw"}],"username":"bob"},)"
+          uR"({"id":"j1","serverType":2,"hosts":[{"url":"http://10.0.0.7:8096/","canModify":true}],"credentials":[{"username":"bob","password":"pw"}],"username":"bob"}]})"_s;
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        for (const bool dark : { false, true }) {
+            const QString tag
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            ServerPagesWindow w(language, dark);
+            w.shell->router()->pushNamed(u"dataTransfer"_s, {},
+                { { u"targetUrl"_s, u"http://127.0.0.1:41234/#k=AAAAAAAAAAAAAAAAAAAAAA"_s },
+                    { u"targetName"_s, u"CalmHeron"_s }, { u"isSender"_s, u"true"_s } });
+            w.settle();
+            ASSERT_EQ(w.page()->objectName(), u"dataTransferPage"_s);
+            EXPECT_EQ(w.find(u"targetRow"_s)->property("value").toString(), u"127.0.0.1:41234"_s);
+            ASSERT_EQ(w.findAll(u"transferServerRow"_s).size(), 2);
+            EXPECT_FALSE(w.find(u"actionRow"_s)->isEnabled());
+            // A click on a server's row ticks it; Send can then be pressed.
+            w.click(w.findAll(u"transferServerRow"_s).at(0));
+            EXPECT_TRUE(w.find(u"actionRow"_s)->isEnabled());
+            w.shoot(u"transfer-send-"_s + tag);
+
+            w.shell->router()->replace(u"data_transfer"_s, payload);
+            w.settle();
+            ASSERT_EQ(w.page()->objectName(), u"dataTransferPage"_s);
+            const QList<QQuickItem*> hosts = w.findAll(u"serverHosts"_s);
+            ASSERT_EQ(hosts.size(), 2);
+            EXPECT_EQ(
+                hosts.at(0)->property("text").toString(), u"http://192.168.1.20:4533/\nhttps://music.example.org/"_s);
+            EXPECT_TRUE(w.shown(u"customApiAddresses"_s));
+            EXPECT_FALSE(w.find(u"actionRow"_s)->isEnabled());
+            w.click(w.findAll(u"transferServerRow"_s).at(1));
+            EXPECT_TRUE(w.find(u"actionRow"_s)->isEnabled());
+            w.shoot(u"transfer-receive-"_s + tag);
+        }
+    }
+    qunsetenv("TOLVANE_TRANSFER_ADDRESS");
+}
