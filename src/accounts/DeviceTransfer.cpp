@@ -7,6 +7,7 @@
 #include "servers/http/HttpRequest.h"
 #include "servers/http/HttpResponse.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -341,6 +342,8 @@ QCoro::Task<HttpServerResponse> TransferReceiver::handle(std::shared_ptr<HttpSer
 
 HttpServerResponse TransferReceiver::issueCode(const QHostAddress& peer)
 {
+    if (m_delivered)
+        return codeAnswer(QString(), DataTransferState::reject);
     if (m_codes.size() > 1000)
         m_codes.clear();
     int fromPeer = 0;
@@ -462,6 +465,10 @@ QCoro::Task<HttpServerResponse> TransferReceiver::receive(QString code, std::sha
             outcome = DataTransferState::success;
             if (m_codes.contains(stillCode))
                 m_codes[stillCode].state = outcome;
+            // One payload a session: the page that asked for it goes on to show it.
+            if (m_delivered)
+                co_return empty;
+            m_delivered = true;
             if (m_onData)
                 m_onData(QString::fromUtf8(*plain));
             co_return empty;
@@ -659,7 +666,17 @@ ReceiveDataModel::ReceiveDataModel(QObject* parent)
     m_receiver->start();
 }
 
-ReceiveDataModel::~ReceiveDataModel() = default;
+ReceiveDataModel::~ReceiveDataModel()
+{
+    // The page goes as soon as the payload is there, but the sender still asks
+    // once whether it was taken: the receiver answers that for a little while.
+    if (!m_receiver || !m_receiver->delivered() || !QCoreApplication::instance())
+        return;
+    TransferReceiver* lingering = m_receiver.release();
+    lingering->disconnect(this);
+    lingering->setParent(QCoreApplication::instance());
+    QTimer::singleShot(lingering->lingerAfterDelivery, lingering, &QObject::deleteLater);
+}
 
 QString ReceiveDataModel::addressText() const
 {

@@ -34,6 +34,7 @@ Rectangle {
             Layout.leftMargin: 8
             Layout.rightMargin: 8
             placeholderText: Shell.text("Search", "搜索")
+            Accessible.name: placeholderText
             font.pixelSize: Math.round(13 * Shell.theme.textScale)
             color: Shell.theme.onSurface
             placeholderTextColor: Shell.theme.onSurfaceVariant
@@ -52,8 +53,13 @@ Rectangle {
             }
             onActiveFocusChanged: Shell.shortcuts.textInputFocused = activeFocus
             onAccepted: {
-                // Another device's transfer address opens the send page instead of a search.
-                if (text.length > 0 && !Accounts.openTransferTarget(text))
+                // Another device's transfer address opens the send page instead
+                // of a search; the box lets go of it, as it holds that device's key.
+                if (text.length === 0)
+                    return
+                if (Accounts.openTransferTarget(text))
+                    text = ""
+                else
                     Shell.router.push("/search/" + encodeURIComponent(text))
             }
         }

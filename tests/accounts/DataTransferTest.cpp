@@ -234,3 +234,32 @@ TEST(DataTransferPage, APeersAddressesOfOtherSchemesAreLeftOut)
         EXPECT_FALSE(empty->showsCustomApiRow());
     }
 }
+
+TEST(DataTransferPage, TheReceivePageGoingOnArrivalStillConfirmsTheSendAndTakesNoOther)
+{
+    const LoopbackTransfers loopback;
+    auto page = std::make_unique<ReceiveDataModel>();
+    ASSERT_TRUE(page->serving());
+    const auto target = parseTransferTarget(page->qrText(), true);
+    ASSERT_TRUE(target);
+    QPointer<TransferReceiver> receiver = page->receiver();
+    QObject::connect(page.get(), &ReceiveDataModel::changed, page.get(), [&page] {
+        if (page && page->pending())
+            page->accept();
+    });
+    // As the page does: it replaces itself by the data page at once.
+    QString arrived;
+    QObject::connect(page.get(), &ReceiveDataModel::received, page.get(), [&page, &arrived](const QString& text) {
+        arrived = text;
+        page.reset();
+    });
+    TransferClient sender(ownTransferDeviceInfo());
+    sender.pollInterval = 20ms;
+    EXPECT_TRUE(runTask(sender.sendTransferData(*target, "{\"servers\":[]}")));
+    EXPECT_EQ(arrived, u"{\"servers\":[]}"_s);
+    ASSERT_FALSE(page);
+    ASSERT_TRUE(receiver);
+    // The receiver that lingers for that answer gives no new code.
+    EXPECT_FALSE(runTask(sender.requestPairingCode(*target)));
+    delete receiver.data();
+}
