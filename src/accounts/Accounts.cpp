@@ -2,6 +2,7 @@
 
 #include "accounts/DataTransferModel.h"
 #include "accounts/DeviceTransfer.h"
+#include "shell/RouteTable.h"
 #include "shell/Router.h"
 
 #include "core/EventBus.h"
@@ -125,11 +126,21 @@ bool Accounts::openTransferTarget(const QString& text)
 {
     if (!parseTransferTarget(text, loopbackTransferAllowed()))
         return false;
-    startTask(this, openScannedTransferTarget(text), u"打开传输目标失败："_s);
+    startTask(this, probeAndOpen(text, false), u"打开传输目标失败："_s);
     return true;
 }
 
-QCoro::Task<void> Accounts::openScannedTransferTarget(QString text)
+void Accounts::openScannedCode(const QString& text)
+{
+    if (parseTransferTarget(text, loopbackTransferAllowed())) {
+        startTask(this, probeAndOpen(text, true), u"打开传输目标失败："_s);
+        return;
+    }
+    if (m_services.toasts)
+        m_services.toasts->showFailureToast(pickText(u"Unable to perform this operation"_s, u"无法执行此操作"_s));
+}
+
+QCoro::Task<void> Accounts::probeAndOpen(QString text, bool replacePage)
 {
     const std::optional<TransferTarget> target = parseTransferTarget(text, loopbackTransferAllowed());
     if (!target)
@@ -157,7 +168,19 @@ QCoro::Task<void> Accounts::openScannedTransferTarget(QString text)
             toasts->showFailureToast(pickText(u"The current client version is too low"_s, u"当前客户端版本过低"_s));
         co_return;
     }
-    if (router)
-        router->pushNamed(u"dataTransfer"_s, {},
-            { { u"targetUrl"_s, text.trimmed() }, { u"targetName"_s, probe.peerName }, { u"isSender"_s, u"true"_s } });
+    if (!router)
+        co_return;
+    const QVariantMap query {
+        { u"targetUrl"_s, text.trimmed() },
+        { u"targetName"_s, probe.peerName },
+        { u"isSender"_s, u"true"_s },
+    };
+    if (!replacePage) {
+        router->pushNamed(u"dataTransfer"_s, {}, query);
+        co_return;
+    }
+    QList<std::pair<QString, QString>> items;
+    for (auto it = query.cbegin(); it != query.cend(); ++it)
+        items.append({ it.key(), it.value().toString() });
+    router->replace(buildLocation(u"/data_transfer"_s, items));
 }

@@ -53,6 +53,9 @@ public:
     // A receiver's transfer address (with its key) is probed and, when a peer
     // of this program answers, opens the send page; false for any other text.
     Q_INVOKABLE bool openTransferTarget(const QString& text);
+    // The scanner's Open: the same for a scanned code, which replaces the
+    // scanner page; any other code is refused with a toast.
+    Q_INVOKABLE void openScannedCode(const QString& text);
 
 Q_SIGNALS:
     void loginModelChanged();
@@ -60,7 +63,7 @@ Q_SIGNALS:
 private:
     void follow();
     void serverChecked(const ServerCheckedEvent& event);
-    QCoro::Task<void> openScannedTransferTarget(QString text);
+    QCoro::Task<void> probeAndOpen(QString text, bool replacePage);
 
     LoginServices m_services;
     QPointer<ServerLoginModel> m_model;

@@ -6,9 +6,11 @@
 
 #include "accounts/Accounts.h"
 #include "accounts/DeviceTransfer.h"
+#include "accounts/QrScanner.h"
 #include "core/Texts.h"
 #include "library/repository/FakeLibraryClient.h"
 #include "shell/AppViewModels.h"
+#include "shell/QrCodeView.h"
 #include "shell/Shell.h"
 
 #include "support/QmlWindow.h"
@@ -17,6 +19,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -261,6 +264,46 @@ TEST_F(ServerScreens, TheDataTransferPageShowsTheTargetBeforeSendAndTheHostsBefo
             w.click(w.findAll(u"transferServerRow"_s).at(1));
             EXPECT_TRUE(w.find(u"actionRow"_s)->isEnabled());
             w.shoot(u"transfer-receive-"_s + tag);
+        }
+    }
+    qunsetenv("TOLVANE_TRANSFER_ADDRESS");
+}
+
+TEST_F(ServerScreens, TheScannerReadsAPickedPictureOfTheCodeAndOpensTheSendPage)
+{
+    qputenv("TOLVANE_TRANSFER_ADDRESS", "127.0.0.1");
+    TransferReceiver receiver(ownTransferDeviceInfo(), QHostAddress::LocalHost, [](const QString&) {});
+    ASSERT_TRUE(receiver.start());
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(u"code.png"_s);
+    ASSERT_TRUE(qrCodeImage(receiver.receiverUrlText(), 400).save(picture));
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        for (const bool dark : { false, true }) {
+            const QString tag
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            ServerPagesWindow w(language, dark);
+            w.shell->router()->pushNamed(u"qrcodeScanners"_s);
+            w.settle();
+            ASSERT_EQ(w.page()->objectName(), u"qrScannerPage"_s);
+            EXPECT_FALSE(w.find(u"openButton"_s)->isEnabled());
+            w.shoot(u"scanner-"_s + tag);
+            auto* scanner = w.page()->property("model").value<QrScannerModel*>();
+            ASSERT_NE(scanner, nullptr);
+            scanner->openImageFile(QUrl::fromLocalFile(picture));
+            for (int i = 0; i < 400 && !scanner->hasValue(); ++i)
+                w.settle(10ms);
+            ASSERT_TRUE(scanner->hasValue());
+            EXPECT_TRUE(w.find(u"openButton"_s)->isEnabled());
+            w.shoot(u"scanner-result-"_s + tag);
+            if (language != AppLanguage::english || dark)
+                continue;
+            // Open probes the address and puts the send page in the scanner's place.
+            w.click(w.find(u"openButton"_s));
+            for (int i = 0; i < 100 && w.page()->objectName() != u"dataTransferPage"_s; ++i)
+                w.settle(50ms);
+            ASSERT_EQ(w.page()->objectName(), u"dataTransferPage"_s);
+            EXPECT_EQ(w.find(u"targetRow"_s)->property("title").toString(), receiver.deviceInfo().friendlyName);
+            EXPECT_EQ(w.shell->router()->depth(), 2);
         }
     }
     qunsetenv("TOLVANE_TRANSFER_ADDRESS");
