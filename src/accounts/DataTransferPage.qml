@@ -107,6 +107,8 @@ SettingsPageFrame {
                 width: parent ? parent.width : 0
                 leftPadding: 14
                 rightPadding: 8
+                topPadding: 10
+                bottomPadding: 10
                 Accessible.name: name
                 Accessible.role: Accessible.CheckBox
                 background: Rectangle {

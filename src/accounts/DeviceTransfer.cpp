@@ -615,8 +615,10 @@ QCoro::Task<DataTransferState> TransferClient::waitForTransferAcceptance(Transfe
 
 QCoro::Task<bool> TransferClient::sendTransferData(TransferTarget target, QByteArray plainText)
 {
+    // The page that holds this client may close at any wait.
+    QPointer<TransferClient> self(this);
     const std::optional<QString> code = co_await requestPairingCode(target);
-    if (!code)
+    if (!code || !self)
         co_return false;
     const transfercrypto::SessionKeys keys = transfercrypto::sessionKeys(target.secret, *code);
     m_check = keys.check;
@@ -635,6 +637,8 @@ QCoro::Task<bool> TransferClient::sendTransferData(TransferTarget target, QByteA
         post.headers = { { "Content-Type", "application/json" } };
         post.body = QJsonDocument(transfercrypto::sealPayload(keys, plainText, iv)).toJson(QJsonDocument::Compact);
         co_await m_http->send(std::move(post));
+        if (!self)
+            co_return false;
         // The POST answers 200 either way; only the code's state tells whether it was taken.
         const std::optional<QJsonObject> answer = co_await getJson(
             target.base.resolved(QUrl(u"/codes/"_s + QString::fromLatin1(QUrl::toPercentEncoding(*code)))));
