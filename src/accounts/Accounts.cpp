@@ -124,8 +124,15 @@ void Accounts::serverChecked(const ServerCheckedEvent& event)
 
 bool Accounts::openTransferTarget(const QString& text)
 {
-    if (!parseTransferTarget(text, loopbackTransferAllowed()))
-        return false;
+    if (!parseTransferTarget(text, loopbackTransferAllowed())) {
+        // An address with a key that this device does not send to is refused
+        // here, rather than searched for (and kept in the search history).
+        if (!text.contains(u"#k="_s))
+            return false;
+        if (m_services.toasts)
+            m_services.toasts->showFailureToast(pickText(u"Unable to perform this operation"_s, u"无法执行此操作"_s));
+        return true;
+    }
     startTask(this, probeAndOpen(text, false), u"打开传输目标失败："_s);
     return true;
 }

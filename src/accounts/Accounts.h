@@ -51,7 +51,8 @@ public:
     static QVariantList kindMarks();
     ServerManagement* servers() const { return m_servers; }
     // A receiver's transfer address (with its key) is probed and, when a peer
-    // of this program answers, opens the send page; false for any other text.
+    // of this program answers, opens the send page; one with a key that is no
+    // such address is refused with a toast; false for any other text.
     Q_INVOKABLE bool openTransferTarget(const QString& text);
     // The scanner's Open: the same for a scanned code, which replaces the
     // scanner page; any other code is refused with a toast.

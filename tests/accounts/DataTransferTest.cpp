@@ -2,6 +2,7 @@
 // 127.0.0.1, and a second device's page shows what arrived and imports it into
 // its own registry, preferences file and credential store.
 
+#include "accounts/Accounts.h"
 #include "accounts/DataTransferModel.h"
 #include "accounts/LoginHarness.h"
 #include "accounts/ServerManagement.h"
@@ -262,4 +263,15 @@ TEST(DataTransferPage, TheReceivePageGoingOnArrivalStillConfirmsTheSendAndTakesN
     // The receiver that lingers for that answer gives no new code.
     EXPECT_FALSE(runTask(sender.requestPairingCode(*target)));
     delete receiver.data();
+}
+
+TEST(DataTransferPage, TheSidebarTakesOnlyAddressesWithAKeyAndRefusesThoseOutsideTheRanges)
+{
+    LoginHarness harness(true);
+    Accounts accounts(harness.services);
+    EXPECT_FALSE(accounts.openTransferTarget(u"jazz"_s));
+    EXPECT_FALSE(accounts.openTransferTarget(u"http://192.168.1.2:4000/"_s));
+    // Taken, and refused: a public address, or a key of the wrong length.
+    EXPECT_TRUE(accounts.openTransferTarget(u"http://8.8.8.8:4000/#k=AAAAAAAAAAAAAAAAAAAAAA"_s));
+    EXPECT_TRUE(accounts.openTransferTarget(u"http://192.168.1.2:4000/#k=AAAA"_s));
 }
