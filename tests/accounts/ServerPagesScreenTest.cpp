@@ -308,3 +308,48 @@ TEST_F(ServerScreens, TheScannerReadsAPickedPictureOfTheCodeAndOpensTheSendPage)
     }
     qunsetenv("TOLVANE_TRANSFER_ADDRESS");
 }
+
+TEST_F(ServerScreens, TheHostLinesPageListsTheLinesAndTakesATypedOne)
+{
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        for (const bool dark : { false, true }) {
+            const QString tag
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            ServerPagesWindow w(language, dark);
+            const std::shared_ptr<ServerConfig> home = w.harness.registry().server(u"home"_s);
+            home->hosts.prepend(HostInfo { u"http://nas.local:4533/"_s, false });
+            home->setClient(nullptr);
+            home->setClient(w.harness.music.clientForServer(*home));
+            w.shell->router()->pushNamed(u"librarySettings"_s, { { u"id"_s, u"home"_s } });
+            w.settle();
+            w.click(w.find(u"serverUrlsRow"_s));
+            ASSERT_EQ(w.page()->objectName(), u"hostLinesPage"_s);
+            ASSERT_EQ(w.findAll(u"hostLineRow"_s).size(), 2);
+            EXPECT_TRUE(w.shown(u"inUseMark"_s));
+            w.shoot(u"host-lines-"_s + tag);
+            // Only the entered line has a menu.
+            const QList<QQuickItem*> more = w.findAll(u"hostLineMore"_s);
+            ASSERT_EQ(more.size(), 2);
+            EXPECT_FALSE(more.at(0)->isVisible());
+            w.click(more.at(1));
+            EXPECT_TRUE(w.shown(u"deleteHostLine"_s));
+            w.shoot(u"host-lines-menu-"_s + tag);
+            QTest::keyClick(w.window, Qt::Key_Escape);
+            w.settle();
+
+            w.shell->router()->push(
+                u"settings/host/edit"_s, QVariant::fromValue(w.page()->property("model").value<QObject*>()));
+            w.settle();
+            ASSERT_EQ(w.page()->objectName(), u"hostLineEditPage"_s);
+            w.shoot(u"host-line-edit-"_s + tag);
+            w.click(w.find(u"hostLineField"_s));
+            for (const char c : QByteArray("10.0.0.5:4533"))
+                QTest::keyClick(w.window, c);
+            QTest::keyClick(w.window, Qt::Key_Return);
+            w.settle();
+            ASSERT_EQ(w.page()->objectName(), u"hostLinesPage"_s);
+            EXPECT_EQ(w.findAll(u"hostLineRow"_s).size(), 3);
+            EXPECT_EQ(home->hosts.last().url, u"http://10.0.0.5:4533/"_s);
+        }
+    }
+}
