@@ -7,8 +7,9 @@ that address into the sidebar box and sees the receiver's host and port before
 it sends its server. The receiver first rejects (nothing arrives, the sender
 says so), then accepts the second send after comparing the check digits on
 both screens; it sees the server's address before Save, saves, and then logs
-into the server with the received credential and syncs its library. The
-password reaches the receiver's credential store, never its preferences file.
+into the server with the received credential and syncs its library; its
+library settings show the imported line as the main line in use. The password
+reaches the receiver's credential store, never its preferences file.
 
 The sender has a Secret Service of its own (a second private session bus), so
 what the receiver's store holds can only have come over the transfer.
@@ -264,6 +265,28 @@ def run(sender, receiver, address, expected, shots):
     receiver.shot(shots / "receiver-05-home.png")
     check(login_test.PASSWORD not in login_test.preferences(receiver.home),
           "the password is in the receiver's preferences file")
+    # The imported server's host lines, from the sidebar's library settings.
+    # Room for the library page's rows; no window manager, so the test places the window.
+    receiver.window.configure(x=0, y=0)
+    receiver.x.resize(receiver.window, 1280, 960)
+    time.sleep(1.0)
+    # The toolbar has a Settings button too; the sidebar's is the leftmost.
+    receiver.find(lambda name, role: name == "Settings", 10)
+    gears = sorted((node for node in receiver.texts() if node[0] == "Settings" and node[4] > 0), key=lambda n: n[2])
+    if check(gears, "no library settings gear in the receiver's sidebar"):
+        receiver.click(gears[0])
+        urls = receiver.find(lambda name, role: name == "Server URLs", 10)
+        if check(urls is not None, "the library page has no Server URLs row"):
+            receiver.click(urls)
+            # Only the host lines page names the main line.
+            main = receiver.find(lambda name, role: name == "Main network", 10)
+            if check(main is not None, "the Server URLs row did not open the host lines page"):
+                check(receiver.find(lambda name, role: name == address + "/" and role == "label", 5) is not None,
+                      "the host lines page does not list the imported line")
+                check(receiver.find(lambda name, role: name == "✓", 5) is not None,
+                      "the imported line is not marked as the line in use")
+            receiver.shot(shots / "receiver-06-host-lines.png")
+
     # A new start without the library file logs in with the stored secret alone
     # (the sender's store is another one) and syncs the library again.
     code = receiver.program.terminate()
