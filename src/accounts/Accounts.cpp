@@ -1,5 +1,10 @@
 #include "accounts/Accounts.h"
 
+#include "accounts/DataTransferModel.h"
+#include "accounts/DeviceTransfer.h"
+#include "shell/RouteTable.h"
+#include "shell/Router.h"
+
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Texts.h"
@@ -115,4 +120,74 @@ void Accounts::serverChecked(const ServerCheckedEvent& event)
     m_refusedServerId = event.serverId;
     if (presence)
         presence->openRelogin(event.serverId);
+}
+
+bool Accounts::openTransferTarget(const QString& text)
+{
+    if (!parseTransferTarget(text, loopbackTransferAllowed())) {
+        // An address with a key that this device does not send to is refused
+        // here, rather than searched for (and kept in the search history).
+        if (!text.contains(u"#k="_s))
+            return false;
+        if (m_services.toasts)
+            m_services.toasts->showFailureToast(pickText(u"Unable to perform this operation"_s, u"无法执行此操作"_s));
+        return true;
+    }
+    startTask(this, probeAndOpen(text, false), u"打开传输目标失败："_s);
+    return true;
+}
+
+void Accounts::openScannedCode(const QString& text)
+{
+    if (parseTransferTarget(text, loopbackTransferAllowed())) {
+        startTask(this, probeAndOpen(text, true), u"打开传输目标失败："_s);
+        return;
+    }
+    if (m_services.toasts)
+        m_services.toasts->showFailureToast(pickText(u"Unable to perform this operation"_s, u"无法执行此操作"_s));
+}
+
+QCoro::Task<void> Accounts::probeAndOpen(QString text, bool replacePage)
+{
+    const std::optional<TransferTarget> target = parseTransferTarget(text, loopbackTransferAllowed());
+    if (!target)
+        co_return;
+    if (!m_probe)
+        m_probe = std::make_unique<TransferClient>(ownTransferDeviceInfo());
+    QPointer<Accounts> self(this);
+    Toasts* toasts = m_services.toasts;
+    Router* router = m_services.router;
+    if (toasts)
+        toasts->showLoading();
+    QCoro::Task<TransferProbeResult> probing = m_probe->probeTransferTarget(*target);
+    const TransferProbeResult probe = co_await std::move(probing);
+    if (toasts)
+        toasts->dismissLoading();
+    if (!self)
+        co_return;
+    if (probe.state == DataTransferState::unsupported) {
+        if (toasts)
+            toasts->showFailureToast(pickText(u"Unable to perform this operation"_s, u"无法执行此操作"_s));
+        co_return;
+    }
+    if (probe.state == DataTransferState::lowVersion) {
+        if (toasts)
+            toasts->showFailureToast(pickText(u"The current client version is too low"_s, u"当前客户端版本过低"_s));
+        co_return;
+    }
+    if (!router)
+        co_return;
+    const QVariantMap query {
+        { u"targetUrl"_s, text.trimmed() },
+        { u"targetName"_s, probe.peerName },
+        { u"isSender"_s, u"true"_s },
+    };
+    if (!replacePage) {
+        router->pushNamed(u"dataTransfer"_s, {}, query);
+        co_return;
+    }
+    QList<std::pair<QString, QString>> items;
+    for (auto it = query.cbegin(); it != query.cend(); ++it)
+        items.append({ it.key(), it.value().toString() });
+    router->replace(buildLocation(u"/data_transfer"_s, items));
 }

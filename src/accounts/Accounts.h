@@ -9,9 +9,12 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
 
 class AppServices;
+class TransferClient;
 struct ServerCheckedEvent;
 class QJSEngine;
 class QQmlEngine;
@@ -47,6 +50,13 @@ public:
     ServerLoginModel* loginModel() const { return m_model; }
     static QVariantList kindMarks();
     ServerManagement* servers() const { return m_servers; }
+    // A receiver's transfer address (with its key) is probed and, when a peer
+    // of this program answers, opens the send page; one with a key that is no
+    // such address is refused with a toast; false for any other text.
+    Q_INVOKABLE bool openTransferTarget(const QString& text);
+    // The scanner's Open: the same for a scanned code, which replaces the
+    // scanner page; any other code is refused with a toast.
+    Q_INVOKABLE void openScannedCode(const QString& text);
 
 Q_SIGNALS:
     void loginModelChanged();
@@ -54,6 +64,7 @@ Q_SIGNALS:
 private:
     void follow();
     void serverChecked(const ServerCheckedEvent& event);
+    QCoro::Task<void> probeAndOpen(QString text, bool replacePage);
 
     LoginServices m_services;
     QPointer<ServerLoginModel> m_model;
@@ -61,4 +72,5 @@ private:
     // The server whose refusal already opened the page: it opens once per refusal.
     QString m_refusedServerId;
     Subscription m_checks;
+    std::unique_ptr<TransferClient> m_probe;
 };

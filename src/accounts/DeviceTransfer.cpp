@@ -7,6 +7,7 @@
 #include "servers/http/HttpRequest.h"
 #include "servers/http/HttpResponse.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -341,6 +342,8 @@ QCoro::Task<HttpServerResponse> TransferReceiver::handle(std::shared_ptr<HttpSer
 
 HttpServerResponse TransferReceiver::issueCode(const QHostAddress& peer)
 {
+    if (m_delivered)
+        return codeAnswer(QString(), DataTransferState::reject);
     if (m_codes.size() > 1000)
         m_codes.clear();
     int fromPeer = 0;
@@ -462,6 +465,10 @@ QCoro::Task<HttpServerResponse> TransferReceiver::receive(QString code, std::sha
             outcome = DataTransferState::success;
             if (m_codes.contains(stillCode))
                 m_codes[stillCode].state = outcome;
+            // One payload a session: the page that asked for it goes on to show it.
+            if (m_delivered)
+                co_return empty;
+            m_delivered = true;
             if (m_onData)
                 m_onData(QString::fromUtf8(*plain));
             co_return empty;
@@ -608,8 +615,10 @@ QCoro::Task<DataTransferState> TransferClient::waitForTransferAcceptance(Transfe
 
 QCoro::Task<bool> TransferClient::sendTransferData(TransferTarget target, QByteArray plainText)
 {
+    // The page that holds this client may close at any wait.
+    QPointer<TransferClient> self(this);
     const std::optional<QString> code = co_await requestPairingCode(target);
-    if (!code)
+    if (!code || !self)
         co_return false;
     const transfercrypto::SessionKeys keys = transfercrypto::sessionKeys(target.secret, *code);
     m_check = keys.check;
@@ -628,6 +637,8 @@ QCoro::Task<bool> TransferClient::sendTransferData(TransferTarget target, QByteA
         post.headers = { { "Content-Type", "application/json" } };
         post.body = QJsonDocument(transfercrypto::sealPayload(keys, plainText, iv)).toJson(QJsonDocument::Compact);
         co_await m_http->send(std::move(post));
+        if (!self)
+            co_return false;
         // The POST answers 200 either way; only the code's state tells whether it was taken.
         const std::optional<QJsonObject> answer = co_await getJson(
             target.base.resolved(QUrl(u"/codes/"_s + QString::fromLatin1(QUrl::toPercentEncoding(*code)))));
@@ -638,9 +649,7 @@ QCoro::Task<bool> TransferClient::sendTransferData(TransferTarget target, QByteA
     co_return false;
 }
 
-namespace {
-
-TransferDeviceInfo ownDeviceInfo()
+TransferDeviceInfo ownTransferDeviceInfo()
 {
     TransferDeviceInfo info;
     info.clientVersion = QString::fromLatin1(buildinfo::version);
@@ -648,14 +657,12 @@ TransferDeviceInfo ownDeviceInfo()
     return info;
 }
 
-} // namespace
-
 ReceiveDataModel::ReceiveDataModel(QObject* parent)
     : QObject(parent)
 {
     const QString forced = qEnvironmentVariable("TOLVANE_TRANSFER_ADDRESS");
     const QHostAddress address = forced.isEmpty() ? lanAddress() : QHostAddress(forced);
-    m_receiver = std::make_unique<TransferReceiver>(ownDeviceInfo(), address, [this](const QString& payload) {
+    m_receiver = std::make_unique<TransferReceiver>(ownTransferDeviceInfo(), address, [this](const QString& payload) {
         if (payload.startsWith(u'{') && payload.endsWith(u'}'))
             Q_EMIT received(payload);
     });
@@ -663,7 +670,17 @@ ReceiveDataModel::ReceiveDataModel(QObject* parent)
     m_receiver->start();
 }
 
-ReceiveDataModel::~ReceiveDataModel() = default;
+ReceiveDataModel::~ReceiveDataModel()
+{
+    // The page goes as soon as the payload is there, but the sender still asks
+    // once whether it was taken: the receiver answers that for a little while.
+    if (!m_receiver || !m_receiver->delivered() || !QCoreApplication::instance())
+        return;
+    TransferReceiver* lingering = m_receiver.release();
+    lingering->disconnect(this);
+    lingering->setParent(QCoreApplication::instance());
+    QTimer::singleShot(lingering->lingerAfterDelivery, lingering, &QObject::deleteLater);
+}
 
 QString ReceiveDataModel::addressText() const
 {

@@ -71,6 +71,8 @@ struct TransferDeviceInfo
 
 // A random pair of common English words in PascalCase.
 QString newFriendlyName();
+// This program's identity, without a friendly name yet.
+TransferDeviceInfo ownTransferDeviceInfo();
 
 // The receiving side: a small HTTP server on one address, the pairing codes it
 // issued and the one sender waiting for the user's consent. The QR text carries
@@ -99,7 +101,12 @@ public:
     void acceptTransfer();
     void rejectTransfer();
 
+    // A payload arrived; the receiver then issues no further code.
+    bool delivered() const { return m_delivered; }
+
     std::chrono::milliseconds consentTimeout { 100000 };
+    // How long a delivered receiver outlives its page, for the sender's last poll.
+    std::chrono::milliseconds lingerAfterDelivery { 15000 };
     std::chrono::milliseconds codeLifetime { 10 * 60 * 1000 };
     int codesPerPeer = 20;
     static constexpr qint64 maxBodyBytes = 1024 * 1024;
@@ -132,6 +139,7 @@ private:
     QString m_pendingCode;
     QString m_pendingPeerName;
     QTimer m_consentTimer;
+    bool m_delivered = false;
 };
 
 // The sender's view of a receiver's address.

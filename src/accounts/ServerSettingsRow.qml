@@ -39,7 +39,8 @@ ItemDelegate {
             anchors.left: parent.left
             anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, parent.width * 0.5)
+            // A row without a value gives its title the whole width.
+            width: Math.min(implicitWidth, row.value === "" && !row.isSwitch ? parent.width - 16 : parent.width * 0.5)
             text: row.title
             color: row.titleColor
             opacity: row.enabled ? 1 : 0.5

@@ -34,6 +34,7 @@ Rectangle {
             Layout.leftMargin: 8
             Layout.rightMargin: 8
             placeholderText: Shell.text("Search", "搜索")
+            Accessible.name: placeholderText
             font.pixelSize: Math.round(13 * Shell.theme.textScale)
             color: Shell.theme.onSurface
             placeholderTextColor: Shell.theme.onSurfaceVariant
@@ -60,6 +61,12 @@ Rectangle {
             // Enter ends the text with a line break, which the box's submit takes off.
             onAccepted: {
                 suggestionPopup.close()
+                // Another device's transfer address opens the send page instead
+                // of a search; the box lets go of it, as it holds that device's key.
+                if (text.length > 0 && Accounts.openTransferTarget(text)) {
+                    text = ""
+                    return
+                }
                 text = Browse.submitSidebarSearch(text + "\n")
             }
             Keys.onDownPressed: if (suggestionPopup.opened) suggestionList.forceActiveFocus()

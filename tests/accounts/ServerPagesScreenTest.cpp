@@ -6,9 +6,11 @@
 
 #include "accounts/Accounts.h"
 #include "accounts/DeviceTransfer.h"
+#include "accounts/QrScanner.h"
 #include "core/Texts.h"
 #include "library/repository/FakeLibraryClient.h"
 #include "shell/AppViewModels.h"
+#include "shell/QrCodeView.h"
 #include "shell/Shell.h"
 
 #include "support/QmlWindow.h"
@@ -17,6 +19,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -222,4 +225,131 @@ TEST_F(ServerScreens, TheReceivePageShowsAReadableCodeAndAsksWhenASenderWaits)
         }
     }
     qunsetenv("TOLVANE_TRANSFER_ADDRESS");
+}
+
+TEST_F(ServerScreens, TheDataTransferPageShowsTheTargetBeforeSendAndTheHostsBeforeSave)
+{
+    qputenv("TOLVANE_TRANSFER_ADDRESS", "127.0.0.1");
+    const QString payload
+        = uR"({"customApi":{"lyricUrl":"https://lyrics.example.lan/api"},"servers":[)"
+          uR"({"id":"n1","serverType":1,"nickname":"Basement NAS","hosts":[{"url":"http://192.168.1.20:4533/","canModify":true},{"url":"https://music.example.org/","canModify":true}],"credentials":[{"username":"bob","password":"pw"}],"username":"bob"},)"
+          uR"({"id":"j1","serverType":2,"hosts":[{"url":"http://10.0.0.7:8096/","canModify":true}],"credentials":[{"username":"bob","password":"pw"}],"username":"bob"}]})"_s;
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        for (const bool dark : { false, true }) {
+            const QString tag
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            ServerPagesWindow w(language, dark);
+            w.shell->router()->pushNamed(u"dataTransfer"_s, {},
+                { { u"targetUrl"_s, u"http://127.0.0.1:41234/#k=AAAAAAAAAAAAAAAAAAAAAA"_s },
+                    { u"targetName"_s, u"CalmHeron"_s }, { u"isSender"_s, u"true"_s } });
+            w.settle();
+            ASSERT_EQ(w.page()->objectName(), u"dataTransferPage"_s);
+            EXPECT_EQ(w.find(u"targetRow"_s)->property("value").toString(), u"127.0.0.1:41234"_s);
+            ASSERT_EQ(w.findAll(u"transferServerRow"_s).size(), 2);
+            EXPECT_FALSE(w.find(u"actionRow"_s)->isEnabled());
+            // A click on a server's row ticks it; Send can then be pressed.
+            w.click(w.findAll(u"transferServerRow"_s).at(0));
+            EXPECT_TRUE(w.find(u"actionRow"_s)->isEnabled());
+            w.shoot(u"transfer-send-"_s + tag);
+
+            w.shell->router()->replace(u"data_transfer"_s, payload);
+            w.settle();
+            ASSERT_EQ(w.page()->objectName(), u"dataTransferPage"_s);
+            const QList<QQuickItem*> hosts = w.findAll(u"serverHosts"_s);
+            ASSERT_EQ(hosts.size(), 2);
+            EXPECT_EQ(
+                hosts.at(0)->property("text").toString(), u"http://192.168.1.20:4533/\nhttps://music.example.org/"_s);
+            EXPECT_TRUE(w.shown(u"customApiAddresses"_s));
+            EXPECT_FALSE(w.find(u"actionRow"_s)->isEnabled());
+            w.click(w.findAll(u"transferServerRow"_s).at(1));
+            EXPECT_TRUE(w.find(u"actionRow"_s)->isEnabled());
+            w.shoot(u"transfer-receive-"_s + tag);
+        }
+    }
+    qunsetenv("TOLVANE_TRANSFER_ADDRESS");
+}
+
+TEST_F(ServerScreens, TheScannerReadsAPickedPictureOfTheCodeAndOpensTheSendPage)
+{
+    qputenv("TOLVANE_TRANSFER_ADDRESS", "127.0.0.1");
+    TransferReceiver receiver(ownTransferDeviceInfo(), QHostAddress::LocalHost, [](const QString&) {});
+    ASSERT_TRUE(receiver.start());
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(u"code.png"_s);
+    ASSERT_TRUE(qrCodeImage(receiver.receiverUrlText(), 400).save(picture));
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        for (const bool dark : { false, true }) {
+            const QString tag
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            ServerPagesWindow w(language, dark);
+            w.shell->router()->pushNamed(u"qrcodeScanners"_s);
+            w.settle();
+            ASSERT_EQ(w.page()->objectName(), u"qrScannerPage"_s);
+            EXPECT_FALSE(w.find(u"openButton"_s)->isEnabled());
+            w.shoot(u"scanner-"_s + tag);
+            auto* scanner = w.page()->property("model").value<QrScannerModel*>();
+            ASSERT_NE(scanner, nullptr);
+            scanner->openImageFile(QUrl::fromLocalFile(picture));
+            for (int i = 0; i < 400 && !scanner->hasValue(); ++i)
+                w.settle(10ms);
+            ASSERT_TRUE(scanner->hasValue());
+            EXPECT_TRUE(w.find(u"openButton"_s)->isEnabled());
+            w.shoot(u"scanner-result-"_s + tag);
+            if (language != AppLanguage::english || dark)
+                continue;
+            // Open probes the address and puts the send page in the scanner's place.
+            w.click(w.find(u"openButton"_s));
+            for (int i = 0; i < 100 && w.page()->objectName() != u"dataTransferPage"_s; ++i)
+                w.settle(50ms);
+            ASSERT_EQ(w.page()->objectName(), u"dataTransferPage"_s);
+            EXPECT_EQ(w.find(u"targetRow"_s)->property("title").toString(), receiver.deviceInfo().friendlyName);
+            EXPECT_EQ(w.shell->router()->depth(), 2);
+        }
+    }
+    qunsetenv("TOLVANE_TRANSFER_ADDRESS");
+}
+
+TEST_F(ServerScreens, TheHostLinesPageListsTheLinesAndTakesATypedOne)
+{
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        for (const bool dark : { false, true }) {
+            const QString tag
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            ServerPagesWindow w(language, dark);
+            const std::shared_ptr<ServerConfig> home = w.harness.registry().server(u"home"_s);
+            home->hosts.prepend(HostInfo { u"http://nas.local:4533/"_s, false });
+            home->setClient(nullptr);
+            home->setClient(w.harness.music.clientForServer(*home));
+            w.shell->router()->pushNamed(u"librarySettings"_s, { { u"id"_s, u"home"_s } });
+            w.settle();
+            w.click(w.find(u"serverUrlsRow"_s));
+            ASSERT_EQ(w.page()->objectName(), u"hostLinesPage"_s);
+            ASSERT_EQ(w.findAll(u"hostLineRow"_s).size(), 2);
+            EXPECT_TRUE(w.shown(u"inUseMark"_s));
+            w.shoot(u"host-lines-"_s + tag);
+            // Only the entered line has a menu.
+            const QList<QQuickItem*> more = w.findAll(u"hostLineMore"_s);
+            ASSERT_EQ(more.size(), 2);
+            EXPECT_FALSE(more.at(0)->isVisible());
+            w.click(more.at(1));
+            EXPECT_TRUE(w.shown(u"deleteHostLine"_s));
+            w.shoot(u"host-lines-menu-"_s + tag);
+            QTest::keyClick(w.window, Qt::Key_Escape);
+            w.settle();
+
+            w.shell->router()->push(
+                u"settings/host/edit"_s, QVariant::fromValue(w.page()->property("model").value<QObject*>()));
+            w.settle();
+            ASSERT_EQ(w.page()->objectName(), u"hostLineEditPage"_s);
+            w.shoot(u"host-line-edit-"_s + tag);
+            w.click(w.find(u"hostLineField"_s));
+            for (const char c : QByteArray("10.0.0.5:4533"))
+                QTest::keyClick(w.window, c);
+            QTest::keyClick(w.window, Qt::Key_Return);
+            w.settle();
+            ASSERT_EQ(w.page()->objectName(), u"hostLinesPage"_s);
+            EXPECT_EQ(w.findAll(u"hostLineRow"_s).size(), 3);
+            EXPECT_EQ(home->hosts.last().url, u"http://10.0.0.5:4533/"_s);
+        }
+    }
 }

@@ -85,6 +85,15 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.NowPlayingSuggestionsPlayWithAClick PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 400 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # Two starts on 127.0.0.1: one sends its Subsonic server by the other's QR
+    # code, the other rejects once, then accepts, saves and logs in with it.
+    add_test(NAME Program.MovesAServerToASecondDeviceThatThenLogsInWithIt
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/transfer_test.py $<TARGET_FILE:Tolvane>
+                ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh)
+    set_tests_properties(Program.MovesAServerToASecondDeviceThatThenLogsInWithIt PROPERTIES
+        LABELS "program;xvfb;slow" TIMEOUT 400 FIXTURES_REQUIRED supysonic
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
     # The same first start ends on the home page with its sections filled from the server's library.
     add_test(NAME Program.FirstStartLandsOnAFilledHomePage
         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+
+// Adds a host line, or edits one the user entered.
+PageFrame {
+    id: page
+    objectName: "hostLineEditPage"
+
+    property string routeTitle: ""
+    property var routeArguments: ({})
+    readonly property HostLinesModel model: routeArguments && routeArguments.controller ? routeArguments.controller : null
+    readonly property string oldUrl: routeArguments && routeArguments.url ? String(routeArguments.url) : ""
+
+    title: Texts.pick("Connection", "连接线路配置")
+    desktopActions: [{ label: page.oldUrl === "" ? Texts.pick("Add", "添加") : Texts.pick("Save", "保存"),
+                       icon: "✓", action: () => page.save() }]
+
+    function save() {
+        if (page.model)
+            page.model.saveHostLine(page.oldUrl, field.text)
+    }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: 16
+        contentHeight: field.height
+        clip: true
+
+        TextField {
+            id: field
+            objectName: "hostLineField"
+            width: parent.width
+            text: page.oldUrl
+            placeholderText: "http://192.168.1.2:4533/"
+            Accessible.name: Texts.pick("Address", "地址")
+            color: Shell.theme.onSurface
+            onActiveFocusChanged: Shell.shortcuts.textInputFocused = activeFocus
+            onAccepted: page.save()
+            Component.onCompleted: forceActiveFocus()
+            Component.onDestruction: if (activeFocus) Shell.shortcuts.textInputFocused = false
+        }
+    }
+}
