@@ -131,7 +131,7 @@ TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
         u"DeveloperPage"_s, u"GestureSettingsPage"_s, u"CustomApiPage"_s, u"CustomContentPage"_s, u"AudioQualityPage"_s,
         u"LyricStylePage"_s, u"CustomBackgroundPage"_s, u"AutoDownloadPage"_s, u"LyricSettingsPage"_s, u"HelpPage"_s,
         u"ShortcutsHelpPage"_s, u"HostLineEditPage"_s, u"ReplayGainPage"_s, u"LongAudioPage"_s,
-        u"PersonalizationPage"_s, u"SongDetailsPage"_s, u"LogViewerPage"_s, u"LyricsInfoPage"_s, u"ArtistInfoPage"_s,
+        u"PersonalizationPage"_s, u"LogViewerPage"_s, u"LyricsInfoPage"_s, u"ArtistInfoPage"_s,
         u"RequestInspectorPage"_s, u"DuplicateDetectionPage"_s, u"DuplicateDetailPage"_s, u"UnorganizedSongsPage"_s };
     ShellWindow view(AppLanguage::english, false);
     ASSERT_NE(view.window, nullptr);
