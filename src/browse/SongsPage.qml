@@ -345,6 +345,13 @@ PageFrame {
 
             width: ListView.view.width
             height: 64
+            // A row kept for reuse is only culled by the view: hidden, it
+            // leaves the accessibility tree too, or screen readers (and the
+            // program tests) would still find songs the list no longer shows.
+            property bool pooled: false
+            visible: !pooled
+            ListView.onPooled: pooled = true
+            ListView.onReused: pooled = false
 
             SongTile {
                 objectName: "songTile"

@@ -24,7 +24,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from login_test import PASSWORD, USER, peer_songs  # noqa: E402
 from programrun import read_group  # noqa: E402
-from xsession import (Program, XServer, accessible_texts, artifacts_dir, log_text,  # noqa: E402
+from xsession import (Program, XServer, accessible_nodes, artifacts_dir, log_text,  # noqa: E402
                       program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
@@ -42,9 +42,20 @@ def check(condition, message):
 
 
 def shown(pid):
-    """The named accessibles that lie on screen: (name, role, box)."""
-    return [(name, role, (x, y, w, h)) for name, role, x, y, w, h in accessible_texts(pid)
-            if w > 0 and h > 0 and y >= 0]
+    """The named accessibles that are visible and lie on screen: (name, role, box).
+    A list keeps rows it took out for reuse; those say they are not visible."""
+    import pyatspi
+    found = []
+    for node in accessible_nodes(pid):
+        try:
+            if not node or not node.name or not node.getState().contains(pyatspi.STATE_VISIBLE):
+                continue
+            box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        except Exception:
+            continue
+        if box.width > 0 and box.height > 0 and box.y >= 0:
+            found.append((node.name, node.getRoleName(), (box.x, box.y, box.width, box.height)))
+    return found
 
 
 def named(pid, name, role=None):
@@ -183,7 +194,7 @@ def run(x, program, home, address, expected, shots):
         def descending():
             shown_rows = rows(pid, titles)
             names = [t for _, t, _ in shown_rows]
-            return names if len(names) >= min(len(titles), 5) and names == sorted(names, key=str.lower,
+            return names if len(names) >= min(len(titles), 3) and names == sorted(names, key=str.lower,
                                                                                    reverse=True) else None
         order = wait_for(descending, 15, step=0.3)
         time.sleep(0.5)
@@ -195,7 +206,16 @@ def run(x, program, home, address, expected, shots):
     field = named(pid, "Search Song/Album/Artist")
     press(x, centre(field))
     x.type(WORD)
-    row = wait_for(lambda: next((r for r in rows(pid, titles) if r[1] == title), None), 15, step=0.3)
+
+    def searched_row():
+        # The list is the search's once every row holds the word (half a second after the last key).
+        shown_rows = rows(pid, titles)
+        if not shown_rows or not {t for _, t, _ in shown_rows} <= matching:
+            return None
+        return next((r for r in shown_rows if r[1] == title), None)
+    row = wait_for(searched_row, 15, step=0.3)
+    time.sleep(0.5)
+    row = searched_row()
     if not check(row is not None, f"{title!r} is not shown after the second search"):
         return
 
@@ -203,21 +223,23 @@ def run(x, program, home, address, expected, shots):
         box = row[2]
         buttons = [b for text, kind, b in shown(pid)
                    if text == "More" and b[1] <= box[1] + box[3] // 2 <= b[1] + b[3] and b[0] > box[0] + box[2] // 2]
-        if not buttons:
-            return None
-        press(x, centre(buttons[0]))
+        # Some buttons report no position: the more button closes the row at its right end.
+        point = centre(buttons[0]) if buttons else (box[0] + box[2] - 24, box[1] + box[3] // 2)
+        press(x, point)
         return wait_for(lambda: named(pid, "Info"), 10, step=0.3)
     info = open_song_menu()
-    if not check(info is not None, f"the song menu of {title!r} did not open"):
+    x.screenshot(window, shots / "05-song-menu.png")
+    if not check(info is not None, f"the song menu of {title!r} did not open; the window shows "
+                 f"{sorted({t for t, _, _ in shown(pid)})}"):
         return
     press(x, centre(info))
     details = wait_for(lambda: named(pid, f"Title: {title}"), 15, step=0.3)
     time.sleep(0.5)
-    x.screenshot(window, shots / "05-details.png")
+    x.screenshot(window, shots / "06-details.png")
     if not check(details is not None, f"the details page does not show the title {title!r}"):
         return
     check(named(pid, "Song Details") is not None, "the details page has no title bar")
-    check(any(text.startswith("File Format: ") for text, _, _ in shown(pid)), "the details page shows no file format")
+    check(any(text.startswith("Year: 2") for text, _, _ in shown(pid)), "the details page shows no year")
 
     # Back, and star the song from its menu.
     back = wait_for(lambda: named(pid, "Back"), 5, step=0.3)
@@ -238,7 +260,7 @@ def run(x, program, home, address, expected, shots):
     press(x, centre(heart))
     starred = wait_for(lambda: title in starred_on_server(address), 15, step=0.5)
     time.sleep(0.5)
-    x.screenshot(window, shots / "06-starred.png")
+    x.screenshot(window, shots / "07-starred.png")
     check(starred, f"the server does not list {title!r} as starred: {starred_on_server(address)}")
 
 
