@@ -47,14 +47,16 @@ def shown(pid):
     import pyatspi
     found = []
     for node in accessible_nodes(pid):
+        # An object may go while it is read (a list reloads its rows): it is skipped.
         try:
             if not node or not node.name or not node.getState().contains(pyatspi.STATE_VISIBLE):
                 continue
             box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            entry = (node.name, node.getRoleName(), (box.x, box.y, box.width, box.height))
         except Exception:
             continue
         if box.width > 0 and box.height > 0 and box.y >= 0:
-            found.append((node.name, node.getRoleName(), (box.x, box.y, box.width, box.height)))
+            found.append(entry)
     return found
 
 
