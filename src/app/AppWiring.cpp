@@ -708,6 +708,41 @@ QCoro::Task<std::optional<QVariant>> panelOf(
     co_return co_await actions->showPanel(std::move(view), std::move(properties), asDialog);
 }
 
+QCoro::Task<void> deletePlaylistOf(AppServices* holder, QPointer<Toasts> toasts, QPointer<AppFrame> frame, QString id)
+{
+    std::shared_ptr<MusicServerClient> client
+        = holder->musicService() ? holder->musicService()->sharedCurrentClient() : nullptr;
+    if (!holder->isNetworkUsable() || !client) {
+        if (toasts)
+            toasts->showTextToast(
+                pickText(u"Currently in offline mode, operation not allowed"_s, u"当前处于离线模式，无法操作"_s));
+        co_return;
+    }
+    bool deleted = false;
+    try {
+        deleted = co_await client->deletePlaylist(id);
+    } catch (...) {
+        logError(u"删除歌单失败："_s + describeError(std::current_exception()));
+    }
+    if (!deleted) {
+        if (toasts)
+            toasts->showFailureToast(pickText(u"Delete failed"_s, u"删除失败"_s));
+        co_return;
+    }
+    if (toasts)
+        toasts->showSuccessToast(pickText(u"Delete Success"_s, u"删除成功"_s));
+    if (LibraryRepository* library = holder->libraryRepository()) {
+        const QString rowId
+            = libraryRowId(enumName(client->musicServerType()), client->server().id, client->sectionId(), id);
+        co_await library->deletePlaylistEntries(rowId);
+        if (LibraryDatabase* db = holder->libraryDatabase()) {
+            co_await deletePlaylistRow(*db, id, client->sectionId(), client->server().id);
+        }
+    }
+    if (frame)
+        frame->playlists()->loadPlaylists();
+}
+
 SongsPageServices songsPageServicesFor(AppServices* holder, Shell& shell)
 {
     AppSettings* settings = holder->settings();
@@ -763,6 +798,14 @@ SongsPageServices songsPageServicesFor(AppServices* holder, Shell& shell)
     QPointer<SongActions> actions = shell.songActions();
     page.showPanel = [actions](QString view, QVariantMap properties, bool asDialog) {
         return panelOf(actions, std::move(view), std::move(properties), asDialog);
+    };
+    QPointer<AppFrame> frame = shell.frame();
+    page.deletePlaylist
+        = [holder, toasts, frame](QString id) { return deletePlaylistOf(holder, toasts, frame, std::move(id)); };
+    QPointer<Router> router = shell.router();
+    page.closePage = [router] {
+        if (router && router->canPop())
+            router->pop();
     };
     return page;
 }

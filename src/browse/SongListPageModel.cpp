@@ -14,6 +14,7 @@
 #include "shell/Scheduler.h"
 #include "shell/SongActions.h"
 
+#include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -453,7 +454,7 @@ QVariantList SongListPageModel::moreMenuEntries() const
 
 const QStringList& SongListPageModel::notBuiltMenuEntries()
 {
-    static const QStringList keys { u"rename"_s, u"importPlaylist"_s, u"exportPlaylist"_s, u"delete"_s };
+    static const QStringList keys { u"rename"_s, u"importPlaylist"_s, u"exportPlaylist"_s };
     return keys;
 }
 
@@ -634,6 +635,8 @@ void SongListPageModel::chooseMoreEntry(const QString& key)
             startTask(this, showWholeListDialog(u"DownloadSettingsDialog"_s), u"下载全部失败："_s);
         else if (key == u"deleteAll"_s)
             startTask(this, showWholeListDialog(u"DeleteLocalFilesDialog"_s), u"删除文件失败："_s);
+        else if (key == u"delete"_s)
+            startTask(this, confirmDeletePlaylist(), u"删除歌单失败："_s);
         else
             logWarning(u"菜单项尚未提供："_s + key);
     });
@@ -891,4 +894,26 @@ QCoro::Task<void> SongListPageModel::refreshSongsPage()
         std::rethrow_exception(failure);
     if (self)
         Q_EMIT headerChanged();
+}
+
+QCoro::Task<void> SongListPageModel::confirmDeletePlaylist()
+{
+    QPointer<SongListPageModel> self(this);
+    if (!m_controller || m_controller->pageInfo().type != u"song_list"_s || !page().showPanel)
+        co_return;
+    const SongsPageServices services = page();
+    const PageInfo info = m_controller->pageInfo();
+    const QVariantMap question { { u"dialogTitle"_s, pickText(u"Tips"_s, u"提示"_s) },
+        { u"text"_s,
+            pickText(u"Are you sure you want to delete the playlist "_s + info.pageTitle + u"?"_s,
+                u"确定要删除歌单 "_s + info.pageTitle + u" 吗？"_s) },
+        { u"confirmColor"_s, QColor(0xE5, 0x39, 0x35) } };
+    const std::optional<QVariant> answer = co_await services.showPanel(u"ConfirmQuestion"_s, question, true);
+    if (!self || !answer || !answer->toBool())
+        co_return;
+    if (services.deletePlaylist) {
+        co_await services.deletePlaylist(info.id);
+    }
+    if (services.closePage)
+        services.closePage();
 }

@@ -146,6 +146,8 @@ public:
     QCoro::Task<void> showFilterSheet(QString key);
     QCoro::Task<void> showDailyCountDialog();
     QCoro::Task<void> showWholeListDialog(QString view);
+    // Asks first; the page closes after the deletion whatever came of it.
+    QCoro::Task<void> confirmDeletePlaylist();
     void applyFilter(std::optional<LibraryFilter> filter);
     void applySort(SortType sort);
     QCoro::Task<void> loadAlbumOfPage();

@@ -42,6 +42,11 @@ struct SongsPageServices
     std::function<QCoro::Task<std::optional<QVariant>>(QString view, QVariantMap properties, bool asDialog)> showPanel;
     // The year the decade sheet starts from.
     std::function<int()> currentYear;
+    // Deletes the playlist (its server id) on the server and, when the server
+    // took it, its rows here; shows the outcome (or the offline refusal) itself.
+    std::function<QCoro::Task<void>(QString playlistId)> deletePlaylist;
+    // Leaves the page.
+    std::function<void()> closePage;
 };
 
 // What the song lists of a window are made with. The composition root fills

@@ -381,8 +381,9 @@ TEST_F(SongListScreens, TheToolbarMenusAndTheDetailsPageInEveryThemeAndLanguage)
             ASSERT_TRUE(waitUntil([&] { return view.findAll(u"songDetailsSection"_s).size() == 3; }, 5s));
             view.settle(400ms);
             for (QQuickItem* value : view.findAll(u"songDetailValue"_s)) {
-                if (value->isVisible())
+                if (value->isVisible()) {
                     EXPECT_LE(view.box(value).right(), view.window->width()) << variant.toStdString();
+                }
             }
             view.shoot(shots, u"song-details-"_s + variant);
         }

@@ -321,6 +321,11 @@ protected:
             const bool accepted = albumAccepts;
             co_return accepted;
         };
+        page.deletePlaylist = [this](QString id) -> QCoro::Task<void> {
+            deletedPlaylists.append(id);
+            co_return;
+        };
+        page.closePage = [this] { ++pagesClosed; };
         lists = std::make_unique<SongLists>(services);
         model = std::make_unique<SongListPageModel>();
         model->setLists(lists.get());
@@ -364,6 +369,8 @@ protected:
     QStringList albumFetches;
     QStringList albumCalls;
     bool albumAccepts = true;
+    QStringList deletedPlaylists;
+    int pagesClosed = 0;
 };
 
 } // namespace
@@ -626,4 +633,25 @@ TEST_F(SongsPage, TheBarTitleFollowsTheScrollOffset)
     EXPECT_EQ(model->barTitle(), u"Title"_s);
     model->setScrollOffset(20);
     EXPECT_EQ(model->barTitle(), u"Folders"_s);
+}
+
+// Deleting the playlist asks first; once confirmed the page closes whatever
+// the deletion came to.
+TEST_F(SongsPage, DeletingThePlaylistAsksThenDeletesAndClosesThePage)
+{
+    make(u"song_list"_s, SongsPageServer { Kind::navidrome, false }, u"p1"_s);
+    model->chooseMoreEntry(u"delete"_s);
+    clock.advance(SongListPageModel::menuCloseDelayMs);
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels.first().first, u"ConfirmQuestion"_s);
+    EXPECT_EQ(
+        panels.first().second.value(u"text"_s).toString(), u"Are you sure you want to delete the playlist Title?"_s);
+    EXPECT_TRUE(deletedPlaylists.isEmpty());
+    EXPECT_EQ(pagesClosed, 0);
+
+    answer = QVariant(true);
+    model->chooseMoreEntry(u"delete"_s);
+    clock.advance(SongListPageModel::menuCloseDelayMs);
+    EXPECT_EQ(deletedPlaylists, QStringList { u"p1"_s });
+    EXPECT_EQ(pagesClosed, 1);
 }
