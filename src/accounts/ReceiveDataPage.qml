@@ -78,6 +78,7 @@ PageFrame {
                                 horizontalAlignment: Text.AlignHCenter
                                 wrapMode: Text.Wrap
                                 color: "white"
+                                textFormat: Text.PlainText
                                 text: (page.model.pendingPeerName !== "" ? page.model.pendingPeerName
                                                                          : Texts.pick("Unknown", "未知"))
                                       + Texts.pick(" wants to share data with you", " 想要与您共享数据")
@@ -141,6 +142,7 @@ PageFrame {
                     font.bold: true
                     font.pixelSize: page.width > 900 ? 70 : 40
                     text: page.model.friendlyName
+                    textFormat: Text.PlainText
                 }
                 Label {
                     color: Shell.theme.onSurfaceVariant

@@ -2,6 +2,7 @@
 
 #include "accounts/LoginState.h"
 #include "core/Enums.h"
+#include "servers/http/MSError.h"
 #include "shell/RowListModel.h"
 
 #include <QCoro/QCoroTask>
@@ -60,8 +61,6 @@ struct LoginServices
 // The settings a login adjusts to the server kind; also run after a transfer import.
 void applyPostLoginDefaults(const LoginServices& services, MusicServerType kind);
 
-// The text of an error kind in the user's language.
-QString errorKindText(MSExceptionType type);
 // What the failure view may show of a failed call: the kind's text when the
 // failure was recognised, else the message with secrets removed and addresses
 // cut to their host; none when there is nothing to say.

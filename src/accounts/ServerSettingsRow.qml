@@ -55,6 +55,7 @@ ItemDelegate {
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, parent.width - titleLabel.width - 40)
             text: row.value
+            textFormat: Text.PlainText
             color: Shell.theme.onSurfaceVariant
             horizontalAlignment: Text.AlignRight
             wrapMode: row.valueLines > 1 ? Text.WrapAnywhere : Text.NoWrap

@@ -85,6 +85,7 @@ FocusScope {
                     Label {
                         Layout.fillWidth: true
                         text: name
+                        textFormat: Text.PlainText
                         font.pixelSize: 16
                         color: Shell.theme.onSurface
                         elide: Text.ElideRight

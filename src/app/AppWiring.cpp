@@ -53,11 +53,14 @@
 #include "servers/http/MSError.h"
 #include "settings/SettingsScreens.h"
 #include "shell/AppViewModels.h"
+#include "shell/CoverColorScheme.h"
 #include "shell/DialogRoutes.h"
 #include "shell/OverlayPanelViewModel.h"
 #include "shell/PlayerMenus.h"
 #include "shell/PlaylistTargetsModel.h"
+#include "shell/Router.h"
 #include "shell/Shell.h"
+#include "shell/SongActions.h"
 #include "shell/Toasts.h"
 #include "shell/ViewTexts.h"
 #include "shell/ViewerLayout.h"
@@ -368,6 +371,74 @@ StatusBarContext statusBarContextFor(AppServices& services)
     return context;
 }
 
+// The artist of a song (its first album artist, else its first artist), asked
+// of the server, opened with the colours of its picture.
+QCoro::Task<void> openArtistOfSongIn(AppServices* services, std::shared_ptr<QPointer<Shell>> shell, QString songId)
+{
+    MusicService* music = services->musicService();
+    std::shared_ptr<MusicServerClient> client = music ? music->sharedCurrentClient() : nullptr;
+    if (songId.isEmpty() && services->playback()) {
+        const QueueController& queue = services->playback()->queueController();
+        const QList<AudioInfo> songs = queue.currentQueueSongs();
+        const std::optional<int> at = queue.queue() ? queue.queue()->currentIndex : std::nullopt;
+        if (at && *at >= 0 && *at < songs.size())
+            songId = songs.at(*at).itemId;
+    }
+    LibraryRepository* library = services->libraryRepository();
+    if (songId.isEmpty() || !client || !library) {
+        logWarning(u"当前歌曲不存在，禁止跳转歌手页面"_s);
+        co_return;
+    }
+    const std::optional<LibrarySong> song = co_await library->findSongByItemId(client->server().id, songId);
+    if (!song) {
+        logWarning(u"找不到当前歌曲，禁止跳转歌手页面"_s);
+        co_return;
+    }
+    QString artistId;
+    std::optional<QString> artistName;
+    if (!song->albumArtists.isEmpty()) {
+        artistId = song->albumArtistIds.value(0);
+        artistName = song->albumArtists.first();
+    } else if (!song->artists.isEmpty()) {
+        artistId = song->artistIds.value(0);
+        artistName = song->artists.first();
+    }
+    if (*shell)
+        (*shell)->toasts()->showLoading();
+    std::optional<LibraryArtist> artist = co_await library->fetchArtistDetail(*client, artistId, artistName);
+    if (!*shell)
+        co_return;
+    (*shell)->toasts()->dismissLoading();
+    if (!artist) {
+        (*shell)->toasts()->showFailureToast(pickText(u"Failed to get artist info"_s, u"未查询到歌手信息"_s));
+        co_return;
+    }
+    if (artist->name.isEmpty())
+        artist->name = song->albumArtists.isEmpty() ? song->artists.join(u'/') : song->albumArtists.join(u'/');
+    CoverColorScheme scheme;
+    scheme.isDark = (*shell)->theme()->isDark();
+    CoverRequest request;
+    request.type = CoverType::artist;
+    request.id = artist->itemId;
+    request.coverArtId = artist->artistImageUrl;
+    request.artist = artist->name;
+    const CoverResult cover = co_await fetchCover(coverServicesFor(*services), request);
+    if (cover.file) {
+        const QImage image(*cover.file);
+        const std::optional<CoverColors> colors = co_await coverColorsOfImage(image, scheme.isDark);
+        if (colors) {
+            scheme.backgroundColor = colors->backgroundColor;
+            scheme.titleColor = colors->titleColor;
+            scheme.primaryColor = colors->primaryColor;
+        }
+    }
+    if (!*shell)
+        co_return;
+    (*shell)->router()->push(artistInfoLocation(*artist, scheme));
+    if (FlagNotifier* open = services->notifiers().nowPlayingPanelOpen())
+        open->setValue(false);
+}
+
 std::unique_ptr<Shell> shellForServices(
     AppServices& services, ThemeSelectionHolder* themeState, std::function<QCoro::Task<void>()> finishStart)
 {
@@ -512,8 +583,14 @@ std::unique_ptr<Shell> shellForServices(
     parts.frame.loadPlaylists = [playlistActions] { return playlistActions->loadPlaylists(); };
     parts.sidebar.createPlaylist = [playlistActions] { playlistActions->createPlaylist({}); };
     parts.sidebar.importPlaylist = [playlistActions] { playlistActions->importPlaylist(); };
+    // The shell is made below; the artist link reaches its toasts, theme and router once it is there.
+    auto shellRef = std::make_shared<QPointer<Shell>>();
+    parts.songActions.openArtistOfSong = [holder = &services, shellRef](const QString& songId) {
+        startTask(nullptr, openArtistOfSongIn(holder, shellRef, songId), u"打开歌手页面失败："_s);
+    };
     auto shell = std::make_unique<Shell>(std::move(parts));
     *playlistShell = shell.get();
+    *shellRef = shell.get();
     playlistActions->setParent(shell.get());
     return shell;
 }
@@ -822,6 +899,228 @@ std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shel
     return std::make_unique<Accounts>(std::move(management));
 }
 
+namespace {
+
+QCoro::Task<std::optional<LibraryAlbum>> albumDetailOf(AppServices* holder, QString albumId, bool force)
+{
+    LibraryRepository* library = holder->libraryRepository();
+    MusicServerClient* client = holder->musicService() ? holder->musicService()->currentClient() : nullptr;
+    if (!library || !client)
+        co_return std::nullopt;
+    co_return co_await library->fetchAlbumDetail(*client, std::move(albumId), force);
+}
+
+QCoro::Task<bool> changeAlbumOn(
+    AppServices* holder, QPointer<Toasts> toasts, QString albumId, std::optional<int> rating, std::optional<bool> star)
+{
+    std::shared_ptr<MusicServerClient> client
+        = holder->musicService() ? holder->musicService()->sharedCurrentClient() : nullptr;
+    if (!client)
+        co_return false;
+    ItemTarget target;
+    target.albumId = albumId;
+    std::function<QCoro::Task<void>()> call = [client, target, rating, star]() -> QCoro::Task<void> {
+        if (rating) {
+            co_await client->rateItem(*rating, target);
+        } else if (star.value_or(false)) {
+            co_await client->addFavorite(target);
+        } else {
+            co_await client->removeFavorite(target);
+        }
+    };
+    std::function<void(const QString&)> failed = [toasts](const QString& text) {
+        if (toasts)
+            toasts->showFailureToast(text);
+    };
+    co_return co_await runServerCall(std::move(call), std::move(failed));
+}
+
+QCoro::Task<std::optional<QVariant>> panelOf(
+    QPointer<SongActions> actions, QString view, QVariantMap properties, bool asDialog)
+{
+    if (!actions)
+        co_return std::nullopt;
+    co_return co_await actions->showPanel(std::move(view), std::move(properties), asDialog);
+}
+
+QCoro::Task<void> deletePlaylistOf(AppServices* holder, QPointer<Toasts> toasts, QPointer<AppFrame> frame, QString id)
+{
+    std::shared_ptr<MusicServerClient> client
+        = holder->musicService() ? holder->musicService()->sharedCurrentClient() : nullptr;
+    if (!holder->isNetworkUsable() || !client) {
+        if (toasts)
+            toasts->showTextToast(
+                pickText(u"Currently in offline mode, operation not allowed"_s, u"当前处于离线模式，无法操作"_s));
+        co_return;
+    }
+    bool deleted = false;
+    try {
+        deleted = co_await client->deletePlaylist(id);
+    } catch (...) {
+        logError(u"删除歌单失败："_s + describeError(std::current_exception()));
+    }
+    if (!deleted) {
+        if (toasts)
+            toasts->showFailureToast(pickText(u"Delete failed"_s, u"删除失败"_s));
+        co_return;
+    }
+    if (toasts)
+        toasts->showSuccessToast(pickText(u"Delete Success"_s, u"删除成功"_s));
+    if (LibraryRepository* library = holder->libraryRepository()) {
+        const QString rowId
+            = libraryRowId(enumName(client->musicServerType()), client->server().id, client->sectionId(), id);
+        co_await library->deletePlaylistEntries(rowId);
+        if (LibraryDatabase* db = holder->libraryDatabase()) {
+            co_await deletePlaylistRow(*db, id, client->sectionId(), client->server().id);
+        }
+    }
+    if (frame)
+        frame->playlists()->loadPlaylists();
+}
+
+SongsPageServices songsPageServicesFor(AppServices* holder, Shell& shell)
+{
+    AppSettings* settings = holder->settings();
+    QPointer<Toasts> toasts = shell.toasts();
+    SongsPageServices page;
+    page.currentServer = [holder]() -> std::optional<SongsPageServer> {
+        const auto server = holder->musicService() ? holder->musicService()->currentServer() : nullptr;
+        if (!server)
+            return std::nullopt;
+        return SongsPageServer { server->serverType, server->directMode };
+    };
+    page.storeSortType = [settings](const QString& type, SortType sort) {
+        SortType* field = settings ? settings->sortTypeSettings.songSortTypeFor(type) : nullptr;
+        if (!field)
+            return false;
+        *field = sort;
+        settings->saveSettingsGroup(SortTypeSettings::key, settings->sortTypeSettings.toJson());
+        return true;
+    };
+    page.storeSuggestionSize = [settings](int size) {
+        if (!settings)
+            return;
+        settings->dataFetchSettings.suggestionSize = size;
+        settings->saveDataFetchSettings();
+    };
+    page.storeSuggestionListId = [settings](const QString& id) {
+        if (!settings)
+            return;
+        settings->dataFetchSettings.suggestionListId = id;
+        settings->saveDataFetchSettings();
+    };
+    page.fetchAlbumDetail
+        = [holder](QString albumId, bool force) { return albumDetailOf(holder, std::move(albumId), force); };
+    page.changeAlbum = [holder, toasts](QString albumId, std::optional<int> rating, std::optional<bool> star) {
+        return changeAlbumOn(holder, toasts, std::move(albumId), rating, star);
+    };
+    page.showSuccessToast = [toasts](const QString& text) {
+        if (toasts)
+            toasts->showSuccessToast(text);
+    };
+    page.showFailureToast = [toasts](const QString& text) {
+        if (toasts)
+            toasts->showFailureToast(text);
+    };
+    page.showLoading = [toasts] {
+        if (toasts)
+            toasts->showLoading();
+    };
+    page.dismissLoading = [toasts] {
+        if (toasts)
+            toasts->dismissLoading();
+    };
+    QPointer<SongActions> actions = shell.songActions();
+    page.showPanel = [actions](QString view, QVariantMap properties, bool asDialog) {
+        return panelOf(actions, std::move(view), std::move(properties), asDialog);
+    };
+    QPointer<AppFrame> frame = shell.frame();
+    page.deletePlaylist
+        = [holder, toasts, frame](QString id) { return deletePlaylistOf(holder, toasts, frame, std::move(id)); };
+    QPointer<Router> router = shell.router();
+    page.closePage = [router] {
+        if (router && router->canPop())
+            router->pop();
+    };
+    return page;
+}
+
+QCoro::Task<std::optional<LibrarySong>> songDetailOf(AppServices* holder, QString songId, bool force)
+{
+    LibraryRepository* library = holder->libraryRepository();
+    MusicServerClient* client = holder->musicService() ? holder->musicService()->currentClient() : nullptr;
+    if (!library || !client)
+        co_return std::nullopt;
+    co_return co_await library->fetchSongDetail(*client, std::move(songId), force);
+}
+
+QCoro::Task<void> refreshCoverOf(CoverServices covers, LibrarySong song)
+{
+    CoverRequest request;
+    request.id = song.albumId;
+    request.coverArtId = song.coverArtId;
+    request.album = song.album;
+    request.artist = song.albumArtists.isEmpty() ? song.artists.join(u'/') : song.albumArtists.join(u'/');
+    request.type = CoverType::album;
+    co_await fetchCover(std::move(covers), std::move(request), true);
+}
+
+SongDetailsServices songDetailsServicesFor(AppServices& services, Shell& shell)
+{
+    AppServices* holder = &services;
+    QPointer<Toasts> toasts = shell.toasts();
+    SongDetailsServices details;
+    details.fetchSongDetail
+        = [holder](QString songId, bool force) { return songDetailOf(holder, std::move(songId), force); };
+    details.findLyrics
+        = [lyrics = lyricServicesFor(services)](LibrarySong song) { return firstLyricOf(lyrics, std::move(song)); };
+    details.saveLocalSongInfo = [holder](LocalSongInfo info) -> QCoro::Task<void> {
+        if (LibraryRepository* library = holder->libraryRepository())
+            co_await library->saveLocalSongInfo(std::move(info));
+    };
+    details.refreshCover = [covers = coverServicesFor(services)](const LibrarySong& song) {
+        startTask(nullptr, refreshCoverOf(covers, song), u"刷新封面失败："_s);
+    };
+    details.songUpdated = [holder](const LibrarySong& song) {
+        SongUpdatedEvent event;
+        event.song = std::make_shared<LibrarySong>(song);
+        holder->eventBus().fire(std::move(event));
+    };
+    details.networkUsable = [holder] { return holder->isNetworkUsable(); };
+    details.hasClient = [holder] { return holder->musicService() && holder->musicService()->currentClient(); };
+    details.serverType = [holder] {
+        const auto server = holder->musicService() ? holder->musicService()->currentServer() : nullptr;
+        return server ? server->serverType : MusicServerType::subsonic;
+    };
+    details.customApi = settingsGroup(services, &AppSettings::customApiSettings);
+    details.copyText = [toasts](const QString& text) { copyTextToClipboard(text, toasts); };
+    QPointer<SongActions> actions = shell.songActions();
+    details.openArtistOfSong = [actions](const QString& songId) {
+        if (actions)
+            actions->openArtistOfSong(songId);
+    };
+    details.pushRoute = [actions](const QString& location) {
+        if (actions)
+            actions->pushRoute(location);
+    };
+    details.openLink = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    details.showLoading = [toasts] {
+        if (toasts)
+            toasts->showLoading();
+    };
+    details.dismissLoading = [toasts] {
+        if (toasts)
+            toasts->dismissLoading();
+    };
+    details.showFailureToast = [toasts](const QString& text) {
+        if (toasts)
+            toasts->showFailureToast(text);
+    };
+    return details;
+}
+
+} // namespace
+
 std::unique_ptr<SongLists> songListsForServices(
     AppServices& services, Shell& shell, std::function<AudioCacheStore*()> audioCache)
 {
@@ -933,6 +1232,8 @@ std::unique_ptr<SongLists> songListsForServices(
         };
         return new PlaylistTargetsModel(std::move(songIds), std::move(sources), bus, parent);
     };
+    lists.page = songsPageServicesFor(holder, shell);
+    lists.details = songDetailsServicesFor(services, shell);
     return std::make_unique<SongLists>(std::move(lists));
 }
 

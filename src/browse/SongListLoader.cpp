@@ -177,13 +177,31 @@ QCoro::Task<bool> SongListLoader::reloadLoadedSongs()
     co_return ok;
 }
 
+QCoro::Task<bool> SongListLoader::refreshStarred()
+{
+    const bool ok = co_await load(LoadKind::starredRefresh);
+    co_return ok;
+}
+
+QCoro::Task<bool> SongListLoader::regenerateRecommendations(QString listId)
+{
+    const bool ok = co_await load(LoadKind::regenerate, std::move(listId));
+    co_return ok;
+}
+
 QCoro::Task<std::optional<PagedList<SongListItem>>> SongListLoader::fetchSourceSongs(
-    int page, int pageSize, bool random)
+    int page, int pageSize, bool random, std::optional<SongSourceOperation> operation, QString regenerateId)
 {
     QPointer<SongListLoader> self(this);
     SongListSource& source = m_source;
-    const SongSourceRequest request = songSourceRequest(
+    SongSourceRequest request = songSourceRequest(
         m_pageInfo, m_keyword, m_extraFilter, page, pageSize, random, m_forceServer, source.settings());
+    if (operation)
+        request.operation = *operation;
+    if (!regenerateId.isEmpty()) {
+        request.regenerate = true;
+        request.id = std::move(regenerateId);
+    }
     const bool localMusic = m_pageInfo.type == u"local_music"_s;
     m_forceServer = false;
     std::optional<PagedList<SongListItem>> answer = co_await source.fetch(request);
@@ -212,7 +230,7 @@ QCoro::Task<std::optional<PagedList<SongListItem>>> SongListLoader::fetchSourceS
     co_return answer;
 }
 
-QCoro::Task<bool> SongListLoader::load(LoadKind kind)
+QCoro::Task<bool> SongListLoader::load(LoadKind kind, QString regenerateId)
 {
     QPointer<SongListLoader> self(this);
     const quint64 request = ++m_lastRequest;
@@ -232,7 +250,15 @@ QCoro::Task<bool> SongListLoader::load(LoadKind kind)
     case LoadKind::loadedSongs:
         size = this->page() * m_pageSize;
         break;
+    case LoadKind::starredRefresh:
+        size = 0;
+        break;
+    case LoadKind::regenerate:
+        break;
     }
+    std::optional<SongSourceOperation> operation;
+    if (kind == LoadKind::starredRefresh)
+        operation = SongSourceOperation::starredRefresh;
     m_waiting = true;
     m_error.clear();
     if (onStateChanged)
@@ -241,7 +267,7 @@ QCoro::Task<bool> SongListLoader::load(LoadKind kind)
     std::optional<PagedList<SongListItem>> answer;
     std::exception_ptr failure;
     try {
-        answer = co_await fetchSourceSongs(page, size);
+        answer = co_await fetchSourceSongs(page, size, false, operation, regenerateId);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -255,7 +281,9 @@ QCoro::Task<bool> SongListLoader::load(LoadKind kind)
         co_return false;
     }
     if (!answer) {
-        m_hasMore = false;
+        // A refresh the server could not answer leaves the list as it was.
+        if (kind != LoadKind::starredRefresh)
+            m_hasMore = false;
         updateStatus();
         co_return false;
     }

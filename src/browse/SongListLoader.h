@@ -81,8 +81,16 @@ public:
     // and one page more, in one query.
     QCoro::Task<bool> reloadLoadedSongs();
 
-    // One query for the source; the loader's rows are not touched.
-    QCoro::Task<std::optional<PagedList<SongListItem>>> fetchSourceSongs(int page, int pageSize, bool random = false);
+    // The favourites afresh from the server, the whole list; the rows (and the
+    // library's marks) stay as they are when the server cannot answer.
+    QCoro::Task<bool> refreshStarred();
+    // The daily recommendations drawn anew under the list id, replacing the rows.
+    QCoro::Task<bool> regenerateRecommendations(QString listId);
+
+    // One query for the source; the loader's rows are not touched. `operation`
+    // replaces the one the source kind asks for.
+    QCoro::Task<std::optional<PagedList<SongListItem>>> fetchSourceSongs(int page, int pageSize, bool random = false,
+        std::optional<SongSourceOperation> operation = std::nullopt, QString regenerateId = {});
     // Puts these rows in place of the list's; the list then continues after them.
     void setSongListItems(QList<SongListItem> items);
     static bool hasMorePages(const PagedList<SongListItem>& answer);
@@ -104,8 +112,8 @@ public:
     void refreshRowMarks();
 
 private:
-    enum class LoadKind { nextPage, firstPage, wholeList, loadedSongs };
-    QCoro::Task<bool> load(LoadKind kind);
+    enum class LoadKind { nextPage, firstPage, wholeList, loadedSongs, starredRefresh, regenerate };
+    QCoro::Task<bool> load(LoadKind kind, QString regenerateId = {});
     void applyAnswer(LoadKind kind, int page, int skip, PagedList<SongListItem> answer);
     void updateStatus();
     QList<SongListRow> rowsOf(QList<SongListItem> items);

@@ -1,10 +1,25 @@
 #include "browse/SongListPageModel.h"
 
 #include "browse/SongLists.h"
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Helpers.h"
 #include "core/Log.h"
+#include "core/Redact.h"
+#include "core/Texts.h"
 #include "core/ViewModelTask.h"
+#include "playback/PlaybackState.h"
+#include "servers/ServerKinds.h"
 #include "shell/RouteTable.h"
+#include "shell/Scheduler.h"
 #include "shell/SongActions.h"
+
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -44,13 +59,21 @@ SongListPageModel::SongListPageModel(QObject* parent)
 {
 }
 
-SongListPageModel::~SongListPageModel() = default;
+SongListPageModel::~SongListPageModel()
+{
+    if (!m_scheduler)
+        return;
+    for (quint64 id : std::as_const(m_timers))
+        m_scheduler->cancel(id);
+}
 
 void SongListPageModel::setLists(SongLists* lists)
 {
     if (m_lists == lists)
         return;
     m_lists = lists;
+    // Kept apart: the timers are cancelled with it even after the lists went.
+    m_scheduler = lists ? lists->services().scheduler : nullptr;
     Q_EMIT listsChanged();
     build();
 }
@@ -93,8 +116,14 @@ void SongListPageModel::build()
     connect(m_controller, &SongListController::selectionChanged, this, &SongListPageModel::headerChanged);
     connect(rows, &ListModelBase::countChanged, this, &SongListPageModel::headerChanged);
     connect(rows, &ListModelBase::statusChanged, this, &SongListPageModel::headerChanged);
+    connect(rows, &ListModelBase::countChanged, this, &SongListPageModel::followCoverSong);
+    connect(m_controller, &SongListController::changed, this, &SongListPageModel::followCoverSong);
+    connect(m_controller, &SongListController::multiSelectChanged, this, &SongListPageModel::controlsChanged);
     Q_EMIT controllerChanged();
     Q_EMIT headerChanged();
+    Q_EMIT controlsChanged();
+    if (info.type == u"album"_s)
+        startTask(this, loadAlbumOfPage(), u"加载专辑失败："_s);
 }
 
 QString SongListPageModel::title() const
@@ -109,7 +138,12 @@ QString SongListPageModel::subtitle() const
 
 int SongListPageModel::total() const
 {
-    return m_controller ? m_controller->loader().total() : 0;
+    if (!m_controller)
+        return 0;
+    // A folder's count is of its songs, not of its sub-folders.
+    if (m_controller->pageInfo().type == u"folder"_s)
+        return int(m_controller->loader().songs().size());
+    return m_controller->loader().total();
 }
 
 bool SongListPageModel::shuffle() const
@@ -261,4 +295,631 @@ void SongListPageModel::openFolder(int index)
     for (auto it = pairs.cbegin(); it != pairs.cend(); ++it)
         query.append({ it.key(), it.value() });
     m_actions->pushRoute(buildLocation(u"/songs"_s, query));
+}
+
+const SongsPageServices& SongListPageModel::page() const
+{
+    static const SongsPageServices none;
+    return m_lists ? m_lists->services().page : none;
+}
+
+std::optional<SongsPageServer> SongListPageModel::server() const
+{
+    return page().currentServer ? page().currentServer() : std::nullopt;
+}
+
+SongsPageControls SongListPageModel::controls() const
+{
+    return songsPageControls(m_controller ? m_controller->pageInfo().type : QString(), server());
+}
+
+void SongListPageModel::later(int delayMs, std::function<void()> action)
+{
+    Scheduler* scheduler = m_scheduler;
+    if (!scheduler) {
+        action();
+        return;
+    }
+    auto id = std::make_shared<quint64>(0);
+    *id = scheduler->schedule(delayMs, [this, id, action = std::move(action)] {
+        m_timers.removeOne(*id);
+        action();
+    });
+    m_timers.append(*id);
+}
+
+QString SongListPageModel::barTitle() const
+{
+    const QString type = m_controller ? m_controller->pageInfo().type : pageInfoOf(m_arguments).type;
+    return songsPageBarTitle(type, m_headerCollapsed, title());
+}
+
+void SongListPageModel::setScrollOffset(qreal offset)
+{
+    const bool collapsed = offset >= headerHeight;
+    if (collapsed == m_headerCollapsed)
+        return;
+    m_headerCollapsed = collapsed;
+    Q_EMIT headerChanged();
+}
+
+void SongListPageModel::setSearchText(const QString& text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    Q_EMIT searchTextChanged();
+    Scheduler* scheduler = m_scheduler;
+    if (m_searchTimer && scheduler) {
+        scheduler->cancel(*m_searchTimer);
+        m_timers.removeOne(*m_searchTimer);
+    }
+    m_searchTimer.reset();
+    if (!scheduler) {
+        if (m_controller) {
+            m_controller->loader().setKeyword(m_searchText);
+            reloadFromFirstPage();
+        }
+        return;
+    }
+    auto id = std::make_shared<quint64>(0);
+    *id = scheduler->schedule(searchDebounceMs, [this, id] {
+        m_timers.removeOne(*id);
+        m_searchTimer.reset();
+        if (!m_controller)
+            return;
+        m_controller->loader().setKeyword(m_searchText);
+        reloadFromFirstPage();
+    });
+    m_searchTimer = *id;
+    m_timers.append(*id);
+}
+
+void SongListPageModel::reloadFromFirstPage()
+{
+    if (!m_controller)
+        return;
+    m_controller->loader().startPaging();
+    startTask<QObject*, bool>(this, m_controller->loader().reloadFromStart(), [](bool) {});
+}
+
+namespace {
+
+QString filterName(const LibraryFilter& filter)
+{
+    switch (filter.type) {
+    case FilterType::favorite:
+        return pickText(u"Starred"_s, u"已收藏"_s);
+    case FilterType::multipleVersions:
+        return pickText(u"Multiple Versions"_s, u"多版本"_s);
+    case FilterType::stars: {
+        const int stars = filter.intValue().value_or(0);
+        return stars == 0 ? pickText(u"Unrated"_s, u"未评分"_s)
+                          : QString::number(stars) + pickText(u" Stars"_s, u" 星"_s);
+    }
+    case FilterType::decade: {
+        const auto range = filter.decadeValue();
+        return QString::number(range ? range->firstYear : 0) + pickText(u" Decade"_s, u" 年代"_s);
+    }
+    case FilterType::fileType:
+        return filter.valueText();
+    default:
+        return filter.valueText();
+    }
+}
+
+QVariantList entryMaps(const QList<SongsPageEntry>& entries)
+{
+    QVariantList list;
+    for (const SongsPageEntry& entry : entries) {
+        list.append(QVariantMap { { u"key"_s, entry.key }, { u"label"_s, entry.label }, { u"enabled"_s, entry.enabled },
+            { u"destructive"_s, entry.destructive } });
+    }
+    return list;
+}
+
+QVariantList sheetRows(const QList<SongsFilterOption>& options)
+{
+    QVariantList rows;
+    for (const SongsFilterOption& option : options) {
+        rows.append(QVariantMap {
+            { u"label"_s, option.label }, { u"trailingIcon"_s, option.checked ? u"\u2713"_s : QString() } });
+    }
+    return rows;
+}
+
+} // namespace
+
+QString SongListPageModel::filterLabel() const
+{
+    if (!m_controller || !m_controller->loader().extraFilter())
+        return {};
+    return filterName(*m_controller->loader().extraFilter());
+}
+
+QVariantList SongListPageModel::filterMenuEntries() const
+{
+    if (!m_controller)
+        return {};
+    return entryMaps(songsFilterMenu(m_controller->pageInfo().type, server(), m_controller->loader().extraFilter()));
+}
+
+QVariantList SongListPageModel::moreMenuEntries() const
+{
+    if (!m_controller)
+        return {};
+    QList<SongsPageEntry> entries = songListMenuItems(
+        m_controller->pageInfo().type, server(), m_album.has_value(), m_album && m_album->starred.has_value());
+    // The playlist file and playlist editing actions are not in this program yet.
+    for (SongsPageEntry& entry : entries) {
+        if (notBuiltMenuEntries().contains(entry.key))
+            entry.enabled = false;
+    }
+    return entryMaps(entries);
+}
+
+const QStringList& SongListPageModel::notBuiltMenuEntries()
+{
+    static const QStringList keys { u"rename"_s, u"importPlaylist"_s, u"exportPlaylist"_s };
+    return keys;
+}
+
+bool SongListPageModel::menuHeaderRefreshes() const
+{
+    return m_controller && songListMenuHeaderRefreshes(m_controller->pageInfo().type);
+}
+
+bool SongListPageModel::showLocate() const
+{
+    if (!m_controller)
+        return false;
+    const std::optional<SongsPageServer> current = server();
+    if (current && current->kind != MusicServerType::audioStation)
+        return true;
+    const SongListPlayback& play = m_lists->services().play;
+    const QString queueId = play.currentQueueId ? play.currentQueueId() : QString();
+    return !queueId.isEmpty() && queueId == songsPageQueueKey(m_controller->pageInfo());
+}
+
+bool SongListPageModel::showAlbumRating() const
+{
+    const std::optional<SongsPageServer> current = server();
+    return m_album && m_controller && m_controller->pageInfo().type == u"album"_s
+        && showsAlbumRating(current ? std::optional<MusicServerType>(current->kind) : std::nullopt);
+}
+
+bool SongListPageModel::albumHalfStars() const
+{
+    const std::optional<SongsPageServer> current = server();
+    return current && serverKind(current->kind).maxRating == 10.0;
+}
+
+double SongListPageModel::albumStars() const
+{
+    if (!m_album)
+        return 0;
+    return albumHalfStars() ? m_album->rating / 2.0 : std::floor(m_album->rating);
+}
+
+QStringList SongListPageModel::coverSource() const
+{
+    if (!m_coverSong)
+        return {};
+    const LibrarySong& song = *m_coverSong;
+    QString artist = song.albumArtists.join(u'/');
+    if (artist.isEmpty())
+        artist = song.artists.join(u'/');
+    return { song.albumId, song.coverArtId.value_or(QString()), song.album, artist };
+}
+
+// The header shows the album of the first song that has a file.
+void SongListPageModel::followCoverSong()
+{
+    if (!m_controller)
+        return;
+    QString rowId;
+    for (const ListedSong& song : m_controller->loader().songs()) {
+        if (song.size > 0) {
+            rowId = song.rowId;
+            break;
+        }
+    }
+    if (rowId == m_coverRowId)
+        return;
+    m_coverRowId = rowId;
+    if (rowId.isEmpty()) {
+        m_coverSong.reset();
+        Q_EMIT coverChanged();
+        return;
+    }
+    QPointer<SongListPageModel> self(this);
+    startTask<QObject*, std::optional<LibrarySong>>(
+        this, m_controller->findSong(rowId), [self, rowId](std::optional<LibrarySong> song) {
+            if (!self || self->m_coverRowId != rowId)
+                return;
+            self->m_coverSong = std::move(song);
+            Q_EMIT self->coverChanged();
+        });
+}
+
+void SongListPageModel::applyFilter(std::optional<LibraryFilter> filter)
+{
+    if (!m_controller)
+        return;
+    m_controller->loader().setExtraFilter(std::move(filter));
+    Q_EMIT controlsChanged();
+    reloadFromFirstPage();
+}
+
+void SongListPageModel::chooseFilter(const QString& key)
+{
+    if (!m_controller)
+        return;
+    bool enabled = false;
+    for (const SongsPageEntry& entry :
+        songsFilterMenu(m_controller->pageInfo().type, server(), m_controller->loader().extraFilter())) {
+        if (entry.key == key)
+            enabled = entry.enabled;
+    }
+    if (!enabled)
+        return;
+    if (key == u"starred"_s)
+        applyFilter(LibraryFilter::favorite(true));
+    else if (key == u"multipleVersions"_s)
+        applyFilter(LibraryFilter::multipleVersions());
+    else if (key == u"clear"_s)
+        applyFilter(std::nullopt);
+    else
+        later(menuCloseDelayMs, [this, key] { startTask(this, showFilterSheet(key), u"筛选失败："_s); });
+}
+
+QCoro::Task<void> SongListPageModel::showFilterSheet(QString key)
+{
+    QPointer<SongListPageModel> self(this);
+    if (!m_controller || !page().showPanel)
+        co_return;
+    const std::optional<LibraryFilter> current = m_controller->loader().extraFilter();
+    QList<SongsFilterOption> options;
+    QString title;
+    if (key == u"rating"_s) {
+        options = ratingFilterOptions(current);
+        title = pickText(u"Filter by Rating"_s, u"按评分筛选"_s);
+    } else if (key == u"decade"_s) {
+        const int year = page().currentYear ? page().currentYear() : QDate::currentDate().year();
+        options = decadeFilterOptions(year, current);
+        title = pickText(u"Filter by Decade"_s, u"按年代筛选"_s);
+    } else if (key == u"fileType"_s) {
+        options = fileTypeFilterOptions(current);
+        title = pickText(u"Filter by File Type"_s, u"按文件类型筛选"_s);
+    } else {
+        co_return;
+    }
+    const QVariantMap properties { { u"title"_s, title }, { u"entries"_s, sheetRows(options) },
+        { u"answersChoice"_s, true } };
+    const std::optional<QVariant> choice = co_await page().showPanel(u"ActionSheet"_s, properties, false);
+    if (!self || !choice || !choice->isValid())
+        co_return;
+    const int index = choice->toInt();
+    if (index < 0 || index >= options.size())
+        co_return;
+    applyFilter(options.at(index).filter);
+}
+
+void SongListPageModel::chooseMoreEntry(const QString& key)
+{
+    if (!m_controller || multiSelect())
+        return;
+    if (key == u"refresh"_s) {
+        if (menuHeaderRefreshes())
+            later(menuCloseDelayMs, [this] { startTask(this, refreshSongsPage(), u"刷新失败："_s); });
+        return;
+    }
+    bool enabled = false;
+    for (const SongsPageEntry& entry : songListMenuItems(
+             m_controller->pageInfo().type, server(), m_album.has_value(), m_album && m_album->starred.has_value())) {
+        if (entry.key == key)
+            enabled = entry.enabled;
+    }
+    if (!enabled || notBuiltMenuEntries().contains(key))
+        return;
+    if (key == u"favorite"_s) {
+        const bool star = !(m_album && m_album->starred);
+        startTask(this,
+            rateOrStarAlbum(0, star,
+                star ? pickText(u"Added to favorites successfully"_s, u"收藏成功"_s)
+                     : pickText(u"Successfully removed"_s, u"取消收藏成功"_s),
+                pickText(u"Operation failed"_s, u"操作失败"_s)),
+            u"评分失败："_s);
+        return;
+    }
+    later(menuCloseDelayMs, [this, key] {
+        if (key == u"sort"_s)
+            startTask(this, showSortDialog(), u"排序失败："_s);
+        else if (key == u"suggestionSize"_s)
+            startTask(this, showDailyCountDialog(), u"调整推荐数量失败："_s);
+        else if (key == u"downloadAll"_s)
+            startTask(this, showWholeListDialog(u"DownloadSettingsDialog"_s), u"下载全部失败："_s);
+        else if (key == u"deleteAll"_s)
+            startTask(this, showWholeListDialog(u"DeleteLocalFilesDialog"_s), u"删除文件失败："_s);
+        else if (key == u"delete"_s)
+            startTask(this, confirmDeletePlaylist(), u"删除歌单失败："_s);
+        else
+            logWarning(u"菜单项尚未提供："_s + key);
+    });
+}
+
+QCoro::Task<void> SongListPageModel::showSortDialog()
+{
+    QPointer<SongListPageModel> self(this);
+    if (!m_controller || !page().showPanel)
+        co_return;
+    const QString type = m_controller->pageInfo().type;
+    const std::optional<SongsPageServer> current = server();
+    const QList<SongsSortOption> options
+        = songSortOptions(type, current ? std::optional<MusicServerType>(current->kind) : std::nullopt);
+    const std::optional<SortType> now = m_lists->services().source->settings().sorts.songSortTypeOf(type);
+    QVariantList rows;
+    for (const SongsSortOption& option : options) {
+        rows.append(QVariantMap {
+            { u"label"_s, option.label }, { u"trailingIcon"_s, now == option.sort ? u"\u2713"_s : QString() } });
+    }
+    const QVariantMap properties { { u"title"_s, pickText(u"Please Select Sorting Method"_s, u"请选择排序方式"_s) },
+        { u"entries"_s, rows }, { u"answersChoice"_s, true } };
+    const std::optional<QVariant> choice = co_await page().showPanel(u"ActionSheet"_s, properties, false);
+    if (!self || !choice || !choice->isValid())
+        co_return;
+    const int index = choice->toInt();
+    if (index < 0 || index >= options.size() || options.at(index).sort == now)
+        co_return;
+    applySort(options.at(index).sort);
+}
+
+void SongListPageModel::applySort(SortType sort)
+{
+    if (!m_controller || !page().storeSortType || !page().storeSortType(m_controller->pageInfo().type, sort))
+        return;
+    reloadFromFirstPage();
+}
+
+QCoro::Task<void> SongListPageModel::showDailyCountDialog()
+{
+    QPointer<SongListPageModel> self(this);
+    if (!m_controller || !page().showPanel)
+        co_return;
+    const int now = m_lists->services().source->settings().suggestionSize;
+    const QList<std::pair<int, QString>> options = dailyCountOptions();
+    QVariantList rows;
+    for (const auto& [count, label] : options)
+        rows.append(
+            QVariantMap { { u"label"_s, label }, { u"trailingIcon"_s, count == now ? u"\u2713"_s : QString() } });
+    const QVariantMap properties { { u"title"_s, pickText(u"Daily Recommended Quantity"_s, u"每日推荐歌曲数量"_s) },
+        { u"entries"_s, rows }, { u"answersChoice"_s, true } };
+    const std::optional<QVariant> choice = co_await page().showPanel(u"ActionSheet"_s, properties, false);
+    if (!self || !choice || !choice->isValid())
+        co_return;
+    const int index = choice->toInt();
+    if (index < 0 || index >= options.size() || options.at(index).first == now)
+        co_return;
+    if (page().storeSuggestionSize)
+        page().storeSuggestionSize(options.at(index).first);
+    co_await refreshSongsPage();
+}
+
+QCoro::Task<void> SongListPageModel::showWholeListDialog(QString view)
+{
+    QPointer<SongListPageModel> self(this);
+    if (!m_controller || !page().showPanel)
+        co_return;
+    if (page().showLoading)
+        page().showLoading();
+    QPointer<SongListController> list = m_controller;
+    QList<LibrarySong> songs;
+    std::exception_ptr failure;
+    try {
+        co_await list->loader().loadWholeList();
+        if (list) {
+            QStringList rowIds;
+            for (const ListedSong& song : list->loader().songs())
+                rowIds.append(song.rowId);
+            QCoro::Task<QList<LibrarySong>> reading = m_lists->services().source->findSongs(rowIds);
+            songs = co_await std::move(reading);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The loading toast goes before the dialog, so no way out of it leaves it shown.
+    if (self && page().dismissLoading)
+        page().dismissLoading();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!self || !list)
+        co_return;
+    if (songs.isEmpty()) {
+        if (view == u"DownloadSettingsDialog"_s && page().showSuccessToast)
+            page().showSuccessToast(pickText(u"Added 0 songs to the download queue"_s, u"共添加 0 首歌曲到下载队列"_s));
+        co_return;
+    }
+    // In the list's order, as the rows show them.
+    QHash<QString, LibrarySong> byRow;
+    for (const LibrarySong& song : std::as_const(songs))
+        byRow.insert(song.rowId, song);
+    QVariantList ordered;
+    for (const ListedSong& song : list->loader().songs()) {
+        if (byRow.contains(song.rowId))
+            ordered.append(QVariant::fromValue(byRow.value(song.rowId)));
+    }
+    const bool dialog = view == u"DeleteLocalFilesDialog"_s;
+    const QVariantMap properties { { u"songs"_s, ordered } };
+    co_await page().showPanel(view, properties, dialog);
+}
+
+QCoro::Task<void> SongListPageModel::loadAlbumOfPage()
+{
+    QPointer<SongListPageModel> self(this);
+    if (!m_controller || m_controller->pageInfo().type != u"album"_s || !page().fetchAlbumDetail)
+        co_return;
+    std::optional<LibraryAlbum> album = co_await page().fetchAlbumDetail(m_controller->pageInfo().id, false);
+    if (!self)
+        co_return;
+    m_album = std::move(album);
+    Q_EMIT controlsChanged();
+}
+
+void SongListPageModel::rateAlbum(double stars)
+{
+    if (!showAlbumRating() || m_busy)
+        return;
+    const int rating = albumHalfStars() ? int(std::trunc(stars * 2)) : int(std::trunc(stars));
+    startTask(this, rateOrStarAlbum(rating, std::nullopt, {}, {}), u"评分失败："_s);
+}
+
+QCoro::Task<void> SongListPageModel::rateOrStarAlbum(
+    int rating, std::optional<bool> star, QString successText, QString failureText)
+{
+    QPointer<SongListPageModel> self(this);
+    const std::optional<SongsPageServer> current = server();
+    if (!m_album || !current || m_busy || !page().changeAlbum)
+        co_return;
+    const QString albumId = m_album->id;
+    const double oldRating = m_album->rating;
+    m_busy = true;
+    if (!star)
+        m_album->rating = rating;
+    Q_EMIT controlsChanged();
+    const std::optional<int> newRating = star ? std::nullopt : std::optional<int>(rating);
+    std::optional<LibraryAlbum> fresh;
+    bool changed = false;
+    std::exception_ptr failure;
+    try {
+        changed = co_await page().changeAlbum(albumId, newRating, star);
+        if (changed && self && page().fetchAlbumDetail) {
+            fresh = co_await page().fetchAlbumDetail(albumId, true);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logError(u"评分失败："_s + describeError(failure));
+    if (!self)
+        co_return;
+    m_busy = false;
+    // The stars do not keep a rating the server refused.
+    if (!changed && !star && m_album)
+        m_album->rating = oldRating;
+    if (fresh) {
+        m_album = fresh;
+        if (!successText.isEmpty() && page().showSuccessToast)
+            page().showSuccessToast(successText);
+        if (EventBus* bus = m_lists->services().bus) {
+            SongUpdatedEvent event;
+            event.album = std::make_shared<LibraryAlbum>(*fresh);
+            bus->fire(std::move(event));
+        }
+    } else if (!failureText.isEmpty() && page().showFailureToast) {
+        page().showFailureToast(failureText);
+    }
+    Q_EMIT controlsChanged();
+}
+
+int SongListPageModel::locateCurrentSong() const
+{
+    if (!m_controller || m_controller->loader().rowCount() == 0)
+        return -1;
+    const SongListPlayback& play = m_lists->services().play;
+    const QString queueId = play.currentQueueId ? play.currentQueueId() : QString();
+    const SongListLoader& loader = m_controller->loader();
+    const bool sameList = !queueId.isEmpty() && queueId == songsPageQueueKey(m_controller->pageInfo());
+    const QString currentRow = play.state && play.state->hasEntry() ? play.state->entryId() : QString();
+    if (sameList)
+        logInfo(u"相同列表，定位到当前歌曲"_s);
+    else
+        logInfo(u"不同列表，定位到未播放歌曲"_s);
+    for (int i = 0; i < loader.rowCount(); ++i) {
+        const auto* song = std::get_if<ListedSong>(&loader.at(i).item);
+        if (!song)
+            continue;
+        if (sameList ? (!currentRow.isEmpty() && song->rowId == currentRow) : song->playCount == 0)
+            return i;
+    }
+    return loader.rowCount() - 1;
+}
+
+QCoro::Task<void> SongListPageModel::refreshSongsPage()
+{
+    QPointer<SongListPageModel> self(this);
+    if (!m_controller)
+        co_return;
+    QPointer<SongListController> list = m_controller;
+    const QString type = m_controller->pageInfo().type;
+    if (type == u"album"_s)
+        startTask(this, loadAlbumOfPage(), u"加载专辑失败："_s);
+    SongListLoader& loader = m_controller->loader();
+    const bool narrowed = loader.extraFilter().has_value() || !loader.keyword().isEmpty();
+    loader.setExtraFilter(std::nullopt);
+    loader.setKeyword({});
+    if (m_searchTimer) {
+        if (m_scheduler)
+            m_scheduler->cancel(*m_searchTimer);
+        m_timers.removeOne(*m_searchTimer);
+        m_searchTimer.reset();
+    }
+    if (!m_searchText.isEmpty()) {
+        m_searchText.clear();
+        Q_EMIT searchTextChanged();
+        Q_EMIT searchCleared();
+    }
+    Q_EMIT controlsChanged();
+    if (page().showLoading)
+        page().showLoading();
+    std::exception_ptr failure;
+    try {
+        if (type == u"suggest"_s) {
+            const QString id
+                = formatDateTime(QDateTime::currentDateTime(), u"yyyy-MM-dd"_s) + u" "_s + randomAlphanumeric(9);
+            if (page().storeSuggestionListId)
+                page().storeSuggestionListId(id);
+            loader.pageInfo().id = id;
+            co_await loader.regenerateRecommendations(id);
+            if (self && page().recommendationsChanged)
+                page().recommendationsChanged();
+        } else if (type == u"song_list"_s) {
+            loader.setForceServer(true);
+            co_await loader.reloadFromStart();
+        } else if (type == u"starred_music"_s) {
+            co_await loader.refreshStarred();
+        } else if (narrowed) {
+            // The rows shown were of the search or filter just cleared.
+            co_await loader.reloadFromStart();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && page().dismissLoading)
+        page().dismissLoading();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (self)
+        Q_EMIT headerChanged();
+}
+
+QCoro::Task<void> SongListPageModel::confirmDeletePlaylist()
+{
+    QPointer<SongListPageModel> self(this);
+    if (!m_controller || m_controller->pageInfo().type != u"song_list"_s || !page().showPanel)
+        co_return;
+    const SongsPageServices services = page();
+    const PageInfo info = m_controller->pageInfo();
+    const QVariantMap question { { u"dialogTitle"_s, pickText(u"Tips"_s, u"提示"_s) },
+        { u"text"_s,
+            pickText(u"Are you sure you want to delete the playlist "_s + info.pageTitle + u"?"_s,
+                u"确定要删除歌单 "_s + info.pageTitle + u" 吗？"_s) },
+        { u"confirmColor"_s, QColor(0xE5, 0x39, 0x35) } };
+    const std::optional<QVariant> answer = co_await services.showPanel(u"ConfirmQuestion"_s, question, true);
+    if (!self || !answer || !answer->toBool())
+        co_return;
+    if (services.deletePlaylist) {
+        co_await services.deletePlaylist(info.id);
+    }
+    if (services.closePage)
+        services.closePage();
 }

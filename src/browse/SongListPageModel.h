@@ -2,11 +2,13 @@
 
 #include "browse/SongListController.h"
 #include "browse/SongLists.h"
+#include "browse/SongsPageRules.h"
 #include "shell/SongActions.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -15,6 +17,8 @@
 // what the header shows; the page only draws. Made by the page with
 // `SongListPageModel { lists: SongLists; actions: Shell.songActions; arguments: routeArguments }`;
 // the list is made once all three are set.
+class Scheduler;
+
 class SongListPageModel : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -37,7 +41,32 @@ class SongListPageModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool removable READ removable NOTIFY controllerChanged)
     Q_PROPERTY(bool doubleClickToPlay READ doubleClickToPlay NOTIFY controllerChanged)
     Q_PROPERTY(bool powerSaveMode READ powerSaveMode NOTIFY controllerChanged)
+    // The top bar's title: generic while the header shows.
+    Q_PROPERTY(QString barTitle READ barTitle NOTIFY headerChanged)
+    Q_PROPERTY(bool headerCollapsed READ headerCollapsed NOTIFY headerChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(bool searchRowShown READ searchRowShown NOTIFY controlsChanged)
+    Q_PROPERTY(bool searchFieldEnabled READ searchFieldEnabled NOTIFY controlsChanged)
+    Q_PROPERTY(bool filterMenuEnabled READ filterMenuEnabled NOTIFY controlsChanged)
+    // The name of the filter in force, empty without one.
+    Q_PROPERTY(QString filterLabel READ filterLabel NOTIFY controlsChanged)
+    // Rows {key, label, enabled} of the filter menu and of the "More" menu.
+    Q_PROPERTY(QVariantList filterMenuEntries READ filterMenuEntries NOTIFY controlsChanged)
+    Q_PROPERTY(QVariantList moreMenuEntries READ moreMenuEntries NOTIFY controlsChanged)
+    Q_PROPERTY(bool menuHeaderRefreshes READ menuHeaderRefreshes NOTIFY controllerChanged)
+    Q_PROPERTY(bool showLocate READ showLocate NOTIFY controlsChanged)
+    // The album rating bar: shown, its value in stars, half stars, ignoring input.
+    Q_PROPERTY(bool showAlbumRating READ showAlbumRating NOTIFY controlsChanged)
+    Q_PROPERTY(double albumStars READ albumStars NOTIFY controlsChanged)
+    Q_PROPERTY(bool albumHalfStars READ albumHalfStars NOTIFY controlsChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY controlsChanged)
+    // The header's cover: the first song with a file, as its album.
+    Q_PROPERTY(QStringList coverSource READ coverSource NOTIFY coverChanged)
 public:
+    static constexpr int searchDebounceMs = 500;
+    static constexpr int menuCloseDelayMs = 200;
+    static constexpr qreal headerHeight = 152;
+
     explicit SongListPageModel(QObject* parent = nullptr);
     ~SongListPageModel() override;
 
@@ -76,6 +105,53 @@ public:
     // The more button: the song's action sheet; "Remove" takes it off the playlist.
     Q_INVOKABLE void openSongMenu(int index);
 
+    QString barTitle() const;
+    bool headerCollapsed() const { return m_headerCollapsed; }
+    // The list's scroll position; the bar title follows it.
+    Q_INVOKABLE void setScrollOffset(qreal offset);
+    QString searchText() const { return m_searchText; }
+    // Each change restarts the 500 ms wait before the list reloads.
+    void setSearchText(const QString& text);
+    bool searchRowShown() const { return searchFieldEnabled() || filterMenuEnabled(); }
+    bool searchFieldEnabled() const { return controls().searchFieldEnabled; }
+    bool filterMenuEnabled() const { return controls().filterMenuEnabled; }
+    QString filterLabel() const;
+    QVariantList filterMenuEntries() const;
+    QVariantList moreMenuEntries() const;
+    bool menuHeaderRefreshes() const;
+    bool showLocate() const;
+    bool showAlbumRating() const;
+    double albumStars() const;
+    bool albumHalfStars() const;
+    bool busy() const { return m_busy; }
+    QStringList coverSource() const;
+    const std::optional<LibraryAlbum>& album() const { return m_album; }
+    SongsPageControls controls() const;
+    // "More" entries shown but not offered until their actions exist.
+    static const QStringList& notBuiltMenuEntries();
+
+    // A filter menu entry; the three sheets open once the menu has closed.
+    Q_INVOKABLE void chooseFilter(const QString& key);
+    // A "More" menu entry or "refresh" (its header), once the menu has closed.
+    Q_INVOKABLE void chooseMoreEntry(const QString& key);
+    // The row to jump to for the playing song (or the first unplayed one), -1 for none.
+    Q_INVOKABLE int locateCurrentSong() const;
+    // A new value of the album's rating bar, in stars.
+    Q_INVOKABLE void rateAlbum(double stars);
+
+    // What the entries run, for callers that await them.
+    QCoro::Task<void> refreshSongsPage();
+    QCoro::Task<void> rateOrStarAlbum(int rating, std::optional<bool> star, QString successText, QString failureText);
+    QCoro::Task<void> showSortDialog();
+    QCoro::Task<void> showFilterSheet(QString key);
+    QCoro::Task<void> showDailyCountDialog();
+    QCoro::Task<void> showWholeListDialog(QString view);
+    // Asks first; the page closes after the deletion whatever came of it.
+    QCoro::Task<void> confirmDeletePlaylist();
+    void applyFilter(std::optional<LibraryFilter> filter);
+    void applySort(SortType sort);
+    QCoro::Task<void> loadAlbumOfPage();
+
     void classBegin() override { }
     void componentComplete() override;
 
@@ -83,6 +159,11 @@ Q_SIGNALS:
     void listsChanged();
     void controllerChanged();
     void headerChanged();
+    void searchTextChanged();
+    void controlsChanged();
+    void coverChanged();
+    // The search field lost its text by a refresh.
+    void searchCleared();
 
 private:
     void build();
@@ -90,7 +171,22 @@ private:
     void play(int index);
     void openFolder(int index);
 
+    void reloadFromFirstPage();
+    void later(int delayMs, std::function<void()> action);
+    void followCoverSong();
+    std::optional<SongsPageServer> server() const;
+    const SongsPageServices& page() const;
+
     QPointer<SongLists> m_lists;
+    Scheduler* m_scheduler = nullptr;
+    bool m_headerCollapsed = false;
+    QString m_searchText;
+    std::optional<quint64> m_searchTimer;
+    QList<quint64> m_timers;
+    std::optional<LibraryAlbum> m_album;
+    bool m_busy = false;
+    std::optional<LibrarySong> m_coverSong;
+    QString m_coverRowId;
     QPointer<SongActions> m_actions;
     QVariantMap m_arguments;
     bool m_complete = false;

@@ -2,11 +2,15 @@
 
 #include "browse/ArtistInfoModel.h"
 #include "browse/PlaylistActions.h"
+#include "browse/SongDetails.h"
 #include "browse/SongListController.h"
+#include "browse/SongsPageRules.h"
 #include "core/Enums.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QVariant>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -15,6 +19,38 @@
 class PlaylistTargetsModel;
 class QJSEngine;
 class QQmlEngine;
+
+// What the songs page reaches beyond its list; every member may be empty.
+struct SongsPageServices
+{
+    // The current server's kind and mode; none without a current server.
+    std::function<std::optional<SongsPageServer>()> currentServer;
+    // Stores and saves the sort of a kind of list; false for a kind without one.
+    std::function<bool(const QString& sourceType, SortType sort)> storeSortType;
+    // Stores and saves "suggestionSize" and "suggestionListId" of the data fetch settings.
+    std::function<void(int size)> storeSuggestionSize;
+    std::function<void(const QString& listId)> storeSuggestionListId;
+    // Tells the home that the daily recommendations were drawn anew.
+    std::function<void()> recommendationsChanged;
+    // The album record; `force` asks the server.
+    std::function<QCoro::Task<std::optional<LibraryAlbum>>(QString albumId, bool force)> fetchAlbumDetail;
+    // Rates (rating set) or stars/unstars the album on the server through
+    // runServerCall: false after a failure, whose toast it showed.
+    std::function<QCoro::Task<bool>(QString albumId, std::optional<int> rating, std::optional<bool> star)> changeAlbum;
+    std::function<void(const QString&)> showSuccessToast;
+    std::function<void(const QString&)> showFailureToast;
+    std::function<void()> showLoading;
+    std::function<void()> dismissLoading;
+    // A panel by its view name; answers its result (the chosen row of a sheet).
+    std::function<QCoro::Task<std::optional<QVariant>>(QString view, QVariantMap properties, bool asDialog)> showPanel;
+    // The year the decade sheet starts from.
+    std::function<int()> currentYear;
+    // Deletes the playlist (its server id) on the server and, when the server
+    // took it, its rows here; shows the outcome (or the offline refusal) itself.
+    std::function<QCoro::Task<void>(QString playlistId)> deletePlaylist;
+    // Leaves the page.
+    std::function<void()> closePage;
+};
 
 // What the song lists of a window are made with. The composition root fills
 // it; QML reaches it as the singleton `SongLists`, and each list page hands it
@@ -49,6 +85,8 @@ public:
         QPointer<PlaylistActions> playlists;
         // What the artist page reads and changes; none: it shows only the route's artist.
         std::function<ArtistInfoSources()> artistInfo;
+        SongsPageServices page;
+        SongDetailsServices details;
     };
 
     explicit SongLists(Services services, QObject* parent = nullptr);

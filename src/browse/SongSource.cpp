@@ -117,6 +117,12 @@ QCoro::Task<std::optional<PagedList<SongListItem>>> LibrarySongListSource::fetch
             *client, request.pageSize, request.filters, request.page, request.sorts, request.forceServer);
         co_return itemsOf(std::move(songs));
     }
+    case SongSourceOperation::starredRefresh: {
+        std::optional<PagedList<LibrarySong>> songs = co_await repository->refreshStarredSongs(*client, request.sorts);
+        if (!songs)
+            co_return std::nullopt;
+        co_return itemsOf(std::move(*songs));
+    }
     case SongSourceOperation::playlistSongs: {
         PagedList<LibrarySong> songs = co_await repository->fetchPlaylistSongs(
             *client, request.id, request.title, request.pageSize, sort, request.page);
@@ -129,8 +135,9 @@ QCoro::Task<std::optional<PagedList<SongListItem>>> LibrarySongListSource::fetch
     }
     case SongSourceOperation::dailyRecommendations: {
         const SongSourceSettings s = settings();
+        const QString listId = request.regenerate ? request.id : s.suggestionListId;
         PagedList<LibrarySong> songs = co_await repository->fetchDailyRecommendations(
-            *client, sort, s.longAudioMinMinutes * 60, s.suggestionSize, s.suggestionListId, request.filters);
+            *client, sort, s.longAudioMinMinutes * 60, s.suggestionSize, listId, request.filters, request.regenerate);
         co_return itemsOf(std::move(songs));
     }
     case SongSourceOperation::localMusic: {

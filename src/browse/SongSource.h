@@ -28,7 +28,17 @@ using SongListItem = std::variant<LibraryFolder, LibrarySong>;
 int songListPageSize(const QString& sourceType);
 
 // Which library operation answers a list source.
-enum class SongSourceOperation { none, localMusic, dailyRecommendations, playlistSongs, folders, songs };
+// starredRefresh asks the server for every favourite and only then replaces the
+// library's marks with its answer.
+enum class SongSourceOperation {
+    none,
+    localMusic,
+    dailyRecommendations,
+    playlistSongs,
+    folders,
+    songs,
+    starredRefresh
+};
 
 // One query for a list source, worked out from the source, its search text and
 // filter, and the sort settings; the source then runs it.
@@ -41,6 +51,8 @@ struct SongSourceRequest
     // 0 asks for the whole list.
     int pageSize = 100;
     bool forceServer = false;
+    // The daily recommendations are drawn anew under `id`.
+    bool regenerate = false;
     // The playlist's id and name for playlist songs.
     QString id;
     QString title;

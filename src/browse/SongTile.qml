@@ -174,6 +174,7 @@ Item {
                     width: parent.width - 6
                     horizontalAlignment: Text.AlignHCenter
                     text: tile.labels
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: tile.highlight
                     font.pixelSize: 10

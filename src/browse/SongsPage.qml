@@ -1,24 +1,146 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Tolvane
 
 // The songs of one list source (the library's songs, a folder, the favourites,
-// the local songs, a playlist, an album): the pinned header over the rows. A
-// tap or a double tap on a row, or Enter on the focused row, plays the list
-// from that song; the page model decides which.
+// the local songs, a playlist, an album): the top bar with its "More" menu, the
+// header with the cover, the pinned play bar, the search field with its filter
+// menu, and the rows. A tap or a double tap on a row, or Enter on the focused
+// row, plays the list from that song; the page model decides which, and which
+// controls the source and the server allow.
 PageFrame {
     id: page
+    objectName: "songsPage"
 
     property string routeTitle: ""
     property var routeArguments: ({})
 
-    title: pageModel.title !== "" ? pageModel.title : routeTitle
+    title: pageModel.barTitle !== "" ? pageModel.barTitle : routeTitle
+    desktopActions: [{ label: Shell.text("More", "更多"), icon: "⋯", action: page.openMoreMenu }]
+
+    function openMoreMenu() {
+        if (pageModel.multiSelect)
+            return
+        moreMenu.popup(page, page.width - moreMenu.width - 8, page.toolbarHeight)
+    }
+    // The search field lives in the list's header.
+    property Item searchBox: null
+    function takeSearchFocus() {
+        if (searchBox && searchBox.activeFocus)
+            list.forceActiveFocus()
+    }
+
+    Component.onDestruction: Shell.shortcuts.textInputFocused = false
 
     SongListPageModel {
         id: pageModel
         lists: SongLists
         actions: Shell.songActions
         arguments: page.routeArguments
+        onSearchCleared: if (page.searchBox) page.searchBox.text = ""
+    }
+
+    AppMenu {
+        id: moreMenu
+        objectName: "songsMoreMenu"
+        width: 260
+
+        MenuItem {
+            id: menuHeader
+            objectName: "songsMoreMenuHeader"
+            height: 64
+            enabled: pageModel.menuHeaderRefreshes
+            Accessible.name: pageModel.menuHeaderRefreshes ? Shell.text("Tap to refresh", "点击刷新") : pageModel.title
+            onTriggered: pageModel.chooseMoreEntry("refresh")
+            contentItem: Row {
+                spacing: 10
+                CoverImage {
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 44
+                    cornerRadius: 6
+                    itemId: pageModel.coverSource.length > 0 ? pageModel.coverSource[0] : ""
+                    coverArtId: pageModel.coverSource.length > 1 ? pageModel.coverSource[1] : ""
+                    album: pageModel.coverSource.length > 2 ? pageModel.coverSource[2] : ""
+                    artist: pageModel.coverSource.length > 3 ? pageModel.coverSource[3] : ""
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: moreMenu.width - 44 - 10 - 32
+                    Label {
+                        width: parent.width
+                        text: pageModel.title
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.bold: true
+                        color: Shell.theme.onSurface
+                    }
+                    Label {
+                        width: parent.width
+                        text: pageModel.menuHeaderRefreshes ? "↻ " + Shell.text("Tap to refresh", "点击刷新") : pageModel.subtitle
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 12
+                        color: Shell.theme.onSurfaceVariant
+                    }
+                }
+            }
+        }
+        MenuSeparator {}
+        Instantiator {
+            model: pageModel.moreMenuEntries
+            delegate: MenuItem {
+                required property var modelData
+                objectName: "songsMore_" + modelData.key
+                text: modelData.label
+                enabled: modelData.enabled
+                Material.foreground: modelData.destructive ? "#D32F2F" : Shell.theme.onSurface
+                Accessible.name: modelData.label
+                onTriggered: pageModel.chooseMoreEntry(modelData.key)
+            }
+            onObjectAdded: (index, object) => moreMenu.insertItem(index + 2, object)
+            onObjectRemoved: (index, object) => moreMenu.removeItem(object)
+        }
+    }
+
+    AppMenu {
+        id: filterMenu
+        objectName: "songsFilterMenu"
+        Instantiator {
+            model: pageModel.filterMenuEntries
+            delegate: MenuItem {
+                required property var modelData
+                objectName: "songsFilter_" + modelData.key
+                text: modelData.label
+                enabled: modelData.enabled
+                Accessible.name: modelData.label
+                onTriggered: pageModel.chooseFilter(modelData.key)
+            }
+            onObjectAdded: (index, object) => filterMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => filterMenu.removeItem(object)
+        }
+    }
+
+    Component {
+        id: playBar
+        SongListHeader {
+            total: pageModel.total
+            shuffle: pageModel.shuffle
+            multiSelect: pageModel.multiSelect
+            allSelected: pageModel.allSelected
+            hasExtraAction: pageModel.showLocate
+            extraActionIcon: "◎"
+            extraActionName: Shell.text("Locate", "定位")
+            onPlay: pageModel.playAll()
+            onPlayModeToggled: pageModel.switchPlayMode()
+            onMultiSelectToggled: pageModel.toggleMultiSelect()
+            onSelectAll: pageModel.selectAll()
+            onExtraAction: {
+                const row = pageModel.locateCurrentSong()
+                if (row >= 0)
+                    list.positionViewAtIndex(row, ListView.Beginning)
+            }
+        }
     }
 
     ListView {
@@ -34,7 +156,7 @@ PageFrame {
         keyNavigationEnabled: true
         highlightFollowsCurrentItem: false
         boundsBehavior: Flickable.StopAtBounds
-        headerPositioning: ListView.OverlayHeader
+        headerPositioning: ListView.InlineHeader
         reuseItems: true
         ScrollBar.vertical: ScrollBar {}
         // Within a screen of its end the list asks for the next page, and asks
@@ -43,7 +165,10 @@ PageFrame {
             if (pageModel.songs !== null && originY + contentHeight - (contentY + height) < height)
                 pageModel.songs.loadMore()
         }
-        onContentYChanged: askForMore()
+        onContentYChanged: {
+            askForMore()
+            pageModel.setScrollOffset(contentY - originY)
+        }
         onContentHeightChanged: askForMore()
         onHeightChanged: askForMore()
         Accessible.role: Accessible.List
@@ -54,22 +179,149 @@ PageFrame {
         Keys.onReturnPressed: pageModel.activateRow(currentIndex)
         Keys.onEnterPressed: pageModel.activateRow(currentIndex)
 
-        header: Item {
+        header: Column {
+            id: listTop
             z: 2
             width: list.width
-            height: 72
-            SongListHeader {
+
+            Item {
+                objectName: "songsPageHeader"
+                width: parent.width
+                height: 152
+
+                CoverImage {
+                    id: headerCover
+                    objectName: "songsPageCover"
+                    x: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 120
+                    cornerRadius: 8
+                    itemId: pageModel.coverSource.length > 0 ? pageModel.coverSource[0] : ""
+                    coverArtId: pageModel.coverSource.length > 1 ? pageModel.coverSource[1] : ""
+                    album: pageModel.coverSource.length > 2 ? pageModel.coverSource[2] : ""
+                    artist: pageModel.coverSource.length > 3 ? pageModel.coverSource[3] : ""
+                }
+                Column {
+                    anchors.left: headerCover.right
+                    anchors.leftMargin: 16
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 6
+                    Label {
+                        objectName: "songsPageTitle"
+                        width: parent.width
+                        text: pageModel.title
+                        textFormat: Text.PlainText
+                        font.bold: true
+                        font.pixelSize: Math.round(20 * Shell.theme.textScale)
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        color: Shell.theme.onSurface
+                    }
+                    Label {
+                        objectName: "songsPageSubtitle"
+                        width: parent.width
+                        visible: text !== ""
+                        text: pageModel.subtitle
+                        textFormat: Text.PlainText
+                        font.pixelSize: Math.round(14 * Shell.theme.textScale)
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 4
+                        elide: Text.ElideRight
+                        color: Shell.theme.onSurfaceVariant
+                    }
+                    StarRatingBar {
+                        objectName: "albumRating"
+                        visible: pageModel.showAlbumRating
+                        value: pageModel.albumStars
+                        allowHalf: pageModel.albumHalfStars
+                        locked: pageModel.busy
+                        onRated: stars => pageModel.rateAlbum(stars)
+                    }
+                }
+            }
+
+            Loader {
                 objectName: "songListHeader"
                 width: parent.width
                 height: 64
-                total: pageModel.total
-                shuffle: pageModel.shuffle
-                multiSelect: pageModel.multiSelect
-                allSelected: pageModel.allSelected
-                onPlay: pageModel.playAll()
-                onPlayModeToggled: pageModel.switchPlayMode()
-                onMultiSelectToggled: pageModel.toggleMultiSelect()
-                onSelectAll: pageModel.selectAll()
+                opacity: pageModel.headerCollapsed ? 0 : 1
+                sourceComponent: playBar
+            }
+
+            Item {
+                objectName: "songsSearchRow"
+                visible: pageModel.searchRowShown
+                width: parent.width
+                height: visible ? 52 : 0
+
+                TextField {
+                    id: searchField
+                    objectName: "songsSearchField"
+                    anchors.left: parent.left
+                    anchors.right: filterChip.visible ? filterChip.left : filterButton.visible ? filterButton.left : parent.right
+                    anchors.rightMargin: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    leftPadding: 32
+                    rightPadding: clearButton.visible ? 36 : 12
+                    readOnly: !pageModel.searchFieldEnabled
+                    placeholderText: Shell.text("Search Song/Album/Artist", "搜索歌曲/专辑/歌手")
+                    Accessible.name: placeholderText
+                    onTextEdited: pageModel.searchText = text
+                    onActiveFocusChanged: Shell.shortcuts.textInputFocused = activeFocus
+                    Keys.onEscapePressed: list.forceActiveFocus()
+                    Component.onCompleted: page.searchBox = searchField
+
+                    Label {
+                        x: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "⌕"
+                        font.pixelSize: 16
+                        color: Shell.theme.onSurfaceVariant
+                    }
+                    ToolButton {
+                        id: clearButton
+                        objectName: "songsSearchClear"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: searchField.text !== "" && pageModel.searchFieldEnabled
+                        text: "✕"
+                        palette.buttonText: Shell.theme.onSurfaceVariant
+                        Accessible.name: Shell.text("Clear", "清除")
+                        onClicked: {
+                            searchField.text = ""
+                            pageModel.searchText = ""
+                        }
+                    }
+                }
+                Button {
+                    id: filterChip
+                    objectName: "songsFilterChip"
+                    anchors.right: filterButton.visible ? filterButton.left : parent.right
+                    anchors.rightMargin: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: pageModel.filterLabel !== ""
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    text: pageModel.filterLabel + "  ✕"
+                    Accessible.name: Shell.text("Clear Filter", "清除筛选") + " " + pageModel.filterLabel
+                    onClicked: pageModel.chooseFilter("clear")
+                }
+                ToolButton {
+                    id: filterButton
+                    objectName: "songsFilterButton"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: pageModel.filterMenuEnabled
+                    // Filled while a filter is in force.
+                    text: pageModel.filterLabel !== "" ? "▼" : "▽"
+                    palette.buttonText: pageModel.filterLabel !== "" ? Shell.theme.primary : Shell.theme.onSurface
+                    Accessible.name: Shell.text("Filter", "筛选")
+                    ToolTip.visible: hovered
+                    ToolTip.text: Accessible.name
+                    onClicked: filterMenu.popup(filterButton, filterButton.width - filterMenu.width, filterButton.height)
+                }
             }
         }
 
@@ -93,6 +345,13 @@ PageFrame {
 
             width: ListView.view.width
             height: 64
+            // A row kept for reuse is only culled by the view: hidden, it
+            // leaves the accessibility tree too, or screen readers (and the
+            // program tests) would still find songs the list no longer shows.
+            property bool pooled: false
+            visible: !pooled
+            ListView.onPooled: pooled = true
+            ListView.onReused: pooled = false
 
             SongTile {
                 objectName: "songTile"
@@ -118,12 +377,16 @@ PageFrame {
                 stillMark: pageModel.powerSaveMode
                 focused: list.activeFocus && list.currentIndex === row.index
                 onTapped: {
+                    page.takeSearchFocus()
                     list.forceActiveFocus()
                     list.currentIndex = row.index
                     pageModel.tapRow(row.index)
                 }
                 onDoubleTapped: pageModel.doubleTapRow(row.index)
-                onMoreClicked: pageModel.openSongMenu(row.index)
+                onMoreClicked: {
+                    page.takeSearchFocus()
+                    pageModel.openSongMenu(row.index)
+                }
             }
             Loader {
                 anchors.fill: parent
@@ -145,10 +408,20 @@ PageFrame {
         }
     }
 
+    // The play bar stays at the top once the header has scrolled away.
+    Loader {
+        objectName: "pinnedSongListHeader"
+        x: list.x
+        width: list.width
+        height: 64
+        active: pageModel.headerCollapsed
+        sourceComponent: playBar
+    }
+
     EmptyStateView {
         objectName: "songListEmpty"
         anchors.fill: parent
-        anchors.topMargin: 72
+        anchors.topMargin: 152 + 64 + (pageModel.searchRowShown ? 52 : 0)
         visible: pageModel.empty
     }
 }

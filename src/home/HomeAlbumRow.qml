@@ -20,6 +20,7 @@ Column {
 
     Label {
         text: row.title
+        textFormat: Text.PlainText
         font.bold: true
         font.pixelSize: 18
         color: Shell.theme.onSurface

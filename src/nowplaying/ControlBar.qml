@@ -142,6 +142,7 @@ Item {
                         objectName: "controlBarInlineTitle"
                         width: parent.width
                         text: bar.model.hasSong ? bar.model.title : bar.model.idleTitle
+                        textFormat: Text.PlainText
                         font.bold: true
                         elide: Text.ElideRight
                         color: bar.textColor
@@ -156,6 +157,7 @@ Item {
                         clip: true
                         Label {
                             text: bar.model.artist
+                            textFormat: Text.PlainText
                             color: bar.subtitleColor
                             MouseArea {
                                 anchors.fill: parent
@@ -170,6 +172,7 @@ Item {
                         }
                         Label {
                             text: bar.model.album
+                            textFormat: Text.PlainText
                             color: bar.subtitleColor
                             MouseArea {
                                 anchors.fill: parent

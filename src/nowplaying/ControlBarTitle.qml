@@ -52,6 +52,7 @@ ListView {
                 objectName: isCurrent ? "controlBarSubtitle" : ""
                 width: parent.width
                 text: isCurrent ? pager.viewModel.artistAlbum : subtitle
+                textFormat: Text.PlainText
                 color: pager.subtitleColor
                 font.pixelSize: 14
                 elide: Text.ElideRight

@@ -4,17 +4,21 @@ import Tolvane
 
 // A titled list of selectable entries on a sheet frame. Each entry is
 // {label, enabled, trailingIcon, leadingIcon, value}, written by the caller
-// that opens the sheet; a tap on an enabled one calls `selected` with its index.
+// that opens the sheet; a tap on an enabled one calls `selected` with its index
+// and, with `answersChoice`, closes the panel with that index as its result.
 SheetFrame {
     id: sheet
 
     property var entries: []
     property real bottomInset: 0
+    property bool answersChoice: false
     signal selected(int index)
 
     showHandle: true
     roundAll: false
-    sheetHeight: SheetLayout.actionSheetHeight(entries.length, bottomInset, portrait, screenHeight)
+    readonly property real listHeight: SheetLayout.actionSheetHeight(entries.length, bottomInset, portrait, screenHeight)
+    // A fitted sheet grows by its title row.
+    sheetHeight: listHeight > 0 && title !== "" ? listHeight + 53 : listHeight
 
     ListView {
         id: list
@@ -36,7 +40,12 @@ SheetFrame {
             width: ListView.view.width
             height: SheetLayout.rowHeight
             enabled: entryEnabled
-            onClicked: sheet.selected(index)
+            Accessible.name: entry.label
+            onClicked: {
+                sheet.selected(index)
+                if (sheet.answersChoice)
+                    Shell.frame.overlayPanel.hide(index)
+            }
 
             background: Rectangle {
                 color: row.down ? Qt.rgba(Shell.theme.onSurface.r, Shell.theme.onSurface.g, Shell.theme.onSurface.b, 0.12)

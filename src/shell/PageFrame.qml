@@ -121,6 +121,7 @@ Item {
             ToolButton {
                 objectName: "backButton"
                 visible: Shell.router.depth > 1
+                Accessible.name: Shell.text("Back", "返回")
                 text: "‹"
                 palette.buttonText: Shell.theme.onSurface
                 font.pixelSize: 22

@@ -118,6 +118,9 @@ SheetFrame {
                 text: sheetModel.favourite ? "♥" : "♡"
                 color: sheetModel.favourite ? "#e53935" : Shell.theme.onSurface
                 font.pixelSize: 24
+                Accessible.role: Accessible.Button
+                Accessible.name: sheetModel.favourite ? Shell.text("Remove from Favorites", "不喜欢了")
+                                                      : Shell.text("Add to Favorites", "喜欢")
 
                 MouseArea {
                     anchors.fill: parent

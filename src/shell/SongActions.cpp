@@ -4,6 +4,7 @@
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Log.h"
+#include "core/Redact.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
 #include "library/repository/LibraryRepository.h"
@@ -22,20 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The toast text of a refused rating.
-QString ratingFailureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const HttpError& failure) {
-        if (failure.is(MSExceptionType::notFound))
-            return pickText(u"Request resource not found"_s, u"请求的资源不存在"_s);
-        return failure.message();
-    } catch (...) {
-        return taskFailureText(error);
-    }
-}
-
 QCoro::Task<void> sendScrobble(std::shared_ptr<MusicServerClient> client, QString songId, qint64 timeMs)
 {
     try {
@@ -52,6 +39,56 @@ QCoro::Task<void> changeFavourite(LibraryRepository* repository, bool makeFavour
 
 } // namespace
 
+QString serverCallFailureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpError& failure) {
+        if (failure.is(MSExceptionType::notFound))
+            return pickText(u"Request resource not found"_s, u"请求的资源不存在"_s);
+        if (failure.info())
+            return errorKindText(failure.info()->type);
+        switch (failure.kind()) {
+        case HttpErrorKind::connectionTimeout:
+        case HttpErrorKind::sendTimeout:
+        case HttpErrorKind::receiveTimeout:
+            return pickText(u"Request timed out"_s, u"请求超时"_s);
+        case HttpErrorKind::badCertificate:
+            return pickText(u"Certificate error"_s, u"证书错误"_s);
+        case HttpErrorKind::badResponse:
+            return pickText(u"Server error"_s, u"服务器错误"_s)
+                + (failure.statusCode() > 0 ? u" ("_s + QString::number(failure.statusCode()) + u")"_s : QString());
+        case HttpErrorKind::cancel:
+            return pickText(u"Request cancelled"_s, u"请求已取消"_s);
+        case HttpErrorKind::connectionError:
+            return pickText(u"Network connection failed"_s, u"网络连接失败"_s);
+        case HttpErrorKind::unknown:
+            break;
+        }
+        return pickText(u"Unknown Error"_s, u"未知错误"_s);
+    } catch (...) {
+        return describeError(error);
+    }
+}
+
+QCoro::Task<bool> runServerCall(
+    std::function<QCoro::Task<void>()> action, std::function<void(const QString&)> showFailureToast)
+{
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> call = action();
+        co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return true;
+    logError(u"服务器请求失败："_s + describeError(failure));
+    if (showFailureToast)
+        showFailureToast(serverCallFailureText(failure));
+    co_return false;
+}
+
 QCoro::Task<RatingSaveResult> saveSongRating(SongRatingContext context, QString songId, int rating)
 {
     const bool usable = context.networkUsable && context.networkUsable();
@@ -59,21 +96,13 @@ QCoro::Task<RatingSaveResult> saveSongRating(SongRatingContext context, QString 
     if (!usable || !client)
         co_return RatingSaveResult {};
 
-    std::exception_ptr failure;
-    try {
-        ItemTarget target;
-        target.id = songId;
-        co_await client->rateItem(rating, target);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        const QString text = ratingFailureText(failure);
-        logError(u"评分失败："_s + text);
-        if (context.showFailureToast)
-            context.showFailureToast(text);
+    ItemTarget target;
+    target.id = songId;
+    std::function<QCoro::Task<void>()> rate
+        = [client, rating, target]() -> QCoro::Task<void> { co_await client->rateItem(rating, target); };
+    const bool sent = co_await runServerCall(std::move(rate), context.showFailureToast);
+    if (!sent)
         co_return RatingSaveResult {};
-    }
 
     RatingSaveResult result;
     result.accepted = true;

@@ -27,6 +27,16 @@ class Router;
 class ServerConfig;
 class Toasts;
 
+// The failure toast's text for a failed server call: "Request resource not
+// found" for an item the server does not know, else the text of the error's
+// kind. Never the transport's own message, which may quote a URL.
+QString serverCallFailureText(std::exception_ptr error);
+
+// Awaits the server call. A failure is logged (redacted), shown as a failure
+// toast and answered false; a completed call answers true.
+QCoro::Task<bool> runServerCall(
+    std::function<QCoro::Task<void>()> action, std::function<void(const QString&)> showFailureToast);
+
 // What a rating save came to: whether the server took the rating, and the song
 // as the server describes it afterwards (none when the reload found nothing).
 struct RatingSaveResult

@@ -4,16 +4,20 @@
 
 #include "browse/FakeSongSource.h"
 
+#include "browse/SongListPageModel.h"
 #include "browse/SongLists.h"
 #include "core/Texts.h"
 #include "playback/AudioInfo.h"
 #include "playback/PlaybackState.h"
 #include "shell/OverlayPanelViewModel.h"
 #include "shell/Shell.h"
+#include "shell/SongActions.h"
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
 
+#include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
+#include <QQmlNetworkAccessManagerFactory>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -85,11 +89,68 @@ public:
     }
 };
 
+// Counts every request the engine's network makes.
+class CountingNetwork : public QQmlNetworkAccessManagerFactory
+{
+public:
+    class Manager : public QNetworkAccessManager
+    {
+    public:
+        Manager(std::atomic<int>& count, QObject* parent)
+            : QNetworkAccessManager(parent)
+            , m_count(count)
+        {
+        }
+
+    protected:
+        QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+        {
+            ++m_count;
+            return QNetworkAccessManager::createRequest(op, request, data);
+        }
+
+    private:
+        std::atomic<int>& m_count;
+    };
+    QNetworkAccessManager* create(QObject* parent) override { return new Manager(requests, parent); }
+    std::atomic<int> requests { 0 };
+};
+
+const QString hostileText = u"<img src=\"http://127.0.0.1:9/evil.png\"><b>bold</b>"_s;
+
+// Songs whose every text is markup.
+class HostileSource : public ShowcaseSource
+{
+public:
+    static LibrarySong song()
+    {
+        LibrarySong s = numberedSong(0);
+        s.title = hostileText;
+        s.artists = { hostileText };
+        s.album = hostileText;
+        s.albumArtists = { hostileText };
+        s.path = hostileText;
+        s.size = 1000;
+        return s;
+    }
+    QCoro::Task<std::optional<PagedList<SongListItem>>> fetch(SongSourceRequest request) override
+    {
+        PagedList<SongListItem> page;
+        page.page = request.page;
+        page.pageSize = request.pageSize;
+        page.total = 1;
+        page.items.append(song());
+        co_return page;
+    }
+    QCoro::Task<QList<LibrarySong>> findSongs(QStringList) override { co_return QList<LibrarySong> { song() }; }
+};
+
 class SongsWindow : public qmltest::WindowProbe
 {
 public:
-    SongsWindow(
-        AppLanguage language, bool dark, std::shared_ptr<SongListSource> source = std::make_shared<ShowcaseSource>())
+    SongsWindow(AppLanguage language, bool dark,
+        std::shared_ptr<SongListSource> source = std::make_shared<ShowcaseSource>(),
+        const std::function<void(SongLists::Services&, QQmlEngine&)>& customise = {})
     {
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
@@ -106,6 +167,28 @@ public:
         services.play.state = &state;
         services.play.currentQueueId = [] { return u"all_music"_s; };
         services.powerSaveMode = [] { return true; };
+        services.page.currentServer = [] { return SongsPageServer { MusicServerType::navidrome, false }; };
+        services.page.currentYear = [] { return 2026; };
+        QPointer<SongActions> actions = shell->songActions();
+        services.page.showPanel
+            = [actions](QString view, QVariantMap properties, bool dialog) -> QCoro::Task<std::optional<QVariant>> {
+            if (!actions)
+                co_return std::nullopt;
+            co_return co_await actions->showPanel(std::move(view), std::move(properties), dialog);
+        };
+        services.details.serverType = [] { return MusicServerType::navidrome; };
+        services.details.fetchSongDetail = [](QString, bool) -> QCoro::Task<std::optional<LibrarySong>> {
+            LibrarySong song = showcase().at(1);
+            song.path = u"/music/周杰伦/叶惠美/02 晴天.mp3"_s;
+            song.year = 2003;
+            song.track = 2;
+            song.duration = 269;
+            song.albumGain = -7.25;
+            song.trackPeak = 0.988;
+            co_return song;
+        };
+        if (customise)
+            customise(services, engine);
         lists = std::make_unique<SongLists>(services);
         lists->installOn(engine);
         state.setCurrentEntry(songFromDbRow(showcase().at(1)));
@@ -202,4 +285,107 @@ TEST_F(SongListScreens, WalkingDownTheListLoadsTheNextPagesUntilItIsWhole)
         view.settle(5ms);
     }
     EXPECT_EQ(list->property("count").toInt(), 250) << "at row " << list->property("currentIndex").toInt();
+}
+
+// A title, artist or album that holds markup is shown as its text: nothing is
+// fetched for it, on the list or on the details page.
+TEST_F(SongListScreens, ServerTextWithMarkupIsShownAsTextAndLoadsNothing)
+{
+    CountingNetwork network;
+    auto customise = [&](SongLists::Services& services, QQmlEngine& engine) {
+        engine.setNetworkAccessManagerFactory(&network);
+        services.details.fetchSongDetail
+            = [](QString, bool) -> QCoro::Task<std::optional<LibrarySong>> { co_return HostileSource::song(); };
+    };
+    SongsWindow view(AppLanguage::english, false, std::make_shared<HostileSource>(), customise);
+    ASSERT_NE(view.window, nullptr);
+    ASSERT_TRUE(view.shell->router()->push(
+        u"/songs?type=album&pageTitle=%3Cimg%20src%3D%22http%3A%2F%2F127.0.0.1%3A9%2Fx.png%22%3E&id=al1"_s));
+    ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == 1; }, 5s));
+    view.settle(500ms);
+    const auto titles = view.findAll(u"songTileTitle"_s);
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_EQ(titles.first()->property("text").toString(), hostileText);
+    ASSERT_TRUE(view.shell->router()->push(u"/song_info?id=s0000"_s));
+    QQuickItem* value = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QQuickItem* item : view.findAll(u"songDetailValue"_s)) {
+                if (item->isVisible() && item->property("text").toString() == hostileText)
+                    value = item;
+            }
+            return value != nullptr;
+        },
+        5s));
+    view.settle(500ms);
+    EXPECT_EQ(network.requests.load(), 0);
+}
+
+// The page's toolbar in every theme and language: a filter in force shows as a
+// chip beside the filled filter button, the sort dialog marks the sort in
+// force, the "More" menu lists its entries, and the details page shows its
+// sections; nothing of them runs off the window.
+TEST_F(SongListScreens, TheToolbarMenusAndTheDetailsPageInEveryThemeAndLanguage)
+{
+    const QString shots = qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR));
+    for (const bool dark : { false, true }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+            const QString variant
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            SongsWindow view(language, dark);
+            ASSERT_NE(view.window, nullptr);
+            ASSERT_TRUE(view.shell->router()->push(u"/songs?type=all_music&pageTitle=Songs"_s));
+            ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == showcase().size(); }, 5s));
+            SongListPageModel* model = nullptr;
+            for (QObject* root : view.engine.rootObjects()) {
+                if (!model)
+                    model = root->findChild<SongListPageModel*>();
+            }
+            ASSERT_NE(model, nullptr);
+
+            model->chooseFilter(u"starred"_s);
+            view.settle(400ms);
+            QQuickItem* chip = view.find(u"songsFilterChip"_s);
+            QQuickItem* field = view.find(u"songsSearchField"_s);
+            QQuickItem* filter = view.find(u"songsFilterButton"_s);
+            ASSERT_TRUE(chip && field && filter);
+            EXPECT_TRUE(chip->isVisible());
+            EXPECT_LE(view.box(field).right(), view.box(chip).left() + 1) << variant.toStdString();
+            EXPECT_LE(view.box(chip).right(), view.box(filter).left() + 1) << variant.toStdString();
+            EXPECT_LE(view.box(filter).right(), view.window->width()) << variant.toStdString();
+            view.shoot(shots, u"songs-filter-"_s + variant);
+
+            model->chooseMoreEntry(u"sort"_s);
+            ASSERT_TRUE(waitUntil([&] { return !view.findAll(u"actionEntry"_s).isEmpty(); }, 3s));
+            view.settle(400ms);
+            const auto rows = view.findAll(u"actionEntry"_s);
+            EXPECT_EQ(rows.size(), 8) << variant.toStdString();
+            for (QQuickItem* row : rows)
+                EXPECT_LE(view.box(row).right(), view.window->width() + 1) << variant.toStdString();
+            view.shoot(shots, u"songs-sort-"_s + variant);
+            runTask(view.shell->frame()->overlayPanel()->hidePanel());
+            view.settle(300ms);
+
+            QQuickItem* page = view.find(u"songsPage"_s);
+            ASSERT_NE(page, nullptr);
+            QMetaObject::invokeMethod(page, "openMoreMenu");
+            view.settle(400ms);
+            QQuickItem* header = view.find(u"songsMoreMenuHeader"_s);
+            ASSERT_NE(header, nullptr);
+            EXPECT_TRUE(header->isVisible());
+            view.shoot(shots, u"songs-more-"_s + variant);
+            QTest::keyClick(view.window, Qt::Key_Escape);
+            view.settle(300ms);
+
+            ASSERT_TRUE(view.shell->router()->push(u"/song_info?id=s0001"_s));
+            ASSERT_TRUE(waitUntil([&] { return view.findAll(u"songDetailsSection"_s).size() == 3; }, 5s));
+            view.settle(400ms);
+            for (QQuickItem* value : view.findAll(u"songDetailValue"_s)) {
+                if (value->isVisible()) {
+                    EXPECT_LE(view.box(value).right(), view.window->width()) << variant.toStdString();
+                }
+            }
+            view.shoot(shots, u"song-details-"_s + variant);
+        }
+    }
 }

@@ -68,6 +68,15 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.MakesPlaylistsAddsSongsAndSortsThemByDrag PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # A user who has just logged in searches the songs page, sorts it through
+    # the More menu, opens a song's details and stars it on the server.
+    add_test(NAME Program.FindsSortsOpensAndStarsASongOnTheSongsPage
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/songs_page_test.py $<TARGET_FILE:Tolvane>
+                ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
+    set_tests_properties(Program.FindsSortsOpensAndStarsASongOnTheSongsPage PROPERTIES
+        LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
     # The control bar and the now-playing panel on a queue of the Subsonic
     # peer's songs, driven with real mouse and key events.
     add_test(NAME Program.ControlBarShowsAndSteersWhatPlays

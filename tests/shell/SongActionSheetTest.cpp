@@ -416,11 +416,11 @@ TEST(SongActionSheet, EntriesOfTheRealWiringOpenWhatTheyNameOrAreListedAsNotBuil
     settle(300ms);
     EXPECT_EQ(router->currentName(), u"songs"_s);
     EXPECT_TRUE(router->currentLocation().contains(u"id=al1"_s)) << router->currentLocation().toStdString();
-    // The artist page is not built yet: the entry logs that and goes nowhere.
+    // Without a current server the artist link logs why and goes nowhere.
     const int depth = router->depth();
     LogMark mark;
     sheet.trigger(u"artist"_s);
     settle(300ms);
     EXPECT_EQ(router->depth(), depth);
-    EXPECT_TRUE(mark.since().contains(u"歌手页面尚未提供"_s));
+    EXPECT_TRUE(mark.since().contains(u"当前歌曲不存在，禁止跳转歌手页面"_s));
 }

@@ -73,7 +73,14 @@ TEST_F(SongRatingSave, AFailedCallShowsItsToastAndChangesNothing)
     const QList<Case> cases {
         { HttpError(MSErrorInfo(MSExceptionType::notFound), HttpRequest(), u"Not found"_s),
             u"Request resource not found"_s },
-        { FakeLibraryClient::serverDown(u"connection refused"_s), u"connection refused"_s },
+        // The transport's own texts quote the request's URL, tokens and all:
+        // the toast names the kind of failure instead.
+        { FakeLibraryClient::serverDown(u"Connection refused: http://h/rest/setRating?t=tok&s=salt"_s),
+            u"Network connection failed"_s },
+        { HttpError(HttpErrorKind::receiveTimeout, HttpRequest(), u"stalled: http://h/rest/x?t=tok"_s),
+            u"Request timed out"_s },
+        { HttpError(MSErrorInfo(MSExceptionType::insufficientPermissions), HttpRequest(), u"http://h/?t=tok"_s),
+            u"Insufficient permissions"_s },
     };
     for (const Case& c : cases) {
         toasts.clear();

@@ -397,6 +397,14 @@ public:
     QCoro::Task<bool> toggleFavourite(
         MusicServerClient* client, QString serverId, bool favourite, QStringList itemIds, bool notify = true);
 
+    // The favourites list afresh from the server: every starred song of the
+    // client's library is asked first, then the library's marks are replaced by
+    // the answer in one transaction (every other song of the library loses its
+    // mark, the answered songs are written with theirs). A failed call changes
+    // nothing, logs "songs error: " and answers none.
+    QCoro::Task<std::optional<PagedList<LibrarySong>>> refreshStarredSongs(
+        MusicServerClient& client, QList<SortType> sorts);
+
     // The mark of the server's song rows with this item id, in every section:
     // now, or none.
     QCoro::Task<void> setSongStarred(QString itemId, QString serverId);

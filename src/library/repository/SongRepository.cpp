@@ -209,6 +209,47 @@ QCoro::Task<PagedList<LibrarySong>> LibraryRepository::fetchSongs(MusicServerCli
     co_return result;
 }
 
+QCoro::Task<std::optional<PagedList<LibrarySong>>> LibraryRepository::refreshStarredSongs(
+    MusicServerClient& client, QList<SortType> sorts)
+{
+    QList<Song> collected;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<SongListQuery> building = songListQueryFor(client, { LibraryFilter::favorite(true) });
+        SongListQuery query = co_await std::move(building);
+        QList<SortOption> serverSorts;
+        for (SortType sort : std::as_const(sorts))
+            serverSorts.append(serverSortOf(sort));
+        if (!serverSorts.isEmpty())
+            query.sorts = serverSorts;
+        SongPageRequest request { &client, query };
+        PageFetcher<Song> fetch
+            = [request](int pageNumber, int pageSize) { return requestSongPage(request, pageNumber, pageSize); };
+        QCoro::Task<QList<Song>> collecting = collectAllPages<Song>(std::move(fetch), serverPageSize, serverPageCap,
+            repository_detail::defaultPageKey<Song>(), client.honoursPageSize());
+        collected = co_await std::move(collecting);
+    } catch (const DatabaseError&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logServerFailure(u"songs error: "_s, failure);
+        co_return std::nullopt;
+    }
+    QList<LibrarySong> songs = librarySongsFromSongs(collected);
+    // Only what the server answered may clear the marks, and both go in one commit.
+    DatabaseBatch batch;
+    batch.execute(u"UPDATE song SET starred = ? WHERE server_id = ? and section_id = ?"_s,
+        SqlArgs { QVariant(), client.server().id, client.sectionId() });
+    FolderDerivation folders;
+    addSongsWithFolders(batch, folders, songs);
+    QCoro::Task<void> writing = database().commit(std::move(batch));
+    co_await std::move(writing);
+    PagedList<LibrarySong> result = wholeListPage(std::move(songs));
+    co_return result;
+}
+
 namespace {
 
 QCoro::Task<PagedList<LibrarySong>> readSongs(LibraryDatabase& database, QList<LibraryFilter> filters, int page,

@@ -99,5 +99,8 @@ public:
     }
 };
 
+// The text of an error kind in the user's language.
+QString errorKindText(MSExceptionType type);
+
 // Text for a log line or a toast from any failure of a server call.
 QString errorText(const std::exception& error);

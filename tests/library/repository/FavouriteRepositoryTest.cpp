@@ -316,3 +316,45 @@ TEST_F(Favourites, StarredIsWrittenAsNowAndClearedToNone)
 }
 
 } // namespace
+
+// The favourites list is replaced only by what the server answered: a server
+// that cannot answer leaves every mark, one that answers moves them to its
+// songs, and another library's marks are never touched.
+TEST_F(Favourites, TheStarredRefreshReplacesTheMarksOnlyWithTheServersAnswer)
+{
+    storeSong(u"1"_s, u"srv"_s, u"default"_s, true);
+    storeSong(u"2"_s, u"srv"_s, u"default"_s, true);
+    storeSong(u"9"_s, u"other"_s, u"default"_s, true);
+
+    client.onListSongs = [](const SongListQuery&) -> PagedList<Song> { throw FakeLibraryClient::serverDown(); };
+    EXPECT_FALSE(runTask(repository->refreshStarredSongs(client, { SortType::starTimeDesc })).has_value());
+    EXPECT_THAT(starredOf(u"1"_s), ElementsAre(u"set"_s));
+    EXPECT_THAT(starredOf(u"2"_s), ElementsAre(u"set"_s));
+
+    client.onListSongs = [this](const SongListQuery& query) {
+        PagedList<Song> page;
+        page.page = query.page;
+        page.pageSize = query.pageSize;
+        if (query.page == 1) {
+            for (const QString& id : { u"2"_s, u"3"_s }) {
+                Song song = client.song(id);
+                song.starred = QDateTime(QDate(2024, 5, 1), QTime(9, 0));
+                page.items.append(song);
+            }
+        }
+        page.total = 2;
+        return page;
+    };
+    const auto answer = runTask(repository->refreshStarredSongs(client, { SortType::starTimeDesc }));
+    ASSERT_TRUE(answer.has_value());
+    QStringList ids;
+    for (const LibrarySong& song : answer->items)
+        ids.append(song.id);
+    EXPECT_THAT(ids, ElementsAre(u"2"_s, u"3"_s));
+    ASSERT_FALSE(client.songQueries.isEmpty());
+    EXPECT_TRUE(client.songQueries.last().starred.value_or(false));
+    EXPECT_THAT(starredOf(u"1"_s), ElementsAre(u"none"_s));
+    EXPECT_THAT(starredOf(u"2"_s), ElementsAre(u"set"_s));
+    EXPECT_THAT(starredOf(u"3"_s), ElementsAre(u"set"_s));
+    EXPECT_THAT(starredOf(u"9"_s, u"other"_s), ElementsAre(u"set"_s));
+}

@@ -1,0 +1,209 @@
+#include "browse/SongDetailsModel.h"
+
+#include "core/Log.h"
+#include "core/Texts.h"
+#include "core/ViewModelTask.h"
+#include "shell/RouteTable.h"
+
+using namespace Qt::StringLiterals;
+
+SongDetailsModel::SongDetailsModel(QObject* parent)
+    : QObject(parent)
+    , m_complete(false)
+{
+}
+
+SongDetailsModel::SongDetailsModel(SongDetailsServices services, std::optional<QString> songId, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_songId(std::move(songId))
+{
+    start();
+}
+
+void SongDetailsModel::setLists(SongLists* lists)
+{
+    if (m_lists == lists)
+        return;
+    m_lists = lists;
+    if (lists)
+        m_services = lists->services().details;
+    Q_EMIT changed();
+    start();
+}
+
+void SongDetailsModel::setSongIdValue(const QVariant& id)
+{
+    std::optional<QString> value;
+    if (id.isValid() && !id.isNull())
+        value = id.toString();
+    if (value == m_songId)
+        return;
+    m_songId = value;
+    Q_EMIT changed();
+    start();
+}
+
+void SongDetailsModel::componentComplete()
+{
+    m_complete = true;
+    start();
+}
+
+// Once, when the page has what it needs.
+void SongDetailsModel::start()
+{
+    if (!m_complete || m_started || (!m_lists && !m_services.fetchSongDetail))
+        return;
+    m_started = true;
+    startTask(this, loadSongDetails(), u"加载歌曲详情失败："_s);
+}
+
+MusicServerType SongDetailsModel::serverType() const
+{
+    return m_services.serverType ? m_services.serverType() : MusicServerType::subsonic;
+}
+
+QList<SongDetailsSection> SongDetailsModel::sections() const
+{
+    return songDetailsSections(m_song, serverType());
+}
+
+QVariantList SongDetailsModel::sectionMaps() const
+{
+    QVariantList list;
+    for (const SongDetailsSection& section : sections()) {
+        QVariantList rows;
+        for (const SongDetailsRow& row : section.rows) {
+            rows.append(QVariantMap { { u"key"_s, row.key }, { u"label"_s, row.label }, { u"value"_s, row.value },
+                { u"icon"_s, row.icon }, { u"tappable"_s, row.tappable } });
+        }
+        list.append(QVariantMap { { u"title"_s, section.title }, { u"rows"_s, rows } });
+    }
+    return list;
+}
+
+bool SongDetailsModel::detailSiteOffered() const
+{
+    const CustomApiSettings api = m_services.customApi ? m_services.customApi() : CustomApiSettings::groupAbsent();
+    return m_song && !api.songDetailUrl.value_or(QString()).isEmpty() && !m_song->path.value_or(QString()).isEmpty();
+}
+
+QCoro::Task<void> SongDetailsModel::loadSongDetails()
+{
+    QPointer<SongDetailsModel> self(this);
+    if (!m_songId || !m_services.fetchSongDetail)
+        co_return;
+    const SongDetailsServices services = m_services;
+    std::optional<LibrarySong> song = co_await services.fetchSongDetail(*m_songId, false);
+    if (!self)
+        co_return;
+    m_song = song;
+    Q_EMIT changed();
+    // Saved lyrics are the user's (or an earlier search's): they are never
+    // searched over, so only a song without any lyric text is looked up.
+    const bool noLyrics = song && song->lyric.value_or(QString()).isEmpty()
+        && !(song->localSongInfo && song->localSongInfo->savedLyrics);
+    if (!noLyrics || !services.findLyrics)
+        co_return;
+    const std::optional<QString> found = co_await services.findLyrics(*song);
+    if (!found || found->isEmpty())
+        co_return;
+    LocalSongInfo info = song->localSongInfo.value_or(LocalSongInfo {});
+    info.id = song->rowId;
+    info.savedLyrics = *found;
+    if (services.saveLocalSongInfo) {
+        co_await services.saveLocalSongInfo(info);
+    }
+    if (!self || !m_song || m_song->rowId != song->rowId)
+        co_return;
+    m_song->localSongInfo = info;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> SongDetailsModel::refreshSongDetails()
+{
+    QPointer<SongDetailsModel> self(this);
+    if (!m_songId || !m_services.fetchSongDetail)
+        co_return;
+    const SongDetailsServices services = m_services;
+    const bool online
+        = services.networkUsable && services.networkUsable() && services.hasClient && services.hasClient();
+    if (!online) {
+        co_await loadSongDetails();
+    } else {
+        if (services.showLoading)
+            services.showLoading();
+        std::optional<LibrarySong> found;
+        std::exception_ptr failure;
+        try {
+            // The refresh asks the server whatever the mode: the library may be stale.
+            found = co_await services.fetchSongDetail(*m_songId, true);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (services.dismissLoading)
+            services.dismissLoading();
+        if (failure)
+            std::rethrow_exception(failure);
+        if (!self)
+            co_return;
+        if (!found) {
+            if (services.showFailureToast)
+                services.showFailureToast(pickText(u"Not Found"_s, u"查询失败"_s));
+            co_return;
+        }
+        m_song = found;
+        Q_EMIT changed();
+    }
+    if (!self || !m_song)
+        co_return;
+    if (services.refreshCover)
+        services.refreshCover(*m_song);
+    if (services.songUpdated)
+        services.songUpdated(*m_song);
+}
+
+void SongDetailsModel::refresh()
+{
+    startTask(this, refreshSongDetails(), u"刷新歌曲详情失败："_s);
+}
+
+void SongDetailsModel::openDetailSite()
+{
+    if (!detailSiteOffered())
+        return;
+    const CustomApiSettings api = m_services.customApi();
+    const std::optional<QUrl> url = songDetailSiteUrl(api.songDetailUrl.value_or(QString()),
+        api.songDetailPathRegex.value_or(QString()), m_song->path.value_or(QString()));
+    if (!url) {
+        logWarning(u"链接跳转失败：不是 http 或 https 地址"_s);
+        return;
+    }
+    logInfo(u"跳转链接："_s + url->toDisplayString(QUrl::RemoveQuery));
+    if (m_services.openLink && !m_services.openLink(*url))
+        logWarning(u"链接跳转失败："_s + url->toDisplayString(QUrl::RemoveQuery));
+}
+
+void SongDetailsModel::tapRow(const QString& key)
+{
+    if (!m_song)
+        return;
+    for (const SongDetailsSection& section : sections()) {
+        for (const SongDetailsRow& row : section.rows) {
+            if (row.key != key)
+                continue;
+            if (!row.tappable)
+                return;
+            if (key == u"title"_s && m_services.copyText)
+                m_services.copyText(m_song->title);
+            else if (key == u"album"_s && m_services.pushRoute)
+                m_services.pushRoute(songAlbumLocation(*m_song));
+            else if (key == u"albumArtist"_s && m_services.openArtistOfSong)
+                m_services.openArtistOfSong(m_song->id);
+            else if (key == u"lyrics"_s && m_services.pushRoute)
+                m_services.pushRoute(buildLocation(u"/lyrics_info"_s, { { u"id"_s, m_song->id } }));
+            return;
+        }
+    }
+}

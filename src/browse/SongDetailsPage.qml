@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+
+// Everything the library knows of one song, in the sections "Basic",
+// "Extended" and, for the servers that report it, "Replay Gain". A tap on
+// the title copies it; the album, the album artist and the lyrics rows open
+// their pages. The title bar refreshes the song from the server and, when the
+// user configured one, opens the song on an outside detail site.
+SettingsPageFrame {
+    id: page
+
+    property string routeTitle: ""
+    property var routeArguments: ({})
+
+    title: Shell.text("Song Details", "歌曲详情")
+    desktopActions: details.detailSiteOffered
+        ? [{ label: Shell.text("Refresh", "刷新"), icon: "↻", action: () => details.refresh() },
+           { label: Shell.text("Info", "信息"), icon: "ℹ", action: () => details.openDetailSite() }]
+        : [{ label: Shell.text("Refresh", "刷新"), icon: "↻", action: () => details.refresh() }]
+
+    SongDetailsModel {
+        id: details
+        lists: SongLists
+        songId: page.routeArguments && page.routeArguments.songId !== undefined ? page.routeArguments.songId : undefined
+    }
+
+    Repeater {
+        model: details.sections
+        delegate: ServerSettingsSection {
+            id: section
+            required property var modelData
+            objectName: "songDetailsSection"
+            header: modelData.title
+
+            Repeater {
+                model: section.modelData.rows
+                delegate: ItemDelegate {
+                    id: row
+                    required property var modelData
+                    objectName: "songDetail_" + modelData.key
+                    width: parent ? parent.width : 0
+                    implicitHeight: Math.max(46, valueLabel.implicitHeight + 16)
+                    enabled: modelData.tappable
+                    Accessible.name: modelData.label + ": " + modelData.value
+                    Accessible.role: Accessible.Button
+                    onClicked: details.tapRow(modelData.key)
+
+                    background: Rectangle {
+                        color: row.down || row.hovered ? Shell.theme.surfaceVariant : Shell.theme.raisedSurface
+                    }
+                    contentItem: Item {
+                        Label {
+                            id: iconLabel
+                            anchors.left: parent.left
+                            anchors.leftMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: row.modelData.icon !== "" ? 22 : 0
+                            text: row.modelData.icon
+                            color: Shell.theme.primary
+                        }
+                        Label {
+                            id: labelText
+                            anchors.left: iconLabel.right
+                            anchors.leftMargin: row.modelData.icon !== "" ? 8 : 0
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.min(implicitWidth, parent.width * 0.4)
+                            text: row.modelData.label
+                            color: Shell.theme.onSurface
+                            elide: Text.ElideRight
+                        }
+                        Label {
+                            id: valueLabel
+                            objectName: "songDetailValue"
+                            anchors.left: labelText.right
+                            anchors.leftMargin: 16
+                            anchors.right: parent.right
+                            anchors.rightMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            horizontalAlignment: Text.AlignRight
+                            text: row.modelData.value
+                            // Titles, names and paths come from the server.
+                            textFormat: Text.PlainText
+                            wrapMode: Text.WrapAnywhere
+                            maximumLineCount: 3
+                            elide: Text.ElideRight
+                            color: row.modelData.tappable ? Shell.theme.primary : Shell.theme.onSurfaceVariant
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
