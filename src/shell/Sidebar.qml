@@ -51,7 +51,6 @@ Rectangle {
                 border.width: search.activeFocus ? 1 : 0
                 border.color: Shell.theme.primary
             }
-            Accessible.name: placeholderText
             onActiveFocusChanged: {
                 Shell.shortcuts.textInputFocused = activeFocus
                 if (activeFocus && suggestions.count > 0)
