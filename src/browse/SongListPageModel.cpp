@@ -450,15 +450,16 @@ QVariantList SongListPageModel::moreMenuEntries() const
         return {};
     QList<SongsPageEntry> entries = songListMenuItems(
         m_controller->pageInfo().type, server(), m_album.has_value(), m_album && m_album->starred.has_value());
-    // The playlist file and playlist editing actions are not in this program yet.
+    // Without the playlist actions (a page shown on its own) the playlist file
+    // and editing entries can do nothing.
     for (SongsPageEntry& entry : entries) {
-        if (notBuiltMenuEntries().contains(entry.key))
+        if (!m_lists->playlists() && playlistActionEntries().contains(entry.key))
             entry.enabled = false;
     }
     return entryMaps(entries);
 }
 
-const QStringList& SongListPageModel::notBuiltMenuEntries()
+const QStringList& SongListPageModel::playlistActionEntries()
 {
     static const QStringList keys { u"rename"_s, u"importPlaylist"_s, u"exportPlaylist"_s };
     return keys;
@@ -620,8 +621,26 @@ void SongListPageModel::chooseMoreEntry(const QString& key)
         if (entry.key == key)
             enabled = entry.enabled;
     }
-    if (!enabled || notBuiltMenuEntries().contains(key))
+    if (!enabled)
         return;
+    if (playlistActionEntries().contains(key)) {
+        PlaylistActions* playlists = m_lists->playlists();
+        if (!playlists)
+            return;
+        const PageInfo info = m_controller->pageInfo();
+        QPointer<PlaylistActions> target(playlists);
+        later(menuCloseDelayMs, [target, key, info] {
+            if (!target)
+                return;
+            if (key == u"rename"_s)
+                target->renamePlaylist(info.id, info.pageTitle);
+            else if (key == u"importPlaylist"_s)
+                target->importPlaylist(info.id);
+            else
+                target->exportPlaylist(info.pageTitle, info.id);
+        });
+        return;
+    }
     if (key == u"favorite"_s) {
         const bool star = !(m_album && m_album->starred);
         startTask(this,

@@ -127,8 +127,8 @@ public:
     QStringList coverSource() const;
     const std::optional<LibraryAlbum>& album() const { return m_album; }
     SongsPageControls controls() const;
-    // "More" entries shown but not offered until their actions exist.
-    static const QStringList& notBuiltMenuEntries();
+    // The "More" entries that the playlist actions carry out.
+    static const QStringList& playlistActionEntries();
 
     // A filter menu entry; the three sheets open once the menu has closed.
     Q_INVOKABLE void chooseFilter(const QString& key);
