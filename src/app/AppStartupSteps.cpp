@@ -15,6 +15,7 @@
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/LibraryRepository.h"
 #include "model/ServerConfig.h"
+#include "nowplaying/LyricsViews.h"
 #include "nowplaying/NowPlaying.h"
 #include "platform/KeychainCredentialStore.h"
 #include "playback/AudioCacheStore.h"
@@ -194,6 +195,8 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     m_songLists->installOn(engine);
     m_nowPlaying = nowPlayingForServices(m_services, *m_shell, m_playback ? &m_playback->globals() : nullptr);
     m_nowPlaying->installOn(engine);
+    m_lyricsViews = lyricsViewsForServices(m_services, *m_shell, m_playback.get());
+    m_lyricsViews->installOn(engine);
     LocalFileContext files;
     files.cacheStore = [this] { return static_cast<const AudioCacheStore*>(m_audioCache.get()); };
     files.currentSongId = [this] { return currentSongRowId(); };

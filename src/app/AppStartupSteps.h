@@ -18,6 +18,7 @@ class DownloadQueue;
 class HttpClient;
 class Playback;
 class NowPlaying;
+class LyricsViews;
 class PlaybackLibrary;
 class PlaybackReporter;
 class PreferencesStore;
@@ -83,5 +84,6 @@ private:
     std::unique_ptr<Accounts> m_accounts;
     std::unique_ptr<SongLists> m_songLists;
     std::unique_ptr<NowPlaying> m_nowPlaying;
+    std::unique_ptr<LyricsViews> m_lyricsViews;
     std::unique_ptr<Home> m_home;
 };

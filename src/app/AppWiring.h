@@ -27,6 +27,8 @@ class MusicService;
 class NetworkWatcher;
 class HomeViewModel;
 class NowPlaying;
+class LyricsViews;
+class Playback;
 struct NetworkWatcherContext;
 class Shell;
 class SongLists;
@@ -48,6 +50,7 @@ std::unique_ptr<SongLists> songListsForServices(
     AppServices& services, Shell& shell, std::function<AudioCacheStore*()> audioCache);
 // The control bar and the now-playing views, on the players (none: idle).
 std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& shell, PlayerGlobals* players);
+std::unique_ptr<LyricsViews> lyricsViewsForServices(AppServices& services, Shell& shell, Playback* playback);
 // `files` holds what the delete dialog reaches of the playback side.
 struct LocalFileContext;
 // `lists` gives the home's song lists the song lists' way of playing (none: the tiles do nothing).

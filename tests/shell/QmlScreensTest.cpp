@@ -131,7 +131,7 @@ TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
         u"DeveloperPage"_s, u"GestureSettingsPage"_s, u"CustomApiPage"_s, u"CustomContentPage"_s, u"AudioQualityPage"_s,
         u"LyricStylePage"_s, u"CustomBackgroundPage"_s, u"AutoDownloadPage"_s, u"LyricSettingsPage"_s, u"HelpPage"_s,
         u"ShortcutsHelpPage"_s, u"HostLineEditPage"_s, u"ReplayGainPage"_s, u"LongAudioPage"_s,
-        u"PersonalizationPage"_s, u"SongDetailsPage"_s, u"LogViewerPage"_s, u"LyricsInfoPage"_s, u"ArtistInfoPage"_s,
+        u"PersonalizationPage"_s, u"SongDetailsPage"_s, u"LogViewerPage"_s, u"ArtistInfoPage"_s,
         u"RequestInspectorPage"_s, u"DuplicateDetectionPage"_s, u"DuplicateDetailPage"_s, u"UnorganizedSongsPage"_s };
     ShellWindow view(AppLanguage::english, false);
     ASSERT_NE(view.window, nullptr);
@@ -158,12 +158,14 @@ TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
         QCoreApplication::processEvents();
     }
     OverlayPanelViewModel* panel = view.shell->frame()->overlayPanel();
-    for (const QString& name : { u"ConfirmDialog"_s, u"ActionSheet"_s, u"SheetFrame"_s, u"PlayQueuePanel"_s,
-             u"BackgroundTasksPanel"_s, u"DownloadSettingsDialog"_s, u"DeleteLocalFilesDialog"_s }) {
+    for (const QString& name :
+        { u"ConfirmDialog"_s, u"ActionSheet"_s, u"SheetFrame"_s, u"PlayQueuePanel"_s, u"BackgroundTasksPanel"_s,
+            u"DownloadSettingsDialog"_s, u"DeleteLocalFilesDialog"_s, u"SwitchLyricsDialog"_s }) {
         QVariantMap properties;
         if (name == u"ActionSheet"_s)
             properties.insert(u"entries"_s, actionEntries());
-        const bool dialog = name == u"ConfirmDialog"_s || name == u"DeleteLocalFilesDialog"_s;
+        const bool dialog
+            = name == u"ConfirmDialog"_s || name == u"DeleteLocalFilesDialog"_s || name == u"SwitchLyricsDialog"_s;
         auto shown = panel->showPanel({ nullptr, qml(name), properties }, dialog);
         view.settle(300ms);
         EXPECT_NE(view.panelItem(), nullptr) << name.toStdString();
