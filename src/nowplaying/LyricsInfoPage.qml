@@ -13,7 +13,7 @@ PageFrame {
 
     title: Shell.text("Lyrics", "歌词")
     desktopActions: [
-        { label: Shell.text("Copy", "复制"), icon: "\u2398", action: () => info.copy() },
+        { label: Shell.text("Copy", "复制"), icon: "\u2750", action: () => info.copy() },
         { label: Shell.text("More", "更多"), icon: "\u22EF", action: () => page.openMenu() }
     ]
 

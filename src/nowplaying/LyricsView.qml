@@ -16,7 +16,11 @@ Item {
     signal volumeBarActive(bool active)
     readonly property alias model: viewModel
 
-    readonly property color lyricColor: Lyrics.hasLyricColor ? Lyrics.lyricColor : Shell.theme.primary
+    // The lines lie on the darkened cover in both themes: without a colour of
+    // its own the current line takes a light tone of the theme's colour.
+    readonly property color themeTone: Shell.theme.primary
+    readonly property color lyricColor: Lyrics.hasLyricColor ? Lyrics.lyricColor
+        : Qt.hsla(Math.max(0, themeTone.hslHue), themeTone.hslSaturation, Math.max(themeTone.hslLightness, 0.75), 1)
     readonly property real baseSize: Lyrics.baseSize
     readonly property int alignment: Lyrics.centred ? Text.AlignHCenter : Text.AlignLeft
 
@@ -263,7 +267,7 @@ Item {
                 }
                 IconButton {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    glyph: "\u2398"
+                    glyph: "\u2750"
                     glyphSize: 18
                     accessibleName: Shell.text("Copy", "复制")
                     onClicked: viewModel.copyShifted()

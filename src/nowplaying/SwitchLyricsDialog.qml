@@ -17,7 +17,8 @@ SheetFrame {
     readonly property color secondary: Shell.theme.secondary
     readonly property color container: Shell.theme.colors.primaryContainer !== undefined
         ? Shell.theme.colors.primaryContainer : Shell.theme.primary
-    readonly property bool stacked: screenHeight > 600
+    // The form beside the list needs room for both: a narrow frame stacks them too.
+    readonly property bool stacked: screenHeight > 600 || width < 600
 
     SwitchLyricsModel {
         id: search
@@ -135,10 +136,14 @@ SheetFrame {
             Flow {
                 width: parent.width
                 Label {
+                    width: Math.min(implicitWidth, parent.width)
+                    wrapMode: Text.Wrap
                     text: Shell.text("No suitable lyrics? You can choose", "没有合适的歌词？您可选择")
                     color: dialog.secondary
                 }
                 Label {
+                    width: Math.min(implicitWidth, parent.width)
+                    wrapMode: Text.Wrap
                     objectName: "switchLyricsDisable"
                     text: Shell.text("Disable current song's lyrics", "禁用当前歌曲的歌词")
                     color: dialog.primary
@@ -152,11 +157,15 @@ SheetFrame {
                     }
                 }
                 Label {
+                    width: Math.min(implicitWidth, parent.width)
+                    wrapMode: Text.Wrap
                     visible: search.hasCustomSource
                     text: Shell.text("or", "或")
                     color: dialog.secondary
                 }
                 Label {
+                    width: Math.min(implicitWidth, parent.width)
+                    wrapMode: Text.Wrap
                     objectName: "switchLyricsSource"
                     visible: search.hasCustomSource
                     text: search.sourceLinkText
@@ -170,6 +179,8 @@ SheetFrame {
                     }
                 }
                 Label {
+                    width: Math.min(implicitWidth, parent.width)
+                    wrapMode: Text.Wrap
                     text: "。"
                     color: dialog.secondary
                 }
