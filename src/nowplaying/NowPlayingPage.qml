@@ -238,6 +238,30 @@ Item {
                 }
             }
 
+            // The current lyric line, hidden while the lyrics tab shows.
+            Item {
+                objectName: "nowPlayingLyricLine"
+                readonly property bool shown: controls.parts.lyricLine && Lyrics.hasLine
+                    && Lyrics.lineCurrent.length > 0 && !controller.lyricsTabShown
+                width: parent.width
+                height: shown ? 40 : 0
+                opacity: shown ? 1 : 0
+                visible: height > 0
+                clip: true
+                Behavior on height { NumberAnimation { duration: 300 } }
+                Behavior on opacity { NumberAnimation { duration: 300 } }
+                MarqueeText {
+                    x: 32
+                    width: parent.width - 64
+                    height: 40
+                    text: Lyrics.lineCurrent
+                    color: "white"
+                    font.pixelSize: 16
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+
             // The progress block.
             Item {
                 visible: controls.parts.progress

@@ -73,7 +73,6 @@ Item {
             enabled: bar.expanded
             hoverEnabled: true
             readonly property real clamped: Math.max(0, Math.min(bar.trackLength, mouseX))
-            property bool moved: false
             onEntered: hideTimer.stop()
             onExited: {
                 hideTimer.restart()
@@ -81,7 +80,6 @@ Item {
             }
             onPositionChanged: {
                 if (pressed) {
-                    moved = true
                     bar.active(true)
                     bar.levelPx = clamped
                 } else {
@@ -89,7 +87,6 @@ Item {
                 }
             }
             onPressed: {
-                moved = false
                 hideTimer.stop()
                 bar.hoverPx = 0
                 bar.levelPx = clamped

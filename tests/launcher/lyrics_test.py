@@ -190,7 +190,7 @@ def drive_the_lyrics(x, home, shots):
             print("--- log\n" + log_text(home)[-5000:], file=sys.stderr)
 
 
-def screenshots_in_chinese(x, home, shots, dark):
+def screenshots_in_chinese(x, home, shots, dark, queue):
     library, row = row_of(home, "Morning Tide")
     with sqlite3.connect(library) as db:
         db.execute("INSERT OR REPLACE INTO local_song (_id, saved_lyrics) VALUES (?, ?)", (row, CHINESE))
@@ -198,7 +198,9 @@ def screenshots_in_chinese(x, home, shots, dark):
     # colour of its own and a larger size.
     theme = {"themeType": 2, "playingLyricCenter": False, "playingLyricColor": 0xFFFFC107,
              "playingLyricTextSize": 20} if dark else {"themeType": 1}
-    write_groups(home, {"theme_settings": theme})
+    # Each start begins the song from its start: a start that played it on
+    # leaves a later position behind.
+    write_groups(home, {"theme_settings": theme, "last_playlist": queue})
     env = program_environment(home, x.name, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
                                              "LANG": "zh_CN.UTF-8", "LANGUAGE": "zh_CN"})
     program = Program(PROGRAM, env, home / "zh.out")
@@ -213,7 +215,7 @@ def screenshots_in_chinese(x, home, shots, dark):
         np.playerctl("play")
         wait_for(lambda: playerctl_lyric() or None, 15, step=0.05)
         np.playerctl("pause")
-        bar_line = wait_for(lambda: described(program.pid, "Lyric line"), 10, step=0.3)
+        bar_line = wait_for(lambda: described(program.pid, "歌词"), 10, step=0.3)
         check(bar_line in ("故事的小黄花", "从出生那年就飘着"), f"the control bar's lyric line is {bar_line!r}")
         time.sleep(0.5)
         x.screenshot(window, shots / f"10-bar-lyric-zh-{variant}.png")
@@ -262,14 +264,14 @@ def main():
             _, second = row_of(home, "Salt Wind")
             if not check(first and second, "the library has no 'Morning Tide' or 'Salt Wind'"):
                 return
-            write_groups(home, {"last_playlist": {
-                "id": "lyrics-test", "effectiveIndices": [0, 1], "currentIndex": 0, "position": 0,
-                "playMode": 0, "pageInfo": None, "songIds": [first, second]}})
+            queue = {"id": "lyrics-test", "effectiveIndices": [0, 1], "currentIndex": 0, "position": 0,
+                     "playMode": 0, "pageInfo": None, "songIds": [first, second]}
+            write_groups(home, {"last_playlist": queue})
             write_groups(home, {"theme_settings": {"themeType": 1},
                                 "player_settings": {"enableSystemStatusBarLyric": True}})
             drive_the_lyrics(x, home, shots)
-            screenshots_in_chinese(x, home, shots, dark=False)
-            screenshots_in_chinese(x, home, shots, dark=True)
+            screenshots_in_chinese(x, home, shots, False, queue)
+            screenshots_in_chinese(x, home, shots, True, queue)
     finally:
         x.stop()
 
