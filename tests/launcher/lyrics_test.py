@@ -152,6 +152,20 @@ def drive_the_lyrics(x, home, shots):
                 check(wait_for(lambda: playerctl_lyric() == target, 10),
                       f"after the seek the media controls carry {playerctl_lyric()!r}, not {target!r}")
 
+        # The volume icon opens the 144 px bar; a click half-way sets half.
+        icon = box_of(program.pid, "Volume", box)
+        if check(icon is not None, "no volume icon beside the lyric menu"):
+            np.click_at(x, window, icon[2] + icon[4] // 2, icon[3] + icon[5] // 2)
+            time.sleep(0.5)
+            left = icon[2] - 8
+            np.click_at(x, window, left + 72, icon[3] + icon[5] // 2)
+            volume = wait_for(lambda: (v := np.playerctl("volume")) and abs(float(v) - 0.5) < 0.02 and v, 10)
+            check(volume, f"a click half-way along the volume bar left the volume at {np.playerctl('volume')!r}")
+            # The pointer still over the bar previews its own level, a pixel either way.
+            check(wait_for(lambda: any(np.named(program.pid, f"{p}%") for p in (49, 50, 51)), 5, step=0.2),
+                  "the volume bar does not read 50%")
+            x.screenshot(window, shots / "06-volume-bar.png")
+
         # The lyric menu: the adjust toolbar, then the switch-lyrics dialog.
         lrc = box_of(program.pid, "Lyric menu", box)
         if check(lrc is not None, "no lyric menu button"):
