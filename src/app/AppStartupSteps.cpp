@@ -18,6 +18,7 @@
 #include "lyrics/DesktopLyricBridge.h"
 #include "lyrics/StatusBarChannelHandler.h"
 #include "model/ServerConfig.h"
+#include "nowplaying/LyricsViews.h"
 #include "nowplaying/NowPlaying.h"
 #include "platform/KeychainCredentialStore.h"
 #include "platform/OverlayWindowService.h"
@@ -262,6 +263,8 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     m_nowPlaying->installOn(engine);
     m_settingsScreens = settingsScreensForServices(m_services, *m_shell, m_playback ? &m_playback->globals() : nullptr);
     m_settingsScreens->installOn(engine);
+    m_lyricsViews = lyricsViewsForServices(m_services, *m_shell, m_playback.get());
+    m_lyricsViews->installOn(engine);
     LocalFileContext files;
     files.cacheStore = [this] { return static_cast<const AudioCacheStore*>(m_audioCache.get()); };
     files.currentSongId = [this] { return currentSongRowId(); };

@@ -20,6 +20,7 @@ class DownloadQueue;
 class HttpClient;
 class Playback;
 class NowPlaying;
+class LyricsViews;
 class PlaybackLibrary;
 class PlaybackReporter;
 class PreferencesStore;
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<SongLists> m_songLists;
     std::unique_ptr<Browse> m_browse;
     std::unique_ptr<NowPlaying> m_nowPlaying;
+    std::unique_ptr<LyricsViews> m_lyricsViews;
     std::unique_ptr<Home> m_home;
     std::unique_ptr<DesktopLyricBridge> m_desktopLyrics;
     std::vector<Subscription> m_desktopLyricEvents;

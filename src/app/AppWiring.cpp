@@ -30,6 +30,7 @@
 #include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
 #include "model/ServerCredential.h"
+#include "nowplaying/LyricsViews.h"
 #include "nowplaying/NowPlaying.h"
 #include "platform/DesktopAppearance.h"
 #include "playback/AudioCacheStore.h"
@@ -787,6 +788,30 @@ std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& 
     if (background.open(QIODevice::ReadOnly))
         parts.fallbackBackground = background.readAll();
     return std::make_unique<NowPlaying>(std::move(parts));
+}
+
+std::unique_ptr<LyricsViews> lyricsViewsForServices(AppServices& services, Shell& shell, Playback* playback)
+{
+    LyricsViews::Sources parts;
+    parts.players = playback ? &playback->globals() : nullptr;
+    parts.tracker = playback ? &playback->lyricLines() : nullptr;
+    parts.settings = services.settings();
+    parts.bus = &services.eventBus();
+    parts.saveLyricOffset = [&services](QString rowId, int offsetMs) {
+        if (LibraryRepository* repository = services.libraryRepository())
+            startTask(nullptr, repository->saveLyricOffset(std::move(rowId), offsetMs), u"保存歌词偏移失败："_s);
+    };
+    Toasts* toasts = shell.toasts();
+    parts.copyText = [toasts](const QString& text) { copyTextToClipboard(text, toasts); };
+    parts.failureToast = [toasts](const QString& text) { toasts->showFailureToast(text); };
+    parts.textToast = [toasts](const QString& text) { toasts->showTextToast(text); };
+    parts.successToast = [toasts](const QString& text) { toasts->showSuccessToast(text); };
+    parts.showLoading
+        = [toasts](const QString& message, double progress) { toasts->showLoadingWith(message, progress); };
+    parts.hideLoading = [toasts] { toasts->hideLoading(); };
+    parts.lyricServices = lyricServicesFor(services);
+    parts.textServices = settingsGroup(services, &AppSettings::textServiceSettings);
+    return std::make_unique<LyricsViews>(std::move(parts));
 }
 
 std::unique_ptr<Home> homeForServices(

@@ -31,6 +31,8 @@ class MusicService;
 class NetworkWatcher;
 class HomeViewModel;
 class NowPlaying;
+class LyricsViews;
+class Playback;
 struct NetworkWatcherContext;
 class Shell;
 class SongLists;
@@ -58,6 +60,7 @@ std::unique_ptr<SongLists> songListsForServices(
 std::unique_ptr<Browse> browseForServices(AppServices& services, Shell& shell);
 // The control bar and the now-playing views, on the players (none: idle).
 std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& shell, PlayerGlobals* players);
+std::unique_ptr<LyricsViews> lyricsViewsForServices(AppServices& services, Shell& shell, Playback* playback);
 // `files` holds what the delete dialog reaches of the playback side.
 struct LocalFileContext;
 // `lists` gives the home's song lists the song lists' way of playing (none: the tiles do nothing).

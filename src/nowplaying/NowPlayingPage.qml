@@ -29,10 +29,12 @@ Item {
         opacity: Shell.theme.dark ? 0.6 : 0.3
     }
 
+    // The header: the close button on the left, the casting flag on the
+    // right, the tabs across the whole width (portrait) or the right half.
     Row {
         id: tabBar
         objectName: "nowPlayingTabs"
-        anchors.horizontalCenter: parent.horizontalCenter
+        x: page.landscape ? page.width * 3 / 4 - width / 2 : (page.width - width) / 2
         y: 12
         spacing: 24
         Repeater {
@@ -47,6 +49,14 @@ Item {
                 color: index === controller.activeTabIndex ? "white" : Qt.rgba(1, 1, 1, 0.54)
                 font.bold: index === controller.activeTabIndex
                 font.pixelSize: 16
+                Rectangle {
+                    anchors.top: parent.bottom
+                    anchors.topMargin: 4
+                    width: parent.width
+                    height: 2
+                    color: "white"
+                    visible: index === controller.activeTabIndex
+                }
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData
                 MouseArea {
@@ -57,9 +67,28 @@ Item {
             }
         }
     }
-    IconButton {
+    Rectangle {
+        objectName: "nowPlayingCasting"
+        visible: Lyrics.casting
         anchors.right: parent.right
         anchors.rightMargin: 16
+        y: 14
+        width: castingText.width + 16
+        height: 24
+        radius: 12
+        color: Qt.rgba(1, 1, 1, 0.15)
+        Text {
+            id: castingText
+            anchors.centerIn: parent
+            text: Shell.text("Casting", "投放中")
+            color: "white"
+            font.pixelSize: 12
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+    IconButton {
+        x: 16
         y: 4
         glyph: "\u2304"
         glyphSize: 22
@@ -104,10 +133,14 @@ Item {
                 rotationStep: controller.rotation
                 circle: NowPlaying.circleCoverStyle
             }
-            LyricText {
+            LyricsView {
+                objectName: "nowPlayingPageLyrics"
                 anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
                 visible: tabView.showsLyrics
-                text: page.bar.lyricText
+                landscape: page.landscape
+                onVolumeBarActive: active => controller.setTabSwipe(active)
             }
         }
 
@@ -201,6 +234,30 @@ Item {
                         accessibleName: Shell.text("More", "更多")
                         onClicked: page.bar.openSongMenu()
                     }
+                }
+            }
+
+            // The current lyric line, hidden while the lyrics tab shows.
+            Item {
+                objectName: "nowPlayingLyricLine"
+                readonly property bool shown: controls.parts.lyricLine && Lyrics.hasLine
+                    && Lyrics.lineCurrent.length > 0 && !controller.lyricsTabShown
+                width: parent.width
+                height: shown ? 40 : 0
+                opacity: shown ? 1 : 0
+                visible: height > 0
+                clip: true
+                Behavior on height { NumberAnimation { duration: 300 } }
+                Behavior on opacity { NumberAnimation { duration: 300 } }
+                MarqueeText {
+                    x: 32
+                    width: parent.width - 64
+                    height: 40
+                    text: Lyrics.lineCurrent
+                    color: "white"
+                    font.pixelSize: 16
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
 

@@ -139,11 +139,11 @@ Item {
                     }
                 }
 
-                LyricText {
+                LyricsView {
                     objectName: "nowPlayingPanelLyrics"
                     width: halves.width / 2
                     height: halves.height
-                    text: panel.bar.lyricText
+                    landscape: true
                 }
             }
         }

@@ -29,6 +29,8 @@ struct MediaItem
     bool playable = true;
     QString itemId;
     bool starred = false;
+    // What the lyric line adds ("current_lyrics").
+    QVariantMap extras;
 };
 MediaItem mediaItemForSong(const AudioInfo& entry);
 
@@ -84,6 +86,8 @@ public:
     std::optional<std::chrono::milliseconds> currentPosition() const;
     bool canGoNext() const;
     bool canGoPrevious() const;
+    // Shows another form of the current item (its lyric line).
+    void replaceMediaItem(MediaItem item) { publishMediaItem(std::move(item)); }
 
     // The commands; each fails when there is no current player.
     QCoro::Task<void> play();

@@ -320,6 +320,10 @@ QVariantMap MprisService::metadata() const
     map.insert(u"xesam:album"_s, item->album);
     if (item->artUri && item->artUri->isValid())
         map.insert(u"mpris:artUrl"_s, item->artUri->toString());
+    // Keys of our own need a namespace; a key without a value is left out.
+    const QVariant lyric = item->extras.value(u"current_lyrics"_s);
+    if (lyric.isValid())
+        map.insert(u"tolvane:current_lyrics"_s, lyric.toString());
     return map;
 }
 

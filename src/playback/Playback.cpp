@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "library/db/LibraryDatabase.h"
 #include "playback/AudioCacheStore.h"
+#include "playback/CurrentLyricLine.h"
 #include "playback/CurrentSongSources.h"
 #include "playback/DlnaPlayer.h"
 #include "playback/LocalPlayer.h"
@@ -95,8 +96,31 @@ Playback::Playback(PlaybackParts parts)
     queue.trimAudioCache
         = [cache] { startTask(cache, cache->enforceAudioCacheLimit(), {}, logFailureAs(u"清理音频缓存失败: "_s)); };
 
+    LyricTrackerContext lyricLines;
+    lyricLines.currentSong = [this]() -> std::optional<LyricLineSong> {
+        const std::optional<AudioInfo> song = m_globals ? m_globals->currentSong() : std::nullopt;
+        return song ? std::optional(lyricLineSongOf(*song)) : std::nullopt;
+    };
+    lyricLines.nextSong = [this]() -> std::optional<NextSongTexts> {
+        const std::optional<AudioInfo> next
+            = m_globals ? m_globals->queueController().currentQueueNextSong() : std::nullopt;
+        return next ? std::optional(nextSongTextsOf(*next)) : std::nullopt;
+    };
+    lyricLines.settings = [settings] {
+        LyricLineSettings read;
+        if (settings) {
+            read.ignoreShortLyrics = settings->lyricsSettings.ignoreShortLyrics;
+            read.preferTranslationLyricBar = settings->gestureSettings.preferTranslationLyricBar;
+            read.lyricEndingTips = settings->customContentSettings.lyricEndingTips;
+            read.ignoreEmptyLine = settings->themeSettings.ignoreEmptyLine;
+        }
+        return read;
+    };
+    m_lyricLines = std::make_unique<CurrentLyricLineTracker>(std::move(lyricLines));
+
     PlayerGlobalsContext context;
     context.queue = std::move(queue);
+    context.lyricTracker = m_lyricLines.get();
     // Events of players going away may still ask for a save: only a living
     // persistence takes it.
     context.requestQueueSave = [this] {
@@ -119,6 +143,7 @@ Playback::~Playback()
     m_session.reset();
     m_persistence.reset();
     m_globals.reset();
+    m_lyricLines.reset();
 }
 
 QueueController& Playback::queueController()
@@ -210,6 +235,21 @@ QCoro::Task<void> Playback::initMediaControls()
         handler->updateMediaSessionState();
     };
     m_mpris = std::make_unique<MprisService>(*m_session, std::move(mpris));
+    // Each new line shows in the media controls: as their title on the lock
+    // screen, under their lyric key for the status bar.
+    QObject::connect(
+        m_lyricLines.get(), &CurrentLyricLineTracker::lyricLineChanged, handler, [this, handler, settings] {
+            const std::optional<AudioInfo> song = m_globals->currentSong();
+            if (!song || !handler->mediaItem())
+                return;
+            LyricMediaSettings shown;
+            if (settings) {
+                shown.enableLockLyric = settings->playerSettings.enableLockLyric;
+                shown.enableSystemStatusBarLyric = settings->playerSettings.enableSystemStatusBarLyric;
+            }
+            handler->updateMediaSessionState();
+            handler->replaceMediaItem(lyricMediaItem(*handler->mediaItem(), *song, m_lyricLines->line(), shown));
+        });
     if (!m_mpris->registerOnSessionBus())
         logWarning(u"系统媒体控制注册失败"_s);
 }

@@ -18,6 +18,7 @@
 
 class AppSettings;
 class AudioCacheStore;
+class CurrentLyricLineTracker;
 class CastLayer;
 class EventBus;
 class FlagNotifier;
@@ -85,6 +86,8 @@ public:
     Player* currentPlayer() const;
     LocalPlayer* localPlayer() const { return m_localPlayer; }
     MprisService* mediaControls() const { return m_mpris.get(); }
+    // The current lyric line of what plays.
+    CurrentLyricLineTracker& lyricLines() const { return *m_lyricLines; }
 
     // Once: the saved queue back, the players made and wired, the media controls.
     QCoro::Task<void> restoreQueueAndPlayers();
@@ -108,6 +111,8 @@ private:
     std::unique_ptr<PlaybackLibrary> m_noLibrary;
     std::unique_ptr<HttpClient> m_castHttp;
     std::unique_ptr<CastLayer> m_cast;
+    // Asked by the players on every position: goes after them.
+    std::unique_ptr<CurrentLyricLineTracker> m_lyricLines;
     // Declared before what subscribes to it, so that it goes last.
     std::unique_ptr<PlayerGlobals> m_globals;
     std::unique_ptr<QueuePersistence> m_persistence;

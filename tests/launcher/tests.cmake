@@ -103,6 +103,15 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.MovesAServerToASecondDeviceThatThenLogsInWithIt PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 400 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # The lyrics of a song of the Subsonic peer whose file carries timed lyrics:
+    # shown in time, picked by a drag, carried by the media controls.
+    add_test(NAME Program.ShowsTheLyricsOfWhatPlaysInTime
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/lyrics_test.py $<TARGET_FILE:Tolvane>
+                ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
+    set_tests_properties(Program.ShowsTheLyricsOfWhatPlaysInTime PROPERTIES
+        LABELS "program;xvfb;slow" TIMEOUT 400 FIXTURES_REQUIRED supysonic
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
     # The same first start ends on the home page with its sections filled from the server's library.
     add_test(NAME Program.FirstStartLandsOnAFilledHomePage
         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh

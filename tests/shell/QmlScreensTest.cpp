@@ -128,8 +128,7 @@ TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
 {
     // The pages of the route table that are not built yet; building one takes it off.
     const QStringList notBuiltYet { u"StorageManagementPage"_s, u"CustomApiPage"_s, u"CustomContentPage"_s,
-        u"LyricStylePage"_s, u"CustomBackgroundPage"_s, u"LyricSettingsPage"_s, u"LyricsInfoPage"_s,
-        u"RequestInspectorPage"_s };
+        u"LyricStylePage"_s, u"CustomBackgroundPage"_s, u"LyricSettingsPage"_s, u"RequestInspectorPage"_s };
     ShellWindow view(AppLanguage::english, false);
     ASSERT_NE(view.window, nullptr);
     Router* router = view.shell->router();
@@ -157,11 +156,12 @@ TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
     OverlayPanelViewModel* panel = view.shell->frame()->overlayPanel();
     for (const QString& name : { u"ConfirmDialog"_s, u"ActionSheet"_s, u"SheetFrame"_s, u"PlayQueuePanel"_s,
              u"BackgroundTasksPanel"_s, u"DownloadSettingsDialog"_s, u"DeleteLocalFilesDialog"_s,
-             u"PlaybackSpeedDialog"_s, u"SleepTimerPanel"_s }) {
+             u"PlaybackSpeedDialog"_s, u"SleepTimerPanel"_s, u"SwitchLyricsDialog"_s }) {
         QVariantMap properties;
         if (name == u"ActionSheet"_s)
             properties.insert(u"entries"_s, actionEntries());
-        const bool dialog = name == u"ConfirmDialog"_s || name == u"DeleteLocalFilesDialog"_s;
+        const bool dialog
+            = name == u"ConfirmDialog"_s || name == u"DeleteLocalFilesDialog"_s || name == u"SwitchLyricsDialog"_s;
         auto shown = panel->showPanel({ nullptr, qml(name), properties }, dialog);
         view.settle(300ms);
         EXPECT_NE(view.panelItem(), nullptr) << name.toStdString();

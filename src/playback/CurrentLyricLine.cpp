@@ -1,0 +1,63 @@
+#include "playback/CurrentLyricLine.h"
+
+#include "playback/AudioInfo.h"
+#include "playback/MediaSessionHandler.h"
+
+using namespace Qt::StringLiterals;
+
+CurrentLyricLineTracker::CurrentLyricLineTracker(LyricTrackerContext context, QObject* parent)
+    : QObject(parent)
+    , m_context(std::move(context))
+{
+}
+
+void CurrentLyricLineTracker::trackLyricLine(const PositionInfo& position)
+{
+    const std::optional<LyricLineSong> song
+        = m_context.currentSong ? m_context.currentSong() : std::optional<LyricLineSong> {};
+    const LyricLineSettings settings = m_context.settings ? m_context.settings() : LyricLineSettings {};
+    // The next song is only read for the ending text of a last line.
+    std::optional<NextSongTexts> next;
+    if (m_context.nextSong)
+        next = m_context.nextSong();
+    std::optional<LyricLineRule::Publication> published
+        = m_rule.onPosition(song, position.position.count(), settings, next);
+    if (!published)
+        return;
+    m_line = std::move(published->line);
+    Q_EMIT lyricLineChanged();
+}
+
+LyricLineSong lyricLineSongOf(const AudioInfo& entry)
+{
+    return LyricLineSong { entry.id, entry.mainLyric(), entry.extraLyric(), entry.lyricOffset };
+}
+
+NextSongTexts nextSongTextsOf(const AudioInfo& entry)
+{
+    NextSongTexts texts;
+    texts.title = entry.title;
+    texts.artist = entry.artist;
+    texts.album = entry.album;
+    return texts;
+}
+
+MediaItem lyricMediaItem(
+    const MediaItem& item, const AudioInfo& song, const std::optional<LyricLine>& line, LyricMediaSettings settings)
+{
+    MediaItem shown = item;
+    // Title and artist joined by " - " when both are there, else whichever is.
+    const bool both = !song.title.trimmed().isEmpty() && !song.artist.trimmed().isEmpty();
+    const QString songText = both ? song.title + u" - "_s + song.artist : song.title + song.artist;
+    const std::optional<QString> current = line ? line->current : std::nullopt;
+    if (settings.enableLockLyric) {
+        shown.title = current.value_or(song.title);
+        shown.artist = current ? songText : song.artist;
+    } else {
+        shown.title = song.title;
+        shown.artist = song.artist;
+    }
+    shown.extras.insert(
+        u"current_lyrics"_s, settings.enableSystemStatusBarLyric ? QVariant(current.value_or(songText)) : QVariant());
+    return shown;
+}
