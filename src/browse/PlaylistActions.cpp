@@ -491,11 +491,6 @@ QCoro::Task<bool> PlaylistActions::importM3uPlaylist(std::optional<QString> play
 
 QCoro::Task<bool> PlaylistActions::exportM3uPlaylist(QString name, QString playlistItemId)
 {
-    std::optional<QString> file;
-    if (m_context.chooseSaveFile)
-        file = co_await m_context.chooseSaveFile(pickText(u"Export Playlist"_s, u"导出歌单"_s), name + u".m3u8"_s);
-    if (!file)
-        co_return false;
     const std::shared_ptr<MusicServerClient> client = m_context.currentClient ? m_context.currentClient() : nullptr;
     LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
     QList<LibrarySong> songs;
@@ -506,6 +501,16 @@ QCoro::Task<bool> PlaylistActions::exportM3uPlaylist(QString name, QString playl
             = co_await repository->queryPlaylistSongs(1, client->sectionId(), client->server().id, 0, rowId, sort);
         songs = page.items;
     }
+    co_return co_await exportM3uSongs(std::move(name), std::move(songs));
+}
+
+QCoro::Task<bool> PlaylistActions::exportM3uSongs(QString name, QList<LibrarySong> songs)
+{
+    std::optional<QString> file;
+    if (m_context.chooseSaveFile)
+        file = co_await m_context.chooseSaveFile(pickText(u"Export Playlist"_s, u"导出歌单"_s), name + u".m3u8"_s);
+    if (!file)
+        co_return false;
     const bool ok = writeM3u(name, *file, songs);
     if (ok)
         toast(m_context.showSuccessToast, pickText(u"Export Success"_s, u"导出成功"_s));

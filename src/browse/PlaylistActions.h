@@ -94,6 +94,8 @@ public:
     QCoro::Task<bool> importM3uPlaylist(std::optional<QString> playlistItemId);
     // The songs of the playlist (read whole) to a file the user picks.
     QCoro::Task<bool> exportM3uPlaylist(QString name, QString playlistItemId);
+    // Any list of songs (an album, a folder) to a file the user picks.
+    QCoro::Task<bool> exportM3uSongs(QString name, QList<LibrarySong> songs);
 
     // Where the file dialogs open: the documents folder.
     Q_INVOKABLE QUrl documentsFolder() const;

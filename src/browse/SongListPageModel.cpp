@@ -629,7 +629,7 @@ void SongListPageModel::chooseMoreEntry(const QString& key)
             return;
         const PageInfo info = m_controller->pageInfo();
         QPointer<PlaylistActions> target(playlists);
-        later(menuCloseDelayMs, [target, key, info] {
+        later(menuCloseDelayMs, [this, target, key, info] {
             if (!target)
                 return;
             if (key == u"rename"_s)
@@ -637,7 +637,7 @@ void SongListPageModel::chooseMoreEntry(const QString& key)
             else if (key == u"importPlaylist"_s)
                 target->importPlaylist(info.id);
             else
-                target->exportPlaylist(info.pageTitle, info.id);
+                startTask(this, exportList(target), u"导出歌单失败："_s);
         });
         return;
     }
@@ -724,11 +724,11 @@ QCoro::Task<void> SongListPageModel::showDailyCountDialog()
     co_await refreshSongsPage();
 }
 
-QCoro::Task<void> SongListPageModel::showWholeListDialog(QString view)
+QCoro::Task<std::optional<QList<LibrarySong>>> SongListPageModel::wholeListSongs()
 {
     QPointer<SongListPageModel> self(this);
-    if (!m_controller || !page().showPanel)
-        co_return;
+    if (!m_controller)
+        co_return std::nullopt;
     if (page().showLoading)
         page().showLoading();
     QPointer<SongListController> list = m_controller;
@@ -746,30 +746,62 @@ QCoro::Task<void> SongListPageModel::showWholeListDialog(QString view)
     } catch (...) {
         failure = std::current_exception();
     }
-    // The loading toast goes before the dialog, so no way out of it leaves it shown.
+    // The loading toast goes before any dialog, so no way out of it leaves it shown.
     if (self && page().dismissLoading)
         page().dismissLoading();
     if (failure)
         std::rethrow_exception(failure);
     if (!self || !list)
-        co_return;
-    if (songs.isEmpty()) {
-        if (view == u"DownloadSettingsDialog"_s && page().showSuccessToast)
-            page().showSuccessToast(pickText(u"Added 0 songs to the download queue"_s, u"共添加 0 首歌曲到下载队列"_s));
-        co_return;
-    }
+        co_return std::nullopt;
     // In the list's order, as the rows show them.
     QHash<QString, LibrarySong> byRow;
     for (const LibrarySong& song : std::as_const(songs))
         byRow.insert(song.rowId, song);
-    QVariantList ordered;
+    QList<LibrarySong> ordered;
     for (const ListedSong& song : list->loader().songs()) {
         if (byRow.contains(song.rowId))
-            ordered.append(QVariant::fromValue(byRow.value(song.rowId)));
+            ordered.append(byRow.value(song.rowId));
     }
+    co_return ordered;
+}
+
+QCoro::Task<void> SongListPageModel::showWholeListDialog(QString view)
+{
+    QPointer<SongListPageModel> self(this);
+    if (!m_controller || !page().showPanel)
+        co_return;
+    const std::optional<QList<LibrarySong>> songs = co_await wholeListSongs();
+    if (!self || !songs)
+        co_return;
+    if (songs->isEmpty()) {
+        if (view == u"DownloadSettingsDialog"_s && page().showSuccessToast)
+            page().showSuccessToast(pickText(u"Added 0 songs to the download queue"_s, u"共添加 0 首歌曲到下载队列"_s));
+        co_return;
+    }
+    QVariantList ordered;
+    for (const LibrarySong& song : *songs)
+        ordered.append(QVariant::fromValue(song));
     const bool dialog = view == u"DeleteLocalFilesDialog"_s;
     const QVariantMap properties { { u"songs"_s, ordered } };
     co_await page().showPanel(view, properties, dialog);
+}
+
+// A playlist is written from its own entries; any other list from what it
+// shows, read whole.
+QCoro::Task<void> SongListPageModel::exportList(QPointer<PlaylistActions> playlists)
+{
+    QPointer<SongListPageModel> self(this);
+    if (!m_controller || !playlists)
+        co_return;
+    const PageInfo info = m_controller->pageInfo();
+    if (info.type == u"song_list"_s) {
+        co_await playlists->exportM3uPlaylist(info.pageTitle, info.id);
+        co_return;
+    }
+    const std::optional<QList<LibrarySong>> songs = co_await wholeListSongs();
+    if (!self || !songs || !playlists)
+        co_return;
+    co_await playlists->exportM3uSongs(info.pageTitle, *songs);
 }
 
 QCoro::Task<void> SongListPageModel::loadAlbumOfPage()

@@ -145,7 +145,10 @@ public:
     QCoro::Task<void> showSortDialog();
     QCoro::Task<void> showFilterSheet(QString key);
     QCoro::Task<void> showDailyCountDialog();
+    // The whole list's songs in its order; none when the page went meanwhile.
+    QCoro::Task<std::optional<QList<LibrarySong>>> wholeListSongs();
     QCoro::Task<void> showWholeListDialog(QString view);
+    QCoro::Task<void> exportList(QPointer<PlaylistActions> playlists);
     // Asks first; the page closes after the deletion whatever came of it.
     QCoro::Task<void> confirmDeletePlaylist();
     void applyFilter(std::optional<LibraryFilter> filter);

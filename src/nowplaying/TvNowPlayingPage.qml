@@ -135,12 +135,12 @@ FocusScope {
                     }
                 }
             }
-            LyricText {
+            LyricsView {
                 objectName: "tvNowPlayingLyrics"
                 width: parent.width / 2
                 y: model.controlsHidden ? 0 : Math.max(0, page.topInset - 8)
                 height: parent.height - y - (model.controlsHidden ? 0 : Math.max(0, content.panelSpace - 48))
-                text: page.bar.lyricText
+                landscape: true
             }
         }
 
