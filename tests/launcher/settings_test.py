@@ -137,7 +137,7 @@ def main():
                 check((read_group(home, "theme_settings") or {}).get("themeType") == 1,
                       f"the theme type is not stored: {read_group(home, 'theme_settings')}")
                 # Back to the settings page with the frame's back button.
-                press_named(x, program, window, "‹", role="push button")
+                press_named(x, program, window, "Back", role="push button")
                 check(wait_for(lambda: visible(program.pid, "Offline Mode", window_box(x, window)), 10),
                       "the back button did not go back to the settings page")
             finally:
