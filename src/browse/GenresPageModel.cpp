@@ -269,13 +269,7 @@ void GenreDetailModel::openArtist(int index, const QUrl& imageFile, bool dark)
 
 void GenreDetailModel::tapSong(int index)
 {
-    if (!m_controller || index < 0 || index >= m_controller->loader().rowCount())
-        return;
-    if (m_controller->multiSelect()) {
-        m_controller->toggleSelectedIndex(index);
-        return;
-    }
-    startTask(m_controller, m_controller->playSongList(index), u"播放歌曲列表失败："_s);
+    tapSongRow(m_controller, index);
 }
 
 void GenreDetailModel::toggleMultiSelect()

@@ -211,13 +211,7 @@ void SearchPageModel::openArtist(int index, const QUrl& imageFile, bool dark)
 
 void SearchPageModel::tapSong(int index)
 {
-    if (!m_controller || index < 0 || index >= m_controller->loader().rowCount())
-        return;
-    if (m_controller->multiSelect()) {
-        m_controller->toggleSelectedIndex(index);
-        return;
-    }
-    startTask(m_controller, m_controller->playSongList(index), u"播放歌曲列表失败："_s);
+    tapSongRow(m_controller, index);
 }
 
 void SearchPageModel::toggleMultiSelect()

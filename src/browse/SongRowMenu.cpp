@@ -32,3 +32,14 @@ void openSongRowMenu(QObject* owner, SongActions* actions, SongListController* l
         return;
     startTask(owner, showMenu(actions, list, song->rowId), u"歌曲菜单失败："_s);
 }
+
+void tapSongRow(SongListController* list, int index)
+{
+    if (!list || index < 0 || index >= list->loader().rowCount())
+        return;
+    if (list->multiSelect()) {
+        list->toggleSelectedIndex(index);
+        return;
+    }
+    startTask(list, list->playSongList(index), u"播放歌曲列表失败："_s);
+}
