@@ -88,16 +88,31 @@ SheetFrame {
                     spacing: 8
                     Repeater {
                         model: dialog.files.qualities
+                        // Drawn here: the style's highlighted button put light text
+                        // on a light fill in the dark theme.
                         delegate: Button {
+                            id: chip
                             required property int index
                             required property string label
                             objectName: "qualityChip"
                             text: label
                             checkable: true
                             checked: index === dialog.files.qualityIndex
-                            highlighted: checked
                             Accessible.name: label
                             onClicked: dialog.files.selectQuality(index)
+                            contentItem: Label {
+                                text: chip.text
+                                color: chip.checked ? Shell.theme.onPrimary : Shell.theme.onSurface
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            background: Rectangle {
+                                implicitHeight: 32
+                                radius: 16
+                                color: chip.checked ? Shell.theme.primary : "transparent"
+                                border.width: 1
+                                border.color: chip.checked ? Shell.theme.primary : Shell.theme.outlineVariant
+                            }
                         }
                     }
                 }

@@ -4,6 +4,8 @@ import Tolvane
 // The card of the route dialogs, centred in the window and at most 400 wide:
 // a faint white tint in the default theme type, otherwise the raised surface
 // with its edge, which the half-black barrier over a black page would hide.
+// The tint lies over the page's own surface: nothing blurs what is behind the
+// card, so a see-through card would show the page's text under its own.
 Rectangle {
     id: card
 
@@ -15,7 +17,7 @@ Rectangle {
     width: Shell.dialogs.cardWidth(windowWidth)
     height: column.implicitHeight + 48
     radius: 16
-    color: tinted ? "#33FFFFFF" : Shell.theme.raisedSurface
+    color: tinted ? Qt.tint(Shell.theme.surface, "#33FFFFFF") : Shell.theme.raisedSurface
     border.width: 1
     border.color: tinted ? "#40FFFFFF" : Shell.theme.outlineVariant
 

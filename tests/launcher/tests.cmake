@@ -112,6 +112,15 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.ShowsTheLyricsOfWhatPlaysInTime PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 400 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # A whole album downloaded from its page's More menu, followed in the
+    # download manager, and kept byte for byte as the peer holds it.
+    add_test(NAME Program.DownloadsAnAlbumThatMatchesThePeersFiles
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/album_download_test.py $<TARGET_FILE:Tolvane>
+                ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
+    set_tests_properties(Program.DownloadsAnAlbumThatMatchesThePeersFiles PROPERTIES
+        LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
     # The same first start ends on the home page with its sections filled from the server's library.
     add_test(NAME Program.FirstStartLandsOnAFilledHomePage
         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
