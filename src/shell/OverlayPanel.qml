@@ -70,9 +70,12 @@ Item {
             }
         }
 
+        // Hover too stays off the page under it: its buttons' tips would
+        // open over the panel and take the panel's clicks.
         MouseArea {
             anchors.fill: parent
             enabled: layer.model.isPresent
+            hoverEnabled: true
             onClicked: layer.model.close()
         }
     }
@@ -90,10 +93,11 @@ Item {
            : layer.portrait ? layer.height - height + (1 - layer.t) * 50 + layer.dragOffsetY
            : (layer.height - height) / 2
 
-        // Keeps taps on the panel away from the barrier.
+        // Keeps taps and hover on the panel away from the barrier and the page.
         MouseArea {
             anchors.fill: parent
             z: -1
+            hoverEnabled: true
         }
 
         DragHandler {
