@@ -24,6 +24,7 @@
 #include "platform/OverlayWindowService.h"
 #include "platform/PluginRegistry.h"
 #include "playback/AudioCacheStore.h"
+#include "playback/CurrentLyricLine.h"
 #include "playback/DownloadQueue.h"
 #include "playback/Playback.h"
 #include "playback/PlaybackLibrary.h"
@@ -186,9 +187,30 @@ void AppStartupSteps::followPlaybackWithDesktopLyrics()
     DesktopLyricBridge* bridge = m_desktopLyrics.get();
     const PlaybackState* state = &m_playback->globals().state();
     QObject::connect(state, &PlaybackState::playingChanged, bridge, [bridge] { bridge->onPlayingChanged(); });
-    // Until the lyric line reaches this side, each new song shows its title and artist.
+    // Until the song's first line comes, a new song shows its title and artist.
     QObject::connect(state, &PlaybackState::currentEntryChanged, bridge,
         [bridge] { bridge->onLyricLine(std::nullopt, std::nullopt, std::nullopt); });
+    // Each line once, as the tracker announces it, to the overlay and the status item.
+    const CurrentLyricLineTracker* lines = &m_playback->lyricLines();
+    AppServices* owner = &m_services;
+    QObject::connect(lines, &CurrentLyricLineTracker::lyricLineChanged, bridge, [bridge, lines, owner] {
+        const std::optional<LyricLine>& line = lines->line();
+        const bool shown = line && !line->isEmpty() && line->current;
+        if (shown)
+            bridge->onLyricLine(line->current, line->next, line->translation);
+        else
+            bridge->onLyricLine(std::nullopt, std::nullopt, std::nullopt);
+        StatusBarChannelHandler* handler = owner->statusBarChannelHandler();
+        if (!handler || !owner->settings() || !owner->settings()->playerSettings.enableStatusBarLyric)
+            return;
+        if (shown) {
+            handler->updateStatusBarLyric(*line->current);
+            return;
+        }
+        Playback* playback = owner->playback();
+        const std::optional<AudioInfo> entry = playback ? playback->globals().currentSong() : std::nullopt;
+        handler->updateStatusBarLyric(entry ? joinTitleArtist(entry->title, entry->artist) : QString());
+    });
 }
 
 void AppStartupSteps::setUpStatusBar(AppServices& services)
