@@ -968,42 +968,14 @@ QCoro::Task<std::optional<QVariant>> panelOf(
     co_return co_await actions->showPanel(std::move(view), std::move(properties), asDialog);
 }
 
-QCoro::Task<void> deletePlaylistOf(AppServices* holder, QPointer<Toasts> toasts, QPointer<AppFrame> frame, QString id)
+// The songs page has asked the user already; the playlist actions do the rest.
+QCoro::Task<void> deleteConfirmedPlaylistOf(QPointer<PlaylistActions> playlists, QString id)
 {
-    std::shared_ptr<MusicServerClient> client
-        = holder->musicService() ? holder->musicService()->sharedCurrentClient() : nullptr;
-    if (!holder->isNetworkUsable() || !client) {
-        if (toasts)
-            toasts->showTextToast(
-                pickText(u"Currently in offline mode, operation not allowed"_s, u"当前处于离线模式，无法操作"_s));
-        co_return;
-    }
-    bool deleted = false;
-    try {
-        deleted = co_await client->deletePlaylist(id);
-    } catch (...) {
-        logError(u"删除歌单失败："_s + describeError(std::current_exception()));
-    }
-    if (!deleted) {
-        if (toasts)
-            toasts->showFailureToast(pickText(u"Delete failed"_s, u"删除失败"_s));
-        co_return;
-    }
-    if (toasts)
-        toasts->showSuccessToast(pickText(u"Delete Success"_s, u"删除成功"_s));
-    if (LibraryRepository* library = holder->libraryRepository()) {
-        const QString rowId
-            = libraryRowId(enumName(client->musicServerType()), client->server().id, client->sectionId(), id);
-        co_await library->deletePlaylistEntries(rowId);
-        if (LibraryDatabase* db = holder->libraryDatabase()) {
-            co_await deletePlaylistRow(*db, id, client->sectionId(), client->server().id);
-        }
-    }
-    if (frame)
-        frame->playlists()->loadPlaylists();
+    if (playlists)
+        co_await playlists->deleteConfirmedPlaylist(std::move(id));
 }
 
-SongsPageServices songsPageServicesFor(AppServices* holder, Shell& shell)
+SongsPageServices songsPageServicesFor(AppServices* holder, Shell& shell, QPointer<PlaylistActions> playlists)
 {
     AppSettings* settings = holder->settings();
     QPointer<Toasts> toasts = shell.toasts();
@@ -1059,9 +1031,7 @@ SongsPageServices songsPageServicesFor(AppServices* holder, Shell& shell)
     page.showPanel = [actions](QString view, QVariantMap properties, bool asDialog) {
         return panelOf(actions, std::move(view), std::move(properties), asDialog);
     };
-    QPointer<AppFrame> frame = shell.frame();
-    page.deletePlaylist
-        = [holder, toasts, frame](QString id) { return deletePlaylistOf(holder, toasts, frame, std::move(id)); };
+    page.deletePlaylist = [playlists](QString id) { return deleteConfirmedPlaylistOf(playlists, std::move(id)); };
     QPointer<Router> router = shell.router();
     page.closePage = [router] {
         if (router && router->canPop())
@@ -1257,7 +1227,7 @@ std::unique_ptr<SongLists> songListsForServices(
         };
         return new PlaylistTargetsModel(std::move(songIds), std::move(sources), bus, parent);
     };
-    lists.page = songsPageServicesFor(holder, shell);
+    lists.page = songsPageServicesFor(holder, shell, playlists);
     lists.details = songDetailsServicesFor(services, shell);
     return std::make_unique<SongLists>(std::move(lists));
 }

@@ -374,6 +374,13 @@ QCoro::Task<bool> PlaylistActions::deletePlaylist(QString playlistItemId, QStrin
         confirmed = co_await m_context.confirm(question);
     if (!confirmed)
         co_return false;
+    co_return co_await deleteConfirmedPlaylist(std::move(playlistItemId));
+}
+
+QCoro::Task<bool> PlaylistActions::deleteConfirmedPlaylist(QString playlistItemId)
+{
+    if (refusedOffline())
+        co_return false;
     const std::shared_ptr<MusicServerClient> client = m_context.currentClient ? m_context.currentClient() : nullptr;
     if (!client)
         co_return false;

@@ -87,6 +87,8 @@ public:
     QCoro::Task<std::optional<QString>> createOrRenamePlaylist(
         QStringList songIds, std::optional<QString> playlistItemId, QString currentName);
     QCoro::Task<bool> deletePlaylist(QString playlistItemId, QString name);
+    // The same once the user has said yes elsewhere (the songs page asks its own question).
+    QCoro::Task<bool> deleteConfirmedPlaylist(QString playlistItemId);
     // Order indices 1..n in the given order, stored on this device only.
     QCoro::Task<void> savePlaylistOrder(QList<std::shared_ptr<LibraryPlaylist>> playlists);
 
