@@ -101,6 +101,22 @@ def main():
         x.stop()
 
 
+def first_start_synced(x, program_path, home, address, expected, shots):
+    """A first start that logs in with typed keys, enters the frame, waits
+    until the library file holds every song of the peer, and ends. Answers
+    whether it got there; what went wrong is in `failures`."""
+    program = Program(program_path, program_environment(home, x.name), home / "login.out")
+    try:
+        window, button = log_in(x, program, home, address, shots / "login")
+        if not check(button is not None, "the login did not end on the success view"):
+            return False
+        click(x, window, *button)
+        count = wait_for(lambda: song_count(home) >= expected and song_count(home), 90, step=0.5)
+        return check(count == expected, f"the library file holds {song_count(home)} songs, not {expected}")
+    finally:
+        program.terminate()
+
+
 def log_in(x, program, home, address, shots):
     """Types the server and its credentials into the connect page; answers the
     window and the success view's button, or None when the view never shows."""

@@ -283,17 +283,7 @@ def main():
     try:
         with tempfile.TemporaryDirectory(prefix="tolvane-nowplaying-") as folder:
             home = Path(folder)
-            program = Program(PROGRAM, program_environment(home, x.name), home / "login.out")
-            try:
-                window, button = login.log_in(x, program, home, address, shots / "login")
-                if not check(button is not None, "the login did not end on the success view"):
-                    return
-                click(x, window, *button)
-                count = wait_for(lambda: login.song_count(home) >= expected and login.song_count(home), 90, step=0.5)
-                check(count == expected, f"the library file holds {login.song_count(home)} songs, not {expected}")
-            finally:
-                program.terminate()
-            if failures:
+            if not login.first_start_synced(x, PROGRAM, home, address, expected, shots) or failures:
                 return
             songs = songs_of_the_server(home, 5)
             if not check(len(songs) >= 3, f"only {len(songs)} songs with titles of their own"):

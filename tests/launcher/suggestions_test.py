@@ -21,7 +21,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test as login  # noqa: E402
 import nowplaying_test as np  # noqa: E402
 from programrun import write_groups  # noqa: E402
-from xsession import Program, XServer, accessible_texts, artifacts_dir, click, log_text, program_environment, \
+from xsession import Program, XServer, accessible_texts, artifacts_dir, log_text, program_environment, \
     wait_for  # noqa: E402
 
 PROGRAM = Path(sys.argv[1])
@@ -120,17 +120,7 @@ def main():
     try:
         with tempfile.TemporaryDirectory(prefix="tolvane-suggestions-") as folder:
             home = Path(folder)
-            program = Program(PROGRAM, program_environment(home, x.name), home / "login.out")
-            try:
-                window, button = login.log_in(x, program, home, address, shots / "login")
-                if not check(button is not None, "the login did not end on the success view"):
-                    return
-                click(x, window, *button)
-                count = wait_for(lambda: login.song_count(home) >= expected and login.song_count(home), 90, step=0.5)
-                check(count == expected, f"the library file holds {login.song_count(home)} songs, not {expected}")
-            finally:
-                program.terminate()
-            if failures:
+            if not login.first_start_synced(x, PROGRAM, home, address, expected, shots) or failures:
                 return
             songs = artist_songs(home)
             if not check(len(songs) >= 2, "no artist with two songs in the library"):
