@@ -24,7 +24,7 @@ PageFrame {
     Flickable {
         anchors.fill: parent
         anchors.margins: 16
-        contentHeight: field.height
+        contentHeight: field.height + (warning.visible ? warning.height + 8 : 0)
         clip: true
 
         TextField {
@@ -39,6 +39,17 @@ PageFrame {
             onAccepted: page.save()
             Component.onCompleted: forceActiveFocus()
             Component.onDestruction: if (activeFocus) Shell.shortcuts.textInputFocused = false
+        }
+        Label {
+            id: warning
+            objectName: "clearTextWarning"
+            visible: page.model !== null && page.model.sendsInClear(field.text)
+            y: field.height + 8
+            width: parent.width
+            text: page.model ? page.model.clearTextWarning() : ""
+            color: "#F57C00"
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
         }
     }
 }

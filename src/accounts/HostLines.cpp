@@ -2,12 +2,14 @@
 
 #include "accounts/ServerManagement.h"
 #include "accounts/ServerUrls.h"
+#include "core/ClearTextWarning.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
+#include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
 #include "servers/MusicServerClient.h"
 #include "shell/Toasts.h"
@@ -25,6 +27,7 @@ HostLinesModel::HostLinesModel(QObject* parent)
               { "label", [](const HostLineView& r) { return r.label; } },
               { "inUse", [](const HostLineView& r) { return r.inUse; } },
               { "canModify", [](const HostLineView& r) { return r.canModify; } },
+              { "clearText", [](const HostLineView& r) { return r.clearText; } },
           },
           this))
 {
@@ -75,7 +78,8 @@ void HostLinesModel::refresh()
         const HostLineRow& row = m_rows.at(i);
         const QString label = i == 0 ? pickText(u"Main network"_s, u"主线路"_s)
                                      : pickText(u"Backup network"_s, u"备用线路"_s) + u' ' + QString::number(i);
-        views.append({ row.key, row.line.url, label, !inUse.isEmpty() && row.line.url == inUse, row.line.canModify });
+        views.append({ row.key, row.line.url, label, !inUse.isEmpty() && row.line.url == inUse, row.line.canModify,
+            crossesNetworkInClear(QUrl(row.line.url)) });
     }
     m_list->assign(views, [](const HostLineView& v) { return v.key; });
     Q_EMIT changed();
@@ -146,9 +150,15 @@ bool HostLinesModel::applyHostOrder()
     }
     if (at < 0)
         return false;
+    // Whoever shows or acts on "main line or backup" learns that it changed.
+    const bool wasOnMain = m_server->client()->currentHostIndex == 0;
     m_server->hosts = order;
     m_server->client()->currentHostIndex = at;
     save();
+    if (wasOnMain != (at == 0)) {
+        if (MusicServerSettings* registry = m_server->registry(); registry && registry->onLineChanged)
+            registry->onLineChanged(LineChangedEvent { at == 0 });
+    }
     return true;
 }
 
@@ -223,6 +233,16 @@ bool HostLinesModel::editHostLine(const QString& oldUrl, const QString& newUrl)
         return true;
     }
     return false;
+}
+
+bool HostLinesModel::sendsInClear(const QString& text) const
+{
+    return crossesNetworkInClear(text);
+}
+
+QString HostLinesModel::clearTextWarning() const
+{
+    return clearTextCredentialWarning();
 }
 
 void HostLinesModel::saveHostLine(const QString& oldUrl, const QString& text)

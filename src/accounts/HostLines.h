@@ -30,6 +30,8 @@ struct HostLineView
     QString label;
     bool inUse = false;
     bool canModify = true;
+    // The server's credentials would cross the internet unencrypted on this line.
+    bool clearText = false;
 };
 
 // The host lines of one server: which one is in use, switching to another,
@@ -41,7 +43,7 @@ class HostLinesModel : public QObject
     QML_ELEMENT
     Q_PROPERTY(ServerManagement* management READ management WRITE setManagement NOTIFY changed)
     Q_PROPERTY(QString serverId READ serverId WRITE setServerId NOTIFY changed)
-    // Roles key, url, label, inUse and canModify.
+    // Roles key, url, label, inUse, canModify and clearText.
     Q_PROPERTY(ListModelBase* rows READ rows CONSTANT)
 public:
     explicit HostLinesModel(QObject* parent = nullptr);
@@ -61,6 +63,9 @@ public:
     Q_INVOKABLE void deleteWithToast(const QString& url);
     // The edit page's action: adds when `oldUrl` is empty, else edits; closes the page on success.
     Q_INVOKABLE void saveHostLine(const QString& oldUrl, const QString& text);
+    // For the edit page while the user types: does the address send the login unencrypted?
+    Q_INVOKABLE bool sendsInClear(const QString& text) const;
+    Q_INVOKABLE QString clearTextWarning() const;
 
     QCoro::Task<bool> switchNow(QString url);
     bool applyHostOrder();

@@ -37,6 +37,7 @@ PageFrame {
             required property string label
             required property bool inUse
             required property bool canModify
+            required property bool clearText
             objectName: "hostLineRow"
             width: ListView.view.width
             isFirst: index === 0
@@ -81,6 +82,15 @@ PageFrame {
                             color: "#4CAF50"
                             font.pixelSize: 14
                         }
+                    }
+                    Label {
+                        objectName: "clearTextWarning"
+                        visible: lineRow.clearText
+                        width: parent.width
+                        text: page.model.clearTextWarning()
+                        color: "#F57C00"
+                        font.pixelSize: 12
+                        wrapMode: Text.Wrap
                     }
                 }
                 ToolButton {

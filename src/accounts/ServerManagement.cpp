@@ -3,6 +3,7 @@
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Log.h"
+#include "core/Redact.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
 #include "library/LibraryRemoval.h"
@@ -13,6 +14,7 @@
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
 #include "servers/ServerKinds.h"
+#include "servers/http/MSError.h"
 #include "shell/AppViewModels.h"
 #include "shell/OverlayPanelViewModel.h"
 #include "shell/Router.h"
@@ -156,30 +158,75 @@ QCoro::Task<bool> ServerManagement::saveLibraryPassword(QString id, QString pass
         client = m_services.login.makeClient(*test);
     else if (m_services.login.music)
         client = m_services.login.music->clientForServer(*test);
-    bool accepted = false;
-    if (client) {
-        test->setClient(client);
-        try {
-            accepted = co_await client->login();
-        } catch (const std::exception&) {
-            accepted = false;
-        }
-    }
+    const PasswordCheck check = co_await checkPassword(client);
     QPointer<ServerManagement> self(this);
     if (!self)
         co_return false;
     // The server may have been removed while the login ran.
     const auto still = server(id);
-    ServerCredential* credential = still && still->activeCredential() ? still->activeCredential().get() : nullptr;
-    if (!accepted || !credential) {
-        toastFailure(pickText(u"The server did not accept this password"_s, u"服务器未接受此密码"_s));
+    const std::shared_ptr<ServerCredential> credential = still ? still->activeCredential() : nullptr;
+    if (check == PasswordCheck::unreachable) {
+        toastFailure(
+            pickText(u"Could not reach the server; the password is unchanged"_s, u"无法连接服务器，密码未更改"_s));
         co_return false;
     }
+    if (check == PasswordCheck::rejected || !credential) {
+        toastFailure(pickText(u"Wrong password"_s, u"密码错误"_s));
+        co_return false;
+    }
+    // Stored before it is reported: a password the store did not keep is not
+    // the one the next start would log in with.
+    const QString previous = credential->password;
     credential->password = password;
-    saveMusicServerSettings();
+    bool stored = true;
+    if (AppSettings* settings = m_services.login.settings) {
+        QCoro::Task<bool> saving = settings->saveMusicServerSettingsConfirmed();
+        stored = co_await std::move(saving);
+    }
+    if (!self)
+        co_return stored;
+    if (!stored) {
+        credential->password = previous;
+        logWarning(u"The new password of a server could not be stored; the previous one is kept"_s);
+        toastFailure(pickText(
+            u"The new password could not be saved; the previous one is kept"_s, u"新密码未能保存，仍保留原密码"_s));
+        co_return false;
+    }
     toastSuccess(pickText(u"Save Success"_s, u"保存成功"_s));
     closePage();
     co_return true;
+}
+
+QCoro::Task<ServerManagement::PasswordCheck> ServerManagement::checkPassword(std::shared_ptr<MusicServerClient> client)
+{
+    if (!client)
+        co_return PasswordCheck::rejected;
+    try {
+        const bool accepted = co_await client->login();
+        co_return accepted ? PasswordCheck::accepted : PasswordCheck::rejected;
+    } catch (const HttpError& error) {
+        switch (error.kind()) {
+        case HttpErrorKind::connectionTimeout:
+        case HttpErrorKind::sendTimeout:
+        case HttpErrorKind::receiveTimeout:
+        case HttpErrorKind::connectionError:
+        case HttpErrorKind::badCertificate:
+        case HttpErrorKind::cancel:
+            logWarning(u"修改密码时连接服务器失败："_s + redact(error.message()));
+            co_return PasswordCheck::unreachable;
+        default:
+            break;
+        }
+        // An answer that is no login answer (a proxy's error page, a 5xx)
+        // says nothing about the password.
+        if (!error.info() && error.statusCode() >= 500) {
+            logWarning(u"修改密码时服务器出错："_s + redact(error.message()));
+            co_return PasswordCheck::unreachable;
+        }
+        co_return PasswordCheck::rejected;
+    } catch (const std::exception&) {
+        co_return PasswordCheck::rejected;
+    }
 }
 
 void ServerManagement::saveMusicServerSettings()

@@ -16,6 +16,7 @@
 #include <optional>
 
 class LibraryDatabase;
+class MusicServerClient;
 class LibrarySyncService;
 class MusicServerSettings;
 class OverlayPanelViewModel;
@@ -91,6 +92,10 @@ Q_SIGNALS:
     void serversChanged();
 
 private:
+    enum class PasswordCheck { accepted, rejected, unreachable };
+    // A rejected login, or a server that could not be asked.
+    static QCoro::Task<PasswordCheck> checkPassword(std::shared_ptr<MusicServerClient> client);
+
     ServerManagementServices m_services;
     RowListModel<ConfiguredServerRow>* m_rows;
     Subscription m_saved;

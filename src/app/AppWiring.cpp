@@ -1376,7 +1376,8 @@ void useLocalOutputDevice(PlayerGlobals* players, const QString& name)
         local->engine().setAudioDevice(name);
 }
 
-std::unique_ptr<SettingsScreens> settingsScreensForServices(AppServices& services, Shell& shell, PlayerGlobals* players)
+std::unique_ptr<SettingsScreens> settingsScreensForServices(
+    AppServices& services, Shell& shell, PlayerGlobals* players, std::function<DesktopLyricBridge*()> desktopLyrics)
 {
     SettingsContext context;
     AppServices* holder = &services;
@@ -1437,6 +1438,11 @@ std::unique_ptr<SettingsScreens> settingsScreensForServices(AppServices& service
     context.notifyThemeViewModel = [themeViewModel] { themeViewModel->notify(); };
     context.readLatestLog = [] { return readLatestLog(); };
     context.addresses = SettingsAddresses::builtIn();
+    context.desktopLyrics = std::move(desktopLyrics);
+    context.statusBar = [holder] { return holder->statusBarChannelHandler(); };
+    context.playing = [players] { return players && players->currentPlayer() && players->state().playing(); };
+    context.appInBackground = [holder] { return holder->appInBackground(); };
+    context.latestLyricExchange = [holder] { return holder->generalHttp().latestExchange(); };
     auto screens = std::make_unique<SettingsScreens>(std::move(context));
     SettingsScreens* made = screens.get();
     QObject::connect(nowPlaying, &NowPlayingViewModel::changed, made, &SettingsScreens::tellPagesChanged);

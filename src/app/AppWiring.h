@@ -36,6 +36,7 @@ class Playback;
 struct NetworkWatcherContext;
 class Shell;
 class SongLists;
+class DesktopLyricBridge;
 class SettingsScreens;
 class ThemeSelectionHolder;
 
@@ -73,8 +74,8 @@ void useLocalOutputDevice(PlayerGlobals* players, const QString& name);
 
 // The settings pages, on the players (none: the output devices and the sleep
 // timer do nothing).
-std::unique_ptr<SettingsScreens> settingsScreensForServices(
-    AppServices& services, Shell& shell, PlayerGlobals* players);
+std::unique_ptr<SettingsScreens> settingsScreensForServices(AppServices& services, Shell& shell, PlayerGlobals* players,
+    std::function<DesktopLyricBridge*()> desktopLyrics = {});
 
 // Sets the registry's save callback, creates the music service, applies the
 // server registry, installs the hooks and hands the service to `services`.

@@ -334,6 +334,20 @@ void AppSettings::saveCustomApiSettings()
     m_vault.sync(customApiSecretPrefix, wanted);
 }
 
+QCoro::Task<bool> AppSettings::saveCustomApiSettingsConfirmed()
+{
+    m_store.saveSettingsGroup(CustomApiSettings::key, customApiSettings.toJson(false));
+    QHash<QString, QString> wanted;
+    bool anySecret = false;
+    for (const SecretBinding& binding : secretBindings(customApiSettings)) {
+        wanted.insert(binding.name, binding.get());
+        anySecret = anySecret || !binding.get().isEmpty();
+    }
+    const bool stored = co_await m_vault.sync(customApiSecretPrefix, wanted);
+    customApiSecretsInMemoryOnly = anySecret && !stored;
+    co_return stored;
+}
+
 void AppSettings::saveTransformSettings()
 {
     m_store.saveSettingsGroup(TransformSettings::key, transformSettings.toJson());

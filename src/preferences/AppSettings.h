@@ -87,6 +87,10 @@ public:
     void savePlayerSettings();
     void saveGestureSettings();
     void saveCustomApiSettings();
+    // The same, resolving true once the credential store holds its secrets;
+    // false leaves them in memory for this run (customApiSecretsInMemoryOnly).
+    QCoro::Task<bool> saveCustomApiSettingsConfirmed();
+    bool customApiSecretsInMemoryOnly = false;
     void saveCustomContentSettings();
     void saveThemeSettings();
     void saveDataFetchSettings();

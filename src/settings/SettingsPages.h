@@ -17,7 +17,10 @@
 #include <optional>
 
 class AppSettings;
+class DesktopLyricBridge;
 class EventBus;
+class StatusBarChannelHandler;
+struct HttpExchangeRecord;
 
 // The product's own addresses, configuration values of the build.
 struct SettingsAddresses
@@ -75,6 +78,14 @@ struct SettingsContext
     std::function<void()> notifyThemeViewModel;
     std::function<QCoro::Task<std::optional<QString>>()> readLatestLog;
     SettingsAddresses addresses;
+    // The lyric settings page's live effects: the overlay, the status item and
+    // what the overlay preview tells about playback.
+    std::function<DesktopLyricBridge*()> desktopLyrics;
+    std::function<StatusBarChannelHandler*()> statusBar;
+    std::function<bool()> playing;
+    std::function<bool()> appInBackground;
+    // The latest exchange with the user's lyric interface, none before the first.
+    std::function<std::optional<HttpExchangeRecord>()> latestLyricExchange;
 };
 
 // One settings page: its sections as they are now, the actions of its rows,

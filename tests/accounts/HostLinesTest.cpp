@@ -102,3 +102,42 @@ TEST_F(HostLinesTest, TypedLinesAreAddedAndEditedInTheirStoredForm)
     EXPECT_TRUE(column("key").contains(u"http://192.168.1.9:4533/"_s));
     EXPECT_TRUE(column("url").contains(u"http://192.168.1.10:4533/"_s));
 }
+
+TEST_F(HostLinesTest, AReorderThatMovesTheLineInUseToOrFromTheTopTellsTheLineChange)
+{
+    QList<bool> events;
+    harness.registry().onLineChanged = [&events](const LineChangedEvent& e) { events.append(e.onMainLine); };
+    // The line in use (:9) leaves the top.
+    model.moveHostLine(0, 2);
+    EXPECT_EQ(events, (QList<bool> { false }));
+    EXPECT_EQ(server->client()->currentHostIndex, 2);
+    // Two backup lines change places: the line in use stays a backup.
+    model.moveHostLine(0, 1);
+    EXPECT_EQ(events, (QList<bool> { false }));
+    // Back on top.
+    model.moveHostLine(2, 0);
+    EXPECT_EQ(events, (QList<bool> { false, true }));
+    EXPECT_EQ(server->client()->currentBaseUrl(), u"http://127.0.0.1:9/"_s);
+    EXPECT_EQ(server->client()->currentHostIndex, 0);
+}
+
+TEST_F(HostLinesTest, OnlyAPlainHttpLineToAnAddressOutsideTheOwnNetworkIsWarnedAbout)
+{
+    struct Case
+    {
+        QString address;
+        bool warned;
+    };
+    for (const Case& c : { Case { u"http://127.0.0.1:4533/"_s, false }, Case { u"http://localhost/"_s, false },
+             Case { u"http://[::1]:80/"_s, false }, Case { u"http://192.168.1.9:4533/"_s, false },
+             Case { u"http://10.1.2.3/"_s, false }, Case { u"http://172.20.0.5/"_s, false },
+             Case { u"http://172.32.0.5/"_s, true }, Case { u"http://nas:4040/"_s, false },
+             Case { u"http://nas.local/"_s, false }, Case { u"nas.example.org:4533"_s, true },
+             Case { u"http://music.example.org/"_s, true }, Case { u"http://8.8.8.8/"_s, true },
+             Case { u"https://music.example.org/"_s, false }, Case { u""_s, false } })
+        EXPECT_EQ(model.sendsInClear(c.address), c.warned) << c.address.toStdString();
+    model.saveHostLine({}, u"http://music.example.org/"_s);
+    EXPECT_EQ(column("clearText"), (QStringList { u"false"_s, u"false"_s, u"false"_s, u"true"_s }));
+    // The stored form is unchanged by the warning.
+    EXPECT_EQ(serverLines().last(), u"http://music.example.org/"_s);
+}
