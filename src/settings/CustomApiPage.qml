@@ -69,13 +69,17 @@ SettingsPageFrame {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     horizontalAlignment: TextInput.AlignRight
+                    verticalAlignment: TextInput.AlignVCenter
+                    topPadding: 4
+                    bottomPadding: 4
                     placeholderText: textRow.hint
                     echoMode: textRow.secret ? TextInput.Password : TextInput.Normal
                     passwordCharacter: "•"
                     inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                                       | (textRow.secret ? Qt.ImhSensitiveData : 0)
                     color: Shell.theme.onSurface
-                    placeholderTextColor: Shell.theme.onSurfaceVariant
+                    placeholderTextColor: Qt.rgba(Shell.theme.onSurfaceVariant.r, Shell.theme.onSurfaceVariant.g,
+                                                  Shell.theme.onSurfaceVariant.b, 0.6)
                     background: Item {}
                     Accessible.name: textRow.label
                     Component.onCompleted: text = page.model.fieldText(textRow.field)

@@ -350,6 +350,23 @@ TEST_F(ServerScreens, TheHostLinesPageListsTheLinesAndTakesATypedOne)
             ASSERT_EQ(w.page()->objectName(), u"hostLinesPage"_s);
             EXPECT_EQ(w.findAll(u"hostLineRow"_s).size(), 3);
             EXPECT_EQ(home->hosts.last().url, u"http://10.0.0.5:4533/"_s);
+
+            // A line to a public address over plain http is warned about while typed and in the list.
+            w.shell->router()->push(
+                u"settings/host/edit"_s, QVariant::fromValue(w.page()->property("model").value<QObject*>()));
+            w.settle();
+            w.click(w.find(u"hostLineField"_s));
+            for (const char c : QByteArray("music.example.org"))
+                QTest::keyClick(w.window, c);
+            w.settle();
+            EXPECT_TRUE(w.shown(u"clearTextWarning"_s));
+            w.shoot(u"host-line-edit-warning-"_s + tag);
+            QTest::keyClick(w.window, Qt::Key_Return);
+            w.settle();
+            ASSERT_EQ(w.page()->objectName(), u"hostLinesPage"_s);
+            const QList<QQuickItem*> warnings = w.findAll(u"clearTextWarning"_s);
+            EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(), [](QQuickItem* i) { return i->isVisible(); }), 1);
+            w.shoot(u"host-lines-warning-"_s + tag);
         }
     }
 }

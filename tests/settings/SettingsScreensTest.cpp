@@ -7,6 +7,7 @@
 #include "platform/MemoryCredentialStore.h"
 #include "preferences/AppSettings.h"
 #include "preferences/PreferencesStore.h"
+#include "servers/RequestInspector.h"
 #include "shell/Router.h"
 #include "shell/Shell.h"
 #include "shell/Theme.h"
@@ -39,6 +40,10 @@ protected:
         settings->otherSettings.debugMode = false;
         settings->replayGainSettings.enable = true;
         settings->replayGainSettings.preAmplification = 2.5;
+        settings->playerSettings.enableDesktopLyric = true;
+        settings->customApiSettings.translationType = TranslationType::baidu;
+        settings->customApiSettings.authentication = u"Bearer abc"_s;
+        settings->customApiSettings.lyricUrl = u"http://lyrics.example.org/api"_s;
     }
 
     void TearDown() override
@@ -95,6 +100,15 @@ protected:
         };
         context.currentTheme = [this] { return view->shell->theme()->state(); };
         context.applyTheme = [this](const ThemeSelection& selection) { view->shell->theme()->applyTheme(selection); };
+        context.latestLyricExchange = [] {
+            HttpRequest request("GET", QUrl(u"http://lyrics.example.org/api?title=%E6%99%B4%E5%A4%A9&artist=Jay"_s));
+            request.headers = { { "Authorization", "Bearer abc" }, { "Accept", "application/json" } };
+            HttpResponse response;
+            response.statusCode = 200;
+            response.headers = { { "Content-Type", "text/plain; charset=utf-8" } };
+            response.body = "[00:01.00]故事的小黄花\n[00:05.00]从出生那年就飘着";
+            return std::optional<HttpExchangeRecord>(exchangeRecordOf(request, &response));
+        };
         view->screens = std::make_unique<SettingsScreens>(std::move(context));
         view->screens->installOn(view->engine);
         view->engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
@@ -140,6 +154,9 @@ TEST_F(SettingsScreenPages, EveryPageLoadsWithoutAWarningAndIsPhotographed)
         { u"/settings/helps"_s, u"helpSettingsPage"_s, u"help"_s },
         { u"/settings/helps/shortcuts"_s, u"shortcutsSettingsPage"_s, u"shortcuts"_s },
         { u"/settings/theme"_s, u"themeSettingsPage"_s, u"theme"_s },
+        { u"/settings/lyrics"_s, u"lyricSettingsPage"_s, u"lyric-settings"_s },
+        { u"/settings/custom_api"_s, u"customApiPage"_s, u"custom-api"_s },
+        { u"/http_info"_s, u"requestInspectorPage"_s, u"request-inspector"_s },
     };
     for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
         for (const bool dark : { false, true }) {
@@ -268,3 +285,36 @@ TEST_F(SettingsScreenPages, MenusAndSwitchesChangeWhatThePageShows)
 }
 
 } // namespace
+
+// The whole custom API page in a tall window: a typed address is stored on
+// Return and only then; the translation type's menu shows the Baidu rows.
+TEST_F(SettingsScreenPages, TheCustomApiPageStoresASubmittedAddressAndShowsTheBaiduRows)
+{
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        for (const bool dark : { false, true }) {
+            const QString tag
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            Window& w = open(language, dark, { 1280, 1700 });
+            ASSERT_TRUE(w.shell->router()->push(u"/settings/custom_api"_s));
+            w.settle(250ms);
+            EXPECT_TRUE(w.shown(u"field_translationAppKey"_s));
+            EXPECT_TRUE(w.shown(u"lastRequestRow"_s));
+            w.shoot(shots, u"custom-api-whole-"_s + tag);
+
+            QQuickItem* cover = w.find(u"field_coverUrl"_s);
+            ASSERT_NE(cover, nullptr);
+            QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(cover).center().toPoint());
+            for (const char c : QByteArray("https://covers.example/"))
+                QTest::keyClick(w.window, c);
+            w.settle(50ms);
+            EXPECT_FALSE(settings->customApiSettings.coverUrl) << "typed, not yet submitted";
+            QTest::keyClick(w.window, Qt::Key_Return);
+            w.settle(100ms);
+            EXPECT_EQ(settings->customApiSettings.coverUrl, u"https://covers.example/"_s);
+            settings->customApiSettings.coverUrl.reset();
+            w.shell->router()->pop();
+            w.settle(50ms);
+        }
+    }
+    setCurrentLanguage(AppLanguage::english);
+}
