@@ -253,7 +253,11 @@ void LyricSettingsModel::setDesktopLyric(bool on)
     }
     // The bridge opens or closes the overlay and stores the switch once it did.
     QPointer<LyricSettingsModel> self(this);
-    startTask(bridge, bridge->toggleDesktopLyrics(), std::function<void()>([self] {
+    std::shared_ptr<const SettingsContext> context = m_context;
+    startTask(bridge, bridge->toggleDesktopLyrics(), std::function<void()>([self, context, on] {
+        // Without an overlay the switch stays off; the user learns why.
+        if (on && context->settings && !context->settings->playerSettings.enableDesktopLyric && context->failureToast)
+            context->failureToast(pickText(u"Desktop lyrics cannot be shown on this desktop"_s, u"当前桌面无法显示桌面歌词"_s));
         if (self)
             Q_EMIT self->changed();
     }));

@@ -147,6 +147,15 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.SettingsChangeAtOnceAndAreKeptAfterARestart PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 400 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # The status-bar lyric and the desktop lyrics turned on from the lyric
+    # settings page, and a custom API address typed and stored.
+    add_test(NAME Program.TurnsTheLyricsOutsideTheWindowOnFromTheSettings
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/lyric_settings_test.py $<TARGET_FILE:Tolvane>
+                ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
+    set_tests_properties(Program.TurnsTheLyricsOutsideTheWindowOnFromTheSettings PROPERTIES
+        LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
 endif()
 
 # The launcher's status item and host, against a fake status bar and a test
