@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Accounts;
 class Browse;
@@ -73,8 +74,10 @@ void useLocalOutputDevice(PlayerGlobals* players, const QString& name);
 
 // The settings pages, on the players (none: the output devices and the sleep
 // timer do nothing).
-std::unique_ptr<SettingsScreens> settingsScreensForServices(
-    AppServices& services, Shell& shell, PlayerGlobals* players);
+// `audioCache` and `currentSongId` serve the storage page: none counts and
+// cleans nothing.
+std::unique_ptr<SettingsScreens> settingsScreensForServices(AppServices& services, Shell& shell, PlayerGlobals* players,
+    std::function<AudioCacheStore*()> audioCache = {}, std::function<std::optional<QString>()> currentSongId = {});
 
 // Sets the registry's save callback, creates the music service, applies the
 // server registry, installs the hooks and hands the service to `services`.
