@@ -76,7 +76,8 @@ PageFrame {
                     const cy = height / 2
                     let start = -Math.PI / 2
                     for (let i = 0; i < 3; ++i) {
-                        const sweep = chart.shareOf(i) / 100 * Math.PI * 2
+                        // A whole turn drawn as one would close the hole: stop just short of it.
+                        const sweep = Math.min(chart.shareOf(i) / 100 * Math.PI * 2, Math.PI * 2 - 0.0001)
                         if (sweep <= 0)
                             continue
                         const outer = chart.outerRadius + chart.growOf(i)
