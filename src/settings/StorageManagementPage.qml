@@ -145,8 +145,8 @@ PageFrame {
             id: legend
             objectName: "storageLegend"
             anchors.horizontalCenter: parent.horizontalCenter
-            anchors.top: ringArea.bottom
-            anchors.topMargin: 10
+            // Just below the ring (and the room its touched section grows into).
+            y: ringArea.height / 2 + chart.outerRadius + 10 + 10
             spacing: 16
             Repeater {
                 model: screen.sectionList
