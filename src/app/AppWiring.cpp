@@ -1369,6 +1369,44 @@ QCoro::Task<QList<LibraryPlaylist>> currentPlaylists(AppServices* services)
 
 } // namespace
 
+namespace {
+
+void addStoragePages(SettingsContext& context, Toasts* toasts, std::function<AudioCacheStore*()> audioCache,
+    std::function<std::optional<QString>()> currentSongId)
+{
+    if (!audioCache)
+        return;
+    context.storageUsage = [audioCache] {
+        AudioCacheStore* cache = audioCache();
+        return cache ? cache->storageUsage() : StorageUsage {};
+    };
+    context.countStorage = [audioCache]() -> QCoro::Task<StorageUsage> {
+        AudioCacheStore* cache = audioCache();
+        if (!cache)
+            co_return StorageUsage {};
+        co_return co_await cache->cacheStatistics();
+    };
+    context.cleanStorage = [audioCache, currentSongId, toasts](bool audio) -> QCoro::Task<StorageUsage> {
+        AudioCacheStore* cache = audioCache();
+        if (!cache)
+            co_return StorageUsage {};
+        StoragePageHooks hooks;
+        hooks.showLoading = [toasts](const QString& text) { toasts->showLoading(text); };
+        hooks.hideLoading = [toasts] { toasts->hideLoading(); };
+        if (audio)
+            co_await cache->clearSongCache(hooks, currentSongId ? currentSongId() : std::nullopt);
+        else
+            co_await cache->clearImageCache(hooks);
+        co_return cache->storageUsage();
+    };
+    context.backgroundsFolder = [audioCache] {
+        AudioCacheStore* cache = audioCache();
+        return cache ? cache->paths().backgroundsFolder : QString();
+    };
+}
+
+} // namespace
+
 void useLocalOutputDevice(PlayerGlobals* players, const QString& name)
 {
     // Only the player of this computer has output devices to choose from.
@@ -1376,8 +1414,9 @@ void useLocalOutputDevice(PlayerGlobals* players, const QString& name)
         local->engine().setAudioDevice(name);
 }
 
-std::unique_ptr<SettingsScreens> settingsScreensForServices(
-    AppServices& services, Shell& shell, PlayerGlobals* players, std::function<DesktopLyricBridge*()> desktopLyrics)
+std::unique_ptr<SettingsScreens> settingsScreensForServices(AppServices& services, Shell& shell, PlayerGlobals* players,
+    std::function<DesktopLyricBridge*()> desktopLyrics, std::function<AudioCacheStore*()> audioCache,
+    std::function<std::optional<QString>()> currentSongId)
 {
     SettingsContext context;
     AppServices* holder = &services;
@@ -1443,6 +1482,7 @@ std::unique_ptr<SettingsScreens> settingsScreensForServices(
     context.playing = [players] { return players && players->currentPlayer() && players->state().playing(); };
     context.appInBackground = [holder] { return holder->appInBackground(); };
     context.latestLyricExchange = [holder] { return holder->generalHttp().latestExchange(); };
+    addStoragePages(context, toasts, std::move(audioCache), std::move(currentSongId));
     auto screens = std::make_unique<SettingsScreens>(std::move(context));
     SettingsScreens* made = screens.get();
     QObject::connect(nowPlaying, &NowPlayingViewModel::changed, made, &SettingsScreens::tellPagesChanged);

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Accounts;
 class Browse;
@@ -73,9 +74,11 @@ std::unique_ptr<Home> homeForServices(
 void useLocalOutputDevice(PlayerGlobals* players, const QString& name);
 
 // The settings pages, on the players (none: the output devices and the sleep
-// timer do nothing).
+// timer do nothing). `audioCache` and `currentSongId` serve the storage page:
+// none counts and cleans nothing.
 std::unique_ptr<SettingsScreens> settingsScreensForServices(AppServices& services, Shell& shell, PlayerGlobals* players,
-    std::function<DesktopLyricBridge*()> desktopLyrics = {});
+    std::function<DesktopLyricBridge*()> desktopLyrics = {}, std::function<AudioCacheStore*()> audioCache = {},
+    std::function<std::optional<QString>()> currentSongId = {});
 
 // Sets the registry's save callback, creates the music service, applies the
 // server registry, installs the hooks and hands the service to `services`.

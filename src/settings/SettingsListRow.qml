@@ -169,6 +169,9 @@ ItemDelegate {
                         height: 20
                         radius: 10
                         color: row.entry.swatch || "transparent"
+                        // White stays visible on a light row.
+                        border.width: 1
+                        border.color: Qt.rgba(row.textColor.r, row.textColor.g, row.textColor.b, 0.25)
                     }
                     Label {
                         id: valueLabel

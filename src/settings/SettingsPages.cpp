@@ -7,6 +7,8 @@
 #include "core/ViewModelTask.h"
 #include "home/LocalFileActions.h"
 #include "preferences/AppSettings.h"
+#include "settings/SettingsColors.h"
+#include "settings/SettingsLookPages.h"
 
 #include <QUrl>
 
@@ -894,28 +896,6 @@ public:
 
 // ---------------------------------------------------------------- theme
 
-struct ColorOption
-{
-    const char16_t* english;
-    const char16_t* chinese;
-    std::optional<quint32> color;
-};
-
-const ColorOption primaryColorOptions[] = {
-    { u"Default", u"默认", std::nullopt },
-    { u"Red", u"红色", 0xFFF44336 },
-    { u"Pink", u"粉色", 0xFFE91E63 },
-    { u"Purple", u"紫色", 0xFF9C27B0 },
-    { u"Indigo", u"靛蓝色", 0xFF3F51B5 },
-    { u"Blue", u"蓝色", 0xFF2196F3 },
-    { u"Cyan", u"青色", 0xFF00BCD4 },
-    { u"Teal", u"蓝绿色", 0xFF009688 },
-    { u"Green", u"绿色", 0xFF4CAF50 },
-    { u"Lime", u"黄绿色", 0xFFCDDC39 },
-    { u"Yellow", u"黄色", 0xFFFFEB3B },
-    { u"Orange", u"橙色", 0xFFFF9800 },
-};
-
 class ThemePage : public SettingsPageLogic
 {
 public:
@@ -938,10 +918,10 @@ public:
         }
         QList<SettingsMenuItem> colors;
         int current = 0;
-        for (int i = 0; i < int(std::size(primaryColorOptions)); ++i) {
-            const ColorOption& option = primaryColorOptions[i];
-            SettingsMenuItem entry
-                = item(pickText(QString::fromUtf16(option.english), QString::fromUtf16(option.chinese)), i);
+        const QList<ColorChoice>& options = primaryColorChoices();
+        for (int i = 0; i < options.size(); ++i) {
+            const ColorChoice& option = options.at(i);
+            SettingsMenuItem entry = item(option.name(), i);
             entry.dot = QColor::fromRgba(option.color.value_or(applied));
             colors.append(entry);
             if (option.color == t.primaryColor)
@@ -998,9 +978,9 @@ public:
                 m_context->notifyThemeViewModel();
         } else if (key == u"primaryColor"_s) {
             const int index = value.toInt();
-            if (index < 0 || index >= int(std::size(primaryColorOptions)))
+            if (index < 0 || index >= primaryColorChoices().size())
                 return;
-            t.primaryColor = primaryColorOptions[index].color;
+            t.primaryColor = primaryColorChoices().at(index).color;
             s->saveThemeSettings();
             ThemeSelection selection;
             selection.primaryColor = t.primaryColor.value_or(ThemeSelection::defaultPrimaryColor);
@@ -1116,6 +1096,8 @@ std::unique_ptr<SettingsPageLogic> makeSettingsPage(const QString& name, std::sh
         return std::make_unique<ShortcutsPage>(std::move(context));
     if (name == u"theme"_s)
         return std::make_unique<ThemePage>(std::move(context));
+    if (auto look = makeSettingsLookPage(name, context))
+        return look;
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "core/Subscription.h"
 #include "core/ThemeSelection.h"
 #include "library/LibraryRows.h"
+#include "playback/AppPaths.h"
 #include "settings/SettingsRows.h"
 
 #include <QCoro/QCoroTask>
@@ -86,6 +87,14 @@ struct SettingsContext
     std::function<bool()> appInBackground;
     // The latest exchange with the user's lyric interface, none before the first.
     std::function<std::optional<HttpExchangeRecord>()> latestLyricExchange;
+    // The storage page: the last statistics, a new count, and the clean of
+    // the audio cache (true) or the image cache (false), each resolving with
+    // the statistics counted after it.
+    std::function<StorageUsage()> storageUsage;
+    std::function<QCoro::Task<StorageUsage>()> countStorage;
+    std::function<QCoro::Task<StorageUsage>(bool audio)> cleanStorage;
+    // The folder imported backgrounds are copied into.
+    std::function<QString()> backgroundsFolder;
 };
 
 // One settings page: its sections as they are now, the actions of its rows,
@@ -131,7 +140,8 @@ protected:
 
 // The page of that name ("settings", "audioQuality", "autoDownload",
 // "personalization", "replayGain", "gesture", "longAudio", "developer",
-// "logViewer", "about", "feedback", "help", "shortcuts", "theme"); none for
+// "logViewer", "about", "feedback", "help", "shortcuts", "theme",
+// "customContent", "storage", "customBackground", "lyricStyle"); none for
 // another name.
 std::unique_ptr<SettingsPageLogic> makeSettingsPage(
     const QString& name, std::shared_ptr<const SettingsContext> context);

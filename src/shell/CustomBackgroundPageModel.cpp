@@ -47,6 +47,9 @@ void CustomBackgroundPageModel::setBlur(double blur)
 
 bool CustomBackgroundPageModel::pickImage(const QString& file)
 {
+    // Without its folder the copy would land wherever the program was started.
+    if (m_folder.isEmpty())
+        return false;
     QFile source(file);
     if (!source.open(QIODevice::ReadOnly)) {
         logWarning(u"读取背景图片失败："_s + file);
@@ -59,6 +62,12 @@ bool CustomBackgroundPageModel::pickImage(const QString& file)
         logWarning(u"保存背景图片失败："_s + target);
         return false;
     }
+    // An earlier pick of this page that was never saved goes with the new one:
+    // picking again and again leaves one unsaved file, not a pile.
+    const std::optional<QString> saved = m_settings.themeSettings.customBackground;
+    if (m_imagePath && m_imagePath != saved
+        && QFileInfo(*m_imagePath).absolutePath() == QFileInfo(target).absolutePath() && *m_imagePath != target)
+        QFile::remove(*m_imagePath);
     m_imagePath = target;
     Q_EMIT changed();
     return true;
@@ -76,7 +85,7 @@ void CustomBackgroundPageModel::save()
 void CustomBackgroundPageModel::reset()
 {
     m_settings.themeSettings.customBackground.reset();
-    m_settings.themeSettings.customBackgroundBlur.reset();
+    m_settings.themeSettings.customBackgroundBlur = 0.0;
     m_settings.saveThemeSettings();
     m_imagePath.reset();
     m_blur = 0;

@@ -18,6 +18,8 @@ Item {
     property bool hasBackgroundColor: false
     // True for pages whose content scrolls under the toolbar: both settings entries always show.
     property bool pageToolbar: false
+    // A page that shows a view of its own over itself closes that first; without one Back leaves the page.
+    property var backAction: null
     default property alias body: content.data
     // The overflow menu, once the toolbar's overflow button was first clicked.
     property Menu overflowMenu: null
@@ -120,7 +122,7 @@ Item {
 
             ToolButton {
                 objectName: "backButton"
-                visible: Shell.router.depth > 1
+                visible: Shell.router.depth > 1 || !!frame.backAction
                 Accessible.name: Shell.text("Back", "返回")
                 text: "‹"
                 palette.buttonText: Shell.theme.onSurface
@@ -128,7 +130,9 @@ Item {
                 flat: true
                 background: Item {}
                 onClicked: {
-                    if (Shell.router.canPop())
+                    if (frame.backAction)
+                        frame.backAction()
+                    else if (Shell.router.canPop())
                         Shell.router.pop()
                 }
             }
@@ -161,6 +165,8 @@ Item {
                     readonly property var pageAction: frame.desktopActions[index]
                     objectName: "pageAction" + index
                     text: pageAction.icon
+                    // A word in place of an icon stands as written.
+                    font.capitalization: Font.MixedCase
                     // An action without a handler is shown disabled.
                     enabled: !!pageAction.action
                     palette.buttonText: Shell.theme.onSurface

@@ -17,6 +17,7 @@ Item {
     property Item tvSideView: null
     property list<Item> tvActions
     property var desktopActions: []
+    property var backAction: null
     default property alias sections: sectionColumn.data
     readonly property bool tvForm: Shell.tvMode
     // The look the sections take: the TV platform's or the iOS-like one.
@@ -30,6 +31,7 @@ Item {
         title: settings.title
         tvActions: settings.tvActions
         desktopActions: settings.desktopActions
+        backAction: settings.backAction
 
         Row {
             id: row

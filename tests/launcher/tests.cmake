@@ -156,6 +156,15 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.TurnsTheLyricsOutsideTheWindowOnFromTheSettings PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # The custom content, storage and lyric style pages driven with the mouse and
+    # the keys: the typed texts, the quote types and the alignment are stored.
+    add_test(NAME Program.SettingsOfWhatTheProgramShowsAreStored
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/settings_look_test.py $<TARGET_FILE:Tolvane>
+                ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
+    set_tests_properties(Program.SettingsOfWhatTheProgramShowsAreStored PROPERTIES
+        LABELS "program;xvfb;slow" TIMEOUT 400 FIXTURES_REQUIRED supysonic
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
 endif()
 
 # The launcher's status item and host, against a fake status bar and a test

@@ -5,15 +5,21 @@
 #include "core/Texts.h"
 #include "core/ThemeSelection.h"
 #include "platform/MemoryCredentialStore.h"
+#include "playback/CacheFiles.h"
 #include "preferences/AppSettings.h"
 #include "preferences/PreferencesStore.h"
 #include "servers/RequestInspector.h"
 #include "shell/Router.h"
 #include "shell/Shell.h"
+#include "shell/ShortcutHandler.h"
 #include "shell/Theme.h"
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -109,6 +115,7 @@ protected:
             response.body = "[00:01.00]故事的小黄花\n[00:05.00]从出生那年就飘着";
             return std::optional<HttpExchangeRecord>(exchangeRecordOf(request, &response));
         };
+        addStorage(context);
         view->screens = std::make_unique<SettingsScreens>(std::move(context));
         view->screens->installOn(view->engine);
         view->engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
@@ -118,6 +125,26 @@ protected:
     }
 
     QQuickItem* row(const QString& key) const { return view->find(u"settingsRow_"_s + key); }
+
+    // The storage page counts files of real sizes under the temporary folder.
+    void addStorage(SettingsContext& context)
+    {
+        AppPaths paths = AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s));
+        paths.cacheEnabled = true;
+        const auto sized = [](const QString& path, qint64 size) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile out(path);
+            if (out.open(QIODevice::WriteOnly))
+                out.resize(size);
+        };
+        sized(paths.songsCacheFolder + u"/1.mp3"_s, 5 * 1024 * 1024);
+        sized(paths.imageCacheFolder + u"/cover.jpg"_s, 2 * 1024 * 1024 + 300 * 1024);
+        sized(paths.applicationSupportFolder + u"/library.db"_s, 1024 * 1024);
+        const StorageUsage usage = computeStorageUsage(paths);
+        context.storageUsage = [usage] { return usage; };
+        context.countStorage = [usage]() -> QCoro::Task<StorageUsage> { co_return usage; };
+        context.backgroundsFolder = [paths] { return paths.backgroundsFolder; };
+    }
 
     EventBus bus;
     QTemporaryDir dir;
@@ -157,6 +184,10 @@ TEST_F(SettingsScreenPages, EveryPageLoadsWithoutAWarningAndIsPhotographed)
         { u"/settings/lyrics"_s, u"lyricSettingsPage"_s, u"lyric-settings"_s },
         { u"/settings/custom_api"_s, u"customApiPage"_s, u"custom-api"_s },
         { u"/http_info"_s, u"requestInspectorPage"_s, u"request-inspector"_s },
+        { u"/settings/custom_content"_s, u"customContentPage"_s, u"custom-content"_s },
+        { u"/settings/storage"_s, u"storageManagementPage"_s, u"storage"_s },
+        { u"/settings/theme/custom_background"_s, u"customBackgroundPage"_s, u"custom-background"_s },
+        { u"/settings/theme/lyric"_s, u"lyricStylePage"_s, u"lyric-style"_s },
     };
     for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
         for (const bool dark : { false, true }) {
@@ -282,6 +313,115 @@ TEST_F(SettingsScreenPages, MenusAndSwitchesChangeWhatThePageShows)
     EXPECT_EQ(field->property("text").toString(), u"12"_s);
     EXPECT_EQ(settings->playerSettings.longAudioMinDuration, 12);
     EXPECT_EQ(toasts, QStringList { u"Duration cannot be less than 3 minutes"_s });
+}
+
+// The pages of what the program shows, driven with the mouse and the keys: the
+// typed text and a variable's link, the quote types on the selector and Back
+// to the page, Save; the chart under the pointer; the background's picture.
+TEST_F(SettingsScreenPages, LookPagesTakeTypedTextLinksThePointerAndAPicture)
+{
+    const QString folder = dir.filePath(u"support/tl_caches/bg"_s);
+    QDir().mkpath(folder);
+    QImage picture(640, 400, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor::fromHsv((x / 40 * 40) % 360, 200, 60 + (y / 50 % 2) * 160));
+    }
+    const QString saved = folder + u"/1700000000000.jpg"_s;
+    ASSERT_TRUE(picture.save(saved, "PNG"));
+    settings->themeSettings.customBackground = saved;
+    settings->themeSettings.customBackgroundBlur = 6.0;
+
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        for (const bool dark : { false, true }) {
+            Window& w = open(language, dark);
+            const QString suffix
+                = (dark ? u"-dark-"_s : u"-light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            ASSERT_TRUE(w.shell->router()->push(u"/settings/theme/custom_background"_s));
+            QQuickItem* image = w.find(u"backgroundPreviewImage"_s);
+            ASSERT_NE(image, nullptr);
+            for (int i = 0; i < 50 && !image->property("ready").toBool(); ++i)
+                w.settle(50ms);
+            EXPECT_TRUE(image->property("ready").toBool());
+            EXPECT_DOUBLE_EQ(image->property("blur").toDouble(), 6.0);
+            w.shoot(shots, u"custom-background-picture"_s + suffix);
+            w.shell->router()->pop();
+            w.settle(50ms);
+
+            // The pointer on the audio section, right of the ring's centre, makes it grow.
+            ASSERT_TRUE(w.shell->router()->push(u"/settings/storage"_s));
+            w.settle(300ms);
+            QQuickItem* ring = nullptr;
+            for (QQuickItem* item : w.findAll(u"storageRing"_s)) {
+                if (item->isVisible())
+                    ring = item;
+            }
+            ASSERT_NE(ring, nullptr);
+            QQuickItem* chart = ring->parentItem();
+            const double middle
+                = (chart->property("innerRadius").toDouble() + chart->property("outerRadius").toDouble()) / 2;
+            const QPointF centre = w.box(ring).center();
+            QTest::mousePress(w.window, Qt::LeftButton, {}, (centre + QPointF(middle, 0)).toPoint());
+            w.settle(300ms);
+            EXPECT_EQ(chart->property("touched").toInt(), 0);
+            w.shoot(shots, u"storage-touched"_s + suffix);
+            QTest::mouseRelease(w.window, Qt::LeftButton, {}, (centre + QPointF(middle, 0)).toPoint());
+            QTest::mousePress(w.window, Qt::LeftButton, {}, centre.toPoint());
+            w.settle(300ms);
+            EXPECT_EQ(chart->property("touched").toInt(), -1);
+            QTest::mouseRelease(w.window, Qt::LeftButton, {}, centre.toPoint());
+            w.shell->router()->pop();
+            w.settle(50ms);
+        }
+    }
+
+    Window& w = open(AppLanguage::english, false);
+    ASSERT_TRUE(w.shell->router()->push(u"/settings/custom_content"_s));
+    w.settle(300ms);
+    QQuickItem* field = w.find(u"lyricEndingField"_s);
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(field).center().toPoint());
+    w.settle(50ms);
+    ASSERT_TRUE(field->hasActiveFocus());
+    EXPECT_TRUE(w.shell->shortcuts()->property("textInputFocused").toBool());
+    for (const char typed : std::string_view("Up next: "))
+        QTest::keyClick(w.window, typed);
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(w.find(u"variable_{nTitle}"_s)).center().toPoint());
+    w.settle(50ms);
+    EXPECT_EQ(field->property("text").toString(), u"Up next: {nTitle}"_s);
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(row(u"hitokoto"_s)).center().toPoint());
+    w.settle(100ms);
+    ASSERT_NE(row(u"hitokotoConfig"_s), nullptr);
+    w.shoot(shots, u"custom-content-hitokoto-on"_s);
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(row(u"hitokotoConfig"_s)).center().toPoint());
+    w.settle(200ms);
+    ASSERT_TRUE(w.shown(u"hitokotoTypeSelector"_s));
+    for (const QString& type : { u"type:i"_s, u"type:a"_s }) {
+        QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(row(type)).center().toPoint());
+        w.settle(100ms);
+    }
+    w.shoot(shots, u"hitokoto-selector"_s);
+    // The page's own toolbar: the other pages' frames hold buttons of the same names.
+    const auto onPage = [&w](const QString& name) {
+        QQuickItem* found = nullptr;
+        for (QQuickItem* item : w.findAll(name)) {
+            if (item->isVisible())
+                found = item;
+        }
+        return found;
+    };
+    ASSERT_NE(onPage(u"backButton"_s), nullptr);
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(onPage(u"backButton"_s)).center().toPoint());
+    w.settle(200ms);
+    EXPECT_FALSE(w.shown(u"hitokotoTypeSelector"_s));
+    EXPECT_EQ(w.shell->router()->currentLocation(), u"/settings/custom_content"_s);
+    EXPECT_FALSE(settings->customContentSettings.hitokotoForList) << "stored before Save";
+    ASSERT_NE(onPage(u"pageAction0"_s), nullptr);
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(onPage(u"pageAction0"_s)).center().toPoint());
+    w.settle(100ms);
+    EXPECT_EQ(settings->customContentSettings.lyricEndingTips, std::optional<QString>(u"Up next: {nTitle}"_s));
+    EXPECT_EQ(settings->customContentSettings.hitokotoForList, std::optional<QStringList>({ u"i"_s, u"a"_s }));
+    EXPECT_EQ(toasts.last(), u"Save Success"_s);
 }
 
 } // namespace

@@ -127,8 +127,7 @@ using Screens = QmlTest;
 TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
 {
     // The pages of the route table that are not built yet; building one takes it off.
-    const QStringList notBuiltYet { u"StorageManagementPage"_s, u"CustomContentPage"_s, u"LyricStylePage"_s,
-        u"CustomBackgroundPage"_s };
+    const QStringList notBuiltYet { };
     ShellWindow view(AppLanguage::english, false);
     ASSERT_NE(view.window, nullptr);
     Router* router = view.shell->router();

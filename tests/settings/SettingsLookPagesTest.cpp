@@ -1,0 +1,372 @@
+#include "settings/SettingsLookPages.h"
+
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Texts.h"
+#include "platform/MemoryCredentialStore.h"
+#include "preferences/AppSettings.h"
+#include "preferences/PreferencesStore.h"
+#include "support/TestTask.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const SettingsRow* rowOf(const QList<SettingsSection>& sections, const QString& key)
+{
+    return findRow(sections, key);
+}
+
+// The pages on one temporary settings file, read again as the next start would.
+class LookPages : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        setCurrentLanguage(AppLanguage::english);
+        store = std::make_unique<PreferencesStore>(dir.filePath(u"prefs.ini"_s));
+        settings = std::make_unique<AppSettings>(*store, credentials);
+        runTask(settings->loadAllSettings({ u"1"_s, describeDevice(u"Mac1,1"_s, u"x"_s) }));
+        context = std::make_shared<SettingsContext>();
+        context->settings = settings.get();
+        context->bus = &bus;
+        context->successToast = [this](const QString& text) { toasts.append(u"ok:"_s + text); };
+        context->failureToast = [this](const QString& text) { toasts.append(u"fail:"_s + text); };
+        context->openLink = [this](const QString& link) {
+            links.append(link);
+            return true;
+        };
+        context->currentTheme = [] {
+            ThemeSelection theme;
+            theme.primaryColor = 0xFF123456;
+            return theme;
+        };
+        appearance = bus.on<AppearanceChangedEvent>([this](const AppearanceChangedEvent&) { ++appearanceChanges; });
+    }
+
+    std::unique_ptr<AppSettings> reread()
+    {
+        reopened = std::make_unique<PreferencesStore>(dir.filePath(u"prefs.ini"_s));
+        auto again = std::make_unique<AppSettings>(*reopened, credentials);
+        runTask(again->loadAllSettings({ u"1"_s, describeDevice(u"Mac1,1"_s, u"x"_s) }));
+        return again;
+    }
+
+    std::unique_ptr<SettingsPageLogic> page(const QString& name) { return makeSettingsLookPage(name, context); }
+
+    static void drain()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    QString writeFile(const QString& name, qint64 size)
+    {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(size, 'x'));
+        return path;
+    }
+
+    QTemporaryDir dir;
+    MemoryCredentialStore credentials;
+    std::unique_ptr<PreferencesStore> store;
+    std::unique_ptr<PreferencesStore> reopened;
+    std::unique_ptr<AppSettings> settings;
+    EventBus bus;
+    Subscription appearance;
+    std::shared_ptr<SettingsContext> context;
+    QStringList toasts;
+    QStringList links;
+    int appearanceChanges = 0;
+};
+
+// ---------------------------------------------------------------- custom content
+
+TEST_F(LookPages, CustomContentIsStoredOnlyBySaveAndBlankTextsAreDropped)
+{
+    auto content = page(u"customContent"_s);
+    EXPECT_EQ(content->title(), u"Custom Content"_s);
+    content->act(u"lyricEndingTips"_s, u" Next: "_s);
+    content->act(u"appendVariable"_s, u"{nTitle}"_s);
+    content->act(u"appendVariable"_s, u"{nTitle}"_s);
+    EXPECT_EQ(content->extras().value(u"lyricEndingTips"_s).toString(), u" Next: {nTitle}{nTitle}"_s);
+    content->act(u"listEndingTips"_s, u"   "_s);
+    // Nothing is stored before Save.
+    EXPECT_FALSE(reread()->customContentSettings.lyricEndingTips);
+    content->act(u"save"_s, {});
+    EXPECT_EQ(toasts, QStringList { u"ok:Save Success"_s });
+    const CustomContentSettings stored = reread()->customContentSettings;
+    EXPECT_EQ(stored.lyricEndingTips, std::optional<QString>(u" Next: {nTitle}{nTitle}"_s));
+    EXPECT_FALSE(stored.listEndingTips);
+    EXPECT_FALSE(stored.hitokotoForList);
+
+    // A reopened page starts from what was stored; leaving without Save drops the edit.
+    auto again = page(u"customContent"_s);
+    EXPECT_EQ(again->extras().value(u"lyricEndingTips"_s).toString(), u" Next: {nTitle}{nTitle}"_s);
+    again->act(u"lyricEndingTips"_s, u""_s);
+    again.reset();
+    EXPECT_TRUE(reread()->customContentSettings.lyricEndingTips);
+}
+
+TEST_F(LookPages, QuoteTypesKeepTheOrderSwitchedOnAndNoTypeMeansNoQuotes)
+{
+    auto content = page(u"customContent"_s);
+    EXPECT_FALSE(rowOf(content->sections(), u"hitokotoConfig"_s));
+    EXPECT_FALSE(rowOf(content->sections(), u"hitokoto"_s)->description.isEmpty());
+    content->act(u"hitokoto"_s, true);
+    EXPECT_TRUE(rowOf(content->sections(), u"hitokoto"_s)->on);
+    EXPECT_TRUE(rowOf(content->sections(), u"hitokoto"_s)->description.isEmpty());
+    // Switched on without a type, the save stores none: the switch is off next time.
+    content->act(u"save"_s, {});
+    EXPECT_FALSE(reread()->customContentSettings.hitokotoForList);
+    EXPECT_FALSE(rowOf(page(u"customContent"_s)->sections(), u"hitokoto"_s)->on);
+
+    content->act(u"hitokotoConfig"_s, {});
+    EXPECT_EQ(content->title(), u"Hitokoto Type Selector"_s);
+    const QList<SettingsSection> selector = content->sections();
+    ASSERT_EQ(selector.size(), 1);
+    ASSERT_EQ(selector.at(0).rows.size(), 12);
+    EXPECT_EQ(selector.at(0).rows.at(7).title, u"Film and Television"_s);
+    content->act(u"type:c"_s, true);
+    content->act(u"type:a"_s, true);
+    content->act(u"type:k"_s, true);
+    content->act(u"type:c"_s, false);
+    content->act(u"type:zz"_s, true);
+    EXPECT_TRUE(rowOf(content->sections(), u"type:a"_s)->on);
+    content->act(u"closeSelector"_s, {});
+    EXPECT_EQ(content->title(), u"Custom Content"_s);
+    content->act(u"save"_s, {});
+    EXPECT_EQ(reread()->customContentSettings.hitokotoForList, std::optional<QStringList>({ u"a"_s, u"k"_s }));
+    content->act(u"openQuoteService"_s, {});
+    EXPECT_EQ(links.size(), 1);
+
+    setCurrentLanguage(AppLanguage::chinese);
+    content->act(u"hitokotoConfig"_s, {});
+    EXPECT_EQ(content->title(), u"「一言」接口配置"_s);
+    EXPECT_EQ(content->sections().at(0).title, u"类型（可多选）"_s);
+    EXPECT_EQ(content->sections().at(0).rows.at(11).title, u"抖机灵"_s);
+    setCurrentLanguage(AppLanguage::english);
+    // Off again: none is stored.
+    content->act(u"closeSelector"_s, {});
+    content->act(u"hitokoto"_s, false);
+    content->act(u"save"_s, {});
+    EXPECT_FALSE(reread()->customContentSettings.hitokotoForList);
+}
+
+// ---------------------------------------------------------------- storage
+
+struct ShareCase
+{
+    qint64 audio, metadata, other;
+    std::array<int, 3> shares;
+};
+
+class StorageSharesTable : public testing::TestWithParam<ShareCase>
+{
+};
+
+TEST_P(StorageSharesTable, AddUpToAHundredWithoutANegativeShare)
+{
+    const ShareCase& c = GetParam();
+    const std::array<int, 3> shares = storageShares({ c.audio, c.metadata, c.other });
+    EXPECT_EQ(shares, c.shares);
+    EXPECT_EQ(shares[0] + shares[1] + shares[2], 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Usage, StorageSharesTable,
+    testing::Values(ShareCase { 0, 0, 0, { 0, 0, 100 } }, ShareCase { 1, 1, 1, { 34, 33, 33 } },
+        // Rounded up each, 51 + 50 would leave "other" at -1.
+        ShareCase { 505, 494, 1, { 51, 49, 0 } }, ShareCase { 9, 0, 91, { 9, 0, 91 } },
+        ShareCase { 1, 0, 0, { 100, 0, 0 } }, ShareCase { 1, 1'000'000'000'000, 1, { 0, 100, 0 } }));
+
+TEST(StorageChart, TitlesFromTenPercentAndSectionsByAngle)
+{
+    EXPECT_EQ(storageShareTitle(9), QString());
+    EXPECT_EQ(storageShareTitle(10), u"10%"_s);
+    EXPECT_EQ(storageShareTitle(100), u"100%"_s);
+    const std::array<int, 3> shares { 50, 30, 20 };
+    EXPECT_EQ(storageSectionAt(shares, 10, true), 0);
+    EXPECT_EQ(storageSectionAt(shares, 200, true), 1);
+    EXPECT_EQ(storageSectionAt(shares, 359, true), 2);
+    EXPECT_EQ(storageSectionAt(shares, -10, true), 2);
+    EXPECT_EQ(storageSectionAt(shares, 10, false), -1);
+    // An empty section is never under the pointer.
+    EXPECT_EQ(storageSectionAt({ 0, 0, 100 }, 0, true), 2);
+}
+
+TEST_F(LookPages, StoragePageShowsTheLastFiguresAtOnceThenTheNewCountAndCleans)
+{
+    StorageUsage counted { 512, 1024, 1536 };
+    QList<bool> cleaned;
+    context->storageUsage = [] { return StorageUsage { 100, 0, 0 }; };
+    context->countStorage = [&]() -> QCoro::Task<StorageUsage> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_return counted;
+    };
+    context->cleanStorage = [&](bool audio) -> QCoro::Task<StorageUsage> {
+        cleaned.append(audio);
+        if (audio)
+            counted.songBytes = 0;
+        else
+            counted.metadataBytes = 0;
+        co_return counted;
+    };
+    auto storage = page(u"storage"_s);
+    int redraws = 0;
+    storage->onChanged = [&] { ++redraws; };
+    // The last figures at once, the new count when it is in.
+    EXPECT_EQ(storage->extras().value(u"cards"_s).toList().at(0).toMap().value(u"size"_s).toString(), u"100.00 B"_s);
+    EXPECT_EQ(storage->extras().value(u"sections"_s).toList().at(0).toMap().value(u"title"_s).toString(), u"100%"_s);
+    QTest::qWait(100);
+    EXPECT_EQ(redraws, 1);
+    auto cards = storage->extras().value(u"cards"_s).toList();
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(cards.at(0).toMap().value(u"size"_s).toString(), u"512.00 B"_s);
+    EXPECT_EQ(cards.at(1).toMap().value(u"size"_s).toString(), u"1.00 KB"_s);
+    EXPECT_EQ(cards.at(2).toMap().value(u"size"_s).toString(), u"1.50 KB"_s);
+    EXPECT_TRUE(cards.at(1).toMap().value(u"cleanable"_s).toBool());
+    EXPECT_FALSE(cards.at(2).toMap().value(u"cleanable"_s).toBool());
+    auto sections = storage->extras().value(u"sections"_s).toList();
+    EXPECT_EQ(sections.at(0).toMap().value(u"title"_s).toString(), u"17%"_s);
+
+    storage->act(u"touch"_s, QVariantMap { { u"degrees"_s, 90.0 }, { u"onRing"_s, true } });
+    EXPECT_EQ(storage->extras().value(u"touchedSection"_s).toInt(), 1);
+    storage->act(u"release"_s, {});
+    EXPECT_EQ(storage->extras().value(u"touchedSection"_s).toInt(), -1);
+
+    storage->act(u"clean:audio"_s, {});
+    drain();
+    storage->act(u"clean:metadata"_s, {});
+    drain();
+    storage->act(u"clean:other"_s, {});
+    drain();
+    EXPECT_EQ(cleaned, (QList<bool> { true, false }));
+    cards = storage->extras().value(u"cards"_s).toList();
+    EXPECT_EQ(cards.at(0).toMap().value(u"size"_s).toString(), u"0 B"_s);
+    EXPECT_EQ(cards.at(1).toMap().value(u"size"_s).toString(), u"0 B"_s);
+    sections = storage->extras().value(u"sections"_s).toList();
+    EXPECT_EQ(sections.at(2).toMap().value(u"share"_s).toInt(), 100);
+}
+
+// ---------------------------------------------------------------- custom background
+
+TEST_F(LookPages, BackgroundImportSaveAndResetRoundTripAndLeaveOneUnsavedFile)
+{
+    const QString folder = dir.filePath(u"support/tl_caches/bg"_s);
+    context->backgroundsFolder = [folder] { return folder; };
+    int notified = 0;
+    context->notifyThemeViewModel = [&] { ++notified; };
+    const QString picture = writeFile(u"picked.png"_s, 4096);
+    const auto files = [&] { return QDir(folder).entryList(QDir::Files); };
+
+    auto background = page(u"customBackground"_s);
+    EXPECT_TRUE(background->extras().value(u"image"_s).toUrl().isEmpty());
+    background->act(u"import"_s, QString());
+    EXPECT_EQ(toasts, QStringList { u"fail:Import Failed"_s });
+    background->act(u"import"_s, QUrl::fromLocalFile(picture));
+    QTest::qWait(2);
+    background->act(u"import"_s, QUrl::fromLocalFile(picture));
+    // Picking again replaces the earlier unsaved copy.
+    ASSERT_EQ(files().size(), 1);
+    EXPECT_TRUE(files().at(0).endsWith(u".jpg"_s));
+    EXPECT_EQ(QFileInfo(QDir(folder).filePath(files().at(0))).size(), 4096);
+    background->act(u"blur"_s, 140.0);
+    EXPECT_DOUBLE_EQ(background->extras().value(u"blur"_s).toDouble(), 100.0);
+    background->act(u"blur"_s, 12.4);
+    EXPECT_EQ(background->extras().value(u"blurText"_s).toString(), u"Blur Level: 12"_s);
+    // Nothing is stored before Save.
+    EXPECT_FALSE(reread()->themeSettings.customBackground);
+    background->act(u"save"_s, {});
+    EXPECT_EQ(notified, 1);
+    ThemeSettings stored = reread()->themeSettings;
+    ASSERT_TRUE(stored.customBackground);
+    EXPECT_EQ(QFileInfo(*stored.customBackground).fileName(), files().at(0));
+    EXPECT_DOUBLE_EQ(stored.customBackgroundBlur.value_or(-1), 12.4);
+    background.reset();
+    EXPECT_EQ(files().size(), 1);
+
+    // A stored picture whose file is gone shows the program's own picture.
+    QFile::remove(*stored.customBackground);
+    EXPECT_TRUE(page(u"customBackground"_s)->extras().value(u"image"_s).toUrl().isEmpty());
+
+    auto again = page(u"customBackground"_s);
+    again->act(u"reset"_s, {});
+    EXPECT_EQ(toasts.last(), u"ok:Save Success"_s);
+    EXPECT_EQ(notified, 2);
+    stored = reread()->themeSettings;
+    EXPECT_FALSE(stored.customBackground);
+    EXPECT_EQ(stored.customBackgroundBlur, std::optional<double>(0.0));
+    EXPECT_DOUBLE_EQ(again->extras().value(u"blur"_s).toDouble(), 0.0);
+}
+
+// ---------------------------------------------------------------- lyric style
+
+TEST_F(LookPages, LyricStyleRowsAreStoredAndTheSampleHasSixTimedLines)
+{
+    auto style = page(u"lyricStyle"_s);
+    const QVariantList sample = style->extras().value(u"sample"_s).toList();
+    ASSERT_EQ(sample.size(), 6);
+    EXPECT_EQ(sample.at(3).toMap().value(u"time"_s).toLongLong(), 3000);
+    EXPECT_FALSE(sample.at(3).toMap().value(u"translation"_s).toString().isEmpty());
+    EXPECT_EQ(style->extras().value(u"currentIndex"_s).toInt(), 3);
+
+    // Nothing stored: the theme's colour shows, no colour is marked.
+    settings->themeSettings.playingLyricColor.reset();
+    const SettingsRow* color = rowOf(style->sections(), u"lyricColor"_s);
+    ASSERT_TRUE(color);
+    EXPECT_EQ(color->swatch, QColor::fromRgba(0xFF123456));
+    for (const SettingsMenuItem& item : color->menu)
+        EXPECT_TRUE(item.enabled && !item.checked) << item.title.toStdString();
+    style->act(u"lyricColor"_s, 0);
+    EXPECT_EQ(reread()->themeSettings.playingLyricColor, std::optional<quint32>(0xFFFFFFFF));
+    EXPECT_TRUE(rowOf(style->sections(), u"lyricColor"_s)->menu.at(0).checked);
+    style->act(u"lyricColor"_s, 11);
+    const QList<SettingsMenuItem> colors = rowOf(style->sections(), u"lyricColor"_s)->menu;
+    EXPECT_TRUE(colors.at(11).checked && !colors.at(11).enabled);
+    EXPECT_FALSE(colors.at(0).checked);
+    EXPECT_EQ(style->extras().value(u"lyricColor"_s).value<QColor>(), QColor(0xFF, 0x98, 0x00));
+
+    // A size not in the table reads Default, with no tick.
+    settings->themeSettings.playingLyricTextSize = 18.0;
+    const SettingsRow* size = rowOf(style->sections(), u"fontSize"_s);
+    EXPECT_EQ(size->value, u"Default"_s);
+    for (const SettingsMenuItem& item : size->menu)
+        EXPECT_FALSE(item.checked);
+    style->act(u"fontSize"_s, 3);
+    EXPECT_EQ(rowOf(style->sections(), u"fontSize"_s)->value, u"Large"_s);
+    style->act(u"alignment"_s, false);
+    EXPECT_EQ(rowOf(style->sections(), u"alignment"_s)->value, u"Left"_s);
+    drain();
+    EXPECT_EQ(appearanceChanges, 4);
+
+    // The empty-line switch says so and fires nothing.
+    style->act(u"ignoreEmptyLine"_s, false);
+    drain();
+    EXPECT_EQ(appearanceChanges, 4);
+    EXPECT_EQ(toasts, QStringList { u"ok:Operation successful"_s });
+    const ThemeSettings stored = reread()->themeSettings;
+    EXPECT_EQ(stored.playingLyricColor, std::optional<quint32>(0xFFFF9800));
+    EXPECT_DOUBLE_EQ(stored.playingLyricTextSize, 24.0);
+    EXPECT_FALSE(stored.playingLyricCenter);
+    EXPECT_FALSE(stored.ignoreEmptyLine);
+
+    setCurrentLanguage(AppLanguage::chinese);
+    EXPECT_EQ(style->title(), u"歌词样式"_s);
+    EXPECT_EQ(rowOf(style->sections(), u"fontSize"_s)->value, u"大"_s);
+    setCurrentLanguage(AppLanguage::english);
+}
+
+} // namespace
