@@ -4,6 +4,9 @@
 
 #include "browse/FakeSongSource.h"
 
+#include "app/AppServices.h"
+#include "app/AppWiring.h"
+
 #include "browse/SongListPageModel.h"
 #include "browse/SongLists.h"
 #include "browse/SongsPageRules.h"
@@ -14,6 +17,7 @@
 #include "playback/AudioInfo.h"
 #include "playback/PlaybackState.h"
 #include "shell/Scheduler.h"
+#include "shell/Shell.h"
 #include "support/TestTask.h"
 
 #include <QSignalSpy>
@@ -883,4 +887,31 @@ TEST_F(SongsPage, RedrawingTheDailyListTellsTheHome)
     clock.advance(SongListPageModel::menuCloseDelayMs);
     waitUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(recommendationsRedrawn, 2) << "the count already set redraws nothing";
+}
+
+// On the program's own wiring a redrawn daily list reaches the home as its
+// event, and the selection bar reaches the control bar.
+TEST(SongsPageWiring, TheDailyRedrawReachesTheHomeAndTheBarTheControlBar)
+{
+    AppServices services;
+    std::unique_ptr<Shell> shell = shellForServices(services, nullptr, {});
+    std::unique_ptr<SongLists> lists = songListsForServices(services, *shell, [] { return nullptr; });
+    int redrawn = 0;
+    Subscription home = services.eventBus().on<RecommendationsRefreshedEvent>(
+        [&](const RecommendationsRefreshedEvent&) { ++redrawn; });
+    ASSERT_TRUE(lists->services().page.recommendationsChanged);
+    lists->services().page.recommendationsChanged();
+    EXPECT_TRUE(waitUntil([&] { return redrawn == 1; }));
+
+    QObject bar;
+    lists->services().setSelectionActionBar(&bar);
+    EXPECT_EQ(services.notifiers().controlBarOverride(), &bar);
+    lists->services().setSelectionActionBar(nullptr);
+    EXPECT_EQ(services.notifiers().controlBarOverride(), nullptr);
+
+    // Without a library or a server the actions' services refuse quietly.
+    const SongListSelectionServices& selection = lists->services().selection;
+    EXPECT_FALSE(selection.networkUsable());
+    runTask(selection.unstarSongs({ u"s1"_s }));
+    runTask(selection.removeFromPlaylist(u"p1"_s, u"Mix"_s, { u"r1"_s }, u"Song"_s));
 }
