@@ -6,6 +6,8 @@ control bar's place; a click selects one song, Down and Enter the next; the
 bar's "Add to Playlist" opens the "Add" sheet, whose "Create Playlist" makes a
 new playlist holding exactly the selected songs, which the Subsonic peer then
 lists; the mode has ended and the control bar has its own controls again.
+The new playlist's page, renamed from its "More" menu, takes the new name as
+its title.
 Then a song whose artist id the server does not know says so from its
 menu's "Artist" and stays on the list; another song's "Artist" asks the server,
 opens the artist's page, and the library file holds the artist again. The
@@ -40,6 +42,7 @@ from xsession import (Program, XServer, accessible_nodes, artifacts_dir, log_tex
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
 PLAYLIST = "Picked by the selection test"
+RENAMED = "Picked and renamed"
 failures = []
 
 
@@ -126,9 +129,18 @@ class PeerFront:
                                 b'xmlns="http://subsonic.org/restapi" status="ok" version="1.16.1">'
                                 b'<artistInfo2/></subsonic-response>')
                     return
+                self.forward(None)
+
+            def do_POST(self):
+                self.forward(self.rfile.read(int(self.headers.get("Content-Length") or 0)))
+
+            def forward(self, body):
                 opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+                request = urllib.request.Request(peer + self.path, data=body, method=self.command)
+                if self.headers.get("Content-Type"):
+                    request.add_header("Content-Type", self.headers["Content-Type"])
                 try:
-                    with opener.open(peer + self.path, timeout=30) as reply:
+                    with opener.open(request, timeout=30) as reply:
                         self.answer(reply.status, reply.headers.get("Content-Type", ""), reply.read())
                 except urllib.error.HTTPError as error:
                     self.answer(error.code, error.headers.get("Content-Type", ""), error.read())
@@ -219,9 +231,10 @@ def main():
             finally:
                 # The peer is shared: the playlist made here goes again.
                 try:
-                    playlist = server_playlist(address, PLAYLIST)
-                    if playlist:
-                        rest(address, "deletePlaylist", id=playlist["id"])
+                    for name in (PLAYLIST, RENAMED):
+                        playlist = server_playlist(address, name)
+                        if playlist:
+                            rest(address, "deletePlaylist", id=playlist["id"])
                 except OSError as error:
                     print(f"could not delete the playlist: {error}", file=sys.stderr)
             for dark, chinese in ((True, True), (True, False), (False, True)):
@@ -298,6 +311,7 @@ def act_on_a_selection(x, home, address, shots):
               "the list header shows no Play All after the selection mode")
         time.sleep(0.5)
         x.screenshot(window, shots / "04-after.png")
+        rename_the_playlist(x, pid, window, address, shots)
     finally:
         code = program.terminate()
         check(code == 0, f"SIGTERM ended the program with {code}")
@@ -328,6 +342,41 @@ def open_the_artist_of(x, pid, titles, title):
         return False
     press(x, centre(artist))
     return True
+
+
+def rename_the_playlist(x, pid, window, address, shots):
+    """Opens the playlist from the sidebar and renames it from its page's menu."""
+    def on_the_page(name):
+        # The page's title lies right of the sidebar, which lists the playlist too.
+        return next((box for text, _, box in shown(pid) if text == name and box[0] > 260), None)
+    entry = wait_for(lambda: named(pid, PLAYLIST), 15, step=0.5)
+    if not check(entry is not None, f"the sidebar does not list {PLAYLIST!r}"):
+        return
+    press(x, centre(entry))
+    if not check(wait_for(lambda: on_the_page(PLAYLIST), 15, step=0.3), f"the page of {PLAYLIST!r} did not open"):
+        return
+    # The toolbar's, above the rows' own "More" buttons.
+    more = wait_for(lambda: min((box for text, _, box in shown(pid) if text == "More"), key=lambda b: b[1],
+                                default=None), 10, step=0.3)
+    if not check(more is not None, "no More button on the playlist's page"):
+        return
+    press(x, centre(more))
+    rename = wait_for(lambda: named(pid, "Rename Playlist"), 10, step=0.3)
+    if not check(rename is not None, "the playlist's More menu has no Rename Playlist"):
+        return
+    press(x, centre(rename))
+    time.sleep(1.2)
+    x.keys("ctrl+a")
+    x.type(RENAMED)
+    time.sleep(0.3)
+    x.screenshot(window, shots / "04-rename-dialog.png")
+    x.keys("Return")
+    check(wait_for(lambda: server_playlist(address, RENAMED), 15, step=0.5), "the server did not take the new name")
+    titled = wait_for(lambda: on_the_page(RENAMED), 15, step=0.3)
+    time.sleep(0.5)
+    x.screenshot(window, shots / "04-renamed.png")
+    check(titled, f"the playlist's page keeps its old title; it shows {sorted({t for t, _, _ in shown(pid)})}")
+    check(on_the_page(PLAYLIST) is None, "the playlist's page still shows its old name")
 
 
 def open_artists_from_the_server(x, home, shots):
