@@ -283,7 +283,8 @@ def act_on_a_selection(x, home, address, shots):
         time.sleep(0.8)
         x.screenshot(window, shots / "01-selection-light-en.png")
         check(named(pid, "Play Queue") is None, "the control bar shows its playback controls in the selection mode")
-        check(not any("Play All" in t for t, _, _ in shown(pid)), "the list header shows Play All in the selection mode")
+        check(not any("Play All" in t for t, _, _ in shown(pid)),
+              "the list header shows Play All in the selection mode")
 
         press(x, centre(add))
         create = wait_for(lambda: named(pid, "Create Playlist"), 10, step=0.3)
