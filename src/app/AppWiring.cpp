@@ -1114,6 +1114,42 @@ SongDetailsServices songDetailsServicesFor(AppServices& services, Shell& shell)
     return details;
 }
 
+QCoro::Task<void> unstarSongsOf(AppServices* holder, QStringList songIds)
+{
+    // The list that asked announces the change itself, once, to every list.
+    if (LibraryRepository* library = holder->libraryRepository())
+        co_await library->toggleFavourite(false, std::move(songIds), false);
+}
+
+QCoro::Task<void> removeFromPlaylistOf(
+    QPointer<PlaylistActions> playlists, QString playlistId, QString name, QStringList rowIds, QString firstTitle)
+{
+    if (playlists)
+        co_await playlists->removeSongsFromPlaylist(
+            std::move(playlistId), std::move(name), std::move(rowIds), std::move(firstTitle));
+}
+
+SongListSelectionServices selectionServicesFor(
+    AppServices* holder, QPointer<Toasts> toasts, const SongsPageServices& page, QPointer<PlaylistActions> playlists)
+{
+    SongListSelectionServices selection;
+    selection.networkUsable = [holder] { return holder->isNetworkUsable(); };
+    selection.showTextToast = [toasts](const QString& text) {
+        if (toasts)
+            toasts->showTextToast(text);
+    };
+    selection.showLoading = page.showLoading;
+    selection.dismissLoading = page.dismissLoading;
+    selection.showPanel = page.showPanel;
+    selection.unstarSongs = [holder](QStringList ids) { return unstarSongsOf(holder, std::move(ids)); };
+    selection.removeFromPlaylist
+        = [playlists](QString playlistId, QString name, QStringList rowIds, QString firstTitle) {
+              return removeFromPlaylistOf(
+                  playlists, std::move(playlistId), std::move(name), std::move(rowIds), std::move(firstTitle));
+          };
+    return selection;
+}
+
 } // namespace
 
 std::unique_ptr<SongLists> songListsForServices(
@@ -1228,7 +1264,10 @@ std::unique_ptr<SongLists> songListsForServices(
         return new PlaylistTargetsModel(std::move(songIds), std::move(sources), bus, parent);
     };
     lists.page = songsPageServicesFor(holder, shell, playlists);
+    lists.page.recommendationsChanged = [bus] { bus->fire(RecommendationsRefreshedEvent {}); };
     lists.details = songDetailsServicesFor(services, shell);
+    lists.setSelectionActionBar = [holder](QObject* bar) { holder->notifiers().setControlBarOverride(bar); };
+    lists.selection = selectionServicesFor(holder, toasts, lists.page, playlists);
     return std::make_unique<SongLists>(std::move(lists));
 }
 

@@ -3,11 +3,13 @@
 #include "browse/QueueWindow.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
+#include "core/Texts.h"
 #include "core/ViewModelTask.h"
 #include "playback/AudioInfo.h"
 #include "playback/PlaybackState.h"
 #include "shell/Scheduler.h"
 
+#include <QColor>
 #include <QHash>
 #include <QSet>
 
@@ -357,4 +359,243 @@ QCoro::Task<void> SongListController::playSongList(std::optional<int> index)
     if (!self || !request || request->songs.isEmpty() || !play.playQueue)
         co_return;
     play.playQueue(std::move(*request));
+}
+
+bool SongListController::refusedEmptySelection()
+{
+    if (!m_selected.isEmpty())
+        return false;
+    if (m_context.selection.showTextToast)
+        m_context.selection.showTextToast(pickText(u"Please select"_s, u"请选择"_s));
+    return true;
+}
+
+void SongListController::endMultiSelect()
+{
+    if (m_multiSelect)
+        toggleMultiSelect(nullptr);
+}
+
+QStringList SongListController::selectionActionKeys() const
+{
+    QStringList keys { u"download"_s, u"deleteFiles"_s, u"addToPlaylist"_s };
+    // A smart playlist is the server's query: nothing can be taken off it.
+    if (m_loader->rowOptions().removable)
+        keys.append(u"removeFromPlaylist"_s);
+    keys.append(u"unstar"_s);
+    return keys;
+}
+
+void SongListController::runSelectionAction(const QString& key)
+{
+    if (!m_multiSelect || !selectionActionKeys().contains(key))
+        return;
+    if (key == u"download"_s)
+        startTask(this, downloadSelected(), u"下载所选歌曲失败："_s);
+    else if (key == u"deleteFiles"_s)
+        startTask(this, deleteSelectedFiles(), u"删除所选文件失败："_s);
+    else if (key == u"addToPlaylist"_s)
+        startTask(this, addSelectedToPlaylist(), u"添加所选歌曲到歌单失败："_s);
+    else if (key == u"removeFromPlaylist"_s)
+        startTask(this, removeSelectedFromPlaylist(), u"从歌单移除所选歌曲失败："_s);
+    else
+        startTask(this, removeSelectedFromFavorites(), u"取消收藏所选歌曲失败："_s);
+}
+
+QCoro::Task<QList<LibrarySong>> SongListController::selectedSongs()
+{
+    QStringList rowIds;
+    for (int index : std::as_const(m_selected)) {
+        if (index < 0 || index >= m_loader->rowCount())
+            continue;
+        if (const auto* song = std::get_if<ListedSong>(&m_loader->at(index).item))
+            rowIds.append(song->rowId);
+    }
+    std::shared_ptr<SongListSource> keep = m_context.sharedSource;
+    SongListSource* source = m_context.source;
+    if (!source || rowIds.isEmpty())
+        co_return {};
+    QCoro::Task<QList<LibrarySong>> reading = source->findSongs(rowIds);
+    const QList<LibrarySong> found = co_await std::move(reading);
+    QHash<QString, LibrarySong> byRow;
+    for (const LibrarySong& song : found)
+        byRow.insert(song.rowId, song);
+    QList<LibrarySong> ordered;
+    for (const QString& rowId : std::as_const(rowIds)) {
+        if (byRow.contains(rowId))
+            ordered.append(byRow.value(rowId));
+    }
+    co_return ordered;
+}
+
+QCoro::Task<void> SongListController::selectWholeListWhenAllSelected()
+{
+    QPointer<SongListController> self(this);
+    if (m_selected.size() != m_loader->rowCount() || !m_loader->hasMore())
+        co_return;
+    const SongListSelectionServices services = m_context.selection;
+    if (services.showLoading)
+        services.showLoading();
+    std::exception_ptr failure;
+    try {
+        co_await m_loader->loadWholeList();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The sheet or dialog that follows is the user's next step: the toast goes first.
+    if (services.dismissLoading)
+        services.dismissLoading();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!self || !m_multiSelect)
+        co_return;
+    QList<int> all;
+    for (int i = 0; i < m_loader->rowCount(); ++i)
+        all.append(i);
+    m_selected = all;
+    markRows(all, true);
+    Q_EMIT selectionChanged();
+}
+
+QCoro::Task<void> SongListController::removeSelectedFromFavorites()
+{
+    QPointer<SongListController> self(this);
+    if (refusedEmptySelection())
+        co_return;
+    const SongListSelectionServices services = m_context.selection;
+    QStringList ids;
+    for (int index : std::as_const(m_selected)) {
+        if (index < 0 || index >= m_loader->rowCount())
+            continue;
+        const auto* song = std::get_if<ListedSong>(&m_loader->at(index).item);
+        if (song && song->starred && !ids.contains(song->id))
+            ids.append(song->id);
+    }
+    if (!services.networkUsable || !services.networkUsable()) {
+        if (services.showTextToast)
+            services.showTextToast(
+                pickText(u"Currently in offline mode, operation not allowed"_s, u"当前处于离线模式，无法操作"_s));
+        co_return;
+    }
+    if (ids.isEmpty() || !services.showPanel)
+        co_return;
+    QString name;
+    for (const ListedSong& song : m_loader->songs()) {
+        if (ids.contains(song.id)) {
+            name = song.title;
+            break;
+        }
+    }
+    if (ids.size() >= 2) {
+        name += pickText(u" and "_s + QString::number(ids.size()) + u" more songs"_s,
+            u"等 "_s + QString::number(ids.size()) + u" 首歌曲"_s);
+    }
+    const QVariantMap question { { u"dialogTitle"_s, pickText(u"Tips"_s, u"提示"_s) },
+        { u"text"_s,
+            pickText(u"Are you sure you want to remove "_s + name + u" from favorites?"_s,
+                u"确定要从收藏中移除 "_s + name + u"吗？"_s) },
+        { u"confirmText"_s, pickText(u"Confirm"_s, u"确定"_s) }, { u"confirmColor"_s, QColor(0xE5, 0x39, 0x35) } };
+    const std::optional<QVariant> answer = co_await services.showPanel(u"ConfirmQuestion"_s, question, true);
+    if (!self)
+        co_return;
+    endMultiSelect();
+    if (!answer || !answer->toBool())
+        co_return;
+    if (services.showLoading)
+        services.showLoading();
+    std::exception_ptr failure;
+    try {
+        if (services.unstarSongs)
+            co_await services.unstarSongs(ids);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (services.dismissLoading)
+        services.dismissLoading();
+    if (failure)
+        std::rethrow_exception(failure);
+    // Every open list rereads its rows: a favourites list drops the songs.
+    if (self && m_context.bus)
+        m_context.bus->fire(LocalSongsChangedEvent {});
+}
+
+QCoro::Task<void> SongListController::addSelectedToPlaylist()
+{
+    QPointer<SongListController> self(this);
+    if (refusedEmptySelection())
+        co_return;
+    const SongListSelectionServices services = m_context.selection;
+    co_await selectWholeListWhenAllSelected();
+    if (!self)
+        co_return;
+    QStringList ids;
+    for (int index : std::as_const(m_selected)) {
+        if (index < 0 || index >= m_loader->rowCount())
+            continue;
+        if (const auto* song = std::get_if<ListedSong>(&m_loader->at(index).item))
+            ids.append(song->id);
+    }
+    if (!ids.isEmpty() && services.showPanel) {
+        const QVariantMap properties { { u"songIds"_s, ids } };
+        co_await services.showPanel(u"AddToPlaylistSheet"_s, properties, false);
+    }
+    if (self)
+        endMultiSelect();
+}
+
+QCoro::Task<void> SongListController::removeSelectedFromPlaylist()
+{
+    QPointer<SongListController> self(this);
+    if (refusedEmptySelection())
+        co_return;
+    const SongListSelectionServices services = m_context.selection;
+    co_await selectWholeListWhenAllSelected();
+    if (!self)
+        co_return;
+    QStringList rowIds;
+    QString firstTitle;
+    for (int index : std::as_const(m_selected)) {
+        if (index < 0 || index >= m_loader->rowCount())
+            continue;
+        if (const auto* song = std::get_if<ListedSong>(&m_loader->at(index).item)) {
+            if (rowIds.isEmpty())
+                firstTitle = song->title;
+            rowIds.append(song->rowId);
+        }
+    }
+    const PageInfo info = pageInfo();
+    if (!rowIds.isEmpty() && services.removeFromPlaylist)
+        co_await services.removeFromPlaylist(info.id, info.pageTitle, rowIds, firstTitle);
+    if (self)
+        endMultiSelect();
+}
+
+QCoro::Task<void> SongListController::showSelectedSongsPanel(QString view, bool asDialog)
+{
+    QPointer<SongListController> self(this);
+    if (refusedEmptySelection())
+        co_return;
+    const SongListSelectionServices services = m_context.selection;
+    const QList<LibrarySong> songs = co_await selectedSongs();
+    if (!self)
+        co_return;
+    if (!songs.isEmpty() && services.showPanel) {
+        QVariantList list;
+        for (const LibrarySong& song : songs)
+            list.append(QVariant::fromValue(song));
+        const QVariantMap properties { { u"songs"_s, list } };
+        co_await services.showPanel(view, properties, asDialog);
+    }
+    if (self)
+        endMultiSelect();
+}
+
+QCoro::Task<void> SongListController::deleteSelectedFiles()
+{
+    co_await showSelectedSongsPanel(u"DeleteLocalFilesDialog"_s, true);
+}
+
+QCoro::Task<void> SongListController::downloadSelected()
+{
+    co_await showSelectedSongsPanel(u"DownloadSettingsDialog"_s, false);
 }

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QVariant>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -50,6 +52,24 @@ struct SongListPlayback
     std::function<bool(const ListedSong&)> cachedOnDisk;
 };
 
+// What the multi-select actions reach; empty members read as offline and as
+// a dialog nobody answered.
+struct SongListSelectionServices
+{
+    std::function<bool()> networkUsable;
+    std::function<void(const QString&)> showTextToast;
+    std::function<void()> showLoading;
+    std::function<void()> dismissLoading;
+    // A panel by its view name; answers its result once it has closed.
+    std::function<QCoro::Task<std::optional<QVariant>>(QString view, QVariantMap properties, bool asDialog)> showPanel;
+    // Takes the favourite mark off these songs (server ids) on the server and
+    // in the library, announcing nothing itself.
+    std::function<QCoro::Task<void>(QStringList songIds)> unstarSongs;
+    // Asks, then takes these entries (row ids) off the playlist.
+    std::function<QCoro::Task<void>(QString playlistId, QString playlistName, QStringList rowIds, QString firstTitle)>
+        removeFromPlaylist;
+};
+
 // What a song list works with; the composition root or a test fills it.
 struct SongListContext
 {
@@ -61,6 +81,7 @@ struct SongListContext
     // Publishes the multi-select action bar application-wide (null: none).
     std::function<void(QObject*)> setSelectionActionBar;
     SongListPlayback play;
+    SongListSelectionServices selection;
     // Keeps the source while the list lives, when it is shared.
     std::shared_ptr<SongListSource> sharedSource;
 };
@@ -102,6 +123,22 @@ public:
     Q_INVOKABLE void toggleSelectedIndex(int index);
     Q_INVOKABLE void toggleSelectAll();
 
+    // The actions of the selection bar. Each wants a selection (else it only
+    // says "Please select") and ends multi-select once its dialog or sheet
+    // has closed.
+    QCoro::Task<void> removeSelectedFromFavorites();
+    // With every loaded row selected while more pages wait, the whole list
+    // is loaded and selected first.
+    QCoro::Task<void> addSelectedToPlaylist();
+    QCoro::Task<void> removeSelectedFromPlaylist();
+    QCoro::Task<void> deleteSelectedFiles();
+    QCoro::Task<void> downloadSelected();
+    // One of them by its key: "download", "deleteFiles", "addToPlaylist",
+    // "removeFromPlaylist", "unstar".
+    Q_INVOKABLE void runSelectionAction(const QString& key);
+    // The keys of the selection bar's buttons for this list, in their order.
+    QStringList selectionActionKeys() const;
+
     // Puts these items in place of the loaded ones (the queue's fetch).
     void setSongListItems(QList<SongListItem> items) { m_loader->setSongListItems(std::move(items)); }
     // The id of a queue built from this list: the source kind, with "=" and the
@@ -134,6 +171,12 @@ private:
     void onLoadingState(LoadingState state);
     void notifyLater();
     void markRows(const QList<int>& indices, bool selected);
+    bool refusedEmptySelection();
+    void endMultiSelect();
+    // The selected songs in the order they were selected, as the library holds them.
+    QCoro::Task<QList<LibrarySong>> selectedSongs();
+    QCoro::Task<void> selectWholeListWhenAllSelected();
+    QCoro::Task<void> showSelectedSongsPanel(QString view, bool asDialog);
 
     bool cachedOnDisk(const ListedSong& song) const;
 

@@ -8,6 +8,7 @@
 #include "core/Redact.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
+#include "library/LibraryRows.h"
 #include "playback/PlaybackState.h"
 #include "servers/ServerKinds.h"
 #include "shell/RouteTable.h"
@@ -61,6 +62,7 @@ SongListPageModel::SongListPageModel(QObject* parent)
 
 SongListPageModel::~SongListPageModel()
 {
+    m_subscriptions.clear();
     if (!m_scheduler)
         return;
     for (quint64 id : std::as_const(m_timers))
@@ -119,6 +121,17 @@ void SongListPageModel::build()
     connect(rows, &ListModelBase::countChanged, this, &SongListPageModel::followCoverSong);
     connect(m_controller, &SongListController::changed, this, &SongListPageModel::followCoverSong);
     connect(m_controller, &SongListController::multiSelectChanged, this, &SongListPageModel::controlsChanged);
+    // A playlist renamed anywhere (here, the sidebar, a sync) keeps its page's title.
+    if (EventBus* bus = services.bus; bus && info.type == u"song_list"_s) {
+        m_subscriptions.push_back(bus->on<PlaylistChangedEvent>([this](const PlaylistChangedEvent& event) {
+            if (!m_controller || !event.playlist || event.playlist->id != m_controller->pageInfo().id
+                || event.playlist->name.isEmpty() || event.playlist->name == m_controller->pageInfo().pageTitle)
+                return;
+            m_controller->loader().pageInfo().pageTitle = event.playlist->name;
+            Q_EMIT headerChanged();
+            Q_EMIT controlsChanged();
+        }));
+    }
     Q_EMIT controllerChanged();
     Q_EMIT headerChanged();
     Q_EMIT controlsChanged();
@@ -250,7 +263,26 @@ void SongListPageModel::switchPlayMode()
 void SongListPageModel::toggleMultiSelect()
 {
     if (m_controller)
-        m_controller->toggleMultiSelect(nullptr);
+        m_controller->toggleMultiSelect(m_controller->multiSelect() ? nullptr : m_selectionBar.data());
+}
+
+void SongListPageModel::setSelectionBar(QObject* bar)
+{
+    if (m_selectionBar == bar)
+        return;
+    m_selectionBar = bar;
+    Q_EMIT listsChanged();
+}
+
+QStringList SongListPageModel::selectionActions() const
+{
+    return m_controller ? m_controller->selectionActionKeys() : QStringList();
+}
+
+void SongListPageModel::runSelectionAction(const QString& key)
+{
+    if (m_controller)
+        m_controller->runSelectionAction(key);
 }
 
 void SongListPageModel::selectAll()

@@ -3,6 +3,7 @@
 #include "browse/SongListController.h"
 #include "browse/SongLists.h"
 #include "browse/SongsPageRules.h"
+#include "core/Subscription.h"
 #include "shell/SongActions.h"
 
 #include <QObject>
@@ -11,6 +12,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+#include <vector>
 
 // One song list page: the list of its source with the header's play bar and
 // selection bar. It decides what a tap, a double tap and Enter on a row do, and
@@ -36,6 +39,10 @@ class SongListPageModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool shuffle READ shuffle NOTIFY headerChanged)
     Q_PROPERTY(bool multiSelect READ multiSelect NOTIFY headerChanged)
     Q_PROPERTY(bool allSelected READ allSelected NOTIFY headerChanged)
+    // The bar the control bar shows while songs are selected; the page makes it.
+    Q_PROPERTY(QObject* selectionBar READ selectionBar WRITE setSelectionBar NOTIFY listsChanged)
+    // The keys of the selection bar's buttons, in their order.
+    Q_PROPERTY(QStringList selectionActions READ selectionActions NOTIFY controllerChanged)
     // The first page answered no songs.
     Q_PROPERTY(bool empty READ empty NOTIFY headerChanged)
     Q_PROPERTY(bool removable READ removable NOTIFY controllerChanged)
@@ -100,6 +107,11 @@ public:
     Q_INVOKABLE void switchPlayMode();
     Q_INVOKABLE void toggleMultiSelect();
     Q_INVOKABLE void selectAll();
+    QObject* selectionBar() const { return m_selectionBar; }
+    void setSelectionBar(QObject* bar);
+    QStringList selectionActions() const;
+    // A button of the selection bar: its action on the selected songs.
+    Q_INVOKABLE void runSelectionAction(const QString& key);
     // The number shown at the row: the track in an album, else its place.
     Q_INVOKABLE QString rowNumber(int index) const;
     // The more button: the song's action sheet; "Remove" takes it off the playlist.
@@ -195,4 +207,6 @@ private:
     bool m_complete = false;
     SongListController* m_controller = nullptr;
     bool m_empty = false;
+    QPointer<QObject> m_selectionBar;
+    std::vector<Subscription> m_subscriptions;
 };

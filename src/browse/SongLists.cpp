@@ -47,6 +47,7 @@ SongListContext SongLists::listContext() const
     context.bus = m_services.bus;
     context.setSelectionActionBar = m_services.setSelectionActionBar;
     context.play = m_services.play;
+    context.selection = m_services.selection;
     return context;
 }
 

@@ -71,6 +71,7 @@ public:
         EventBus* bus = nullptr;
         std::function<void(QObject*)> setSelectionActionBar;
         SongListPlayback play;
+        SongListSelectionServices selection;
         // The play mode stored for a kind of list, and the store of a new one.
         std::function<PlayMode(const QString& sourceType)> playModeFor;
         // False for a kind that keeps no mode of its own.

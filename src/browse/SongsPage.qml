@@ -39,6 +39,18 @@ PageFrame {
         actions: Shell.songActions
         arguments: page.routeArguments
         onSearchCleared: if (page.searchBox) page.searchBox.text = ""
+        selectionBar: selectionBar
+    }
+
+    // Shown by the control bar while songs are selected, which takes it into
+    // its own place; it stays the page's and goes with it. Here it is never drawn.
+    Item {
+        visible: false
+        SongSelectionBar {
+            id: selectionBar
+            visible: pageModel.multiSelect
+            pageModel: pageModel
+        }
     }
 
     AppMenu {

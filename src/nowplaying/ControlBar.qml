@@ -47,6 +47,8 @@ Item {
         width: parent.width - 16
         height: 64
         spacing: 0
+        // A song list's selection bar stands in its place.
+        visible: !bar.selectionShown
 
         PlayButtons {
             visible: !bar.inDesktopFrame

@@ -50,7 +50,8 @@ Item {
         inDesktopFrame: true
         anchors.bottom: parent.bottom
         width: parent.width
-        visible: NowPlaying.bar.hasQueue
+        // A song list's selection bar shows there even before anything was queued.
+        visible: NowPlaying.bar.hasQueue || NowPlaying.bar.selectionBar !== null
     }
 
     NowPlayingPanel {

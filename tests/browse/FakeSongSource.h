@@ -3,6 +3,7 @@
 #include "browse/SongSource.h"
 #include "core/SignalOnce.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -67,6 +68,8 @@ public:
     // Off where the songs are only shown (a bench's many thousands).
     bool keepAnswered = true;
     QSet<QString> forgotten;
+    // The positions of the songs that are favourites.
+    QSet<int> starred;
 
     SongSourceSettings settings() const override { return fixedSettings; }
 
@@ -94,9 +97,12 @@ public:
         const int first = request.pageSize > 0 ? (request.page - 1) * request.pageSize : 0;
         const int end = request.pageSize > 0 ? std::min(count, request.page * request.pageSize) : count;
         for (int i = first; i < end; ++i) {
-            list.items.append(numberedSong(i, prefix));
+            LibrarySong song = numberedSong(i, prefix);
+            if (starred.contains(i))
+                song.starred = QDateTime(QDate(2026, 1, 2), QTime(3, 4));
+            list.items.append(song);
             if (keepAnswered)
-                answered.insert(numberedSong(i, prefix).rowId, numberedSong(i, prefix));
+                answered.insert(song.rowId, song);
         }
         co_return list;
     }

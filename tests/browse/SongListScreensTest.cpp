@@ -389,3 +389,40 @@ TEST_F(SongListScreens, TheToolbarMenusAndTheDetailsPageInEveryThemeAndLanguage)
         }
     }
 }
+
+// In multi-select mode the header holds "Select All" and "Finished", the rows
+// their check boxes, and the selection bar one button per action of the list.
+TEST_F(SongListScreens, MultiSelectSwapsTheHeaderAndFillsTheSelectionBar)
+{
+    QObject* published = nullptr;
+    auto customise = [&](SongLists::Services& services, QQmlEngine&) {
+        services.setSelectionActionBar = [&](QObject* bar) { published = bar; };
+    };
+    SongsWindow view(AppLanguage::english, false, std::make_shared<ShowcaseSource>(), customise);
+    ASSERT_NE(view.window, nullptr);
+    ASSERT_TRUE(view.shell->router()->push(u"/songs?type=song_list&pageTitle=Mix&id=p1"_s));
+    ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == showcase().size(); }, 5s));
+    QQuickItem* multi = view.find(u"headerMultiSelect"_s);
+    ASSERT_NE(multi, nullptr);
+    QMetaObject::invokeMethod(multi, "clicked");
+    view.settle(300ms);
+    ASSERT_NE(published, nullptr);
+    EXPECT_EQ(published->objectName(), u"songSelectionBar"_s);
+    EXPECT_TRUE(view.find(u"headerSelectAll"_s)->isVisible());
+    EXPECT_TRUE(view.find(u"headerFinished"_s)->isVisible());
+    QStringList buttons;
+    QList<QQuickItem*> items { qobject_cast<QQuickItem*>(published) };
+    while (!items.isEmpty()) {
+        QQuickItem* item = items.takeFirst();
+        if (item->objectName().startsWith(u"selection_"_s))
+            buttons.append(item->objectName().mid(10));
+        items += item->childItems();
+    }
+    buttons.sort();
+    EXPECT_EQ(buttons,
+        (QStringList { u"addToPlaylist"_s, u"deleteFiles"_s, u"download"_s, u"removeFromPlaylist"_s, u"unstar"_s }));
+    QMetaObject::invokeMethod(view.find(u"headerFinished"_s), "clicked");
+    view.settle(300ms);
+    EXPECT_EQ(published, nullptr);
+    EXPECT_FALSE(view.find(u"headerSelectAll"_s)->isVisible());
+}

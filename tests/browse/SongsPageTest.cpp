@@ -4,15 +4,23 @@
 
 #include "browse/FakeSongSource.h"
 
+#include "app/AppServices.h"
+#include "app/AppWiring.h"
+
 #include "browse/SongListPageModel.h"
 #include "browse/SongLists.h"
 #include "browse/SongsPageRules.h"
+#include "core/EventBus.h"
+#include "core/Events.h"
 #include "core/Texts.h"
+#include "library/LibraryRows.h"
 #include "playback/AudioInfo.h"
 #include "playback/PlaybackState.h"
 #include "shell/Scheduler.h"
+#include "shell/Shell.h"
 #include "support/TestTask.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -287,6 +295,7 @@ protected:
     {
         server = current;
         source = std::make_shared<FakeSongSource>();
+        source->starred = starredSongs;
         SongLists::Services services;
         services.source = source;
         services.scheduler = &clock;
@@ -326,6 +335,24 @@ protected:
             co_return;
         };
         page.closePage = [this] { ++pagesClosed; };
+        page.recommendationsChanged = [this] { ++recommendationsRedrawn; };
+        services.bus = &bus;
+        services.setSelectionActionBar = [this](QObject* bar) { actionBar = bar; };
+        SongListSelectionServices& selection = services.selection;
+        selection.networkUsable = [this] { return online; };
+        selection.showTextToast = [this](const QString& text) { toasts.append(text); };
+        selection.showLoading = page.showLoading;
+        selection.dismissLoading = page.dismissLoading;
+        selection.showPanel = page.showPanel;
+        selection.unstarSongs = [this](QStringList ids) -> QCoro::Task<void> {
+            unstarred.append(ids);
+            co_return;
+        };
+        selection.removeFromPlaylist
+            = [this](QString playlistId, QString name, QStringList rowIds, QString firstTitle) -> QCoro::Task<void> {
+            removals.append({ playlistId, name, rowIds.join(u','), firstTitle });
+            co_return;
+        };
         lists = std::make_unique<SongLists>(services);
         model = std::make_unique<SongListPageModel>();
         model->setLists(lists.get());
@@ -333,6 +360,7 @@ protected:
         info.type = type;
         info.pageTitle = u"Title"_s;
         info.id = id;
+        info.isSmartPlaylist = smart;
         QVariantMap texts;
         const auto query = info.toQuery();
         for (auto it = query.cbegin(); it != query.cend(); ++it)
@@ -371,6 +399,14 @@ protected:
     bool albumAccepts = true;
     QStringList deletedPlaylists;
     int pagesClosed = 0;
+    bool smart = false;
+    QSet<int> starredSongs;
+    EventBus bus;
+    QObject* actionBar = nullptr;
+    bool online = true;
+    QList<QStringList> unstarred;
+    QList<QStringList> removals;
+    int recommendationsRedrawn = 0;
 };
 
 } // namespace
@@ -654,4 +690,228 @@ TEST_F(SongsPage, DeletingThePlaylistAsksThenDeletesAndClosesThePage)
     clock.advance(SongListPageModel::menuCloseDelayMs);
     EXPECT_EQ(deletedPlaylists, QStringList { u"p1"_s });
     EXPECT_EQ(pagesClosed, 1);
+}
+
+// The selection bar's buttons by source kind: only a playlist that is not a
+// smart one can lose songs.
+TEST_F(SongsPage, TheSelectionBarOffersTheActionsOfTheSource)
+{
+    struct Case
+    {
+        QString type;
+        bool smart;
+        QString keys;
+    };
+    const Case cases[] = {
+        { u"all_music"_s, false, u"download deleteFiles addToPlaylist unstar"_s },
+        { u"starred_music"_s, false, u"download deleteFiles addToPlaylist unstar"_s },
+        { u"album"_s, false, u"download deleteFiles addToPlaylist unstar"_s },
+        { u"folder"_s, false, u"download deleteFiles addToPlaylist unstar"_s },
+        { u"song_list"_s, false, u"download deleteFiles addToPlaylist removeFromPlaylist unstar"_s },
+        { u"song_list"_s, true, u"download deleteFiles addToPlaylist unstar"_s },
+    };
+    for (const Case& c : cases) {
+        smart = c.smart;
+        make(c.type, SongsPageServer { Kind::navidrome, false }, u"p1"_s);
+        EXPECT_EQ(model->selectionActions().join(u' '), c.keys) << c.type.toStdString() << " smart " << c.smart;
+    }
+}
+
+// The bar goes to the control bar with the mode; each action wants a
+// selection, hands over the selected songs in the order they were chosen, and
+// ends the mode once its panel has closed.
+TEST_F(SongsPage, SelectionActionsActOnTheSelectedSongsAndEndTheMode)
+{
+    make(u"all_music"_s);
+    QObject bar;
+    model->setSelectionBar(&bar);
+    model->toggleMultiSelect();
+    ASSERT_TRUE(model->multiSelect());
+    EXPECT_EQ(actionBar, &bar);
+
+    model->runSelectionAction(u"download"_s);
+    EXPECT_EQ(toasts, QStringList { u"Please select"_s });
+    EXPECT_TRUE(panels.isEmpty());
+    EXPECT_TRUE(model->multiSelect()) << "nothing was selected: the mode stays";
+
+    model->tapRow(5);
+    model->tapRow(2);
+    model->runSelectionAction(u"download"_s);
+    ASSERT_TRUE(waitUntil([&] { return !panels.isEmpty(); }));
+    EXPECT_EQ(panels.last().first, u"DownloadSettingsDialog"_s);
+    QStringList ids;
+    for (const QVariant& song : panels.last().second.value(u"songs"_s).toList())
+        ids.append(song.value<LibrarySong>().id);
+    EXPECT_EQ(ids, (QStringList { u"s0005"_s, u"s0002"_s }));
+    ASSERT_TRUE(waitUntil([&] { return !model->multiSelect(); }));
+    EXPECT_EQ(actionBar, nullptr);
+    EXPECT_EQ(model->controller()->selectedCount(), 0);
+
+    model->toggleMultiSelect();
+    model->tapRow(7);
+    model->runSelectionAction(u"deleteFiles"_s);
+    ASSERT_TRUE(waitUntil([&] { return panels.size() == 2; }));
+    EXPECT_EQ(panels.last().first, u"DeleteLocalFilesDialog"_s);
+    EXPECT_EQ(panels.last().second.value(u"songs"_s).toList().size(), 1);
+    EXPECT_FALSE(model->multiSelect());
+
+    // Outside the mode the bar's buttons do nothing.
+    model->runSelectionAction(u"download"_s);
+    EXPECT_EQ(panels.size(), 2);
+}
+
+// Every loaded row selected while more pages wait means the whole list.
+TEST_F(SongsPage, AddingEveryLoadedRowToAPlaylistTakesTheWholeList)
+{
+    make(u"all_music"_s);
+    ASSERT_EQ(loader().rowCount(), 100);
+    ASSERT_TRUE(loader().hasMore());
+    model->toggleMultiSelect();
+    model->tapRow(3);
+    model->tapRow(1);
+    model->runSelectionAction(u"addToPlaylist"_s);
+    ASSERT_TRUE(waitUntil([&] { return !panels.isEmpty(); }));
+    EXPECT_EQ(panels.last().first, u"AddToPlaylistSheet"_s);
+    EXPECT_EQ(panels.last().second.value(u"songIds"_s).toStringList(), (QStringList { u"s0003"_s, u"s0001"_s }));
+    EXPECT_EQ(loadingShown, 0);
+    EXPECT_EQ(loader().rowCount(), 100);
+
+    model->toggleMultiSelect();
+    model->selectAll();
+    model->runSelectionAction(u"addToPlaylist"_s);
+    ASSERT_TRUE(waitUntil([&] { return panels.size() == 2; }));
+    EXPECT_EQ(panels.last().second.value(u"songIds"_s).toStringList().size(), 250);
+    EXPECT_EQ(loader().rowCount(), 250);
+    EXPECT_EQ(loadingShown, 1);
+    EXPECT_EQ(loadingHidden, 1);
+    EXPECT_FALSE(model->multiSelect());
+}
+
+// Only the starred ones of the selection are unstarred, after the question
+// that names the first of them; every list then rereads its rows.
+TEST_F(SongsPage, UnstarringAsksNamingTheFirstStarredSongThenEveryListRereads)
+{
+    starredSongs = { 3, 8 };
+    make(u"all_music"_s);
+    ASSERT_TRUE(waitUntil([&] { return loader().rowCount() == 100; }));
+    int reread = 0;
+    Subscription watching = bus.on<LocalSongsChangedEvent>([&](const LocalSongsChangedEvent&) { ++reread; });
+
+    model->toggleMultiSelect();
+    for (int row : { 8, 0, 3 })
+        model->tapRow(row);
+    online = false;
+    model->runSelectionAction(u"unstar"_s);
+    EXPECT_EQ(toasts, QStringList { u"Currently in offline mode, operation not allowed"_s });
+    EXPECT_TRUE(panels.isEmpty());
+
+    online = true;
+    model->runSelectionAction(u"unstar"_s);
+    ASSERT_TRUE(waitUntil([&] { return !panels.isEmpty(); }));
+    EXPECT_EQ(panels.last().first, u"ConfirmQuestion"_s);
+    EXPECT_EQ(panels.last().second.value(u"text"_s).toString(),
+        u"Are you sure you want to remove Song 3 and 2 more songs from favorites?"_s);
+    EXPECT_TRUE(unstarred.isEmpty()) << "dismissed: nothing changes";
+    EXPECT_FALSE(model->multiSelect());
+    EXPECT_EQ(reread, 0);
+
+    answer = QVariant(true);
+    model->toggleMultiSelect();
+    for (int row : { 8, 0, 3 })
+        model->tapRow(row);
+    model->runSelectionAction(u"unstar"_s);
+    ASSERT_TRUE(waitUntil([&] { return !unstarred.isEmpty(); }));
+    EXPECT_EQ(unstarred.first(), (QStringList { u"s0008"_s, u"s0003"_s }));
+    ASSERT_TRUE(waitUntil([&] { return reread == 1; }));
+    EXPECT_EQ(loadingShown, loadingHidden);
+
+    // A selection without a favourite asks nothing.
+    model->toggleMultiSelect();
+    model->tapRow(0);
+    model->runSelectionAction(u"unstar"_s);
+    EXPECT_EQ(panels.size(), 2);
+}
+
+TEST_F(SongsPage, RemovingSelectedSongsFromThePlaylistHandsOverTheirEntries)
+{
+    make(u"song_list"_s, SongsPageServer { Kind::navidrome, false }, u"p1"_s);
+    model->toggleMultiSelect();
+    model->tapRow(4);
+    model->tapRow(7);
+    model->runSelectionAction(u"removeFromPlaylist"_s);
+    ASSERT_TRUE(waitUntil([&] { return !removals.isEmpty(); }));
+    EXPECT_EQ(removals.first(),
+        (QStringList { u"p1"_s, u"Title"_s, u"subsonic_srv_default_s0004,subsonic_srv_default_s0007"_s, u"Song 4"_s }));
+    EXPECT_FALSE(model->multiSelect());
+}
+
+// The title follows a new name of its playlist, given here or anywhere else.
+TEST_F(SongsPage, APlaylistRenamedElsewhereRenamesItsPage)
+{
+    make(u"song_list"_s, SongsPageServer { Kind::navidrome, false }, u"p1"_s);
+    model->setScrollOffset(200);
+    QSignalSpy header(model.get(), &SongListPageModel::headerChanged);
+    auto renamed = [&](const QString& id, const QString& name) {
+        PlaylistChangedEvent event;
+        event.playlist = std::make_shared<LibraryPlaylist>(u"subsonic"_s, u"srv"_s, u"default"_s);
+        event.playlist->id = id;
+        event.playlist->name = name;
+        bus.fire(std::move(event));
+    };
+    renamed(u"p2"_s, u"Other"_s);
+    waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(model->title(), u"Title"_s);
+    EXPECT_EQ(header.count(), 0);
+    renamed(u"p1"_s, u"Road Trip"_s);
+    EXPECT_TRUE(waitUntil([&] { return model->title() == u"Road Trip"_s; }));
+    EXPECT_EQ(model->barTitle(), u"Road Trip"_s);
+    EXPECT_GE(header.count(), 1);
+}
+
+// A redrawn daily list, by its refresh or a new count, asks the home to reload.
+TEST_F(SongsPage, RedrawingTheDailyListTellsTheHome)
+{
+    make(u"suggest"_s, SongsPageServer { Kind::navidrome, false }, u"2026-12-17 abc"_s);
+    model->chooseMoreEntry(u"refresh"_s);
+    clock.advance(SongListPageModel::menuCloseDelayMs);
+    ASSERT_TRUE(waitUntil([&] { return recommendationsRedrawn == 1; }));
+    EXPECT_NE(model->controller()->pageInfo().id, u"2026-12-17 abc"_s);
+
+    source->fixedSettings.suggestionSize = 50;
+    answer = QVariant(2);
+    model->chooseMoreEntry(u"suggestionSize"_s);
+    clock.advance(SongListPageModel::menuCloseDelayMs);
+    ASSERT_TRUE(waitUntil([&] { return recommendationsRedrawn == 2; }));
+    answer = QVariant(0);
+    model->chooseMoreEntry(u"suggestionSize"_s);
+    clock.advance(SongListPageModel::menuCloseDelayMs);
+    waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(recommendationsRedrawn, 2) << "the count already set redraws nothing";
+}
+
+// On the program's own wiring a redrawn daily list reaches the home as its
+// event, and the selection bar reaches the control bar.
+TEST(SongsPageWiring, TheDailyRedrawReachesTheHomeAndTheBarTheControlBar)
+{
+    AppServices services;
+    std::unique_ptr<Shell> shell = shellForServices(services, nullptr, {});
+    std::unique_ptr<SongLists> lists = songListsForServices(services, *shell, [] { return nullptr; });
+    int redrawn = 0;
+    Subscription home = services.eventBus().on<RecommendationsRefreshedEvent>(
+        [&](const RecommendationsRefreshedEvent&) { ++redrawn; });
+    ASSERT_TRUE(lists->services().page.recommendationsChanged);
+    lists->services().page.recommendationsChanged();
+    EXPECT_TRUE(waitUntil([&] { return redrawn == 1; }));
+
+    QObject bar;
+    lists->services().setSelectionActionBar(&bar);
+    EXPECT_EQ(services.notifiers().controlBarOverride(), &bar);
+    lists->services().setSelectionActionBar(nullptr);
+    EXPECT_EQ(services.notifiers().controlBarOverride(), nullptr);
+
+    // Without a library or a server the actions' services refuse quietly.
+    const SongListSelectionServices& selection = lists->services().selection;
+    EXPECT_FALSE(selection.networkUsable());
+    runTask(selection.unstarSongs({ u"s1"_s }));
+    runTask(selection.removeFromPlaylist(u"p1"_s, u"Mix"_s, { u"r1"_s }, u"Song"_s));
 }
