@@ -178,21 +178,27 @@ QCoro::Task<bool> ServerManagement::saveLibraryPassword(QString id, QString pass
     // the one the next start would log in with.
     const QString previous = credential->password;
     credential->password = password;
-    bool stored = true;
+    AppSettings::RegistrySave saved = AppSettings::RegistrySave::stored;
     if (AppSettings* settings = m_services.login.settings) {
-        QCoro::Task<bool> saving = settings->saveMusicServerSettingsConfirmed();
-        stored = co_await std::move(saving);
+        QCoro::Task<AppSettings::RegistrySave> saving = settings->saveMusicServerSettingsReported();
+        saved = co_await std::move(saving);
     }
     if (!self)
-        co_return stored;
-    if (!stored) {
+        co_return saved != AppSettings::RegistrySave::failed;
+    if (saved == AppSettings::RegistrySave::failed) {
         credential->password = previous;
         logWarning(u"The new password of a server could not be stored; the previous one is kept"_s);
         toastFailure(pickText(
             u"The new password could not be saved; the previous one is kept"_s, u"新密码未能保存，仍保留原密码"_s));
         co_return false;
     }
-    toastSuccess(pickText(u"Save Success"_s, u"保存成功"_s));
+    // Without a credential store every secret of the run lives in memory, the
+    // login's own included: the password the server just took is the one to use.
+    if (saved == AppSettings::RegistrySave::secretsInMemory)
+        toastFailure(pickText(u"No credential store took the new password: it is kept for this run only"_s,
+            u"没有可用的凭据存储保存新密码：仅在本次运行中保留"_s));
+    else
+        toastSuccess(pickText(u"Save Success"_s, u"保存成功"_s));
     closePage();
     co_return true;
 }

@@ -270,18 +270,28 @@ void AppSettings::writeMusicServerText()
 
 QCoro::Task<bool> AppSettings::storeMusicServerSettings()
 {
+    QCoro::Task<RegistrySave> storing = storeMusicServerSettingsReported();
+    co_return co_await std::move(storing) == RegistrySave::stored;
+}
+
+QCoro::Task<AppSettings::RegistrySave> AppSettings::storeMusicServerSettingsReported()
+{
     const bool textStored
         = m_store.isOpen() && m_store.saveSettingsGroup(musicServerKey, musicServerSettings->toJson(false));
+    if (!textStored)
+        logWarning(u"The server registry could not be written to the settings file"_s);
     if (m_secretWritesHeld > 0) {
         m_secretWritesDue = true;
-        co_return false;
+        co_return textStored ? RegistrySave::secretsInMemory : RegistrySave::failed;
     }
     // Taken now: the registry may change while the store works.
     QHash<QString, QString> wanted;
     for (const SecretBinding& binding : secretBindings(*musicServerSettings))
         wanted.insert(binding.name, binding.get());
     const bool secretsStored = co_await m_vault.sync(registrySecretPrefix, wanted);
-    co_return textStored&& secretsStored;
+    if (!textStored)
+        co_return RegistrySave::failed;
+    co_return secretsStored ? RegistrySave::stored : RegistrySave::secretsInMemory;
 }
 
 void AppSettings::releaseSecretWrites()
@@ -323,6 +333,14 @@ QCoro::Task<bool> AppSettings::saveMusicServerSettingsConfirmed()
     if (onMusicServerSaved)
         onMusicServerSaved();
     co_return co_await storeMusicServerSettings();
+}
+
+QCoro::Task<AppSettings::RegistrySave> AppSettings::saveMusicServerSettingsReported()
+{
+    logDebug(u"保存音乐服务器配置"_s);
+    if (onMusicServerSaved)
+        onMusicServerSaved();
+    co_return co_await storeMusicServerSettingsReported();
 }
 
 void AppSettings::saveCustomApiSettings()

@@ -106,6 +106,16 @@ public:
     void saveMusicServerSettings();
     // The same, resolving true once the text and every secret are stored.
     QCoro::Task<bool> saveMusicServerSettingsConfirmed();
+    enum class RegistrySave {
+        stored,
+        // The text is written; the credential store did not take the secrets,
+        // so they live in memory for this run.
+        secretsInMemory,
+        // The settings file could not be written.
+        failed,
+    };
+    // The same, telling a secret kept in memory apart from a file not written.
+    QCoro::Task<RegistrySave> saveMusicServerSettingsReported();
     // Set at start to publish that the registry was saved.
     std::function<void()> onMusicServerSaved;
     // While held, a registry save writes its text and leaves the secrets for
@@ -143,6 +153,7 @@ private:
     QCoro::Task<void> takeSecrets(
         QList<SecretBinding> bindings, QString prefix, QString key, std::function<void()> rewriteText);
     QCoro::Task<bool> storeMusicServerSettings();
+    QCoro::Task<RegistrySave> storeMusicServerSettingsReported();
     void writeMusicServerText();
     void keepUnreadServers(const QList<MusicServerSettings::UnreadServer>& unread);
 

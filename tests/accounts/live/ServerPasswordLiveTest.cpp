@@ -1,7 +1,8 @@
 // The password change against a real Subsonic server: a password the server
 // takes is stored and then reported, one it refuses and a line that does not
-// answer each say so and leave the stored password as it was, and a store
-// that cannot keep the new one keeps the old.
+// answer each say so and leave the stored password as it was, and a
+// credential store that cannot keep the new one leaves it in memory for the
+// run, as every other secret is kept then.
 
 #include "accounts/LoginHarness.h"
 #include "accounts/ServerManagement.h"
@@ -111,7 +112,7 @@ TEST_F(ServerPasswordLive, ALineThatDoesNotAnswerIsToldApartFromAWrongPassword)
     EXPECT_EQ(server->activeCredential()->password, u"stale-password"_s);
 }
 
-TEST_F(ServerPasswordLive, APasswordTheStoreCouldNotKeepIsNotTakenAndTheOldOneStays)
+TEST_F(ServerPasswordLive, APasswordTheCredentialStoreCouldNotKeepIsUsedForThisRunAndSaidSo)
 {
     const auto server = addServer(peerLine);
     ServerManagementServices services;
@@ -119,8 +120,8 @@ TEST_F(ServerPasswordLive, APasswordTheStoreCouldNotKeepIsNotTakenAndTheOldOneSt
     ServerManagement management(services);
     harness.credentials.failWritesAfter(0);
 
-    EXPECT_FALSE(runTask(management.saveLibraryPassword(u"peer"_s, u"s3cr3t!"_s)));
-    EXPECT_EQ(lastToast(harness.toasts), u"The new password could not be saved; the previous one is kept"_s);
-    EXPECT_EQ(server->activeCredential()->password, u"stale-password"_s);
+    EXPECT_TRUE(runTask(management.saveLibraryPassword(u"peer"_s, u"s3cr3t!"_s)));
+    EXPECT_EQ(lastToast(harness.toasts), u"No credential store took the new password: it is kept for this run only"_s);
+    EXPECT_EQ(server->activeCredential()->password, u"s3cr3t!"_s);
     EXPECT_NE(storedSecret(), u"s3cr3t!"_s);
 }
