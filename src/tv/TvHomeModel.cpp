@@ -8,17 +8,22 @@
 
 #include <QUrl>
 
+#include <functional>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<void> askToExit(QPointer<OverlayPanelViewModel> overlay, QPointer<Tv> services)
+QCoro::Task<void> askToExit(
+    QPointer<OverlayPanelViewModel> overlay, QPointer<Tv> services, std::function<void()> focusTabBar)
 {
     OverlayPanelViewModel::Content content;
     content.url = QUrl(u"qrc:/Tolvane/TvExitDialog.qml"_s);
     const std::optional<QVariant> answer = co_await overlay->showPanel(std::move(content), true);
+    // The dialog took the focus with it.
+    focusTabBar();
     if (!answer || !services)
         co_return;
     const QString choice = answer->toString();
@@ -146,7 +151,12 @@ void TvHomeModel::back()
         return;
     }
     Q_EMIT exitDialogRequested();
-    startTask(this, askToExit(panel, m_services), u"退出对话框失败: "_s);
+    QPointer<TvHomeModel> self(this);
+    auto focusBar = [self] {
+        if (self)
+            self->focusTabBar();
+    };
+    startTask(this, askToExit(panel, m_services, std::move(focusBar)), u"退出对话框失败: "_s);
 }
 
 void TvHomeModel::playingControlsHidden(bool hidden)

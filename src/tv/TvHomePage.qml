@@ -18,6 +18,7 @@ FocusScope {
 
     TvHomeModel {
         id: home
+        objectName: "tvHomeModel"
         services: Tv
         onFocusTabBarRequested: tabBar.forceActiveFocus()
         onFocusTabRequested: index => tabView.scopes[index].forceActiveFocus()
@@ -102,6 +103,7 @@ FocusScope {
                 active: home.currentIndex === 4
                 focus: true
                 sourceComponent: TvSettingsTab {
+                    focus: true
                     topPadding: page.tabBarHeight
                     onKey: qtKey => page.focusTvKeyTarget(qtKey)
                 }

@@ -4,8 +4,8 @@
 
 #include "core/BackgroundTaskRegistry.h"
 #include "core/EventBus.h"
-#include "core/SignalOnce.h"
 #include "core/Events.h"
+#include "core/SignalOnce.h"
 #include "core/Texts.h"
 #include "library/LibraryRows.h"
 #include "shell/AppViewModels.h"
