@@ -28,7 +28,11 @@ FocusScope {
         home.keyTarget(qtKey)
     }
 
-    Component.onCompleted: Qt.callLater(() => tabBar.forceActiveFocus())
+    // The bar takes the focus first, unless a page went over the home meanwhile.
+    Component.onCompleted: Qt.callLater(() => {
+        if (page.StackView.view === null || page.StackView.status === StackView.Active)
+            tabBar.forceActiveFocus()
+    })
 
     Rectangle {
         anchors.fill: parent
