@@ -72,6 +72,9 @@ Item {
             elide: Text.ElideRight
             font.bold: true
             font.pixelSize: 18
+            // A long title shrinks to fit the card before it is cut.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 13
             color: "white"
             Accessible.ignored: true
         }
