@@ -12,6 +12,7 @@ Item {
     readonly property int sidebarWidth: 200
 
     FilteredImage {
+        id: customBackground
         objectName: "customBackground"
         x: desktop.sidebarWidth
         width: parent.width - desktop.sidebarWidth
@@ -48,6 +49,7 @@ Item {
     CoverColorBackdrop {
         objectName: "controlBar"
         inDesktopFrame: true
+        frostSources: [customBackground, sidebar, pageArea]
         anchors.bottom: parent.bottom
         width: parent.width
         visible: NowPlaying.bar.hasQueue
