@@ -72,10 +72,12 @@ def play_from_list(x, program, log_path, titles):
         raise SystemExit("no Songs entry in the sidebar")
     press(x, centre(songs))
 
+    want = min(PLAYS, len(titles))
+
     def rows():
         found = [(box[1], text, box) for text, kind, box in accessibles(program.pid)
                  if kind == "list item" and text in titles and box[2] > 0 and box[1] >= 0]
-        return sorted(found) or None
+        return sorted(found) if len(found) >= want else None
     listed = wait_for(rows, 30, step=0.5)
     if not listed:
         raise SystemExit("the songs list shows no song")
@@ -89,19 +91,27 @@ def play_from_list(x, program, log_path, titles):
         def shown():
             log = read_log(log_path)[before:]
             releases = [float(p[1]) for p in log if p[0] == "release"]
-            bars = [p for p in log if p[0] == "bar" and len(p) >= 4 and p[3] == title and int(p[2]) > 0]
-            if not releases or not bars:
+            titled = [p for p in log if p[0] == "bar" and len(p) >= 4 and p[3].split(" | ")[0] == title]
+            if not releases or not titled:
+                return None
+            # The old song's position can linger for a moment under the new
+            # title: the time moves once it starts again below 1 s.
+            first = float(titled[0][1])
+            bars = [p for p in titled if 0 < int(p[2]) < 1000]
+            if not bars:
                 return None
             start = float(bars[0][1])
             swaps = [f[1] for f in frames(log) if f[0] >= start - 1e-6]
-            if not swaps:
+            clicked = [r for r in releases if r <= first]
+            if not swaps or not clicked:
                 return None
-            clicked = [r for r in releases if r <= start][-1] if any(r <= start for r in releases) else None
-            return (swaps[0] - clicked) * 1000 if clicked else None
-        latency = wait_for(shown, 30, step=0.2)
+            return {"to_title_and_moving_time_ms": round((swaps[0] - clicked[-1]) * 1000, 1),
+                    "to_title_ms": round((first - clicked[-1]) * 1000, 1)}
+        latency = wait_for(shown, 20, step=0.2)
         figures.append((title, latency))
-        # Let the song end and the next one settle before the next click.
-        time.sleep(3.0)
+        # Held, so the list stays as it is for the next click.
+        subprocess.run(["playerctl", "-p", "tolvane", "pause"], timeout=10, capture_output=True)
+        time.sleep(1.5)
     return figures
 
 
@@ -113,9 +123,14 @@ def cover_change(x, program, window, log_path):
     press(x, (wx + 30, wy + geometry.height - 32))
     time.sleep(2.0)
     results = []
-    for step in ("next", "next", "previous"):
+    subprocess.run(["playerctl", "-p", "tolvane", "pause"], timeout=10, capture_output=True)
+    for step in ("previous", "previous", "previous", "next"):
         start = time.clock_gettime(time.CLOCK_MONOTONIC)
         subprocess.run(["playerctl", "-p", "tolvane", step], timeout=10, capture_output=True)
+        # The peer's songs last 2 s: held, so that no later song restarts the
+        # cover's 2 s wait before the crossfade.
+        time.sleep(0.4)
+        subprocess.run(["playerctl", "-p", "tolvane", "pause"], timeout=10, capture_output=True)
         time.sleep(6.0)
         span = [f for f in frames(read_log(log_path)) if f[0] >= start - 0.5]
         if not span:
@@ -125,6 +140,8 @@ def cover_change(x, program, window, log_path):
         fading = [f for f in span if f[2]]
         gaps = [(fading[i][1] - fading[i - 1][1]) * 1000 for i in range(1, len(fading))]
         results.append({
+            "song": subprocess.run(["playerctl", "-p", "tolvane", "metadata", "title"], capture_output=True,
+                                   text=True, timeout=10).stdout.strip(),
             "frames": len(span),
             "max_frame_ms": round(max(times), 2),
             "median_frame_ms": round(statistics.median(times), 2),
@@ -161,12 +178,14 @@ def main():
                 x.screenshot(window, Path(os.environ.get("TOLVANE_BENCH_SHOT", home / "panel.png")))
             finally:
                 program.terminate()
+                if os.environ.get("TOLVANE_BENCH_KEEP_LOG"):
+                    subprocess.run(["cp", str(log_path), os.environ["TOLVANE_BENCH_KEEP_LOG"]])
     finally:
         x.stop()
         subprocess.run(["sh", str(ROOT / "tests/scripts/supysonic/stop.sh"), str(PEER)])
-    latencies = [ms for _, ms in plays if ms is not None]
+    latencies = [ms["to_title_and_moving_time_ms"] for _, ms in plays if ms is not None]
     print(json.dumps({
-        "play_from_list_to_bar_ms": [(t, round(ms, 1) if ms is not None else None) for t, ms in plays],
+        "play_from_list_to_bar": plays,
         "play_median_ms": round(statistics.median(latencies), 1) if latencies else None,
         "play_max_ms": round(max(latencies), 1) if latencies else None,
         "cover_changes": covers,

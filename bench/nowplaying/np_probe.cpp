@@ -102,7 +102,8 @@ public:
                             state->title = title;
                             state->moved = moved;
                             writeLine("bar " + QByteArray::number(state->frameStart, 'f', 6) + ' '
-                                + QByteArray::number(position) + ' ' + title.toUtf8());
+                                + QByteArray::number(position) + ' ' + title.toUtf8() + " | "
+                                + state->bar->property("coverUrl").toUrl().fileName().toUtf8());
                         }
                     }
                 },

@@ -15,8 +15,10 @@ FocusScope {
     property string artist: ""
     property string itemId: ""
     property string coverArtId: ""
-    // The song's own cover file; without one the tile looks its cover up.
+    // The song's own cover file; without one the tile looks its cover up
+    // unless told not to (then the stand-in shows).
     property url coverSource: ""
+    property bool lookUpCover: true
     // This is the song that plays now.
     property bool current: false
     property bool focusedEntry: false
@@ -127,13 +129,13 @@ FocusScope {
                 Behavior on anchors.margins { NumberAnimation { duration: 200 } }
                 SongCover {
                     anchors.fill: parent
-                    visible: tile.coverSource.toString() !== ""
+                    visible: tile.coverSource.toString() !== "" || !tile.lookUpCover
                     radius: 8
                     source: tile.coverSource
                 }
                 CoverImage {
                     anchors.fill: parent
-                    visible: tile.coverSource.toString() === ""
+                    visible: tile.coverSource.toString() === "" && tile.lookUpCover
                     size: width
                     cornerRadius: 8
                     contain: true

@@ -103,6 +103,7 @@ FocusScope {
                     album: page.bar.album
                     artist: page.bar.artist
                     coverSource: page.bar.coverUrl
+                    lookUpCover: false
                     current: true
                     replaceOnNavigate: !page.isTab
                     songInfoLocation: page.bar.queueSongInfoLocation(page.bar.currentIndex)

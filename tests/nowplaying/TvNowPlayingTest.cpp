@@ -416,6 +416,19 @@ TEST_F(TvNowPlayingScreen, FitsInBothLanguages)
         EXPECT_LT(view.box(view.find(u"tvNext"_s)).right(), view.box(view.find(u"tvSimilarSongsButton"_s)).left());
         view.shoot(artifactsDir(),
             u"tv-now-playing-1920x1080-light-"_s + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s));
+        // The queue's tiles: cover, title, album and artist inside the window.
+        QMetaObject::invokeMethod(view.find(u"tvPlayQueueButton"_s), "clicked");
+        view.settle(300ms);
+        ASSERT_TRUE(view.shown(u"tvPlayQueue"_s));
+        for (const QString& name : { u"tvQueueEntry0Cover"_s, u"tvQueueEntry0Title"_s, u"tvQueueEntry0Artist"_s }) {
+            QQuickItem* item = view.find(name);
+            ASSERT_NE(item, nullptr) << name.toStdString();
+            EXPECT_TRUE(window.contains(view.box(item))) << name.toStdString();
+        }
+        EXPECT_LE(view.box(view.find(u"tvQueueEntry0Artist"_s)).bottom(),
+            view.box(view.find(u"tvNowPlayingControls"_s)).top() + 0.5);
+        view.shoot(artifactsDir(),
+            u"tv-now-playing-queue-1920x1080-light-"_s + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s));
     }
 }
 
