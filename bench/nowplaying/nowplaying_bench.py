@@ -44,13 +44,35 @@ from xsession import Program, XServer, program_environment, wait_for  # noqa: E4
 
 
 def make_covers():
+    """Two albums get covers of their own, in the folder and in each file's tags."""
+    import io
+    from mutagen.flac import FLAC, Picture
+    from mutagen.id3 import APIC, ID3
     from PIL import Image
     big = Image.linear_gradient("L").resize((3000, 3000))
-    Image.merge("RGB", (big, big.rotate(90), Image.new("L", big.size, 40))).save(
-        PEER / "music/Bram Oster/Quiet Hours/cover.jpg", quality=90)
     mid = Image.linear_gradient("L").resize((1200, 1200))
-    Image.merge("RGB", (Image.new("L", mid.size, 90), mid, mid.rotate(180))).save(
-        PEER / "music/Cleo Marsh/Paper Kites/cover.jpg", quality=90)
+    covers = {
+        "Bram Oster/Quiet Hours": Image.merge("RGB", (big, big.rotate(90), Image.new("L", big.size, 40))),
+        "Cleo Marsh/Paper Kites": Image.merge("RGB", (Image.new("L", mid.size, 90), mid, mid.rotate(180))),
+    }
+    for folder, image in covers.items():
+        data = io.BytesIO()
+        image.save(data, "JPEG", quality=90)
+        jpeg = data.getvalue()
+        (PEER / "music" / folder / "cover.jpg").write_bytes(jpeg)
+        for path in (PEER / "music" / folder).iterdir():
+            if path.suffix == ".mp3":
+                tags = ID3(path)
+                tags.delall("APIC")
+                tags.add(APIC(encoding=3, mime="image/jpeg", type=3, desc="Cover", data=jpeg))
+                tags.save(path)
+            elif path.suffix == ".flac":
+                audio = FLAC(path)
+                audio.clear_pictures()
+                picture = Picture()
+                picture.type, picture.mime, picture.data = 3, "image/jpeg", jpeg
+                audio.add_picture(picture)
+                audio.save()
 
 
 def read_log(path):
@@ -66,7 +88,7 @@ def frames(log):
     return [(float(p[1]), float(p[2]), p[3] == "1") for p in log if p[0] == "frame" and len(p) >= 4]
 
 
-def play_from_list(x, program, log_path, titles):
+def play_from_list(x, program, window, log_path, titles):
     songs = wait_for(lambda: named(program.pid, "Songs"), 30, step=0.5)
     if songs is None:
         raise SystemExit("no Songs entry in the sidebar")
@@ -109,8 +131,12 @@ def play_from_list(x, program, log_path, titles):
                     "to_title_ms": round((first - clicked[-1]) * 1000, 1)}
         latency = wait_for(shown, 20, step=0.2)
         figures.append((title, latency))
-        # Held, so the list stays as it is for the next click.
+        # Held, so the list stays as it is for the next click; Escape lets the
+        # now-playing panel down again where playing opened it.
         subprocess.run(["playerctl", "-p", "tolvane", "pause"], timeout=10, capture_output=True)
+        time.sleep(0.5)
+        x.focus(window)
+        x.keys("Escape")
         time.sleep(1.5)
     return figures
 
@@ -173,13 +199,16 @@ def main():
             try:
                 window = x.main_window(program.pid)
                 time.sleep(3.0)
-                plays = play_from_list(x, program, log_path, titles)
+                plays = play_from_list(x, program, window, log_path, titles)
                 covers = cover_change(x, program, window, log_path)
                 x.screenshot(window, Path(os.environ.get("TOLVANE_BENCH_SHOT", home / "panel.png")))
             finally:
                 program.terminate()
                 if os.environ.get("TOLVANE_BENCH_KEEP_LOG"):
-                    subprocess.run(["cp", str(log_path), os.environ["TOLVANE_BENCH_KEEP_LOG"]])
+                    kept = Path(os.environ["TOLVANE_BENCH_KEEP_LOG"])
+                    subprocess.run(["cp", str(log_path), str(kept)])
+                    from xsession import log_text
+                    kept.with_suffix(".program.log").write_text(log_text(home), encoding="utf-8")
     finally:
         x.stop()
         subprocess.run(["sh", str(ROOT / "tests/scripts/supysonic/stop.sh"), str(PEER)])
