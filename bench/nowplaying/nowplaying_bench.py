@@ -105,7 +105,9 @@ def play_from_list(x, program, window, log_path, titles):
         raise SystemExit("the songs list shows no song")
     time.sleep(1.0)
     figures = []
-    for _, title, box in listed[:PLAYS]:
+    for n, (_, title, box) in enumerate(listed[:PLAYS]):
+        if os.environ.get("TOLVANE_BENCH_SHOT"):
+            x.screenshot(window, Path(os.environ["TOLVANE_BENCH_SHOT"]).with_suffix(f".play{n}.png"))
         before = len(read_log(log_path))
         px, py = centre(box)
         press(x, (px - box[2] // 4, py), 2)
@@ -131,12 +133,13 @@ def play_from_list(x, program, window, log_path, titles):
                     "to_title_ms": round((first - clicked[-1]) * 1000, 1)}
         latency = wait_for(shown, 20, step=0.2)
         figures.append((title, latency))
-        # Held, so the list stays as it is for the next click; Escape lets the
-        # now-playing panel down again where playing opened it.
+        # Held, so the list stays as it is for the next click; the panel's
+        # close button (90 px in, 12 px down) lets down the now-playing panel
+        # that playing opened.
         subprocess.run(["playerctl", "-p", "tolvane", "pause"], timeout=10, capture_output=True)
         time.sleep(0.5)
-        x.focus(window)
-        x.keys("Escape")
+        origin = window.translate_coords(x.display.screen().root, 0, 0)
+        press(x, (-origin.x + 110, -origin.y + 69))
         time.sleep(1.5)
     return figures
 
