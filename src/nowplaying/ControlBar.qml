@@ -19,6 +19,8 @@ Item {
     readonly property color subtitleColor: dark ? Qt.rgba(1, 1, 1, 0.7) : Qt.rgba(0, 0, 0, 0.54)
     readonly property bool selectionShown: inDesktopFrame && model.selectionBar !== null
     property bool titleHovered: false
+    // What lies under the bar in the frame, drawn frosted behind its colour.
+    property list<Item> frostSources
 
     function withLightness(c, l, a) {
         return Qt.hsla(c.hslHue, c.hslSaturation, l, a === undefined ? c.a : a)
@@ -26,6 +28,39 @@ Item {
 
     height: 67
     clip: true
+
+    // The frost: each source's strip under the bar drawn at a sixth of its
+    // size and stretched back smoothly, which blurs it about as a Gaussian
+    // of a few pixels would. This works in the software scene graph too,
+    // where shader effects are not drawn.
+    Item {
+        objectName: "controlBarFrost"
+        y: 3
+        width: parent.width
+        height: 64
+        visible: bar.inDesktopFrame && bar.frostSources.length > 0
+        // The window's own colour below, so the sharp content stays hidden.
+        Rectangle {
+            anchors.fill: parent
+            color: Shell.theme.background
+        }
+        Repeater {
+            model: bar.inDesktopFrame ? bar.frostSources : []
+            delegate: ShaderEffectSource {
+                required property Item modelData
+                readonly property point offset: modelData && bar.parent
+                    ? Qt.point(modelData.x - bar.x, modelData.y - bar.y - 3) : Qt.point(0, 0)
+                width: parent.width
+                height: parent.height
+                sourceItem: modelData
+                sourceRect: Qt.rect(-offset.x, -offset.y, width, height)
+                textureSize: Qt.size(Math.max(1, Math.ceil(width / 6)), Math.max(1, Math.ceil(height / 6)))
+                smooth: true
+                live: true
+                visible: modelData ? modelData.visible : false
+            }
+        }
+    }
 
     Rectangle {
         objectName: "controlBarBackground"

@@ -104,7 +104,12 @@ ControlBarViewModel::ControlBarViewModel(Sources sources, QObject* parent)
                                              { "artist", [](const QueueRow& r) { return r.artist; } },
                                              { "subtitle", [](const QueueRow& r) { return r.subtitle; } },
                                              { "current", [](const QueueRow& r) { return r.current; } },
-                                             { "playable", [](const QueueRow& r) { return r.playable; } } },
+                                             { "playable", [](const QueueRow& r) { return r.playable; } },
+                                             { "rowId", [](const QueueRow& r) { return r.id; } },
+                                             { "itemId", [](const QueueRow& r) { return r.itemId; } },
+                                             { "album", [](const QueueRow& r) { return r.album; } },
+                                             { "albumId", [](const QueueRow& r) { return r.albumId; } },
+                                             { "coverArtId", [](const QueueRow& r) { return r.coverArtId; } } },
           this))
 {
     if (PlayerGlobals* players = m_sources.players) {
@@ -187,6 +192,11 @@ void ControlBarViewModel::readQueue()
             row.subtitle = subtitleOf(entry);
             row.current = i == current;
             row.playable = !offline || (context.cachedOnDisk && context.cachedOnDisk(entry));
+            row.itemId = entry.itemId;
+            row.album = entry.album;
+            row.albumId = entry.albumId;
+            row.coverArtId = entry.coverArtId;
+            row.year = entry.year;
             rows.append(std::move(row));
         }
     }
@@ -393,20 +403,51 @@ void ControlBarViewModel::openArtist()
         m_sources.actions->openArtistOfSong(m_song->itemId);
 }
 
-QString ControlBarViewModel::albumLocation() const
+namespace {
+
+QString albumPageLocation(const QString& album, int year, const QString& albumId)
 {
-    if (!m_song)
-        return {};
     PageInfo info;
     info.type = u"album"_s;
-    info.pageTitle = m_song->album;
-    info.pageSubTitle = albumYearSubtitle(m_song->year);
-    info.id = m_song->albumId;
+    info.pageTitle = album;
+    info.pageSubTitle = albumYearSubtitle(year);
+    info.id = albumId;
     const QMap<QString, QString> query = info.toQuery();
     QList<std::pair<QString, QString>> pairs;
     for (const QString& key : { u"type"_s, u"pageTitle"_s, u"pageSubTitle"_s, u"id"_s, u"isSmartPlaylist"_s })
         pairs.append({ key, query.value(key) });
     return buildLocation(u"/songs"_s, pairs);
+}
+
+} // namespace
+
+QString ControlBarViewModel::albumLocation() const
+{
+    if (!m_song)
+        return {};
+    return albumPageLocation(m_song->album, m_song->year, m_song->albumId);
+}
+
+QString ControlBarViewModel::queueSongInfoLocation(int position) const
+{
+    if (position < 0 || position >= queueCount())
+        return {};
+    return buildLocation(u"/song_info"_s, { { u"id"_s, m_queue->at(position).itemId } });
+}
+
+QString ControlBarViewModel::queueAlbumLocation(int position) const
+{
+    if (position < 0 || position >= queueCount())
+        return {};
+    const QueueRow& row = m_queue->at(position);
+    return albumPageLocation(row.album, row.year, row.albumId);
+}
+
+void ControlBarViewModel::openQueueArtist(int position)
+{
+    if (position < 0 || position >= queueCount() || !m_sources.actions)
+        return;
+    m_sources.actions->openArtistOfSong(m_queue->at(position).itemId);
 }
 
 void ControlBarViewModel::openAlbum()

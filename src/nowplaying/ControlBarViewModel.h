@@ -33,6 +33,12 @@ struct QueueRow
     QString subtitle;
     bool current = false;
     bool playable = true;
+    // What a TV queue tile shows and opens.
+    QString itemId;
+    QString album;
+    QString albumId;
+    QString coverArtId;
+    int year = 1970;
 };
 
 // What the control bar, its title pager and the queue sheet show, and what
@@ -152,6 +158,11 @@ public:
     Q_INVOKABLE void openQueuePanel(bool evenWhenEmpty = false);
     // The current row toggles playback; another pauses, moves there and plays.
     Q_INVOKABLE void playQueueRow(int position);
+    // The song information and album pages of a queue entry (empty without
+    // one), and its artist's page.
+    Q_INVOKABLE QString queueSongInfoLocation(int position) const;
+    Q_INVOKABLE QString queueAlbumLocation(int position) const;
+    Q_INVOKABLE void openQueueArtist(int position);
     Q_INVOKABLE void removeQueueRow(int position);
     // The volume knob was swiped to a page (0 down, 2 up).
     Q_INVOKABLE void changeVolumeByPage(int page);

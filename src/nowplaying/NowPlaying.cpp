@@ -2,6 +2,7 @@
 
 #include "core/EventBus.h"
 #include "core/Events.h"
+#include "nowplaying/NowPlayingRules.h"
 #include "playback/PlaybackState.h"
 #include "playback/PlayerGlobals.h"
 #include "preferences/ThemeSettings.h"
@@ -118,10 +119,19 @@ QString NowPlaying::coverFile() const
 
 QColor NowPlaying::backdropColorOf(const std::optional<CoverColors>& colors)
 {
-    QColor base = colors && colors->primaryColor.isValid() ? colors->primaryColor : QColor::fromRgba(defaultCoverColor);
+    QColor base = QColor::fromRgba(defaultCoverColor);
+    if (colors && colors->muted.isValid())
+        base = colors->muted;
+    else if (colors && colors->vibrant.isValid())
+        base = colors->vibrant;
     float h = 0, s = 0, l = 0, a = 0;
     base.getHslF(&h, &s, &l, &a);
     return QColor::fromHslF(h, s, 0.32f, a);
+}
+
+QColor NowPlaying::lyricAccentOf(const std::optional<CoverColors>& colors)
+{
+    return colors && colors->lightVibrant.isValid() ? colors->lightVibrant : QColor(Qt::white);
 }
 
 void NowPlaying::readBackdrop()
@@ -131,9 +141,57 @@ void NowPlaying::readBackdrop()
         if (const std::optional<AudioInfo>& entry = players->state().currentEntry())
             colors = entry->coverColors;
     }
+    const QColor accent = lyricAccentOf(colors);
+    if (accent != m_lyricAccent) {
+        m_lyricAccent = accent;
+        Q_EMIT lyricAccentChanged();
+    }
     const QColor colour = backdropColorOf(colors);
     if (colour == m_backdropColor)
         return;
     m_backdropColor = colour;
     Q_EMIT backdropColorChanged();
+}
+
+namespace {
+
+std::optional<ArrowKey> arrowOf(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+        return ArrowKey::up;
+    case Qt::Key_Down:
+        return ArrowKey::down;
+    case Qt::Key_Left:
+        return ArrowKey::left;
+    case Qt::Key_Right:
+        return ArrowKey::right;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+int NowPlaying::songTileKey(int key, int focusRow, int focusColumn, bool hasTap)
+{
+    const std::optional<ArrowKey> arrow = arrowOf(key);
+    if (!arrow)
+        return 0;
+    return int(::songTileKey(*arrow, focusRow, focusColumn, hasTap));
+}
+
+QVariantMap NowPlaying::tvQueueKey(int key, int focusedIndex, int count)
+{
+    const std::optional<ArrowKey> arrow = arrowOf(key);
+    if (!arrow)
+        return { { u"focusedIndex"_s, focusedIndex } };
+    const TvQueueKeyResult r = ::tvQueueKey(*arrow, focusedIndex, count);
+    return {
+        { u"focusedIndex"_s, r.focusedIndex },
+        { u"moveFocus"_s, r.moveFocus },
+        { u"scrollToStart"_s, r.scrollToStart },
+        { u"up"_s, r.up },
+        { u"toControls"_s, r.toControls },
+    };
 }

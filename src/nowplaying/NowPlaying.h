@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -31,6 +32,8 @@ class NowPlaying : public QObject
     Q_PROPERTY(NowPlayingPanelModel* panel READ panel CONSTANT)
     // The current cover's colour at lightness 0.32; changes only with a new cover.
     Q_PROPERTY(QColor backdropColor READ backdropColor NOTIFY backdropColorChanged)
+    // The lyric views' accent: the cover's light vivid colour, white without one.
+    Q_PROPERTY(QColor lyricAccent READ lyricAccent NOTIFY lyricAccentChanged)
     // The cover shows on a turning disc (true) or a square card.
     Q_PROPERTY(bool circleCoverStyle READ circleCoverStyle NOTIFY appearanceChanged)
 public:
@@ -65,6 +68,14 @@ public:
     ControlBarViewModel* bar() const { return m_bar; }
     NowPlayingPanelModel* panel() const { return m_panel; }
     QColor backdropColor() const { return m_backdropColor; }
+    QColor lyricAccent() const { return m_lyricAccent; }
+
+    // A song tile's arrow key (a Qt key code) in its focus grid: 0 left to the
+    // toolkit, 1 leaves the tile, 2 keeps the focus on the recorded cell.
+    Q_INVOKABLE static int songTileKey(int key, int focusRow, int focusColumn, bool hasTap);
+    // The TV queue list's arrow key that left a tile: the entry to focus and
+    // what else to do ("moveFocus", "scrollToStart", "up", "toControls").
+    Q_INVOKABLE static QVariantMap tvQueueKey(int key, int focusedIndex, int count);
 
     // What the controllers and the panel are made from.
     std::unique_ptr<BlurredCoverModel> makeBlurredCover();
@@ -81,12 +92,14 @@ public:
     QString sleepTimerText() const;
     // The current song's cover file, empty without one.
     QString coverFile() const;
-    // The colour drawn from a cover's colours: lightness 0.32 of its primary
-    // colour, else of the default blue.
+    // The colour drawn from a cover's colours: lightness 0.32 of its muted
+    // swatch, else of its vivid one, else of the default blue.
     static QColor backdropColorOf(const std::optional<CoverColors>& colors);
+    static QColor lyricAccentOf(const std::optional<CoverColors>& colors);
 
 Q_SIGNALS:
     void backdropColorChanged();
+    void lyricAccentChanged();
     // The appearance settings changed: rotations are decided again.
     void appearanceChanged();
 
@@ -99,6 +112,7 @@ private:
     ControlBarViewModel* m_bar;
     NowPlayingPanelModel* m_panel = nullptr;
     QColor m_backdropColor;
+    QColor m_lyricAccent = Qt::white;
     Subscription m_themeApplied;
     Subscription m_settingsSaved;
     Subscription m_appearance;

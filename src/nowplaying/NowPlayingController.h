@@ -57,6 +57,10 @@ public:
     Q_INVOKABLE QVariantMap columnParts(double heightLimit) const;
     Q_INVOKABLE QVariantMap wideSplit(double availableHeight) const;
     Q_INVOKABLE static bool compactRow(double width) { return controlRowIsCompact(width); }
+    Q_INVOKABLE static int swipedTab(int current, int count, double dragX, double viewWidth, double velocityX)
+    {
+        return ::swipedTab(current, count, dragX, viewWidth, velocityX);
+    }
 
 Q_SIGNALS:
     void servicesChanged();

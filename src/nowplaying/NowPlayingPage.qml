@@ -111,36 +111,113 @@ Item {
         readonly property real sideWidth: page.landscape ? width / 2 : width
         readonly property var split: controller.wideSplit(height)
 
-        // The tab view: suggestions, the cover, the lyrics.
+        // The tab view: suggestions, the cover, the lyrics; a sideways drag
+        // changes the tab while the lyric view lets it. In the wide portrait
+        // layout the cover tab shows the lyrics under the disc.
         Item {
             id: tabView
+            objectName: "nowPlayingTabView"
             x: page.landscape ? area.sideWidth : 0
             width: area.sideWidth
             height: page.landscape ? area.height : area.height - controls.height
+            clip: true
             readonly property int tab: controller.activeTabIndex
-            readonly property bool showsLyrics: controller.lyricsTabShown
-            readonly property bool showsCover: !showsLyrics && tab !== 0
+            readonly property int tabCount: controller.wide ? 2 : 3
+            readonly property bool widePortrait: controller.wide && !page.landscape
+            // Where each page sits among the tabs; -1: not a page of this layout.
+            readonly property int coverPage: controller.wide && page.landscape ? -1 : 1
+            readonly property int lyricsPage: controller.wide ? (page.landscape ? 1 : -1) : 2
+            property real dragOffset: 0
+            property bool dragging: false
+            property real dragVelocity: 0
 
-            SuggestedSongsList {
-                objectName: "nowPlayingPageSuggestions"
-                anchors.fill: parent
-                visible: tabView.tab === 0
+            function pageX(index) {
+                return (index - tab) * width + dragOffset
             }
-            RotatingCoverDisc {
-                anchors.fill: parent
-                visible: tabView.showsCover
-                source: page.bar.coverUrl
-                rotationStep: controller.rotation
-                circle: NowPlaying.circleCoverStyle
+            function showTab(index) {
+                if (controller.wide)
+                    controller.twoTabsIndex = index
+                else
+                    controller.threeTabsIndex = index
             }
-            LyricsView {
-                objectName: "nowPlayingPageLyrics"
-                anchors.fill: parent
-                anchors.leftMargin: 16
-                anchors.rightMargin: 16
-                visible: tabView.showsLyrics
-                landscape: page.landscape
-                onVolumeBarActive: active => controller.setTabSwipe(active)
+
+            Item {
+                id: suggestionsPage
+                width: tabView.width
+                height: tabView.height
+                x: tabView.pageX(0)
+                visible: Math.abs(x) < tabView.width
+                Behavior on x { enabled: !tabView.dragging; NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+                SuggestedSongsList {
+                    objectName: "nowPlayingPageSuggestions"
+                    anchors.fill: parent
+                }
+            }
+            Item {
+                id: coverPage
+                width: tabView.width
+                height: tabView.height
+                x: tabView.pageX(Math.max(0, tabView.coverPage))
+                visible: tabView.coverPage >= 0 && Math.abs(x) < tabView.width
+                Behavior on x { enabled: !tabView.dragging; NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+                RotatingCoverDisc {
+                    width: parent.width
+                    height: tabView.widePortrait ? Math.max(0, parent.height - portraitLyrics.height - 24) : parent.height
+                    source: page.bar.coverUrl
+                    rotationStep: controller.rotation
+                    circle: NowPlaying.circleCoverStyle
+                }
+                LyricsView {
+                    id: portraitLyrics
+                    objectName: "nowPlayingPagePortraitLyrics"
+                    visible: tabView.widePortrait
+                    anchors.bottom: parent.bottom
+                    x: 16
+                    width: parent.width - 32
+                    height: visible ? Math.min(300, parent.height) : 0
+                    landscape: false
+                    accentColor: NowPlaying.lyricAccent
+                    onVolumeBarActive: active => controller.setTabSwipe(active)
+                }
+            }
+            Item {
+                id: lyricsPage
+                width: tabView.width
+                height: tabView.height
+                x: tabView.pageX(Math.max(0, tabView.lyricsPage))
+                visible: tabView.lyricsPage >= 0 && Math.abs(x) < tabView.width
+                Behavior on x { enabled: !tabView.dragging; NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+                LyricsView {
+                    objectName: "nowPlayingPageLyrics"
+                    anchors.fill: parent
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 16
+                    landscape: page.landscape
+                    accentColor: NowPlaying.lyricAccent
+                    onVolumeBarActive: active => controller.setTabSwipe(active)
+                }
+            }
+
+            // Watches from above without taking presses: lists and buttons
+            // below keep their taps and vertical drags.
+            DragHandler {
+                id: swipe
+                objectName: "nowPlayingTabSwipe"
+                target: null
+                yAxis.enabled: false
+                enabled: controller.tabSwipeEnabled
+                onActiveChanged: {
+                    if (active) {
+                        tabView.dragging = true
+                        return
+                    }
+                    tabView.dragging = false
+                    tabView.showTab(controller.swipedTab(tabView.tab, tabView.tabCount,
+                        tabView.dragOffset, tabView.width, tabView.dragVelocity))
+                    tabView.dragOffset = 0
+                }
+                onActiveTranslationChanged: if (active) tabView.dragOffset = activeTranslation.x
+                onCentroidChanged: if (active) tabView.dragVelocity = centroid.velocity.x
             }
         }
 
@@ -148,8 +225,11 @@ Item {
             id: controls
             objectName: "nowPlayingControls"
             width: area.sideWidth
-            anchors.bottom: page.landscape ? undefined : parent.bottom
-            anchors.verticalCenter: page.landscape ? parent.verticalCenter : undefined
+            // Placed by numbers, not by anchors switched with the orientation:
+            // after a turn from landscape those left the column at its old,
+            // taller height.
+            height: implicitHeight
+            y: page.landscape ? (area.height - height) / 2 : area.height - height
             readonly property bool wideLandscape: page.landscape && controller.wide
             readonly property real limit: wideLandscape ? area.split.columnLimit : -1
             readonly property var parts: controller.columnParts(limit)

@@ -144,6 +144,7 @@ Item {
                     width: halves.width / 2
                     height: halves.height
                     landscape: true
+                    accentColor: NowPlaying.lyricAccent
                 }
             }
         }

@@ -121,3 +121,63 @@ QString albumYearSubtitle(int year)
     return pickText(u"year: "_s, u"年代: "_s)
         + (year > 1970 ? QString::number(year) : pickText(u"Unknown"_s, u"未知"_s));
 }
+
+int swipedTab(int current, int count, double dragX, double viewWidth, double velocityX)
+{
+    if (count <= 0)
+        return 0;
+    int step = 0;
+    const bool far = viewWidth > 0 && std::abs(dragX) >= viewWidth / 4;
+    const bool flung = std::abs(velocityX) >= 600 && std::abs(dragX) >= 24 && (velocityX < 0) == (dragX < 0);
+    if (far || flung)
+        step = dragX < 0 ? 1 : -1;
+    return std::clamp(current + step, 0, count - 1);
+}
+
+TileKeyResult songTileKey(ArrowKey key, int focusRow, int focusColumn, bool hasTap)
+{
+    if (focusRow < 0 || focusColumn < 0)
+        return TileKeyResult::ignore;
+    constexpr int lastRow = 3;
+    const int topRow = hasTap ? 0 : 1;
+    switch (key) {
+    case ArrowKey::up:
+        return focusRow <= topRow ? TileKeyResult::leave : TileKeyResult::ignore;
+    case ArrowKey::down:
+        return focusRow >= lastRow ? TileKeyResult::leave : TileKeyResult::ignore;
+    case ArrowKey::left:
+    case ArrowKey::right:
+        // One column: every cell is at both side edges.
+        return hasTap ? TileKeyResult::leave : TileKeyResult::keep;
+    }
+    return TileKeyResult::ignore;
+}
+
+TvQueueKeyResult tvQueueKey(ArrowKey key, int focusedIndex, int count)
+{
+    TvQueueKeyResult r;
+    r.focusedIndex = std::clamp(focusedIndex, 0, std::max(0, count - 1));
+    switch (key) {
+    case ArrowKey::right:
+        if (r.focusedIndex < count - 1) {
+            ++r.focusedIndex;
+            r.moveFocus = true;
+        }
+        break;
+    case ArrowKey::left:
+        if (r.focusedIndex == 0) {
+            r.scrollToStart = true;
+        } else {
+            --r.focusedIndex;
+            r.moveFocus = true;
+        }
+        break;
+    case ArrowKey::up:
+        r.up = true;
+        break;
+    case ArrowKey::down:
+        r.toControls = true;
+        break;
+    }
+    return r;
+}

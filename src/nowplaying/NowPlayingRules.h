@@ -70,3 +70,38 @@ bool pageKeepsScreenOn(bool viewOpen, bool wide, int threeTabsIndex, int twoTabs
 QString playModeText(PlayMode mode);
 // The album page's subtitle: "year: " and the year, "Unknown" for 1970 and before.
 QString albumYearSubtitle(int year);
+
+// The tab a sideways drag lands on: one tab on when it went a quarter of the
+// view or was flung (fast and past a small distance); never past either end.
+int swipedTab(int current, int count, double dragX, double viewWidth, double velocityX);
+
+// The arrow keys of a song tile's focus grid (rows cover, title, album,
+// artist; one column each). Inside the grid a key is left to the toolkit's
+// focus moves; at an edge it either leaves the tile (the list decides where
+// the focus goes) or keeps the focus on the recorded cell.
+enum class TileKeyResult {
+    ignore,
+    leave,
+    keep,
+};
+enum class ArrowKey {
+    up,
+    down,
+    left,
+    right,
+};
+TileKeyResult songTileKey(ArrowKey key, int focusRow, int focusColumn, bool hasTap);
+
+// The TV queue list's arrows that leave a tile: Left and Right walk the
+// entries (Left on the first one only scrolls the list to its start, Right on
+// the last one does nothing); Up leaves the page's section, Down goes to the
+// controls.
+struct TvQueueKeyResult
+{
+    int focusedIndex = 0;
+    bool moveFocus = false;
+    bool scrollToStart = false;
+    bool up = false;
+    bool toControls = false;
+};
+TvQueueKeyResult tvQueueKey(ArrowKey key, int focusedIndex, int count);

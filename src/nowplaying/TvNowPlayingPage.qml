@@ -39,7 +39,7 @@ FocusScope {
     }
 
     function sectionNode() {
-        return model.section === 1 ? similarList : model.section === 2 ? queueList : artistLink
+        return model.section === 1 ? similarList : model.section === 2 ? queueList : tile
     }
     function leaveUp() {
         page.up()
@@ -90,48 +90,30 @@ FocusScope {
             Item {
                 width: parent.width / 2
                 height: parent.height
-                Column {
+                SongInfoTile {
                     id: tile
+                    objectName: "tvNowPlayingSongTile"
                     anchors.centerIn: parent
                     anchors.verticalCenterOffset: -Math.max(0, content.panelSpace - 20) / 2
                     readonly property real coverSize:
                         Math.max(120, Math.min(parent.width - 80, parent.height - Math.max(0, content.panelSpace - 20) * 2 - 160))
-                    spacing: 8
-                    width: coverSize
-                    SongCover {
-                        width: tile.coverSize
-                        height: tile.coverSize
-                        radius: 12
-                        source: page.bar.coverUrl
-                    }
-                    TvTextLink {
-                        id: titleLink
-                        objectName: "tvNowPlayingTitle"
-                        width: parent.width
-                        text: page.bar.title !== "" ? page.bar.title : Shell.text("Unknown", "未知")
-                        bold: true
-                        pixelSize: 22
-                        onClicked: page.bar.openSongInfo()
-                        KeyNavigation.down: albumLink
-                        Keys.onUpPressed: event => { page.leaveUp(); event.accepted = true }
-                    }
-                    TvTextLink {
-                        id: albumLink
-                        objectName: "tvAlbumLink"
-                        width: parent.width
-                        text: page.bar.album !== "" ? page.bar.album : Shell.text("Unknown", "未知")
-                        onClicked: page.bar.openAlbum()
-                        KeyNavigation.up: titleLink
-                        KeyNavigation.down: artistLink
-                    }
-                    TvTextLink {
-                        id: artistLink
-                        objectName: "tvArtistLink"
-                        width: parent.width
-                        text: page.bar.artist !== "" ? page.bar.artist : Shell.text("Unknown", "未知")
-                        onClicked: page.bar.openArtist()
-                        KeyNavigation.up: albumLink
-                        KeyNavigation.down: favouriteButton
+                    height: coverSize + linksHeight
+                    objectNamePrefix: "tvNowPlaying"
+                    title: page.bar.title
+                    album: page.bar.album
+                    artist: page.bar.artist
+                    coverSource: page.bar.coverUrl
+                    lookUpCover: false
+                    current: true
+                    replaceOnNavigate: !page.isTab
+                    songInfoLocation: page.bar.queueSongInfoLocation(page.bar.currentIndex)
+                    albumLocation: page.bar.queueAlbumLocation(page.bar.currentIndex)
+                    onArtistActivated: page.bar.openArtist()
+                    onEdgeKey: key => {
+                        if (key === Qt.Key_Up)
+                            page.leaveUp()
+                        else if (key === Qt.Key_Down)
+                            favouriteButton.forceActiveFocus()
                     }
                 }
             }
@@ -141,6 +123,8 @@ FocusScope {
                 y: model.controlsHidden ? 0 : Math.max(0, page.topInset - 8)
                 height: parent.height - y - (model.controlsHidden ? 0 : Math.max(0, content.panelSpace - 48))
                 landscape: true
+                tvMode: true
+                accentColor: NowPlaying.lyricAccent
             }
         }
 
@@ -197,65 +181,17 @@ FocusScope {
             }
         }
 
-        // The play queue; Select plays an entry.
-        ListView {
+        // The play queue; Select on a cover plays that entry.
+        TvPlayQueuePanel {
             id: queueList
-            objectName: "tvPlayQueue"
             anchors.fill: parent
             anchors.topMargin: 40
             anchors.bottomMargin: content.panelSpace
             visible: model.section === 2
-            orientation: ListView.Horizontal
-            spacing: 16
-            leftMargin: 16
-            rightMargin: 16
-            clip: true
-            keyNavigationEnabled: true
-            model: page.bar.queue
-            currentIndex: Math.max(0, page.bar.currentIndex)
-            delegate: Rectangle {
-                id: entry
-                required property int index
-                required property string title
-                required property string subtitle
-                required property bool current
-                readonly property bool focused: ListView.isCurrentItem && queueList.activeFocus
-                width: 280
-                height: 120
-                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                radius: 12
-                color: focused ? "white" : entry.current ? Qt.rgba(1, 1, 1, 0.24) : Qt.rgba(1, 1, 1, 0.1)
-                Column {
-                    anchors.fill: parent
-                    anchors.margins: 14
-                    spacing: 6
-                    Label {
-                        width: parent.width
-                        text: entry.title
-                        textFormat: Text.PlainText
-                        color: entry.focused ? "black" : "white"
-                        font.pixelSize: 18
-                        font.bold: entry.current
-                        elide: Text.ElideRight
-                    }
-                    Label {
-                        width: parent.width
-                        text: entry.subtitle
-                        textFormat: Text.PlainText
-                        color: entry.focused ? "#FF424242" : Qt.rgba(1, 1, 1, 0.7)
-                        font.pixelSize: 14
-                        elide: Text.ElideRight
-                    }
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: page.bar.playQueueRow(entry.index)
-                }
-            }
-            Keys.onUpPressed: event => { page.leaveUp(); event.accepted = true }
-            Keys.onDownPressed: event => { favouriteButton.forceActiveFocus(); event.accepted = true }
-            Keys.onReturnPressed: page.bar.playQueueRow(currentIndex)
-            Keys.onEnterPressed: page.bar.playQueueRow(currentIndex)
+            focusedIndex: Math.max(0, page.bar.currentIndex)
+            replaceOnNavigate: !page.isTab
+            onUp: page.leaveUp()
+            onToControls: favouriteButton.forceActiveFocus()
         }
     }
 

@@ -18,6 +18,10 @@ struct CoverColors
     QColor backgroundColor;
     QColor titleColor;
     QColor primaryColor;
+    // Swatches of the cover's palette; invalid where the cover has none.
+    QColor lightVibrant;
+    QColor muted;
+    QColor vibrant;
 
     friend bool operator==(const CoverColors&, const CoverColors&) = default;
 };

@@ -1,6 +1,7 @@
 #include "shell/CoverColorScheme.h"
 
 #include "shell/ColorScheme.h"
+#include "shell/CoverPalette.h"
 #include "shell/RouteTable.h"
 
 #include <QCoro/QCoroFuture>
@@ -83,6 +84,10 @@ QCoro::Task<std::optional<CoverColors>> coverColorsOfImage(QImage image, bool da
         colors.backgroundColor = scheme.color(ColorRole::primaryContainer);
         colors.titleColor = scheme.color(ColorRole::onPrimaryContainer);
         colors.primaryColor = scheme.color(ColorRole::primary);
+        const CoverPalette palette = coverPaletteOf(image);
+        colors.lightVibrant = palette.lightVibrant.value_or(QColor());
+        colors.muted = palette.muted.value_or(QColor());
+        colors.vibrant = palette.vibrant.value_or(QColor());
         return colors;
     };
     QFuture<std::optional<CoverColors>> drawing = QtConcurrent::run(std::move(draw));

@@ -14,6 +14,7 @@ Item {
     readonly property int sidebarWidth: tvForm ? 0 : 200
 
     FilteredImage {
+        id: customBackground
         objectName: "customBackground"
         x: desktop.sidebarWidth
         width: parent.width - desktop.sidebarWidth
@@ -51,6 +52,7 @@ Item {
     CoverColorBackdrop {
         objectName: "controlBar"
         inDesktopFrame: true
+        frostSources: [customBackground, sidebar, pageArea]
         anchors.bottom: parent.bottom
         width: parent.width
         // A song list's selection bar shows there even before anything was queued.

@@ -150,6 +150,7 @@ def drive_the_bar(x, home, songs, shots):
         check(bar_title[3] > wy + wh - 70, f"the title {bar_title} is not in the bar at the bottom of the window")
         time.sleep(1.0)
         x.screenshot(window, shots / "01-bar-restored.png")
+        frosted_over_songs(x, program, window, box, "Songs", shots / "01-bar-over-songs.png")
 
         # Over the title area the bar shows the title links and the play buttons.
         bar_y = wy + wh - 32
@@ -216,6 +217,29 @@ def drive_the_bar(x, home, songs, shots):
             print("--- log\n" + log_text(home)[-5000:], file=sys.stderr)
 
 
+def frosted_over_songs(x, program, window, box, entry, shot):
+    """Opens the songs list from the sidebar: its rows pass under the bar,
+    which lies frosted over them; the bar's strip stays one soft tone where a
+    row's text runs under it (no sharp edges of letters)."""
+    wx, wy, ww, wh = box
+    songs = wait_for(lambda: shown(program.pid, entry, box), 10, step=0.5)
+    if not check(songs is not None, f"no sidebar entry {entry!r}"):
+        return
+    click_at(x, window, songs[2] + songs[4] // 2, songs[3] + songs[5] // 2)
+    time.sleep(1.5)
+    x.screenshot(window, shot)
+    from xsession import window_pixels
+    width, height, raw = window_pixels(x, window)
+    # One line across the strip under the bar's own texts, clear of its
+    # cover on the left and its buttons on the right.
+    y = height - 5
+    line = [sum(raw[(y * width + px) * 3:(y * width + px) * 3 + 3]) for px in range(360, width - 420)]
+    steps = max(abs(a - b) for a, b in zip(line, line[1:]))
+    check(steps < 3 * 40, f"the bar's strip shows a sharp edge of {steps} over the list")
+    # Back to where the test goes on.
+    x.focus(window)
+
+
 def open_panel_and_queue(x, program, window, box, shots, queue_size):
     wx, wy, ww, wh = box
     # The cover sits 8 px in from the left of the bar.
@@ -262,6 +286,7 @@ def screenshots_in_chinese_dark(x, home, shots):
         wait_for(lambda: shown(program.pid, "播放列表", box), 40, step=0.5)
         time.sleep(2.0)
         x.screenshot(window, shots / "11-bar-zh-dark.png")
+        frosted_over_songs(x, program, window, box, "歌曲", shots / "11-bar-over-songs-zh-dark.png")
         hover(x, wx + 200, wy + wh - 32)
         x.screenshot(window, shots / "12-bar-hovered-zh-dark.png")
         hover(x, wx + 30, wy + wh - 32)

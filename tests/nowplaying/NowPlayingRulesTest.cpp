@@ -163,3 +163,79 @@ TEST(NowPlayingRules, AlbumSubtitleWritesOldYearsAsUnknown)
     EXPECT_EQ(albumYearSubtitle(1971), u"year: 1971"_s);
     EXPECT_EQ(playModeText(PlayMode::one), u"Single Loop"_s);
 }
+
+TEST(TabSwipe, AQuarterOrAFlingTurnsOneTabNeverPastTheEnds)
+{
+    struct Case
+    {
+        int current, count;
+        double dragX, velocityX;
+        int tab;
+    };
+    const Case cases[] = {
+        { 1, 3, -100, 0, 2 }, // a quarter of 400 to the left: the next tab
+        { 1, 3, -99, 0, 1 }, // short and slow: stays
+        { 1, 3, 100, 0, 0 },
+        { 2, 3, -300, 0, 2 }, // no tab after the last
+        { 0, 3, 300, 0, 0 },
+        { 1, 2, -30, -900, 1 }, // flung to the left from the last of two
+        { 0, 2, -30, -900, 1 },
+        { 1, 3, -10, -2000, 1 }, // a fast twitch of 10 px is no swipe
+        { 1, 3, -40, 900, 1 }, // moved left but let go moving right
+        { 1, 3, 0, 0, 1 },
+        { 0, 0, -300, 0, 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(swipedTab(c.current, c.count, c.dragX, 400, c.velocityX), c.tab)
+            << c.current << " " << c.count << " " << c.dragX << " " << c.velocityX;
+}
+
+TEST(SongTile, EdgesLeaveOrKeepTheFocusByWhetherTheCoverPlays)
+{
+    struct Case
+    {
+        ArrowKey key;
+        int row;
+        bool hasTap;
+        TileKeyResult result;
+    };
+    using enum ArrowKey;
+    using enum TileKeyResult;
+    const Case cases[] = {
+        { up, 0, true, leave }, // the cover is the top cell
+        { up, 1, true, ignore }, { up, 1, false, leave }, // without a tap the title is the top
+        { down, 3, true, leave }, { down, 3, false, leave }, { down, 2, false, ignore }, { left, 1, false, keep },
+        { right, 3, false, keep }, { left, 0, true, leave }, { right, 2, true, leave },
+        { up, -1, true, ignore }, // nothing focused yet
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(songTileKey(c.key, c.row, c.row < 0 ? -1 : 0, c.hasTap), c.result)
+            << int(c.key) << " row " << c.row << " tap " << c.hasTap;
+}
+
+TEST(TvQueue, ArrowsWalkTheEntriesAndStopAtTheEnds)
+{
+    using enum ArrowKey;
+    TvQueueKeyResult r = tvQueueKey(right, 0, 3);
+    EXPECT_EQ(r.focusedIndex, 1);
+    EXPECT_TRUE(r.moveFocus);
+    r = tvQueueKey(right, 2, 3);
+    EXPECT_EQ(r.focusedIndex, 2);
+    EXPECT_FALSE(r.moveFocus);
+    EXPECT_FALSE(r.scrollToStart);
+    r = tvQueueKey(left, 0, 3);
+    EXPECT_EQ(r.focusedIndex, 0);
+    EXPECT_TRUE(r.scrollToStart);
+    EXPECT_FALSE(r.moveFocus);
+    r = tvQueueKey(left, 2, 3);
+    EXPECT_EQ(r.focusedIndex, 1);
+    EXPECT_TRUE(r.moveFocus);
+    EXPECT_TRUE(tvQueueKey(up, 1, 3).up);
+    EXPECT_TRUE(tvQueueKey(down, 1, 3).toControls);
+    // An index left over from a longer queue is brought inside the new one.
+    r = tvQueueKey(right, 7, 3);
+    EXPECT_EQ(r.focusedIndex, 2);
+    EXPECT_FALSE(r.moveFocus);
+    r = tvQueueKey(right, 0, 0);
+    EXPECT_FALSE(r.moveFocus);
+}

@@ -303,10 +303,20 @@ TEST_F(TvNowPlayingScreen, DrivenByKeys)
     EXPECT_EQ(view.focusedName(), u"tvFavourite"_s);
     view.key(Qt::Key_Right);
     EXPECT_EQ(view.focusedName(), u"tvPlayMode"_s);
+    // Into the song tile from below: its artist link; Left keeps it there,
+    // Up walks to the title, and Up from the title leaves the tile.
     view.key(Qt::Key_Up);
-    EXPECT_EQ(view.focusedName(), u"tvArtistLink"_s);
+    EXPECT_EQ(view.focusedName(), u"tvNowPlayingArtist"_s);
     view.key(Qt::Key_Left);
-    EXPECT_EQ(view.focusedName(), u"tvArtistLink"_s);
+    EXPECT_EQ(view.focusedName(), u"tvNowPlayingArtist"_s);
+    view.key(Qt::Key_Up);
+    view.key(Qt::Key_Up);
+    EXPECT_EQ(view.focusedName(), u"tvNowPlayingTitle"_s);
+    view.key(Qt::Key_Right);
+    EXPECT_EQ(view.focusedName(), u"tvNowPlayingTitle"_s);
+    view.key(Qt::Key_Down);
+    view.key(Qt::Key_Down);
+    EXPECT_EQ(view.focusedName(), u"tvNowPlayingArtist"_s);
     view.key(Qt::Key_Down);
     EXPECT_EQ(view.focusedName(), u"tvFavourite"_s);
 
@@ -334,10 +344,45 @@ TEST_F(TvNowPlayingScreen, DrivenByKeys)
     view.key(Qt::Key_Return);
     view.settle(300ms);
     EXPECT_TRUE(view.shown(u"tvPlayQueue"_s));
-    view.shoot(artifactsDir(), u"tv-now-playing-queue-1920x1080-dark-en"_s);
     // With the queue shown the controls stay.
     playback.clock.advance(30000);
     EXPECT_FALSE(page->property("controlsHidden").toBool());
+    // Up from the controls enters the queue at the current entry, its cover
+    // grown; Right walks on and stops at the last, Left on the first stays.
+    view.key(Qt::Key_Up);
+    view.key(Qt::Key_Up);
+    view.key(Qt::Key_Up);
+    EXPECT_EQ(view.focusedName(), u"tvQueueEntry0Cover"_s);
+    view.settle(300ms);
+    view.shoot(artifactsDir(), u"tv-now-playing-queue-1920x1080-dark-en"_s);
+    view.key(Qt::Key_Right);
+    EXPECT_EQ(view.focusedName(), u"tvQueueEntry1Cover"_s);
+    view.key(Qt::Key_Right);
+    view.key(Qt::Key_Right);
+    EXPECT_EQ(view.focusedName(), u"tvQueueEntry2Cover"_s);
+    view.key(Qt::Key_Down);
+    EXPECT_EQ(view.focusedName(), u"tvQueueEntry2Title"_s);
+    view.key(Qt::Key_Left);
+    EXPECT_EQ(view.focusedName(), u"tvQueueEntry1Cover"_s);
+    view.key(Qt::Key_Left);
+    view.key(Qt::Key_Left);
+    EXPECT_EQ(view.focusedName(), u"tvQueueEntry0Cover"_s);
+    // Select on another entry's cover plays it.
+    view.key(Qt::Key_Right);
+    playback.player->commands.clear();
+    view.key(Qt::Key_Return);
+    drainEvents();
+    view.settle(200ms);
+    EXPECT_EQ(services(view)->bar()->currentIndex(), 1);
+    // Down from the artist goes to the controls.
+    view.key(Qt::Key_Down);
+    view.key(Qt::Key_Down);
+    view.key(Qt::Key_Down);
+    view.key(Qt::Key_Down);
+    EXPECT_EQ(view.focusedName(), u"tvFavourite"_s);
+    for (const Qt::Key key : { Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right })
+        view.key(key);
+    EXPECT_EQ(view.focusedName(), u"tvPlayQueueButton"_s);
     view.key(Qt::Key_Left);
     EXPECT_EQ(view.focusedName(), u"tvSimilarSongsButton"_s);
     view.key(Qt::Key_Return);
@@ -371,6 +416,19 @@ TEST_F(TvNowPlayingScreen, FitsInBothLanguages)
         EXPECT_LT(view.box(view.find(u"tvNext"_s)).right(), view.box(view.find(u"tvSimilarSongsButton"_s)).left());
         view.shoot(artifactsDir(),
             u"tv-now-playing-1920x1080-light-"_s + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s));
+        // The queue's tiles: cover, title, album and artist inside the window.
+        QMetaObject::invokeMethod(view.find(u"tvPlayQueueButton"_s), "clicked");
+        view.settle(300ms);
+        ASSERT_TRUE(view.shown(u"tvPlayQueue"_s));
+        for (const QString& name : { u"tvQueueEntry0Cover"_s, u"tvQueueEntry0Title"_s, u"tvQueueEntry0Artist"_s }) {
+            QQuickItem* item = view.find(name);
+            ASSERT_NE(item, nullptr) << name.toStdString();
+            EXPECT_TRUE(window.contains(view.box(item))) << name.toStdString();
+        }
+        EXPECT_LE(view.box(view.find(u"tvQueueEntry0Artist"_s)).bottom(),
+            view.box(view.find(u"tvNowPlayingControls"_s)).top() + 0.5);
+        view.shoot(artifactsDir(),
+            u"tv-now-playing-queue-1920x1080-light-"_s + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s));
     }
 }
 

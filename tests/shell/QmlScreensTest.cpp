@@ -363,6 +363,83 @@ TEST_F(Screens, NowPlayingPageAndPanelWithoutASong)
     }
 }
 
+// The page's tabs follow a sideways drag of the mouse, in each layout: two
+// tabs when wide (lyrics beside the controls in landscape, under the disc in
+// portrait), three otherwise.
+TEST_F(Screens, NowPlayingPageTabsFollowASwipe)
+{
+    struct Case
+    {
+        QSize size;
+        int tabs;
+        bool portraitLyrics;
+    };
+    const Case cases[] = {
+        { { 1000, 600 }, 2, false },
+        { { 700, 1000 }, 2, true },
+        { { 500, 900 }, 3, false },
+    };
+    for (const Case& c : cases) {
+        for (const bool dark : { false, true }) {
+            for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+                ShellWindow view(language, dark, c.size);
+                ASSERT_NE(view.window, nullptr);
+                const QString variant = u"%1x%2-"_s.arg(c.size.width()).arg(c.size.height())
+                    + (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+                view.shell->router()->push(u"/now_playing"_s);
+                view.settle(900ms);
+                QQuickItem* tabs = view.find(u"nowPlayingTabView"_s);
+                ASSERT_NE(tabs, nullptr);
+                EXPECT_EQ(tabs->property("tabCount").toInt(), c.tabs) << variant.toStdString();
+                EXPECT_EQ(tabs->property("tab").toInt(), 1);
+                QQuickItem* under = view.find(u"nowPlayingPagePortraitLyrics"_s);
+                ASSERT_NE(under, nullptr);
+                EXPECT_EQ(under->isVisible(), c.portraitLyrics) << variant.toStdString();
+                const QRectF tabBox = view.box(tabs);
+                // The controls sit at the bottom in portrait, beside the tabs in landscape.
+                const QRectF controlsBox = view.box(view.find(u"nowPlayingControls"_s));
+                EXPECT_LE(controlsBox.height(), 482 + 0.5) << variant.toStdString();
+                if (c.size.height() > c.size.width()) {
+                    EXPECT_NEAR(controlsBox.top(), tabBox.bottom(), 0.5) << variant.toStdString();
+                }
+                const QRectF window(0, 0, c.size.width(), c.size.height());
+                EXPECT_TRUE(window.contains(tabBox)) << variant.toStdString();
+                if (c.portraitLyrics) {
+                    EXPECT_NEAR(view.box(under).height(), 300, 0.5);
+                    EXPECT_LE(view.box(under).bottom(), tabBox.bottom() + 0.5);
+                }
+                view.window->grabWindow().save(artifactsDir() + u"/now-playing-tabs-"_s + variant + u".png"_s);
+                // The swipes once per theme, each time in the other language.
+                if (dark != (language == AppLanguage::chinese))
+                    continue;
+
+                const auto swipe = [&](int dx) {
+                    const QPoint from = tabBox.center().toPoint();
+                    QTest::mousePress(view.window, Qt::LeftButton, {}, from);
+                    for (int step = 1; step <= 12; ++step) {
+                        QTest::mouseMove(view.window, from + QPoint(dx * step / 12, 0));
+                        QTest::qWait(16);
+                    }
+                    QTest::mouseRelease(view.window, Qt::LeftButton, {}, from + QPoint(dx, 0));
+                    view.settle(400ms);
+                };
+                // To the right: the suggestions; on past the first tab: stays.
+                swipe(int(tabBox.width() * 0.35));
+                EXPECT_EQ(tabs->property("tab").toInt(), 0) << variant.toStdString();
+                swipe(int(tabBox.width() * 0.35));
+                EXPECT_EQ(tabs->property("tab").toInt(), 0);
+                // A short slow drag changes nothing.
+                swipe(-20);
+                EXPECT_EQ(tabs->property("tab").toInt(), 0);
+                swipe(-int(tabBox.width() * 0.35));
+                swipe(-int(tabBox.width() * 0.35));
+                EXPECT_EQ(tabs->property("tab").toInt(), c.tabs - 1) << variant.toStdString();
+                view.window->grabWindow().save(artifactsDir() + u"/now-playing-last-tab-"_s + variant + u".png"_s);
+            }
+        }
+    }
+}
+
 TEST_F(Screens, DesktopFrameWithSidebarToolbarAndMenuBar)
 {
     for (const QSize size : { QSize(1000, 600), QSize(1600, 1000) }) {

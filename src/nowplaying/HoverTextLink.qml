@@ -2,14 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import Tolvane
 
-// One line of the TV song tile that opens a page: white behind black text
-// while it has the focus.
+// One line of a song tile that opens a page: white behind black text while it
+// has the focus. The tile decides what the arrow keys do.
 Rectangle {
     id: link
 
     property string text: ""
     property bool bold: false
     property real pixelSize: 16
+    property color textColor: bold ? "white" : "#FFE0E0E0"
     signal clicked()
 
     implicitHeight: label.implicitHeight + 8
@@ -21,9 +22,6 @@ Rectangle {
     Accessible.focusable: true
     Accessible.focused: link.activeFocus
     Accessible.onPressAction: link.clicked()
-    // The tile's edges keep the focus inside it.
-    Keys.onLeftPressed: event => event.accepted = true
-    Keys.onRightPressed: event => event.accepted = true
     Keys.onReturnPressed: link.clicked()
     Keys.onEnterPressed: link.clicked()
     Keys.onSelectPressed: link.clicked()
@@ -39,7 +37,7 @@ Rectangle {
         maximumLineCount: 1
         font.bold: link.bold
         font.pixelSize: link.pixelSize
-        color: link.activeFocus ? "black" : link.bold ? "white" : "#FFE0E0E0"
+        color: link.activeFocus ? "black" : link.textColor
         Accessible.ignored: true
     }
     MouseArea {
