@@ -1,7 +1,8 @@
 // The three analysis pages of an artist's songs drawn in the window from a
 // real library file, in both themes and languages, without a QML warning:
 // the duplicate groups, one group's copies with their reasons and delete
-// lines, and the unorganised songs with their paths.
+// lines, and the unorganised songs with their paths; and the artist page's
+// Albums and Similar tabs.
 
 #include "library/repository/FakeLibraryClient.h"
 
@@ -86,6 +87,34 @@ TEST_F(AnalysisScreens, DuplicateGroupsCopiesAndUnorganisedSongsInEveryThemeAndL
         songs.append(song);
     }
     runTask(repository->saveSongs(songs));
+    QList<LibraryAlbum> albums;
+    const std::pair<QString, int> albumNames[] = { { u"Harbour Lights"_s, 2019 }, { u"First Steps"_s, 1970 },
+        { u"A rather long album title that does not fit"_s, 2023 }, { u"晴天"_s, 2003 } };
+    for (const auto& [title, year] : albumNames) {
+        Album album(u"navidrome"_s, u"nd"_s, u"default"_s);
+        album.id = u"al-"_s + QString::number(year);
+        album.title = title;
+        album.year = year;
+        album.artists = { u"The Artist"_s };
+        album.artistIds = { u"ar1"_s };
+        albums.append(libraryAlbumFromAlbum(album));
+    }
+    runTask(repository->saveAlbumRows(albums));
+    client->onGetArtistDetail = [](const QString& id) -> std::optional<Artist> {
+        Artist artist(u"navidrome"_s, u"nd"_s, u"default"_s);
+        artist.itemId = id;
+        artist.name = u"The Artist"_s;
+        artist.biography = u"A band from the coast, four albums and a long road."_s;
+        QList<Artist> similar;
+        for (const QString& name : { u"林俊杰"_s, u"Eason Chan"_s, u"ねごと"_s }) {
+            Artist other(u"navidrome"_s, u"nd"_s, u"default"_s);
+            other.itemId = u"sim-"_s + QString::number(similar.size());
+            other.name = name;
+            similar.append(other);
+        }
+        artist.similarArtists = similar;
+        return artist;
+    };
 
     for (const bool dark : { false, true }) {
         for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
@@ -106,6 +135,29 @@ TEST_F(AnalysisScreens, DuplicateGroupsCopiesAndUnorganisedSongsInEveryThemeAndL
                 { u"/duplicate_detail?songIds=s0,s1,s2"_s, u"duplicateCopies"_s, 3, u"duplicate-detail"_s },
                 { u"/unorganized_detail?item_id=ar1&name=The%20Artist"_s, u"unorganizedList"_s, 1, u"unorganized"_s },
             };
+            // The artist page: the Albums tab first, then Similar.
+            ASSERT_TRUE(
+                view.shell->router()->push(u"/artist_info?item_id=ar1&name=The%20Artist&server_type=navidrome"_s));
+            QQuickItem* grid = nullptr;
+            EXPECT_TRUE(waitUntil(
+                [&] { return (grid = view.find(u"artistAlbumGrid"_s)) && grid->property("count").toInt() == 4; }, 5s));
+            view.settle(300ms);
+            view.shoot(shots, u"artist-albums-"_s + variant);
+            QQuickItem* tabs = view.find(u"artistTabs"_s);
+            ASSERT_NE(tabs, nullptr);
+            EXPECT_EQ(tabs->property("count").toInt(), 3);
+            tabs->setProperty("currentIndex", 2);
+            QQuickItem* similar = nullptr;
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    return (similar = view.find(u"similarArtistList"_s)) && similar->property("count").toInt() == 3;
+                },
+                5s));
+            view.settle(300ms);
+            view.shoot(shots, u"artist-similar-"_s + variant);
+            view.shell->router()->pop();
+            view.settle(300ms);
+
             for (const auto& page : pages) {
                 ASSERT_TRUE(view.shell->router()->push(page.location));
                 QQuickItem* list = nullptr;
