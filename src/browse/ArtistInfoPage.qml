@@ -248,8 +248,10 @@ PageFrame {
                     onTapped: albums.openAlbum(albumTile.index)
                 }
             }
+            // An empty tab says so in the middle instead.
             footer: ListStatusFooter {
                 width: albumGrid.available - 32
+                visible: albumGrid.count > 0
                 list: albums.albums
                 padForControlBar: true
             }
@@ -351,6 +353,7 @@ PageFrame {
             }
             footer: ListStatusFooter {
                 width: ListView.view.width
+                visible: similarList.count > 0
                 list: similar.artists
                 padForControlBar: true
             }

@@ -172,3 +172,97 @@ TEST_F(AnalysisScreens, DuplicateGroupsCopiesAndUnorganisedSongsInEveryThemeAndL
         }
     }
 }
+
+namespace {
+
+// A Plex server's metadata agents, for the automatic match's sheet.
+class MatchingClient : public FakeLibraryClient, public MetadataMatcher
+{
+public:
+    MatchingClient()
+        : FakeLibraryClient(MusicServerType::plex, u"px"_s, false)
+    {
+    }
+    QCoro::Task<bool> matchMetadata(QString, QString, QString) override { co_return false; }
+    QCoro::Task<QList<PlexMatch>> listMatches(QString, QString) override { co_return QList<PlexMatch> {}; }
+    QCoro::Task<QList<PlexAgent>> listAgents() override
+    {
+        co_return QList<PlexAgent> { { u"com.plexapp.agents.lastfm"_s, u"Last.fm"_s },
+            { u"tv.plex.agents.music"_s, u"Plex Music"_s } };
+    }
+};
+
+} // namespace
+
+TEST_F(AnalysisScreens, PlexArtistMenuAndAutoMatchSheetAndTheDeleteButtonInEveryThemeAndLanguage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    AppServices services;
+    services.setLibraryDatabase(runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt)));
+    LibraryRepository* repository = services.libraryRepository();
+    auto client = std::make_shared<MatchingClient>();
+    client->onGetArtistDetail = [](const QString& id) -> std::optional<Artist> {
+        Artist artist(u"plex"_s, u"px"_s, u"default"_s);
+        artist.itemId = id;
+        artist.name = u"The Artist"_s;
+        artist.rating = 7;
+        return artist;
+    };
+    QList<LibrarySong> songs;
+    for (const QString& title : { u"Yesterday"_s, u"Yesterday (Live)"_s }) {
+        LibrarySong song = librarySongFromSong(
+            client->song(u"p"_s + QString::number(songs.size()), title, u"/music/The Artist/"_s + title + u".flac"_s));
+        song.createTime = QDateTime(QDate(2024, 2, 1 + int(songs.size())), QTime(8, 0));
+        songs.append(song);
+    }
+    runTask(repository->saveSongs(songs));
+
+    for (const bool dark : { false, true }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+            const QString variant
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            SCOPED_TRACE(variant.toStdString());
+            AnalysisWindow view(language, dark, repository, client);
+            ASSERT_NE(view.window, nullptr);
+            const QString shots = qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR));
+
+            ASSERT_TRUE(view.shell->router()->push(u"/artist_info?item_id=ar1&name=The%20Artist&server_type=plex"_s));
+            QObject* menu = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (menu = view.window->findChild<QObject*>(u"artistMoreMenu"_s)); }, 5s));
+            view.settle(500ms);
+            QMetaObject::invokeMethod(menu, "open");
+            QQuickItem* autoMatch = nullptr;
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    return (autoMatch = view.find(u"artistAutoMatch"_s)) && autoMatch->isEnabled()
+                        && autoMatch->isVisible();
+                },
+                5s))
+                << "Plex offers the automatic match once its agents are known";
+            view.settle(300ms);
+            view.shoot(shots, u"artist-plex-menu-"_s + variant);
+            ASSERT_NE(autoMatch, nullptr);
+            QMetaObject::invokeMethod(autoMatch, "triggered");
+            QQuickItem* sheet = nullptr;
+            EXPECT_TRUE(waitUntil([&] { return (sheet = view.find(u"autoMatchSheet"_s)) != nullptr; }, 5s));
+            view.settle(500ms);
+            view.shoot(shots, u"artist-auto-match-"_s + variant);
+            runTask(view.shell->frame()->overlayPanel()->hidePanel());
+            view.settle(300ms);
+            view.shell->router()->pop();
+            view.settle(300ms);
+
+            // Plex deletes songs: the copies offer it.
+            ASSERT_TRUE(view.shell->router()->push(u"/duplicate_detail?songIds=p0,p1"_s));
+            QQuickItem* list = nullptr;
+            EXPECT_TRUE(waitUntil(
+                [&] { return (list = view.find(u"duplicateCopies"_s)) && list->property("count").toInt() == 2; }, 5s));
+            view.settle(300ms);
+            EXPECT_TRUE(view.shown(u"analysisDelete"_s));
+            view.shoot(shots, u"duplicate-detail-plex-"_s + variant);
+            view.shell->router()->pop();
+            view.settle(300ms);
+        }
+    }
+}
