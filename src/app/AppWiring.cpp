@@ -4,6 +4,7 @@
 #include "app/AppServices.h"
 #include "app/Startup.h"
 #include "browse/Browse.h"
+#include "browse/PlaySongNow.h"
 #include "browse/PlaylistActions.h"
 #include "browse/SongListController.h"
 #include "browse/SongLists.h"
@@ -1193,6 +1194,45 @@ SongListSelectionServices selectionServicesFor(
     return selection;
 }
 
+// The queue of the running program as "play this song now" reaches it.
+PlayNowQueue playNowQueueOf(AppServices* holder)
+{
+    const auto controller = [holder]() -> QueueController* {
+        return holder->playback() ? &holder->playback()->queueController() : nullptr;
+    };
+    PlayNowQueue queue;
+    queue.hasQueue = [controller] { return controller() && std::as_const(*controller()).queue().has_value(); };
+    queue.songs = [controller] { return controller() ? controller()->currentQueueSongs() : QList<AudioInfo> {}; };
+    queue.position = [controller]() -> std::optional<int> {
+        if (!controller())
+            return std::nullopt;
+        const std::optional<PlayQueue>& current = std::as_const(*controller()).queue();
+        return current ? current->currentIndex : std::nullopt;
+    };
+    queue.remove = [controller](int position) {
+        if (controller())
+            controller()->removeFromQueue(position);
+    };
+    queue.insert = [controller](int position, AudioInfo entry) {
+        if (controller())
+            controller()->insertIntoQueue(position, std::move(entry));
+    };
+    queue.playQueueSong = [controller](QString rowId) -> QCoro::Task<void> {
+        if (QueueController* queue = controller())
+            co_await queue->playQueueSong(std::move(rowId));
+    };
+    queue.play = [holder]() -> QCoro::Task<void> {
+        Player* player = holder->playback() ? holder->playback()->currentPlayer() : nullptr;
+        if (player)
+            co_await player->play();
+    };
+    queue.playQueue = [controller](PlayQueue request) {
+        if (controller())
+            controller()->playQueue(std::move(request));
+    };
+    return queue;
+}
+
 } // namespace
 
 std::unique_ptr<SongLists> songListsForServices(
@@ -1283,6 +1323,10 @@ std::unique_ptr<SongLists> songListsForServices(
         sources.repository = [holder] { return holder->libraryRepository(); };
         sources.showSuccessToast = [toasts](const QString& text) { toasts->showSuccessToast(text); };
         sources.showFailureToast = [toasts](const QString& text) { toasts->showFailureToast(text); };
+        sources.networkUsable = [holder] { return holder->isNetworkUsable(); };
+        sources.playSongNow = [holder](QString key) {
+            return playLibrarySongNow(holder->libraryRepository(), playNowQueueOf(holder), std::move(key));
+        };
         return sources;
     };
     lists.playlistTargets = [holder, bus, playlists](QStringList songIds, QObject* parent) -> PlaylistTargetsModel* {

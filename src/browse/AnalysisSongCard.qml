@@ -4,7 +4,8 @@ import Tolvane
 
 // One song of an analysis page: title and album, when it was added, the
 // reasons that speak for it, its path or delete line (the part that differs
-// from the other copies in red), copy and the song's details.
+// from the other copies in red), and its buttons: copy, play, add to a
+// playlist and delete where the page offers them, and the song's details.
 Rectangle {
     id: card
 
@@ -16,7 +17,12 @@ Rectangle {
     property string after: ""
     property bool copied: false
     property int titleLines: 2
+    property bool showAdd: false
+    property bool showDelete: false
     signal copyClicked()
+    signal playClicked()
+    signal addClicked()
+    signal deleteClicked()
     signal detailsClicked()
 
     readonly property bool hasText: before + highlighted + after !== ""
@@ -85,18 +91,55 @@ Rectangle {
                     + card.escaped(card.after) + "</span>"
             }
         }
-        Row {
-            spacing: 8
-            Button {
-                visible: card.hasText
-                flat: true
-                text: Shell.text("Copy", "复制")
-                font.capitalization: Font.MixedCase
-                palette.buttonText: card.copied ? Shell.theme.primary : Shell.theme.onSurfaceVariant
-                Accessible.name: text
-                onClicked: card.copyClicked()
+        Item {
+            width: parent.width
+            height: buttons.height
+            Row {
+                id: buttons
+                spacing: 4
+                Button {
+                    objectName: "analysisCopy"
+                    visible: card.hasText
+                    flat: true
+                    text: Shell.text("Copy", "复制")
+                    font.capitalization: Font.MixedCase
+                    palette.buttonText: card.copied ? Shell.theme.primary : Shell.theme.onSurfaceVariant
+                    Accessible.name: text
+                    onClicked: card.copyClicked()
+                }
+                Button {
+                    objectName: "analysisPlay"
+                    flat: true
+                    text: Shell.text("Play", "播放")
+                    font.capitalization: Font.MixedCase
+                    palette.buttonText: Shell.theme.onSurfaceVariant
+                    Accessible.name: text
+                    onClicked: card.playClicked()
+                }
+                Button {
+                    objectName: "analysisAdd"
+                    visible: card.showAdd
+                    flat: true
+                    text: Shell.text("Add to Playlist", "添加到歌单")
+                    font.capitalization: Font.MixedCase
+                    palette.buttonText: Shell.theme.onSurfaceVariant
+                    Accessible.name: text
+                    onClicked: card.addClicked()
+                }
+                Button {
+                    objectName: "analysisDelete"
+                    visible: card.showDelete
+                    flat: true
+                    text: Shell.text("Delete", "删除")
+                    font.capitalization: Font.MixedCase
+                    palette.buttonText: "#F44336"
+                    Accessible.name: text
+                    onClicked: card.deleteClicked()
+                }
             }
             Button {
+                objectName: "analysisDetails"
+                anchors.right: parent.right
                 flat: true
                 text: Shell.text("Info", "歌曲信息")
                 font.capitalization: Font.MixedCase

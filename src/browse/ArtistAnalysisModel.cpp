@@ -1,6 +1,8 @@
 #include "browse/ArtistAnalysisModel.h"
 
 #include "browse/SongLists.h"
+#include "core/EventBus.h"
+#include "core/Events.h"
 #include "core/Helpers.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
@@ -36,6 +38,8 @@ ArtistAnalysisModel::ArtistAnalysisModel(QObject* parent)
 {
 }
 
+ArtistAnalysisModel::~ArtistAnalysisModel() = default;
+
 void ArtistAnalysisModel::setLists(SongLists* lists)
 {
     if (m_lists == lists)
@@ -43,6 +47,16 @@ void ArtistAnalysisModel::setLists(SongLists* lists)
     m_lists = lists;
     if (lists && lists->services().artistInfo)
         m_sources = lists->services().artistInfo();
+    if (lists && lists->services().bus) {
+        m_deletions = lists->services().bus->on<SongsDeletedEvent>(
+            [this](const SongsDeletedEvent& event) { songsDeleted(event.songIds); });
+        // A copy added to a playlist is stored once the server has taken it,
+        // after the sheet has closed: the copies are read again then.
+        m_localChanges = lists->services().bus->on<LocalSongsChangedEvent>([this](const LocalSongsChangedEvent&) {
+            if (m_kind == u"copies"_s && m_started)
+                startTask(this, load(), u"歌曲分析加载失败："_s);
+        });
+    }
     Q_EMIT sourcesChanged();
     start();
 }
@@ -154,6 +168,21 @@ QVariant ArtistAnalysisModel::data(const QModelIndex& index, int role) const
         case OpenedRole:
             return m_opened.contains(row);
         default:
+            break;
+        }
+        const LibrarySong* first = group.songs.isEmpty() ? nullptr : &group.songs.first();
+        switch (role) {
+        case CoverItemIdRole:
+            return first ? first->id : QString();
+        case CoverArtIdRole:
+            return first ? first->coverArtId.value_or(QString()) : QString();
+        case CoverTitleRole:
+            return first ? first->title : QString();
+        case CoverAlbumRole:
+            return first ? first->album : QString();
+        case CoverArtistRole:
+            return first ? first->artists.join(u'/') : QString();
+        default:
             return QString();
         }
     }
@@ -208,7 +237,9 @@ QHash<int, QByteArray> ArtistAnalysisModel::roleNames() const
 {
     return { { TitleRole, "title" }, { TimeRole, "timeText" }, { ReasonsRole, "reasons" }, { BeforeRole, "before" },
         { HighlightedRole, "highlighted" }, { AfterRole, "after" }, { BadgeRole, "badge" }, { OpenedRole, "opened" },
-        { CopiedRole, "copied" }, { ItemIdRole, "itemId" } };
+        { CopiedRole, "copied" }, { ItemIdRole, "itemId" }, { CoverItemIdRole, "coverItemId" },
+        { CoverArtIdRole, "coverArtId" }, { CoverTitleRole, "coverTitle" }, { CoverAlbumRole, "coverAlbum" },
+        { CoverArtistRole, "coverArtist" } };
 }
 
 QString ArtistAnalysisModel::copyText(int row) const
@@ -245,4 +276,98 @@ QString ArtistAnalysisModel::groupLocation(int row)
     QUrlQuery query;
     query.addQueryItem(u"songIds"_s, ids.join(u','));
     return u"/duplicate_detail?"_s + query.toString(QUrl::FullyEncoded);
+}
+
+bool ArtistAnalysisModel::canDelete() const
+{
+    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
+    if (!client)
+        return false;
+    const MusicServerType kind = client->musicServerType();
+    return kind == MusicServerType::jellyfin || kind == MusicServerType::emby || kind == MusicServerType::plex;
+}
+
+QString ArtistAnalysisModel::rowKey(int row) const
+{
+    if (m_kind == u"copies"_s && row >= 0 && row < m_copies.size())
+        return m_copies.at(row).key;
+    if (m_kind == u"unorganized"_s && row >= 0 && row < m_unorganized.size())
+        return m_unorganized.at(row).rowId;
+    return {};
+}
+
+void ArtistAnalysisModel::play(int row)
+{
+    const QString key = rowKey(row);
+    if (!key.isEmpty() && m_sources.playSongNow)
+        startTask(this, m_sources.playSongNow(key), u"播放歌曲失败："_s);
+}
+
+QCoro::Task<void> ArtistAnalysisModel::addToPlaylist(int row)
+{
+    QPointer<ArtistAnalysisModel> self(this);
+    if (m_kind != u"copies"_s || row < 0 || row >= m_copies.size() || !m_lists || !m_lists->services().page.showPanel)
+        co_return;
+    const QVariantMap properties { { u"songIds"_s, QStringList { m_copies.at(row).itemId } } };
+    co_await m_lists->services().page.showPanel(u"AddToPlaylistSheet"_s, properties, false);
+    // Read again, so that the playlist the copy went into counts for it.
+    if (self)
+        co_await load();
+}
+
+void ArtistAnalysisModel::openAddToPlaylist(int row)
+{
+    startTask(this, addToPlaylist(row), u"添加到歌单失败："_s);
+}
+
+QCoro::Task<void> ArtistAnalysisModel::deleteCopy(int row)
+{
+    QPointer<ArtistAnalysisModel> self(this);
+    LibraryRepository* repository = m_sources.repository ? m_sources.repository() : nullptr;
+    if (m_kind != u"copies"_s || row < 0 || row >= m_copies.size() || !canDelete() || !repository || !m_lists
+        || !m_lists->services().page.showPanel)
+        co_return;
+    const QString key = m_copies.at(row).key;
+    const std::optional<LibrarySong> song = co_await repository->findSongById(key);
+    if (!self || !song)
+        co_return;
+    const QVariantMap properties { { u"songs"_s, QVariantList { QVariant::fromValue(*song) } } };
+    co_await m_lists->services().page.showPanel(u"DeleteLocalFilesDialog"_s, properties, true);
+}
+
+void ArtistAnalysisModel::openDelete(int row)
+{
+    startTask(this, deleteCopy(row), u"删除文件失败："_s);
+}
+
+void ArtistAnalysisModel::songsDeleted(const QStringList& itemIds)
+{
+    if (itemIds.isEmpty())
+        return;
+    const QSet<QString> gone(itemIds.begin(), itemIds.end());
+    if (m_kind == u"groups"_s) {
+        for (int row = 0; row < m_groups.size(); ++row) {
+            QList<LibrarySong>& songs = m_groups[row].songs;
+            const qsizetype removed
+                = songs.removeIf([&gone](const LibrarySong& song) { return gone.contains(song.id); });
+            if (removed > 0)
+                Q_EMIT dataChanged(index(row), index(row));
+        }
+        return;
+    }
+    if (m_kind != u"copies"_s)
+        return;
+    QList<DuplicateCopyInfo> rows = m_copies;
+    rows.removeIf([&gone](const DuplicateCopyInfo& copy) { return gone.contains(copy.itemId); });
+    if (rows.size() == m_copies.size())
+        return;
+    QStringList commands;
+    for (const DuplicateCopyInfo& copy : rows)
+        commands.append(deleteCommandText(copy.path).value_or(QString()));
+    reset([&] {
+        m_copies = rows;
+        m_spans = commandTextSpans(commands);
+        // The copied marks belong to the positions that are gone.
+        m_copied.clear();
+    });
 }

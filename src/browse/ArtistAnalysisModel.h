@@ -3,6 +3,8 @@
 #include "browse/ArtistInfoModel.h"
 #include "browse/LibraryAnalyses.h"
 
+#include "core/Subscription.h"
+
 #include <QAbstractListModel>
 #include <QQmlParserStatus>
 #include <QSet>
@@ -22,6 +24,8 @@ class ArtistAnalysisModel : public QAbstractListModel, public QQmlParserStatus
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY sourcesChanged)
     Q_PROPERTY(QVariantMap arguments READ arguments WRITE setArguments NOTIFY sourcesChanged)
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    // The server can delete songs (Emby, Jellyfin, Plex): the copies offer it.
+    Q_PROPERTY(bool canDelete READ canDelete NOTIFY sourcesChanged)
 public:
     enum Role {
         TitleRole = Qt::UserRole + 1,
@@ -34,9 +38,15 @@ public:
         OpenedRole,
         CopiedRole,
         ItemIdRole,
+        CoverItemIdRole,
+        CoverArtIdRole,
+        CoverTitleRole,
+        CoverAlbumRole,
+        CoverArtistRole,
     };
 
     explicit ArtistAnalysisModel(QObject* parent = nullptr);
+    ~ArtistAnalysisModel() override;
 
     SongLists* lists() const { return m_lists; }
     void setLists(SongLists* lists);
@@ -45,6 +55,7 @@ public:
     QVariantMap arguments() const { return m_arguments; }
     void setArguments(const QVariantMap& arguments);
     void setSources(ArtistInfoSources sources) { m_sources = std::move(sources); }
+    bool canDelete() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -52,9 +63,20 @@ public:
 
     QCoro::Task<void> load();
     const QList<DuplicateCopyInfo>& copies() const { return m_copies; }
+    const QList<DuplicateSongGroup>& groups() const { return m_groups; }
+    // Takes the songs deleted on the server out of the groups (which stay) or the copies.
+    void songsDeleted(const QStringList& itemIds);
     // The text the row's copy button puts on the clipboard: the delete line or the path.
     Q_INVOKABLE QString copyText(int row) const;
     Q_INVOKABLE void copy(int row);
+    // Plays the row's song at once.
+    Q_INVOKABLE void play(int row);
+    // The add-to-playlist sheet for the copy; the copies load again once it closes.
+    QCoro::Task<void> addToPlaylist(int row);
+    Q_INVOKABLE void openAddToPlaylist(int row);
+    // The delete dialog for the copy, on servers that delete songs.
+    QCoro::Task<void> deleteCopy(int row);
+    Q_INVOKABLE void openDelete(int row);
     // The detail page's location of a group.
     Q_INVOKABLE QString groupLocation(int row);
 
@@ -68,6 +90,7 @@ Q_SIGNALS:
 private:
     void start();
     void reset(std::function<void()> fill);
+    QString rowKey(int row) const;
 
     SongLists* m_lists = nullptr;
     QString m_kind;
@@ -81,4 +104,6 @@ private:
     QList<LibrarySong> m_unorganized;
     QSet<int> m_opened;
     QSet<int> m_copied;
+    Subscription m_deletions;
+    Subscription m_localChanges;
 };

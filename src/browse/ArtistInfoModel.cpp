@@ -2,6 +2,8 @@
 
 #include "browse/LibraryAnalyses.h"
 #include "browse/SongLists.h"
+#include "core/EventBus.h"
+#include "core/Events.h"
 #include "core/Log.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
@@ -11,9 +13,11 @@
 #include "servers/http/MSError.h"
 #include "shell/RouteTable.h"
 
+#include <QCoro/QCoroTimer>
 #include <QPointer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -59,6 +63,9 @@ void ArtistInfoModel::setArguments(const QVariantMap& arguments)
     artist.name = texts.value(u"name"_s).toString();
     artist.albumCount = texts.value(u"albumCount"_s).toInt();
     artist.indexType = texts.value(u"indexType"_s).toString();
+    const QString image = texts.value(u"imageUrl"_s).toString();
+    if (!image.isEmpty())
+        artist.artistImageUrl = image;
     m_artist = artist;
     Q_EMIT changed();
     start();
@@ -119,6 +126,31 @@ bool ArtistInfoModel::showsFavorite() const
     return kind() != MusicServerType::audioStation;
 }
 
+bool ArtistInfoModel::showsSimilar() const
+{
+    return kind() != MusicServerType::audioStation;
+}
+
+bool ArtistInfoModel::showsAutoMatch() const
+{
+    return kind() == MusicServerType::plex;
+}
+
+QVariantList ArtistInfoModel::matchAgents() const
+{
+    QVariantList agents;
+    for (const PlexAgent& agent : m_agents)
+        agents.append(QVariantMap { { u"identifier"_s, agent.identifier }, { u"name"_s, agent.name } });
+    return agents;
+}
+
+void ArtistInfoModel::announceArtist()
+{
+    EventBus* bus = m_lists ? m_lists->services().bus : nullptr;
+    if (bus)
+        bus->fire(SongUpdatedEvent { nullptr, std::nullopt, std::make_shared<LibraryArtist>(m_artist), nullptr });
+}
+
 QVariantMap ArtistInfoModel::songsArguments() const
 {
     const QVariantMap info {
@@ -148,14 +180,18 @@ QCoro::Task<void> ArtistInfoModel::loadArtistInfo()
         Q_EMIT changed();
         co_return;
     }
+    startTask(this, loadMatchAgents(), u"匹配代理加载失败："_s);
     const QString itemId = m_artist.itemId;
     const std::optional<QString> name = m_artist.name;
     const std::optional<LibraryArtist> detail = co_await repository->fetchArtistDetail(*client, itemId, name);
     if (!self)
         co_return;
     if (detail) {
-        if (!m_artist.biography || m_artist.biography->trimmed().isEmpty())
+        const bool missing = !m_artist.biography || m_artist.biography->trimmed().isEmpty();
+        if (missing && detail->biography && !detail->biography->trimmed().isEmpty()) {
             m_artist.biography = detail->biography;
+            announceArtist();
+        }
         m_artist.rating = detail->rating;
         m_artist.starred = detail->starred;
         if (!m_artist.songCount || *m_artist.songCount == 0)
@@ -270,4 +306,79 @@ void ArtistInfoModel::toggleFavorite()
                        : pickText(u"Added to favorites successfully"_s, u"收藏成功"_s),
             pickText(u"Operation failed"_s, u"操作失败"_s)),
         u"收藏失败: "_s);
+}
+
+QCoro::Task<void> ArtistInfoModel::loadMatchAgents()
+{
+    QPointer<ArtistInfoModel> self(this);
+    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
+    auto* matcher = dynamic_cast<MetadataMatcher*>(client.get());
+    if (!matcher)
+        co_return;
+    QList<PlexAgent> agents;
+    try {
+        agents = co_await matcher->listAgents();
+    } catch (const std::exception& error) {
+        logError(u"匹配代理加载失败："_s + errorText(error));
+    }
+    if (!self)
+        co_return;
+    m_agents = agents;
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> ArtistInfoModel::autoMatchArtist(QString agent)
+{
+    QPointer<ArtistInfoModel> self(this);
+    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
+    LibraryRepository* repository = m_sources.repository ? m_sources.repository() : nullptr;
+    auto* matcher = dynamic_cast<MetadataMatcher*>(client.get());
+    if (!matcher || !repository)
+        co_return false;
+    const QString itemId = m_artist.itemId;
+    const std::optional<QString> name = m_artist.name;
+    try {
+        QList<PlexMatch> candidates = co_await matcher->listMatches(agent, itemId);
+        if (candidates.isEmpty())
+            co_return false;
+        std::stable_sort(candidates.begin(), candidates.end(),
+            [](const PlexMatch& a, const PlexMatch& b) { return a.score > b.score; });
+        const PlexMatch best = candidates.first();
+        const bool applied = co_await matcher->matchMetadata(best.guid, itemId, best.name);
+        if (!applied)
+            co_return false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            co_await QCoro::sleepFor(m_matchRetryDelay);
+            if (!self)
+                co_return false;
+            const std::optional<LibraryArtist> detail = co_await repository->fetchArtistDetail(*client, itemId, name);
+            if (!self)
+                co_return false;
+            // The server fills in the biography only once the agent has answered.
+            if (detail && detail->biography && !detail->biography->trimmed().isEmpty()) {
+                m_artist.rating = detail->rating;
+                m_artist.starred = detail->starred;
+                m_artist.biography = detail->biography;
+                announceArtist();
+                Q_EMIT changed();
+                co_return true;
+            }
+        }
+    } catch (const std::exception& error) {
+        logError(u"自动匹配失败："_s + errorText(error));
+    }
+    co_return false;
+}
+
+void ArtistInfoModel::autoMatch(const QString& agent)
+{
+    QPointer<ArtistInfoModel> self(this);
+    QCoro::Task<bool> matching = autoMatchArtist(agent);
+    startTask<ArtistInfoModel*, bool>(this, std::move(matching), [self](bool matched) {
+        if (!self)
+            return;
+        const auto& toast = matched ? self->m_sources.showSuccessToast : self->m_sources.showFailureToast;
+        if (toast)
+            toast(matched ? pickText(u"Match Success"_s, u"匹配成功"_s) : pickText(u"Match Failed"_s, u"匹配失败"_s));
+    });
 }

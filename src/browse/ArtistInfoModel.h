@@ -1,13 +1,16 @@
 #pragma once
 
 #include "library/LibraryRows.h"
+#include "servers/ServerResults.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QQmlParserStatus>
+#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -23,6 +26,10 @@ struct ArtistInfoSources
     std::function<LibraryRepository*()> repository;
     std::function<void(const QString&)> showSuccessToast;
     std::function<void(const QString&)> showFailureToast;
+    // Whether the network may be used now (the similar artists are asked only then).
+    std::function<bool()> networkUsable;
+    // Plays one song of the library at once, right after the current one.
+    std::function<QCoro::Task<void>(QString songKey)> playSongNow;
 };
 
 // The artist page's header and menu: the artist's counts, biography (as plain
@@ -38,6 +45,8 @@ class ArtistInfoModel : public QObject, public QQmlParserStatus
     // The route's arguments; "artist" holds the artist as texts.
     Q_PROPERTY(QVariantMap arguments READ arguments WRITE setArguments NOTIFY changed)
     Q_PROPERTY(QString name READ name NOTIFY changed)
+    Q_PROPERTY(QString itemId READ itemId NOTIFY changed)
+    Q_PROPERTY(QString imageUrl READ imageUrl NOTIFY changed)
     Q_PROPERTY(QString biography READ biography NOTIFY changed)
     Q_PROPERTY(QString countText READ countText NOTIFY changed)
     // In stars (halves on servers rating out of 10); -1 without a rating.
@@ -49,6 +58,11 @@ class ArtistInfoModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool ratingBusy READ ratingBusy NOTIFY changed)
     Q_PROPERTY(bool hasDuplicates READ hasDuplicates NOTIFY changed)
     Q_PROPERTY(bool hasUnorganizedSongs READ hasUnorganizedSongs NOTIFY changed)
+    // The third tab and the automatic match exist by the server kind.
+    Q_PROPERTY(bool showsSimilar READ showsSimilar NOTIFY changed)
+    Q_PROPERTY(bool showsAutoMatch READ showsAutoMatch NOTIFY changed)
+    // The server's metadata agents, each {identifier, name}.
+    Q_PROPERTY(QVariantList matchAgents READ matchAgents NOTIFY changed)
     // The "artist_song" list of the songs tab, as a songs page's arguments.
     Q_PROPERTY(QVariantMap songsArguments READ songsArguments NOTIFY changed)
 public:
@@ -63,6 +77,8 @@ public:
 
     const LibraryArtist& artist() const { return m_artist; }
     QString name() const { return m_artist.name; }
+    QString itemId() const { return m_artist.itemId; }
+    QString imageUrl() const { return m_artist.artistImageUrl.value_or(QString()); }
     QString biography() const;
     QString countText() const;
     double stars() const;
@@ -74,12 +90,23 @@ public:
     bool hasDuplicates() const { return m_hasDuplicates; }
     bool hasUnorganizedSongs() const { return m_hasUnorganized; }
     QVariantMap songsArguments() const;
+    bool showsSimilar() const;
+    bool showsAutoMatch() const;
+    QVariantList matchAgents() const;
 
     QCoro::Task<void> loadArtistInfo();
     // Stars as chosen (halves allowed); none: favourite unchanged.
     QCoro::Task<void> rateArtist(double value, std::optional<bool> favourite, QString successText, QString failureText);
     Q_INVOKABLE void rate(double value);
     Q_INVOKABLE void toggleFavorite();
+    QCoro::Task<void> loadMatchAgents();
+    // Applies the best-scored candidate of the agent and waits for the server's
+    // biography; true once it shows.
+    QCoro::Task<bool> autoMatchArtist(QString agent);
+    // The same with its "Match Success" or "Match Failed" toast.
+    Q_INVOKABLE void autoMatch(const QString& agent);
+    // For tests: the pause between the reads after a match.
+    void setMatchRetryDelay(std::chrono::milliseconds delay) { m_matchRetryDelay = delay; }
     // The route location of the two analyses of this artist.
     Q_INVOKABLE QString analysisLocation(const QString& path) const;
 
@@ -92,6 +119,7 @@ Q_SIGNALS:
 private:
     void start();
     std::optional<MusicServerType> kind() const;
+    void announceArtist();
 
     SongLists* m_lists = nullptr;
     QVariantMap m_arguments;
@@ -102,4 +130,6 @@ private:
     bool m_ratingBusy = false;
     bool m_hasDuplicates = false;
     bool m_hasUnorganized = false;
+    QList<PlexAgent> m_agents;
+    std::chrono::milliseconds m_matchRetryDelay { 1000 };
 };

@@ -10,6 +10,7 @@ PageFrame {
 
     property string routeTitle: ""
     property var routeArguments: ({})
+    readonly property string artistName: artist.name
 
     title: Shell.text("Artist", "歌手")
     desktopActions: [{
@@ -27,6 +28,8 @@ PageFrame {
     AppMenu {
         id: moreMenu
         objectName: "artistMoreMenu"
+        // Wide enough for the analyses' names.
+        width: 300
         MenuItem {
             text: artist.name
             enabled: false
@@ -39,6 +42,14 @@ PageFrame {
             onTriggered: artist.toggleFavorite()
         }
         MenuItem {
+            objectName: "artistAutoMatch"
+            visible: artist.showsAutoMatch
+            height: visible ? implicitHeight : 0
+            text: Shell.text("Auto Match", "自动匹配")
+            enabled: artist.matchAgents.length > 0
+            onTriggered: matchTimer.restart()
+        }
+        MenuItem {
             objectName: "artistDuplicates"
             text: Shell.text("Duplicate Song Detection", "重复歌曲检测")
             enabled: artist.hasDuplicates
@@ -49,6 +60,27 @@ PageFrame {
             text: Shell.text("Unorganized Songs Detection", "未整理歌曲检测")
             enabled: artist.hasUnorganizedSongs
             onTriggered: Shell.router.push(artist.analysisLocation("unorganized_detail"))
+        }
+    }
+
+    // The sheet opens once the menu has closed.
+    Timer {
+        id: matchTimer
+        interval: 200
+        onTriggered: Shell.frame.overlayPanel.show(matchSheet, false, {
+            title: Shell.text("Auto Match", "自动匹配"),
+            entries: artist.matchAgents.map(agent => ({ label: agent.name, enabled: true, value: agent.identifier }))
+        })
+    }
+    Component {
+        id: matchSheet
+        ActionSheet {
+            objectName: "autoMatchSheet"
+            onSelected: index => {
+                const agent = entries[index].value
+                Shell.frame.overlayPanel.hide(index)
+                artist.autoMatch(agent)
+            }
         }
     }
 
@@ -71,19 +103,14 @@ PageFrame {
             width: header.width - 24
             spacing: 10
 
-            Rectangle {
+            ArtistPortrait {
+                objectName: "artistImage"
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(parent.width, 120)
-                height: width
-                radius: width / 2
-                color: Shell.theme.surfaceVariant
-                Label {
-                    anchors.centerIn: parent
-                    text: artist.name.length > 0 ? artist.name.charAt(0).toUpperCase() : "#"
-                    textFormat: Text.PlainText
-                    font.pixelSize: parent.width / 3
-                    color: Shell.theme.onSurfaceVariant
-                }
+                size: Math.min(parent.width, 120)
+                itemId: artist.itemId
+                coverArtId: artist.imageUrl
+                name: artist.name
+                letterPlaceholder: true
             }
             TextEdit {
                 objectName: "artistName"
@@ -142,111 +169,312 @@ PageFrame {
             id: tabs
             objectName: "artistTabs"
             width: parent.width
-            TabButton {
-                text: Shell.text("Songs", "歌曲")
-                font.capitalization: Font.MixedCase
-                Accessible.name: text
+            // Each tab builds (and loads) its view the first time it shows.
+            property var opened: [true, false, false]
+            onCurrentIndexChanged: {
+                const shown = opened.slice()
+                shown[currentIndex] = true
+                opened = shown
+            }
+            Repeater {
+                model: artist.showsSimilar ? [Shell.text("Albums", "专辑"), Shell.text("Songs", "歌曲"), Shell.text("Similar", "相似歌手")]
+                                           : [Shell.text("Albums", "专辑"), Shell.text("Songs", "歌曲")]
+                TabButton {
+                    required property string modelData
+                    text: modelData
+                    font.capitalization: Font.MixedCase
+                    Accessible.name: text
+                }
             }
         }
 
-        SongListPageModel {
-            id: songs
+        ArtistAlbumsModel {
+            id: albums
             lists: SongLists
-            actions: Shell.songActions
-            arguments: artist.songsArguments
+            browse: Browse
+            artistId: artist.itemId
+            active: tabs.opened[0]
+        }
+
+        GridView {
+            id: albumGrid
+            objectName: "artistAlbumGrid"
+            visible: tabs.currentIndex === 0
+            anchors.top: tabs.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 16
+            readonly property real available: parent.width
+            readonly property int cell: Shell.tvMode ? 120 : 108
+            readonly property int columns: Math.max(1, Math.floor((available - 32) / cell))
+            readonly property real tileWidth: (available - 32 - 16 * (columns - 1)) / columns
+            cellWidth: tileWidth + 16
+            cellHeight: tileWidth + (Shell.tvMode ? 56 : 44) + 8
+            clip: true
+            model: albums.albums
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+            Accessible.role: Accessible.List
+            Accessible.name: Shell.text("Albums", "专辑")
+            header: Item {
+                width: 1
+                height: 12
+            }
+            delegate: Item {
+                id: albumTile
+                required property int index
+                required property string albumId
+                required property string title
+                required property string subtitle
+                required property string coverArtId
+                objectName: "artistAlbumTile"
+                width: albumGrid.cellWidth
+                height: albumGrid.cellHeight
+                Accessible.role: Accessible.Button
+                Accessible.name: albumTile.title
+                CoverTile {
+                    size: albumGrid.tileWidth
+                    radius: 5
+                    coverType: 0
+                    itemId: albumTile.albumId
+                    coverArtId: albumTile.coverArtId
+                    album: albumTile.title
+                    artist: page.artistName
+                    title: albumTile.title
+                    subtitle: albumTile.subtitle
+                }
+                TapHandler {
+                    onTapped: albums.openAlbum(albumTile.index)
+                }
+            }
+            // An empty tab says so in the middle instead.
+            footer: ListStatusFooter {
+                width: albumGrid.available - 32
+                visible: albumGrid.count > 0
+                list: albums.albums
+                padForControlBar: true
+            }
+        }
+        Item {
+            visible: tabs.currentIndex === 0 && albumGrid.count === 0
+            anchors.fill: albumGrid
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: albums.loading
+                running: visible
+            }
+            EmptyStateView {
+                anchors.fill: parent
+                visible: !albums.loading
+            }
+        }
+
+        Loader {
+            id: songsTab
+            anchors.top: tabs.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            visible: tabs.currentIndex === 1
+            active: tabs.opened[1]
+            sourceComponent: songsView
+        }
+
+        SimilarArtistsModel {
+            id: similar
+            lists: SongLists
+            browse: Browse
+            artistId: artist.itemId
+            active: artist.showsSimilar && tabs.opened[2]
         }
 
         ListView {
-            id: list
-            objectName: "artistSongList"
+            id: similarList
+            objectName: "similarArtistList"
+            visible: tabs.currentIndex === 2
             anchors.top: tabs.bottom
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.leftMargin: 12
             anchors.rightMargin: 12
-            model: songs.songs
             clip: true
-            reuseItems: true
+            model: similar.artists
             boundsBehavior: Flickable.StopAtBounds
-            headerPositioning: ListView.OverlayHeader
             ScrollBar.vertical: ScrollBar {}
-            function askForMore() {
-                if (songs.songs !== null && originY + contentHeight - (contentY + height) < height)
-                    songs.songs.loadMore()
-            }
-            onContentYChanged: askForMore()
-            onContentHeightChanged: askForMore()
-
-            header: Item {
-                z: 2
-                width: list.width
-                height: 72
-                SongListHeader {
-                    width: parent.width
-                    height: 64
-                    total: songs.total
-                    shuffle: songs.shuffle
-                    multiSelect: songs.multiSelect
-                    allSelected: songs.allSelected
-                    onPlay: songs.playAll()
-                    onPlayModeToggled: songs.switchPlayMode()
-                    onMultiSelectToggled: songs.toggleMultiSelect()
-                    onSelectAll: songs.selectAll()
-                }
-            }
+            Accessible.role: Accessible.List
+            Accessible.name: Shell.text("Similar", "相似歌手")
             delegate: Item {
-                id: row
+                id: similarRow
                 required property int index
-                required property string title
-                required property string subtitle
-                required property string labels
-                required property bool unknownDuration
-                required property bool starMark
-                required property bool cachedMark
-                required property string discBadge
-                required property string titleTone
-                required property string numberTone
-                required property bool current
-                required property bool playing
-                required property bool available
-                required property bool selected
+                required property string itemId
+                required property string name
+                required property string imageUrl
+                required property string letter
+                objectName: "similarArtistRow"
                 width: ListView.view.width
-                height: 64
-                SongTile {
-                    anchors.fill: parent
-                    number: songs.rowNumber(row.index)
-                    numberTone: row.numberTone
-                    discBadge: row.discBadge
-                    title: row.title
-                    titleTone: row.titleTone
-                    subtitle: row.subtitle
-                    labels: row.labels
-                    unknownDuration: row.unknownDuration
-                    starMark: row.starMark
-                    cachedMark: row.cachedMark
-                    current: row.current
-                    playing: row.playing
-                    available: row.available
-                    selected: row.selected
-                    multiSelect: songs.multiSelect
-                    showMore: !songs.multiSelect && !Shell.tvMode
-                    stillMark: songs.powerSaveMode
-                    onTapped: songs.tapRow(row.index)
-                    onDoubleTapped: songs.doubleTapRow(row.index)
-                    onMoreClicked: songs.openSongMenu(row.index)
+                height: 56
+                Accessible.role: Accessible.Button
+                Accessible.name: similarRow.name
+                ArtistPortrait {
+                    id: portrait
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 40
+                    itemId: similarRow.itemId
+                    coverArtId: similarRow.imageUrl
+                    name: similarRow.name
+                    letter: similarRow.letter
+                    letterPlaceholder: true
+                }
+                Label {
+                    anchors.left: portrait.right
+                    anchors.leftMargin: 12
+                    anchors.right: chevron.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: similarRow.name
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: Shell.theme.onSurface
+                }
+                Label {
+                    id: chevron
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "\u203A"
+                    font.pixelSize: 20
+                    color: Shell.theme.onSurfaceVariant
+                }
+                TapHandler {
+                    onTapped: similar.openSimilarArtist(similarRow.index, portrait.loadedFile, Shell.theme.dark)
                 }
             }
             footer: ListStatusFooter {
                 width: ListView.view.width
-                list: songs.songs
+                visible: similarList.count > 0
+                list: similar.artists
                 padForControlBar: true
             }
         }
-        EmptyStateView {
-            anchors.fill: list
-            anchors.topMargin: 72
-            visible: songs.empty
+        Item {
+            visible: tabs.currentIndex === 2 && similarList.count === 0
+            anchors.fill: similarList
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: similar.loading
+                running: visible
+            }
+            EmptyStateView {
+                anchors.fill: parent
+                visible: !similar.loading
+            }
+        }
+    }
+
+    Component {
+        id: songsView
+        Item {
+            SongListPageModel {
+                id: songs
+                lists: SongLists
+                actions: Shell.songActions
+                arguments: artist.songsArguments
+            }
+
+            ListView {
+                id: list
+                objectName: "artistSongList"
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                model: songs.songs
+                clip: true
+                reuseItems: true
+                boundsBehavior: Flickable.StopAtBounds
+                headerPositioning: ListView.OverlayHeader
+                ScrollBar.vertical: ScrollBar {}
+                function askForMore() {
+                    if (songs.songs !== null && originY + contentHeight - (contentY + height) < height)
+                        songs.songs.loadMore()
+                }
+                onContentYChanged: askForMore()
+                onContentHeightChanged: askForMore()
+
+                header: Item {
+                    z: 2
+                    width: list.width
+                    height: 72
+                    SongListHeader {
+                        width: parent.width
+                        height: 64
+                        total: songs.total
+                        shuffle: songs.shuffle
+                        multiSelect: songs.multiSelect
+                        allSelected: songs.allSelected
+                        onPlay: songs.playAll()
+                        onPlayModeToggled: songs.switchPlayMode()
+                        onMultiSelectToggled: songs.toggleMultiSelect()
+                        onSelectAll: songs.selectAll()
+                    }
+                }
+                delegate: Item {
+                    id: row
+                    required property int index
+                    required property string title
+                    required property string subtitle
+                    required property string labels
+                    required property bool unknownDuration
+                    required property bool starMark
+                    required property bool cachedMark
+                    required property string discBadge
+                    required property string titleTone
+                    required property string numberTone
+                    required property bool current
+                    required property bool playing
+                    required property bool available
+                    required property bool selected
+                    width: ListView.view.width
+                    height: 64
+                    SongTile {
+                        anchors.fill: parent
+                        number: songs.rowNumber(row.index)
+                        numberTone: row.numberTone
+                        discBadge: row.discBadge
+                        title: row.title
+                        titleTone: row.titleTone
+                        subtitle: row.subtitle
+                        labels: row.labels
+                        unknownDuration: row.unknownDuration
+                        starMark: row.starMark
+                        cachedMark: row.cachedMark
+                        current: row.current
+                        playing: row.playing
+                        available: row.available
+                        selected: row.selected
+                        multiSelect: songs.multiSelect
+                        showMore: !songs.multiSelect && !Shell.tvMode
+                        stillMark: songs.powerSaveMode
+                        onTapped: songs.tapRow(row.index)
+                        onDoubleTapped: songs.doubleTapRow(row.index)
+                        onMoreClicked: songs.openSongMenu(row.index)
+                    }
+                }
+                footer: ListStatusFooter {
+                    width: ListView.view.width
+                    list: songs.songs
+                    padForControlBar: true
+                }
+            }
+            EmptyStateView {
+                anchors.fill: list
+                anchors.topMargin: 72
+                visible: songs.empty
+            }
         }
     }
 }

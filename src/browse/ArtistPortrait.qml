@@ -9,6 +9,8 @@ CoverImage {
 
     property string name: ""
     property bool letterPlaceholder: false
+    // The letter to show instead of the name's first character.
+    property string letter: ""
     property url loadedFile: ""
 
     coverType: 1
@@ -20,7 +22,8 @@ CoverImage {
         color: Shell.theme.dark ? "#FF616161" : "#FFE0E0E0"
         Label {
             anchors.centerIn: parent
-            text: portrait.letterPlaceholder ? (portrait.name !== "" ? portrait.name.charAt(0) : "#") : "\u263A"
+            text: portrait.letterPlaceholder ? (portrait.letter !== "" ? portrait.letter
+                : portrait.name !== "" ? portrait.name.charAt(0) : "#") : "\u263A"
             font.bold: portrait.letterPlaceholder
             font.pixelSize: portrait.size * 0.4
             color: Shell.theme.dark ? "#FFE0E0E0" : "#FF757575"

@@ -47,7 +47,12 @@ PageFrame {
             highlighted: model.highlighted
             after: model.after
             copied: model.copied
+            showAdd: true
+            showDelete: analysis.canDelete
             onCopyClicked: analysis.copy(index)
+            onPlayClicked: analysis.play(index)
+            onAddClicked: analysis.openAddToPlaylist(index)
+            onDeleteClicked: analysis.openDelete(index)
             onDetailsClicked: Shell.router.push("/song_info?id=" + encodeURIComponent(model.itemId))
         }
         footer: ListStatusFooter {

@@ -33,13 +33,33 @@ PageFrame {
             required property string title
             required property string badge
             required property bool opened
+            required property string coverItemId
+            required property string coverArtId
+            required property string coverTitle
+            required property string coverAlbum
+            required property string coverArtist
             width: ListView.view.width
             height: 56
             Accessible.name: row.title
             onClicked: Shell.router.push(analysis.groupLocation(row.index))
             contentItem: Item {
-                Label {
+                CoverImage {
+                    id: groupCover
                     anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 40
+                    cornerRadius: 6
+                    coverType: 2
+                    itemId: row.coverItemId
+                    coverArtId: row.coverArtId
+                    songTitle: row.coverTitle
+                    album: row.coverAlbum
+                    artist: row.coverArtist
+                    contain: true
+                }
+                Label {
+                    anchors.left: groupCover.right
+                    anchors.leftMargin: 12
                     anchors.right: countBadge.left
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter

@@ -46,6 +46,7 @@ PageFrame {
             before: model.before
             copied: model.copied
             onCopyClicked: analysis.copy(index)
+            onPlayClicked: analysis.play(index)
             onDetailsClicked: Shell.router.push("/song_info?id=" + encodeURIComponent(model.itemId))
         }
         footer: ListStatusFooter {

@@ -130,6 +130,7 @@ QVariantMap artistArguments(const LibraryArtist& artist)
         { u"name"_s, artist.name },
         { u"albumCount"_s, artist.albumCount },
         { u"indexType"_s, artist.indexType },
+        { u"imageUrl"_s, artist.artistImageUrl.value_or(QString()) },
     };
 }
 

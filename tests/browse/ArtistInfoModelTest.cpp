@@ -22,7 +22,7 @@ protected:
         client = std::make_shared<FakeLibraryClient>(MusicServerType::navidrome, u"nd"_s, false);
         model.setSources({ [this]() -> std::shared_ptr<MusicServerClient> { return client; },
             [this] { return repository; }, [this](const QString& text) { toasts.append(u"ok: "_s + text); },
-            [this](const QString& text) { toasts.append(u"failed: "_s + text); } });
+            [this](const QString& text) { toasts.append(u"failed: "_s + text); }, {}, {} });
         model.setArguments({ { u"artist"_s,
             QVariantMap { { u"serverType"_s, u"navidrome"_s }, { u"serverId"_s, u"nd"_s },
                 { u"sectionId"_s, u"default"_s }, { u"itemId"_s, u"ar1"_s }, { u"name"_s, u"Artist"_s } } } });
@@ -112,8 +112,8 @@ TEST_F(ArtistInfo, TheCopiesOfAGroupCountThePlaylistsThatHoldThem)
     runTask(repository->savePlaylistEntries(
         { { u"pl1"_s, u"One"_s, a.rowId, a.title, 0, u"0"_s }, { u"pl2"_s, u"Two"_s, a.rowId, a.title, 0, u"0"_s } }));
     ArtistAnalysisModel copies;
-    copies.setSources(
-        { [this]() -> std::shared_ptr<MusicServerClient> { return client; }, [this] { return repository; }, {}, {} });
+    copies.setSources({ [this]() -> std::shared_ptr<MusicServerClient> { return client; },
+        [this] { return repository; }, {}, {}, {}, {} });
     copies.setKind(u"copies"_s);
     copies.setArguments({ { u"songIds"_s, QStringList { u"a"_s, u"b"_s } } });
     runTask(copies.load());

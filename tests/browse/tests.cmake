@@ -5,6 +5,8 @@ if(TARGET browse_tests)
         TOLVANE_ARTIFACTS_DIR="${CMAKE_BINARY_DIR}/test-artifacts/browse")
     # The genres page reads a recorded Emby answer through the real client.
     target_sources(browse_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/servers/emby/MediaBrowserHarness.cpp)
+    # The artist page's automatic match reads recorded Plex answers through the real client.
+    target_sources(browse_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/servers/plex/PlexHarness.cpp)
     # The screenshots once more in a real X server.
     find_program(XVFB_RUN xvfb-run)
     if(XVFB_RUN)

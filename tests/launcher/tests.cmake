@@ -68,6 +68,15 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.MakesPlaylistsAddsSongsAndSortsThemByDrag PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # A user opens an artist, plays from its Albums tab and acts on the copies
+    # of its duplicate songs, on a Subsonic peer of the test's own.
+    add_test(NAME Program.PlaysFromAnArtistsAlbumsAndActsOnItsDuplicates
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/artist_page_test.py $<TARGET_FILE:Tolvane>
+                ${CMAKE_CURRENT_BINARY_DIR}/artist-page-peer)
+    set_tests_properties(Program.PlaysFromAnArtistsAlbumsAndActsOnItsDuplicates PROPERTIES
+        LABELS "program;xvfb;slow" TIMEOUT 300
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
     # A user who has just logged in searches the songs page, sorts it through
     # the More menu, opens a song's details and stars it on the server.
     add_test(NAME Program.FindsSortsOpensAndStarsASongOnTheSongsPage
