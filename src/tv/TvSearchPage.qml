@@ -1,0 +1,411 @@
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+
+// The Search tab of the TV home: a field for the remote's keyboard, the
+// search history while nothing is found, and the artists, albums and songs
+// of the last search that found anything. Three groups for the remote: the
+// field, the results and the history.
+FocusScope {
+    id: page
+    objectName: "tvSearchPage"
+
+    // The height of the tab bar above the page.
+    property real topPadding: 0
+    // The TV home's reaction to a key the page leaves: (key) => void.
+    property var keyTarget: null
+    readonly property alias model: pageModel
+    readonly property alias field: field
+
+    TvSearchPageModel {
+        id: pageModel
+        browse: Browse
+        lists: SongLists
+        actions: Shell.songActions
+    }
+
+    function passOn(key) {
+        if (page.keyTarget)
+            page.keyTarget(key)
+        return true
+    }
+    function resultsFocusable() {
+        return resultsGroup.visible && resultsGroup.tiles().length > 0
+    }
+    function edge(group, key) {
+        switch (TvFocusRules.searchEdge(group, key, historyGroup.visible, page.resultsFocusable())) {
+        case TvFocusRules.FocusHistory:
+            historyGroup.enter(-1)
+            return true
+        case TvFocusRules.FocusResults:
+            resultsGroup.enter(-1)
+            return true
+        case TvFocusRules.FocusField:
+            fieldGroup.enter(-1)
+            return true
+        case TvFocusRules.PassOn:
+            return page.passOn(key)
+        case TvFocusRules.Consumed:
+            return true
+        default:
+            return false
+        }
+    }
+    // The page itself: Back goes to the tab bar.
+    Keys.onReleased: event => {
+        if (TvFocusRules.isBackKey(event.key) && !event.isAutoRepeat) {
+            page.passOn(event.key)
+            event.accepted = true
+        }
+    }
+    onActiveFocusChanged: {
+        if (activeFocus && !fieldGroup.scopedFocusItem && !resultsGroup.activeFocus && !historyGroup.activeFocus)
+            Qt.callLater(() => fieldGroup.enter(-1))
+    }
+
+    Column {
+        anchors.fill: parent
+        anchors.topMargin: page.topPadding + 12
+        spacing: 0
+
+        TvEdgeRow {
+            id: fieldGroup
+            objectName: "tvSearchFieldGroup"
+            width: parent.width
+            height: 48
+            edgeAction: key => page.edge(TvFocusRules.FieldGroup, key)
+            focus: true
+
+            // The field's focus wrapper: Select or Enter opens the keyboard.
+            Rectangle {
+                id: fieldBox
+                objectName: "tvSearchFieldBox"
+                x: 64
+                width: parent.width - 128
+                height: 48
+                radius: 12
+                focus: true
+                activeFocusOnTab: true
+                readonly property bool fieldFocused: activeFocus
+                color: Qt.rgba(1, 1, 1, 0.12)
+                border.width: 1
+                border.color: fieldFocused ? "white" : "transparent"
+                Accessible.role: Accessible.EditableText
+                Accessible.name: Shell.text("Search", "搜索")
+
+                Keys.onReleased: event => {
+                    const key = event.key
+                    if (!field.activeFocus && !event.isAutoRepeat
+                        && (key === Qt.Key_Return || key === Qt.Key_Enter || key === Qt.Key_Select)) {
+                        field.forceActiveFocus()
+                        event.accepted = true
+                    } else {
+                        event.accepted = false
+                    }
+                }
+
+                Label {
+                    id: searchIcon
+                    x: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "\u2315"
+                    font.pixelSize: 22
+                    color: "white"
+                }
+                TextField {
+                    id: field
+                    objectName: "tvSearchField"
+                    anchors.left: searchIcon.right
+                    anchors.leftMargin: 8
+                    anchors.right: parent.right
+                    anchors.rightMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    placeholderText: Shell.text("Search", "搜索")
+                    placeholderTextColor: "#99FFFFFF"
+                    color: "white"
+                    font.pixelSize: 18
+                    background: null
+                    activeFocusOnTab: false
+                    Accessible.name: Shell.text("Search", "搜索")
+                    onTextEdited: pageModel.text = text
+                    onAccepted: {
+                        pageModel.submit()
+                        fieldBox.forceActiveFocus()
+                    }
+                    Connections {
+                        target: pageModel
+                        function onTextChanged() {
+                            if (field.text !== pageModel.text)
+                                field.text = pageModel.text
+                        }
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: !field.activeFocus
+                    onClicked: field.forceActiveFocus()
+                }
+            }
+        }
+
+        TvEdgeRow {
+            id: historyGroup
+            objectName: "tvSearchHistory"
+            visible: pageModel.showHistory
+            width: parent.width
+            height: visible ? historyTitle.height + historyFlow.height + 40 : 0
+            // Left and Right walk the entries in reading order.
+            orientation: Qt.Horizontal
+            tileParent: historyFlow
+            edgeAction: key => page.edge(TvFocusRules.HistoryGroup, key)
+
+            Label {
+                id: historyTitle
+                x: 64
+                y: 20
+                text: Shell.text("Search History", "搜索历史")
+                font.bold: true
+                font.pixelSize: 24
+                color: "white"
+            }
+            Flow {
+                id: historyFlow
+                x: 64
+                y: historyTitle.y + historyTitle.height + 12
+                width: parent.width - 128
+                spacing: 10
+                Repeater {
+                    model: pageModel.history
+                    delegate: HoverCard {
+                        id: chip
+                        required property string modelData
+                        required property int index
+                        objectName: "tvHistoryEntry" + index
+                        label: chip.modelData
+                        idleColor: Qt.rgba(1, 1, 1, 0.12)
+                        focus: index === 0
+                        Accessible.name: chip.modelData
+                        onClicked: {
+                            pageModel.searchHistoryEntry(chip.modelData)
+                            fieldBox.forceActiveFocus()
+                        }
+                        onLongPressed: pageModel.removeHistoryEntry(chip.modelData)
+                    }
+                }
+            }
+        }
+
+        Item {
+            width: parent.width
+            height: parent.height - 48 - historyGroup.height
+
+            TvEdgeRow {
+                id: resultsGroup
+                objectName: "tvSearchResults"
+                anchors.fill: parent
+                visible: pageModel.showResults
+                orientation: Qt.Vertical
+                tileParent: resultsColumn
+                edgeAction: key => page.edge(TvFocusRules.ResultsGroup, key)
+
+                Flickable {
+                    id: scroller
+                    anchors.fill: parent
+                    contentHeight: resultsColumn.height + 24
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+
+                    // The focused element is brought into view at the end of the view.
+                    function reveal(item) {
+                        if (!item || !resultsGroup.activeFocus)
+                            return
+                        const place = item.mapToItem(scroller.contentItem, 0, 0)
+                        if (place.y < scroller.contentY)
+                            scroller.contentY = Math.max(0, place.y - 8)
+                        else if (place.y + item.height > scroller.contentY + scroller.height)
+                            scroller.contentY = Math.min(scroller.contentHeight - scroller.height,
+                                place.y + item.height - scroller.height + 8)
+                    }
+                    Connections {
+                        target: page.Window.window
+                        function onActiveFocusItemChanged() {
+                            scroller.reveal(page.Window.window.activeFocusItem)
+                        }
+                    }
+
+                    Column {
+                        id: resultsColumn
+                        width: scroller.width
+
+                        Label {
+                            visible: artistRow.count > 0
+                            x: 64
+                            topPadding: 8
+                            bottomPadding: 8
+                            text: Shell.text("Artists", "歌手")
+                            font.bold: true
+                            font.pixelSize: 24
+                            color: "white"
+                        }
+                        ListView {
+                            id: artistRow
+                            objectName: "tvSearchArtists"
+                            visible: count > 0
+                            activeFocusOnTab: visible
+                            focus: true
+                            x: 64
+                            width: parent.width - 128
+                            height: visible ? 150 + 16 : 0
+                            orientation: ListView.Horizontal
+                            spacing: 16
+                            topMargin: 8
+                            clip: false
+                            keyNavigationEnabled: true
+                            model: pageModel.artists
+                            delegate: AlbumCard {
+                                id: artistCard
+                                required property int index
+                                required property var model
+                                objectName: "tvSearchArtist" + index
+                                width: 110
+                                focus: ListView.isCurrentItem
+                                coverType: 1
+                                cornerRadius: 55
+                                contain: false
+                                title: artistCard.model.name
+                                itemId: artistCard.model.itemId
+                                artist: artistCard.model.name
+                                Accessible.role: Accessible.Button
+                                Accessible.name: artistCard.model.name
+                                onTapped: pageModel.openArtist(artistCard.index)
+                            }
+                        }
+                        Label {
+                            visible: albumRow.count > 0
+                            x: 64
+                            topPadding: 8
+                            bottomPadding: 8
+                            text: Shell.text("Albums", "专辑")
+                            font.bold: true
+                            font.pixelSize: 24
+                            color: "white"
+                        }
+                        ListView {
+                            id: albumRow
+                            objectName: "tvSearchAlbums"
+                            visible: count > 0
+                            activeFocusOnTab: visible
+                            x: 64
+                            width: parent.width - 128
+                            height: visible ? 180 + 16 : 0
+                            orientation: ListView.Horizontal
+                            spacing: 16
+                            topMargin: 8
+                            clip: false
+                            keyNavigationEnabled: true
+                            model: pageModel.albums
+                            delegate: AlbumCard {
+                                id: albumCard
+                                required property int index
+                                required property var model
+                                objectName: "tvSearchAlbum" + index
+                                width: 120
+                                focus: ListView.isCurrentItem
+                                coverType: 0
+                                cornerRadius: 6
+                                contain: true
+                                title: albumCard.model.title
+                                subtitle: albumCard.model.subtitle
+                                itemId: albumCard.model.albumId
+                                coverArtId: albumCard.model.coverArtId
+                                album: albumCard.model.title
+                                artist: albumCard.model.subtitle
+                                Accessible.role: Accessible.Button
+                                Accessible.name: albumCard.model.title
+                                onTapped: pageModel.openAlbum(albumCard.index)
+                            }
+                        }
+                        Label {
+                            visible: songRows.count > 0
+                            x: 64
+                            topPadding: 8
+                            bottomPadding: 8
+                            text: Shell.text("Songs", "歌曲")
+                            font.bold: true
+                            font.pixelSize: 24
+                            color: "white"
+                        }
+                        ListView {
+                            id: songRows
+                            objectName: "tvSearchSongs"
+                            visible: count > 0
+                            activeFocusOnTab: visible
+                            x: 20 + 44
+                            width: parent.width - 128
+                            height: visible ? contentHeight : 0
+                            interactive: false
+                            keyNavigationEnabled: true
+                            model: pageModel.songs
+                            delegate: Item {
+                                id: songRow
+                                required property int index
+                                required property var model
+                                width: ListView.view.width
+                                height: 64
+                                readonly property bool focusedRow: songRows.activeFocus && songRows.currentIndex === index
+                                Rectangle {
+                                    anchors.fill: parent
+                                    radius: 8
+                                    color: songRow.focusedRow ? Qt.rgba(1, 1, 1, 0.16) : "transparent"
+                                    border.width: songRow.focusedRow ? 2 : 0
+                                    border.color: "white"
+                                }
+                                SongTile {
+                                    objectName: "tvSearchSong" + songRow.index
+                                    anchors.fill: parent
+                                    number: pageModel.rowNumber(songRow.index)
+                                    title: songRow.model.title
+                                    titleTone: songRow.model.titleTone
+                                    numberTone: songRow.model.numberTone
+                                    subtitle: songRow.model.subtitle
+                                    labels: songRow.model.labels
+                                    unknownDuration: songRow.model.unknownDuration
+                                    starMark: songRow.model.starMark
+                                    cachedMark: songRow.model.cachedMark
+                                    current: songRow.model.current
+                                    playing: songRow.model.playing
+                                    available: songRow.model.available
+                                    selected: songRow.model.selected
+                                    multiSelect: pageModel.controller ? pageModel.controller.multiSelect : false
+                                    showMore: false
+                                    focused: songRow.focusedRow
+                                    onTapped: {
+                                        songRows.currentIndex = songRow.index
+                                        pageModel.tapSong(songRow.index)
+                                    }
+                                }
+                            }
+                            Keys.onReturnPressed: pageModel.tapSong(currentIndex)
+                            Keys.onEnterPressed: pageModel.tapSong(currentIndex)
+                            Keys.onSelectPressed: pageModel.tapSong(currentIndex)
+                        }
+                    }
+                }
+            }
+
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: pageModel.searching
+                running: visible
+            }
+            Label {
+                objectName: "tvSearchNoData"
+                anchors.centerIn: parent
+                visible: pageModel.noData
+                text: Shell.text("No Data", "暂无数据")
+                font.pixelSize: 20
+                color: "#B3FFFFFF"
+            }
+        }
+    }
+}
