@@ -48,7 +48,12 @@ FocusScope {
             required property var model
             objectName: "tvAlbumCard" + index
             width: grid.tileWidth
+            // One height for the row, whatever its titles: the remote's
+            // arrows compare the tiles' middles.
+            height: grid.cellHeight
             focus: GridView.isCurrentItem
+            TvFocus.position: index
+            onActiveFocusChanged: if (activeFocus) grid.currentIndex = index
             coverType: 0
             cornerRadius: 6
             contain: true
@@ -61,7 +66,6 @@ FocusScope {
             Accessible.role: Accessible.Button
             Accessible.name: card.model.title
             onTapped: {
-                grid.currentIndex = card.index
                 pageModel.openAlbum(card.index)
             }
         }

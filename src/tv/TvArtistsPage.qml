@@ -33,7 +33,12 @@ FocusScope {
             readonly property string name: model.name
             objectName: "tvArtistCard" + index
             width: grid.tileWidth
+            // One height for the row, whatever its titles: the remote's
+            // arrows compare the tiles' middles.
+            height: grid.cellHeight
             focus: GridView.isCurrentItem
+            TvFocus.position: index
+            onActiveFocusChanged: if (activeFocus) grid.currentIndex = index
             coverType: 1
             cornerRadius: width / 2
             contain: false
@@ -55,7 +60,6 @@ FocusScope {
             Accessible.role: Accessible.Button
             Accessible.name: card.name
             onTapped: {
-                grid.currentIndex = card.index
                 pageModel.openArtistInfo(card.index)
             }
         }

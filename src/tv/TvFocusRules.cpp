@@ -1,10 +1,5 @@
 #include "tv/TvFocusRules.h"
 
-bool TvFocusRules::isBackKey(int key)
-{
-    return key == Qt::Key_Back || key == Qt::Key_Escape;
-}
-
 int TvFocusRules::librariesEdge(bool menuFocused, int key)
 {
     if (menuFocused) {

@@ -37,7 +37,6 @@ public:
 
     using QObject::QObject;
 
-    Q_INVOKABLE static bool isBackKey(int key);
     // The side menu (or a page) of the Libraries tab.
     Q_INVOKABLE static int librariesEdge(bool menuFocused, int key);
     // The server list (or its header) of the Library List page.

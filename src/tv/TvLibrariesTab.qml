@@ -12,18 +12,21 @@ FocusScope {
 
     // The height of the tab bar above the tab.
     property real topPadding: 0
-    // The TV home's reaction to a key the tab leaves: (key) => void.
-    property var keyTarget: null
+    // A key the tab leaves to the home.
+    signal key(int qtKey)
     readonly property alias menu: menu
     readonly property alias sections: sections
 
     TvLibrariesModel {
         id: sections
     }
+    // The focus memory the menu and the pages share.
+    TvTabState {
+        id: focusState
+    }
 
     function passOn(key) {
-        if (tab.keyTarget)
-            tab.keyTarget(key)
+        tab.key(key)
         return true
     }
     function pageRow(page) {
@@ -54,10 +57,10 @@ FocusScope {
 
     // Back anywhere in the tab goes to the tab bar, on its release.
     Keys.onPressed: event => {
-        event.accepted = TvFocusRules.isBackKey(event.key)
+        event.accepted = TvKeys.isBack(event.key)
     }
     Keys.onReleased: event => {
-        if (TvFocusRules.isBackKey(event.key) && !event.isAutoRepeat) {
+        if (TvKeys.isBack(event.key) && !event.isAutoRepeat) {
             tab.passOn(event.key)
             event.accepted = true
         }
@@ -77,8 +80,7 @@ FocusScope {
         y: tab.topPadding + 20
         width: 220
         height: parent.height - y
-        orientation: Qt.Vertical
-        tileParent: menuColumn
+        tabState: focusState
         edgeAction: key => tab.edge(true, key)
         focus: true
 
@@ -91,7 +93,7 @@ FocusScope {
                     required property var modelData
                     objectName: "tvMenuEntry" + modelData.tag
                     title: modelData.title
-                    tvPosition: modelData.tag
+                    TvFocus.position: modelData.tag
                     selected: sections.currentPage === modelData.tag
                     focus: modelData.tag === sections.currentPage
                     onActivated: sections.currentPage = modelData.tag
@@ -115,7 +117,7 @@ FocusScope {
                 objectName: "tvLibrariesPage" + index
                 width: pages.width
                 height: pages.height
-                orientation: 0
+                tabState: focusState
                 visible: sections.currentPage === index
                 // Built when first shown, kept afterwards.
                 property bool shown: visible

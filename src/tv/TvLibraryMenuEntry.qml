@@ -9,8 +9,6 @@ Item {
 
     property string title: ""
     property bool selected: false
-    // The entry's place in the menu.
-    property int tvPosition: -1
     signal activated()
 
     width: 220

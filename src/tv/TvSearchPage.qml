@@ -12,8 +12,8 @@ FocusScope {
 
     // The height of the tab bar above the page.
     property real topPadding: 0
-    // The TV home's reaction to a key the page leaves: (key) => void.
-    property var keyTarget: null
+    // A key the page leaves to the home.
+    signal key(int qtKey)
     readonly property alias model: pageModel
     readonly property alias field: field
 
@@ -24,13 +24,17 @@ FocusScope {
         actions: Shell.songActions
     }
 
+    // The focus memory the three groups share.
+    TvTabState {
+        id: focusState
+    }
+
     function passOn(key) {
-        if (page.keyTarget)
-            page.keyTarget(key)
+        page.key(key)
         return true
     }
     function resultsFocusable() {
-        return resultsGroup.visible && resultsGroup.tiles().length > 0
+        return resultsGroup.visible && artistRow.count + albumRow.count + songRows.count > 0
     }
     function edge(group, key) {
         switch (TvFocusRules.searchEdge(group, key, historyGroup.visible, page.resultsFocusable())) {
@@ -53,14 +57,18 @@ FocusScope {
     }
     // The page itself: Back goes to the tab bar.
     Keys.onReleased: event => {
-        if (TvFocusRules.isBackKey(event.key) && !event.isAutoRepeat) {
+        if (TvKeys.isBack(event.key) && !event.isAutoRepeat) {
             page.passOn(event.key)
             event.accepted = true
         }
     }
+    // Entered the first time: the search field, after the next frame.
+    property bool entered: false
     onActiveFocusChanged: {
-        if (activeFocus && !fieldGroup.scopedFocusItem && !resultsGroup.activeFocus && !historyGroup.activeFocus)
+        if (activeFocus && !entered) {
+            entered = true
             Qt.callLater(() => fieldGroup.enter(-1))
+        }
     }
 
     Column {
@@ -73,6 +81,7 @@ FocusScope {
             objectName: "tvSearchFieldGroup"
             width: parent.width
             height: 48
+            tabState: focusState
             edgeAction: key => page.edge(TvFocusRules.FieldGroup, key)
             focus: true
 
@@ -154,9 +163,7 @@ FocusScope {
             visible: pageModel.showHistory
             width: parent.width
             height: visible ? historyTitle.height + historyFlow.height + 40 : 0
-            // Left and Right walk the entries in reading order.
-            orientation: Qt.Horizontal
-            tileParent: historyFlow
+            tabState: focusState
             edgeAction: key => page.edge(TvFocusRules.HistoryGroup, key)
 
             Label {
@@ -170,26 +177,61 @@ FocusScope {
             }
             Flow {
                 id: historyFlow
+                // Searched at once; the focus leaves the entry once the key is up.
+                function choose(keyword) {
+                    pageModel.searchHistoryEntry(keyword)
+                    Qt.callLater(() => fieldBox.forceActiveFocus())
+                }
                 x: 64
                 y: historyTitle.y + historyTitle.height + 12
                 width: parent.width - 128
                 spacing: 10
                 Repeater {
                     model: pageModel.history
-                    delegate: HoverCard {
+                    // A history entry: dark on white while focused. Select
+                    // searches it; held for a second it removes the entry.
+                    delegate: Rectangle {
                         id: chip
                         required property string modelData
                         required property int index
                         objectName: "tvHistoryEntry" + index
-                        label: chip.modelData
-                        idleColor: Qt.rgba(1, 1, 1, 0.12)
+                        TvFocus.position: index
+                        width: Math.min(chipLabel.implicitWidth + 28, historyFlow.width)
+                        // One height for every entry of a line, whatever its script.
+                        height: 48
+                        radius: 8
+                        activeFocusOnTab: true
                         focus: index === 0
+                        color: activeFocus ? "white" : chipArea.containsMouse ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(1, 1, 1, 0.12)
+                        Accessible.role: Accessible.Button
                         Accessible.name: chip.modelData
-                        onClicked: {
-                            pageModel.searchHistoryEntry(chip.modelData)
-                            fieldBox.forceActiveFocus()
+                        Accessible.onPressAction: historyFlow.choose(chip.modelData)
+                        TvLongPress {
+                            id: press
+                            onPressed: historyFlow.choose(chip.modelData)
+                            onLongPressed: pageModel.removeHistoryEntry(chip.modelData)
                         }
-                        onLongPressed: pageModel.removeHistoryEntry(chip.modelData)
+                        Keys.onPressed: event => event.accepted = press.keyDown(event.key, event.isAutoRepeat)
+                        Keys.onReleased: event => event.accepted = press.keyUp(event.key, event.isAutoRepeat)
+                        onActiveFocusChanged: if (!activeFocus) press.cancel()
+                        Label {
+                            id: chipLabel
+                            anchors.centerIn: parent
+                            width: Math.min(implicitWidth, chip.width - 28)
+                            text: chip.modelData
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: 18
+                            color: chip.activeFocus ? "#DE000000" : "white"
+                            Accessible.ignored: true
+                        }
+                        MouseArea {
+                            id: chipArea
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            onClicked: historyFlow.choose(chip.modelData)
+                            onPressAndHold: pageModel.removeHistoryEntry(chip.modelData)
+                        }
                     }
                 }
             }
@@ -204,8 +246,7 @@ FocusScope {
                 objectName: "tvSearchResults"
                 anchors.fill: parent
                 visible: pageModel.showResults
-                orientation: Qt.Vertical
-                tileParent: resultsColumn
+                tabState: focusState
                 edgeAction: key => page.edge(TvFocusRules.ResultsGroup, key)
 
                 Flickable {
@@ -214,24 +255,6 @@ FocusScope {
                     contentHeight: resultsColumn.height + 24
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
-
-                    // The focused element is brought into view at the end of the view.
-                    function reveal(item) {
-                        if (!item || !resultsGroup.activeFocus)
-                            return
-                        const place = item.mapToItem(scroller.contentItem, 0, 0)
-                        if (place.y < scroller.contentY)
-                            scroller.contentY = Math.max(0, place.y - 8)
-                        else if (place.y + item.height > scroller.contentY + scroller.height)
-                            scroller.contentY = Math.min(scroller.contentHeight - scroller.height,
-                                place.y + item.height - scroller.height + 8)
-                    }
-                    Connections {
-                        target: page.Window.window
-                        function onActiveFocusItemChanged() {
-                            scroller.reveal(page.Window.window.activeFocusItem)
-                        }
-                    }
 
                     Column {
                         id: resultsColumn
@@ -260,7 +283,7 @@ FocusScope {
                             spacing: 16
                             topMargin: 8
                             clip: false
-                            keyNavigationEnabled: true
+                            keyNavigationEnabled: false
                             model: pageModel.artists
                             delegate: AlbumCard {
                                 id: artistCard
@@ -268,7 +291,9 @@ FocusScope {
                                 required property var model
                                 objectName: "tvSearchArtist" + index
                                 width: 110
+                                height: 150
                                 focus: ListView.isCurrentItem
+                                TvFocus.position: index
                                 coverType: 1
                                 cornerRadius: 55
                                 contain: false
@@ -302,7 +327,7 @@ FocusScope {
                             spacing: 16
                             topMargin: 8
                             clip: false
-                            keyNavigationEnabled: true
+                            keyNavigationEnabled: false
                             model: pageModel.albums
                             delegate: AlbumCard {
                                 id: albumCard
@@ -310,7 +335,9 @@ FocusScope {
                                 required property var model
                                 objectName: "tvSearchAlbum" + index
                                 width: 120
+                                height: 180
                                 focus: ListView.isCurrentItem
+                                TvFocus.position: index
                                 coverType: 0
                                 cornerRadius: 6
                                 contain: true
@@ -344,7 +371,7 @@ FocusScope {
                             width: parent.width - 128
                             height: visible ? contentHeight : 0
                             interactive: false
-                            keyNavigationEnabled: true
+                            keyNavigationEnabled: false
                             model: pageModel.songs
                             delegate: Item {
                                 id: songRow
@@ -352,7 +379,16 @@ FocusScope {
                                 required property var model
                                 width: ListView.view.width
                                 height: 64
-                                readonly property bool focusedRow: songRows.activeFocus && songRows.currentIndex === index
+                                activeFocusOnTab: true
+                                focus: ListView.isCurrentItem
+                                TvFocus.position: index
+                                objectName: "tvSearchSongRow" + index
+                                Keys.onReturnPressed: pageModel.tapSong(songRow.index)
+                                Keys.onEnterPressed: pageModel.tapSong(songRow.index)
+                                Keys.onSelectPressed: pageModel.tapSong(songRow.index)
+                                Accessible.role: Accessible.ListItem
+                                Accessible.name: songRow.model.title
+                                readonly property bool focusedRow: songRow.activeFocus
                                 Rectangle {
                                     anchors.fill: parent
                                     radius: 8
@@ -380,14 +416,11 @@ FocusScope {
                                     showMore: false
                                     focused: songRow.focusedRow
                                     onTapped: {
-                                        songRows.currentIndex = songRow.index
+                                        songRow.forceActiveFocus()
                                         pageModel.tapSong(songRow.index)
                                     }
                                 }
                             }
-                            Keys.onReturnPressed: pageModel.tapSong(currentIndex)
-                            Keys.onEnterPressed: pageModel.tapSong(currentIndex)
-                            Keys.onSelectPressed: pageModel.tapSong(currentIndex)
                         }
                     }
                 }

@@ -32,6 +32,8 @@ void TvSearchPageModel::setBrowse(Browse* browse)
     if (m_browse)
         connect(m_browse, &Browse::searchHistoryChanged, this, &TvSearchPageModel::stateChanged);
     Q_EMIT browseChanged();
+    // The history comes with the browse side.
+    Q_EMIT stateChanged();
     start();
 }
 

@@ -17,11 +17,13 @@ FocusScope {
     property bool embedded: false
     // Embedded: the source as texts; standalone it comes with the route.
     property var source: routeArguments && routeArguments.pageInfo ? routeArguments.pageInfo : ({})
-    // The key the page leaves to its tab (embedded) or takes itself.
-    signal keyLeft(int key)
     readonly property alias pageModel: pageModel
     readonly property alias list: list
 
+    // The focus memory the three rows share.
+    TvTabState {
+        id: focusState
+    }
     TvSongsPageModel {
         id: pageModel
         lists: SongLists
@@ -66,20 +68,17 @@ FocusScope {
     function enterPage() {
         page.enterRow(pageModel.entryRow(page.embedded))
     }
+    // A row entered the first time: the cover panel on the button of the
+    // list's stored play mode, the others on their first tile; afterwards
+    // each row keeps the tile it had.
+    property var enteredRows: ({})
     function enterRow(row) {
-        if (row === 0) {
-            if (!coverRow.visible)
-                return false
-            coverRow.enter(coverRow.scopedFocusItem ? -1 : pageModel.coverEntryPosition)
-        } else if (row === 1) {
-            if (!headerRow.visible)
-                return false
-            headerRow.enter(-1)
-        } else {
-            listRow.forceActiveFocus()
-            if (list.currentIndex < 0 && list.count > 0)
-                list.currentIndex = 0
-        }
+        const item = row === 0 ? coverRow : row === 1 ? headerRow : listRow
+        if (!item.visible)
+            return false
+        const first = !page.enteredRows[row]
+        page.enteredRows[row] = true
+        item.enter(first ? (row === 0 ? pageModel.coverEntryPosition : 0) : -1)
         return true
     }
     function edge(row, key) {
@@ -90,7 +89,7 @@ FocusScope {
         default: break
         }
         // Standalone, Back leaves the page.
-        if (!page.embedded && TvFocusRules.isBackKey(key)) {
+        if (!page.embedded && TvKeys.isBack(key)) {
             Shell.router.pop()
             return true
         }
@@ -115,6 +114,7 @@ FocusScope {
             visible: !page.embedded
             width: visible ? parent.width / 2 : 0
             height: parent.height
+            tabState: focusState
             edgeAction: key => page.edge(0, key)
             readonly property real side: {
                 const w = page.Window.window ? page.Window.window.width : page.width
@@ -162,7 +162,7 @@ FocusScope {
             TvFocusButton {
                 id: coverPlayAll
                 objectName: "tvSongsPlayAll"
-                readonly property int tvPosition: 0
+                TvFocus.position: 0
                 x: coverBox.x + (coverBox.width - width - coverShuffle.width - 8) / 2
                 y: coverBox.y + coverBox.height + 20
                 glyph: "\u25B6"
@@ -172,7 +172,7 @@ FocusScope {
             TvFocusButton {
                 id: coverShuffle
                 objectName: "tvSongsShuffle"
-                readonly property int tvPosition: 1
+                TvFocus.position: 1
                 x: coverPlayAll.x + coverPlayAll.width + 8
                 y: coverPlayAll.y
                 glyph: "\u21C4"
@@ -192,6 +192,7 @@ FocusScope {
                 visible: page.embedded
                 width: parent.width
                 height: visible ? 72 : 0
+                tabState: focusState
                 edgeAction: key => page.edge(1, key)
 
                 TvFocusButton {
@@ -216,7 +217,7 @@ FocusScope {
             TvEdgeRow {
                 id: listRow
                 objectName: "tvSongsListRow"
-                orientation: 0
+                tabState: focusState
                 width: parent.width
                 height: parent.height - headerRow.height
                 edgeAction: key => page.edge(2, key)
@@ -230,13 +231,13 @@ FocusScope {
                     activeFocusOnTab: true
                     clip: true
                     model: pageModel.songs
-                    keyNavigationEnabled: true
-                    keyNavigationWraps: false
-                    highlightMoveDuration: 200
+                    keyNavigationEnabled: false
                     boundsBehavior: Flickable.StopAtBounds
                     header: Item { width: 1; height: 16 }
+                    // Rows beyond either edge are made, so the remote can move into them.
                     cacheBuffer: 640
-                    onCountChanged: if (currentIndex < 0 && count > 0) currentIndex = 0
+                    // Entered while still loading: the first row takes the focus when it comes.
+                    onCountChanged: if (count > 0 && currentIndex < 0) currentIndex = 0
 
                     delegate: Item {
                         id: rowItem
@@ -244,11 +245,21 @@ FocusScope {
                         required property var model
                         width: ListView.view.width
                         height: 64
+                        objectName: "tvSongRow" + index
+                        activeFocusOnTab: true
+                        focus: ListView.isCurrentItem
+                        TvFocus.position: index
+                        onActiveFocusChanged: if (activeFocus) list.currentIndex = index
+                        Keys.onReturnPressed: pageModel.activateRow(rowItem.index)
+                        Keys.onEnterPressed: pageModel.activateRow(rowItem.index)
+                        Keys.onSelectPressed: pageModel.activateRow(rowItem.index)
+                        Accessible.role: Accessible.ListItem
+                        Accessible.name: rowItem.model.title
                         property bool pooled: false
                         visible: !pooled
                         ListView.onPooled: pooled = true
                         ListView.onReused: pooled = false
-                        readonly property bool focusedRow: list.activeFocus && list.currentIndex === rowItem.index
+                        readonly property bool focusedRow: rowItem.activeFocus
 
                         Rectangle {
                             anchors.fill: parent
@@ -281,8 +292,7 @@ FocusScope {
                             stillMark: pageModel.powerSaveMode
                             focused: rowItem.focusedRow
                             onTapped: {
-                                list.forceActiveFocus()
-                                list.currentIndex = rowItem.index
+                                rowItem.forceActiveFocus()
                                 pageModel.activateRow(rowItem.index)
                             }
                         }
@@ -297,10 +307,6 @@ FocusScope {
                             }
                         }
                     }
-
-                    Keys.onReturnPressed: pageModel.activateRow(currentIndex)
-                    Keys.onEnterPressed: pageModel.activateRow(currentIndex)
-                    Keys.onSelectPressed: pageModel.activateRow(currentIndex)
 
                     footer: ListStatusFooter {
                         width: ListView.view.width

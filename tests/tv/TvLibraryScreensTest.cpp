@@ -10,6 +10,7 @@
 #include "shell/Router.h"
 #include "shell/Shell.h"
 #include "support/QmlWindow.h"
+#include "support/QtPrinters.h"
 #include "support/TestTask.h"
 
 #include <QQmlApplicationEngine>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
@@ -45,6 +47,8 @@ public:
     SongSourceSettings settings() const override { return {}; }
     QCoro::Task<std::optional<PagedList<SongListItem>>> fetch(SongSourceRequest request) override
     {
+        if (request.operation == SongSourceOperation::none)
+            co_return std::nullopt;
         PagedList<SongListItem> list;
         list.page = request.page;
         list.pageSize = request.pageSize;
@@ -171,7 +175,7 @@ public:
                            " property alias tab: tab\n "
                               + type.toUtf8()
                               + " { id: tab; anchors.fill: parent; topPadding: 80;"
-                                " keyTarget: key => parent.passed = parent.passed.concat([key]) }\n}\n"),
+                                " onKey: qtKey => parent.passed = parent.passed.concat([qtKey]) }\n}\n"),
             QUrl(u"qrc:/Tolvane/TvTestHost.qml"_s));
         EXPECT_TRUE(component.isReady()) << component.errorString().toStdString();
         host.reset(component.create());
@@ -200,6 +204,13 @@ public:
                 return item->objectName();
         }
         return {};
+    }
+    QString focusChain() const
+    {
+        QStringList names;
+        for (QQuickItem* item = window->activeFocusItem(); item; item = item->parentItem())
+            names.append(QString::fromLatin1(item->metaObject()->className()) + u':'+ item->objectName());
+        return names.join(u" < "_s);
     }
     void key(int key)
     {
@@ -231,7 +242,8 @@ void runSteps(TvWindow& view, const QList<Step>& steps, const char* table)
     for (qsizetype i = 0; i < steps.size(); ++i) {
         view.clearPassed();
         view.key(steps.at(i).key);
-        EXPECT_EQ(view.focused(), steps.at(i).focus) << table << " step " << i << " key " << steps.at(i).key;
+        EXPECT_EQ(view.focused().toStdString(), steps.at(i).focus.toStdString())
+            << table << " step " << i << " key " << steps.at(i).key << " chain " << view.focusChain().toStdString();
         const QVariantList passed = view.passed();
         if (steps.at(i).passed)
             EXPECT_EQ(passed, QVariantList { steps.at(i).passed }) << table << " step " << i;
@@ -258,6 +270,8 @@ TEST_F(TvLibraryScreens, LibrariesTabFocusEdges)
     ASSERT_NE(tab, nullptr);
     ASSERT_TRUE(waitUntil([&] { return view.focused() == u"tvMenuEntry1"_s; }, 3s))
         << "the tab opens on Songs, its entry focused: " << view.focused().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return view.find(u"tvSongList"_s) && view.find(u"tvSongList"_s)->property("count").toInt() == 12; }, 3s))
+        << "the songs page lists the library's songs";
     runSteps(view,
         {
             // Right from the menu enters the songs page at its header.
@@ -265,15 +279,15 @@ TEST_F(TvLibraryScreens, LibrariesTabFocusEdges)
             { Qt::Key_Right, u"tvSongsHeaderShuffle"_s },
             // Right at the page's edge goes to the next tab.
             { Qt::Key_Right, u"tvSongsHeaderShuffle"_s, Qt::Key_Right },
-            { Qt::Key_Down, u"tvSongList"_s },
-            { Qt::Key_Down, u"tvSongList"_s },
+            { Qt::Key_Down, u"tvSongRow0"_s },
+            { Qt::Key_Down, u"tvSongRow1"_s },
             // Left at the list's edge returns to the menu, on the section shown.
             { Qt::Key_Left, u"tvMenuEntry1"_s },
             { Qt::Key_Down, u"tvMenuEntry2"_s },
             { Qt::Key_Down, u"tvMenuEntry3"_s },
             // Right enters the section shown, not the entry under the focus.
-            { Qt::Key_Right, u"tvSongList"_s },
-            { Qt::Key_Up, u"tvSongList"_s },
+            { Qt::Key_Right, u"tvSongRow1"_s },
+            { Qt::Key_Up, u"tvSongRow0"_s },
             // The header keeps the button it had.
             { Qt::Key_Up, u"tvSongsHeaderShuffle"_s },
             // Up at the header reaches the tab bar.
@@ -339,6 +353,19 @@ TEST_F(TvLibraryScreens, SearchPageFocusEdgesAndHistory)
             { Qt::Key_Up, u"tvSearchFieldBox"_s },
             { Qt::Key_Down, u"tvHistoryEntry1"_s },
             { Qt::Key_Back, u"tvHistoryEntry1"_s, Qt::Key_Back },
+            { Qt::Key_Right, u"tvHistoryEntry2"_s },
+        },
+        "search");
+    // Select held for a second removes the entry.
+    QTest::keyPress(view.window, Qt::Key_Select);
+    view.settle(1100ms);
+    QTest::keyRelease(view.window, Qt::Key_Select);
+    view.settle(100ms);
+    EXPECT_EQ(view.history.join(u'|').toStdString(), "jazz|周杰伦");
+    runSteps(view,
+        {
+            // The entries made again, the first has the focus.
+            { Qt::Key_Right, u"tvHistoryEntry1"_s },
             // A history entry searches at once.
             { Qt::Key_Select, u"tvSearchFieldBox"_s },
         },
@@ -351,10 +378,12 @@ TEST_F(TvLibraryScreens, SearchPageFocusEdgesAndHistory)
         {
             { Qt::Key_Down, u"tvSearchArtist0"_s },
             { Qt::Key_Right, u"tvSearchArtist1"_s },
-            { Qt::Key_Down, u"tvSearchAlbum0"_s },
-            { Qt::Key_Down, u"tvSearchSongs"_s },
-            { Qt::Key_Up, u"tvSearchAlbum0"_s },
-            { Qt::Key_Up, u"tvSearchArtist1"_s },
+            // The arrows go to the nearest tile on the screen.
+            { Qt::Key_Down, u"tvSearchAlbum1"_s },
+            { Qt::Key_Down, u"tvSearchSongRow0"_s },
+            { Qt::Key_Up, u"tvSearchAlbum5"_s },
+            { Qt::Key_Up, u"tvSearchArtist4"_s },
+            // Up from the top row returns to the field.
             { Qt::Key_Up, u"tvSearchFieldBox"_s },
         },
         "results");
@@ -371,14 +400,19 @@ TEST_F(TvLibraryScreens, StandaloneSongsPageEntersOnItsCoverPanel)
         const QString location = folder ? u"/songs?type=folder&pageTitle=Root&isSmartPlaylist=false"_s
                                         : u"/songs?type=album&pageTitle=Evening%20Songs&id=al0&isSmartPlaylist=false"_s;
         ASSERT_TRUE(view.shell->router()->push(location));
-        const QString entry = folder ? u"tvSongList"_s : u"tvSongsPlayAll"_s;
+        const QString entry = folder ? u"tvSongRow0"_s : u"tvSongsPlayAll"_s;
         ASSERT_TRUE(waitUntil([&] { return view.focused() == entry; }, 3s)) << "focus " << view.focused().toStdString();
+        QQuickItem* list = view.find(u"tvSongList"_s);
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return list->property("count").toInt() == 12; }, 3s)) << "no rows";
         if (!folder) {
             runSteps(view,
                 {
                     { Qt::Key_Right, u"tvSongsShuffle"_s },
-                    { Qt::Key_Right, u"tvSongList"_s },
-                    { Qt::Key_Up, u"tvSongList"_s },
+                    { Qt::Key_Right, u"tvSongRow0"_s },
+                    { Qt::Key_Down, u"tvSongRow1"_s },
+                    { Qt::Key_Up, u"tvSongRow0"_s },
+                    { Qt::Key_Up, u"tvSongRow0"_s },
                     { Qt::Key_Left, u"tvSongsShuffle"_s },
                 },
                 "standalone");
@@ -399,7 +433,7 @@ TEST_F(TvLibraryScreens, EveryPageAt1920InBothThemesAndLanguages)
         QString tile;
     };
     const QList<Shot> tabShots {
-        { u"libraries-songs"_s, 1, { Qt::Key_Right, Qt::Key_Down }, u"tvSongTile0"_s },
+        { u"libraries-songs"_s, 1, { Qt::Key_Right, Qt::Key_Down, Qt::Key_Down }, u"tvSongTile0"_s },
         { u"libraries-menu"_s, 1, {}, u"tvMenuEntry1"_s },
         { u"libraries-list"_s, 0, { Qt::Key_Right }, u"tvLibraryListPage"_s },
         { u"libraries-albums"_s, 2, { Qt::Key_Right }, u"tvAlbumCard0"_s },
@@ -417,13 +451,16 @@ TEST_F(TvLibraryScreens, EveryPageAt1920InBothThemesAndLanguages)
                 QQuickItem* tab = view.hostTab(u"TvLibrariesTab"_s);
                 ASSERT_NE(tab, nullptr);
                 ASSERT_TRUE(waitUntil([&] { return view.focused() == u"tvMenuEntry1"_s; }, 3s));
+                // The tab enters its menu after the next frame.
+                view.settle(100ms);
                 const int moves = shot.section - 1;
                 for (int i = 0; i < std::abs(moves); ++i)
                     view.key(moves > 0 ? Qt::Key_Down : Qt::Key_Up);
                 view.key(Qt::Key_Select);
                 for (int key : shot.keys)
                     view.key(key);
-                ASSERT_TRUE(waitUntil([&] { return view.shown(shot.tile); }, 3s)) << shot.name.toStdString();
+                ASSERT_TRUE(waitUntil([&] { return view.shown(shot.tile); }, 3s))
+                    << shot.name.toStdString() << " focus " << view.focusChain().toStdString();
                 view.settle(500ms);
                 view.shoot(shots(), u"tv-"_s + shot.name + suffix);
             }
