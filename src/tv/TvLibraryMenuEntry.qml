@@ -29,7 +29,8 @@ Item {
         anchors.fill: parent
         anchors.margins: 4
         radius: 10
-        color: entry.activeFocus ? "white" : entry.selected ? Qt.rgba(0, 0, 0, 0.35) : "transparent"
+        // The section shown stays marked while the focus is elsewhere.
+        color: entry.activeFocus ? "white" : entry.selected ? Qt.rgba(1, 1, 1, 0.14) : "transparent"
     }
     Label {
         x: 24

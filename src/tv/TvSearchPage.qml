@@ -414,6 +414,8 @@ FocusScope {
                                     selected: songRow.model.selected
                                     multiSelect: pageModel.controller ? pageModel.controller.multiSelect : false
                                     showMore: false
+                                    titleInk: "white"
+                                    detailInk: "#B3FFFFFF"
                                     focused: songRow.focusedRow
                                     onTapped: {
                                         songRow.forceActiveFocus()

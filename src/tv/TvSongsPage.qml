@@ -132,7 +132,7 @@ FocusScope {
                 width: coverRow.side
                 height: coverRow.side
                 radius: 8
-                color: Qt.rgba(0, 0, 0, 0.3)
+                color: Qt.rgba(1, 1, 1, 0.08)
                 border.width: 2
                 border.color: "#40000000"
                 readonly property var cover: pageModel.coverSource
@@ -289,6 +289,8 @@ FocusScope {
                             selected: rowItem.model.selected
                             multiSelect: pageModel.multiSelect
                             showMore: false
+                            titleInk: "white"
+                            detailInk: "#B3FFFFFF"
                             stillMark: pageModel.powerSaveMode
                             focused: rowItem.focusedRow
                             onTapped: {

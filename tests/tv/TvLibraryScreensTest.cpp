@@ -7,6 +7,7 @@
 #include "browse/SongLists.h"
 #include "core/Texts.h"
 #include "model/Artist.h"
+#include "model/ServerConfig.h"
 #include "shell/Router.h"
 #include "shell/Shell.h"
 #include "support/QmlWindow.h"
@@ -106,6 +107,15 @@ public:
         parts.launchUrl = [](const QUrl&) { return true; };
         parts.frame.serverCount = [] { return 1; };
         parts.tvMode = [] { return true; };
+        parts.configuredServers.servers = [] {
+            auto navidrome = std::make_shared<ServerConfig>(
+                MusicServerType::navidrome, QList<HostInfo> {}, QList<ServerCredential> {}, u"n1"_s, u"alice"_s);
+            navidrome->nickname = u"家里的服务器"_s;
+            auto jellyfin = std::make_shared<ServerConfig>(
+                MusicServerType::jellyfin, QList<HostInfo> {}, QList<ServerCredential> {}, u"j1"_s, u"alice"_s);
+            return QList<std::shared_ptr<ServerConfig>> { navidrome, jellyfin };
+        };
+        parts.configuredServers.currentServerId = [] { return u"n1"_s; };
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         shell->installOn(engine);
@@ -171,7 +181,7 @@ public:
     {
         QQmlComponent component(&engine);
         component.setData(("import QtQuick\nimport Tolvane\n"
-                           "Rectangle {\n color: Qt.rgba(0, 0, 0, 0.85)\n property var passed: []\n"
+                           "Rectangle {\n color: \"#202124\"\n property var passed: []\n"
                            " property alias tab: tab\n "
                               + type.toUtf8()
                               + " { id: tab; anchors.fill: parent; topPadding: 80;"
@@ -209,7 +219,7 @@ public:
     {
         QStringList names;
         for (QQuickItem* item = window->activeFocusItem(); item; item = item->parentItem())
-            names.append(QString::fromLatin1(item->metaObject()->className()) + u':'+ item->objectName());
+            names.append(QString::fromLatin1(item->metaObject()->className()) + u':' + item->objectName());
         return names.join(u" < "_s);
     }
     void key(int key)
@@ -270,7 +280,8 @@ TEST_F(TvLibraryScreens, LibrariesTabFocusEdges)
     ASSERT_NE(tab, nullptr);
     ASSERT_TRUE(waitUntil([&] { return view.focused() == u"tvMenuEntry1"_s; }, 3s))
         << "the tab opens on Songs, its entry focused: " << view.focused().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return view.find(u"tvSongList"_s) && view.find(u"tvSongList"_s)->property("count").toInt() == 12; }, 3s))
+    ASSERT_TRUE(waitUntil(
+        [&] { return view.find(u"tvSongList"_s) && view.find(u"tvSongList"_s)->property("count").toInt() == 12; }, 3s))
         << "the songs page lists the library's songs";
     runSteps(view,
         {
@@ -334,6 +345,34 @@ TEST_F(TvLibraryScreens, LibrariesTabFocusEdges)
     view.settle(60ms);
     EXPECT_EQ(view.focused(), u"tvMenuEntry2"_s);
     EXPECT_TRUE(view.passed().isEmpty());
+}
+
+TEST_F(TvLibraryScreens, LibraryListOpensAServersSettingsWithRight)
+{
+    TvWindow view(AppLanguage::english, true);
+    ASSERT_NE(view.window, nullptr);
+    ASSERT_NE(view.hostTab(u"TvLibrariesTab"_s), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view.focused() == u"tvMenuEntry1"_s; }, 3s));
+    view.settle(100ms);
+    runSteps(view,
+        {
+            { Qt::Key_Up, u"tvMenuEntry0"_s },
+            { Qt::Key_Select, u"tvMenuEntry0"_s },
+            // The page enters on its server list.
+            { Qt::Key_Right, u"tvLibraryRow0"_s },
+            { Qt::Key_Up, u"tvAddServerButton"_s },
+            { Qt::Key_Up, u"tvAddServerButton"_s, Qt::Key_Up },
+            { Qt::Key_Down, u"tvLibraryRow0"_s },
+            { Qt::Key_Down, u"tvLibraryRow1"_s },
+            { Qt::Key_Left, u"tvMenuEntry0"_s },
+            { Qt::Key_Right, u"tvLibraryRow1"_s },
+        },
+        "library list");
+    QQuickItem* rows = view.find(u"tvLibraryRows"_s);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->property("currentIndex").toInt(), 1);
+    view.key(Qt::Key_Right);
+    EXPECT_EQ(view.shell->router()->currentLocation().toStdString(), "/settings/libraries/j1");
 }
 
 TEST_F(TvLibraryScreens, SearchPageFocusEdgesAndHistory)
@@ -435,7 +474,7 @@ TEST_F(TvLibraryScreens, EveryPageAt1920InBothThemesAndLanguages)
     const QList<Shot> tabShots {
         { u"libraries-songs"_s, 1, { Qt::Key_Right, Qt::Key_Down, Qt::Key_Down }, u"tvSongTile0"_s },
         { u"libraries-menu"_s, 1, {}, u"tvMenuEntry1"_s },
-        { u"libraries-list"_s, 0, { Qt::Key_Right }, u"tvLibraryListPage"_s },
+        { u"libraries-list"_s, 0, { Qt::Key_Right }, u"tvLibraryRow1"_s },
         { u"libraries-albums"_s, 2, { Qt::Key_Right }, u"tvAlbumCard0"_s },
         { u"libraries-artists"_s, 3, { Qt::Key_Right, Qt::Key_Right }, u"tvArtistCard1"_s },
         { u"libraries-folders"_s, 4, { Qt::Key_Right }, u"tvSongsHeaderPlayAll"_s },
