@@ -106,7 +106,7 @@ public:
     const PackageInfo& packageInfo() const { return m_packageInfo; }
     void setPackageInfo(PackageInfo info) { m_packageInfo = std::move(info); }
 
-    // Decided once at start; switching TV mode takes effect at the next start.
+    // Decided at start; the TV-mode switch changes it (and tells the shell).
     bool tvModeActive() const { return m_tvModeActive; }
     void setTvModeActive(bool active) { m_tvModeActive = active; }
 

@@ -42,6 +42,7 @@
 #include "shell/Shell.h"
 #include "shell/Theme.h"
 #include "shell/ViewTexts.h"
+#include "tv/Tv.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroQml>
@@ -293,6 +294,8 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     files.reloadCurrentSong = [this] { reloadCurrentSong(); };
     m_home = homeForServices(m_services, *m_shell, std::move(files), m_songLists.get());
     m_home->installOn(engine);
+    m_tv = tvForServices(m_services, *m_shell, m_playback.get());
+    m_tv->installOn(engine);
     m_services.setLibraryHooks(std::make_shared<ShellLibraryHooks>(*m_shell->toasts()));
 }
 

@@ -27,6 +27,7 @@ class PreferencesStore;
 class Shell;
 class SongLists;
 class SettingsScreens;
+class Tv;
 
 // The start-up steps of the running application: the preferences store, the
 // settings groups, the music service, the connectivity listener and the general
@@ -99,6 +100,7 @@ private:
     std::unique_ptr<NowPlaying> m_nowPlaying;
     std::unique_ptr<LyricsViews> m_lyricsViews;
     std::unique_ptr<Home> m_home;
+    std::unique_ptr<Tv> m_tv;
     std::unique_ptr<DesktopLyricBridge> m_desktopLyrics;
     std::vector<Subscription> m_desktopLyricEvents;
     std::unique_ptr<SettingsScreens> m_settingsScreens;

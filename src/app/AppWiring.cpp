@@ -33,6 +33,7 @@
 #include "nowplaying/LyricsViews.h"
 #include "nowplaying/NowPlaying.h"
 #include "platform/DesktopAppearance.h"
+#include "platform/MethodChannel.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/AudioInfo.h"
 #include "playback/CacheFiles.h"
@@ -43,6 +44,7 @@
 #include "playback/PlaybackReporter.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
+#include "playback/QueuePersistence.h"
 #include "playback/SleepTimer.h"
 #include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
@@ -66,6 +68,7 @@
 #include "shell/ViewTexts.h"
 #include "shell/ViewerLayout.h"
 #include "tags/AudioTags.h"
+#include "tv/Tv.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -814,6 +817,43 @@ std::unique_ptr<LyricsViews> lyricsViewsForServices(AppServices& services, Shell
     return std::make_unique<LyricsViews>(std::move(parts));
 }
 
+std::unique_ptr<Tv> tvForServices(AppServices& services, Shell& shell, Playback* playback)
+{
+    TvSources parts;
+    parts.bus = &services.eventBus();
+    parts.overlay = shell.frame()->overlayPanel();
+    parts.toasts = shell.toasts();
+    parts.scheduler = &shell.scheduler();
+    parts.pausePlayer = [playback]() -> QCoro::Task<void> {
+        Player* player = playback ? playback->globals().currentPlayer() : nullptr;
+        if (player)
+            co_await player->pause();
+    };
+    parts.saveQueue = [playback]() -> QCoro::Task<void> {
+        if (playback)
+            co_await playback->persistence().saveQueueProgress();
+    };
+    // The library's worker runs its writes in order: once the checkpoint is
+    // through, every write handed to it before is in the file.
+    parts.saveLibrary = [&services]() -> QCoro::Task<void> {
+        if (LibraryDatabase* database = services.libraryDatabase())
+            co_await database->query(u"PRAGMA wal_checkpoint(PASSIVE)"_s);
+    };
+    parts.moveToBackground = [&services] {
+        MethodChannel(services.methodMessenger(), u"move_to_background"_s, MethodMessenger::Side::application)
+            .invokeMethod(u"moveTaskToBack"_s);
+    };
+    parts.exit = [](int code) { QCoreApplication::exit(code); };
+    parts.audioStationServer = [&services] {
+        MusicService* music = services.musicService();
+        MusicServerClient* client = music ? music->currentClient() : nullptr;
+        return client && client->server().serverType == MusicServerType::audioStation;
+    };
+    AppSettings* settings = services.settings();
+    parts.suggestionListId = [settings] { return settings ? settings->dataFetchSettings.suggestionListId : QString(); };
+    return std::make_unique<Tv>(std::move(parts));
+}
+
 std::unique_ptr<Home> homeForServices(
     AppServices& services, Shell& shell, LocalFileContext files, const SongLists* lists)
 {
@@ -901,7 +941,10 @@ std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shel
         settings->removeSettingsGroup(SavedPlayQueue::key);
     };
     parts.tvMode = [&services] { return services.tvModeActive(); };
-    parts.setTvMode = [&services](bool on) { services.setTvModeActive(on); };
+    parts.setTvMode = [&services, &shell](bool on) {
+        services.setTvModeActive(on);
+        shell.tvModeSwitched();
+    };
     parts.isTvDevice = [] { return isTvModeDevice(); };
     ServerManagementServices management;
     management.login = std::move(parts);

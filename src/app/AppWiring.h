@@ -38,6 +38,7 @@ class Shell;
 class SongLists;
 class SettingsScreens;
 class ThemeSelectionHolder;
+class Tv;
 
 // How the shell, the accounts, the music service and the network watcher are
 // built on the application services. Only the composition root knows all of
@@ -64,6 +65,8 @@ std::unique_ptr<LyricsViews> lyricsViewsForServices(AppServices& services, Shell
 // `files` holds what the delete dialog reaches of the playback side.
 struct LocalFileContext;
 // `lists` gives the home's song lists the song lists' way of playing (none: the tiles do nothing).
+// The TV screens' side: the exit's saves, the background call, the Discover sources.
+std::unique_ptr<Tv> tvForServices(AppServices& services, Shell& shell, Playback* playback);
 std::unique_ptr<Home> homeForServices(
     AppServices& services, Shell& shell, LocalFileContext files, const SongLists* lists = nullptr);
 

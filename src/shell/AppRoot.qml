@@ -49,6 +49,8 @@ ApplicationWindow {
     menuBar: AppMenuBar {
         objectName: "menuBar"
         hostWindow: root
+        // The remote has no use for menus; the TV pages take the whole window.
+        visible: !Shell.tvMode
     }
 
     MenuBarHost {

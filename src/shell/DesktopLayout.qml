@@ -4,12 +4,14 @@ import Tolvane
 
 // The desktop frame: the custom background (blurred as the theme settings
 // say), the sidebar with the page area, the control bar along the bottom once
-// a queue exists, and the now-playing panel over all of them.
+// a queue exists, and the now-playing panel over all of them. In TV mode the
+// pages fill the whole window: the TV pages bring their own bars.
 Item {
     id: desktop
     clip: true
 
-    readonly property int sidebarWidth: 200
+    readonly property bool tvForm: Shell.tvMode
+    readonly property int sidebarWidth: tvForm ? 0 : 200
 
     FilteredImage {
         objectName: "customBackground"
@@ -27,6 +29,7 @@ Item {
     Sidebar {
         id: sidebar
         objectName: "sidebar"
+        visible: !desktop.tvForm
         width: desktop.sidebarWidth
         height: parent.height
     }
@@ -50,7 +53,7 @@ Item {
         inDesktopFrame: true
         anchors.bottom: parent.bottom
         width: parent.width
-        visible: NowPlaying.bar.hasQueue
+        visible: NowPlaying.bar.hasQueue && !desktop.tvForm
     }
 
     NowPlayingPanel {

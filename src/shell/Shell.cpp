@@ -202,6 +202,14 @@ void Shell::setPlayers(PlayerGlobals* players)
     m_menus->refresh();
 }
 
+void Shell::tvModeSwitched()
+{
+    Q_EMIT tvModeChanged();
+    // "/" resolves to the page of the mode now on; the pages of the other form go.
+    if (m_router->depth() > 0)
+        m_router->go(u"/"_s);
+}
+
 void Shell::firstFrameDrawn()
 {
     m_coordinator->firstFrameDrawn();

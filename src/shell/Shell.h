@@ -52,7 +52,7 @@ class Shell : public QObject
     Q_PROPERTY(Router* router READ router CONSTANT)
     Q_PROPERTY(Toasts* toasts READ toasts CONSTANT)
     Q_PROPERTY(AppFrame* frame READ frame CONSTANT)
-    Q_PROPERTY(bool tvMode READ tvMode CONSTANT)
+    Q_PROPERTY(bool tvMode READ tvMode NOTIFY tvModeChanged)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(SidebarModel* sidebar READ sidebar CONSTANT)
     Q_PROPERTY(ShortcutHandler* shortcuts READ shortcuts CONSTANT)
@@ -148,6 +148,9 @@ public:
     // The update dialog's confirm: closes the panel and opens the download
     // page, inside the program in TV mode, in the system browser otherwise.
     Q_INVOKABLE void openDownloadPage();
+    // TV mode was switched on or off: the frame takes its other form and the
+    // home page of that form replaces every page.
+    void tvModeSwitched();
     // The window's first frame is on screen.
     Q_INVOKABLE void firstFrameDrawn();
     bool firstFrameShown() const { return m_firstFrameShown; }
@@ -155,6 +158,7 @@ public:
     Q_INVOKABLE static bool pageExists(const QString& page);
 
 Q_SIGNALS:
+    void tvModeChanged();
     void firstFrameShownChanged();
     // The theme settings were saved or a theme was applied.
     void customBackgroundChanged();

@@ -97,7 +97,7 @@ void animateTo(QObject* flickable, const char* property, double value, int durat
 
 // One axis of one view: the content offset that shows [start, end) of the content.
 std::optional<double> offsetFor(double start, double end, double viewSize, double offset, double origin,
-    double contentSize, std::optional<double> alignment)
+    double contentSize, double leadingMargin, double trailingMargin, std::optional<double> alignment)
 {
     if (viewSize <= 0)
         return std::nullopt;
@@ -109,8 +109,9 @@ std::optional<double> offsetFor(double start, double end, double viewSize, doubl
     } else if (end > offset + viewSize) {
         wanted = end - viewSize;
     }
-    const double low = origin;
-    const double high = std::max(origin, origin + contentSize - viewSize);
+    // The view's margins belong to its scroll range.
+    const double low = origin - leadingMargin;
+    const double high = std::max(low, origin + contentSize - viewSize + trailingMargin);
     wanted = std::clamp(wanted, low, high);
     if (std::abs(wanted - offset) < 0.5)
         return std::nullopt;
@@ -181,13 +182,16 @@ void tvBringIntoView(QQuickItem* item, std::optional<double> alignment, int dura
         if (!content)
             continue;
         const QRectF place = rectIn(item, content);
-        const auto x = offsetFor(place.left(), place.right(), view->width(), view->property("contentX").toDouble(),
-            view->property("originX").toDouble(), view->property("contentWidth").toDouble(), alignment);
-        const auto y = offsetFor(place.top(), place.bottom(), view->height(), view->property("contentY").toDouble(),
-            view->property("originY").toDouble(), view->property("contentHeight").toDouble(), alignment);
+        const auto number = [view](const char* name) { return view->property(name).toDouble(); };
+        const auto x = offsetFor(place.left(), place.right(), view->width(), number("contentX"), number("originX"),
+            number("contentWidth"), number("leftMargin"), number("rightMargin"), alignment);
+        const auto y = offsetFor(place.top(), place.bottom(), view->height(), number("contentY"), number("originY"),
+            number("contentHeight"), number("topMargin"), number("bottomMargin"), alignment);
         // A view that scrolls one way only keeps its other offset.
-        const bool horizontal = view->property("contentWidth").toDouble() > view->width() + 0.5;
-        const bool vertical = view->property("contentHeight").toDouble() > view->height() + 0.5;
+        const bool horizontal
+            = number("contentWidth") + number("leftMargin") + number("rightMargin") > view->width() + 0.5;
+        const bool vertical
+            = number("contentHeight") + number("topMargin") + number("bottomMargin") > view->height() + 0.5;
         if (x && horizontal)
             animateTo(view, "contentX", *x, durationMs);
         if (y && vertical)
@@ -210,24 +214,26 @@ bool tvMoveFocus(QQuickItem* scope, int qtKey)
         if (child == current)
             continue;
         const QRectF to = rectIn(child, scope);
+        // A candidate lies beyond the current tile's edge, not just a little
+        // off its centre: tiles of one row differ in height while one grows.
         double main = 0;
         switch (qtKey) {
         case Qt::Key_Right:
-            main = to.center().x() - from.center().x();
+            main = to.center().x() > from.right() ? to.center().x() - from.center().x() : 0;
             break;
         case Qt::Key_Left:
-            main = from.center().x() - to.center().x();
+            main = to.center().x() < from.left() ? from.center().x() - to.center().x() : 0;
             break;
         case Qt::Key_Down:
-            main = to.center().y() - from.center().y();
+            main = to.center().y() > from.bottom() ? to.center().y() - from.center().y() : 0;
             break;
         case Qt::Key_Up:
-            main = from.center().y() - to.center().y();
+            main = to.center().y() < from.top() ? from.center().y() - to.center().y() : 0;
             break;
         default:
             return false;
         }
-        if (main <= 0.5)
+        if (main <= 0)
             continue;
         // Tiles in the same band (row or column) come before tiles further off it.
         const bool overlaps = horizontal ? to.top() < from.bottom() && to.bottom() > from.top()

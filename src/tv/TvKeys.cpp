@@ -2,6 +2,8 @@
 
 #include "tv/TvFocus.h"
 
+#include <QQuickItem>
+
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
@@ -37,6 +39,25 @@ bool isTvArrow(TvKey key)
 bool TvKeys::cycleFocus(QQuickItem* scope, bool forward)
 {
     return tvCycleFocus(scope, forward);
+}
+
+bool TvKeys::hasFocusHistory(QQuickItem* scope)
+{
+    return scope && scope->scopedFocusItem();
+}
+
+void TvKeys::enterScope(QQuickItem* scope)
+{
+    if (!scope || scope->scopedFocusItem())
+        return;
+    const QList<QQuickItem*> children = tvFocusChildren(scope);
+    if (!children.isEmpty())
+        children.first()->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+bool TvKeys::isMounted(QQuickItem* item)
+{
+    return tvMounted(item);
 }
 
 TvLongPress::TvLongPress(QObject* parent)

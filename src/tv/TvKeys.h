@@ -42,6 +42,13 @@ public:
     Q_INVOKABLE static bool isRight(int qtKey) { return tvKeyOf(qtKey) == TvKey::right; }
     // Tab (forward) or Backtab inside a tab's scope; see tvCycleFocus.
     Q_INVOKABLE static bool cycleFocus(QQuickItem* scope, bool forward);
+    // The scope had a focused child before (it gives the focus back to it itself).
+    Q_INVOKABLE static bool hasFocusHistory(QQuickItem* scope);
+    // Entering a tab: with a history the scope restores its child itself;
+    // otherwise its first child that is mounted takes the focus.
+    Q_INVOKABLE static void enterScope(QQuickItem* scope);
+    // A scope exists and is shown.
+    Q_INVOKABLE static bool isMounted(QQuickItem* item);
 };
 
 // Tells a press of the Select key from a long press: the time is taken at the

@@ -1,0 +1,325 @@
+// The TV home in the real shell in TV mode, on a library file, driven by key
+// events only: the tab bar, Discover's rows, Back to the bar and the exit
+// dialog, and a screenshot of every tab with its focus, light and dark,
+// English and Chinese.
+
+#include "core/EventBus.h"
+#include "core/Texts.h"
+#include "core/ThemeSelection.h"
+#include "home/Home.h"
+#include "library/repository/FakeLibraryClient.h"
+#include "platform/MemoryCredentialStore.h"
+#include "preferences/AppSettings.h"
+#include "preferences/PreferencesStore.h"
+#include "shell/OverlayPanelViewModel.h"
+#include "shell/RouteTable.h"
+#include "shell/Router.h"
+#include "shell/Shell.h"
+#include "shell/Theme.h"
+#include "support/LibraryFileTest.h"
+#include "support/QmlWindow.h"
+#include "tv/Tv.h"
+#include "tv/TvDiscoverModel.h"
+
+#include <QKeyEvent>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+class EmptySource : public SongListSource
+{
+public:
+    SongSourceSettings settings() const override { return {}; }
+    QCoro::Task<std::optional<PagedList<SongListItem>>> fetch(SongSourceRequest) override { co_return std::nullopt; }
+    QCoro::Task<void> attachLocalSongInfos(QList<LibrarySong>&) override { co_return; }
+    QCoro::Task<QList<LibrarySong>> findSongs(QStringList) override { co_return {}; }
+};
+
+class TvScreens : public LibraryFileTest
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFileTest::SetUp();
+        qInstallMessageHandler(collect);
+        qmltest::warnings().clear();
+        prefs = std::make_unique<PreferencesStore>(dir.filePath(u"prefs.ini"_s));
+        settings = std::make_unique<AppSettings>(*prefs, credentials);
+        QList<LibraryAlbum> albums;
+        for (int i = 0; i < 16; ++i) {
+            Album album(enumName(client.kind), client.server().id, client.section);
+            album.id = u"al"_s + QString::number(i);
+            album.title = (i % 3 ? u"Harbour Lights "_s : u"晴天的海 "_s) + QString::number(i);
+            album.artists = { i % 2 ? u"Ada Vale"_s : u"周而复始"_s };
+            // One album without a year.
+            album.year = i == 5 ? 0 : 1980 + i;
+            albums.append(libraryAlbumFromAlbum(album));
+        }
+        runTask(repository->saveAlbumRows(albums));
+        playlist = std::make_shared<LibraryPlaylist>(enumName(client.kind), client.server().id, client.section);
+        playlist->id = u"pl1"_s;
+        playlist->name = u"Evening 晚风"_s;
+        playlist->createTime = QDateTime::currentDateTime().addDays(-3);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        qInstallMessageHandler(nullptr);
+        setCurrentLanguage(AppLanguage::english);
+        EXPECT_TRUE(qmltest::warnings().isEmpty()) << qmltest::warnings().join(u'\n').toStdString();
+    }
+
+    static void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            qmltest::warnings().append(message);
+    }
+
+    struct Window : qmltest::WindowProbe
+    {
+        std::unique_ptr<Shell> shell;
+        std::unique_ptr<Home> home;
+        std::unique_ptr<Tv> tv;
+        QQmlApplicationEngine engine;
+        QList<int> exits;
+    };
+
+    Window& open(AppLanguage language, bool dark)
+    {
+        view.reset();
+        qmltest::registerTypesOnce();
+        setCurrentLanguage(language);
+        view = std::make_unique<Window>();
+        Shell::Parts parts;
+        parts.bus = &bus;
+        parts.launchUrl = [](const QUrl&) { return true; };
+        parts.frame.serverCount = [] { return 1; };
+        parts.tvMode = [] { return true; };
+        auto listed = playlist;
+        parts.frame.loadPlaylists = [listed]() -> QCoro::Task<QList<std::shared_ptr<LibraryPlaylist>>> {
+            co_return QList<std::shared_ptr<LibraryPlaylist>> { listed };
+        };
+        view->shell = std::make_unique<Shell>(std::move(parts));
+        view->shell->theme()->apply(
+            QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
+        view->shell->installOn(view->engine);
+        HomeServices services;
+        services.home.bus = &bus;
+        services.home.repository = [this] { return repository; };
+        services.home.currentClient = [this]() -> MusicServerClient* { return &client; };
+        services.home.settings = settings.get();
+        services.home.songLists.source = &source;
+        view->home = std::make_unique<Home>(std::move(services));
+        view->home->installOn(view->engine);
+        TvSources sources;
+        sources.bus = &bus;
+        sources.overlay = view->shell->frame()->overlayPanel();
+        sources.toasts = view->shell->toasts();
+        sources.scheduler = &view->shell->scheduler();
+        Window* window = view.get();
+        sources.exit = [window](int code) { window->exits.append(code); };
+        view->tv = std::make_unique<Tv>(std::move(sources));
+        view->tv->installOn(view->engine);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->home->model()->loadingCount() == 0; }, 20000));
+        view->shell->frame()->playlists()->loadPlaylists();
+        view->engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
+        view->window = qmltest::showRootWindow(view->engine, QSize(1920, 1080), true);
+        view->settle(600ms);
+        return *view;
+    }
+
+    void key(int qtKey)
+    {
+        for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease }) {
+            QKeyEvent event(type, qtKey, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->window, &event);
+        }
+        // The focus moves at once; the rows scroll over 200 ms.
+        view->settle(250ms);
+    }
+    QString focused() const
+    {
+        QQuickItem* item = view->window ? view->window->activeFocusItem() : nullptr;
+        return item ? item->objectName() : QString();
+    }
+    int tab() const
+    {
+        QObject* model = view->find(u"tvHomePage"_s)->findChild<QObject*>(u"tvHomeModel"_s);
+        return model ? model->property("currentIndex").toInt() : -1;
+    }
+    QString variant(AppLanguage language, bool dark) const
+    {
+        return u"1920x1080-%1-%2"_s.arg(dark ? u"dark"_s : u"light"_s)
+            .arg(language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+    }
+
+    EventBus bus;
+    MemoryCredentialStore credentials;
+    std::unique_ptr<PreferencesStore> prefs;
+    std::unique_ptr<AppSettings> settings;
+    EmptySource source;
+    FakeLibraryClient client { MusicServerType::subsonic, u"srv"_s, false };
+    std::shared_ptr<LibraryPlaylist> playlist;
+    std::unique_ptr<Window> view;
+    const QString shots = qmltest::artifactsDir(QCoreApplication::applicationDirPath() + u"/test-artifacts/tv"_s);
+};
+
+TEST_F(TvScreens, TheHomeWalkedWithTheRemote)
+{
+    Window& w = open(AppLanguage::english, true);
+    ASSERT_TRUE(w.shown(u"tvHomePage"_s));
+    EXPECT_FALSE(w.find(u"sidebar"_s)->isVisible()) << "the TV home fills the window";
+    // The bar has the focus at the start, on Discover.
+    EXPECT_EQ(focused(), u"tvTabBar"_s);
+    EXPECT_EQ(tab(), 1);
+    EXPECT_TRUE(w.shown(u"tvShortcutDaily"_s));
+    EXPECT_TRUE(w.shown(u"tvRandomRow"_s));
+    EXPECT_TRUE(w.shown(u"tvPlaylistRow"_s));
+    // Up is not the bar's; Down enters the tab at its first row.
+    key(Qt::Key_Up);
+    EXPECT_EQ(focused(), u"tvTabBar"_s);
+    key(Qt::Key_Down);
+    EXPECT_EQ(focused(), u"tvShortcutDaily"_s);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    EXPECT_EQ(focused(), u"tvShortcutLocal"_s);
+    // Down keeps the column as far as the row goes: one playlist, its card.
+    key(Qt::Key_Down);
+    EXPECT_EQ(focused(), u"tvPlaylistCard"_s);
+    // Playlists to Random Albums: the empty played rows are not there.
+    key(Qt::Key_Down);
+    EXPECT_EQ(focused(), u"tvHomeCard"_s);
+    QQuickItem* card = w.window->activeFocusItem();
+    EXPECT_EQ(card->property("index").toInt(), 0);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    EXPECT_EQ(w.window->activeFocusItem()->property("index").toInt(), 2);
+    // Down on the last row goes nowhere.
+    key(Qt::Key_Down);
+    EXPECT_EQ(w.window->activeFocusItem()->property("index").toInt(), 2);
+    w.shoot(shots, u"tv-discover-rows-"_s + variant(AppLanguage::english, true));
+    // Up: the playlist row's last card stands for column 2; its column 0 then
+    // leads to the first shortcut; Up again: the bar.
+    key(Qt::Key_Up);
+    EXPECT_EQ(focused(), u"tvPlaylistCard"_s);
+    key(Qt::Key_Up);
+    EXPECT_EQ(focused(), u"tvShortcutDaily"_s);
+    key(Qt::Key_Up);
+    EXPECT_EQ(focused(), u"tvTabBar"_s);
+
+    // Right at the end of a row switches to Libraries and focuses the bar.
+    key(Qt::Key_Down);
+    EXPECT_EQ(focused(), u"tvShortcutDaily"_s);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    EXPECT_EQ(focused(), u"tvShortcutLocal"_s);
+    key(Qt::Key_Right);
+    EXPECT_EQ(tab(), 2);
+    EXPECT_EQ(focused(), u"tvTabBar"_s);
+    // Back on the bar, fully away: the Discover tab comes back to its own history.
+    w.settle(500ms);
+    key(Qt::Key_Left);
+    w.settle(500ms);
+    EXPECT_EQ(tab(), 1);
+    key(Qt::Key_Down);
+    EXPECT_EQ(focused(), u"tvShortcutLocal"_s);
+    // Left on the first card goes to the Playing tab.
+    key(Qt::Key_Left);
+    key(Qt::Key_Left);
+    EXPECT_EQ(focused(), u"tvShortcutDaily"_s);
+    key(Qt::Key_Left);
+    EXPECT_EQ(tab(), 0);
+    EXPECT_EQ(focused(), u"tvTabBar"_s);
+    // The bar's ends consume the key.
+    key(Qt::Key_Left);
+    EXPECT_EQ(tab(), 0);
+    for (int i = 0; i < 5; ++i)
+        key(Qt::Key_Right);
+    EXPECT_EQ(tab(), 4);
+    w.settle(400ms);
+    // The Settings tab: its rows, and Back to the bar.
+    key(Qt::Key_Down);
+    EXPECT_TRUE(focused().startsWith(u"settingsRow_"_s)) << focused().toStdString();
+    key(Qt::Key_Down);
+    key(Qt::Key_Back);
+    EXPECT_EQ(focused(), u"tvTabBar"_s);
+
+    // Back on the bar asks; Back again closes the question; Exit ends the program.
+    OverlayPanelViewModel* panel = w.shell->frame()->overlayPanel();
+    key(Qt::Key_Back);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isShowing() && w.shown(u"tvExitDialog"_s); }, 3000));
+    w.settle(300ms);
+    w.shoot(shots, u"tv-exit-dialog-"_s + variant(AppLanguage::english, true));
+    key(Qt::Key_Back);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isShowing(); }, 3000));
+    w.settle(300ms);
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isShowing(); }, 3000));
+    w.settle(400ms);
+    QQuickItem* exit = w.find(u"confirmButton"_s);
+    ASSERT_NE(exit, nullptr);
+    exit->forceActiveFocus();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.exits.isEmpty(); }, 5000));
+    EXPECT_EQ(w.exits, QList<int> { 0 });
+}
+
+TEST_F(TvScreens, AnAlbumWithoutAYearOpensWithYearZero)
+{
+    Window& w = open(AppLanguage::english, false);
+    HomeViewModel* home = w.home->model();
+    ASSERT_TRUE(home->randomAlbums());
+    TvDiscoverModel discover;
+    discover.setHome(home);
+    const QList<LibraryAlbum>& albums = *home->randomAlbums();
+    for (int i = 0; i < albums.size(); ++i) {
+        const RouteQuery query = splitLocation(discover.albumLocation(HomeViewModel::RandomSection, i)).second;
+        EXPECT_EQ(query.value(u"type"_s), u"album"_s);
+        EXPECT_EQ(query.value(u"pageSubTitle"_s), u"year: "_s + QString::number(albums.at(i).year));
+    }
+    EXPECT_EQ(discover.albumLocation(HomeViewModel::RecentlyPlayedSection, 0), QString()) << "song mode: cards play";
+}
+
+TEST_F(TvScreens, EveryTabWithItsFocus)
+{
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        for (const bool dark : { false, true }) {
+            Window& w = open(language, dark);
+            ASSERT_TRUE(w.shown(u"tvHomePage"_s));
+            const QString name = variant(language, dark);
+            w.shoot(shots, u"tv-bar-discover-"_s + name);
+            key(Qt::Key_Down);
+            key(Qt::Key_Right);
+            w.settle(300ms);
+            w.shoot(shots, u"tv-discover-"_s + name);
+            key(Qt::Key_Up);
+            key(Qt::Key_Left);
+            w.settle(500ms);
+            w.shoot(shots, u"tv-playing-"_s + name);
+            key(Qt::Key_Right);
+            key(Qt::Key_Right);
+            w.settle(500ms);
+            w.shoot(shots, u"tv-libraries-"_s + name);
+            key(Qt::Key_Right);
+            w.settle(500ms);
+            w.shoot(shots, u"tv-search-"_s + name);
+            key(Qt::Key_Right);
+            w.settle(500ms);
+            key(Qt::Key_Down);
+            key(Qt::Key_Down);
+            w.settle(300ms);
+            EXPECT_TRUE(focused().startsWith(u"settingsRow_"_s)) << focused().toStdString();
+            w.shoot(shots, u"tv-settings-"_s + name);
+        }
+    }
+}
+
+} // namespace
