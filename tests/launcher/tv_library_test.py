@@ -37,6 +37,10 @@ def named(pid, text):
     return any(e[0] == text for e in accessible_texts(pid))
 
 
+def count_named(pid, text):
+    return sum(1 for e in accessible_texts(pid) if e[0] == text)
+
+
 def shown(pid, text, box):
     """Whether an object named `text` lies inside the window; Qt 6.4 reports
     no position for some, so those count when they exist at all."""
@@ -89,29 +93,36 @@ def drive_the_tab(x, home, shots):
         key(x, "Return", 1.5)
         key(x, "Right", 1.0)
         x.screenshot(window, shots / "03-libraries-albums.png")
+        # The Libraries tab's own song page has the two play buttons too: the
+        # album's page brings another pair.
+        shuffles = count_named(program.pid, "Shuffle Play")
         key(x, "Return", 2.0)
-        if not check(wait_for(lambda: named(program.pid, "Shuffle Play") and named(program.pid, "Play All"), 15),
+        if not check(wait_for(lambda: count_named(program.pid, "Shuffle Play") > shuffles, 15),
                      "the first album did not open as the TV songs page"):
             x.screenshot(window, shots / "03-no-album.png")
             return
         time.sleep(1.0)
         x.screenshot(window, shots / "04-album.png")
+        # The home keeps a now-playing page as its Playing tab: the one the
+        # song opens is a second one.
+        playing_pages = count_named(program.pid, "Similar Songs")
         key(x, "Right")
         key(x, "Right")
         key(x, "Return", 1.0)
         check(wait_for(lambda: playerctl("status") == "Playing", 30) is not None,
               f"Return on the first row did not play: {playerctl('status')!r}")
-        opened = wait_for(lambda: any(e[0] in ("Lyrics", "歌词", "Play queue", "Play Queue")
-                                      for e in accessible_texts(program.pid))
-                          or named(program.pid, "Pause"), 15, step=0.5)
+        opened = wait_for(lambda: count_named(program.pid, "Similar Songs") > playing_pages, 15, step=0.5)
         check(opened, "the TV now-playing page did not open")
         time.sleep(1.5)
         x.screenshot(window, shots / "05-now-playing.png")
         key(x, "Escape", 1.5)
-        check(wait_for(lambda: named(program.pid, "Shuffle Play"), 10), "Back did not return to the album")
+        check(wait_for(lambda: count_named(program.pid, "Similar Songs") == playing_pages, 10),
+              "Back did not close the TV now-playing page")
+        check(wait_for(lambda: count_named(program.pid, "Shuffle Play") > shuffles, 10),
+              "Back did not return to the album")
         x.screenshot(window, shots / "06-back-to-album.png")
         key(x, "Escape", 1.5)
-        check(wait_for(lambda: not named(program.pid, "Shuffle Play") or named(program.pid, "Library List"), 10),
+        check(wait_for(lambda: count_named(program.pid, "Shuffle Play") == shuffles, 10),
               "Back did not return to the Libraries tab")
         check(named(program.pid, "Library List"), "the Libraries tab is not shown after Back")
         x.screenshot(window, shots / "07-back-to-libraries.png")
