@@ -69,7 +69,8 @@ FocusScope {
     onActiveFocusChanged: {
         if (activeFocus && !entered) {
             entered = true
-            Qt.callLater(tab.enterMenu)
+            // Only while the focus is still here: a page pushed meanwhile keeps it.
+            Qt.callLater(() => { if (tab.activeFocus) tab.enterMenu() })
         }
     }
 

@@ -40,7 +40,7 @@ FocusScope {
         if (activeFocus && !entered) {
             entered = true
             if (view.servers.count > 0)
-                Qt.callLater(() => view.listScope.forceActiveFocus())
+                Qt.callLater(() => { if (page.activeFocus) view.listScope.forceActiveFocus() })
         }
     }
 

@@ -67,7 +67,8 @@ FocusScope {
     onActiveFocusChanged: {
         if (activeFocus && !entered) {
             entered = true
-            Qt.callLater(() => fieldGroup.enter(-1))
+            // Only while the focus is still here: a page pushed meanwhile keeps it.
+            Qt.callLater(() => { if (page.activeFocus) fieldGroup.enter(-1) })
         }
     }
 

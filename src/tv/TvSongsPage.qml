@@ -37,7 +37,7 @@ FocusScope {
         if (activeFocus && !entered) {
             entered = true
             if (page.embedded)
-                Qt.callLater(page.enterPage)
+                Qt.callLater(() => { if (page.activeFocus) page.enterPage() })
         }
     }
 

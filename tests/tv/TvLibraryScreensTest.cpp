@@ -168,6 +168,8 @@ public:
         browse->installOn(engine);
         engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
         window = qmltest::showRootWindow(engine, { 1920, 1080 }, true);
+        // The TV home under the tab takes the focus for its tab bar once it is up.
+        settle(300ms);
     }
     ~TvWindow()
     {
