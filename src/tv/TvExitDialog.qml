@@ -19,6 +19,9 @@ ConfirmDialog {
         else
             Shell.frame.overlayPanel.close()
     }
+    // The remote reaches the other button with the arrows.
+    Keys.onUpPressed: TvKeys.cycleFocus(this, false)
+    Keys.onDownPressed: TvKeys.cycleFocus(this, true)
     // A keyboard's Escape stands in for the remote's Back.
     Keys.onEscapePressed: event => {
         event.accepted = true

@@ -28,7 +28,11 @@ FocusScope {
         home.keyTarget(qtKey)
     }
 
-    Component.onCompleted: Qt.callLater(() => tabBar.forceActiveFocus())
+    // The bar takes the focus first, unless a page went over the home meanwhile.
+    Component.onCompleted: Qt.callLater(() => {
+        if (page.StackView.view === null || page.StackView.status === StackView.Active)
+            tabBar.forceActiveFocus()
+    })
 
     Rectangle {
         anchors.fill: parent
@@ -138,7 +142,18 @@ FocusScope {
         x: tabIndex * tabView.width - tabView.offset
         width: tabView.width
         height: tabView.height
-        onActiveFocusChanged: if (activeFocus) TvKeys.enterScope(scope)
+        onActiveFocusChanged: {
+            if (!activeFocus)
+                return
+            TvKeys.enterScope(scope)
+            // A tab whose remembered control cannot take the focus now (the
+            // Playing tab's play button before the song is ready) still shows
+            // one focused control.
+            Qt.callLater(() => {
+                if (scope.activeFocus && !TvKeys.focusOnAControl(scope))
+                    TvKeys.cycleFocus(scope, true)
+            })
+        }
         Keys.onTabPressed: event => { event.accepted = TvKeys.cycleFocus(scope, true) }
         Keys.onBacktabPressed: event => { event.accepted = TvKeys.cycleFocus(scope, false) }
     }

@@ -3,6 +3,7 @@
 #include "tv/TvFocus.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -53,6 +54,13 @@ void TvKeys::enterScope(QQuickItem* scope)
     const QList<QQuickItem*> children = tvFocusChildren(scope);
     if (!children.isEmpty())
         children.first()->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+bool TvKeys::focusOnAControl(QQuickItem* scope)
+{
+    QQuickWindow* window = scope ? scope->window() : nullptr;
+    QQuickItem* focused = window ? window->activeFocusItem() : nullptr;
+    return focused && scope->isAncestorOf(focused) && focused->activeFocusOnTab();
 }
 
 bool TvKeys::isMounted(QQuickItem* item)

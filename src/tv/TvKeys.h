@@ -47,6 +47,9 @@ public:
     // Entering a tab: with a history the scope restores its child itself;
     // otherwise its first child that is mounted takes the focus.
     Q_INVOKABLE static void enterScope(QQuickItem* scope);
+    // The focus stands on a control inside the scope, not on the scope or a
+    // container in it (a page whose control could not take it yet).
+    Q_INVOKABLE static bool focusOnAControl(QQuickItem* scope);
     // A scope exists and is shown.
     Q_INVOKABLE static bool isMounted(QQuickItem* item);
 };

@@ -16,6 +16,8 @@ Item {
     activeFocusOnTab: false
     Accessible.role: Accessible.PageTabList
     Accessible.name: Texts.pick("Tabs", "标签页")
+    Accessible.focusable: true
+    Accessible.focused: bar.activeFocus
 
     onFocusedChanged: if (home) home.tabBarFocused = focused
 

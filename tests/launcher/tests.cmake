@@ -94,6 +94,15 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.NowPlayingSuggestionsPlayWithAClick PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 400 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # TV mode from the keyboard alone: the tab bar, Discover, the Playing tab,
+    # Back to the bar and the exit dialog, Exit; the next start has the queue.
+    add_test(NAME Program.TvHomeIsWalkedWithTheRemoteAndExitKeepsTheQueue
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/tv_home_test.py $<TARGET_FILE:Tolvane>
+                ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
+    set_tests_properties(Program.TvHomeIsWalkedWithTheRemoteAndExitKeepsTheQueue PROPERTIES
+        LABELS "program;xvfb;slow" TIMEOUT 400 FIXTURES_REQUIRED supysonic
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
     # Two starts on 127.0.0.1: one sends its Subsonic server by the other's QR
     # code, the other rejects once, then accepts, saves and logs in with it.
     add_test(NAME Program.MovesAServerToASecondDeviceThatThenLogsInWithIt

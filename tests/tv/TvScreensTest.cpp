@@ -27,6 +27,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -52,7 +54,7 @@ protected:
         prefs = std::make_unique<PreferencesStore>(dir.filePath(u"prefs.ini"_s));
         settings = std::make_unique<AppSettings>(*prefs, credentials);
         QList<LibraryAlbum> albums;
-        for (int i = 0; i < 16; ++i) {
+        for (int i = 0; i < (emptyLibrary ? 0 : 16); ++i) {
             Album album(enumName(client.kind), client.server().id, client.section);
             album.id = u"al"_s + QString::number(i);
             album.title = (i % 3 ? u"Harbour Lights "_s : u"晴天的海 "_s) + QString::number(i);
@@ -61,7 +63,8 @@ protected:
             album.year = i == 5 ? 0 : 1980 + i;
             albums.append(libraryAlbumFromAlbum(album));
         }
-        runTask(repository->saveAlbumRows(albums));
+        if (!albums.isEmpty())
+            runTask(repository->saveAlbumRows(albums));
         playlist = std::make_shared<LibraryPlaylist>(enumName(client.kind), client.server().id, client.section);
         playlist->id = u"pl1"_s;
         playlist->name = u"Evening 晚风"_s;
@@ -91,7 +94,8 @@ protected:
         QList<int> exits;
     };
 
-    Window& open(AppLanguage language, bool dark)
+    Window& open(
+        AppLanguage language, bool dark, std::function<bool()> tvMode = [] { return true; })
     {
         view.reset();
         qmltest::registerTypesOnce();
@@ -101,11 +105,12 @@ protected:
         parts.bus = &bus;
         parts.launchUrl = [](const QUrl&) { return true; };
         parts.frame.serverCount = [] { return 1; };
-        parts.tvMode = [] { return true; };
-        auto listed = playlist;
-        parts.frame.loadPlaylists = [listed]() -> QCoro::Task<QList<std::shared_ptr<LibraryPlaylist>>> {
-            co_return QList<std::shared_ptr<LibraryPlaylist>> { listed };
-        };
+        parts.tvMode = std::move(tvMode);
+        QList<std::shared_ptr<LibraryPlaylist>> listed;
+        if (!emptyLibrary)
+            listed.append(playlist);
+        parts.frame.loadPlaylists
+            = [listed]() -> QCoro::Task<QList<std::shared_ptr<LibraryPlaylist>>> { co_return listed; };
         view->shell = std::make_unique<Shell>(std::move(parts));
         view->shell->theme()->apply(
             QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
@@ -161,6 +166,7 @@ protected:
             .arg(language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
     }
 
+    bool emptyLibrary = false;
     EventBus bus;
     MemoryCredentialStore credentials;
     std::unique_ptr<PreferencesStore> prefs;
@@ -270,6 +276,58 @@ TEST_F(TvScreens, TheHomeWalkedWithTheRemote)
     key(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.exits.isEmpty(); }, 5000));
     EXPECT_EQ(w.exits, QList<int> { 0 });
+}
+
+class TvEmptyScreens : public TvScreens
+{
+protected:
+    void SetUp() override
+    {
+        emptyLibrary = true;
+        TvScreens::SetUp();
+    }
+};
+
+TEST_F(TvEmptyScreens, AnEmptyLibraryShowsOnlyTheShortcuts)
+{
+    Window& w = open(AppLanguage::english, false);
+    ASSERT_TRUE(w.shown(u"tvShortcutRow"_s));
+    for (const QString& row : { u"tvPlaylistRow"_s, u"tvRecentRow"_s, u"tvFrequentRow"_s, u"tvRandomRow"_s })
+        EXPECT_FALSE(w.shown(row)) << row.toStdString();
+    key(Qt::Key_Down);
+    EXPECT_EQ(focused(), u"tvShortcutDaily"_s);
+    // Down finds no row below; Up goes to the bar.
+    key(Qt::Key_Down);
+    EXPECT_EQ(focused(), u"tvShortcutDaily"_s);
+    key(Qt::Key_Up);
+    EXPECT_EQ(focused(), u"tvTabBar"_s);
+}
+
+TEST_F(TvScreens, SwitchingTvModeSwitchesTheFrameAndTheHome)
+{
+    bool tv = false;
+    Window& w = open(AppLanguage::english, false, [&tv] { return tv; });
+    ASSERT_TRUE(w.shown(u"homePage"_s));
+    EXPECT_TRUE(w.shown(u"sidebar"_s));
+    EXPECT_TRUE(w.find(u"menuBar"_s)->isVisible());
+    w.shell->router()->push(u"/settings"_s);
+    w.settle(200ms);
+    tv = true;
+    w.shell->tvModeSwitched();
+    w.settle(500ms);
+    // Every page of the desktop form goes; the TV home fills the window.
+    EXPECT_EQ(w.shell->router()->depth(), 1);
+    ASSERT_TRUE(w.shown(u"tvHomePage"_s));
+    EXPECT_FALSE(w.find(u"sidebar"_s)->isVisible());
+    EXPECT_FALSE(w.find(u"menuBar"_s)->isVisible());
+    QQuickItem* area = w.find(u"pageArea"_s);
+    EXPECT_EQ(area->width(), w.window->contentItem()->width());
+    tv = false;
+    w.shell->tvModeSwitched();
+    w.settle(500ms);
+    EXPECT_TRUE(w.shown(u"homePage"_s));
+    EXPECT_FALSE(w.shown(u"tvHomePage"_s));
+    EXPECT_TRUE(w.shown(u"sidebar"_s));
 }
 
 TEST_F(TvScreens, AnAlbumWithoutAYearOpensWithYearZero)
