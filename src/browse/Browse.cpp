@@ -39,6 +39,14 @@ QCoro::Task<QList<LibraryArtist>> artistsOf(
     co_return co_await repository->fetchArtists(*client, std::move(filters), force);
 }
 
+QCoro::Task<PagedList<LibraryArtist>> artistPageOf(
+    LibraryRepository* repository, MusicServerClient* client, QList<LibraryFilter> filters, int page, int size)
+{
+    if (!repository || !client)
+        co_return {};
+    co_return co_await repository->fetchArtistsPage(*client, std::move(filters), page, size);
+}
+
 QCoro::Task<std::optional<int>> songCountOf(
     LibraryRepository* repository, MusicServerClient* client, LibraryArtist artist)
 {
@@ -107,6 +115,9 @@ BrowseContext libraryBrowseContext(
           };
     rest.fetchArtists = [repository, client](QList<LibraryFilter> filters, bool force) {
         return artistsOf(repository(), client(), std::move(filters), force);
+    };
+    rest.fetchArtistsPage = [repository, client](QList<LibraryFilter> filters, int page, int size) {
+        return artistPageOf(repository(), client(), std::move(filters), page, size);
     };
     rest.artistSongCount
         = [repository, client](LibraryArtist artist) { return songCountOf(repository(), client(), std::move(artist)); };

@@ -44,6 +44,9 @@ struct BrowseContext
         QList<LibraryFilter> filters, int page, QList<SortType> sorts, int size, bool force)>
         fetchAlbums;
     std::function<QCoro::Task<QList<LibraryArtist>>(QList<LibraryFilter> filters, bool force)> fetchArtists;
+    // One page of the artist list, for the screens that page it.
+    std::function<QCoro::Task<PagedList<LibraryArtist>>(QList<LibraryFilter> filters, int page, int size)>
+        fetchArtistsPage;
     // The number of the artist's songs; none when the answer has no total.
     std::function<QCoro::Task<std::optional<int>>(LibraryArtist artist)> artistSongCount;
     // The song counts of these artists (item ids) and those with songs that

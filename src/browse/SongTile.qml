@@ -33,6 +33,9 @@ Item {
     signal doubleTapped()
     signal moreClicked()
 
+    // The text colours; the remote's screens draw light text on their dark ground.
+    property color titleInk: Shell.theme.onSurface
+    property color detailInk: Shell.theme.onSurfaceVariant
     readonly property color highlight: unknownDuration ? "#FF9800" : Shell.theme.primary
     readonly property color border: unknownDuration ? "#FF9800" : Qt.alpha(Shell.theme.primary, 0.7)
 
@@ -79,7 +82,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: tile.number
-            color: tile.toneColor(tile.numberTone, Shell.theme.onSurfaceVariant)
+            color: tile.toneColor(tile.numberTone, tile.detailInk)
             font.pixelSize: tile.number.length > 3 ? 11 : 13
             elide: Text.ElideRight
         }
@@ -131,7 +134,7 @@ Item {
             text: tile.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            color: tile.toneColor(tile.titleTone, Shell.theme.onSurface)
+            color: tile.toneColor(tile.titleTone, tile.titleInk)
             font.pixelSize: Math.round(15 * Shell.theme.textScale)
         }
         Row {
@@ -187,7 +190,7 @@ Item {
                 text: tile.subtitle
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                color: Shell.theme.onSurfaceVariant
+                color: tile.detailInk
                 font.pixelSize: Math.round(12 * Shell.theme.textScale)
             }
         }

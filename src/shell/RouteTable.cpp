@@ -15,7 +15,7 @@ const QList<RouteSpec>& routeTable()
         { u"downloads"_s, u"downloads"_s, u"DownloadManagerPage"_s, {} },
         { u"search"_s, u"search"_s, u"SearchPage"_s, {} },
         { u"search/:keyword"_s, u"searchKeyword"_s, u"SearchPage"_s, {} },
-        { u"songs"_s, u"songs"_s, u"SongsPage"_s, {} },
+        { u"songs"_s, u"songs"_s, u"SongsPage"_s, u"TvSongsPage"_s },
         { u"albums"_s, u"albums"_s, u"AlbumsPage"_s, u"TvAlbumsPage"_s },
         { u"artists"_s, u"artists"_s, u"ArtistsPage"_s, {} },
         { u"genres"_s, u"genres"_s, u"GenresPage"_s, {} },

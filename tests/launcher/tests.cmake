@@ -192,6 +192,15 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.SettingsOfWhatTheProgramShowsAreStored PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 400 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # In TV mode, with key events only: the Libraries tab, an album of its
+    # grid, a song played, the TV now-playing page, and Back out again.
+    add_test(NAME Program.TvLibrariesPlayAnAlbumSongByKeys
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/tv_library_test.py $<TARGET_FILE:Tolvane>
+                ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
+    set_tests_properties(Program.TvLibrariesPlayAnAlbumSongByKeys PROPERTIES
+        LABELS "program;xvfb;slow" TIMEOUT 400 FIXTURES_REQUIRED supysonic
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
 endif()
 
 # The launcher's status item and host, against a fake status bar and a test

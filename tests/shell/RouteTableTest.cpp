@@ -30,14 +30,17 @@ TEST(RouteTable, EveryRouteResolvesToItsNameAndPage)
     EXPECT_EQ(resolveLocation(u"/settings/libraries/s1/password"_s, false)->arguments.value(u"serverId"_s), u"s1"_s);
 }
 
-TEST(RouteTable, TvModeChangesOnlyHomeNowPlayingAndAlbums)
+TEST(RouteTable, TvModeChangesOnlyHomeNowPlayingAlbumsAndSongs)
 {
     for (const RouteSpec& spec : routeTable()) {
         if (spec.path.contains(u':'))
             continue;
         const QString path = spec.path.startsWith(u'/') ? spec.path : u'/' + spec.path;
         const bool differs = resolveLocation(path, true)->page != resolveLocation(path, false)->page;
-        EXPECT_EQ(differs, spec.path == u"/"_s || spec.path == u"/now_playing"_s || spec.path == u"albums"_s);
+        EXPECT_EQ(differs,
+            spec.path == u"/"_s || spec.path == u"/now_playing"_s || spec.path == u"albums"_s
+                || spec.path == u"songs"_s)
+            << spec.path.toStdString();
     }
     EXPECT_EQ(resolveLocation(u"/albums"_s, true)->arguments.value(u"flag"_s), false);
 }

@@ -105,6 +105,41 @@ QCoro::Task<QList<LibraryArtist>> LibraryRepository::queryArtists(
     co_return artists;
 }
 
+QCoro::Task<PagedList<LibraryArtist>> LibraryRepository::fetchArtistsPage(
+    MusicServerClient& client, std::optional<QList<LibraryFilter>> filters, int page, int size, bool force)
+{
+    if (page <= 1 && shouldAskServer(client, force)) {
+        // Brings the stored rows up to date; its failure is logged there and
+        // the stored rows answer.
+        co_await fetchArtists(client, filters, force);
+    }
+    co_return co_await queryArtistsPage(
+        addLibraryScope(client, std::move(filters)), page, size, client.musicServerType());
+}
+
+QCoro::Task<PagedList<LibraryArtist>> LibraryRepository::queryArtistsPage(
+    QList<LibraryFilter> filters, int page, int size, std::optional<MusicServerType> serverType)
+{
+    const SqlCondition where = buildArtistWhere(filters, serverType.value_or(currentServerType()));
+    const QString whereText = where.isEmpty() ? QString() : u" WHERE "_s + where.where;
+    QString sql = u"SELECT * FROM artist"_s + whereText + u" ORDER BY index_type, name"_s;
+    SqlArgs args = where.args;
+    if (size >= 1) {
+        sql += u" LIMIT ? OFFSET ?"_s;
+        args << size << qint64(size) * (std::max(page, 1) - 1);
+    }
+    LibraryDatabase& db = database();
+    const SqlRows rows = co_await db.query(std::move(sql), std::move(args));
+    const SqlRows counted = co_await db.query(u"SELECT COUNT(*) AS total FROM artist"_s + whereText, where.args);
+
+    PagedList<LibraryArtist> result;
+    result.items = readEachRow(rows, libraryArtistFromRow);
+    result.total = counted.isEmpty() ? 0 : int(counted.first().integer(u"total"));
+    result.page = page;
+    result.pageSize = size;
+    co_return result;
+}
+
 QCoro::Task<std::optional<LibraryArtist>> LibraryRepository::fetchArtistDetail(
     MusicServerClient& client, QString artistItemId, std::optional<QString> artistName)
 {

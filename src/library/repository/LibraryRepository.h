@@ -210,6 +210,16 @@ public:
     QCoro::Task<QList<LibraryArtist>> queryArtists(
         QList<LibraryFilter> filters, std::optional<MusicServerType> serverType = std::nullopt);
 
+    // One page of the artist list, in the order of `queryArtists`, with the
+    // count under the filters. Page 1 of a direct server (or force) first asks
+    // the server for the whole list, which writes its rows; every page is then
+    // read from the stored rows, so a library of many thousand artists is never
+    // held at once. A size of 0 (or below) reads every row.
+    QCoro::Task<PagedList<LibraryArtist>> fetchArtistsPage(
+        MusicServerClient& client, std::optional<QList<LibraryFilter>> filters, int page, int size, bool force = false);
+    QCoro::Task<PagedList<LibraryArtist>> queryArtistsPage(
+        QList<LibraryFilter> filters, int page, int size, std::optional<MusicServerType> serverType = std::nullopt);
+
     // Always asks the server (Audio Station by the artist's name when one is
     // given). An artist the server no longer knows loses its row of the client's
     // library and gives none; a failure ("artistDetailExt error: ") gives none and

@@ -1,0 +1,77 @@
+#include "tv/TvLibrariesModel.h"
+
+#include "core/PageInfo.h"
+#include "core/Texts.h"
+#include "servers/ServerKinds.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QVariantMap sourceMap(const QString& type, const QString& title)
+{
+    const QMap<QString, QString> query = PageInfo { type, title, {}, {}, false }.toQuery();
+    QVariantMap map;
+    for (auto it = query.cbegin(); it != query.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+} // namespace
+
+TvLibrariesModel::TvLibrariesModel(QObject* parent)
+    : QObject(parent)
+{
+}
+
+QVariantList TvLibrariesModel::sections() const
+{
+    const std::pair<const char16_t*, const char16_t*> titles[sectionCount] {
+        { u"Library List", u"资料库列表" },
+        { u"Songs", u"全部音乐" },
+        { u"Albums", u"专辑" },
+        { u"Artists", u"歌手" },
+        { u"Folders", u"文件夹" },
+        { u"Genres", u"流派" },
+    };
+    QVariantList list;
+    for (int tag = 0; tag < sectionCount; ++tag) {
+        list.append(QVariantMap {
+            { u"title"_s, pickText(QString::fromUtf16(titles[tag].first), QString::fromUtf16(titles[tag].second)) },
+            { u"tag"_s, tag },
+        });
+    }
+    return list;
+}
+
+void TvLibrariesModel::setCurrentPage(int page)
+{
+    if (page < 0 || page >= sectionCount || page == m_currentPage)
+        return;
+    m_currentPage = page;
+    Q_EMIT currentPageChanged();
+}
+
+QVariantMap TvLibrariesModel::songsSource() const
+{
+    return sourceMap(u"all_music"_s, pickText(u"Songs"_s, u"全部音乐"_s));
+}
+
+QVariantMap TvLibrariesModel::folderSource() const
+{
+    return sourceMap(u"folder"_s, pickText(u"Root folder"_s, u"根目录"_s));
+}
+
+int TvLibrariesModel::kindIndex(const QString& kind)
+{
+    const std::optional<MusicServerType> type = enumFromName<MusicServerType>(kind);
+    return type ? enumIndex(*type) : -1;
+}
+
+QString TvLibrariesModel::serverTitle(const QString& nickname, const QString& kind)
+{
+    if (!nickname.isEmpty())
+        return nickname;
+    const std::optional<MusicServerType> type = enumFromName<MusicServerType>(kind);
+    return type ? serverKind(*type).displayName.toString() : kind;
+}

@@ -1,0 +1,160 @@
+#!/usr/bin/python3
+"""The TV Libraries tab in the real program, under Xvfb, driven only by key
+events as a remote sends them (arrows, Return for Select, Escape for Back).
+
+A first start connects to the shared Subsonic peer with typed keys and syncs
+its songs. The next start, with the TV mode setting on, opens on the TV home:
+Right moves the tab bar to Libraries, Down enters its side menu on Songs,
+Down and Return show the albums, Right enters the grid and Return opens the
+first album as the TV songs page, its cover panel focused. Right twice
+reaches the list and Return plays its first song through the local proxy;
+the TV now-playing page opens by itself (the "auto open" setting), and Back
+returns to the album and Back again to the Libraries tab. The texts are read
+over the accessibility bus.
+
+Usage: tv_library_test.py <program> <state folder of the Subsonic peer>
+Run inside a private session bus with an unlocked keyring.
+"""
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import login_test as login  # noqa: E402
+from programrun import write_groups  # noqa: E402
+from xsession import (Program, XServer, accessible_texts, artifacts_dir, log_text,  # noqa: E402
+                      program_environment, wait_for)
+
+PROGRAM = Path(sys.argv[1])
+PEER = Path(sys.argv[2])
+failures = login.failures
+check = login.check
+
+
+def named(pid, text):
+    return any(e[0] == text for e in accessible_texts(pid))
+
+
+def count_named(pid, text):
+    return sum(1 for e in accessible_texts(pid) if e[0] == text)
+
+
+def shown(pid, text, box):
+    """Whether an object named `text` lies inside the window; Qt 6.4 reports
+    no position for some, so those count when they exist at all."""
+    wx, wy, ww, wh = box
+    for name, _, x, y, w, h in accessible_texts(pid):
+        if name != text:
+            continue
+        if w <= 0 or h <= 0 or (wx <= x < wx + ww and wy <= y < wy + wh):
+            return True
+    return False
+
+
+def window_box(x, window):
+    geometry = window.get_geometry()
+    origin = window.translate_coords(x.display.screen().root, 0, 0)
+    return (-origin.x, -origin.y, geometry.width, geometry.height)
+
+
+def playerctl(*args):
+    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True, timeout=10)
+    return done.stdout.strip() if done.returncode == 0 else None
+
+
+def key(x, name, pause=0.6):
+    x.keys(name)
+    time.sleep(pause)
+
+
+def drive_the_tab(x, home, shots):
+    env = program_environment(home, x.name, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+    program = Program(PROGRAM, env, home / "tv.out")
+    try:
+        window = x.main_window(program.pid)
+        if not check(window is not None, "no window in TV mode"):
+            return
+        box = window_box(x, window)
+        x.focus(window)
+        if not check(wait_for(lambda: named(program.pid, "Libraries"), 40, step=0.5),
+                     "the TV home shows no Libraries tab"):
+            print(sorted({e[0] for e in accessible_texts(program.pid)})[:80], file=sys.stderr)
+            return
+        time.sleep(2.0)
+        x.screenshot(window, shots / "01-tv-home.png")
+        key(x, "Right")
+        key(x, "Down", 1.0)
+        check(wait_for(lambda: named(program.pid, "Library List") and named(program.pid, "Folders"), 10),
+              "Libraries shows no side menu")
+        x.screenshot(window, shots / "02-libraries-songs.png")
+        key(x, "Down")
+        key(x, "Return", 1.5)
+        key(x, "Right", 1.0)
+        x.screenshot(window, shots / "03-libraries-albums.png")
+        # The Libraries tab's own song page has the two play buttons too: the
+        # album's page brings another pair.
+        shuffles = count_named(program.pid, "Shuffle Play")
+        key(x, "Return", 2.0)
+        if not check(wait_for(lambda: count_named(program.pid, "Shuffle Play") > shuffles, 15),
+                     "the first album did not open as the TV songs page"):
+            x.screenshot(window, shots / "03-no-album.png")
+            return
+        time.sleep(1.0)
+        x.screenshot(window, shots / "04-album.png")
+        # The home keeps a now-playing page as its Playing tab: the one the
+        # song opens is a second one.
+        playing_pages = count_named(program.pid, "Similar Songs")
+        key(x, "Right")
+        key(x, "Right")
+        key(x, "Return", 1.0)
+        check(wait_for(lambda: playerctl("status") == "Playing", 30) is not None,
+              f"Return on the first row did not play: {playerctl('status')!r}")
+        opened = wait_for(lambda: count_named(program.pid, "Similar Songs") > playing_pages, 15, step=0.5)
+        check(opened, "the TV now-playing page did not open")
+        time.sleep(1.5)
+        x.screenshot(window, shots / "05-now-playing.png")
+        key(x, "Escape", 1.5)
+        check(wait_for(lambda: count_named(program.pid, "Similar Songs") == playing_pages, 10),
+              "Back did not close the TV now-playing page")
+        check(wait_for(lambda: count_named(program.pid, "Shuffle Play") > shuffles, 10),
+              "Back did not return to the album")
+        x.screenshot(window, shots / "06-back-to-album.png")
+        key(x, "Escape", 1.5)
+        check(wait_for(lambda: count_named(program.pid, "Shuffle Play") == shuffles, 10),
+              "Back did not return to the Libraries tab")
+        check(named(program.pid, "Library List"), "the Libraries tab is not shown after Back")
+        x.screenshot(window, shots / "07-back-to-libraries.png")
+    finally:
+        code = program.terminate()
+        check(code == 0, f"SIGTERM ended the TV start with {code}")
+        if failures:
+            print("--- TV start output\n" + program.tail(), file=sys.stderr)
+            print("--- log\n" + log_text(home)[-5000:], file=sys.stderr)
+
+
+def main():
+    port_file = PEER / "port"
+    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+        return
+    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
+    expected = login.peer_songs()
+    x = XServer(1920, 1080)
+    shots = artifacts_dir("tv-library")
+    try:
+        with tempfile.TemporaryDirectory(prefix="tolvane-tv-library-") as folder:
+            home = Path(folder)
+            if not login.first_start_synced(x, PROGRAM, home, address, expected, shots) or failures:
+                return
+            write_groups(home, {"personalization": {"tvMode": True}})
+            drive_the_tab(x, home, shots)
+    finally:
+        x.stop()
+
+
+if __name__ == "__main__":
+    main()
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    sys.exit(1 if failures else 0)
