@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -38,32 +39,43 @@ struct Frames
 Frames flick(QQuickWindow* window, QQuickItem* list, double step)
 {
     auto* model = qobject_cast<QAbstractItemModel*>(list->property("model").value<QObject*>());
-    std::vector<double> times;
-    QElapsedTimer clock;
-    clock.start();
-    bool done = false;
-    const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-        times.push_back(double(clock.nsecsElapsed()) / 1e6);
-        clock.restart();
-        const double end = list->property("contentHeight").toDouble() - list->height();
-        const double y = list->property("contentY").toDouble();
-        if (list->property("count").toInt() >= rowCount && y >= end - 1) {
-            done = true;
-            return;
-        }
-        // At the end of the loaded rows the next page is asked for, as a
-        // user waiting there would have it.
-        if (y >= end - 1 && model && model->canFetchMore({}))
-            model->fetchMore({});
-        list->setProperty("contentY", std::min(end, y + step));
-        window->requestUpdate();
-    });
+    // The render thread tells of each swap through a queued call, which may
+    // still be on its way when the flick is over: the state outlives this frame.
+    struct State
+    {
+        std::vector<double> times;
+        QElapsedTimer clock;
+        bool done = false;
+    };
+    auto state = std::make_shared<State>();
+    state->clock.start();
+    const auto connection
+        = QObject::connect(window, &QQuickWindow::frameSwapped, window, [state, list, model, window, step] {
+              if (state->done)
+                  return;
+              state->times.push_back(double(state->clock.nsecsElapsed()) / 1e6);
+              state->clock.restart();
+              const double end = list->property("contentHeight").toDouble() - list->height();
+              const double y = list->property("contentY").toDouble();
+              if (list->property("count").toInt() >= rowCount && y >= end - 1) {
+                  state->done = true;
+                  return;
+              }
+              // At the end of the loaded rows the next page is asked for, as a
+              // user waiting there would have it.
+              if (y >= end - 1 && model && model->canFetchMore({}))
+                  model->fetchMore({});
+              list->setProperty("contentY", std::min(end, y + step));
+              window->requestUpdate();
+          });
     window->requestUpdate();
     QElapsedTimer limit;
     limit.start();
-    while (!done && limit.elapsed() < 600'000)
+    while (!state->done && limit.elapsed() < 600'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QObject::disconnect(connection);
+    state->done = true;
+    std::vector<double> times = std::move(state->times);
     // The first frame waits for the flick to start.
     if (!times.empty())
         times.erase(times.begin());

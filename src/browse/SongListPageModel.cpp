@@ -550,10 +550,12 @@ void SongListPageModel::followCoverSong()
 {
     if (!m_controller)
         return;
+    // Asked on every page appended: the rows are read in place, not copied.
     QString rowId;
-    for (const ListedSong& song : m_controller->loader().songs()) {
-        if (song.size > 0) {
-            rowId = song.rowId;
+    for (const SongListRow& row : m_controller->loader().rows()) {
+        const ListedSong* song = std::get_if<ListedSong>(&row.item);
+        if (song && song->size > 0) {
+            rowId = song->rowId;
             break;
         }
     }

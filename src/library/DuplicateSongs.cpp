@@ -2,6 +2,7 @@
 
 #include "library/LibraryRows.h"
 #include "library/db/LibraryDatabase.h"
+#include "library/db/SqlFunctions.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -25,18 +26,11 @@ QCoro::Task<ArtistSongStats> readArtistSongStats(
     artistIds.removeDuplicates();
     if (artistIds.isEmpty())
         co_return {};
-    QString sql = u"SELECT title, artist_id, album_artist_id FROM song WHERE server_id = ? AND section_id = ? AND ("_s;
-    SqlArgs args { serverId, sectionId };
-    // instr, not LIKE: an id is matched exactly, and a screen of rows asks
-    // for a dozen ids over every song of the library.
-    for (int i = 0; i < artistIds.size(); ++i) {
-        const QString mark = u'/' + artistIds.at(i) + u'/';
-        if (i > 0)
-            sql += u" OR "_s;
-        sql += u"instr(artist_id, ?) > 0 OR instr(album_artist_id, ?) > 0"_s;
-        args << mark << mark;
-    }
-    sql += u')';
+    // Each id is matched as a whole value of the artist lists; a screen of
+    // rows asks for a dozen ids over every song of the library.
+    const QString sql = u"SELECT title, artist_id, album_artist_id FROM song WHERE server_id = ? AND section_id = ? "
+                        "AND holds_any_id(artist_id, album_artist_id, ?)"_s;
+    SqlArgs args { serverId, sectionId, idListArgument(artistIds) };
     const SqlRows rows = co_await database.query(std::move(sql), std::move(args));
     const QSet<QString> wanted(artistIds.cbegin(), artistIds.cend());
     QHash<QString, QSet<QString>> keys;

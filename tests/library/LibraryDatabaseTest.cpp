@@ -1,5 +1,6 @@
 #include "library/db/LibraryDatabase.h"
 #include "library/db/DatabaseBatch.h"
+#include "library/db/SqlFunctions.h"
 #include "library/db/SqliteDatabase.h"
 #include "library/db/SqliteTransaction.h"
 #include "support/TestEnvironment.h"
@@ -464,4 +465,59 @@ TEST(RememberedRowIds, NothingIsKeptOrAnsweredInsideATransaction)
     // Rolled back, the uncommitted row is gone while the change count stays.
     db->executeScript(u"ROLLBACK"_s);
     EXPECT_EQ(db->rememberedRowIds(u"k"_s), nullptr);
+}
+
+// holds_any_id answers as the two text searches per id it replaces, on every
+// pair of stored lists and asked ids: whole values only, NULL lists, ids with
+// a slash (which span values), wildcard characters, Chinese and long lists.
+TEST_F(DatabaseFile, HoldsAnyIdAnswersAsTheTextSearchesPerId)
+{
+    const QList<std::pair<QVariant, QVariant>> stored {
+        { u"/ar1/"_s, u"/ar1/"_s },
+        { u"/ar10/"_s, QVariant() },
+        { u"/ar2/ar3/"_s, u"/ar9/"_s },
+        { u"/a/b/"_s, u"/c/"_s },
+        { u"/x%/_y/"_s, QVariant() },
+        { u"/周杰伦/歌手/"_s, u"/群星/"_s },
+        { u"ar1"_s, u"//"_s },
+        { u"/ar1"_s, u"ar1/"_s },
+        { u"/"_s, u""_s },
+        { QVariant(), QVariant() },
+        { u"/ar4/ar4/ar5/ar6/ar7/ar8/ar1 /"_s, u"/AR1/"_s },
+    };
+    auto connection = SqliteDatabase::open(m_dir.filePath(u"lists.db"_s));
+    connection->executeScript(u"CREATE TABLE song (artist_id TEXT, album_artist_id TEXT)"_s);
+    for (const auto& [first, second] : stored)
+        connection->execute(u"INSERT INTO song VALUES (?, ?)"_s, { first, second });
+    const QList<QStringList> asked {
+        { u"ar1"_s },
+        { u"ar10"_s, u"ar3"_s },
+        { u"ar"_s, u"r1"_s, u"1"_s },
+        { u"a/b"_s },
+        { u"b/c"_s },
+        { u"x%"_s, u"_y"_s },
+        { u"%"_s },
+        { u"周杰伦"_s },
+        { u"群星"_s, u"歌"_s },
+        { u"ar1 "_s, u"ar9"_s },
+        { u"ar4"_s, u"ar5"_s, u"ar6"_s, u"ar7"_s, u"ar8"_s, u"zz"_s, u"\"q\""_s, u"\\"_s },
+        { u"nobody"_s },
+    };
+    for (const QStringList& ids : asked) {
+        QString searches;
+        SqlArgs args;
+        for (const QString& id : ids) {
+            if (!searches.isEmpty())
+                searches += u" OR "_s;
+            searches += u"instr(artist_id, ?) > 0 OR instr(album_artist_id, ?) > 0"_s;
+            args << u'/' + id + u'/' << u'/' + id + u'/';
+        }
+        const QList<qint64> expected
+            = connection->queryIntegers(u"SELECT rowid FROM song WHERE "_s + searches + u" ORDER BY rowid"_s, args);
+        const QList<qint64> found = connection->queryIntegers(
+            u"SELECT rowid FROM song WHERE holds_any_id(artist_id, album_artist_id, ?) ORDER BY rowid"_s,
+            { idListArgument(ids) });
+        EXPECT_EQ(found, expected) << ids.join(u", "_s).toStdString();
+        EXPECT_FALSE(expected.isEmpty() && ids.first() == u"ar1"_s);
+    }
 }

@@ -1,5 +1,7 @@
 #include "library/db/SqliteDatabase.h"
 
+#include "library/db/SqlFunctions.h"
+
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -51,6 +53,7 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path, OpenOp
     sqlite3_extended_result_codes(db, 1);
     std::unique_ptr<SqliteDatabase> result(new SqliteDatabase(db, path));
     sqlite3_busy_timeout(db, busyTimeoutMs);
+    addLibrarySqlFunctions(db);
     result->executeScript(u"PRAGMA foreign_keys = OFF"_s);
     // A library of 100,000 songs is a file of about 100 MB; with SQLite's
     // default 2 MB of cache every page of a sync's writes and of a long list

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -28,10 +30,24 @@ int relevanceScore(const QString& name, const QString& keyword)
     return int(std::abs(name.size() - keyword.size()));
 }
 
+// Stable by score: each item's score is worked out once, and the items move once.
 template<class T, class Name> void sortByRelevance(QList<T>& items, const QString& keyword, Name name)
 {
-    std::stable_sort(items.begin(), items.end(),
-        [&](const T& a, const T& b) { return relevanceScore(name(a), keyword) < relevanceScore(name(b), keyword); });
+    QList<std::pair<int, qsizetype>> order;
+    order.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        order.append({ relevanceScore(name(items.at(i)), keyword), i });
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    bool moved = false;
+    for (qsizetype i = 0; i < order.size() && !moved; ++i)
+        moved = order.at(i).second != i;
+    if (!moved)
+        return;
+    QList<T> sorted;
+    sorted.reserve(items.size());
+    for (const auto& entry : std::as_const(order))
+        sorted.append(std::move(items[entry.second]));
+    items = std::move(sorted);
 }
 
 QString containsPattern(const QString& keyword)
@@ -114,17 +130,15 @@ QCoro::Task<PagedList<LibraryAlbum>> LibraryRepository::searchAlbumRows(QString 
 {
     const QString pattern = containsPattern(keyword);
     SqlArgs args { pattern, pattern };
-    LibraryDatabase& db = database();
-    QCoro::Task<SqlRows> reading = db.query(u"SELECT * FROM album WHERE title LIKE ? OR artist LIKE ?"_s, args);
+    QCoro::Task<SqlRows> reading
+        = database().query(u"SELECT * FROM album WHERE title LIKE ? OR artist LIKE ?"_s, std::move(args));
     const SqlRows rows = co_await std::move(reading);
-    QCoro::Task<SqlRows> counting
-        = db.query(u"SELECT count(*) a FROM album WHERE title LIKE ? OR artist LIKE ?"_s, std::move(args));
-    const SqlRows count = co_await std::move(counting);
     PagedList<LibraryAlbum> page;
     page.items.reserve(rows.size());
     for (const SqlRow& row : rows)
         page.items.append(libraryAlbumFromRow(row));
-    page.total = count.isEmpty() ? 0 : int(count.first().integer(u"a"));
+    // Every matching album is read: their number is the total.
+    page.total = int(rows.size());
     page.page = 1;
     page.pageSize = 20;
     co_return page;
@@ -158,21 +172,41 @@ QCoro::Task<SearchResult> LibraryRepository::searchLibrary(MusicServerClient& cl
         }
         logServerFailure(u"search error: "_s, failure);
     }
-    SearchResult result;
+    // The three reads are queued together: the database thread reads the
+    // albums and artists while this thread builds the songs of the first.
     QCoro::Task<QList<LibrarySong>> songs = searchSongRows(keyword);
-    result.songs = co_await std::move(songs);
     QCoro::Task<PagedList<LibraryAlbum>> albums = searchAlbumRows(keyword);
-    PagedList<LibraryAlbum> albumPage = co_await std::move(albums);
-    result.albums = std::move(albumPage.items);
+    std::optional<QCoro::Task<QList<LibraryArtist>>> artists;
     if (client.kind().searchesArtistsByFilter) {
         QList<LibraryFilter> filters
             = addLibraryScope(client, QList<LibraryFilter> { LibraryFilter::keyword(keyword) });
-        QCoro::Task<QList<LibraryArtist>> artists = queryArtists(std::move(filters), client.musicServerType());
-        result.artists = co_await std::move(artists);
+        artists.emplace(queryArtists(std::move(filters), client.musicServerType()));
     } else {
-        QCoro::Task<QList<LibraryArtist>> artists = searchArtistRows(keyword);
-        result.artists = co_await std::move(artists);
+        artists.emplace(searchArtistRows(keyword));
     }
+    // Each read is awaited, also after another failed: none is left running.
+    std::exception_ptr failure;
+    SearchResult result;
+    try {
+        result.songs = co_await std::move(songs);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        PagedList<LibraryAlbum> albumPage = co_await std::move(albums);
+        result.albums = std::move(albumPage.items);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    try {
+        result.artists = co_await std::move(*artists);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     sortSearchResultsByRelevance(result, keyword);
     co_return result;
 }
