@@ -127,7 +127,7 @@ using Screens = QmlTest;
 TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
 {
     // The pages of the route table that are not built yet; building one takes it off.
-    const QStringList notBuiltYet { };
+    const QStringList notBuiltYet {};
     ShellWindow view(AppLanguage::english, false);
     ASSERT_NE(view.window, nullptr);
     Router* router = view.shell->router();
