@@ -381,6 +381,17 @@ PageFrame {
                 lists: SongLists
                 actions: Shell.songActions
                 arguments: artist.songsArguments
+                selectionBar: selectionBar
+            }
+
+            // Shown by the control bar while songs are selected; never drawn here.
+            Item {
+                visible: false
+                SongSelectionBar {
+                    id: selectionBar
+                    visible: songs.multiSelect
+                    pageModel: songs
+                }
             }
 
             ListView {

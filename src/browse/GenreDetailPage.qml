@@ -19,6 +19,18 @@ PageFrame {
         lists: SongLists
         actions: Shell.songActions
         genre: page.routeArguments.genre ? page.routeArguments.genre : ({})
+        selectionBar: selectionBar
+    }
+
+    // Shown by the control bar while songs are selected, which takes it into
+    // its own place; it stays the page's and goes with it. Here it is never drawn.
+    Item {
+        visible: false
+        SongSelectionBar {
+            id: selectionBar
+            visible: pageModel.multiSelect
+            pageModel: pageModel
+        }
     }
 
     ListView {

@@ -275,7 +275,26 @@ void GenreDetailModel::tapSong(int index)
 void GenreDetailModel::toggleMultiSelect()
 {
     if (m_controller)
-        m_controller->toggleMultiSelect(nullptr);
+        m_controller->toggleMultiSelect(m_controller->multiSelect() ? nullptr : m_selectionBar.data());
+}
+
+void GenreDetailModel::setSelectionBar(QObject* bar)
+{
+    if (m_selectionBar == bar)
+        return;
+    m_selectionBar = bar;
+    Q_EMIT selectionBarChanged();
+}
+
+QStringList GenreDetailModel::selectionActions() const
+{
+    return m_controller ? m_controller->selectionActionKeys() : QStringList();
+}
+
+void GenreDetailModel::runSelectionAction(const QString& key)
+{
+    if (m_controller)
+        m_controller->runSelectionAction(key);
 }
 
 void GenreDetailModel::selectAll()

@@ -217,7 +217,26 @@ void SearchPageModel::tapSong(int index)
 void SearchPageModel::toggleMultiSelect()
 {
     if (m_controller)
-        m_controller->toggleMultiSelect(nullptr);
+        m_controller->toggleMultiSelect(m_controller->multiSelect() ? nullptr : m_selectionBar.data());
+}
+
+void SearchPageModel::setSelectionBar(QObject* bar)
+{
+    if (m_selectionBar == bar)
+        return;
+    m_selectionBar = bar;
+    Q_EMIT selectionBarChanged();
+}
+
+QStringList SearchPageModel::selectionActions() const
+{
+    return m_controller ? m_controller->selectionActionKeys() : QStringList();
+}
+
+void SearchPageModel::runSelectionAction(const QString& key)
+{
+    if (m_controller)
+        m_controller->runSelectionAction(key);
 }
 
 void SearchPageModel::selectAll()

@@ -58,6 +58,10 @@ class SearchPageModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(ListModelBase* songs READ songs NOTIFY controllerChanged)
     Q_PROPERTY(bool multiSelect READ multiSelect NOTIFY stateChanged)
     Q_PROPERTY(bool allSelected READ allSelected NOTIFY stateChanged)
+    // Handed to the control bar while songs are selected: the selection
+    // bar's buttons act on the selected songs, as on the songs page.
+    Q_PROPERTY(QObject* selectionBar READ selectionBar WRITE setSelectionBar NOTIFY selectionBarChanged)
+    Q_PROPERTY(QStringList selectionActions READ selectionActions NOTIFY controllerChanged)
 public:
     explicit SearchPageModel(QObject* parent = nullptr);
     ~SearchPageModel() override;
@@ -93,6 +97,10 @@ public:
     Q_INVOKABLE void tapSong(int index);
     Q_INVOKABLE void openSongMenu(int index);
     Q_INVOKABLE void toggleMultiSelect();
+    QObject* selectionBar() const { return m_selectionBar; }
+    void setSelectionBar(QObject* bar);
+    QStringList selectionActions() const;
+    Q_INVOKABLE void runSelectionAction(const QString& key);
     Q_INVOKABLE void selectAll();
 
     void classBegin() override { }
@@ -103,6 +111,7 @@ Q_SIGNALS:
     void keywordChanged();
     void stateChanged();
     void controllerChanged();
+    void selectionBarChanged();
 
 private:
     void start();
@@ -124,5 +133,6 @@ private:
     BrowseRows<ArtistTile>* m_artists;
     BrowseRows<AlbumTile>* m_albums;
     SongListController* m_controller = nullptr;
+    QPointer<QObject> m_selectionBar;
     std::vector<Subscription> m_subscriptions;
 };

@@ -13,6 +13,7 @@
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
 
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -136,6 +137,7 @@ public:
         SongLists::Services services;
         services.source = source;
         services.scheduler = &shell->scheduler();
+        services.setSelectionActionBar = [this](QObject* bar) { selectionBar = bar; };
         lists = std::make_unique<SongLists>(services);
         lists->installOn(engine);
         BrowseContext context = showcaseContext(&history);
@@ -161,6 +163,8 @@ public:
     }
 
     QStringList history { u"jazz"_s, u"周杰伦"_s, u"a keyword that is rather long for a chip"_s };
+    // What the lists hand the control bar while songs are selected.
+    QPointer<QObject> selectionBar;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<SongLists> lists;
     std::unique_ptr<Browse> browse;
@@ -216,5 +220,42 @@ TEST_F(BrowseScreens, EveryPageFilledInBothSizesThemesAndLanguages)
                 }
             }
         }
+    }
+}
+
+// The search results and a genre's songs select songs as the songs page does:
+// the selection bar reaches the control bar with the list's actions, and
+// Finished takes it back.
+TEST_F(BrowseScreens, SearchAndGenreSongsHandTheirSelectionBarToTheControlBar)
+{
+    const QVariantMap genre { { u"itemId"_s, u"Jazz"_s }, { u"title"_s, u"Jazz"_s } };
+    const QList<std::pair<QString, QString>> pages {
+        { u"/search/Blue"_s, u"searchMultiSelect"_s },
+        { u"/genres/detail"_s, u"genreMultiSelect"_s },
+    };
+    for (const auto& [location, toggle] : pages) {
+        BrowseWindow view(AppLanguage::english, false, QSize(1280, 720));
+        ASSERT_NE(view.window, nullptr);
+        ASSERT_TRUE(
+            view.shell->router()->push(location, location == u"/genres/detail"_s ? QVariant(genre) : QVariant()));
+        ASSERT_TRUE(waitUntil([&] { return !view.shown(u"songTile"_s).isEmpty(); }, 5s)) << location.toStdString();
+        QQuickItem* button = view.find(toggle);
+        ASSERT_NE(button, nullptr);
+        QMetaObject::invokeMethod(button, "clicked");
+        ASSERT_TRUE(waitUntil([&] { return view.selectionBar != nullptr; }, 2s)) << location.toStdString();
+        EXPECT_EQ(view.selectionBar->objectName(), u"songSelectionBar"_s);
+        QStringList buttons;
+        QList<QQuickItem*> items { qobject_cast<QQuickItem*>(view.selectionBar.data()) };
+        while (!items.isEmpty()) {
+            QQuickItem* item = items.takeFirst();
+            if (item->objectName().startsWith(u"selection_"_s))
+                buttons.append(item->objectName().mid(10));
+            items += item->childItems();
+        }
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList { u"addToPlaylist"_s, u"deleteFiles"_s, u"download"_s, u"unstar"_s }))
+            << location.toStdString();
+        QMetaObject::invokeMethod(button, "clicked");
+        EXPECT_TRUE(waitUntil([&] { return view.selectionBar == nullptr; }, 2s)) << location.toStdString();
     }
 }
