@@ -3,7 +3,6 @@
 #include "browse/SongLists.h"
 #include "core/Log.h"
 #include "core/Texts.h"
-#include "core/ViewModelTask.h"
 #include "library/LibraryFilters.h"
 #include "library/repository/LibraryRepository.h"
 #include "servers/MusicServerClient.h"
@@ -14,60 +13,9 @@
 using namespace Qt::StringLiterals;
 
 ArtistAlbumsModel::ArtistAlbumsModel(QObject* parent)
-    : QObject(parent)
+    : ArtistTabModel(u"歌手专辑加载失败："_s, parent)
     , m_albums(makeAlbumTiles(this))
 {
-}
-
-void ArtistAlbumsModel::setLists(SongLists* lists)
-{
-    if (m_lists == lists)
-        return;
-    m_lists = lists;
-    if (lists && lists->services().artistInfo)
-        m_sources = lists->services().artistInfo();
-    Q_EMIT sourcesChanged();
-    start();
-}
-
-void ArtistAlbumsModel::setBrowse(Browse* browse)
-{
-    if (m_browse == browse)
-        return;
-    m_browse = browse;
-    Q_EMIT sourcesChanged();
-}
-
-void ArtistAlbumsModel::setArtistId(const QString& id)
-{
-    if (m_artistId == id)
-        return;
-    m_artistId = id;
-    Q_EMIT sourcesChanged();
-    start();
-}
-
-void ArtistAlbumsModel::setActive(bool active)
-{
-    if (m_active == active)
-        return;
-    m_active = active;
-    Q_EMIT sourcesChanged();
-    start();
-}
-
-void ArtistAlbumsModel::componentComplete()
-{
-    m_complete = true;
-    start();
-}
-
-void ArtistAlbumsModel::start()
-{
-    if (!m_complete || !m_active || m_started || !m_lists || m_artistId.isEmpty())
-        return;
-    m_started = true;
-    startTask(this, loadArtistAlbums(), u"歌手专辑加载失败："_s);
 }
 
 QCoro::Task<void> ArtistAlbumsModel::loadArtistAlbums()
@@ -79,8 +27,7 @@ QCoro::Task<void> ArtistAlbumsModel::loadArtistAlbums()
         m_albums->setStatus(ListModelBase::Status::end);
         co_return;
     }
-    m_loading = true;
-    Q_EMIT loadingChanged();
+    setLoading(true);
     m_albums->setStatus(ListModelBase::Status::loading);
     QList<LibraryFilter> filters { LibraryFilter::artist(m_artistId) };
     QList<SortType> sorts { SortType::publishTimeDesc };
@@ -104,8 +51,7 @@ QCoro::Task<void> ArtistAlbumsModel::loadArtistAlbums()
     }
     m_albums->clear();
     m_albums->appendRows(tiles);
-    m_loading = false;
-    Q_EMIT loadingChanged();
+    setLoading(false);
     m_albums->setStatus(ListModelBase::Status::end);
 }
 

@@ -3,7 +3,6 @@
 #include "browse/SongLists.h"
 #include "core/Log.h"
 #include "core/Pinyin.h"
-#include "core/ViewModelTask.h"
 #include "servers/MusicServerClient.h"
 #include "servers/http/MSError.h"
 
@@ -21,7 +20,7 @@ QString placeholderLetter(const QString& name)
 }
 
 SimilarArtistsModel::SimilarArtistsModel(QObject* parent)
-    : QObject(parent)
+    : ArtistTabModel(u"相似歌手加载失败："_s, parent)
     , m_rows(new BrowseRows<SimilarArtistRow>(
           {
               { "itemId", [](const SimilarArtistRow& r) { return r.itemId; } },
@@ -33,57 +32,6 @@ SimilarArtistsModel::SimilarArtistsModel(QObject* parent)
 {
 }
 
-void SimilarArtistsModel::setLists(SongLists* lists)
-{
-    if (m_lists == lists)
-        return;
-    m_lists = lists;
-    if (lists && lists->services().artistInfo)
-        m_sources = lists->services().artistInfo();
-    Q_EMIT sourcesChanged();
-    start();
-}
-
-void SimilarArtistsModel::setBrowse(Browse* browse)
-{
-    if (m_browse == browse)
-        return;
-    m_browse = browse;
-    Q_EMIT sourcesChanged();
-}
-
-void SimilarArtistsModel::setArtistId(const QString& id)
-{
-    if (m_artistId == id)
-        return;
-    m_artistId = id;
-    Q_EMIT sourcesChanged();
-    start();
-}
-
-void SimilarArtistsModel::setActive(bool active)
-{
-    if (m_active == active)
-        return;
-    m_active = active;
-    Q_EMIT sourcesChanged();
-    start();
-}
-
-void SimilarArtistsModel::componentComplete()
-{
-    m_complete = true;
-    start();
-}
-
-void SimilarArtistsModel::start()
-{
-    if (!m_complete || !m_active || m_started || !m_lists || m_artistId.isEmpty())
-        return;
-    m_started = true;
-    startTask(this, loadSimilarArtists(), u"相似歌手加载失败："_s);
-}
-
 QCoro::Task<void> SimilarArtistsModel::loadSimilarArtists()
 {
     QPointer<SimilarArtistsModel> self(this);
@@ -93,8 +41,7 @@ QCoro::Task<void> SimilarArtistsModel::loadSimilarArtists()
         m_rows->setStatus(ListModelBase::Status::end);
         co_return;
     }
-    m_loading = true;
-    Q_EMIT loadingChanged();
+    setLoading(true);
     m_rows->setStatus(ListModelBase::Status::loading);
     std::optional<Artist> detail;
     try {
@@ -117,8 +64,7 @@ QCoro::Task<void> SimilarArtistsModel::loadSimilarArtists()
     }
     m_rows->clear();
     m_rows->appendRows(rows);
-    m_loading = false;
-    Q_EMIT loadingChanged();
+    setLoading(false);
     m_rows->setStatus(ListModelBase::Status::end);
 }
 
