@@ -40,6 +40,28 @@ SearchPageModel::SearchPageModel(QObject* parent)
 
 SearchPageModel::~SearchPageModel() = default;
 
+void showSearchResult(const SearchResult& found, const QString& keyword, BrowseRows<ArtistTile>* artistRows,
+    BrowseRows<AlbumTile>* albumRows, SongListController* controller)
+{
+    QList<ArtistTile> artists;
+    for (const LibraryArtist& artist : found.artists)
+        artists.append(artistTileOf(artist));
+    QList<AlbumTile> albums;
+    for (const LibraryAlbum& album : found.albums)
+        albums.append(albumTileOf(album));
+    artistRows->clear();
+    artistRows->appendRows(std::move(artists));
+    albumRows->clear();
+    albumRows->appendRows(std::move(albums));
+    if (controller) {
+        controller->loader().pageInfo().id = keyword;
+        QList<SongListItem> songs;
+        for (const LibrarySong& song : found.songs)
+            songs.append(song);
+        controller->setSongListItems(std::move(songs));
+    }
+}
+
 void SearchPageModel::setBrowse(Browse* browse)
 {
     if (m_browse == browse)
@@ -146,23 +168,7 @@ void SearchPageModel::searchDone(QString keyword, SearchResult found)
     const bool any = !found.songs.isEmpty() || !found.albums.isEmpty() || !found.artists.isEmpty();
     // A newer search was started meanwhile: its answer is the one to show.
     if (any && keyword == m_lastKeyword) {
-        QList<ArtistTile> artists;
-        for (const LibraryArtist& artist : std::as_const(found.artists))
-            artists.append(artistTileOf(artist));
-        QList<AlbumTile> albums;
-        for (const LibraryAlbum& album : std::as_const(found.albums))
-            albums.append(albumTileOf(album));
-        m_artists->clear();
-        m_artists->appendRows(std::move(artists));
-        m_albums->clear();
-        m_albums->appendRows(std::move(albums));
-        if (m_controller) {
-            m_controller->loader().pageInfo().id = keyword;
-            QList<SongListItem> songs;
-            for (const LibrarySong& song : std::as_const(found.songs))
-                songs.append(song);
-            m_controller->setSongListItems(std::move(songs));
-        }
+        showSearchResult(found, keyword, m_artists, m_albums, m_controller);
         m_result = std::move(found);
     }
     Q_EMIT stateChanged();

@@ -31,6 +31,11 @@ ArtistTile artistTileOf(const LibraryArtist& artist);
 // The roles itemId, name, imageUrl, subtitle, duplicates and indexType.
 BrowseRows<ArtistTile>* makeArtistTiles(QObject* parent);
 
+// Puts a search's answer into the result rows: its artists, albums and, in
+// the list's controller, its songs.
+void showSearchResult(const SearchResult& found, const QString& keyword, BrowseRows<ArtistTile>* artists,
+    BrowseRows<AlbumTile>* albums, SongListController* controller);
+
 // The search page: the artists, albums and songs that match one keyword, by
 // relevance, or the search history while it has no keyword.
 //

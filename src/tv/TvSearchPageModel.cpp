@@ -122,23 +122,7 @@ void TvSearchPageModel::searchDone(const QString& keyword, SearchResult found)
     m_searched = true;
     const bool any = !found.songs.isEmpty() || !found.albums.isEmpty() || !found.artists.isEmpty();
     if (any) {
-        QList<ArtistTile> artists;
-        for (const LibraryArtist& artist : std::as_const(found.artists))
-            artists.append(artistTileOf(artist));
-        QList<AlbumTile> albums;
-        for (const LibraryAlbum& album : std::as_const(found.albums))
-            albums.append(albumTileOf(album));
-        m_artists->clear();
-        m_artists->appendRows(std::move(artists));
-        m_albums->clear();
-        m_albums->appendRows(std::move(albums));
-        if (m_controller) {
-            m_controller->loader().pageInfo().id = keyword;
-            QList<SongListItem> songs;
-            for (const LibrarySong& song : std::as_const(found.songs))
-                songs.append(song);
-            m_controller->setSongListItems(std::move(songs));
-        }
+        showSearchResult(found, keyword, m_artists, m_albums, m_controller);
         m_result = std::move(found);
     }
     Q_EMIT stateChanged();
