@@ -325,7 +325,9 @@ TEST_F(LookPages, LyricStyleRowsAreStoredAndTheSampleHasSixTimedLines)
 
     // Nothing stored: the theme's colour shows, no colour is marked.
     settings->themeSettings.playingLyricColor.reset();
-    const SettingsRow* color = rowOf(style->sections(), u"lyricColor"_s);
+    // The row points into the sections: they are kept while it is read.
+    const QList<SettingsSection> unset = style->sections();
+    const SettingsRow* color = rowOf(unset, u"lyricColor"_s);
     ASSERT_TRUE(color);
     EXPECT_EQ(color->swatch, QColor::fromRgba(0xFF123456));
     for (const SettingsMenuItem& item : color->menu)
@@ -341,7 +343,8 @@ TEST_F(LookPages, LyricStyleRowsAreStoredAndTheSampleHasSixTimedLines)
 
     // A size not in the table reads Default, with no tick.
     settings->themeSettings.playingLyricTextSize = 18.0;
-    const SettingsRow* size = rowOf(style->sections(), u"fontSize"_s);
+    const QList<SettingsSection> unlisted = style->sections();
+    const SettingsRow* size = rowOf(unlisted, u"fontSize"_s);
     EXPECT_EQ(size->value, u"Default"_s);
     for (const SettingsMenuItem& item : size->menu)
         EXPECT_FALSE(item.checked);

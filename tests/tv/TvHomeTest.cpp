@@ -144,6 +144,20 @@ TEST(TvHomeModel, TheTabBarHidesWithThePlayingControlsOnlyOnThePlayingTab)
     EXPECT_FALSE(home.hideTabBar()) << "another tab never sits under a hidden bar";
 }
 
+// QTimer::timeout is a private signal, and awaiting one binds a reference to the
+// null argument Qt passes for it; a signal of our own carries nothing.
+class ReleaseGate : public QObject
+{
+    Q_OBJECT
+public:
+    void open()
+    {
+        QTimer::singleShot(0, this, [this] { Q_EMIT opened(); });
+    }
+Q_SIGNALS:
+    void opened();
+};
+
 // The exit's saves as the test lets them finish.
 struct ExitRun
 {
@@ -157,7 +171,7 @@ struct ExitRun
         sources.saveQueue = [this]() -> QCoro::Task<void> {
             steps.append(u"queue"_s);
             // Written only when the test says so: a slow library.
-            co_await signalOnce(&release, &QTimer::timeout);
+            co_await signalOnce(&release, &ReleaseGate::opened);
             steps.append(u"queue saved"_s);
         };
         sources.saveLibrary = [this]() -> QCoro::Task<void> {
@@ -167,11 +181,10 @@ struct ExitRun
             co_return;
         };
         sources.exit = [this](int code) { exits.append(code); };
-        release.setSingleShot(true);
     }
     ManualScheduler clock;
     TvSources sources;
-    QTimer release;
+    ReleaseGate release;
     QStringList steps;
     QList<int> exits;
     bool libraryFails = false;
@@ -188,7 +201,7 @@ TEST(TvExit, WaitsForEverySaveThenEndsWithZero)
     // However long the queue takes, the program waits for it.
     run.clock.advance(10000);
     EXPECT_TRUE(run.exits.isEmpty());
-    run.release.start(0);
+    run.release.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return run.steps.size() == 4; }, 2000));
     EXPECT_EQ(run.steps, (QStringList { u"pause"_s, u"queue"_s, u"queue saved"_s, u"library"_s }));
     // The rest of the toast's 1.3 s, then the end, once.
@@ -316,3 +329,5 @@ TEST(TvDiscoverModel, CardsOpenTheirListsWithThePagesFields)
 }
 
 } // namespace
+
+#include "TvHomeTest.moc"
