@@ -8,7 +8,8 @@
 //                  writes the song to its cache file on the way
 //
 // The origin serves from its own thread; the client's transfers run on Qt's
-// network thread, the proxy on the main thread.
+// network thread and hand their bytes to the main thread, the proxy runs on a
+// thread of its own and asks the main thread only what a request needs.
 //
 // Usage: proxy_throughput_bench [rounds (default 9)] [file size in MB (default 48)] [case]
 // With a case ("direct", "proxy" or "cache") only that one runs: for counting
@@ -85,8 +86,12 @@ struct Timing
     double firstByteMs = -1;
     double totalMs = -1;
     qint64 bytes = 0;
-    // The share of the time the main thread (the proxy's) spent on the CPU.
+    // The share of the time the main thread (the client's reads, the proxy's
+    // questions) spent on the CPU.
     double mainThreadBusy = 0;
+    // The CPU time of every thread of the process: client, proxy, upstream,
+    // cache writer (the origin's too, alike in every case).
+    double processCpuMs = 0;
     bool ok = false;
 };
 
@@ -94,6 +99,13 @@ double threadCpuMs()
 {
     timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double processCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
@@ -110,6 +122,7 @@ Timing download(QNetworkAccessManager& client, const QString& url, const HttpHea
         request.setRawHeader(name, value);
     Timing t;
     const double cpuBefore = threadCpuMs();
+    const double processBefore = processCpuMs();
     QElapsedTimer clock;
     clock.start();
     QNetworkReply* reply = client.get(request);
@@ -128,6 +141,7 @@ Timing download(QNetworkAccessManager& client, const QString& url, const HttpHea
     drain();
     t.totalMs = msSince(clock);
     t.mainThreadBusy = (threadCpuMs() - cpuBefore) / t.totalMs;
+    t.processCpuMs = processCpuMs() - processBefore;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     t.ok = reply->isFinished() && reply->error() == QNetworkReply::NoError && status == 200 && t.bytes == expected;
     if (!t.ok)
@@ -240,8 +254,8 @@ struct Series
     std::vector<double> firstByteMs;
     std::vector<double> mbPerSecond;
     std::vector<double> busy;
-    // The main thread's CPU time per MiB: what the proxy's thread spends on
-    // the bytes, which a busy machine stretches far less than the wall clock.
+    // The process's CPU time per MiB: what the bytes cost on every thread,
+    // which a busy machine stretches far less than the wall clock.
     std::vector<double> cpuMsPerMiB;
     int failures = 0;
 
@@ -253,7 +267,7 @@ struct Series
         }
         firstByteMs.push_back(t.firstByteMs);
         busy.push_back(t.mainThreadBusy * 100);
-        cpuMsPerMiB.push_back(t.mainThreadBusy * t.totalMs / (double(t.bytes) / (1024.0 * 1024.0)));
+        cpuMsPerMiB.push_back(t.processCpuMs / (double(t.bytes) / (1024.0 * 1024.0)));
         mbPerSecond.push_back(double(t.bytes) / (1024.0 * 1024.0) / (t.totalMs / 1000.0));
     }
 };
@@ -330,7 +344,7 @@ int main(int argc, char** argv)
     std::printf("%lld MiB body, %d rounds, load average %s before, %s after\n", static_cast<long long>(megabytes),
         rounds, qPrintable(loadBefore), qPrintable(loadAfter));
     std::printf("%-12s %16s %16s %16s %12s %14s %9s\n", "case", "first byte ms", "MiB/s median", "MiB/s min..max",
-        "main busy %", "main ms/MiB", "failed");
+        "main busy %", "cpu ms/MiB", "failed");
     for (const Series& s : series) {
         const auto [low, high] = s.mbPerSecond.empty()
             ? std::pair { 0.0, 0.0 }

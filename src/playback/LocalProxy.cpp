@@ -8,7 +8,10 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <zlib.h>
 
@@ -111,9 +114,18 @@ private:
 
 struct ForwardState
 {
+    // Asked only at home.
     PlaybackServers* servers = nullptr;
+    std::shared_ptr<ThreadHome> home;
     QPointer<HttpUpstream> client;
     QByteArray token;
+};
+
+// What the forwarding reads of the entry's server at the moment of the request.
+struct ServerLine
+{
+    QString base;
+    HttpHeaders headers;
 };
 
 QByteArray serverSegment(const QString& serverId)
@@ -150,7 +162,14 @@ QCoro::Task<HttpServerResponse> forward(ForwardState state, std::shared_ptr<Http
     if (request->method != "GET" && request->method != "HEAD")
         co_return HttpServerResponse::text(405, "Method Not Allowed");
 
-    const QString baseText = state.servers->currentBaseUrl(parts->serverId);
+    PlaybackServers* servers = state.servers;
+    const QString serverId = parts->serverId;
+    std::function<ServerLine()> asking = [servers, serverId] {
+        return ServerLine { servers->currentBaseUrl(serverId), servers->playbackHeaders(serverId) };
+    };
+    QCoro::Task<ServerLine> answering = callAtHome(state.home, std::move(asking));
+    const ServerLine line = co_await std::move(answering);
+    const QString baseText = line.base;
     if (baseText.isEmpty())
         throw std::runtime_error("no server line for this song");
     const QUrl base = normalisedBase(baseText);
@@ -161,7 +180,7 @@ QCoro::Task<HttpServerResponse> forward(ForwardState state, std::shared_ptr<Http
         throw std::runtime_error("the forwarding client is gone");
 
     HttpUpstreamRequest outgoing { request->method, *target, {} };
-    for (const auto& [name, value] : state.servers->playbackHeaders(parts->serverId))
+    for (const auto& [name, value] : line.headers)
         outgoing.headers.append({ name, value });
     for (const char* passed : { "Range", "If-Range", "Accept" }) {
         const QByteArray value = request->header(passed);
@@ -216,6 +235,24 @@ QCoro::Task<HttpServerResponse> forward(ForwardState state, std::shared_ptr<Http
     co_return response;
 }
 
+// Counts the requests being handled, so that a proxy that stops can let them end.
+HttpMiddleware countInFlight(std::shared_ptr<int> count)
+{
+    return [count](HttpHandler inner) -> HttpHandler {
+        return [count, inner](std::shared_ptr<HttpServerRequest> request) -> QCoro::Task<HttpServerResponse> {
+            struct Counted
+            {
+                std::shared_ptr<int> count;
+                ~Counted() { --*count; }
+            };
+            ++*count;
+            const Counted counted { count };
+            QCoro::Task<HttpServerResponse> handling = inner(request);
+            co_return co_await std::move(handling);
+        };
+    };
+}
+
 HttpMiddleware requestLogger()
 {
     return [](HttpHandler inner) -> HttpHandler {
@@ -241,6 +278,79 @@ HttpMiddleware requestLogger()
 }
 
 } // namespace
+
+// The proxy's server and upstream client, on the proxy's thread.
+class ProxyWorker : public QObject
+{
+    Q_OBJECT
+public:
+    struct Started
+    {
+        bool closedEarlier = false;
+        quint16 port = 0;
+        QString error;
+    };
+
+    Started restart(ForwardState state, const StreamCachingContext& caching, std::shared_ptr<CacheWriters> writers)
+    {
+        Started started;
+        if (m_server) {
+            m_server->closeForcibly();
+            m_server.reset();
+            started.closedEarlier = true;
+        }
+        if (!m_client) {
+            HttpUpstream::Limits limits;
+            limits.readCap = upstreamReadCap;
+            limits.socketBufferSize = upstreamSocketBuffer;
+            m_client = new HttpUpstream(limits, this);
+        }
+        // Answers still streaming into the cache go on; only kept connections close.
+        m_client->dropIdle();
+        state.client = m_client;
+        HttpHandler forwarding
+            = [state](std::shared_ptr<HttpServerRequest> request) { return forward(state, request); };
+        HttpHandler pipeline = composeHandlers(
+            { countInFlight(m_inFlight), requestLogger(), streamCachingStep(caching, std::move(writers)) },
+            std::move(forwarding));
+        auto server = std::make_unique<HttpServer>(std::move(pipeline));
+        server->writeHighWater = engineWriteWindow;
+        if (!server->listen(QHostAddress::LocalHost, 0)) {
+            started.error = server->errorString();
+            return started;
+        }
+        started.port = server->port();
+        m_server = std::move(server);
+        return started;
+    }
+
+    // Drops the engine's connections and the upstream's, then lets what they
+    // leave behind (cache files broken off, requests woken with an error) end
+    // on this thread before it stops, for two seconds at most.
+    void shutDown(const CacheWriters& writers)
+    {
+        m_server.reset();
+        delete m_client.data();
+        const auto settled = [&] { return *m_inFlight == 0 && writers.count() == 0; };
+        if (settled())
+            return;
+        QEventLoop settling;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, &settling, [&] {
+            if (settled())
+                settling.quit();
+        });
+        QTimer::singleShot(2000, &settling, &QEventLoop::quit);
+        poll.start();
+        settling.exec();
+    }
+
+private:
+    std::unique_ptr<HttpServer> m_server;
+    QPointer<HttpUpstream> m_client;
+    std::shared_ptr<int> m_inFlight = std::make_shared<int>(0);
+};
 
 QUrl normalisedBase(const QString& base)
 {
@@ -290,55 +400,71 @@ std::optional<QUrl> forwardTarget(
 LocalProxy::LocalProxy(PlaybackServers& servers, StreamCachingContext caching, QObject* parent)
     : QObject(parent)
     , m_servers(servers)
+    , m_home(std::make_shared<ThreadHome>())
     , m_caching(std::move(caching))
     , m_writers(std::make_shared<CacheWriters>())
 {
+    m_caching.home = m_home;
     const quint64 high = QRandomGenerator::system()->generate64();
     const quint64 low = QRandomGenerator::system()->generate64();
     m_token
         = QByteArray::number(high, 16).rightJustified(16, '0') + QByteArray::number(low, 16).rightJustified(16, '0');
+    m_thread.setObjectName(u"LocalProxy"_s);
 }
 
-LocalProxy::~LocalProxy() = default;
+LocalProxy::~LocalProxy()
+{
+    // Requests waiting on an answer from here get an error instead.
+    m_home->close();
+    if (!m_worker)
+        return;
+    ProxyWorker* worker = m_worker;
+    std::shared_ptr<CacheWriters> writers = m_writers;
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, writers] {
+            worker->shutDown(*writers);
+            delete worker;
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
 
 bool LocalProxy::start()
 {
-    if (m_server) {
-        m_server->closeForcibly();
-        m_server.reset();
+    if (!m_worker) {
+        m_worker = new ProxyWorker;
+        m_worker->moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ForwardState state;
+    state.servers = &m_servers;
+    state.home = m_home;
+    state.token = m_token;
+    ProxyWorker::Started started;
+    ProxyWorker* worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [&] { started = worker->restart(state, m_caching, m_writers); }, Qt::BlockingQueuedConnection);
+    if (started.closedEarlier)
         logWarning(u"代理服务已关闭"_s);
-    }
-    if (!m_client) {
-        HttpUpstream::Limits limits;
-        limits.readCap = upstreamReadCap;
-        limits.socketBufferSize = upstreamSocketBuffer;
-        m_client = new HttpUpstream(limits, this);
-    }
-    // Answers still streaming into the cache go on; only kept connections close.
-    m_client->dropIdle();
-    ForwardState state { &m_servers, m_client, m_token };
-    HttpHandler forwarding = [state](std::shared_ptr<HttpServerRequest> request) { return forward(state, request); };
-    HttpHandler pipeline
-        = composeHandlers({ requestLogger(), streamCachingStep(m_caching, m_writers) }, std::move(forwarding));
-    auto server = std::make_unique<HttpServer>(std::move(pipeline));
-    server->writeHighWater = engineWriteWindow;
-    if (!server->listen(QHostAddress::LocalHost, 0)) {
-        logError(u"代理服务启动失败："_s + server->errorString());
+    m_port = started.port;
+    if (m_port == 0) {
+        logError(u"代理服务启动失败："_s + started.error);
         return false;
     }
-    m_server = std::move(server);
-    logInfo(u"代理服务已启动，端口号: "_s + QString::number(m_server->port()));
+    logInfo(u"代理服务已启动，端口号: "_s + QString::number(m_port));
     return true;
 }
 
 quint16 LocalProxy::port() const
 {
-    return m_server ? m_server->port() : 0;
+    return m_port;
 }
 
 std::optional<QString> LocalProxy::proxyUrlFor(const QString& serverId, const QString& streamUrl) const
 {
-    if (!m_server)
+    if (m_port == 0)
         return std::nullopt;
     const QUrl stream(streamUrl);
     if (!stream.isValid() || stream.scheme().isEmpty())
@@ -351,7 +477,7 @@ std::optional<QString> LocalProxy::proxyUrlFor(const QString& serverId, const QS
         below = below.mid(base.path(QUrl::FullyEncoded).size());
     else if (below.startsWith('/'))
         below = below.mid(1);
-    const QByteArray url = "http://127.0.0.1:" + QByteArray::number(m_server->port()) + "/" + m_token + "/"
+    const QByteArray url = "http://127.0.0.1:" + QByteArray::number(m_port) + "/" + m_token + "/"
         + serverSegment(serverId) + "/" + below + "?" + stream.query(QUrl::FullyEncoded).toUtf8();
     return QString::fromUtf8(url);
 }

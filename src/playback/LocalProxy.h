@@ -5,15 +5,15 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <QThread>
 #include <QUrl>
 
 #include <memory>
 #include <optional>
 
 class PlaybackServers;
-class HttpUpstream;
+class ProxyWorker;
 
 // The local caching proxy: an HTTP server on 127.0.0.1 that forwards the
 // engine's requests to the host line the entry's server uses at that moment
@@ -21,6 +21,10 @@ class HttpUpstream;
 //
 // Media URLs look like /<token>/s<server id>/<path below the line's base>?<query>.
 // The token is drawn once per run; a request without it is refused.
+//
+// Its sockets run on a thread of their own, so the bytes never wait on the UI
+// and the UI never waits on the bytes; what a request must know of the queue
+// and the servers is asked on the thread that made the proxy.
 class LocalProxy : public QObject
 {
     Q_OBJECT
@@ -31,7 +35,7 @@ public:
     // Closes a running server first (dropping its connections), then listens
     // on a port the system chooses. False when it could not listen.
     bool start();
-    bool isRunning() const { return m_server != nullptr; }
+    bool isRunning() const { return m_port != 0; }
     quint16 port() const;
     const QByteArray& token() const { return m_token; }
     const CacheWriters& cacheWriters() const { return *m_writers; }
@@ -45,11 +49,14 @@ public:
 
 private:
     PlaybackServers& m_servers;
+    std::shared_ptr<ThreadHome> m_home;
     StreamCachingContext m_caching;
     std::shared_ptr<CacheWriters> m_writers;
     QByteArray m_token;
-    std::unique_ptr<HttpServer> m_server;
-    QPointer<HttpUpstream> m_client;
+    QThread m_thread;
+    // Lives on m_thread and is deleted there.
+    ProxyWorker* m_worker = nullptr;
+    quint16 m_port = 0;
 };
 
 // The target of a forwarded request: the line's base plus the normalised

@@ -22,6 +22,7 @@ using namespace Qt::StringLiterals;
 
 bool CacheWriters::claim(const QString& path)
 {
+    QMutexLocker lock(&m_mutex);
     if (m_paths.contains(path))
         return false;
     m_paths.insert(path);
@@ -30,7 +31,20 @@ bool CacheWriters::claim(const QString& path)
 
 void CacheWriters::release(const QString& path)
 {
+    QMutexLocker lock(&m_mutex);
     m_paths.remove(path);
+}
+
+bool CacheWriters::isWriting(const QString& path) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_paths.contains(path);
+}
+
+int CacheWriters::count() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_paths.size());
 }
 
 std::optional<qint64> wholeSongLength(int status, const HttpHeaderList& headers)
@@ -216,7 +230,14 @@ private:
             QFile::remove(cachingMarkerOf(finished.path));
             writers->release(finished.path);
             // The tee is gone by then and the task holds copies of all it uses.
-            startTask(nullptr, finishCachedFile(context, finished), u"缓存失败："_s);
+            // It runs at home, where the bus and the settings live; a home
+            // that has closed takes nothing more, and the file stands.
+            std::function<void()> finishing
+                = [context, finished] { startTask(nullptr, finishCachedFile(context, finished), u"缓存失败："_s); };
+            if (!context.home || context.home->isHomeThread())
+                finishing();
+            else
+                context.home->post(std::move(finishing));
         });
         letGo();
     }
@@ -284,17 +305,35 @@ bool sameFile(const QString& a, const QString& b)
     return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
+// What the queue says of the entry a request names, read once at home.
+struct QueueFacts
+{
+    QString expectedPath;
+    QString folder;
+    qint64 knownSize = 0;
+};
+
+QueueFacts queueFactsOf(const StreamCachingContext& context, const QString& audioId)
+{
+    QueueFacts facts;
+    if (audioId.isEmpty())
+        return facts;
+    if (context.expectedCachePath)
+        facts.expectedPath = context.expectedCachePath(audioId);
+    if (context.songsCacheFolder)
+        facts.folder = context.songsCacheFolder();
+    if (context.expectedSongSize)
+        facts.knownSize = context.expectedSongSize(audioId);
+    return facts;
+}
+
 // Only a path the queue itself would cache to, directly inside the songs
 // cache folder, is written; anything else the request names is ignored.
-bool trustedSavePath(const StreamCachingContext& context, const QString& path, const QString& audioId)
+bool trustedSavePath(const QueueFacts& facts, const QString& path)
 {
-    if (audioId.isEmpty() || !context.expectedCachePath || !context.songsCacheFolder)
+    if (facts.expectedPath.isEmpty() || facts.folder.isEmpty() || !sameFile(path, facts.expectedPath))
         return false;
-    const QString expected = context.expectedCachePath(audioId);
-    const QString folder = context.songsCacheFolder();
-    if (expected.isEmpty() || folder.isEmpty() || !sameFile(path, expected))
-        return false;
-    return sameFile(QFileInfo(path).absolutePath(), folder);
+    return sameFile(QFileInfo(path).absolutePath(), facts.folder);
 }
 
 QCoro::Task<HttpServerResponse> cacheAnswer(StreamCachingContext context, std::shared_ptr<CacheWriters> writers,
@@ -305,7 +344,18 @@ QCoro::Task<HttpServerResponse> cacheAnswer(StreamCachingContext context, std::s
         co_return response;
     const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(encodedPath));
     const QString audioId = QString::fromUtf8(request->header(audioIdHeader));
-    if (!trustedSavePath(context, path, audioId)) {
+    std::function<QueueFacts()> asking = [context, audioId] { return queueFactsOf(context, audioId); };
+    QCoro::Task<QueueFacts> answering = callAtHome(context.home, std::move(asking));
+    QueueFacts facts;
+    try {
+        facts = co_await std::move(answering);
+    } catch (...) {
+        // The player is closing: the answer goes unread.
+        if (response.stream)
+            response.stream->abandon();
+        throw;
+    }
+    if (!trustedSavePath(facts, path)) {
         logWarning(u"缓存路径与播放队列不符，不缓存"_s);
         co_return response;
     }
@@ -315,7 +365,7 @@ QCoro::Task<HttpServerResponse> cacheAnswer(StreamCachingContext context, std::s
     // A body that ends with its connection looks whole wherever it was cut:
     // only a length known besides tells a whole song.
     if (*length < 0 && response.stream->endsWithClose()) {
-        const qint64 known = context.expectedSongSize ? context.expectedSongSize(audioId) : 0;
+        const qint64 known = facts.knownSize;
         if (known <= 0) {
             logDebug(u"应答长度未知，本次不缓存："_s + path);
             co_return response;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/ThreadHome.h"
 #include "core/http/HttpServer.h"
 
+#include <QMutex>
 #include <QSet>
 #include <QString>
 
@@ -34,9 +36,12 @@ public:
     std::optional<QString> lyricsOf(const QString& path) override;
 };
 
-// What the caching step reads of the rest of the program.
+// What the caching step reads of the rest of the program. The functions and
+// the bus are called on the home's thread (the caller's when there is none),
+// wherever the step itself runs.
 struct StreamCachingContext
 {
+    std::shared_ptr<ThreadHome> home;
     EventBus* bus = nullptr;
     // The cache file of the queue entry with that id; "" when no entry has it.
     std::function<QString(const QString& audioId)> expectedCachePath;
@@ -49,16 +54,17 @@ struct StreamCachingContext
     std::shared_ptr<TagLyricsReader> tagReader;
 };
 
-// The cache paths being written now; one writer per path.
+// The cache paths being written now; one writer per path. Read from any thread.
 class CacheWriters
 {
 public:
     bool claim(const QString& path);
     void release(const QString& path);
-    bool isWriting(const QString& path) const { return m_paths.contains(path); }
-    int count() const { return int(m_paths.size()); }
+    bool isWriting(const QString& path) const;
+    int count() const;
 
 private:
+    mutable QMutex m_mutex;
     QSet<QString> m_paths;
 };
 

@@ -17,7 +17,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace playbacktest;
 
@@ -547,4 +551,110 @@ TEST_F(ProxyTest, AnAnswerEndedByTheCloseIsCachedOnlyWhenItsLengthIsKnownAndMatc
             EXPECT_EQ(cached.readAll(), file) << c.name;
         }
     }
+}
+
+namespace {
+
+// One answer of a whole file, served from a thread of its own with blocking
+// sockets, so that nothing of it needs the test's main thread.
+class ThreadedOrigin
+{
+public:
+    explicit ThreadedOrigin(QByteArray body)
+        : m_body(std::move(body))
+    {
+        std::promise<quint16> listening;
+        std::future<quint16> port = listening.get_future();
+        m_thread = std::thread([this, &listening] {
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost, 0);
+            listening.set_value(server.serverPort());
+            if (!server.waitForNewConnection(30000))
+                return;
+            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+            QByteArray request;
+            while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(30000))
+                request += socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: "
+                + QByteArray::number(m_body.size()) + "\r\n\r\n");
+            for (qsizetype at = 0; at < m_body.size(); at += 256 * 1024) {
+                socket->write(m_body.mid(at, 256 * 1024));
+                while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(30000)) { }
+            }
+            socket->disconnectFromHost();
+            if (socket->state() != QAbstractSocket::UnconnectedState)
+                socket->waitForDisconnected(5000);
+        });
+        m_port = port.get();
+    }
+    ~ThreadedOrigin() { m_thread.join(); }
+    QString base() const { return u"http://127.0.0.1:"_s + QString::number(m_port) + u"/"_s; }
+
+private:
+    QByteArray m_body;
+    quint16 m_port = 0;
+    std::thread m_thread;
+};
+
+} // namespace
+
+// A long frame of the UI (a big list laid out, a slow disk read) must not stall
+// the song: once the answer has begun, the whole file streams to the engine
+// and into the cache while the main thread does nothing else.
+TEST_F(ProxyTest, TheSongStreamsOnWhileTheMainThreadIsBlocked)
+{
+    // Far more than the proxy, the upstream and the kernel buffer between them.
+    const QByteArray body = randomBytes(40 * 1024 * 1024, 5);
+    ThreadedOrigin threaded(body);
+    servers.bases[u"srv"_s] = threaded.base();
+    const AudioInfo e = song(u"long"_s, u"long.mp3"_s, 16);
+    const EngineMedia media = builder->mediaForSong(e, proxy.get());
+    const QUrl url(media.uri);
+
+    std::atomic<bool> answerBegun = false;
+    std::promise<qint64> received;
+    std::future<qint64> whole = received.get_future();
+    std::thread engine([&] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(url.port()));
+        if (!socket.waitForConnected(10000)) {
+            received.set_value(-1);
+            return;
+        }
+        QByteArray request = "GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\n";
+        request += "Host: 127.0.0.1\r\nConnection: close\r\n";
+        for (const auto& [name, value] : media.headers)
+            request += name + ": " + value + "\r\n";
+        socket.write(request + "\r\n");
+        QByteArray head;
+        qint64 bodyBytes = 0;
+        while (bodyBytes < body.size() && socket.waitForReadyRead(30000)) {
+            QByteArray chunk = socket.readAll();
+            if (!answerBegun) {
+                head += chunk;
+                const qsizetype end = head.indexOf("\r\n\r\n");
+                if (end < 0)
+                    continue;
+                bodyBytes = head.size() - end - 4;
+                answerBegun = true;
+            } else {
+                bodyBytes += chunk.size();
+            }
+        }
+        received.set_value(bodyBytes);
+    });
+
+    // The request asks this thread for the server's line; then it stops answering.
+    const bool begun = waitUntil([&] { return answerBegun.load(); }, 20s);
+    const bool finishedWhileBlocked = begun && whole.wait_for(30s) == std::future_status::ready;
+    engine.join();
+    ASSERT_TRUE(begun);
+    EXPECT_TRUE(finishedWhileBlocked);
+    EXPECT_EQ(whole.get(), body.size());
+
+    ASSERT_TRUE(waitUntil([&] { return events.contains(u"cached long"_s); }, 20s));
+    QFile cached(cacheFileOf(e.id));
+    ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(cached.readAll() == body);
+    EXPECT_FALSE(QFile::exists(cachingMarkerOf(cached.fileName())));
 }
