@@ -477,7 +477,8 @@ TEST_F(TvNowPlayingScreen, SuggestionsAndPlaybackSheetsOnTheDesktop)
             ASSERT_NE(list, nullptr);
             EXPECT_TRUE(list->isVisible());
             const QRectF window(0, 0, 1920, 1080);
-            EXPECT_TRUE(window.contains(view.box(list)));
+            // The panel slides in: on a loaded machine it may still be on its way.
+            EXPECT_TRUE(waitUntil([&] { return window.contains(view.box(list)); }, 5s));
             // The first three similar songs and the hot songs.
             EXPECT_EQ(suggestions->similarRows()->rowCount(), 3);
             view.shoot(artifactsDir(), u"now-playing-panel-suggestions-1920x1080-"_s + variant);
