@@ -202,9 +202,9 @@ void BM_SearchResults(benchmark::State& state)
         page.componentComplete();
         spinUntil([&] { return page.searched(); });
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        found = page.result()
-            ? int(page.result()->songs.size() + page.result()->albums.size() + page.result()->artists.size())
-            : 0;
+        found = page.result() ? int(page.result()->songs.size() + page.result()->moreSongIds.size()
+                    + page.result()->albums.size() + page.result()->artists.size())
+                              : 0;
     }
     state.counters["found"] = found;
 }

@@ -6,6 +6,7 @@
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
 
+#include <QHash>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -40,8 +41,66 @@ SearchPageModel::SearchPageModel(QObject* parent)
 
 SearchPageModel::~SearchPageModel() = default;
 
+SearchSongSource::SearchSongSource(const SongListContext& context)
+    : m_source(context.source)
+    , m_shared(context.sharedSource)
+{
+}
+
+QCoro::Task<std::optional<PagedList<SongListItem>>> SearchSongSource::fetch(SongSourceRequest request)
+{
+    // Only locals after the first wait: the list, and this with it, may be
+    // gone when the library answers. A newer search may set other ids meanwhile.
+    const std::shared_ptr<RowIds> held = m_rowIds;
+    SongListSource* source = m_source;
+    const std::shared_ptr<SongListSource> keep = m_shared;
+    QStringList rowIds = held->ids;
+    const quint64 generation = held->generation;
+    const qsizetype wanted = request.pageSize > 0 ? request.pageSize : rowIds.size();
+    qsizetype at = request.pageSize > 0 ? std::min(qsizetype(request.page - 1) * request.pageSize, rowIds.size()) : 0;
+    PagedList<SongListItem> page;
+    page.page = request.page;
+    page.pageSize = request.pageSize;
+    // A song deleted since the search is left out and the next one read in
+    // its place, so that a page stays full and the ones after keep their places.
+    while (page.items.size() < wanted && at < rowIds.size()) {
+        const QStringList slice = rowIds.mid(at, wanted - page.items.size());
+        QList<LibrarySong> found = co_await source->findSongs(slice);
+        QHash<QString, qsizetype> index;
+        index.reserve(found.size());
+        for (qsizetype i = 0; i < found.size(); ++i)
+            index.insert(found.at(i).rowId, i);
+        QStringList kept;
+        kept.reserve(slice.size());
+        for (const QString& rowId : slice) {
+            const auto entry = index.constFind(rowId);
+            if (entry == index.constEnd())
+                continue;
+            kept.append(rowId);
+            page.items.append(std::move(found[*entry]));
+        }
+        if (kept.size() < slice.size())
+            rowIds = rowIds.mid(0, at) + kept + rowIds.mid(at + slice.size());
+        at += kept.size();
+    }
+    if (generation == held->generation)
+        held->ids = rowIds;
+    page.total = int(rowIds.size());
+    co_return page;
+}
+
+SongListController* makeSearchSongList(
+    SongListContext context, std::shared_ptr<SearchSongSource>& songs, QObject* parent)
+{
+    songs = std::make_shared<SearchSongSource>(context);
+    context.source = songs.get();
+    context.sharedSource = songs;
+    PageInfo info { u"search"_s, {}, {}, {}, false };
+    return new SongListController(std::move(context), info, PlayMode::all, QList<SongListItem> {}, parent);
+}
+
 void showSearchResult(const SearchResult& found, const QString& keyword, BrowseRows<ArtistTile>* artistRows,
-    BrowseRows<AlbumTile>* albumRows, SongListController* controller)
+    BrowseRows<AlbumTile>* albumRows, SongListController* controller, SearchSongSource* songSource)
 {
     QList<ArtistTile> artists;
     for (const LibraryArtist& artist : found.artists)
@@ -56,9 +115,17 @@ void showSearchResult(const SearchResult& found, const QString& keyword, BrowseR
     if (controller) {
         controller->loader().pageInfo().id = keyword;
         QList<SongListItem> songs;
-        for (const LibrarySong& song : found.songs)
+        songs.reserve(found.songs.size());
+        QStringList rowIds;
+        rowIds.reserve(found.songs.size() + found.moreSongIds.size());
+        for (const LibrarySong& song : found.songs) {
             songs.append(song);
-        controller->setSongListItems(std::move(songs));
+            rowIds.append(song.rowId);
+        }
+        rowIds.append(found.moreSongIds);
+        if (songSource)
+            songSource->setRowIds(std::move(rowIds));
+        controller->loader().setSongListItems(std::move(songs), songSource && !found.moreSongIds.isEmpty());
     }
 }
 
@@ -106,8 +173,7 @@ void SearchPageModel::start()
     if (!m_complete || !m_browse || !m_lists || m_started)
         return;
     m_started = true;
-    PageInfo info { u"search"_s, {}, {}, {}, false };
-    m_controller = new SongListController(m_lists->listContext(), info, PlayMode::all, QList<SongListItem> {}, this);
+    m_controller = makeSearchSongList(m_lists->listContext(), m_songSource, this);
     connect(m_controller, &SongListController::multiSelectChanged, this, &SearchPageModel::stateChanged);
     connect(m_controller, &SongListController::selectionChanged, this, &SearchPageModel::stateChanged);
     Q_EMIT controllerChanged();
@@ -149,8 +215,10 @@ void SearchPageModel::runSearch()
     m_result.reset();
     m_artists->clear();
     m_albums->clear();
+    if (m_songSource)
+        m_songSource->setRowIds({});
     if (m_controller)
-        m_controller->setSongListItems({});
+        m_controller->loader().setSongListItems({}, false);
     Q_EMIT stateChanged();
     startTask<QObject*, SearchResult>(
         this, m_browse->context().searchLibrary(keyword),
@@ -165,10 +233,11 @@ void SearchPageModel::searchDone(QString keyword, SearchResult found)
 {
     m_loading = false;
     m_searched = true;
-    const bool any = !found.songs.isEmpty() || !found.albums.isEmpty() || !found.artists.isEmpty();
+    const bool any
+        = !found.songs.isEmpty() || !found.moreSongIds.isEmpty() || !found.albums.isEmpty() || !found.artists.isEmpty();
     // A newer search was started meanwhile: its answer is the one to show.
     if (any && keyword == m_lastKeyword) {
-        showSearchResult(found, keyword, m_artists, m_albums, m_controller);
+        showSearchResult(found, keyword, m_artists, m_albums, m_controller, m_songSource.get());
         m_result = std::move(found);
     }
     Q_EMIT stateChanged();

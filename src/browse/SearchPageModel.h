@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,10 +32,51 @@ ArtistTile artistTileOf(const LibraryArtist& artist);
 // The roles itemId, name, imageUrl, subtitle, duplicates and indexType.
 BrowseRows<ArtistTile>* makeArtistTiles(QObject* parent);
 
+// The songs of a search's list: the answer's songs and, page by page, the
+// ones it holds only by id (read whole from the list's own source). Every
+// other question goes to that source.
+class SearchSongSource : public SongListSource
+{
+public:
+    explicit SearchSongSource(const SongListContext& context);
+    // The row ids of the whole list, in its order.
+    void setRowIds(QStringList rowIds)
+    {
+        m_rowIds->ids = std::move(rowIds);
+        ++m_rowIds->generation;
+    }
+    SongSourceSettings settings() const override { return m_source->settings(); }
+    QCoro::Task<std::optional<PagedList<SongListItem>>> fetch(SongSourceRequest request) override;
+    QCoro::Task<void> attachLocalSongInfos(QList<LibrarySong>& songs) override
+    {
+        return m_source->attachLocalSongInfos(songs);
+    }
+    QCoro::Task<QList<LibrarySong>> findSongs(QStringList rowIds) override
+    {
+        return m_source->findSongs(std::move(rowIds));
+    }
+
+private:
+    SongListSource* m_source;
+    std::shared_ptr<SongListSource> m_shared;
+    struct RowIds
+    {
+        QStringList ids;
+        // Counts the searches, so that a page read for an older one leaves the newer ids alone.
+        quint64 generation = 0;
+    };
+    std::shared_ptr<RowIds> m_rowIds = std::make_shared<RowIds>();
+};
+
+// The controller of a search page's song list, whose source is `songs`
+// (made here) over the context's.
+SongListController* makeSearchSongList(
+    SongListContext context, std::shared_ptr<SearchSongSource>& songs, QObject* parent);
+
 // Puts a search's answer into the result rows: its artists, albums and, in
-// the list's controller, its songs.
+// the list's controller (made by makeSearchSongList with `songs`), its songs.
 void showSearchResult(const SearchResult& found, const QString& keyword, BrowseRows<ArtistTile>* artists,
-    BrowseRows<AlbumTile>* albums, SongListController* controller);
+    BrowseRows<AlbumTile>* albums, SongListController* controller, SearchSongSource* songs);
 
 // The search page: the artists, albums and songs that match one keyword, by
 // relevance, or the search history while it has no keyword.
@@ -138,6 +180,7 @@ private:
     BrowseRows<ArtistTile>* m_artists;
     BrowseRows<AlbumTile>* m_albums;
     SongListController* m_controller = nullptr;
+    std::shared_ptr<SearchSongSource> m_songSource;
     QPointer<QObject> m_selectionBar;
     std::vector<Subscription> m_subscriptions;
 };

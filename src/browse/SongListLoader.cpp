@@ -333,6 +333,16 @@ void SongListLoader::setSongListItems(QList<SongListItem> items)
     updateStatus();
 }
 
+void SongListLoader::setSongListItems(QList<SongListItem> items, bool more)
+{
+    // As a list that was never paged: the view asks for pages only while the
+    // source holds more.
+    m_hasMore = true;
+    m_started = more;
+    m_error.clear();
+    setSongListItems(std::move(items));
+}
+
 void SongListLoader::updateStatus()
 {
     if (m_waiting)

@@ -93,6 +93,9 @@ public:
         std::optional<SongSourceOperation> operation = std::nullopt, QString regenerateId = {});
     // Puts these rows in place of the list's; the list then continues after them.
     void setSongListItems(QList<SongListItem> items);
+    // As above for a list made anew: the view pages on through the source
+    // after them only when `more` (the source then holds the rest).
+    void setSongListItems(QList<SongListItem> items, bool more);
     static bool hasMorePages(const PagedList<SongListItem>& answer);
 
     // The view's paging.

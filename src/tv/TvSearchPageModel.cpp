@@ -56,8 +56,7 @@ void TvSearchPageModel::start()
 {
     if (!m_complete || !m_lists || m_controller)
         return;
-    PageInfo info { u"search"_s, {}, {}, {}, false };
-    m_controller = new SongListController(m_lists->listContext(), info, PlayMode::all, QList<SongListItem> {}, this);
+    m_controller = makeSearchSongList(m_lists->listContext(), m_songSource, this);
     Q_EMIT controllerChanged();
 }
 
@@ -120,9 +119,10 @@ void TvSearchPageModel::searchDone(const QString& keyword, SearchResult found)
         return;
     m_searching = false;
     m_searched = true;
-    const bool any = !found.songs.isEmpty() || !found.albums.isEmpty() || !found.artists.isEmpty();
+    const bool any
+        = !found.songs.isEmpty() || !found.moreSongIds.isEmpty() || !found.albums.isEmpty() || !found.artists.isEmpty();
     if (any) {
-        showSearchResult(found, keyword, m_artists, m_albums, m_controller);
+        showSearchResult(found, keyword, m_artists, m_albums, m_controller, m_songSource.get());
         m_result = std::move(found);
     }
     Q_EMIT stateChanged();

@@ -107,4 +107,5 @@ private:
     BrowseRows<ArtistTile>* m_artists;
     BrowseRows<AlbumTile>* m_albums;
     SongListController* m_controller = nullptr;
+    std::shared_ptr<SearchSongSource> m_songSource;
 };

@@ -929,6 +929,50 @@ TEST(SearchPage, OnlyTheNewestSearchShowsItsResult)
     EXPECT_EQ(actions.calls.first(), u"showPanel SongActionSheet"_s);
 }
 
+// A big answer brings its first songs whole and the rest by id: the list
+// pages on through them in their order, a song deleted since is left out
+// without ending the list early, and a newer result starts from its own.
+TEST(SearchPage, TheSongsAnsweredByIdArePagedInTheirOrder)
+{
+    SearchFixture f;
+    f.make(u"jazz"_s);
+    SearchResult found = foundFor(u"jazz"_s);
+    found.songs.clear();
+    QStringList expected;
+    for (int i = 249; i >= 0; --i) {
+        const LibrarySong song = numberedSong(i);
+        f.source.answered.insert(song.rowId, song);
+        if (i > 149)
+            found.songs.append(song);
+        else
+            found.moreSongIds.append(song.rowId);
+        if (i != 120 && i != 60)
+            expected.append(song.rowId);
+    }
+    f.source.forgotten = { numberedSong(120).rowId, numberedSong(60).rowId };
+    f.fake.searchCalls.at(0)->answer = found;
+    f.fake.searchCalls.at(0)->gate->open();
+    settle();
+    SongListLoader& loader = f.page->controller()->loader();
+    ASSERT_EQ(loader.rowCount(), 100);
+    EXPECT_TRUE(loader.canFetchMore({}));
+    while (loader.canFetchMore({}))
+        ASSERT_TRUE(runTask(loader.loadNextSongPage()));
+    QStringList listed;
+    for (const ListedSong& song : loader.songs())
+        listed.append(song.rowId);
+    EXPECT_EQ(listed, expected);
+    EXPECT_FALSE(loader.hasMore());
+
+    f.page->searchHistoryEntry(u"blues"_s);
+    EXPECT_EQ(loader.rowCount(), 0);
+    f.fake.searchCalls.at(1)->answer = foundFor(u"blues"_s);
+    f.fake.searchCalls.at(1)->gate->open();
+    settle();
+    EXPECT_EQ(loader.rowCount(), 1);
+    EXPECT_FALSE(loader.canFetchMore({}));
+}
+
 TEST(SearchPage, TheHistoryPageSearchesNothingAndNoResultSaysSo)
 {
     SearchFixture f;

@@ -428,11 +428,16 @@ public:
     // one whose server call failed ("search error: "), runs on the database: songs
     // and albums of every stored library, artists too except on Audio Station,
     // whose artist search stays within the client's library. The keyword is a
-    // bound LIKE value: "%" and "_" in it keep their pattern meaning.
+    // bound LIKE value: "%" and "_" in it keep their pattern meaning. The
+    // database's songs beyond the first searchSongsReadWhole come as row ids.
     QCoro::Task<SearchResult> searchLibrary(MusicServerClient& client, QString keyword);
 
     // Title, artist or album contains the keyword (ASCII case ignored); newest first.
     QCoro::Task<QList<LibrarySong>> searchSongRows(QString keyword);
+
+    // The songs of searchSongRows by relevance: the first `readWhole` whole,
+    // the rest by row id (in `moreSongIds`).
+    QCoro::Task<SearchResult> searchSongsByRelevance(QString keyword, int readWhole = searchSongsReadWhole);
 
     // Title or artist contains the keyword, with the count under the same
     // condition; page 1 of size 20 in its description, every match in its items.

@@ -10,6 +10,7 @@
 #include "library/repository/SongRepository.h"
 #include "servers/MusicServerClient.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -53,6 +54,20 @@ template<class T, class Name> void sortByRelevance(QList<T>& items, const QStrin
 QString containsPattern(const QString& keyword)
 {
     return u'%' + keyword + u'%';
+}
+
+// Title, artist or album contains the keyword, ASCII case aside.
+SqlCondition songSearchCondition(const QString& keyword)
+{
+    const QString pattern = containsPattern(keyword);
+    const auto like = [&pattern](const QString& alias) {
+        const QString a = alias + u'.';
+        return SqlCondition { u"("_s + a + u"title LIKE ? OR "_s + a + u"artist LIKE ? OR "_s + a + u"album LIKE ?)"_s,
+            { pattern, pattern, pattern } };
+    };
+    // "%" and "_" keep their LIKE meaning here: a match holds the texts between them.
+    static const QRegularExpression wildcards(u"[%_]"_s);
+    return songKeywordCondition(keyword.split(wildcards), like, u"a"_s);
 }
 
 QCoro::Task<SearchResult> searchServer(LibraryRepository& repository, MusicServerClient& client, QString keyword)
@@ -105,15 +120,7 @@ void sortSearchResultsByRelevance(SearchResult& result, const QString& keyword)
 
 QCoro::Task<QList<LibrarySong>> LibraryRepository::searchSongRows(QString keyword)
 {
-    const QString pattern = containsPattern(keyword);
-    const auto like = [&pattern](const QString& alias) {
-        const QString a = alias + u'.';
-        return SqlCondition { u"("_s + a + u"title LIKE ? OR "_s + a + u"artist LIKE ? OR "_s + a + u"album LIKE ?)"_s,
-            { pattern, pattern, pattern } };
-    };
-    // "%" and "_" keep their LIKE meaning here: a match holds the texts between them.
-    static const QRegularExpression wildcards(u"[%_]"_s);
-    const SqlCondition where = songKeywordCondition(keyword.split(wildcards), like, u"a"_s);
+    const SqlCondition where = songSearchCondition(keyword);
     QCoro::Task<SqlRows> reading = database().query(u"SELECT a.*,"_s + localSongColumns(u"b"_s)
             + u" FROM song a LEFT JOIN local_song b ON a._id = b._id WHERE "_s + where.where
             + u" ORDER BY a.create_time DESC"_s,
@@ -124,6 +131,44 @@ QCoro::Task<QList<LibrarySong>> LibraryRepository::searchSongRows(QString keywor
     for (const SqlRow& row : rows)
         songs.append(songFromRow(row));
     co_return songs;
+}
+
+QCoro::Task<SearchResult> LibraryRepository::searchSongsByRelevance(QString keyword, int readWhole)
+{
+    // The order needs only the titles: every match is ranked on them, and
+    // only the first ones are read whole.
+    const SqlCondition where = songSearchCondition(keyword);
+    QCoro::Task<SqlRows> reading = database().query(
+        u"SELECT a._id, a.title FROM song a WHERE "_s + where.where + u" ORDER BY a.create_time DESC"_s, where.args);
+    const SqlRows rows = co_await std::move(reading);
+    QList<std::pair<QString, QString>> matches;
+    matches.reserve(rows.size());
+    for (const SqlRow& row : rows)
+        matches.append({ row.at(0).toString(), row.at(1).toString() });
+    sortByRelevance(matches, keyword, [](const std::pair<QString, QString>& match) { return match.second; });
+    const qsizetype whole = std::min(qsizetype(std::max(readWhole, 0)), matches.size());
+    QStringList first;
+    first.reserve(whole);
+    for (qsizetype i = 0; i < whole; ++i)
+        first.append(matches.at(i).first);
+    SearchResult result;
+    result.moreSongIds.reserve(matches.size() - whole);
+    for (qsizetype i = whole; i < matches.size(); ++i)
+        result.moreSongIds.append(std::move(matches[i].first));
+    QCoro::Task<QList<LibrarySong>> finding = findSongsByRowIds(first);
+    QList<LibrarySong> found = co_await std::move(finding);
+    // The records come in the table's order; a song deleted meanwhile is missing.
+    QHash<QString, qsizetype> at;
+    at.reserve(found.size());
+    for (qsizetype i = 0; i < found.size(); ++i)
+        at.insert(found.at(i).rowId, i);
+    result.songs.reserve(found.size());
+    for (const QString& rowId : std::as_const(first)) {
+        const auto entry = at.constFind(rowId);
+        if (entry != at.constEnd())
+            result.songs.append(std::move(found[*entry]));
+    }
+    co_return result;
 }
 
 QCoro::Task<PagedList<LibraryAlbum>> LibraryRepository::searchAlbumRows(QString keyword)
@@ -174,7 +219,7 @@ QCoro::Task<SearchResult> LibraryRepository::searchLibrary(MusicServerClient& cl
     }
     // The three reads are queued together: the database thread reads the
     // albums and artists while this thread builds the songs of the first.
-    QCoro::Task<QList<LibrarySong>> songs = searchSongRows(keyword);
+    QCoro::Task<SearchResult> songs = searchSongsByRelevance(keyword);
     QCoro::Task<PagedList<LibraryAlbum>> albums = searchAlbumRows(keyword);
     std::optional<QCoro::Task<QList<LibraryArtist>>> artists;
     if (client.kind().searchesArtistsByFilter) {
@@ -188,7 +233,9 @@ QCoro::Task<SearchResult> LibraryRepository::searchLibrary(MusicServerClient& cl
     std::exception_ptr failure;
     SearchResult result;
     try {
-        result.songs = co_await std::move(songs);
+        SearchResult found = co_await std::move(songs);
+        result.songs = std::move(found.songs);
+        result.moreSongIds = std::move(found.moreSongIds);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -207,6 +254,7 @@ QCoro::Task<SearchResult> LibraryRepository::searchLibrary(MusicServerClient& cl
     }
     if (failure)
         std::rethrow_exception(failure);
+    // The songs came in this order already; sorting them again keeps it.
     sortSearchResultsByRelevance(result, keyword);
     co_return result;
 }

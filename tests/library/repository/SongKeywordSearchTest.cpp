@@ -193,6 +193,44 @@ TEST_F(SongKeywordSearch, TheIndexAnswersEveryKeywordAsTheScanDoes)
     EXPECT_GT(matching, keywords.size() * 3 / 4);
 }
 
+// The search ranks the matches on their titles alone and reads only the first
+// few whole: its order and its records are those of ranking the whole songs.
+TEST_F(SongKeywordSearch, TheRankedSearchKeepsTheOrderOfRankingTheWholeSongs)
+{
+    runTask(refreshSongSearchIndex(*db));
+    const QStringList keywords { u"a"_s, u"love"_s, u"Love"_s, u"LOVE"_s, u"Love Story"_s, u"晴天"_s, u"七里香"_s,
+        u"🎵"_s, u"🎵a"_s, u"café"_s, u"CAFÉ"_s, u"%"_s, u"50_5"_s, u"it's"_s, u"(Live)"_s, u"zzzz"_s };
+    int ranked = 0;
+    for (const QString& keyword : keywords) {
+        SCOPED_TRACE(keyword.toStdString());
+        SearchResult whole;
+        whole.songs = runTask(repository->searchSongRows(keyword));
+        sortSearchResultsByRelevance(whole, keyword);
+        const SearchResult paged = runTask(repository->searchSongsByRelevance(keyword, 7));
+        QStringList expected;
+        for (const LibrarySong& song : std::as_const(whole.songs))
+            expected.append(song.rowId);
+        QStringList got;
+        for (const LibrarySong& song : paged.songs)
+            got.append(song.rowId);
+        ASSERT_EQ(paged.songs.size(), std::min<qsizetype>(7, whole.songs.size()));
+        for (qsizetype i = 0; i < paged.songs.size(); ++i) {
+            EXPECT_EQ(paged.songs.at(i).title, whole.songs.at(i).title);
+            EXPECT_EQ(paged.songs.at(i).artists, whole.songs.at(i).artists);
+            EXPECT_EQ(paged.songs.at(i).titleAlpha, whole.songs.at(i).titleAlpha);
+            EXPECT_EQ(paged.songs.at(i).localSongInfo.has_value(), whole.songs.at(i).localSongInfo.has_value());
+        }
+        got.append(paged.moreSongIds);
+        EXPECT_EQ(got, expected);
+        // The ranking moved something: equal lists say more than the table's order.
+        QStringList unranked;
+        for (const LibrarySong& song : runTask(repository->searchSongRows(keyword)))
+            unranked.append(song.rowId);
+        ranked += unranked != expected ? 1 : 0;
+    }
+    EXPECT_GT(ranked, keywords.size() / 2);
+}
+
 TEST_F(SongKeywordSearch, OnlyKeywordsOfThreeCharactersOrMoreGoThroughTheIndex)
 {
     runTask(refreshSongSearchIndex(*db));
