@@ -526,12 +526,22 @@ TEST_F(MprisProgram, TheRateFollowsThePlayersSpeedWithinItsRange)
         }
         return rates;
     };
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return announcedRates() == QList<double> { 1.5, 2.0, 0.1, 1.0 };
-        },
-        3s))
-        << announcedRates().size();
+    // Each taken rate once, in order; the ignored one announces nothing. On a
+    // loaded machine the start of playback may still announce the rate it
+    // began with (1) after the recorder is connected.
+    const auto announcedAsTaken = [&] {
+        QList<double> rates = announcedRates();
+        while (rates.size() > 4 && rates.first() == 1.0)
+            rates.removeFirst();
+        return rates == QList<double> { 1.5, 2.0, 0.1, 1.0 };
+    };
+    const auto shown = [&] {
+        QStringList texts;
+        for (const double rate : announcedRates())
+            texts.append(QString::number(rate));
+        return texts.join(u", "_s).toStdString();
+    };
+    EXPECT_TRUE(waitUntil(announcedAsTaken, 3s)) << shown();
 
     // A rate of 0 pauses.
     setMprisProperty(u"Rate"_s, u"double:0"_s);

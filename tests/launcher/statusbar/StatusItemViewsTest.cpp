@@ -87,7 +87,8 @@ TEST(MarqueeView, ScrollsAnOverflowingTextOnceAfterASecondAtSeventyPointsASecond
     EXPECT_TRUE(marquee.startPending());
     EXPECT_FALSE(marquee.scrolling());
     ASSERT_TRUE(QTest::qWaitFor([&] { return marquee.scrolling(); }, 3000));
-    EXPECT_GE(clock.elapsed(), 950);
+    // A coarse timer may fire up to 5 % early, and both clocks round to whole milliseconds.
+    EXPECT_GE(clock.elapsed(), 945);
     EXPECT_DOUBLE_EQ(marquee.scrollDistance(), width - 200 + 4.0);
 
     // 100 points wider than the view: 104 points in about 1.486 s.
