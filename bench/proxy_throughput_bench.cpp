@@ -95,17 +95,12 @@ struct Timing
     bool ok = false;
 };
 
-double threadCpuMs()
+// The CPU time of the calling thread (CLOCK_THREAD_CPUTIME_ID) or of the
+// whole process (CLOCK_PROCESS_CPUTIME_ID).
+double cpuMs(clockid_t clock)
 {
     timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double processCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
@@ -121,8 +116,8 @@ Timing download(QNetworkAccessManager& client, const QString& url, const HttpHea
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
     Timing t;
-    const double cpuBefore = threadCpuMs();
-    const double processBefore = processCpuMs();
+    const double cpuBefore = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const double processBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     QElapsedTimer clock;
     clock.start();
     QNetworkReply* reply = client.get(request);
@@ -140,8 +135,8 @@ Timing download(QNetworkAccessManager& client, const QString& url, const HttpHea
         loop.exec();
     drain();
     t.totalMs = msSince(clock);
-    t.mainThreadBusy = (threadCpuMs() - cpuBefore) / t.totalMs;
-    t.processCpuMs = processCpuMs() - processBefore;
+    t.mainThreadBusy = (cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuBefore) / t.totalMs;
+    t.processCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     t.ok = reply->isFinished() && reply->error() == QNetworkReply::NoError && status == 200 && t.bytes == expected;
     if (!t.ok)
