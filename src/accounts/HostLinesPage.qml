@@ -27,8 +27,27 @@ PageFrame {
         anchors.fill: parent
         anchors.topMargin: 8
         clip: true
+        // Flicking would fight the rows' drag to reorder; a long list scrolls
+        // with the wheel and its scroll bar instead.
         interactive: false
         model: page.model.rows
+        ScrollBar.vertical: ScrollBar {
+            id: linesBar
+            objectName: "hostLinesScrollBar"
+            policy: lines.contentHeight > lines.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            Accessible.name: Texts.pick("Scroll", "滚动")
+        }
+        WheelHandler {
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+            onWheel: event => {
+                if (lines.contentHeight <= lines.height)
+                    return
+                if (event.angleDelta.y < 0)
+                    linesBar.increase()
+                else if (event.angleDelta.y > 0)
+                    linesBar.decrease()
+            }
+        }
         delegate: ReorderableRow {
             id: lineRow
             required property int index

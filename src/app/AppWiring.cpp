@@ -474,7 +474,7 @@ std::unique_ptr<Shell> shellForServices(
     parts.coverLookup = [covers = coverServicesFor(services)](
                             CoverRequest request) { return fetchCover(covers, std::move(request)); };
     parts.launchUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    const SettingsAddresses addresses = SettingsAddresses::builtIn();
+    const SettingsAddresses addresses = SettingsAddresses::of(textServices());
     parts.helpAddresses = {
         { u"faq"_s, addresses.docsBase + u"docs/problems"_s },
         { u"website"_s, addresses.website },
@@ -1602,7 +1602,7 @@ std::unique_ptr<SettingsScreens> settingsScreensForServices(AppServices& service
     ThemeViewModel* themeViewModel = shell.frame()->themeViewModel();
     context.notifyThemeViewModel = [themeViewModel] { themeViewModel->notify(); };
     context.readLatestLog = [] { return readLatestLog(); };
-    context.addresses = SettingsAddresses::builtIn();
+    context.addresses = SettingsAddresses::of(settingsGroup(services, &AppSettings::textServiceSettings)());
     context.desktopLyrics = std::move(desktopLyrics);
     context.statusBar = [holder] { return holder->statusBarChannelHandler(); };
     context.playing = [players] { return players && players->currentPlayer() && players->state().playing(); };

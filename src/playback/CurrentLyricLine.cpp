@@ -35,11 +35,10 @@ LyricLineSong lyricLineSongOf(const AudioInfo& entry)
 
 NextSongTexts nextSongTextsOf(const AudioInfo& entry)
 {
-    NextSongTexts texts;
-    texts.title = entry.title;
-    texts.artist = entry.artist;
-    texts.album = entry.album;
-    return texts;
+    // A queue entry stores a missing tag as an empty text; the ending names it "无" then.
+    const auto present
+        = [](const QString& text) { return text.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(text); };
+    return NextSongTexts { present(entry.title), present(entry.artist), present(entry.album) };
 }
 
 MediaItem lyricMediaItem(

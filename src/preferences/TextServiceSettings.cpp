@@ -12,6 +12,10 @@ OrderedJson TextServiceSettings::toJson() const
         { u"hitokotoUrl"_s, hitokotoUrl },
         { u"updateManifestUrl"_s, updateManifestUrl },
         { u"downloadPageUrl"_s, downloadPageUrl },
+        { u"websiteUrl"_s, websiteUrl },
+        { u"docsBaseUrl"_s, docsBaseUrl },
+        { u"feedbackMail"_s, feedbackMail },
+        { u"repositoryUrl"_s, repositoryUrl },
     });
 }
 
@@ -24,5 +28,9 @@ TextServiceSettings TextServiceSettings::fromJson(const QJsonObject& object)
     s.hitokotoUrl = f.text(u"hitokotoUrl"_s, s.hitokotoUrl);
     s.updateManifestUrl = f.optionalText(u"updateManifestUrl"_s);
     s.downloadPageUrl = f.optionalText(u"downloadPageUrl"_s);
+    s.websiteUrl = f.text(u"websiteUrl"_s, s.websiteUrl);
+    s.docsBaseUrl = f.text(u"docsBaseUrl"_s, s.docsBaseUrl);
+    s.feedbackMail = f.text(u"feedbackMail"_s, s.feedbackMail);
+    s.repositoryUrl = f.text(u"repositoryUrl"_s, s.repositoryUrl);
     return s;
 }

@@ -1004,14 +1004,14 @@ public:
 
 } // namespace
 
+SettingsAddresses SettingsAddresses::of(const TextServiceSettings& settings)
+{
+    return { settings.websiteUrl, settings.docsBaseUrl, settings.feedbackMail, settings.repositoryUrl };
+}
+
 SettingsAddresses SettingsAddresses::builtIn()
 {
-    return {
-        u"https://tolvane.app/"_s,
-        u"https://tolvane.app/"_s,
-        u"feedback@tolvane.app"_s,
-        u"https://github.com/tolvane/tolvane"_s,
-    };
+    return of(TextServiceSettings {});
 }
 
 SettingsPageLogic::SettingsPageLogic(std::shared_ptr<const SettingsContext> context)

@@ -23,7 +23,9 @@ class EventBus;
 class StatusBarChannelHandler;
 struct HttpExchangeRecord;
 
-// The product's own addresses, configuration values of the build.
+struct TextServiceSettings;
+
+// The product's own addresses, read from the "text_services" settings.
 struct SettingsAddresses
 {
     QString website;
@@ -32,6 +34,7 @@ struct SettingsAddresses
     QString feedbackMail;
     QString github;
 
+    static SettingsAddresses of(const TextServiceSettings& settings);
     static SettingsAddresses builtIn();
 };
 

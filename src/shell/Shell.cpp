@@ -182,8 +182,12 @@ void Shell::openUpdateDialog()
 
 void Shell::openDownloadPage()
 {
-    const QString address = m_frame->update()->downloadPageUrl();
+    const QString address = m_frame->update()->downloadPageUrl().trimmed();
     m_frame->overlayPanel()->close();
+    // Without a configured download page there is nothing to open; an empty link
+    // would start the desktop's handler on nothing.
+    if (address.isEmpty())
+        return;
     if (tvMode())
         m_router->pushNamed(u"urlViewer"_s, {}, { { u"url"_s, address } });
     else

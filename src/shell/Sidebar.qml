@@ -27,6 +27,16 @@ Rectangle {
             Layout.preferredHeight: 51
         }
 
+        // The desktop's Find key reaches the search box from anywhere in the window.
+        Shortcut {
+            sequences: [StandardKey.Find]
+            enabled: !Shell.tvMode
+            onActivated: {
+                search.forceActiveFocus(Qt.ShortcutFocusReason)
+                search.selectAll()
+            }
+        }
+
         TextField {
             id: search
             objectName: "sidebarSearch"

@@ -21,6 +21,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,34 @@ TEST_F(ServerScreens, TheScannerReadsAPickedPictureOfTheCodeAndOpensTheSendPage)
         }
     }
     qunsetenv("TOLVANE_TRANSFER_ADDRESS");
+}
+
+TEST_F(ServerScreens, ALongListOfHostLinesScrollsToItsLastLine)
+{
+    ServerPagesWindow w(AppLanguage::english, false);
+    const std::shared_ptr<ServerConfig> home = w.harness.registry().server(u"home"_s);
+    for (int i = 0; i < 30; ++i)
+        home->hosts.append(HostInfo { u"http://10.0.0.%1:4533/"_s.arg(i + 10), false });
+    home->setClient(nullptr);
+    home->setClient(w.harness.music.clientForServer(*home));
+    w.shell->router()->pushNamed(u"librarySettings"_s, { { u"id"_s, u"home"_s } });
+    w.settle();
+    w.click(w.find(u"serverUrlsRow"_s));
+    ASSERT_EQ(w.page()->objectName(), u"hostLinesPage"_s);
+    QQuickItem* lines = w.find(u"hostLines"_s);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_GT(lines->property("contentHeight").toReal(), lines->height());
+    const auto atEnd = [lines] { return lines->property("atYEnd").toBool(); };
+    EXPECT_TRUE(w.shown(u"hostLinesScrollBar"_s));
+    const QPoint inside = lines->mapToScene(QPointF(lines->width() / 2, lines->height() / 2)).toPoint();
+    for (int i = 0; i < 100 && !atEnd(); ++i) {
+        QWheelEvent wheel(inside, w.window->mapToGlobal(inside), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w.window, &wheel);
+        w.settle(10ms);
+    }
+    EXPECT_TRUE(atEnd()) << "the last line can be reached";
+    w.shoot(u"host-lines-long-light-en"_s);
 }
 
 TEST_F(ServerScreens, TheHostLinesPageListsTheLinesAndTakesATypedOne)

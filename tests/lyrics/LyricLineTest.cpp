@@ -178,6 +178,15 @@ TEST(LyricLineTracker, EachSongStartsFreshAndTheEndingNamesTheNextSong)
     EXPECT_FALSE(tracker.line().has_value());
 }
 
+TEST(LyricLineTracker, TheEndingNamesAnUntaggedNextSongsFieldsAsNone)
+{
+    AudioInfo next;
+    next.title = u"Next title"_s;
+    next.artist = u"  "_s;
+    EXPECT_EQ(
+        lyricEndingText(u"{nTitle} / {nArtist} / {nAlbum}"_s, nextSongTextsOf(next)), u"(Next title / 无 / 无)"_s);
+}
+
 TEST(LyricLineModel, LookupFollowsStartsAndTheLastLineHoldsPastItsEnd)
 {
     const LyricLineModel model = LyricLineModel::build(threeLines, u"[00:02.000]B"_s, true);

@@ -530,6 +530,11 @@ TEST_F(Screens, WindowClosesToHiddenAndAnswersKeysAndClicks)
     view.settle(200ms);
     QQuickItem* search = view.find(u"sidebarSearch"_s);
     ASSERT_NE(search, nullptr);
+    QTest::keyClick(view.window, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(search->hasActiveFocus());
+    EXPECT_TRUE(view.shell->shortcuts()->textInputFocused());
+    search->setFocus(false);
+    QTRY_VERIFY(!view.shell->shortcuts()->textInputFocused());
     QTest::mouseClick(view.window, Qt::LeftButton, {}, view.box(search).center().toPoint());
     view.settle(100ms);
     EXPECT_TRUE(view.shell->shortcuts()->textInputFocused());
