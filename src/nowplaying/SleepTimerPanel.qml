@@ -41,7 +41,8 @@ SheetFrame {
             objectName: "sleepTimerGrid"
             x: 16
             readonly property real available: content.width - 32
-            columns: timer.columnsFor(available)
+            // Counted on the panel's whole width: a 400 px panel has three.
+            columns: timer.columnsFor(content.width)
             columnSpacing: 16
             rowSpacing: 0
             readonly property real cellWidth: (available - (columns - 1) * columnSpacing) / columns

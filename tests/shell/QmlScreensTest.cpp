@@ -164,6 +164,16 @@ TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
         auto shown = panel->showPanel({ nullptr, qml(name), properties }, dialog);
         view.settle(300ms);
         EXPECT_NE(view.panelItem(), nullptr) << name.toStdString();
+        if (name == u"SleepTimerPanel"_s && view.panelItem()) {
+            QQuickItem* grid = view.find(u"sleepTimerGrid"_s);
+            ASSERT_NE(grid, nullptr);
+            for (const auto& [width, columns] : { std::pair { 400.0, 3 }, std::pair { 259.0, 1 } }) {
+                view.panelItem()->setWidth(width);
+                view.settle(50ms);
+                EXPECT_EQ(grid->property("columns").toInt(), columns) << width;
+                EXPECT_LE(grid->width(), width) << width;
+            }
+        }
         runTask(panel->hidePanel());
     }
     view.shell->toasts()->showSuccessToast(u"ok"_s);
