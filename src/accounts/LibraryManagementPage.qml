@@ -99,7 +99,7 @@ SettingsPageFrame {
                         required property string title
                         text: title
                         checkable: true
-                        checked: title === page.model.sectionTitle
+                        checked: key === page.model.sectionKey
                         enabled: !checked
                         onTriggered: page.model.chooseSection(key)
                     }

@@ -424,6 +424,13 @@ QString LibraryManagementModel::sectionTitle() const
     return section ? section->title : QString();
 }
 
+// Two sections may share a title; the menu marks the chosen one by its key.
+QString LibraryManagementModel::sectionKey() const
+{
+    const auto section = m_server ? m_server->selectedSection() : std::nullopt;
+    return section ? section->key : QString();
+}
+
 QString LibraryManagementModel::alias() const
 {
     return m_server && m_server->nickname ? *m_server->nickname : pickText(u"Not Set"_s, u"未设置"_s);

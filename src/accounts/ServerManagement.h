@@ -130,6 +130,7 @@ class LibraryManagementModel : public QObject
     Q_PROPERTY(bool directMode READ directMode NOTIFY changed)
     Q_PROPERTY(bool showsSection READ showsSection NOTIFY changed)
     Q_PROPERTY(QString sectionTitle READ sectionTitle NOTIFY changed)
+    Q_PROPERTY(QString sectionKey READ sectionKey NOTIFY changed)
     // Roles key and title.
     Q_PROPERTY(ListModelBase* sections READ sections CONSTANT)
     Q_PROPERTY(QString alias READ alias NOTIFY changed)
@@ -159,6 +160,7 @@ public:
     bool directMode() const;
     bool showsSection() const;
     QString sectionTitle() const;
+    QString sectionKey() const;
     ListModelBase* sections() const { return m_sections; }
     QString alias() const;
     QString serverUrl() const;

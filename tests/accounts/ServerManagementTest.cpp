@@ -122,6 +122,7 @@ TEST_F(ServerManagementTest, ModeAndSectionActOnThePagesServerAndOnlyTheCurrentO
     EXPECT_FALSE(page->isCurrent());
     EXPECT_TRUE(page->showsSection());
     EXPECT_EQ(page->sectionTitle(), u"Music"_s);
+    EXPECT_EQ(page->sectionKey(), u"a"_s);
     EXPECT_EQ(page->sections()->rowCount(), 2);
 
     runTask(page->changeDirectMode(true));
@@ -132,6 +133,7 @@ TEST_F(ServerManagementTest, ModeAndSectionActOnThePagesServerAndOnlyTheCurrentO
 
     runTask(page->switchSection(u"b"_s));
     EXPECT_EQ(otherServer->selectedSectionKey, u"b"_s);
+    EXPECT_EQ(page->sectionKey(), u"b"_s);
     EXPECT_EQ(harness.playbackCleared, 0) << "another server's section does not feed the queue";
     EXPECT_EQ(homeReloads, 0);
 
