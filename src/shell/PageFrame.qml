@@ -6,7 +6,7 @@ import Tolvane
 // then Settings, ThemeSettings, Update and Reconnect) over the page body. The
 // program-wide entries fold into an overflow menu when the toolbar is narrow.
 // Without a title there is no toolbar. In TV mode the page is drawn in the
-// TV frame instead, with the page's TV actions.
+// TV frame instead, with the page's TV actions (or its toolbar items when it has none).
 Item {
     id: frame
 
@@ -79,6 +79,7 @@ Item {
         sourceComponent: TvPageFrame {
             title: frame.title
             tvActions: frame.tvActions
+            pageActions: frame.desktopActions
             backgroundColor: frame.backgroundColor
             hasBackgroundColor: frame.hasBackgroundColor
         }

@@ -12,6 +12,9 @@ Item {
 
     property string title: ""
     property list<Item> tvActions
+    // The page's own actions, [{label, icon, action}], the same list its desktop
+    // toolbar shows; drawn as buttons when the page gives no TV actions of its own.
+    property var pageActions: []
     property color backgroundColor: "transparent"
     property bool hasBackgroundColor: false
     default property alias body: bodyArea.data
@@ -54,7 +57,7 @@ Item {
             objectName: "tvTitle"
             anchors.left: parent.left
             anchors.leftMargin: 32
-            anchors.right: actions.left
+            anchors.right: pageActionRow.left
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             text: frame.title
@@ -72,6 +75,32 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 12
             children: frame.tvActions
+        }
+        Row {
+            id: pageActionRow
+            objectName: "tvPageActions"
+            anchors.right: actions.left
+            anchors.rightMargin: frame.tvActions.length > 0 ? 12 : 0
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 12
+            Repeater {
+                model: frame.tvActions.length === 0 ? frame.pageActions.length : 0
+                delegate: Button {
+                    required property int index
+                    readonly property var pageAction: frame.pageActions[index]
+                    objectName: "tvPageAction" + index
+                    text: pageAction.label
+                    enabled: !!pageAction.action
+                    focusPolicy: Qt.StrongFocus
+                    flat: !activeFocus
+                    palette.buttonText: frame.defaultTheme || !frame.hasBackgroundColor ? "white" : Shell.theme.onSurface
+                    font.pixelSize: Math.round(18 * Shell.theme.textScale)
+                    Accessible.name: pageAction.label
+                    onClicked: pageAction.action()
+                    Keys.onReturnPressed: pageAction.action()
+                    Keys.onEnterPressed: pageAction.action()
+                }
+            }
         }
     }
 }

@@ -38,7 +38,7 @@ QString artifactsDir()
 class ServerPagesWindow : public qmltest::WindowProbe
 {
 public:
-    ServerPagesWindow(AppLanguage language, bool dark)
+    ServerPagesWindow(AppLanguage language, bool dark, bool tv = false)
         : harness(true)
     {
         qmltest::registerTypesOnce();
@@ -47,6 +47,8 @@ public:
         addServer(u"work"_s, MusicServerType::jellyfin, std::nullopt, false);
         Shell::Parts parts;
         parts.launchUrl = [](const QUrl&) { return true; };
+        if (tv)
+            parts.tvMode = [] { return true; };
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         shell->installOn(engine);
@@ -152,6 +154,40 @@ TEST_F(ServerScreens, EveryPageInBothThemesAndLanguages)
             w.click(w.find(u"deleteLibraryRow"_s));
             w.shoot(u"library-delete-question-"_s + tag);
         }
+    }
+}
+
+// The server pages write their actions once; the TV form shows them too.
+TEST_F(ServerScreens, TheServerPagesKeepTheirActionsInTvMode)
+{
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        ServerPagesWindow w(language, true, true);
+        ASSERT_TRUE(w.window);
+        const QString tag = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+        const auto shownActions = [&w] {
+            QStringList names;
+            for (QQuickItem* item : w.findAll(u"tvPageActions"_s)) {
+                for (QQuickItem* button : item->childItems()) {
+                    if (button->isVisible() && button->objectName().startsWith(u"tvPageAction"_s))
+                        names.append(button->property("text").toString());
+                }
+            }
+            return names;
+        };
+        const bool zh = language == AppLanguage::chinese;
+        w.shell->router()->push(u"/settings/libraries"_s);
+        w.settle();
+        EXPECT_EQ(shownActions(), QStringList { zh ? u"添加"_s : u"Add"_s });
+        w.shoot(u"tv-library-list-"_s + tag);
+        w.shell->router()->pushNamed(u"libraryNicknameSettings"_s, { { u"id"_s, u"work"_s } });
+        w.settle();
+        EXPECT_EQ(shownActions().size(), 1);
+        w.shoot(u"tv-library-alias-"_s + tag);
+        w.shell->router()->pop();
+        w.shell->router()->pushNamed(u"librarySettings"_s, { { u"id"_s, u"home"_s } });
+        w.settle();
+        EXPECT_GE(shownActions().size(), 1);
+        w.shoot(u"tv-library-management-"_s + tag);
     }
 }
 
