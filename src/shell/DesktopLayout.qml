@@ -55,8 +55,8 @@ Item {
         frostSources: [customBackground, sidebar, pageArea]
         anchors.bottom: parent.bottom
         width: parent.width
-        // A song list's selection bar shows there even before anything was queued.
-        visible: (NowPlaying.bar.hasQueue || NowPlaying.bar.selectionBar !== null) && !desktop.tvForm
+        // Pinned to the window always: with nothing queued it shows its idle title.
+        visible: !desktop.tvForm
     }
 
     NowPlayingPanel {

@@ -509,6 +509,11 @@ TEST_F(Screens, DesktopFrameWithSidebarToolbarAndMenuBar)
                 ASSERT_NE(menuBar, nullptr);
                 EXPECT_GT(menuBar->height(), 0);
                 EXPECT_LE(menuBar->height(), sideBox.top() + 0.5) << "the menu bar lies above the frame";
+                // Nothing is queued: the control bar stays pinned to the bottom with its idle title.
+                QQuickItem* controlBar = view.find(u"controlBar"_s);
+                ASSERT_NE(controlBar, nullptr);
+                EXPECT_TRUE(controlBar->isVisible());
+                EXPECT_NEAR(view.box(controlBar).bottom(), size.height(), 0.5);
                 view.window->grabWindow().save(artifactsDir() + u"/frame-"_s + variant + u".png"_s);
             }
         }
