@@ -61,6 +61,8 @@ class ControlBarViewModel : public QObject
     Q_PROPERTY(QString artist READ artist NOTIFY songChanged)
     Q_PROPERTY(QString album READ album NOTIFY songChanged)
     Q_PROPERTY(bool starred READ starred NOTIFY songChanged)
+    // The song has a downloaded file: the download button offers to delete it.
+    Q_PROPERTY(bool hasLocalFile READ hasLocalFile NOTIFY songChanged)
     Q_PROPERTY(QUrl coverUrl READ coverUrl NOTIFY songChanged)
     Q_PROPERTY(QString lyricText READ lyricText NOTIFY songChanged)
     // The inline title block's second line; empty without a song.
@@ -118,6 +120,7 @@ public:
     QString artist() const { return m_song ? m_song->artist : QString(); }
     QString album() const { return m_song ? m_song->album : QString(); }
     bool starred() const { return m_song && m_song->starred; }
+    bool hasLocalFile() const { return m_song && m_song->cachedFilePath && !m_song->cachedFilePath->isEmpty(); }
     QUrl coverUrl() const { return m_song && m_song->coverUri ? *m_song->coverUri : QUrl(); }
     QString lyricText() const { return m_song ? m_song->mainLyric() : QString(); }
     QString artistAlbum() const;

@@ -108,11 +108,14 @@ Item {
                             onClicked: panel.bar.openAddToPlaylist()
                         }
                         IconButton {
-                            glyph: "\u2913"
+                            objectName: "panelDownloadButton"
+                            // A downloaded song shows a tick: the button then deletes its file.
+                            glyph: panel.bar.hasLocalFile ? "\u2713" : "\u2913"
                             glyphSize: 22
                             foreground: "white"
                             enabled: panel.bar.hasSong
-                            accessibleName: Shell.text("Download", "下载")
+                            accessibleName: panel.bar.hasLocalFile ? Shell.text("Delete local file", "删除本地文件")
+                                                                   : Shell.text("Download", "下载")
                             onClicked: panel.bar.openDownloadOrDelete()
                         }
                         IconButton {

@@ -113,6 +113,12 @@ TEST_F(ControlBar, ShowsTheQueueAndFollowsItsEdits)
     EXPECT_EQ(bar->currentIndex(), 3);
     EXPECT_EQ(bar->title(), u"Title s3"_s);
     EXPECT_EQ(bar->artistAlbum(), u"Artist - Album"_s);
+    EXPECT_FALSE(bar->hasLocalFile());
+    AudioInfo downloaded = globals.state().currentEntry().value();
+    downloaded.cachedFilePath = u"/music/s3.mp3"_s;
+    globals.state().setCurrentEntry(downloaded);
+    drainEvents();
+    EXPECT_TRUE(bar->hasLocalFile()) << "the download button shows the downloaded file";
     EXPECT_TRUE(bar->hasPrevious());
     // The last song of a queue that does not loop has no next one.
     EXPECT_FALSE(bar->hasNext());
