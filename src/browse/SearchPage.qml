@@ -12,6 +12,7 @@ PageFrame {
     property var routeArguments: ({})
 
     title: Shell.text("Search", "搜索") + (pageModel.routeKeyword !== "" ? ": " + pageModel.routeKeyword : "")
+    titleAccent: pageModel.routeKeyword
 
     SearchPageModel {
         id: pageModel

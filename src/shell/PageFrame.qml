@@ -11,6 +11,8 @@ Item {
     id: frame
 
     property string title: ""
+    // The end of the title that is drawn in the theme's colour (a searched keyword).
+    property string titleAccent: ""
     // The page's own toolbar items: [{label, icon, action}].
     property var desktopActions: []
     property list<Item> tvActions
@@ -142,8 +144,16 @@ Item {
                 objectName: "pageTitle"
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, Math.max(60, toolbar.width - trailing.width - 80))
-                text: frame.title
-                textFormat: Text.PlainText
+                readonly property bool accented: frame.titleAccent !== "" && frame.title.endsWith(frame.titleAccent)
+                function escaped(text) {
+                    return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+                }
+                text: accented
+                      ? escaped(frame.title.slice(0, frame.title.length - frame.titleAccent.length))
+                        + "<font color=\"" + Shell.theme.primary + "\">" + escaped(frame.titleAccent) + "</font>"
+                      : frame.title
+                textFormat: accented ? Text.StyledText : Text.PlainText
+                Accessible.name: frame.title
                 elide: Text.ElideRight
                 color: Shell.theme.onSurface
                 font.pixelSize: Math.round(17 * Shell.theme.textScale)

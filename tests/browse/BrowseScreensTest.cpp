@@ -216,6 +216,16 @@ TEST_F(BrowseScreens, EveryPageFilledInBothSizesThemesAndLanguages)
                             EXPECT_LE(place.right(), view.window->width() + 0.5) << variant;
                         }
                     }
+                    if (screen.name == u"search"_s) {
+                        // The keyword stands out in the title, which still reads as one text.
+                        QStringList titles;
+                        for (QQuickItem* item : view.shown(u"pageTitle"_s))
+                            titles.append(item->property("text").toString());
+                        ASSERT_EQ(titles.size(), 1) << titles.join(u'|').toStdString();
+                        EXPECT_TRUE(titles.first().contains(u"<font color="_s)
+                            && titles.first().endsWith(u">Blue</font>"_s))
+                            << titles.first().toStdString();
+                    }
                     view.shoot(shots, u"browse-"_s + QString::fromStdString(variant));
                 }
             }
