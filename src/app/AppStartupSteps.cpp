@@ -381,6 +381,10 @@ void AppStartupSteps::makePlayback()
         if (m_shell)
             m_shell->toasts()->showTextToast(text);
     };
+    parts.showFailureToast = [this](const QString& text) {
+        if (m_shell)
+            m_shell->toasts()->showFailureToast(text);
+    };
     parts.nowPlayingOpen = m_services.notifiers().nowPlayingPanelOpen();
     // The media controls' Raise does what a second start does.
     parts.raiseWindow = [services] { services->raiseWindow(); };
