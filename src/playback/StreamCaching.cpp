@@ -6,10 +6,9 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
+#include "core/SignalOnce.h"
 #include "core/ViewModelTask.h"
 #include "playback/CacheFileWriter.h"
-
-#include "core/SignalOnce.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>

@@ -262,6 +262,16 @@ TEST_F(LocalPlayerTest, AFailedStreamIsReportedOnceWithItsCauseAndPlaybackStopsO
         globals->queueController().clearQueue();
     }
 
+    // A line that is dead.
+    servers.bases[u"srv"_s] = u"http://127.0.0.1:9/"_s;
+    failureToasts.clear();
+    startQueue({ song(u"dead"_s, u"tone.mp3"_s) });
+    ASSERT_TRUE(waitUntil([&] { return !failureToasts.isEmpty() && !player->isPlaying(); }, 10s));
+    EXPECT_EQ(failureToasts,
+        QStringList { u"Cannot play \"Title dead\": the server could not be reached: Connection refused"_s });
+    globals->queueController().clearQueue();
+    servers.bases[u"srv"_s] = origin.base();
+
     // Once the server lets it through, play tries the song again.
     failureToasts.clear();
     origin.pages.insert(u"locked"_s, cases[0].answer);
