@@ -286,7 +286,8 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     m_nowPlaying->installOn(engine);
     m_settingsScreens = settingsScreensForServices(
         m_services, *m_shell, m_playback ? &m_playback->globals() : nullptr, [this] { return m_desktopLyrics.get(); },
-        [this] { return m_audioCache.get(); }, [this] { return currentSongRowId(); });
+        [this] { return m_audioCache.get(); },
+        [this] { return m_playback ? m_playback->globals().currentSong() : std::nullopt; });
     m_settingsScreens->installOn(engine);
     m_lyricsViews = lyricsViewsForServices(m_services, *m_shell, m_playback.get());
     m_lyricsViews->installOn(engine);
@@ -379,6 +380,10 @@ void AppStartupSteps::makePlayback()
     parts.showTextToast = [this](const QString& text) {
         if (m_shell)
             m_shell->toasts()->showTextToast(text);
+    };
+    parts.showFailureToast = [this](const QString& text) {
+        if (m_shell)
+            m_shell->toasts()->showFailureToast(text);
     };
     parts.nowPlayingOpen = m_services.notifiers().nowPlayingPanelOpen();
     // The media controls' Raise does what a second start does.

@@ -1498,7 +1498,7 @@ QCoro::Task<QList<LibraryPlaylist>> currentPlaylists(AppServices* services)
 namespace {
 
 void addStoragePages(SettingsContext& context, Toasts* toasts, std::function<AudioCacheStore*()> audioCache,
-    std::function<std::optional<QString>()> currentSongId)
+    std::function<std::optional<AudioInfo>()> currentSong)
 {
     if (!audioCache)
         return;
@@ -1512,7 +1512,7 @@ void addStoragePages(SettingsContext& context, Toasts* toasts, std::function<Aud
             co_return StorageUsage {};
         co_return co_await cache->cacheStatistics();
     };
-    context.cleanStorage = [audioCache, currentSongId, toasts](bool audio) -> QCoro::Task<StorageUsage> {
+    context.cleanStorage = [audioCache, currentSong, toasts](bool audio) -> QCoro::Task<StorageUsage> {
         AudioCacheStore* cache = audioCache();
         if (!cache)
             co_return StorageUsage {};
@@ -1520,7 +1520,7 @@ void addStoragePages(SettingsContext& context, Toasts* toasts, std::function<Aud
         hooks.showLoading = [toasts](const QString& text) { toasts->showLoading(text); };
         hooks.hideLoading = [toasts] { toasts->hideLoading(); };
         if (audio)
-            co_await cache->clearSongCache(hooks, currentSongId ? currentSongId() : std::nullopt);
+            co_await cache->clearSongCache(hooks, currentSong ? currentSong() : std::nullopt);
         else
             co_await cache->clearImageCache(hooks);
         co_return cache->storageUsage();
@@ -1542,7 +1542,7 @@ void useLocalOutputDevice(PlayerGlobals* players, const QString& name)
 
 std::unique_ptr<SettingsScreens> settingsScreensForServices(AppServices& services, Shell& shell, PlayerGlobals* players,
     std::function<DesktopLyricBridge*()> desktopLyrics, std::function<AudioCacheStore*()> audioCache,
-    std::function<std::optional<QString>()> currentSongId)
+    std::function<std::optional<AudioInfo>()> currentSong)
 {
     SettingsContext context;
     AppServices* holder = &services;
@@ -1608,7 +1608,7 @@ std::unique_ptr<SettingsScreens> settingsScreensForServices(AppServices& service
     context.playing = [players] { return players && players->currentPlayer() && players->state().playing(); };
     context.appInBackground = [holder] { return holder->appInBackground(); };
     context.latestLyricExchange = [holder] { return holder->generalHttp().latestExchange(); };
-    addStoragePages(context, toasts, std::move(audioCache), std::move(currentSongId));
+    addStoragePages(context, toasts, std::move(audioCache), std::move(currentSong));
     auto screens = std::make_unique<SettingsScreens>(std::move(context));
     SettingsScreens* made = screens.get();
     QObject::connect(nowPlaying, &NowPlayingViewModel::changed, made, &SettingsScreens::tellPagesChanged);

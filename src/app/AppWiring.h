@@ -4,6 +4,7 @@
 
 #include "core/Events.h"
 #include "core/Subscription.h"
+#include "playback/AudioInfo.h"
 
 #include <QCoro/QCoroTask>
 
@@ -77,11 +78,11 @@ std::unique_ptr<Home> homeForServices(
 void useLocalOutputDevice(PlayerGlobals* players, const QString& name);
 
 // The settings pages, on the players (none: the output devices and the sleep
-// timer do nothing). `audioCache` and `currentSongId` serve the storage page:
+// timer do nothing). `audioCache` and `currentSong` serve the storage page:
 // none counts and cleans nothing.
 std::unique_ptr<SettingsScreens> settingsScreensForServices(AppServices& services, Shell& shell, PlayerGlobals* players,
     std::function<DesktopLyricBridge*()> desktopLyrics = {}, std::function<AudioCacheStore*()> audioCache = {},
-    std::function<std::optional<QString>()> currentSongId = {});
+    std::function<std::optional<AudioInfo>()> currentSong = {});
 
 // Sets the registry's save callback, creates the music service, applies the
 // server registry, installs the hooks and hands the service to `services`.

@@ -8,6 +8,7 @@
 #include "playback/AudioInfo.h"
 #include "playback/CacheFiles.h"
 #include "playback/PlaybackLibrary.h"
+#include "playback/StreamCaching.h"
 #include "servers/MusicServerClient.h"
 
 #include <QCoro/QCoroFuture>
@@ -141,7 +142,36 @@ DeletableFile AudioCacheStore::checkDeletableFile(
 
 QString AudioCacheStore::cacheFileName(const QString& entryId, const QString& extension)
 {
-    return sanitizeFileNameComponent(entryId, 160) + u'.' + sanitizeFileNameComponent(extension, 32);
+    return escapeCacheNamePart(entryId, 160) + u'.' + escapeCacheNamePart(extension, 32);
+}
+
+std::optional<QString> AudioCacheStore::legacyCacheFileName(const QString& entryId, const QString& extension)
+{
+    // Earlier names replaced separators with "_" and cut long ids, so two ids
+    // could share one; only a name that no other id could have written counts.
+    // With a "%" it might be another id's name of today.
+    const auto plain = [](const QString& text, int maxBytes) {
+        return !text.contains(u'%') && sanitizeFileNameComponent(text, maxBytes) == text;
+    };
+    if (!plain(entryId, 160) || !plain(extension, 32) || extension.contains(u'.'))
+        return std::nullopt;
+    const QString name = entryId + u'.' + extension;
+    if (name == cacheFileName(entryId, extension))
+        return std::nullopt;
+    return name;
+}
+
+std::optional<QString> AudioCacheStore::existingCacheFile(const QString& entryId, const QString& extension) const
+{
+    const QString folder = m_paths.songsCacheFolder;
+    const std::optional<QString> path = pathInsideFolder(folder, cacheFileName(entryId, extension));
+    if (path && fileExists(*path))
+        return path;
+    const std::optional<QString> legacy = legacyCacheFileName(entryId, extension);
+    const std::optional<QString> legacyPath = legacy ? pathInsideFolder(folder, *legacy) : std::nullopt;
+    if (legacyPath && fileExists(*legacyPath))
+        return legacyPath;
+    return std::nullopt;
 }
 
 QString AudioCacheStore::cachedAudioPath(const AudioInfo& entry) const
@@ -154,15 +184,15 @@ QString AudioCacheStore::cachedAudioPath(const AudioInfo& entry) const
     if (!m_paths.cacheEnabled)
         return {};
     const QString folder = m_paths.songsCacheFolder;
+    if (const std::optional<QString> found = existingCacheFile(entry.id, entry.suffix))
+        return *found;
     const QString first = pathInsideFolder(folder, cacheFileName(entry.id, entry.suffix)).value_or(QString());
-    if (fileExists(first))
-        return first;
     const QString format = enumName(transform().transcodeFormats);
     if (entry.suffix == format)
         return first;
+    if (const std::optional<QString> found = existingCacheFile(entry.id, format))
+        return *found;
     const QString second = pathInsideFolder(folder, cacheFileName(entry.id, format)).value_or(QString());
-    if (fileExists(second))
-        return second;
     return streamQualityFor(entry, entry.suffix) == AudioQuality::origin ? first : second;
 }
 
@@ -226,7 +256,7 @@ QCoro::Task<void> AudioCacheStore::scanAudioCache()
         throw std::runtime_error((u"audio cache trim failed: "_s + outcome.error).toStdString());
 }
 
-QCoro::Task<void> AudioCacheStore::clearCacheFolder(QString name, std::optional<QString> keep)
+QCoro::Task<void> AudioCacheStore::clearCacheFolder(QString name, QStringList keep)
 {
     if (!m_paths.cacheEnabled)
         co_return;
@@ -254,15 +284,23 @@ QCoro::Task<void> AudioCacheStore::clearImageCache(StoragePageHooks page)
         page.refresh(usage);
 }
 
-QCoro::Task<void> AudioCacheStore::clearSongCache(StoragePageHooks page, std::optional<QString> currentSongId)
+QCoro::Task<void> AudioCacheStore::clearSongCache(StoragePageHooks page, std::optional<AudioInfo> current)
 {
     if (page.showLoading)
         page.showLoading(pickText(u"Cleaning"_s, u"清理中"_s));
-    std::optional<QString> keep;
-    if (currentSongId && m_context.library) {
-        const std::optional<LocalSongInfo> local = co_await m_context.library->findLocalSongInfo(*currentSongId);
-        if (local && local->cachedFilePath)
-            keep = resolveStoredCachePath(*local->cachedFilePath);
+    QStringList keep;
+    if (current && m_context.library) {
+        const std::optional<LocalSongInfo> local = co_await m_context.library->findLocalSongInfo(current->id);
+        if (local && local->cachedFilePath) {
+            if (const std::optional<QString> stored = resolveStoredCachePath(*local->cachedFilePath))
+                keep.append(*stored);
+        }
+    }
+    // The song that plays may play from its stream cache, or be writing it.
+    if (current) {
+        const QString path = cachedAudioPath(*current);
+        if (!path.isEmpty())
+            keep << path << cachingMarkerOf(path);
     }
     QCoro::Task<void> clearing = clearCacheFolder(u"songs"_s, keep);
     co_await std::move(clearing);
@@ -331,7 +369,11 @@ QCoro::Task<PagedList<LibrarySong>> AudioCacheStore::listLocalMusic(
         for (const CacheFileEntry& file : files) {
             if (file.size < 1 || file.path.endsWith(u".part"_s) || file.path.endsWith(u".mime"_s))
                 continue;
-            const QString id = cacheKeyOf(file.fileName);
+            // A long id's hashed name does not give the id back.
+            const std::optional<QString> named = unescapeCacheNamePart(cacheKeyOf(file.fileName));
+            if (!named)
+                continue;
+            const QString id = *named;
             if (listed.contains(id))
                 continue;
             std::optional<LibrarySong> found = co_await library.findSongById(id);

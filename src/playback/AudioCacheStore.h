@@ -4,6 +4,7 @@
 #include "library/LibraryFilters.h"
 #include "library/LibraryRows.h"
 #include "playback/AppPaths.h"
+#include "playback/AudioInfo.h"
 #include "preferences/TransformSettings.h"
 #include "servers/PagedList.h"
 
@@ -17,7 +18,6 @@
 
 class MusicServerClient;
 class PlaybackLibrary;
-struct AudioInfo;
 
 // What the cache store reads of the rest of the program.
 struct AudioCacheContext
@@ -85,19 +85,23 @@ public:
     // off and no downloaded file exists.
     QString cachedAudioPath(const AudioInfo& entry) const;
     AudioQuality streamQualityFor(const AudioInfo& entry, const QString& suffix) const;
-    // The cache file name of an entry with this extension, made safe.
+    // The cache file name of an entry with this extension: one name for one
+    // id and extension, and a plain id's name is the id itself.
     static QString cacheFileName(const QString& entryId, const QString& extension);
+    // The name an earlier version gave the file, when it differs and no other
+    // id could have had it; such a file is still found.
+    static std::optional<QString> legacyCacheFileName(const QString& entryId, const QString& extension);
 
     QCoro::Task<void> enforceAudioCacheLimit();
     QCoro::Task<StorageUsage> cacheStatistics();
     const StorageUsage& storageUsage() const { return m_usage; }
     static QStringList formatStorageSizes(const StorageUsage& usage);
     QCoro::Task<void> scanAudioCache();
-    // Deletes every file under temporary/"tl_caches"/name except `keep`.
-    QCoro::Task<void> clearCacheFolder(QString name, std::optional<QString> keep = std::nullopt);
+    // Deletes every file under temporary/"tl_caches"/name except those in `keep`.
+    QCoro::Task<void> clearCacheFolder(QString name, QStringList keep = {});
     QCoro::Task<void> clearImageCache(StoragePageHooks page);
-    // Keeps the file of the song that plays, when it has one.
-    QCoro::Task<void> clearSongCache(StoragePageHooks page, std::optional<QString> currentSongId);
+    // Keeps the files of the song that plays: its download and its stream cache.
+    QCoro::Task<void> clearSongCache(StoragePageHooks page, std::optional<AudioInfo> current);
     QCoro::Task<void> repairLocalMusicPaths();
     QCoro::Task<PagedList<LibrarySong>> listLocalMusic(const MusicServerClient& client,
         std::optional<QList<LibraryFilter>> filters, int page, int pageSize, SortType sort);
@@ -107,6 +111,9 @@ public:
 
 private:
     TransformSettings transform() const;
+    // The entry's cache file with this extension, under today's name or a
+    // trusted earlier one, when it exists.
+    std::optional<QString> existingCacheFile(const QString& entryId, const QString& extension) const;
 
     AudioCacheContext m_context;
     AppPaths m_paths;

@@ -1,5 +1,6 @@
 #include "playback/CacheFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +54,55 @@ QString sanitizeFileNameComponent(const QString& text, int maxBytes)
             name.chop(1);
     }
     return name;
+}
+
+QString escapeCacheNamePart(const QString& text, int maxBytes)
+{
+    QString name;
+    name.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            name.append(text.at(i));
+            name.append(text.at(++i));
+        } else if (QChar::isSurrogate(u)) {
+            name.append(u"%u"_s + QString::number(u, 16).toUpper().rightJustified(4, u'0'));
+        } else if (u == u'%' || u == u'/' || u == u'\\' || u == u'.' || u < 0x20 || u == 0x7f) {
+            name.append(u'%' + QString::number(u, 16).toUpper().rightJustified(2, u'0'));
+        } else {
+            name.append(QChar(u));
+        }
+    }
+    if (name.isEmpty() || name.toUtf8().size() > maxBytes)
+        return u"%h"_s
+            + QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return name;
+}
+
+std::optional<QString> unescapeCacheNamePart(const QString& part)
+{
+    if (part.startsWith(u"%h"_s))
+        return std::nullopt;
+    QString text;
+    text.reserve(part.size());
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        if (part.at(i) != u'%') {
+            text.append(part.at(i));
+            continue;
+        }
+        const bool wide = part.mid(i + 1, 1) == u"u"_s;
+        const QString digits = part.mid(i + (wide ? 2 : 1), wide ? 4 : 2);
+        bool ok = false;
+        const uint value = digits.toUInt(&ok, 16);
+        if (!ok || digits.size() != (wide ? 4 : 2))
+            return std::nullopt;
+        text.append(QChar(char16_t(value)));
+        i += wide ? 5 : 2;
+    }
+    // Only the one spelling that the escape gives stands for a text.
+    if (escapeCacheNamePart(text, std::numeric_limits<int>::max()) != part)
+        return std::nullopt;
+    return text;
 }
 
 bool isInsideFolder(const QString& path, const QString& folder)
@@ -247,14 +298,16 @@ TrimOutcome trimToNewestKeys(const QString& folder, int keep)
     return outcome;
 }
 
-ClearOutcome clearFolderFiles(const QString& folder, const std::optional<QString>& keep)
+ClearOutcome clearFolderFiles(const QString& folder, const QStringList& keep)
 {
     ClearOutcome outcome;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return outcome;
-    const QString kept = keep ? QDir::cleanPath(*keep) : QString();
+    QSet<QString> kept;
+    for (const QString& path : keep)
+        kept.insert(QDir::cleanPath(path));
     for (const CacheFileEntry& file : listCacheFiles(folder, true)) {
-        if (keep && QDir::cleanPath(file.path) == kept)
+        if (kept.contains(QDir::cleanPath(file.path)))
             continue;
         const QString error = removeCacheFile(file.path, folder);
         if (error.isEmpty())

@@ -17,6 +17,15 @@
 // leading "_", and the result is cut to `maxBytes` of UTF-8. Ordinary names
 // come out unchanged.
 QString sanitizeFileNameComponent(const QString& text, int maxBytes = 160);
+// One part of a cache file name, one-to-one with the text: "%", "/", "\\",
+// "." and control characters become "%" and two upper-case hex digits (a lone
+// surrogate "%u" and four), everything else stays. A part that would be longer
+// than `maxBytes` of UTF-8, or empty, is "%h" and the SHA-256 of the text in hex
+// instead. Plain texts come out unchanged.
+QString escapeCacheNamePart(const QString& text, int maxBytes = 160);
+// The text of an escaped part; none for a hashed part or one that no text
+// escapes to.
+std::optional<QString> unescapeCacheNamePart(const QString& part);
 // folder + "/" + name when the result stays directly inside the folder.
 std::optional<QString> pathInsideFolder(const QString& folder, const QString& name);
 // Is the path (lexically) the folder or below it?
@@ -76,8 +85,8 @@ struct ClearOutcome
     int deleted = 0;
     QStringList errors;
 };
-// Deletes every file under the folder except `keep`; the folders stay.
-ClearOutcome clearFolderFiles(const QString& folder, const std::optional<QString>& keep);
+// Deletes every file under the folder except those in `keep`; the folders stay.
+ClearOutcome clearFolderFiles(const QString& folder, const QStringList& keep);
 
 StorageUsage computeStorageUsage(const AppPaths& paths);
 

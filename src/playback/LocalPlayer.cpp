@@ -8,9 +8,11 @@
 #include "core/Log.h"
 #include "core/Redact.h"
 #include "playback/AudioCacheStore.h"
+#include "playback/CacheFiles.h"
 #include "playback/TaskFailureLog.h"
 
 #include <QCoro/QCoroTimer>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QTimer>
@@ -57,13 +59,22 @@ StreamCachingContext LocalPlayer::cachingContext(StreamCachingContext caching)
         };
     }
     if (!caching.expectedSongSize) {
-        caching.expectedSongSize = [this](const QString& audioId) -> qint64 {
+        caching.expectedSongSize = [this, cache](const QString& audioId) -> qint64 {
             const std::optional<AudioInfo> entry = servedEntry(audioId);
-            return entry ? entry->size : 0;
+            // Only a song sent as it is stored has the library's size.
+            if (!entry || (cache && cache->streamQualityFor(*entry, entry->suffix) != AudioQuality::origin))
+                return 0;
+            return entry->size;
         };
     }
     if (!caching.songsCacheFolder && cache)
         caching.songsCacheFolder = [cache] { return cache->songsCacheFolder(); };
+    if (!caching.streamFailed) {
+        caching.streamFailed = [this](const QString& audioId, const StreamFailure& failure) {
+            if (servedEntry(audioId))
+                m_streamFailures.insert(audioId, failure);
+        };
+    }
     return caching;
 }
 
@@ -83,6 +94,7 @@ LocalPlayer::LocalPlayer(EventBus& bus, LocalPlayerContext context, QObject* par
     connect(&m_engine, &MpvEngine::errorOccurred, this, [this](const QString& message) {
         startTask(this, handleEngineError(message), {}, logFailureAs(u"播放异常："_s));
     });
+    connect(&m_engine, &MpvEngine::mediaFailed, this, &LocalPlayer::handleMediaFailure);
     connect(&m_engine, &MpvEngine::devicesChanged, this, [this](const QList<AudioOutputDevice>& devices) {
         QStringList names;
         for (const AudioOutputDevice& device : devices)
@@ -229,6 +241,9 @@ QCoro::Task<void> LocalPlayer::play()
 QCoro::Task<void> LocalPlayer::playSteps()
 {
     const QPointer<LocalPlayer> self(this);
+    // A media that fails meanwhile ends this start: the player stays stopped.
+    const quint64 failures = m_mediaFailures;
+    const auto goneOrFailed = [&self, this, failures] { return !self || m_mediaFailures != failures; };
     const std::optional<AudioInfo> current = item() ? std::optional<AudioInfo>(item()->entry) : std::nullopt;
     if (!current) {
         m_currentMediaSongId.reset();
@@ -241,17 +256,17 @@ QCoro::Task<void> LocalPlayer::playSteps()
         m_currentMediaSongId = current->id;
         m_autoPlay = true;
         co_await openCurrentMedia();
-        if (!self)
+        if (goneOrFailed())
             co_return;
     }
     completeFade();
     co_await QCoro::sleepFor(100ms);
-    if (!self)
+    if (goneOrFailed())
         co_return;
     const double target = effectiveVolume();
     const milliseconds step = fadeStepDelay(remainingMs(), target);
     co_await fadeOut(false);
-    if (!self)
+    if (goneOrFailed())
         co_return;
     if (!m_engine.playing()) {
         const bool granted = requestAudioFocus(true);
@@ -261,7 +276,7 @@ QCoro::Task<void> LocalPlayer::playSteps()
         }
     }
     co_await fadeVolumeIn(step, target);
-    if (!self)
+    if (goneOrFailed())
         co_return;
     // The controller may have handed over another entry meanwhile.
     m_currentMediaSongId = item() ? std::optional<QString>(item()->entry.id) : std::nullopt;
@@ -388,6 +403,7 @@ QCoro::Task<void> LocalPlayer::openCurrentMedia()
             if (!self)
                 co_return;
         }
+        m_streamFailures.remove(current.id);
         m_engine.open(m_builder.mediaForSong(current, m_proxy.get()), granted);
         // Media the engine only notes for later does not buffer: it holds the seek itself.
         if (m_pendingSeek && !m_engine.isRunning()) {
@@ -423,6 +439,49 @@ QCoro::Task<void> LocalPlayer::handleEngineError(QString message)
         co_return;
     const double target = effectiveVolume();
     co_await fadeVolumeIn(fadeStepDelay(remainingMs(), target), target);
+}
+
+void LocalPlayer::handleMediaFailure(const QString& reason, const QString& lastMessage)
+{
+    // A refusal right after play restarts the proxy instead.
+    const auto refused = [](const QString& text) { return text.endsWith(u"Connection refused"_s); };
+    if (m_recentlyStarted && (refused(reason) || refused(lastMessage)))
+        return;
+    const std::optional<EngineMedia> failed = m_engine.endedMedia();
+    const AudioInfo entry = failed ? failed->audioInfo : item() ? item()->entry : AudioInfo {};
+    StreamFailure failure;
+    if (const auto found = m_streamFailures.constFind(entry.id); found != m_streamFailures.cend()) {
+        failure = *found;
+    } else {
+        // The engine's last message says more than its reason, unless it is
+        // only the address it could not open.
+        const bool useful = !lastMessage.isEmpty() && !lastMessage.contains(u"://"_s);
+        failure = { StreamFailure::Kind::engine, 0, useful ? lastMessage : reason };
+    }
+    m_streamFailures.remove(entry.id);
+    logError(u"[player]播放失败："_s + entry.title + u" "_s + streamFailureLogText(failure));
+    // A stream cache file the engine cannot open, or one written from a
+    // stream it could not open, is no song: the next play streams it anew.
+    // A downloaded file is the user's and stays.
+    static const QStringList unreadable { u"unrecognized file format"_s, u"no audio or video data played"_s,
+        u"loading failed"_s };
+    if (failure.kind == StreamFailure::Kind::engine && unreadable.contains(reason) && m_context.cache
+        && !entry.id.isEmpty()) {
+        const QString folder = m_context.cache->songsCacheFolder();
+        const QString path = m_context.cache->cachedAudioPath(entry);
+        if (!folder.isEmpty() && !path.isEmpty() && isInsideFolder(path, folder) && QFileInfo::exists(path)) {
+            removeCacheFile(path, folder);
+            removeCacheFile(cachingMarkerOf(path), folder);
+            logWarning(u"删除无法播放的缓存文件："_s + path);
+        }
+    }
+    if (m_context.showFailureToast)
+        m_context.showFailureToast(streamFailureText(failure, entry.title));
+    ++m_mediaFailures;
+    m_autoPlay = false;
+    m_currentMediaSongId.reset();
+    completeFade();
+    m_engine.stop();
 }
 
 QCoro::Task<void> LocalPlayer::queueChanged(bool empty)

@@ -10,6 +10,7 @@
 #include "preferences/ReplayGainSettings.h"
 #include "preferences/TransformSettings.h"
 
+#include <QHash>
 #include <QMap>
 
 #include <chrono>
@@ -40,6 +41,8 @@ struct LocalPlayerContext
     AudioFocus* audioFocus = nullptr;
     // Set before the engine starts (tests: ao=null).
     QMap<QString, QString> engineOptions;
+    // Tells the user that a song could not be played, and why.
+    std::function<void(const QString& text)> showFailureToast;
 };
 
 // Plays the item it was handed on this computer through the audio engine and
@@ -75,6 +78,9 @@ public:
     bool requestAudioFocus(bool wanted);
     // The engine's error stream; restarts the proxy on a refusal right after play.
     QCoro::Task<void> handleEngineError(QString message);
+    // The media could not be played: tells the user why, once, and stops on
+    // that song; play tries it again.
+    void handleMediaFailure(const QString& reason, const QString& lastMessage);
 
     MpvEngine& engine() { return m_engine; }
     LocalProxy& proxy() { return *m_proxy; }
@@ -112,4 +118,7 @@ private:
     bool m_restorePosition = false;
     bool m_recentlyStarted = false;
     quint64 m_playGeneration = 0;
+    quint64 m_mediaFailures = 0;
+    // What the proxy last saw go wrong with each entry's stream since its media opened.
+    QHash<QString, StreamFailure> m_streamFailures;
 };

@@ -9,6 +9,7 @@
 
 #include <clocale>
 #include <dlfcn.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono;
@@ -475,6 +476,7 @@ void MpvEngine::handle(const mpv_event& event)
     case MPV_EVENT_START_FILE:
         if (m_pendingLoads > 0)
             --m_pendingLoads;
+        m_lastErrorMessage.clear();
         Q_EMIT completedChanged(false);
         break;
     case MPV_EVENT_PLAYBACK_RESTART:
@@ -522,7 +524,9 @@ void MpvEngine::handle(const mpv_event& event)
         if (end->reason == MPV_END_FILE_REASON_EOF) {
             Q_EMIT completedChanged(true);
         } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
-            Q_EMIT errorOccurred(redact(QString::fromUtf8(m_api->errorString(end->error))));
+            const QString reason = redact(QString::fromUtf8(m_api->errorString(end->error)));
+            Q_EMIT errorOccurred(reason);
+            Q_EMIT mediaFailed(reason, std::exchange(m_lastErrorMessage, QString()));
         }
         break;
     }
@@ -534,6 +538,7 @@ void MpvEngine::handle(const mpv_event& event)
             logDebug(u"[player]音频输出不可用："_s + text);
             break;
         }
+        m_lastErrorMessage = text;
         Q_EMIT errorOccurred(text);
         break;
     }

@@ -67,6 +67,8 @@ public:
     // The media open now; none after stop() and after a file ended.
     const std::optional<EngineMedia>& openMedia() const { return m_openMedia; }
     QList<AudioOutputDevice> devices() const { return m_devices; }
+    // The media that last played to its end or failed, until the next open or stop.
+    const std::optional<EngineMedia>& endedMedia() const { return m_endedMedia; }
 
 Q_SIGNALS:
     void playingChanged(bool playing);
@@ -76,6 +78,9 @@ Q_SIGNALS:
     // True when the media played to its end; false when a new one starts.
     void completedChanged(bool completed);
     void errorOccurred(const QString& message);
+    // The open media could not be played: the engine's reason, and the last
+    // error it logged for that media (empty when none).
+    void mediaFailed(const QString& reason, const QString& lastMessage);
     void devicesChanged(const QList<AudioOutputDevice>& devices);
     void currentDeviceChanged(const AudioOutputDevice& device);
 
@@ -109,6 +114,8 @@ private:
     bool m_deferredOpen = false;
     // What played to its end or failed; a seek opens it again.
     std::optional<EngineMedia> m_endedMedia;
+    // The last error the engine logged since the media started.
+    QString m_lastErrorMessage;
     int m_pendingLoads = 0;
     bool m_playing = false;
     bool m_loading = false;

@@ -175,6 +175,7 @@ std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> Playback::makePlayer
     local.caching.saveWhenStreaming = [settings] { return !settings || settings->transformSettings.saveWhenStreaming; };
     local.caching.tagReader = std::make_shared<FileTagLyricsReader>();
     local.engineOptions = m_parts.engineOptions;
+    local.showFailureToast = m_parts.showFailureToast;
     auto localPlayer = std::make_unique<LocalPlayer>(*m_parts.bus, std::move(local));
     m_localPlayer = localPlayer.get();
 

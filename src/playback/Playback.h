@@ -50,6 +50,8 @@ struct PlaybackParts
     AudioCacheStore* cache = nullptr;
     std::function<bool()> offline;
     std::function<void(const QString&)> showTextToast;
+    // A song that could not be played.
+    std::function<void(const QString&)> showFailureToast;
     FlagNotifier* nowPlayingOpen = nullptr;
     // Set on the audio engine before it starts.
     QMap<QString, QString> engineOptions;

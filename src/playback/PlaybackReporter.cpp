@@ -13,6 +13,7 @@
 #include "playback/PlaybackState.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
+#include "playback/StreamFailure.h"
 #include "playback/TaskFailureLog.h"
 #include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
@@ -37,6 +38,18 @@ bool fileHasData(const QString& path)
 {
     const QFileInfo info(path);
     return info.isFile() && info.size() > 0;
+}
+
+// Why a downloaded answer is no song (a page of text, another size than the
+// song's); empty when it may be one.
+QString notASong(const QString& path, qint64 bytes, qint64 knownSize)
+{
+    if (knownSize > 0 && bytes != knownSize)
+        return u"length "_s + QString::number(bytes) + u" of "_s + QString::number(knownSize);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && looksLikeTextPage(file.read(512)))
+        return u"not audio"_s;
+    return {};
 }
 
 QString failureText(const std::exception& error)
@@ -310,8 +323,11 @@ QCoro::Task<void> PlaybackReporter::cacheNextSong(SongCachedEvent event)
     auto token = std::make_shared<HttpCancelToken>();
     m_prefetches.insert(next->id, Prefetch { temp, token });
     QPointer<PlaybackReporter> self(this);
-    const bool ok = co_await downloadSongFile(
-        token, m_context.media->playbackHeadersFor(*next), temp, m_context.media->streamUrlFor(*next));
+    // Only a song sent as it is stored has the library's size.
+    const bool asStored
+        = m_context.cache && m_context.cache->streamQualityFor(*next, next->suffix) == AudioQuality::origin;
+    const bool ok = co_await downloadSongFile(token, m_context.media->playbackHeadersFor(*next), temp,
+        m_context.media->streamUrlFor(*next), asStored ? next->size : 0);
     if (!self || !ok)
         co_return;
     logDebug(tag + u"缓存完成："_s + next->title);
@@ -340,7 +356,7 @@ QCoro::Task<void> PlaybackReporter::cacheNextSong(SongCachedEvent event)
 }
 
 QCoro::Task<bool> PlaybackReporter::downloadSongFile(
-    std::shared_ptr<HttpCancelToken> token, HttpHeaders headers, QString path, QString url)
+    std::shared_ptr<HttpCancelToken> token, HttpHeaders headers, QString path, QString url, qint64 knownSize)
 {
     try {
         if (url.isEmpty())
@@ -349,9 +365,12 @@ QCoro::Task<bool> PlaybackReporter::downloadSongFile(
         HttpRequest request("GET", QUrl(url));
         request.headers = std::move(headers);
         request.cancelToken = token;
-        co_await m_context.http->download(std::move(request), path);
+        const qint64 bytes = co_await m_context.http->download(std::move(request), path);
         token->cancel();
-        co_return true;
+        const QString refused = notASong(path, bytes, knownSize);
+        if (refused.isEmpty())
+            co_return true;
+        logWarning(u"缓存未完成："_s + path + u" "_s + refused);
     } catch (const std::exception& error) {
         logError(u"下载歌曲失败："_s + failureText(error));
     }

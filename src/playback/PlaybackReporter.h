@@ -68,7 +68,7 @@ public:
     QCoro::Task<void> cacheNextSong(SongCachedEvent event);
     void pruneSongCaches();
     QCoro::Task<bool> downloadSongFile(
-        std::shared_ptr<HttpCancelToken> token, HttpHeaders headers, QString path, QString url);
+        std::shared_ptr<HttpCancelToken> token, HttpHeaders headers, QString path, QString url, qint64 knownSize = 0);
     QCoro::Task<void> updateLibrarySongRow(LibrarySong song);
 
     const std::optional<QString>& trackedSongId() const { return m_trackedSongId; }

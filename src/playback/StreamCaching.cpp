@@ -6,14 +6,17 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
+#include "core/SignalOnce.h"
 #include "core/ViewModelTask.h"
 #include "playback/CacheFileWriter.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <exception>
@@ -114,6 +117,71 @@ QCoro::Task<void> finishCachedFile(StreamCachingContext context, FinishedFile fi
         context.bus->fire(SongCachedEvent { file.audioId });
 }
 
+void reportStreamFailure(const StreamCachingContext& context, const QString& audioId, const StreamFailure& failure)
+{
+    if (audioId.isEmpty())
+        return;
+    logWarning(u"歌曲流失败："_s + streamFailureLogText(failure));
+    if (!context.streamFailed)
+        return;
+    std::function<void()> telling = [context, audioId, failure] { context.streamFailed(audioId, failure); };
+    if (!context.home || context.home->isHomeThread())
+        telling();
+    else
+        context.home->post(std::move(telling));
+}
+
+// The bytes read ahead, then the rest of the body.
+class PrefixedSource : public HttpBodySource
+{
+public:
+    PrefixedSource(QByteArray prefix, std::shared_ptr<HttpBodySource> inner)
+        : m_prefix(std::move(prefix))
+        , m_inner(std::move(inner))
+    {
+        connect(m_inner.get(), &HttpBodySource::readyRead, this, &HttpBodySource::readyRead);
+        if (!m_prefix.isEmpty())
+            QTimer::singleShot(0, this, &HttpBodySource::readyRead);
+    }
+    QByteArray read(qint64 maxBytes) override
+    {
+        if (m_prefix.isEmpty())
+            return m_inner->read(maxBytes);
+        QByteArray out = m_prefix.left(maxBytes);
+        m_prefix.remove(0, out.size());
+        return out;
+    }
+    qint64 nextPieceSize() const override { return m_prefix.isEmpty() ? m_inner->nextPieceSize() : m_prefix.size(); }
+    bool atEnd() const override { return m_prefix.isEmpty() && m_inner->atEnd(); }
+    QString errorString() const override { return m_prefix.isEmpty() ? m_inner->errorString() : QString(); }
+    void abandon() override { m_inner->abandon(); }
+    bool endsWithClose() const override { return m_inner->endsWithClose(); }
+
+private:
+    QByteArray m_prefix;
+    std::shared_ptr<HttpBodySource> m_inner;
+};
+
+// Reads the start of a body, for as long as the server sends it promptly.
+QCoro::Task<QByteArray> peekBody(std::shared_ptr<HttpBodySource> body, qint64 cap, std::chrono::milliseconds wait)
+{
+    QByteArray head;
+    QElapsedTimer clock;
+    clock.start();
+    while (head.size() < cap && !body->atEnd() && body->errorString().isEmpty()) {
+        const QByteArray chunk = body->read(cap - head.size());
+        if (!chunk.isEmpty()) {
+            head += chunk;
+            continue;
+        }
+        const std::chrono::milliseconds left = wait - std::chrono::milliseconds(clock.elapsed());
+        if (left <= std::chrono::milliseconds(0))
+            break;
+        co_await signalOnce(body.get(), &HttpBodySource::readyRead, left);
+    }
+    co_return head;
+}
+
 // Passes the answer on and writes each byte the engine takes into the cache
 // file. When the engine leaves, it goes on alone and takes the rest of the
 // answer at the server's pace, so a song cut off in the player still ends up
@@ -199,8 +267,30 @@ private:
             broken(u"write failed"_s);
             return;
         }
+        if (m_head.size() < headChecked) {
+            m_head += chunk.left(headChecked - m_head.size());
+            if (m_head.size() >= headChecked && !headIsAudio())
+                return;
+        }
         m_writer->write(chunk);
         m_written += chunk.size();
+    }
+
+    // A page of text sent as a song (an error in a success, a login page) is
+    // no audio, whatever its type says.
+    bool headIsAudio()
+    {
+        if (!looksLikeTextPage(m_head))
+            return true;
+        const StreamFailure failure { StreamFailure::Kind::notAudio, 200, u"text"_s };
+        reportStreamFailure(m_context, m_finished.audioId, failureOfAnswer(200, {}, {}, m_head).value_or(failure));
+        // The engine still gets the page; only the cache file goes.
+        m_done = true;
+        closeWriter(false,
+            [path = m_finished.path, writers = m_writers](const QString&) { discard(path, *writers, u"not audio"_s); });
+        if (m_abandoned)
+            letGo();
+        return false;
     }
 
     void checkEnd()
@@ -216,6 +306,8 @@ private:
 
     void complete()
     {
+        if (m_head.size() < headChecked && !headIsAudio())
+            return;
         if (m_expectedLength >= 0 && m_written != m_expectedLength) {
             broken(u"length "_s + QString::number(m_written) + u" of "_s + QString::number(m_expectedLength));
             return;
@@ -289,8 +381,10 @@ private:
 
     std::shared_ptr<HttpBodySource> m_inner;
     std::unique_ptr<CacheFileWriter> m_writer;
+    static constexpr qsizetype headChecked = 512;
     qint64 m_expectedLength;
     qint64 m_written = 0;
+    QByteArray m_head;
     FinishedFile m_finished;
     StreamCachingContext m_context;
     std::shared_ptr<CacheWriters> m_writers;
@@ -339,11 +433,26 @@ bool trustedSavePath(const QueueFacts& facts, const QString& path)
 QCoro::Task<HttpServerResponse> cacheAnswer(StreamCachingContext context, std::shared_ptr<CacheWriters> writers,
     std::shared_ptr<HttpServerRequest> request, HttpServerResponse response)
 {
+    const QString audioId = QString::fromUtf8(request->header(audioIdHeader));
+    const QByteArray contentType = headerValue(response.headers, "content-type");
+    const bool success = response.status >= 200 && response.status < 300;
+    // An error answer or a page of text is read ahead to learn why the song
+    // does not come; the engine still gets every byte of it.
+    if (!audioId.isEmpty() && response.stream && request->method == "GET"
+        && (!success || isTextContentType(contentType))) {
+        QCoro::Task<QByteArray> peeking = peekBody(response.stream, errorBodyPeek, std::chrono::seconds(3));
+        const QByteArray head = co_await std::move(peeking);
+        if (const std::optional<StreamFailure> failure
+            = failureOfAnswer(response.status, httpReasonPhrase(response.status), contentType, head)) {
+            reportStreamFailure(context, audioId, *failure);
+        }
+        response.stream = makeBodySource<PrefixedSource>(head, std::move(response.stream));
+        co_return response;
+    }
     const QByteArray encodedPath = request->header(savePathHeader);
     if (encodedPath.isEmpty())
         co_return response;
     const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(encodedPath));
-    const QString audioId = QString::fromUtf8(request->header(audioIdHeader));
     std::function<QueueFacts()> asking = [context, audioId] { return queueFactsOf(context, audioId); };
     QCoro::Task<QueueFacts> answering = callAtHome(context.home, std::move(asking));
     QueueFacts facts;
@@ -364,13 +473,17 @@ QCoro::Task<HttpServerResponse> cacheAnswer(StreamCachingContext context, std::s
         co_return response;
     // A body that ends with its connection looks whole wherever it was cut:
     // only a length known besides tells a whole song.
-    if (*length < 0 && response.stream->endsWithClose()) {
-        const qint64 known = facts.knownSize;
-        if (known <= 0) {
-            logDebug(u"应答长度未知，本次不缓存："_s + path);
-            co_return response;
-        }
-        length = known;
+    if (*length < 0 && response.stream->endsWithClose() && facts.knownSize <= 0) {
+        logDebug(u"应答长度未知，本次不缓存："_s + path);
+        co_return response;
+    }
+    if (*length < 0 && facts.knownSize > 0)
+        length = facts.knownSize;
+    // A song sent as it is stored has the size the library knows.
+    if (facts.knownSize > 0 && *length >= 0 && *length != facts.knownSize) {
+        logWarning(u"应答长度与歌曲大小不符，本次不缓存："_s + QString::number(*length) + u" / "_s
+            + QString::number(facts.knownSize) + u" "_s + path);
+        co_return response;
     }
     if (!writers->claim(path)) {
         logDebug(u"缓存文件正在写入，本次不缓存："_s + path);
@@ -404,7 +517,10 @@ HttpMiddleware streamCachingStep(StreamCachingContext context, std::shared_ptr<C
                     HttpServerResponse response = co_await std::move(forwarding);
                     answered = std::move(response);
                 } catch (const std::exception& error) {
-                    logError(u"缓存失败："_s + redact(QString::fromUtf8(error.what())));
+                    const QString why = redact(QString::fromUtf8(error.what()));
+                    logError(u"缓存失败："_s + why);
+                    reportStreamFailure(context, QString::fromUtf8(request->header(audioIdHeader)),
+                        StreamFailure { StreamFailure::Kind::unreachable, 0, why });
                     // No stack trace is kept for C++ exceptions; the text has to do.
                     throw;
                 }

@@ -2,6 +2,7 @@
 
 #include "core/ThreadHome.h"
 #include "core/http/HttpServer.h"
+#include "playback/StreamFailure.h"
 
 #include <QMutex>
 #include <QSet>
@@ -52,6 +53,9 @@ struct StreamCachingContext
     std::function<bool()> saveWhenStreaming;
     // None: no lyrics are read.
     std::shared_ptr<TagLyricsReader> tagReader;
+    // Told why the stream of the entry with that id is no audio: an error
+    // answer, a page of text, a server out of reach.
+    std::function<void(const QString& audioId, const StreamFailure& failure)> streamFailed;
 };
 
 // The cache paths being written now; one writer per path. Read from any thread.
@@ -84,3 +88,6 @@ HttpMiddleware streamCachingStep(StreamCachingContext context, std::shared_ptr<C
 // when the answer is no whole song (an error status, a range that does not
 // start at 0 or does not reach the end).
 std::optional<qint64> wholeSongLength(int status, const HttpHeaderList& headers);
+
+// What a reader of an error answer keeps of it, at most.
+constexpr qint64 errorBodyPeek = 16 * 1024;

@@ -246,12 +246,12 @@ TEST_F(CacheFolders, HostileNamesStayInsideTheFolder)
     const QList<Case> cases = {
         { u"subsonic_srv_default_42"_s, u"flac"_s, u"subsonic_srv_default_42.flac"_s },
         { u"歌曲-1"_s, u"mp3"_s, u"歌曲-1.mp3"_s },
-        { u"id"_s, u"../../x"_s, u"id..._.._x"_s },
-        { u"id"_s, u"a/b"_s, u"id.a_b"_s },
-        { u"id"_s, QString(QChar(0)), u"id._"_s },
-        { u".."_s, u"mp3"_s, u"_...mp3"_s },
-        { u"../.."_s, nul, u".._...a_b"_s },
-        { u"a\\b"_s, u"\n"_s, u"a_b._"_s },
+        { u"id"_s, u"../../x"_s, u"id.%2E%2E%2F%2E%2E%2Fx"_s },
+        { u"id"_s, u"a/b"_s, u"id.a%2Fb"_s },
+        { u"id"_s, QString(QChar(0)), u"id.%00"_s },
+        { u".."_s, u"mp3"_s, u"%2E%2E.mp3"_s },
+        { u"../.."_s, nul, u"%2E%2E%2F%2E%2E.a%00b"_s },
+        { u"a\\b"_s, u"\n"_s, u"a%5Cb.%0A"_s },
     };
     transform.wifiOnlineAudioQuality = AudioQuality::origin;
     for (const Case& c : cases) {
@@ -264,6 +264,80 @@ TEST_F(CacheFolders, HostileNamesStayInsideTheFolder)
     const QString longPath = store->cachedAudioPath(entry(longId, u"mp3"_s));
     EXPECT_EQ(QFileInfo(longPath).path(), songs);
     EXPECT_LE(QFileInfo(longPath).fileName().toUtf8().size(), 200);
+}
+
+TEST(CacheNames, AreOneToOneWithIdsAndGiveTheIdBack)
+{
+    const QString base(150, u'x');
+    const QString lone = u"a"_s + QChar(0xD800) + u"b"_s;
+    const QList<std::pair<QString, QString>> pairs = {
+        { u"a/b"_s, u"a_b"_s },
+        { u"a\\b"_s, u"a/b"_s },
+        { u"a%2Fb"_s, u"a/b"_s },
+        { u"a.b"_s, u"a%2Eb"_s },
+        { base + u"-first-song"_s, base + u"-second-song"_s },
+        { QString(160, u'y'), QString(160, u'y') + u"z"_s },
+        { QString(), u"_"_s },
+        { u"."_s, u"_."_s },
+        { lone, u"a"_s + QChar(0xFFFD) + u"b"_s },
+        { u"歌曲/1"_s, u"歌曲_1"_s },
+    };
+    for (const auto& [first, second] : pairs) {
+        SCOPED_TRACE(first.toStdString() + " / " + second.toStdString());
+        const QString a = AudioCacheStore::cacheFileName(first, u"mp3"_s);
+        const QString b = AudioCacheStore::cacheFileName(second, u"mp3"_s);
+        EXPECT_NE(a, b);
+        for (const auto& [id, name] : { std::pair { first, a }, std::pair { second, b } }) {
+            EXPECT_EQ(name.count(u'.'), 1) << "the id ends at the one dot";
+            EXPECT_LE(name.toUtf8().size(), 200);
+            const std::optional<QString> back = unescapeCacheNamePart(cacheKeyOf(name));
+            if (back)
+                EXPECT_EQ(*back, id);
+            else
+                EXPECT_TRUE(name.startsWith(u"%h"_s)) << "only a hashed name keeps its id";
+        }
+    }
+    EXPECT_EQ(AudioCacheStore::cacheFileName(u"subsonic_srv_lib_42"_s, u"flac"_s), u"subsonic_srv_lib_42.flac"_s);
+    EXPECT_EQ(unescapeCacheNamePart(u"a%2fb"_s), std::nullopt) << "not the escape's own spelling";
+    EXPECT_EQ(unescapeCacheNamePart(u"a%2"_s), std::nullopt);
+}
+
+TEST_F(CacheFolders, AnEarlierNameIsFoundOnlyWhereNoOtherIdCouldHaveWrittenIt)
+{
+    auto store = preparedStore();
+    const QString songs = store->songsCacheFolder();
+    transform.wifiOnlineAudioQuality = AudioQuality::origin;
+    const QString longId = QString(170, u'z');
+    // The earlier names: "/" made "_", and long ids were cut at 160 bytes.
+    writeFile(songs + u"/srv_1.2.mp3"_s, 10);
+    writeFile(songs + u"/a_b.mp3"_s, 10);
+    writeFile(songs + u"/"_s + longId.left(160) + u".mp3"_s, 10);
+    EXPECT_EQ(store->cachedAudioPath(entry(u"srv_1.2"_s)), songs + u"/srv_1.2.mp3"_s);
+    EXPECT_EQ(store->cachedAudioPath(entry(u"a_b"_s)), songs + u"/a_b.mp3"_s);
+    EXPECT_EQ(store->cachedAudioPath(entry(u"a/b"_s)), songs + u"/a%2Fb.mp3"_s);
+    EXPECT_TRUE(QFileInfo(store->cachedAudioPath(entry(longId))).fileName().startsWith(u"%h"_s));
+    // Today's name comes first once it exists.
+    writeFile(songs + u"/srv_1%2E2.mp3"_s, 10);
+    EXPECT_EQ(store->cachedAudioPath(entry(u"srv_1.2"_s)), songs + u"/srv_1%2E2.mp3"_s);
+    EXPECT_EQ(AudioCacheStore::legacyCacheFileName(u"a%2Fb"_s, u"mp3"_s), std::nullopt);
+    EXPECT_EQ(AudioCacheStore::legacyCacheFileName(u"plain"_s, u"mp3"_s), std::nullopt) << "the same name as today";
+}
+
+TEST_F(CacheFolders, ClearingKeepsTheStreamCacheOfTheSongThatPlays)
+{
+    auto store = preparedStore();
+    const QString songs = store->songsCacheFolder();
+    transform.wifiOnlineAudioQuality = AudioQuality::origin;
+    writeFile(songs + u"/playing.mp3"_s, 4000);
+    writeFile(songs + u"/playing.mp3.caching"_s, 0);
+    writeFile(songs + u"/other.mp3"_s, 1000);
+    writeFile(songs + u"/other.mp3.caching"_s, 0);
+    std::optional<qint64> shown;
+    StoragePageHooks page;
+    page.refresh = [&](const StorageUsage& fresh) { shown = fresh.songBytes; };
+    runTask(store->clearSongCache(page, entry(u"playing"_s)));
+    EXPECT_EQ(namesIn(songs), (QStringList { u"playing.mp3"_s, u"playing.mp3.caching"_s }));
+    EXPECT_EQ(shown, 4000);
 }
 
 TEST_F(CacheFolders, CachedPathPrefersDownloadsThenExistingNamesThenQuality)

@@ -102,6 +102,7 @@ protected:
         local.caching.bus = &bus;
         local.caching.tagReader = std::make_shared<NoTagLyricsReader>();
         local.engineOptions = { { u"ao"_s, u"null"_s } };
+        local.showFailureToast = [this](const QString& text) { failureToasts.append(text); };
         auto made = std::make_unique<LocalPlayer>(bus, local);
         player = made.get();
         ASSERT_TRUE(player->engine().isValid());
@@ -150,6 +151,7 @@ protected:
     PositionInfo lastPosition;
     int positionCount = 0;
     int completed = 0;
+    QStringList failureToasts;
 };
 
 } // namespace
@@ -221,6 +223,84 @@ TEST_F(LocalPlayerTest, CompletionPlaysTheNextSongAndTheLastEndsPausedAtItsStart
     runTask(globals->queueController().playNextAndResume());
     ASSERT_TRUE(waitUntil([&] { return player->isPlaying() && lastPosition.position > 100ms; }, 10s));
     EXPECT_EQ(currentId(), u"b"_s);
+}
+
+TEST_F(LocalPlayerTest, AFailedStreamIsReportedOnceWithItsCauseAndPlaybackStopsOnThatSong)
+{
+    const QByteArray refused = R"({"subsonic-response":{"status":"failed","version":"1.10.2",)"
+                               R"("error":{"code":40,"message":"Wrong username or password"}}})";
+    const struct
+    {
+        const char* name;
+        CannedAnswer answer;
+        AppLanguage language;
+        QString toast;
+    } cases[] = {
+        { "password changed", { 401, "application/json", refused }, AppLanguage::english,
+            u"Cannot play \"Title locked\": the server refused the sign-in (HTTP 401): Wrong username or password (40)"_s },
+        { "error as a success", { 200, "application/json", refused }, AppLanguage::chinese,
+            u"无法播放《Title locked》：服务器报告错误：Wrong username or password (40)"_s },
+        { "not audio the engine can open", { 200, "audio/aac", QByteArray(4096, '\x01') }, AppLanguage::english,
+            u"Cannot play \"Title locked\": the audio cannot be opened: "_s },
+    };
+    makePlayer();
+    servers.route = u"page"_s;
+    origin.pages.insert(u"tone.mp3"_s, { 200, "audio/mpeg", origin.files.value(u"tone.mp3"_s) });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setCurrentLanguage(c.language);
+        failureToasts.clear();
+        origin.pages.insert(u"locked"_s, c.answer);
+        startQueue({ song(u"locked"_s, u"locked"_s), song(u"next"_s, u"tone.mp3"_s) });
+        ASSERT_TRUE(waitUntil([&] { return !failureToasts.isEmpty() && !player->isPlaying(); }, 10s));
+        setCurrentLanguage(AppLanguage::english);
+        ASSERT_EQ(failureToasts.size(), 1);
+        EXPECT_TRUE(failureToasts.first().startsWith(c.toast)) << failureToasts.first().toStdString();
+        EXPECT_EQ(currentId(), u"locked"_s) << "the queue stays on the song";
+        EXPECT_FALSE(globals->state().playing());
+        EXPECT_TRUE(QDir(store->songsCacheFolder()).entryList(QDir::Files).isEmpty());
+        globals->queueController().clearQueue();
+    }
+
+    // A line that is dead.
+    servers.bases[u"srv"_s] = u"http://127.0.0.1:9/"_s;
+    failureToasts.clear();
+    startQueue({ song(u"dead"_s, u"tone.mp3"_s) });
+    ASSERT_TRUE(waitUntil([&] { return !failureToasts.isEmpty() && !player->isPlaying(); }, 10s));
+    EXPECT_EQ(failureToasts,
+        QStringList { u"Cannot play \"Title dead\": the server could not be reached: Connection refused"_s });
+    globals->queueController().clearQueue();
+    servers.bases[u"srv"_s] = origin.base();
+
+    // Once the server lets it through, play tries the song again.
+    failureToasts.clear();
+    origin.pages.insert(u"locked"_s, cases[0].answer);
+    startQueue({ song(u"locked"_s, u"locked"_s) });
+    ASSERT_TRUE(waitUntil([&] { return !failureToasts.isEmpty() && !player->isPlaying(); }, 10s));
+    origin.pages.insert(u"locked"_s, { 200, "audio/mpeg", origin.files.value(u"tone.mp3"_s) });
+    runTask(player->play());
+    ASSERT_TRUE(waitUntil([&] { return player->isPlaying() && lastPosition.position > 200ms; }, 10s));
+    EXPECT_EQ(failureToasts.size(), 1);
+}
+
+TEST_F(LocalPlayerTest, ACacheFileTheEngineCannotOpenIsReportedAndGoesSoThatTheSongStreamsAgain)
+{
+    makePlayer();
+    const AudioInfo e = song(u"stale"_s, u"tone.mp3"_s);
+    // What an earlier version kept of an error answer.
+    QFile stale(store->cachedAudioPath(e));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray(165, '\x02'));
+    stale.close();
+    startQueue({ e });
+    ASSERT_TRUE(waitUntil([&] { return !failureToasts.isEmpty() && !player->isPlaying(); }, 10s));
+    EXPECT_TRUE(failureToasts.first().startsWith(u"Cannot play \"Title stale\": the audio cannot be opened: "_s))
+        << failureToasts.first().toStdString();
+    EXPECT_FALSE(QFile::exists(stale.fileName()));
+    runTask(player->play());
+    ASSERT_TRUE(waitUntil([&] { return player->isPlaying() && lastPosition.position > 200ms; }, 10s));
+    EXPECT_TRUE(player->engine().openMedia()->uri.startsWith(u"http://127.0.0.1:"_s));
+    EXPECT_EQ(failureToasts.size(), 1);
 }
 
 TEST_F(LocalPlayerTest, PlayOnThePlayingEntryDoesNothingAndResumesWithoutReopening)

@@ -70,6 +70,9 @@ protected:
         caching.songsCacheFolder = [this] { return store->songsCacheFolder(); };
         caching.saveWhenStreaming = [this] { return transform.saveWhenStreaming; };
         caching.tagReader = std::make_shared<LyricsFromTags>();
+        caching.streamFailed = [this](const QString& id, const StreamFailure& failure) {
+            failures.append({ id, failure });
+        };
         proxy = std::make_unique<LocalProxy>(servers, caching);
         ASSERT_TRUE(proxy->start());
         builder = std::make_unique<MediaBuilder>(servers, *store, [this] { return transform; });
@@ -129,6 +132,7 @@ protected:
     std::unique_ptr<MediaBuilder> builder;
     QNetworkAccessManager client;
     QStringList events;
+    QList<std::pair<QString, StreamFailure>> failures;
     std::vector<Subscription> subscriptions;
 };
 
@@ -305,6 +309,72 @@ TEST_F(ProxyTest, OnlyAWholeSongBecomesACacheFile)
     EXPECT_EQ(whole.status, 206);
     ASSERT_TRUE(waitUntil([&] { return events.contains(u"cached r"_s); }));
     EXPECT_EQ(songsFolderFiles(), QStringList { QFileInfo(cacheFileOf(e.id)).fileName() });
+}
+
+TEST_F(ProxyTest, AnErrorAnswerOrAPageStreamsToTheEngineIsReportedAndNeverCached)
+{
+    using Kind = StreamFailure::Kind;
+    const QByteArray subsonicError = R"({"subsonic-response":{"status":"failed","version":"1.10.2",)"
+                                     R"("error":{"code":40,"message":"Wrong username or password"}}})";
+    const struct
+    {
+        const char* name;
+        CannedAnswer answer;
+        StreamFailure failure;
+    } cases[] = {
+        { "refused", { 401, "application/json", subsonicError },
+            { Kind::httpStatus, 401, u"Wrong username or password (40)"_s } },
+        { "error-in-success", { 200, "application/json; charset=utf-8", subsonicError },
+            { Kind::serverError, 200, u"Wrong username or password (40)"_s } },
+        { "xml-error",
+            { 200, "text/xml",
+                R"(<?xml version="1.0"?><subsonic-response status="failed"><error code="70" message="Song not found"/></subsonic-response>)" },
+            { Kind::serverError, 200, u"Song not found (70)"_s } },
+        { "server-page", { 502, "text/html", "<html><head><title>Bad Gateway</title></head><body>nginx</body></html>" },
+            { Kind::httpStatus, 502, u"Bad Gateway"_s } },
+        { "bare-status", { 503, {}, {} }, { Kind::httpStatus, 503, u"Service Unavailable"_s } },
+        { "portal-as-octets",
+            { 200, "application/octet-stream", "<!DOCTYPE html><html><title>Sign in</title><body>wifi</body></html>" },
+            { Kind::serverError, 200, u"Sign in"_s } },
+        { "text-without-type", { 200, {}, "Unauthorized\n" }, { Kind::notAudio, 200, u"text"_s } },
+    };
+    servers.route = u"page"_s;
+    for (const auto& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        origin.pages.insert(name, c.answer);
+        const AudioInfo e = song(name, name);
+        const Fetched got = fetch(builder->mediaForSong(e, proxy.get()));
+        EXPECT_EQ(got.status, c.answer.status) << c.name;
+        EXPECT_EQ(got.body, c.answer.body) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return proxy->cacheWriters().count() == 0 && !failures.isEmpty(); })) << c.name;
+        EXPECT_EQ(failures.last().first, name) << c.name;
+        EXPECT_EQ(failures.last().second, c.failure)
+            << c.name << " " << streamFailureLogText(failures.last().second).toStdString();
+        failures.clear();
+    }
+    EXPECT_TRUE(songsFolderFiles().isEmpty());
+    EXPECT_TRUE(events.isEmpty());
+
+    // A dead line is reported too.
+    servers.bases[u"srv"_s] = u"http://127.0.0.1:9/"_s;
+    const AudioInfo dead = song(u"dead"_s, u"dead.mp3"_s);
+    EXPECT_EQ(fetch(builder->mediaForSong(dead, proxy.get())).status, 500);
+    ASSERT_TRUE(waitUntil([&] { return !failures.isEmpty(); }));
+    EXPECT_EQ(failures.last().second.kind, Kind::unreachable);
+    EXPECT_FALSE(failures.last().second.detail.isEmpty());
+}
+
+TEST_F(ProxyTest, AWholeAnswerOfAnotherSizeThanTheSongIsNotCached)
+{
+    AudioInfo e = song(u"sized"_s, u"sized.mp3"_s);
+    const QByteArray file = origin.files.value(e.itemId);
+    queued[e.id].size = file.size() + 1;
+    EXPECT_EQ(fetch(builder->mediaForSong(queued.value(e.id), proxy.get())).body, file);
+    queued[e.id].size = file.size();
+    EXPECT_EQ(fetch(builder->mediaForSong(queued.value(e.id), proxy.get())).body, file);
+    ASSERT_TRUE(waitUntil([&] { return events.contains(u"cached sized"_s); }));
+    EXPECT_EQ(events.count(u"cached sized"_s), 1);
+    EXPECT_TRUE(failures.isEmpty());
 }
 
 TEST_F(ProxyTest, IgnoresASavePathTheQueueWouldNotCacheTo)

@@ -333,6 +333,26 @@ TEST_F(PlaybackReporterTest, TheNextSongIsPrefetchedOnceTheCurrentOneIsCached)
     EXPECT_EQ(origin.seen.last().header("X-Auth"), "secret-token");
 }
 
+TEST_F(PlaybackReporterTest, AnErrorAnswerToAPrefetchIsNeverKeptAsTheSong)
+{
+    // What a Subsonic server sends for a stream once the password has changed.
+    const QByteArray refused = R"(<subsonic-response status="failed" version="1.10.2" )"
+                               R"(xmlns="http://subsonic.org/restapi"><error code="40" )"
+                               R"(message="Wrong username or password." /></subsonic-response>)";
+    ASSERT_EQ(refused.size(), 165);
+    servers.route = u"page"_s;
+    origin.pages.insert(u"s1"_s, { 200, "text/xml; charset=utf-8", refused });
+    makeReporter();
+    playing(true);
+    services.eventBus().fire(SongCachedEvent { u"s0"_s });
+    ASSERT_TRUE(waitUntil([this] {
+        const auto found = reporter->prefetches().constFind(u"s1"_s);
+        return found != reporter->prefetches().cend() && found->token->isCancelled();
+    }));
+    // The answer is dropped in the same step that ends the download.
+    EXPECT_TRUE(QDir(cache->paths().songsCacheFolder).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(PlaybackReporterTest, SkippingToASongStillPrefetchingCancelsItAndLeavesNoFile)
 {
     origin.files.insert(u"s1"_s, randomBytes(4 * 1024 * 1024, 9));

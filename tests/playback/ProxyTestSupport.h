@@ -101,10 +101,19 @@ private:
 //   /away                    302 to another host
 //   /slow/<name>             the file, 16 KiB every 5 ms
 //   /cut/<name>?at=N         the full length declared, cut after N bytes
+//   /page/<name>             the canned answer of that name
 //   anything else            a 404 page
+struct CannedAnswer
+{
+    int status = 200;
+    QByteArray contentType;
+    QByteArray body;
+};
+
 struct OriginServer
 {
     QMap<QString, QByteArray> files;
+    QMap<QString, CannedAnswer> pages;
     QList<HttpServerRequest> seen;
     std::shared_ptr<CountingSource> lastSource;
     std::unique_ptr<HttpServer> server;
@@ -127,6 +136,14 @@ struct OriginServer
         if (kind == u"away"_s) {
             response.status = 302;
             response.headers.append(header("Location", "http://127.0.0.2:9/elsewhere?x=1"));
+            co_return response;
+        }
+        if (kind == u"page"_s && pages.contains(name)) {
+            const CannedAnswer canned = pages.value(name);
+            response.status = canned.status;
+            if (!canned.contentType.isEmpty())
+                response.headers.append(header("Content-Type", canned.contentType));
+            response.body = canned.body;
             co_return response;
         }
         static const QStringList kinds { u"music"_s, u"gzip"_s, u"same"_s, u"slow"_s, u"cut"_s };

@@ -66,7 +66,8 @@ TEST_P(StreamCachingEnd, AWholeBodyLetGoAfterItsEndIsKept)
     context.expectedCachePath = [path](const QString&) { return path; };
     context.songsCacheFolder = [&folder] { return folder.path(); };
 
-    const QByteArray data(300000, 'x');
+    // Audio starts with binary bytes; a body of letters alone is a page.
+    const QByteArray data = QByteArray("ID3\x04\x00", 5) + QByteArray(300000, 'x');
     std::shared_ptr<LateEndBody> upstream = makeBodySource<LateEndBody>(data);
     HttpHandler origin = [upstream, data](std::shared_ptr<HttpServerRequest>) -> QCoro::Task<HttpServerResponse> {
         HttpServerResponse answer;

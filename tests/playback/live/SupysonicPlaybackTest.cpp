@@ -15,7 +15,10 @@
 #include "support/SupysonicPeer.h"
 #include "support/TestTask.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -36,16 +39,27 @@ void PrintTo(const LibrarySongCase& c, std::ostream* out)
     *out << c.title;
 }
 
-class SupysonicPlayback : public testing::TestWithParam<LibrarySongCase>
+// Runs supysonic's own command line on the shared server's state.
+bool supysonicCli(const QStringList& arguments)
+{
+    QProcess cli;
+    cli.setWorkingDirectory(supysonicStateDir());
+    cli.start(u"/usr/bin/python3"_s, QStringList { u"/usr/bin/supysonic-cli"_s } + arguments);
+    return cli.waitForFinished(60000) && cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 0;
+}
+
+class SupysonicPlayer : public testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { signInAs(u"alice"_s, u"s3cr3t!"_s); }
+
+    void signInAs(const QString& user, const QString& password)
     {
         ASSERT_TRUE(dir.isValid());
         initLogging(false);
         const std::optional<QUrl> url = supysonicPeerUrl();
         ASSERT_TRUE(url) << "no Subsonic peer running (state folder " << supysonicStateDir().toStdString() << ")";
-        harness = std::make_unique<SubsonicHarness>(*url, u"alice"_s, u"s3cr3t!"_s);
+        harness = std::make_unique<SubsonicHarness>(*url, user, password);
         ASSERT_TRUE(runTask(harness->client->ensureConnected()));
         servers = std::make_unique<MusicServicePlaybackServers>(harness->service);
 
@@ -62,6 +76,7 @@ protected:
         local.caching.bus = &bus;
         local.caching.tagReader = std::make_shared<FileTagLyricsReader>();
         local.engineOptions = { { u"ao"_s, u"null"_s } };
+        local.showFailureToast = [this](const QString& text) { failureToasts.append(text); };
         auto made = std::make_unique<LocalPlayer>(bus, local);
         player = made.get();
         ASSERT_TRUE(player->engine().isValid());
@@ -104,9 +119,49 @@ protected:
     std::unique_ptr<PlayerGlobals> globals;
     LocalPlayer* player = nullptr;
     int completed = 0;
+    QStringList failureToasts;
+};
+
+class SupysonicPlayback : public SupysonicPlayer, public testing::WithParamInterface<LibrarySongCase>
+{
+};
+
+// A user of its own, so that the others' sign-in stays as it is.
+class SupysonicPasswordChange : public SupysonicPlayer
+{
+protected:
+    void SetUp() override
+    {
+        user = u"songcache"_s + QString::number(QCoreApplication::applicationPid());
+        ASSERT_TRUE(supysonicCli({ u"user"_s, u"add"_s, user, u"--password"_s, u"first-pass"_s }));
+        signInAs(user, u"first-pass"_s);
+    }
+    void TearDown() override { supysonicCli({ u"user"_s, u"delete"_s, user }); }
+
+    QString user;
 };
 
 } // namespace
+
+TEST_F(SupysonicPasswordChange, ASongThenFailsWithTheServersOwnErrorOnceAndNothingIsCached)
+{
+    const AudioInfo first = entryFor({ "Morning Tide", "", "mp3" });
+    const AudioInfo second = entryFor({ "Salt Wind", "", "flac" });
+    ASSERT_FALSE(first.itemId.isEmpty());
+    ASSERT_FALSE(second.itemId.isEmpty());
+    ASSERT_TRUE(supysonicCli({ u"user"_s, u"changepass"_s, user, u"--password"_s, u"second-pass"_s }));
+
+    runTask(globals->queueController().startQueue(PlayQueue({ first, second }, 0, {}, u"list"_s, PlayMode::all)));
+    ASSERT_TRUE(waitUntil([&] { return !failureToasts.isEmpty() && !player->isPlaying(); }, 20s))
+        << "the failure was not reported";
+    ASSERT_EQ(failureToasts.size(), 1);
+    EXPECT_EQ(failureToasts.first(),
+        u"Cannot play \"Morning Tide\": the server reported an error: Wrong username or password. (40)"_s);
+    EXPECT_EQ(globals->currentSong()->id, first.id) << "the queue stays on the song";
+    EXPECT_EQ(completed, 0);
+    EXPECT_TRUE(QDir(cache->songsCacheFolder()).entryList(QDir::Files).isEmpty())
+        << "the server's error became a cache file";
+}
 
 TEST_P(SupysonicPlayback, PlaysToTheEndThroughTheProxyAndLeavesTheServersFileInTheCache)
 {
