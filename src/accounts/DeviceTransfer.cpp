@@ -535,6 +535,8 @@ QCoro::Task<std::optional<QJsonObject>> TransferClient::getJson(QUrl url)
     HttpRequest request("GET", std::move(url));
     request.followRedirects = false;
     request.transferTimeout = std::chrono::seconds(10);
+    request.deadline = std::chrono::seconds(20);
+    request.maxBodySize = 64 * 1024; // a small JSON object
     const HttpResponse response = co_await m_http->send(std::move(request));
     const QJsonValue json = response.json();
     if (!json.isObject())

@@ -91,6 +91,9 @@ QCoro::Task<QString> ImageCache::getFile(QString key, HttpRequest request, bool 
         co_return *cached;
     if (!m_http)
         throw HttpError(HttpErrorKind::unknown, request, u"No HTTP client to fetch the image"_s);
+    // A larger body is refused as it arrives, not after it was read whole.
+    request.maxBodySize = maxImageBytes;
+    request.deadline = std::chrono::minutes(2);
     HttpResponse response;
     if (hopByHop)
         response = co_await sendFollowingSafely(*m_http, request);

@@ -95,6 +95,9 @@ QCoro::Task<QList<LyricsInfo>> fetchCustomLyrics(HttpClient& http, CustomLyricsQ
     HttpRequest request("GET", QUrl(query.url), std::move(params));
     if (query.authentication)
         request.setHeader("Authorization", query.authentication->toUtf8());
+    // A handful of candidate lyrics, each some kilobytes of text.
+    request.maxBodySize = 4 * 1024 * 1024;
+    request.deadline = std::chrono::seconds(30);
     try {
         const HttpResponse response = co_await http.send(std::move(request));
         if (response.contentType().contains("application/json"))
@@ -123,6 +126,9 @@ QCoro::Task<bool> confirmLyrics(HttpClient& http, LyricsConfirmation confirmatio
     request.setHeader("Content-Type", "application/json");
     if (confirmation.authentication)
         request.setHeader("Authorization", confirmation.authentication->toUtf8());
+    // Only the status of the answer counts.
+    request.maxBodySize = 1024 * 1024;
+    request.deadline = std::chrono::seconds(30);
     try {
         co_await http.send(std::move(request));
         logInfo(u"歌词确认成功"_s);

@@ -19,6 +19,9 @@ QCoro::Task<std::optional<QString>> fetchHitokoto(HttpClient& http, QString serv
     query.append({ u"charset"_s, u"utf-8"_s });
     query.append({ u"max_length"_s, u"15"_s });
     HttpRequest request("GET", QUrl(serviceUrl), std::move(query));
+    // One short sentence in a small JSON object.
+    request.maxBodySize = 64 * 1024;
+    request.deadline = std::chrono::seconds(30);
     try {
         const HttpResponse response = co_await http.send(std::move(request));
         const QJsonValue quote = response.json().toObject().value(u"hitokoto"_s);

@@ -14,6 +14,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A translated lyric is text of some kilobytes.
+constexpr qint64 translationAnswerLimit = 4 * 1024 * 1024;
+constexpr std::chrono::seconds translationDeadline { 60 };
+
 QString withoutTrailingSlash(QString url)
 {
     while (url.endsWith(u'/'))
@@ -87,6 +91,8 @@ QCoro::Task<QString> WebTranslationClient::translate(QString text, QString from,
         { u"q"_s, text },
     };
     HttpRequest request("GET", QUrl(m_baseUrl + u"/translate_a/single"_s), std::move(query));
+    request.maxBodySize = translationAnswerLimit;
+    request.deadline = translationDeadline;
     const HttpResponse response = co_await m_http.send(std::move(request));
     const std::optional<QString> translated = googleTranslation(response.body);
     if (!translated)
@@ -129,6 +135,8 @@ QCoro::Task<TranslationResult> BaiduTranslator::translate(QString text, TargetLa
     QString failure;
     try {
         HttpRequest request("GET", QUrl(m_endpoint), std::move(query));
+        request.maxBodySize = translationAnswerLimit;
+        request.deadline = translationDeadline;
         const HttpResponse response = co_await m_http.send(std::move(request));
         if (response.statusCode != 200)
             throw TranslationFailure(u"status %1"_s.arg(response.statusCode));

@@ -64,6 +64,9 @@ QCoro::Task<std::optional<UpdateInfo>> fetchUpdateInfo(HttpClient* http, std::op
     if (!http)
         co_return std::nullopt;
     HttpRequest request("GET", QUrl(*manifestUrl));
+    // A manifest is a few lines of JSON.
+    request.maxBodySize = 1024 * 1024;
+    request.deadline = std::chrono::seconds(30);
     try {
         const HttpResponse response = co_await http->send(std::move(request));
         co_return updateInfoFromJson(response.json());

@@ -1,13 +1,16 @@
 #include "servers/http/HttpClient.h"
+#include "core/Redact.h"
 #include "servers/RequestInspector.h"
 #include "servers/http/MSError.h"
 
 #include "support/LoopbackServer.h"
+#include "support/StreamingOrigin.h"
 #include "support/TestEnvironment.h"
 #include "support/TestTask.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -342,6 +345,103 @@ TEST(HttpClient, DownloadWritesTheWholeFileOrNone)
     const QUrl cutUrl(u"http://127.0.0.1:%1/cut.mp3"_s.arg(cutter.serverPort()));
     EXPECT_THROW(runTask(client.download(HttpRequest("GET", cutUrl), folder + u"/cut.mp3"_s)), HttpError);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList { u"song.mp3"_s });
+}
+
+namespace {
+
+constexpr qint64 mebibyte = 1024 * 1024;
+// Kernel socket buffers on loopback hold some megabytes beyond what a reader
+// took; a refused answer stays far below the whole body all the same.
+constexpr qint64 bufferSlack = 48 * mebibyte;
+constexpr qint64 hugeBody = 256 * mebibyte;
+
+struct BodyLimitCase
+{
+    const char* name;
+    QByteArray method;
+    int status;
+    qint64 length;
+    std::optional<qint64> announced;
+    bool refused;
+};
+
+} // namespace
+
+// An answer held in memory stops at the request's limit, whether its length
+// was announced or not and whatever its status; the origin sends little more
+// than the limit, not the whole body.
+TEST(HttpClient, AnAnswerOverItsLimitIsRefusedWithoutReadingItWhole)
+{
+    const BodyLimitCase cases[] = {
+        { "announced over the limit", "GET", 200, hugeBody, hugeBody, true },
+        { "streamed over the limit without a length", "GET", 200, hugeBody, std::nullopt, true },
+        { "an error page over the limit", "GET", 500, hugeBody, std::nullopt, true },
+        { "exactly the limit", "GET", 200, mebibyte, mebibyte, false },
+        { "a HEAD that announces a large body", "HEAD", 200, hugeBody, hugeBody, false },
+    };
+    for (const BodyLimitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamingOrigin origin({ c.status, "application/json", c.length, c.announced });
+        HttpClient client;
+        HttpRequest request(c.method, origin.url(u"/page"_s), { { u"token"_s, u"s3cr3t"_s } });
+        request.maxBodySize = mebibyte;
+        if (!c.refused) {
+            const HttpResponse response = runTask(client.send(request));
+            EXPECT_EQ(response.body.size(), c.method == "HEAD" ? 0 : c.length);
+            continue;
+        }
+        const HttpError error = failureOf(client, request);
+        ASSERT_TRUE(error.info());
+        EXPECT_EQ(error.info()->type, MSExceptionType::responseParseError);
+        EXPECT_EQ(error.message(), u"Answer too large (over 1 MiB): %1"_s.arg(redactUrl(origin.url(u"/page"_s))));
+        EXPECT_FALSE(QString::fromUtf8(error.what()).contains(u"s3cr3t"_s));
+        EXPECT_LT(origin.sent(), mebibyte + bufferSlack);
+    }
+}
+
+TEST(HttpClient, DownloadsAreNotHeldToTheAnswerLimit)
+{
+    StreamingOrigin origin({ 200, "audio/flac", 3 * mebibyte, std::nullopt });
+    HttpClient client;
+    HttpRequest request("GET", origin.url(u"/song.flac"_s));
+    request.maxBodySize = mebibyte;
+    request.deadline = 1ms;
+    const QString path = testenv::homeDir() + u"/unlimited.flac"_s;
+    EXPECT_EQ(runTask(client.download(request, path)), 3 * mebibyte);
+    EXPECT_EQ(QFileInfo(path).size(), 3 * mebibyte);
+}
+
+// Bytes that keep trickling in never let the silence time-out fire; the
+// deadline ends the request all the same.
+TEST(HttpClient, ATricklingAnswerEndsAtTheDeadline)
+{
+    StreamingOrigin::Answer trickle { 200, "application/json", 200, 200 };
+    trickle.trickle = 20ms;
+    StreamingOrigin origin(trickle);
+    HttpClient client;
+    HttpRequest request("GET", origin.url(u"/slow?t=s3cr3t"_s));
+    request.transferTimeout = 1000ms;
+    request.deadline = 600ms;
+    const HttpError error = failureOf(client, request);
+    EXPECT_EQ(error.kind(), HttpErrorKind::receiveTimeout);
+    EXPECT_EQ(error.message(), u"Deadline exceeded: %1"_s.arg(redactUrl(origin.url(u"/slow?t=s3cr3t"_s))));
+    EXPECT_FALSE(error.lineUnreachable());
+}
+
+// The deadline covers the redirects before the answer, not each hop anew.
+TEST(HttpClient, TheDeadlineSpansEveryRedirect)
+{
+    LoopbackServer first;
+    ReplayAnswer slowHop { 302, { { "Location", "/next" } }, {} };
+    slowHop.delayMs = 300;
+    first.on("GET", u"/start"_s, slowHop);
+    first.on("GET", u"/next"_s, slowHop);
+    HttpClient client;
+    HttpRequest request("GET", at(first, u"/start"_s));
+    request.deadline = 700ms;
+    const HttpError error = failureOf(client, request);
+    EXPECT_EQ(error.kind(), HttpErrorKind::receiveTimeout);
+    EXPECT_TRUE(error.message().startsWith(u"Deadline exceeded"_s));
 }
 
 TEST(MSErrorInfo, CodesFollowTheKindUnlessTheServerGaveOne)

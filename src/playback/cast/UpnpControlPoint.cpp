@@ -12,6 +12,9 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto controlTimeout = 10s;
+// Device and service descriptions and action answers are small XML documents.
+constexpr qint64 controlAnswerLimit = 1024 * 1024;
+constexpr auto controlDeadline = 30s;
 
 UpnpService readService(QXmlStreamReader& xml, const QUrl& base)
 {
@@ -147,6 +150,8 @@ QCoro::Task<UpnpDeviceDescription> UpnpControlPoint::loadDeviceDescription(QUrl 
     HttpRequest request("GET", location);
     request.transferTimeout = controlTimeout;
     request.connectTimeout = controlTimeout;
+    request.deadline = controlDeadline;
+    request.maxBodySize = controlAnswerLimit;
     const HttpResponse response = co_await m_http.send(std::move(request));
     co_return parseUpnpDeviceDescription(response.body, response.url.isValid() ? response.url : location);
 }
@@ -158,6 +163,8 @@ QCoro::Task<bool> UpnpControlPoint::loadServiceDescription(UpnpService service)
     HttpRequest request("GET", service.scpdUrl);
     request.transferTimeout = controlTimeout;
     request.connectTimeout = controlTimeout;
+    request.deadline = controlDeadline;
+    request.maxBodySize = controlAnswerLimit;
     try {
         const HttpResponse response = co_await m_http.send(std::move(request));
         QXmlStreamReader xml(response.body);
@@ -177,6 +184,8 @@ QCoro::Task<QMap<QString, QString>> UpnpControlPoint::invoke(
     request.setHeader("SOAPACTION", '"' + service.serviceType.toUtf8() + '#' + action.toUtf8() + '"');
     request.transferTimeout = controlTimeout;
     request.connectTimeout = controlTimeout;
+    request.deadline = controlDeadline;
+    request.maxBodySize = controlAnswerLimit;
     request.followRedirects = false;
     std::optional<HttpResponse> answer;
     QString failure;

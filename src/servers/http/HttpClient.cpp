@@ -4,6 +4,7 @@
 #include "core/Redact.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -16,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class AbortReason { none, connectTimeout, transferTimeout, cancelled };
+enum class AbortReason { none, connectTimeout, transferTimeout, deadline, tooLarge, cancelled };
 
 struct ReplyDeleter
 {
@@ -69,6 +70,23 @@ QNetworkRequest networkRequestOf(const HttpRequest& request)
 }
 
 constexpr int maxRedirects = 10;
+
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 kibibyte = 1024;
+    constexpr qint64 mebibyte = 1024 * kibibyte;
+    if (bytes >= mebibyte && bytes % mebibyte == 0)
+        return u"%1 MiB"_s.arg(bytes / mebibyte);
+    if (bytes >= kibibyte && bytes % kibibyte == 0)
+        return u"%1 KiB"_s.arg(bytes / kibibyte);
+    return u"%1 bytes"_s.arg(bytes);
+}
+
+HttpError deadlinePassed(const HttpRequest& request)
+{
+    return HttpError(HttpErrorKind::receiveTimeout, request, u"Deadline exceeded: %1"_s.arg(redactUrl(request.url)),
+        std::nullopt, QNetworkReply::TimeoutError);
+}
 
 bool isRedirect(int status)
 {
@@ -163,7 +181,10 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 QCoro::Task<qint64> HttpClient::download(HttpRequest request, QString filePath, Progress progress)
 {
     const auto chain = m_interceptors;
+    // The body goes to a file, as long and as slow as it is.
     request.transferTimeout = std::chrono::milliseconds(0);
+    request.deadline = std::chrono::milliseconds(0);
+    request.maxBodySize = 0;
     // The file must hold the bytes the server stores, not an inflated copy.
     request.setHeader("Accept-Encoding", "identity");
     std::optional<HttpError> failure;
@@ -195,7 +216,15 @@ QCoro::Task<qint64> HttpClient::download(HttpRequest request, QString filePath, 
 QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request, QIODevice* sink, const Progress& progress)
 {
     HttpRequest hop = request;
+    QElapsedTimer clock;
+    clock.start();
     for (int redirects = 0;; ++redirects) {
+        if (request.deadline.count() > 0) {
+            // The deadline covers the whole chain of redirects, not each hop.
+            hop.deadline = request.deadline - std::chrono::milliseconds(clock.elapsed());
+            if (hop.deadline.count() <= 0)
+                throw deadlinePassed(request);
+        }
         std::optional<HttpError> failure;
         try {
             HttpResponse response = co_await transmitOnce(hop, sink, progress);
@@ -213,7 +242,11 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request, QIODe
         if (!answer || !isRedirect(answer->statusCode) || location.isEmpty() || !request.followRedirects) {
             if (redirects == 0)
                 throw *failure;
-            throw HttpError(failure->kind(), request, failure->message(), answer, failure->networkError());
+            HttpError reported(failure->kind(), request, failure->message(), answer, failure->networkError());
+            // A refusal this client recognised itself (an answer too large) stays one.
+            if (failure->info())
+                reported = reported.recognised(*failure->info(), failure->message());
+            throw reported;
         }
         const QUrl from = hop.fullUrl();
         const QUrl target = from.resolved(QUrl::fromEncoded(location.trimmed()));
@@ -262,8 +295,32 @@ QCoro::Task<HttpResponse> HttpClient::transmitOnce(
     connectTimer.setSingleShot(true);
     QTimer transferTimer;
     transferTimer.setSingleShot(true);
+    QTimer deadlineTimer;
+    deadlineTimer.setSingleShot(true);
     QObject::connect(&connectTimer, &QTimer::timeout, &scope, [&] { abortFor(AbortReason::connectTimeout); });
     QObject::connect(&transferTimer, &QTimer::timeout, &scope, [&] { abortFor(AbortReason::transferTimeout); });
+    QObject::connect(&deadlineTimer, &QTimer::timeout, &scope, [&] { abortFor(AbortReason::deadline); });
+
+    // An answer held in memory stops at the caller's limit: announced or
+    // received, a longer one is not read to its end. The abort waits for the
+    // next turn of the loop, out of the reply's own signal.
+    const qint64 cap = sink ? 0 : request.maxBodySize;
+    QByteArray body;
+    auto refuseBody = [&] {
+        if (reason != AbortReason::none)
+            return;
+        reason = AbortReason::tooLarge;
+        QMetaObject::invokeMethod(
+            &scope, [&] { abortFor(AbortReason::tooLarge); }, Qt::QueuedConnection);
+    };
+    if (cap > 0 && request.method != "HEAD") {
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, &scope, [&] {
+            bool known = false;
+            const qint64 announced = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (known && announced > cap)
+                refuseBody();
+        });
+    }
 
     // The connect time-out ends once the request has reached the server; the
     // transfer time-out measures silence from then on.
@@ -283,14 +340,21 @@ QCoro::Task<HttpResponse> HttpClient::transmitOnce(
         if (progress)
             progress(received, total);
     });
-    if (sink) {
-        QObject::connect(raw, &QNetworkReply::readyRead, &scope, [&] {
-            const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            // Only a successful answer's body belongs in the file.
-            if (status >= 200 && status < 300)
-                sink->write(raw->readAll());
-        });
-    }
+    QObject::connect(raw, &QNetworkReply::readyRead, &scope, [&] {
+        const QByteArray chunk = raw->readAll();
+        if (reason != AbortReason::none)
+            return;
+        if (!sink) {
+            body += chunk;
+            if (cap > 0 && body.size() > cap)
+                refuseBody();
+            return;
+        }
+        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        // Only a successful answer's body belongs in the file; another is dropped.
+        if (status >= 200 && status < 300)
+            sink->write(chunk);
+    });
     if (request.cancelToken) {
         QObject::connect(
             request.cancelToken.get(), &HttpCancelToken::cancelled, &scope, [&] { abortFor(AbortReason::cancelled); });
@@ -299,10 +363,13 @@ QCoro::Task<HttpResponse> HttpClient::transmitOnce(
     QObject::connect(raw, &QObject::destroyed, &scope, [&] {
         connectTimer.stop();
         transferTimer.stop();
+        deadlineTimer.stop();
         QObject::disconnect(request.cancelToken.get(), nullptr, &scope, nullptr);
     });
 
     if (!raw->isFinished()) {
+        if (request.deadline.count() > 0)
+            deadlineTimer.start(request.deadline);
         if (connectLimit.count() > 0)
             connectTimer.start(connectLimit);
         else
@@ -316,6 +383,7 @@ QCoro::Task<HttpResponse> HttpClient::transmitOnce(
     }
     connectTimer.stop();
     transferTimer.stop();
+    deadlineTimer.stop();
 
     HttpResponse response;
     response.request = request;
@@ -324,12 +392,15 @@ QCoro::Task<HttpResponse> HttpClient::transmitOnce(
     response.url = raw->url();
     for (const auto& pair : raw->rawHeaderPairs())
         response.headers.append({ pair.first, pair.second });
-    if (raw->isOpen()) {
+    if (raw->isOpen() && reason == AbortReason::none) {
         if (!sink)
-            response.body = raw->readAll();
+            body += raw->readAll();
         else if (response.isSuccess())
             sink->write(raw->readAll());
     }
+    if (cap > 0 && body.size() > cap && reason == AbortReason::none)
+        reason = AbortReason::tooLarge;
+    response.body = std::move(body);
 
     const QString where = redactUrl(request.url);
     switch (reason) {
@@ -339,6 +410,11 @@ QCoro::Task<HttpResponse> HttpClient::transmitOnce(
     case AbortReason::transferTimeout:
         throw HttpError(HttpErrorKind::receiveTimeout, request, u"Receive timeout: %1"_s.arg(where), std::nullopt,
             QNetworkReply::TimeoutError);
+    case AbortReason::deadline:
+        throw deadlinePassed(request);
+    case AbortReason::tooLarge:
+        throw HttpError(MSErrorInfo(MSExceptionType::responseParseError), request,
+            u"Answer too large (over %1): %2"_s.arg(sizeText(cap), where));
     case AbortReason::cancelled:
         throw HttpError(HttpErrorKind::cancel, request, u"Request cancelled"_s, std::nullopt,
             QNetworkReply::OperationCanceledError);

@@ -23,7 +23,8 @@ struct HttpClientOptions
 
 // The asynchronous HTTP client every server call and outside request goes
 // through: interceptor chains, "non-2xx is an error", a connect time-out, a
-// transfer time-out, cancellation and streamed downloads.
+// transfer time-out, an overall deadline, a limit on the answer held in memory,
+// cancellation and streamed downloads.
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -36,14 +37,15 @@ public:
     void addInterceptor(std::shared_ptr<HttpInterceptor> interceptor);
     const std::vector<std::shared_ptr<HttpInterceptor>>& interceptors() const { return m_interceptors; }
 
-    // Sends the request through the chains. Fails with HttpError.
+    // Sends the request through the chains. Fails with HttpError; an answer
+    // longer than the request's maxBodySize fails with a responseParseError.
     QCoro::Task<HttpResponse> send(HttpRequest request);
     QCoro::Task<HttpResponse> get(QUrl url, HttpQuery query = {}, HttpHeaders headers = {});
 
     using Progress = std::function<void(qint64 received, qint64 total)>;
     // Streams the answer body into a file written under a temporary name and
     // renamed when complete; a failed download leaves no file behind. Answers the
-    // number of bytes written. No transfer time-out applies.
+    // number of bytes written. No transfer time-out, deadline or size limit applies.
     QCoro::Task<qint64> download(HttpRequest request, QString filePath, Progress progress = {});
 
     QNetworkAccessManager* network() const { return m_network; }

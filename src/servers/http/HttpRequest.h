@@ -66,12 +66,24 @@ struct HttpRequest
     // Longest silence while the answer is awaited or arrives; zero means none.
     // Server API calls keep the default; streams and downloads set none.
     std::chrono::milliseconds transferTimeout = defaultTransferTimeout;
+    // The longest the whole exchange may take, redirects included, however
+    // steadily bytes trickle in; zero means none. Downloads set none.
+    std::chrono::milliseconds deadline = defaultDeadline;
+    // The largest answer body held in memory: a longer one is not read to its
+    // end and fails the call. Zero means none; downloads write to a file.
+    qint64 maxBodySize = defaultMaxBodySize;
     std::shared_ptr<HttpCancelToken> cancelToken;
     // False: a redirect answer comes back as it is (a 3xx failure carrying its
     // Location), for callers that decide about each hop themselves.
     bool followRedirects = true;
 
     static constexpr std::chrono::milliseconds defaultTransferTimeout { 30000 };
+    // Enough for a slow server to send a large page over a slow line.
+    static constexpr std::chrono::milliseconds defaultDeadline { 300000 };
+    // A library answer of 100,000 songs in one piece, as a kind that does not
+    // page may send, is some 25-70 MB (250-700 bytes a song); a page of 500
+    // from the most talkative kind is under 2 MB.
+    static constexpr qint64 defaultMaxBodySize = qint64(128) * 1024 * 1024;
 
     HttpRequest() = default;
     HttpRequest(QByteArray method, QUrl url, HttpQuery query = {})
