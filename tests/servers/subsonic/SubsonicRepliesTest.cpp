@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 const QByteArray okReply
@@ -318,6 +320,36 @@ TEST(SubsonicHostLines, ADeadMainLineMovesTheClientToABackupLineThatAnswers)
     ASSERT_FALSE(backup.requests().isEmpty());
     // The probe carries one set of authentication keys, not two.
     EXPECT_EQ(keysOf(backup.requests().first()), (QStringList { u"u"_s, u"v"_s, u"c"_s, u"s"_s, u"t"_s }));
+}
+
+// A main line that goes down while the client works on it: the first call
+// that cannot reach it starts a check, which moves the client to the backup.
+TEST(SubsonicHostLines, ACallThatCannotReachTheLineInUseMovesTheClientToTheBackup)
+{
+    auto main = std::make_unique<LoopbackServer>();
+    main->setHandler([](const RecordedRequest&) { return fixtureAnswer(u"subsonic/ping-ok.xml"_s); });
+    LoopbackServer backup;
+    backup.setHandler([](const RecordedRequest&) { return fixtureAnswer(u"subsonic/ping-ok.xml"_s); });
+    SubsonicHarness harness(main->baseUrl(), u"alice"_s, u"s3cr3t!"_s);
+    harness.server->hosts.append(HostInfo { backup.baseUrl().toString() + u'/', true });
+    EventBus bus;
+    NetworkWatcherContext context;
+    context.bus = &bus;
+    context.currentClient = [&] { return harness.server->client(); };
+    context.connectivityKind = [] { return ConnectivityKind::wifi; };
+    NetworkWatcher watcher(context);
+    harness.service.onCurrentLineUnreachable = [&] { watcher.onCurrentLineUnreachable(); };
+
+    runTask(watcher.checkServerConnection(true));
+    ASSERT_TRUE(harness.client->connected);
+    ASSERT_EQ(harness.client->currentHostIndex, 0);
+    main.reset();
+    EXPECT_THROW(runTask(harness.client->listGenres()), HttpError);
+    EXPECT_TRUE(waitUntil([&] { return harness.client->currentHostIndex == 1 && !watcher.checking(); }, 15s));
+    EXPECT_TRUE(watcher.usingBackupLine());
+    backup.clearRequests();
+    runTask(harness.client->listGenres());
+    EXPECT_EQ(backup.requests().size(), 1);
 }
 
 struct BackupCase
