@@ -1368,6 +1368,11 @@ std::shared_ptr<MusicService> startMusicService(AppServices& services, MusicServ
     service->setPlexAccountUrl(std::move(plexAccountUrl));
     service->applyServerSettings(registry);
     service->onTokenExpired = std::move(tokenExpired);
+    // The watcher is made by a later step; a call that fails before it exists has no check to start.
+    service->onCurrentLineUnreachable = [&services] {
+        if (NetworkWatcher* watcher = services.networkWatcher())
+            watcher->onCurrentLineUnreachable();
+    };
     if (registry)
         registry->onLineChanged = std::move(lineChanged);
     services.setMusicService(service);

@@ -81,8 +81,15 @@ SheetFrame {
             property real rowHeight: 0
             property bool positioned: false
 
+            // Asked for from inside the view's own layout (a row being made);
+            // a jump made there is undone by that layout, so it waits for its end.
             function positionOnCurrent() {
                 if (positioned || rowHeight <= 0 || height <= 0)
+                    return
+                Qt.callLater(jumpToCurrent)
+            }
+            function jumpToCurrent() {
+                if (positioned)
                     return
                 positioned = true
                 contentY = sheet.model.queueOffset(rowHeight, height, sheet.bottomInset) + originY

@@ -6,6 +6,7 @@
 #include "core/SignalOnce.h"
 #include "model/MusicServerSettings.h"
 #include "servers/MusicService.h"
+#include "servers/http/MSError.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
@@ -62,6 +63,10 @@ QCoro::Task<HostProbeResult> probeLine(QPointer<HttpClient> http, int index, std
         try {
             const HttpResponse response = co_await http->send(std::move(*request));
             result.ok = response.statusCode == 200;
+        } catch (const HttpError& error) {
+            // A server's own refusal (a form of login it does not take, say)
+            // comes with status 200: the line answers, which is all a probe asks.
+            result.ok = error.statusCode() == 200;
         } catch (...) {
             result.ok = false;
         }

@@ -97,6 +97,18 @@ QCoro::Task<std::optional<HttpResponse>> TokenRefreshInterceptor::onError(HttpEr
     co_return std::nullopt;
 }
 
+LineFailureInterceptor::LineFailureInterceptor(std::function<void(const HttpError&)> unreachable)
+    : m_unreachable(std::move(unreachable))
+{
+}
+
+QCoro::Task<std::optional<HttpResponse>> LineFailureInterceptor::onError(HttpError& error)
+{
+    if (m_unreachable && error.lineUnreachable())
+        m_unreachable(error);
+    co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<HttpResponse>> HttpErrorLogInterceptor::onError(HttpError& error)
 {
     logDebug(u"%1 %2 failed: %3"_s.arg(
@@ -118,7 +130,24 @@ MusicService::MusicService(QObject* parent)
         if (kind->makeInterceptor)
             m_httpClient->addInterceptor(kind->makeInterceptor());
     }
+    m_httpClient->addInterceptor(
+        std::make_shared<LineFailureInterceptor>([this](const HttpError& error) { lineUnreachable(error); }));
     m_httpClient->addInterceptor(std::make_shared<HttpErrorLogInterceptor>());
+}
+
+void MusicService::lineUnreachable(const HttpError& error) const
+{
+    if (!onCurrentLineUnreachable)
+        return;
+    const std::shared_ptr<ServerConfig> server = currentServer();
+    const std::shared_ptr<MusicServerClient> client = server ? server->client() : nullptr;
+    if (!client || server->hosts.size() < 2)
+        return;
+    // Only the line in use: the probes of the other lines fail as they please.
+    const QString base = client->currentBaseUrl();
+    if (base.isEmpty() || !error.request().url.toString().startsWith(base))
+        return;
+    onCurrentLineUnreachable();
 }
 
 MusicService::~MusicService() = default;

@@ -36,6 +36,17 @@ private:
     int m_refreshing = 0;
 };
 
+// Tells of every call that could not reach the line it was sent to.
+class LineFailureInterceptor : public HttpInterceptor
+{
+public:
+    explicit LineFailureInterceptor(std::function<void(const HttpError&)> unreachable);
+    QCoro::Task<std::optional<HttpResponse>> onError(HttpError& error) override;
+
+private:
+    std::function<void(const HttpError&)> m_unreachable;
+};
+
 // The last link of the server chain: failures reach the debug log, redacted.
 class HttpErrorLogInterceptor : public HttpInterceptor
 {
@@ -62,6 +73,9 @@ public:
 
     // Called when a request met 401 and a re-login is about to run.
     std::function<void()> onTokenExpired;
+    // Called when a call could not reach the line the current server's client
+    // uses while that server has another line to try.
+    std::function<void()> onCurrentLineUnreachable;
 
     // Keeps the registry (owned by the settings holder, living as long as the
     // process), gives every server its client and restarts the keep-alive.
@@ -91,6 +105,8 @@ public:
     static constexpr std::chrono::milliseconds connectTimeout { 5000 };
 
 private:
+    void lineUnreachable(const HttpError& error) const;
+
     HttpClient* m_httpClient;
     MusicServerSettings* m_settings = nullptr;
     QString m_plexAccountUrl;

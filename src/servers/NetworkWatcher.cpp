@@ -163,17 +163,21 @@ QCoro::Task<void> NetworkWatcher::checkServerConnection(bool force)
         const bool ok = co_await client->ensureConnected();
         logDebug(u"ping server result: "_s + (ok ? u"true"_s : u"false"_s));
         outcome.connected = ok;
+        m_lastCheckReached = ok;
         if (ok) {
             setUsingBackupLine(client->currentHostIndex > 0);
             co_await refreshServerStatus(client.get());
         }
     } catch (const HttpError& error) {
+        m_lastCheckReached = false;
         logError(u"ping server error: "_s + errorText(error));
         if (error.info())
             outcome.failure = error.info()->type;
     } catch (const std::exception& error) {
+        m_lastCheckReached = false;
         logError(u"ping server error: "_s + errorText(error));
     } catch (...) {
+        m_lastCheckReached = false;
         logError(u"ping server error: "_s);
     }
     m_checking = false;
@@ -220,6 +224,18 @@ void NetworkWatcher::onConnectivityChanged(const QList<ConnectivityKind>& kinds)
             client->currentHostIndex = 0;
         checkServerConnection(true);
     }
+}
+
+void NetworkWatcher::onCurrentLineUnreachable()
+{
+    if (m_checking || !m_lastCheckReached)
+        return;
+    const QDateTime now = m_context.now();
+    if (m_lastLineCheckTime && m_lastLineCheckTime->secsTo(now) < lineCheckSpacingSeconds)
+        return;
+    m_lastLineCheckTime = now;
+    logInfo(u"检查线路中..."_s);
+    checkServerConnection(true);
 }
 
 void NetworkWatcher::listenTo(ConnectivitySource* source)

@@ -70,10 +70,16 @@ public:
     QCoro::Task<void> refreshServerStatus(MusicServerClient* client = nullptr);
     // The listener of the device's network changes.
     void onConnectivityChanged(const QList<ConnectivityKind>& kinds);
+    // A call could not reach the line in use while the server has others: a
+    // forced check looks for a line that answers. Once the check has found
+    // none, failing calls wait for a check that reaches the server again.
+    void onCurrentLineUnreachable();
     // Follows a source's changes from now on.
     void listenTo(ConnectivitySource* source);
 
     static constexpr qint64 checkSpacingSeconds = 720;
+    // The least time between two checks started by failing calls.
+    static constexpr qint64 lineCheckSpacingSeconds = 60;
 
 Q_SIGNALS:
     void offlineChanged();
@@ -88,6 +94,8 @@ private:
     bool m_usingBackupLine = false;
     bool m_checking = false;
     std::optional<QDateTime> m_lastCheckTime;
+    bool m_lastCheckReached = false;
+    std::optional<QDateTime> m_lastLineCheckTime;
     Subscription m_lifecycle;
     Subscription m_lines;
 };

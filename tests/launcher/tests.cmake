@@ -77,6 +77,17 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.PlaysFromAnArtistsAlbumsAndActsOnItsDuplicates PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 300
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # A server whose main line goes down and then stops: the next start moves to
+    # the backup line, and with the server gone the library still opens from
+    # the library file while the window says the connection failed. A Subsonic
+    # peer of the test's own, which it stops.
+    add_test(NAME Program.MovesToTheBackupLineAndOpensTheLibraryOfflineWhenTheServerStops
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/offline_test.py $<TARGET_FILE:Tolvane>
+                ${CMAKE_CURRENT_BINARY_DIR}/offline-peer)
+    set_tests_properties(Program.MovesToTheBackupLineAndOpensTheLibraryOfflineWhenTheServerStops PROPERTIES
+        LABELS "program;xvfb;slow" TIMEOUT 360
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
     # A user who has just logged in searches the songs page, sorts it through
     # the More menu, opens a song's details and stars it on the server.
     add_test(NAME Program.FindsSortsOpensAndStarsASongOnTheSongsPage

@@ -511,3 +511,39 @@ TEST_F(TvNowPlayingScreen, SuggestionsAndPlaybackSheetsOnTheDesktop)
         }
     }
 }
+
+// The desktop queue sheet of a long queue opens on its current song, wherever
+// that song is: its row shows in the sheet (the last one may be cut by the
+// sheet's lower edge), among other rows.
+TEST_F(TvNowPlayingScreen, TheQueueSheetOfALongQueueOpensOnItsCurrentRow)
+{
+    for (const int current : { 0, 3, 300, 499 }) {
+        SCOPED_TRACE(current);
+        TvPlayback playback;
+        playback.globals.queueController().setQueue(queueOf(500, current));
+        playback.globals.state().setCurrentEntry(entry(u"s"_s + QString::number(current)));
+        drainEvents();
+        TvWindow view(playback, AppLanguage::english, true, false);
+        ASSERT_NE(view.window, nullptr);
+        OverlayPanelViewModel* overlay = view.shell->frame()->overlayPanel();
+        auto shown = overlay->showPanel({ nullptr, QUrl(u"qrc:/Tolvane/PlayQueuePanel.qml"_s), {} }, false);
+        view.settle(300ms);
+        QQuickItem* list = view.find(u"queueList"_s);
+        ASSERT_NE(list, nullptr);
+        const QString name = u"queueRow"_s + QString::number(current);
+        const auto rowShown = [&] {
+            const QRectF sheet = view.box(list);
+            for (QQuickItem* row : view.findAll(name)) {
+                if (row->isVisible() && sheet.intersects(view.box(row)))
+                    return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(waitUntil(rowShown, 5s)) << "contentY " << list->property("contentY").toDouble()
+                                             << ", contentHeight " << list->property("contentHeight").toDouble();
+        EXPECT_GT(list->property("count").toInt(), 0);
+        if (current == 300)
+            view.shoot(artifactsDir(), u"queue-sheet-500-songs-on-300"_s);
+        runTask(overlay->hidePanel());
+    }
+}

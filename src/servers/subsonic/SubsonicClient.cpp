@@ -212,39 +212,45 @@ QList<Song> SubsonicClient::songsOf(const std::optional<XmlElement>& element, QS
 QCoro::Task<bool> SubsonicClient::ensureConnected(std::optional<QString> host)
 {
     requireCredential();
-    // The first ping carries only the kind: nothing to refresh, nothing to renew.
-    auto ping = [this](const QString& base) {
-        HttpRequest request = newRequestAt(base, "GET", pingPath());
-        request.extras = RequestExtras {};
-        request.extras.type = enumName(MusicServerType::subsonic);
-        return request;
-    };
     if (host) {
         try {
-            co_await send(ping(*host));
+            co_await send(pingRequest(*host));
             co_return true;
         } catch (...) {
             co_return false;
         }
     }
+    co_return co_await pingCurrentLine(true);
+}
 
+HttpRequest SubsonicClient::pingRequest(const QString& base)
+{
+    // The first ping carries only the kind: nothing to refresh, nothing to renew.
+    HttpRequest request = newRequestAt(base, "GET", pingPath());
+    request.extras = RequestExtras {};
+    request.extras.type = enumName(MusicServerType::subsonic);
+    return request;
+}
+
+QCoro::Task<bool> SubsonicClient::pingCurrentLine(bool mayChangeLine)
+{
     std::optional<HttpError> failure;
     try {
-        co_await send(ping(currentBaseUrl()));
+        co_await send(pingRequest(currentBaseUrl()));
         connected = true;
         co_return true;
     } catch (const HttpError& error) {
         failure = error;
     }
 
-    if (failure->lineUnreachable() && server().hosts.size() >= 2) {
+    if (failure->lineUnreachable() && server().hosts.size() >= 2 && mayChangeLine) {
         connected = false;
         const std::optional<QString> chosen = co_await chooseReachableHost(pingPath());
-        if (chosen) {
-            connected = true;
-            co_return true;
-        }
-        throw *failure;
+        if (!chosen)
+            throw *failure;
+        // That the line answers says nothing yet of these credentials, nor of
+        // the form of authentication its server takes.
+        co_return co_await pingCurrentLine(false);
     }
 
     // Token authentication came with API 1.13.0; older servers answer a token

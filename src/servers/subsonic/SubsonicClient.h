@@ -75,6 +75,10 @@ private:
     HttpRequest restRequest(const QString& method, HttpQuery keys, AuthPlace place);
     ServerCredential& requireCredential() const;
     void useLegacyAuth();
+    HttpRequest pingRequest(const QString& base);
+    // The ping on the line in use; a line that cannot be reached sends it on to
+    // a line that answers, once, where it is asked again.
+    QCoro::Task<bool> pingCurrentLine(bool mayChangeLine);
 
     QCoro::Task<PagedList<Song>> genreSongs(QString genre, int page, int pageSize);
     QCoro::Task<PagedList<Song>> randomSongs(int pageSize);

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 const QByteArray okReply
@@ -319,6 +321,90 @@ TEST(SubsonicHostLines, ADeadMainLineMovesTheClientToABackupLineThatAnswers)
     // The probe carries one set of authentication keys, not two.
     EXPECT_EQ(keysOf(backup.requests().first()), (QStringList { u"u"_s, u"v"_s, u"c"_s, u"s"_s, u"t"_s }));
 }
+
+// A main line that goes down while the client works on it: the first call
+// that cannot reach it starts a check, which moves the client to the backup.
+TEST(SubsonicHostLines, ACallThatCannotReachTheLineInUseMovesTheClientToTheBackup)
+{
+    auto main = std::make_unique<LoopbackServer>();
+    main->setHandler([](const RecordedRequest&) { return fixtureAnswer(u"subsonic/ping-ok.xml"_s); });
+    LoopbackServer backup;
+    backup.setHandler([](const RecordedRequest&) { return fixtureAnswer(u"subsonic/ping-ok.xml"_s); });
+    SubsonicHarness harness(main->baseUrl(), u"alice"_s, u"s3cr3t!"_s);
+    harness.server->hosts.append(HostInfo { backup.baseUrl().toString() + u'/', true });
+    EventBus bus;
+    NetworkWatcherContext context;
+    context.bus = &bus;
+    context.currentClient = [&] { return harness.server->client(); };
+    context.connectivityKind = [] { return ConnectivityKind::wifi; };
+    NetworkWatcher watcher(context);
+    harness.service.onCurrentLineUnreachable = [&] { watcher.onCurrentLineUnreachable(); };
+
+    runTask(watcher.checkServerConnection(true));
+    ASSERT_TRUE(harness.client->connected);
+    ASSERT_EQ(harness.client->currentHostIndex, 0);
+    main.reset();
+    EXPECT_THROW(runTask(harness.client->listGenres()), HttpError);
+    EXPECT_TRUE(waitUntil([&] { return harness.client->currentHostIndex == 1 && !watcher.checking(); }, 15s));
+    EXPECT_TRUE(watcher.usingBackupLine());
+    backup.clearRequests();
+    runTask(harness.client->listGenres());
+    EXPECT_EQ(backup.requests().size(), 1);
+}
+
+struct BackupCase
+{
+    const char* name;
+    bool takesTokens;
+    bool takesThePassword;
+};
+
+class SubsonicBackupLine : public testing::TestWithParam<BackupCase>
+{
+};
+
+// A backup line is chosen because it answers; what its server then says to the
+// credentials is asked there: it may take only the password form, or refuse
+// the password, and neither is a dead line.
+TEST_P(SubsonicBackupLine, IsAskedAgainOnceItIsChosen)
+{
+    LoopbackServer dead;
+    const QUrl deadUrl = dead.baseUrl();
+    dead.close();
+    LoopbackServer backup;
+    const BackupCase c = GetParam();
+    backup.setHandler([c](const RecordedRequest& request) {
+        const bool legacy
+            = request.queryValue(u"p"_s) == u"enc:"_s + QString::fromLatin1(QByteArray("s3cr3t!").toHex());
+        if (!c.takesThePassword)
+            return fixtureAnswer(u"subsonic/error-40.xml"_s);
+        if (legacy)
+            return fixtureAnswer(u"subsonic/ping-legacy-server.xml"_s);
+        return fixtureAnswer(c.takesTokens ? u"subsonic/ping-ok.xml"_s : u"subsonic/error-41.xml"_s);
+    });
+    SubsonicHarness harness(deadUrl, u"alice"_s, u"s3cr3t!"_s);
+    harness.server->hosts.append(HostInfo { backup.baseUrl().toString() + u'/', true });
+
+    if (!c.takesThePassword) {
+        try {
+            runTask(harness.client->ensureConnected());
+            ADD_FAILURE() << "a refused password passed";
+        } catch (const HttpError& error) {
+            EXPECT_TRUE(error.is(MSExceptionType::invalidUsernameOrPassword)) << error.what();
+        }
+        EXPECT_FALSE(harness.client->connected);
+    } else {
+        EXPECT_TRUE(runTask(harness.client->ensureConnected()));
+        EXPECT_TRUE(harness.client->connected);
+        EXPECT_EQ(harness.client->usesTokenAuth(), c.takesTokens);
+    }
+    EXPECT_EQ(harness.client->currentHostIndex, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SubsonicBackupLine,
+    testing::Values(BackupCase { "TakesTokens", true, true }, BackupCase { "TakesOnlyThePasswordForm", false, true },
+        BackupCase { "RefusesThePassword", true, false }),
+    [](const testing::TestParamInfo<BackupCase>& info) { return std::string(info.param.name); });
 
 TEST(SubsonicAuthParams, LegacyFormHexEncodesEveryUtf8Byte)
 {
