@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -280,8 +281,21 @@ TEST_F(SettingsScreenPages, MenusAndSwitchesChangeWhatThePageShows)
             menuItem = item;
     }
     ASSERT_NE(menuItem, nullptr);
+    // The check mark of the current size stands before its text, not on it.
+    for (QQuickItem* item : w.findAll(u"rowMenuItem"_s)) {
+        if (!item->property("checked").toBool())
+            continue;
+        auto* mark = item->property("indicator").value<QQuickItem*>();
+        auto* text = item->findChild<QQuickItem*>(u"rowMenuItemText"_s);
+        ASSERT_TRUE(mark && text);
+        EXPECT_LE(w.box(mark).right(), w.box(text).left()) << item->property("text").toString().toStdString();
+    }
+    const QPointer<QObject> menu = limit->findChild<QObject*>(u"rowMenu"_s);
+    ASSERT_TRUE(menu && menu->property("visible").toBool());
     QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(menuItem).center().toPoint());
     w.settle(300ms);
+    // The choice closes the menu.
+    EXPECT_TRUE(waitUntil([&] { return !menu || !menu->property("visible").toBool(); }, 3s));
     EXPECT_EQ(settings->transformSettings.downloadLimit, 16);
     EXPECT_EQ(row(u"downloadLimit"_s)->findChild<QQuickItem*>(u"rowValue"_s)->property("text").toString(), u"16 GB"_s);
 
