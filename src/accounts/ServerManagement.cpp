@@ -54,6 +54,29 @@ QString countText(const ServerConfig* server, std::optional<int> ScanStatus::*fi
 
 } // namespace
 
+QString serverListDetail(const ServerConfig& server)
+{
+    QString place;
+    if (!server.hosts.isEmpty()) {
+        const QUrl url(server.hosts.first().url.trimmed());
+        place = url.host();
+        if (!place.isEmpty() && url.port() != -1)
+            place += u':' + QString::number(url.port());
+    }
+    if (place.isEmpty() && server.selectedPlexResourceName)
+        place = *server.selectedPlexResourceName;
+    if (place.isEmpty()) {
+        if (const auto credential = server.activeCredential(); credential && credential->qcId)
+            place = *credential->qcId;
+    }
+    QStringList parts;
+    for (const QString& part : { place, server.username }) {
+        if (!part.trimmed().isEmpty())
+            parts.append(part.trimmed());
+    }
+    return parts.join(u" · "_s);
+}
+
 ServerManagement::ServerManagement(ServerManagementServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
@@ -61,6 +84,7 @@ ServerManagement::ServerManagement(ServerManagementServices services, QObject* p
           {
               { "serverId", [](const ConfiguredServerRow& r) { return r.id; } },
               { "name", [](const ConfiguredServerRow& r) { return r.title; } },
+              { "detail", [](const ConfiguredServerRow& r) { return r.detail; } },
               { "kind", [](const ConfiguredServerRow& r) { return r.kind; } },
               { "current", [](const ConfiguredServerRow& r) { return r.current; } },
           },
@@ -103,8 +127,8 @@ void ServerManagement::reload()
     if (MusicServerSettings* servers = registry()) {
         const auto current = servers->currentServer();
         for (const auto& server : servers->servers()) {
-            rows.append({ server->id, server->nickname.value_or(kindName(*server)), enumIndex(server->serverType),
-                current == server });
+            rows.append({ server->id, server->nickname.value_or(kindName(*server)), serverListDetail(*server),
+                enumIndex(server->serverType), current == server });
         }
     }
     m_rows->assign(rows, [](const ConfiguredServerRow& r) { return r.id; });

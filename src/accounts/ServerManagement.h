@@ -44,9 +44,16 @@ struct ConfiguredServerRow
 {
     QString id;
     QString title;
+    // What tells two servers of one kind apart: the address and the user.
+    QString detail;
     int kind = -1;
     bool current = false;
 };
+
+// The second line of a server's row: the host (and port) of its first line, or
+// the Plex library or QuickConnect ID it reaches, and its user name. Never a
+// path, a query or a password.
+QString serverListDetail(const ServerConfig& server);
 
 // The side of the four server settings pages that outlives them: the list of
 // configured servers (rebuilt whenever the registry is saved) and the actions
