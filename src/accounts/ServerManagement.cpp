@@ -54,29 +54,6 @@ QString countText(const ServerConfig* server, std::optional<int> ScanStatus::*fi
 
 } // namespace
 
-QString serverListDetail(const ServerConfig& server)
-{
-    QString place;
-    if (!server.hosts.isEmpty()) {
-        const QUrl url(server.hosts.first().url.trimmed());
-        place = url.host();
-        if (!place.isEmpty() && url.port() != -1)
-            place += u':' + QString::number(url.port());
-    }
-    if (place.isEmpty() && server.selectedPlexResourceName)
-        place = *server.selectedPlexResourceName;
-    if (place.isEmpty()) {
-        if (const auto credential = server.activeCredential(); credential && credential->qcId)
-            place = *credential->qcId;
-    }
-    QStringList parts;
-    for (const QString& part : { place, server.username }) {
-        if (!part.trimmed().isEmpty())
-            parts.append(part.trimmed());
-    }
-    return parts.join(u" · "_s);
-}
-
 ServerManagement::ServerManagement(ServerManagementServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))

@@ -3,6 +3,7 @@
 #include "accounts/ServerLoginModel.h"
 #include "core/Subscription.h"
 #include "model/MSSection.h"
+#include "shell/ConfiguredServersModel.h"
 #include "shell/RowListModel.h"
 
 #include <QCoro/QCoroTask>
@@ -49,11 +50,6 @@ struct ConfiguredServerRow
     int kind = -1;
     bool current = false;
 };
-
-// The second line of a server's row: the host (and port) of its first line, or
-// the Plex library or QuickConnect ID it reaches, and its user name. Never a
-// path, a query or a password.
-QString serverListDetail(const ServerConfig& server);
 
 // The side of the four server settings pages that outlives them: the list of
 // configured servers (rebuilt whenever the registry is saved) and the actions
