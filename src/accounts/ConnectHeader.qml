@@ -118,6 +118,11 @@ Rectangle {
             visible: header.model !== null && header.model.cancelAllowed
             flat: true
             text: Texts.pick("Cancel", "取消")
+            // The slot is 70 wide: the word as written and slim margins keep
+            // it whole, where the style's capitals and margins cut it.
+            font.capitalization: Font.MixedCase
+            horizontalPadding: 4
+            Accessible.name: text
             Material.foreground: "white"
             onClicked: header.model.cancel()
         }

@@ -23,10 +23,13 @@ SettingsPageFrame {
                 id: serverRow
                 required property string serverId
                 required property string name
+                required property string detail
                 required property int kind
                 required property bool current
                 objectName: "serverRow"
                 title: name
+                subtitle: detail
+                Accessible.description: detail
                 leftPadding: 48
                 onClicked: Shell.router.pushNamed("librarySettings", { id: serverId })
 

@@ -185,9 +185,15 @@ FocusScope {
                     text: "\u24D8"
                     font.pixelSize: 18
                     focusPolicy: Qt.NoFocus
+                    Accessible.name: Texts.pick("Direct Mode", "直连模式")
                     onClicked: directTip.open()
+                    // Shown for 5 s at most, and not past the pointer's leaving.
+                    HoverHandler {
+                        onHoveredChanged: if (!hovered) directTip.close()
+                    }
                     ToolTip {
                         id: directTip
+                        objectName: "directModeTip"
                         timeout: 5000
                         width: Math.min(column.width, 420)
                         text: Texts.pick("Direct mode will bypass the data synchronization process between the application and the server, directly using data from the server. This can be useful when the music library is large, but some functions may be limited.", "直连模式会省略掉应用与服务器之间数据同步的步骤，直接使用来自服务器的数据，这在曲库较大时比较有用，但部分功能可能受限。")

@@ -61,6 +61,7 @@ ServerManagement::ServerManagement(ServerManagementServices services, QObject* p
           {
               { "serverId", [](const ConfiguredServerRow& r) { return r.id; } },
               { "name", [](const ConfiguredServerRow& r) { return r.title; } },
+              { "detail", [](const ConfiguredServerRow& r) { return r.detail; } },
               { "kind", [](const ConfiguredServerRow& r) { return r.kind; } },
               { "current", [](const ConfiguredServerRow& r) { return r.current; } },
           },
@@ -103,8 +104,8 @@ void ServerManagement::reload()
     if (MusicServerSettings* servers = registry()) {
         const auto current = servers->currentServer();
         for (const auto& server : servers->servers()) {
-            rows.append({ server->id, server->nickname.value_or(kindName(*server)), enumIndex(server->serverType),
-                current == server });
+            rows.append({ server->id, server->nickname.value_or(kindName(*server)), serverListDetail(*server),
+                enumIndex(server->serverType), current == server });
         }
     }
     m_rows->assign(rows, [](const ConfiguredServerRow& r) { return r.id; });

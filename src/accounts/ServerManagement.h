@@ -3,6 +3,7 @@
 #include "accounts/ServerLoginModel.h"
 #include "core/Subscription.h"
 #include "model/MSSection.h"
+#include "shell/ConfiguredServersModel.h"
 #include "shell/RowListModel.h"
 
 #include <QCoro/QCoroTask>
@@ -44,6 +45,8 @@ struct ConfiguredServerRow
 {
     QString id;
     QString title;
+    // What tells two servers of one kind apart: the address and the user.
+    QString detail;
     int kind = -1;
     bool current = false;
 };

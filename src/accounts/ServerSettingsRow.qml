@@ -9,6 +9,8 @@ ItemDelegate {
 
     property string title: ""
     property string value: ""
+    // A smaller second line under the title, when given.
+    property string subtitle: ""
     property color titleColor: Shell.theme.onSurface
     property bool isSwitch: false
     property bool switchOn: false
@@ -32,19 +34,37 @@ ItemDelegate {
 
     contentItem: Item {
         id: content
-        implicitHeight: Math.max(titleLabel.implicitHeight, valueLabel.implicitHeight, toggle.implicitHeight)
+        implicitHeight: Math.max(titles.implicitHeight, valueLabel.implicitHeight, toggle.implicitHeight)
 
-        Label {
-            id: titleLabel
+        Column {
+            id: titles
             anchors.left: parent.left
             anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             // A row without a value gives its title the whole width.
-            width: Math.min(implicitWidth, row.value === "" && !row.isSwitch ? parent.width - 16 : parent.width * 0.5)
-            text: row.title
-            color: row.titleColor
-            opacity: row.enabled ? 1 : 0.5
-            elide: Text.ElideRight
+            width: row.value === "" && !row.isSwitch ? parent.width - 16 : parent.width * 0.5
+            spacing: 2
+
+            Label {
+                id: titleLabel
+                objectName: "rowTitle"
+                width: Math.min(implicitWidth, parent.width)
+                text: row.title
+                color: row.titleColor
+                opacity: row.enabled ? 1 : 0.5
+                elide: Text.ElideRight
+            }
+            Label {
+                id: subtitleLabel
+                objectName: "rowSubtitle"
+                visible: row.subtitle !== ""
+                width: Math.min(implicitWidth, parent.width)
+                text: row.subtitle
+                textFormat: Text.PlainText
+                color: Shell.theme.onSurfaceVariant
+                font.pixelSize: Math.round(row.font.pixelSize * 0.86)
+                elide: Text.ElideRight
+            }
         }
         Label {
             id: valueLabel
@@ -53,7 +73,7 @@ ItemDelegate {
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, parent.width - titleLabel.width - 40)
+            width: Math.min(implicitWidth, parent.width - Math.max(titleLabel.width, subtitleLabel.width) - 40)
             text: row.value
             textFormat: Text.PlainText
             color: Shell.theme.onSurfaceVariant

@@ -66,6 +66,7 @@ FocusScope {
                 required property int index
                 required property string name
                 objectName: "kindRow" + index
+                Accessible.name: name
                 width: ListView.view.width
                 height: Shell.tvMode ? 64 : 52
                 focusPolicy: Qt.NoFocus
@@ -113,6 +114,7 @@ FocusScope {
                 }
                 ItemDelegate {
                     objectName: "qrRow"
+                    Accessible.name: Texts.pick("Add by QR Code", "扫描二维码添加")
                     Layout.fillWidth: true
                     height: 52
                     background: Rectangle {

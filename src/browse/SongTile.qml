@@ -75,11 +75,15 @@ Item {
         width: 30
         height: 30
 
+        // The disc badge sits at the number's upper right, beside it, never on it.
         Label {
+            id: numberLabel
             objectName: "songTileNumber"
             visible: !tile.playing && !tile.multiSelect
-            anchors.centerIn: parent
-            width: parent.width
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.horizontalCenterOffset: disc.visible ? -disc.width / 2 : 0
+            width: Math.min(implicitWidth, parent.width)
             horizontalAlignment: Text.AlignHCenter
             text: tile.number
             color: tile.toneColor(tile.numberTone, tile.detailInk)
@@ -87,10 +91,12 @@ Item {
             elide: Text.ElideRight
         }
         Rectangle {
+            id: disc
             objectName: "songTileDisc"
             visible: tile.discBadge !== "" && !tile.playing && !tile.multiSelect
-            anchors.right: parent.right
-            anchors.top: parent.top
+            anchors.left: numberLabel.right
+            anchors.leftMargin: 1
+            anchors.bottom: numberLabel.verticalCenter
             width: Math.max(12, discLabel.implicitWidth + 4)
             height: 12
             radius: 6

@@ -14,6 +14,8 @@ Column {
     property HomeViewModel home: null
     property bool showEmpty: false
     readonly property bool hasTiles: tiles !== null && tiles.count > 0
+    // The tiles' height: 170, or more when the fonts make a tile taller.
+    property real tileHeight: 170
 
     spacing: 8
     visible: hasTiles || showEmpty
@@ -42,13 +44,17 @@ Column {
         id: list
         visible: row.hasTiles
         width: parent.width
-        height: 170
+        // The bar runs under the tiles, not over their artist line.
+        height: row.tileHeight + bar.height
         orientation: ListView.Horizontal
         spacing: 8
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: row.tiles
-        ScrollBar.horizontal: ScrollBar {}
+        ScrollBar.horizontal: ScrollBar {
+            id: bar
+            objectName: "homeRowScrollBar"
+        }
         delegate: Item {
             id: tile
             required property int index
@@ -60,11 +66,13 @@ Column {
             required property string coverArtist
             objectName: "homeTile"
             width: 120
-            height: list.height
+            height: Math.max(170, cover.implicitHeight)
+            onHeightChanged: if (height > row.tileHeight) row.tileHeight = height
             Accessible.role: Accessible.Button
             Accessible.name: tile.title
 
             CoverTile {
+                id: cover
                 size: 120
                 radius: 5
                 itemId: tile.albumId

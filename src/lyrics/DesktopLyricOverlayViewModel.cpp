@@ -71,6 +71,14 @@ double DesktopLyricOverlayViewModel::offset() const
     return m_settings.value_or(PlayerSettings()).desktopLyricOffset;
 }
 
+void DesktopLyricOverlayViewModel::setWindowHeight(double height)
+{
+    if (height == m_windowHeight)
+        return;
+    m_windowHeight = height;
+    Q_EMIT changed();
+}
+
 double DesktopLyricOverlayViewModel::topFor(double windowHeight) const
 {
     const double top = offset();

@@ -21,6 +21,10 @@ class DesktopLyricOverlayViewModel : public QObject
     Q_PROPERTY(QColor textColor READ textColor NOTIFY changed)
     Q_PROPERTY(double textSize READ textSize NOTIFY changed)
     Q_PROPERTY(double offset READ offset NOTIFY changed)
+    // The height of the window the column is drawn in, told by the window.
+    Q_PROPERTY(double windowHeight READ windowHeight WRITE setWindowHeight NOTIFY changed)
+    // Where the column starts in that window: follows every message.
+    Q_PROPERTY(double top READ top NOTIFY changed)
 public:
     explicit DesktopLyricOverlayViewModel(QObject* parent = nullptr);
 
@@ -36,8 +40,11 @@ public:
     QColor textColor() const;
     double textSize() const;
     double offset() const;
+    double windowHeight() const { return m_windowHeight; }
+    void setWindowHeight(double height);
+    double top() const { return topFor(m_windowHeight); }
     // Where the column starts in a window of this height.
-    Q_INVOKABLE double topFor(double windowHeight) const;
+    double topFor(double windowHeight) const;
 
 Q_SIGNALS:
     void changed();
@@ -45,4 +52,5 @@ Q_SIGNALS:
 private:
     OverlayLyricState m_current;
     std::optional<PlayerSettings> m_settings;
+    double m_windowHeight = 0;
 };

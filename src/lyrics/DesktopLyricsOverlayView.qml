@@ -14,13 +14,21 @@ Window {
     flags: Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowTransparentForInput | Qt.Tool
         | Qt.WindowDoesNotAcceptFocus
 
+    Binding {
+        target: overlay.model
+        property: "windowHeight"
+        value: overlay.height
+    }
+
     Column {
         id: column
         objectName: "overlayLines"
         visible: overlay.model.shown
         x: 48
         width: overlay.width - 96
-        y: overlay.model.topFor(overlay.height)
+        // A property, not a call: a call would be read once and miss every
+        // later change of the height setting.
+        y: overlay.model.top
 
         MarqueeText {
             objectName: "overlayFirstLine"

@@ -45,7 +45,14 @@ FocusScope {
         page.up()
     }
 
-    Component.onCompleted: playButton.forceActiveFocus()
+    // As a tab it only marks the button as its choice: the tab's scope gives
+    // it the focus once the tab is entered, never while the tab is hidden.
+    Component.onCompleted: {
+        if (page.isTab)
+            playButton.focus = true
+        else
+            playButton.forceActiveFocus()
+    }
     // Every key released in the window brings the controls back and restarts
     // the 15 s, also those the controls' navigation takes.
     readonly property var hostWindow: Window.window

@@ -425,7 +425,8 @@ ItemDelegate {
                 Accessible.name: modelData.title
                 contentItem: Row {
                     spacing: 8
-                    leftPadding: menuItem.checkable ? 0 : 0
+                    // Clear of the check mark the style draws at the start.
+                    leftPadding: menuItem.checkable && menuItem.indicator ? menuItem.indicator.width + menuItem.spacing : 0
                     Rectangle {
                         visible: menuItem.modelData.hasDot
                         anchors.verticalCenter: parent.verticalCenter
@@ -435,6 +436,7 @@ ItemDelegate {
                         color: menuItem.modelData.dot
                     }
                     Label {
+                        objectName: "rowMenuItemText"
                         anchors.verticalCenter: parent.verticalCenter
                         text: menuItem.text
                         textFormat: Text.PlainText
@@ -442,7 +444,14 @@ ItemDelegate {
                         opacity: menuItem.enabled ? 1 : 0.5
                     }
                 }
-                onTriggered: row.page.act(row.entry.key, modelData.value)
+                // Closed first: the choice rebuilds the items, and a removed
+                // item no longer tells the menu to close.
+                onTriggered: {
+                    const key = row.entry.key
+                    const value = modelData.value
+                    menu.close()
+                    row.page.act(key, value)
+                }
             }
             onObjectAdded: (index, object) => menu.insertItem(index, object)
             onObjectRemoved: (index, object) => menu.removeItem(object)

@@ -3,6 +3,33 @@
 #include "core/Enums.h"
 #include "model/ServerConfig.h"
 
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+QString serverListDetail(const ServerConfig& server)
+{
+    QString place;
+    if (!server.hosts.isEmpty()) {
+        const QUrl url(server.hosts.first().url.trimmed());
+        place = url.host();
+        if (!place.isEmpty() && url.port() != -1)
+            place += u':' + QString::number(url.port());
+    }
+    if (place.isEmpty() && server.selectedPlexResourceName)
+        place = *server.selectedPlexResourceName;
+    if (place.isEmpty()) {
+        if (const auto credential = server.activeCredential(); credential && credential->qcId)
+            place = *credential->qcId;
+    }
+    QStringList parts;
+    for (const QString& part : { place, server.username }) {
+        if (!part.trimmed().isEmpty())
+            parts.append(part.trimmed());
+    }
+    return parts.join(u" · "_s);
+}
+
 ConfiguredServersModel::ConfiguredServersModel(Source source, QObject* parent)
     : QAbstractListModel(parent)
     , m_source(std::move(source))
@@ -18,7 +45,8 @@ void ConfiguredServersModel::reload()
     const auto servers = m_source.servers ? m_source.servers() : QList<std::shared_ptr<ServerConfig>> {};
     for (const auto& server : servers) {
         if (server)
-            m_rows.append({ server->id, server->nickname.value_or(QString()), enumName(server->serverType) });
+            m_rows.append({ server->id, server->nickname.value_or(QString()), enumName(server->serverType),
+                serverListDetail(*server) });
     }
     m_currentId = m_source.currentServerId ? m_source.currentServerId() : QString();
     endResetModel();
@@ -45,6 +73,8 @@ QVariant ConfiguredServersModel::data(const QModelIndex& index, int role) const
         return row.kind;
     case CurrentRole:
         return !row.id.isEmpty() && row.id == m_currentId;
+    case DetailRole:
+        return row.detail;
     default:
         return {};
     }
@@ -52,5 +82,6 @@ QVariant ConfiguredServersModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> ConfiguredServersModel::roleNames() const
 {
-    return { { IdRole, "serverId" }, { NicknameRole, "nickname" }, { KindRole, "kind" }, { CurrentRole, "current" } };
+    return { { IdRole, "serverId" }, { NicknameRole, "nickname" }, { KindRole, "kind" }, { CurrentRole, "current" },
+        { DetailRole, "detail" } };
 }

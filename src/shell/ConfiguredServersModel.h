@@ -10,6 +10,11 @@
 
 class ServerConfig;
 
+// The second line of a server's row: the host (and port) of its first line, or
+// the Plex library or QuickConnect ID it reaches, and its user name. Never a
+// path, a query or a password. It tells two servers of one kind apart.
+QString serverListDetail(const ServerConfig& server);
+
 // The configured music servers in their stored order, for the lists that show
 // one row per server. Read again on `reload`.
 class ConfiguredServersModel : public QAbstractListModel
@@ -19,7 +24,7 @@ class ConfiguredServersModel : public QAbstractListModel
     QML_UNCREATABLE("made by the application shell")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    enum Role { IdRole = Qt::UserRole + 1, NicknameRole, KindRole, CurrentRole };
+    enum Role { IdRole = Qt::UserRole + 1, NicknameRole, KindRole, CurrentRole, DetailRole };
 
     struct Source
     {
@@ -45,6 +50,7 @@ private:
         QString id;
         QString nickname;
         QString kind;
+        QString detail;
     };
     Source m_source;
     QList<Row> m_rows;

@@ -44,6 +44,7 @@ Item {
         anchors.bottom: parent.bottom
 
         PageStack {
+            id: pageStack
             objectName: "pageStack"
             anchors.fill: parent
         }
@@ -59,8 +60,21 @@ Item {
         visible: !desktop.tvForm
     }
 
-    NowPlayingPanel {
-        objectName: "nowPlayingPanel"
+    // The desktop's own: in TV mode the now-playing page is a TV page.
+    Item {
         anchors.fill: parent
+        visible: !desktop.tvForm
+        NowPlayingPanel {
+            objectName: "nowPlayingPanel"
+            anchors.fill: parent
+        }
+    }
+
+    // The page in front takes the keyboard focus (the connect page that lay
+    // over it has gone).
+    function focusFrontPage() {
+        const page = pageStack.currentItem
+        if (page)
+            page.forceActiveFocus()
     }
 }

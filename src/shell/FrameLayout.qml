@@ -10,6 +10,7 @@ Item {
     onHeightChanged: Shell.frame.screenLayout.reportSize(width, height)
 
     DesktopLayout {
+        id: desktop
         anchors.fill: parent
     }
 
@@ -23,6 +24,17 @@ Item {
         active: !!Accounts.loginModel
         source: "qrc:/Tolvane/ConnectPage.qml"
         onLoaded: item.model = Qt.binding(() => Accounts.loginModel)
+        // Gone, it leaves the focus nowhere: the page in front takes it, unless
+        // a panel or dialog over the frame has it.
+        onActiveChanged: if (!active) Qt.callLater(layout.focusFrontPageIfLost)
+    }
+
+    function focusFrontPageIfLost() {
+        for (let item = layout.Window.activeFocusItem; item; item = item.parent) {
+            if (item === desktop || item.objectName === "overlayPanel" || item.objectName === "dialogRouteLayer")
+                return
+        }
+        desktop.focusFrontPage()
     }
 
     // Panels and dialogs lie over the connect page too. The first frame shows

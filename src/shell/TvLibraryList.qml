@@ -134,6 +134,7 @@ FocusScope {
                     required property string nickname
                     required property string kind
                     required property bool current
+                    required property string detail
                     objectName: "tvLibraryRow" + index
                     width: ListView.view.width
                     height: view.rowHeight
@@ -147,6 +148,7 @@ FocusScope {
                         property string nickname: row.nickname
                         property string kind: row.kind
                         property bool current: row.current
+                        property string detail: row.detail
                         property int rowIndex: row.index
                         property bool tvForm: view.tvForm
                     }
@@ -183,7 +185,7 @@ FocusScope {
                 }
                 Label {
                     width: parent.width
-                    text: kind
+                    text: detail !== "" ? detail : kind
                     textFormat: Text.PlainText
                     color: view.titleTone
                     elide: Text.ElideRight

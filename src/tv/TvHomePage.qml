@@ -28,9 +28,12 @@ FocusScope {
         home.keyTarget(qtKey)
     }
 
-    // The bar takes the focus first, unless a page went over the home meanwhile.
+    // The bar takes the focus first, unless a page or the connect page went
+    // over the home meanwhile: it is the home's choice then, taken when the
+    // home is in front again.
     Component.onCompleted: Qt.callLater(() => {
-        if (page.StackView.view === null || page.StackView.status === StackView.Active)
+        const covered = Shell.frame.serverPresence.showConnectPage
+        if (!covered && (page.StackView.view === null || page.StackView.status === StackView.Active))
             tabBar.forceActiveFocus()
     })
 
@@ -126,6 +129,7 @@ FocusScope {
         TvTabBar {
             id: tabBar
             anchors.fill: parent
+            focus: true
             home: home
         }
         TvLoadingIndicator {

@@ -96,15 +96,29 @@ FocusScope {
                 height: 30
                 kind: names.kindIndex(parent.kindName)
             }
-            Label {
+            Column {
                 x: 60
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 60 - usingMark.width - 32
-                text: names.serverTitle(nickname, kind)
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: 20
-                color: "white"
+                Label {
+                    width: parent.width
+                    text: names.serverTitle(nickname, kind)
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 20
+                    color: "white"
+                }
+                // Where the server is and who logs in: two of one kind differ there.
+                Label {
+                    objectName: "tvLibraryRowDetail"
+                    visible: detail !== ""
+                    width: parent.width
+                    text: detail
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 14
+                    color: Qt.rgba(1, 1, 1, 0.6)
+                }
             }
             Label {
                 id: usingMark

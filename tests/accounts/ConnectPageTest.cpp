@@ -34,7 +34,8 @@ QString artifactsDir()
 class ConnectWindow : public qmltest::WindowProbe
 {
 public:
-    ConnectWindow(AppLanguage language, bool dark, QSize size = { 1000, 640 })
+    // With a server already configured the page is asked for and offers Cancel.
+    ConnectWindow(AppLanguage language, bool dark, QSize size = { 1000, 640 }, bool serversExist = false)
     {
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
@@ -48,6 +49,8 @@ public:
         services.toasts = shell->toasts();
         services.router = shell->router();
         services.scheduler = &shell->scheduler();
+        if (serversExist)
+            services.presence->openConnectPage();
         accounts = std::make_unique<Accounts>(services);
         accounts->installOn(engine);
         engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
@@ -250,4 +253,46 @@ TEST_F(ConnectScreens, TheStatusViewKeepsClicksFromTheFormItCovers)
     w.settle();
     EXPECT_EQ(w.model()->loginState(), LoginState::success);
     EXPECT_EQ(w.harness.registry().servers().size(), 1) << "the form was sent again";
+}
+
+// Cancel is drawn whole in its slot, in both languages and themes, and the
+// direct-mode tip goes when the pointer leaves its icon.
+TEST_F(ConnectScreens, CancelIsWholeAndTheDirectModeTipGoesWithThePointer)
+{
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        for (const bool dark : { false, true }) {
+            const QString tag
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            SCOPED_TRACE(tag.toStdString());
+            ConnectWindow w(language, dark, { 1000, 640 }, true);
+            ASSERT_TRUE(w.model());
+            QQuickItem* cancel = w.find(u"cancelButton"_s);
+            ASSERT_TRUE(cancel && w.shown(u"cancelButton"_s));
+            const auto* label = cancel->property("contentItem").value<QQuickItem*>();
+            ASSERT_TRUE(label);
+            EXPECT_LE(label->implicitWidth(), cancel->property("availableWidth").toReal() + 0.5);
+            EXPECT_EQ(cancel->property("text").toString(), pickText(u"Cancel"_s, u"取消"_s));
+            expectInside(w, u"cancelButton"_s, u"connectHeader"_s);
+
+            w.model()->selectServerType(MusicServerType::subsonic);
+            w.settle();
+            w.shoot(u"form-with-cancel-"_s + tag);
+            QQuickItem* info = w.find(u"directModeInfo"_s);
+            ASSERT_TRUE(info);
+            const QPoint on = w.box(info).center().toPoint();
+            QTest::mouseMove(w.window, on);
+            QTest::mouseClick(w.window, Qt::LeftButton, {}, on);
+            QObject* tip = info->findChild<QObject*>(u"directModeTip"_s);
+            ASSERT_TRUE(tip);
+            EXPECT_TRUE(waitUntil([&] { return tip->property("visible").toBool(); }, 2s));
+            w.shoot(u"direct-mode-tip-"_s + tag);
+            QTest::mouseMove(w.window, w.box(w.find(u"loginButton"_s)).center().toPoint());
+            EXPECT_TRUE(waitUntil([&] { return !tip->property("visible").toBool(); }, 2s))
+                << "the tip stays after the pointer left";
+
+            // Cancel closes the page without a change.
+            QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(cancel).center().toPoint());
+            EXPECT_TRUE(waitUntil([&] { return !w.model(); }, 3s));
+        }
+    }
 }

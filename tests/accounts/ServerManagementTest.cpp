@@ -224,3 +224,39 @@ TEST(RebuildServerWithPassword, CopiesOnlyWhatALoginNeedsAndLeavesTheServerAsItW
 }
 
 } // namespace
+
+// What a server's row shows under its name: where it is and who logs in, never
+// a path, a query, a password or an address's user part.
+TEST(ServerListDetail, TheHostAndPortOrWhatTheServerIsReachedByAndTheUser)
+{
+    struct Case
+    {
+        MusicServerType kind;
+        QString url;
+        QString user;
+        std::optional<QString> plexName;
+        std::optional<QString> qcId;
+        QString detail;
+    };
+    const Case cases[] = {
+        { MusicServerType::navidrome, u"http://nas.lan:4533/"_s, u"alice"_s, {}, {}, u"nas.lan:4533 · alice"_s },
+        { MusicServerType::jellyfin, u"https://music.example.org/jf/?api_key=s3cr3t"_s, u"bob"_s, {}, {},
+            u"music.example.org · bob"_s },
+        { MusicServerType::subsonic, u"http://carol:pw@10.0.0.2:4040/rest"_s, u"carol"_s, {}, {},
+            u"10.0.0.2:4040 · carol"_s },
+        { MusicServerType::plex, QString(), u"dave"_s, u"Living Room"_s, {}, u"Living Room · dave"_s },
+        { MusicServerType::audioStation, QString(), u"erin"_s, {}, u"mynas"_s, u"mynas · erin"_s },
+        { MusicServerType::emby, u"not a url"_s, u"frank"_s, {}, {}, u"frank"_s },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        QList<HostInfo> hosts;
+        if (!c.url.isEmpty())
+            hosts.append(HostInfo { c.url, true });
+        ServerCredential credential(c.user, u"pw"_s);
+        credential.qcId = c.qcId;
+        auto server = std::make_shared<ServerConfig>(c.kind, hosts, QList<ServerCredential> { credential });
+        server->selectedPlexResourceName = c.plexName;
+        EXPECT_EQ(serverListDetail(*server), c.detail);
+    }
+}

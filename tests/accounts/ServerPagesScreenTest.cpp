@@ -191,6 +191,40 @@ TEST_F(ServerScreens, TheServerPagesKeepTheirActionsInTvMode)
     }
 }
 
+// Two servers of one kind without a nickname share a title; the line under it,
+// their address and user, tells them apart.
+TEST_F(ServerScreens, TwoServersOfOneKindAreToldApartByTheirAddress)
+{
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        for (const bool dark : { false, true }) {
+            const QString tag
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            SCOPED_TRACE(tag.toStdString());
+            ServerPagesWindow w(language, dark);
+            w.addServer(u"den"_s, MusicServerType::jellyfin, std::nullopt, false);
+            w.shell->router()->push(u"/settings/libraries"_s);
+            w.settle();
+            const QList<QQuickItem*> rows = w.findAll(u"serverRow"_s);
+            ASSERT_EQ(rows.size(), 3);
+            QStringList subtitles;
+            for (QQuickItem* row : rows) {
+                auto* title = row->findChild<QQuickItem*>(u"rowTitle"_s);
+                auto* subtitle = row->findChild<QQuickItem*>(u"rowSubtitle"_s);
+                ASSERT_TRUE(title && subtitle);
+                EXPECT_TRUE(subtitle->isVisible());
+                EXPECT_FALSE(subtitle->property("truncated").toBool());
+                EXPECT_LE(w.box(title).bottom(), w.box(subtitle).top() + 0.5);
+                EXPECT_TRUE(w.box(row).contains(w.box(subtitle)));
+                subtitles.append(subtitle->property("text").toString());
+            }
+            EXPECT_EQ(rows.at(1)->property("title"), rows.at(2)->property("title"));
+            EXPECT_EQ(subtitles.at(1), u"music.work.lan:4533 · alice"_s);
+            EXPECT_EQ(subtitles.at(2), u"music.den.lan:4533 · alice"_s);
+            w.shoot(u"library-list-same-kind-"_s + tag);
+        }
+    }
+}
+
 TEST_F(ServerScreens, ClicksAndKeysUseALibraryAndRenameIt)
 {
     ServerPagesWindow w(AppLanguage::english, false);

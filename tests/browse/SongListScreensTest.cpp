@@ -56,6 +56,9 @@ QList<LibrarySong> showcase()
             song.size = 0;
             song.duration = 0;
         }
+        // Two discs, as an album list numbers them; shown only there.
+        song.discNumber = i < 4 ? 1 : 2;
+        song.track = i < 4 ? i + 1 : i - 3 + (i == 7 ? 100 : 0);
         songs.append(song);
     }
     return songs;
@@ -263,6 +266,39 @@ TEST_F(SongListScreens, TheLibrarysSongsWithTheirMarksInEveryThemeAndLanguage)
             }
             view.shoot(shots, u"mobile-stream-"_s + QString::fromStdString(variant));
             runTask(panel->hidePanel());
+        }
+    }
+}
+
+// An album's list: each number carries its disc badge beside it, never over it.
+TEST_F(SongListScreens, AnAlbumsDiscBadgesStandBesideTheTrackNumbers)
+{
+    for (const bool dark : { false, true }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+            const std::string variant
+                = (dark ? "dark-"s : "light-"s) + (language == AppLanguage::chinese ? "zh" : "en");
+            SCOPED_TRACE(variant);
+            SongsWindow view(language, dark);
+            ASSERT_NE(view.window, nullptr);
+            ASSERT_TRUE(view.shell->router()->push(u"/songs?type=album&id=al1&pageTitle=Evening"_s));
+            ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTileDisc"_s) >= showcase().size() - 1; }, 5s));
+            waitUntil([] { return false; }, 300ms);
+            int checked = 0;
+            for (QQuickItem* tile : view.findAll(u"songTile"_s)) {
+                auto* number = tile->findChild<QQuickItem*>(u"songTileNumber"_s);
+                auto* disc = tile->findChild<QQuickItem*>(u"songTileDisc"_s);
+                if (!number || !disc || !number->isVisible() || !disc->isVisible())
+                    continue;
+                ++checked;
+                EXPECT_FALSE(number->property("truncated").toBool());
+                EXPECT_FALSE(view.box(number).intersects(view.box(disc)))
+                    << number->property("text").toString().toStdString();
+                // Still in the number's place, clear of the title.
+                EXPECT_LE(view.box(disc).right(), view.box(tile->findChild<QQuickItem*>(u"songTileTitle"_s)).left());
+            }
+            EXPECT_GE(checked, 6);
+            view.shoot(qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR)),
+                u"album-songs-"_s + QString::fromStdString(variant));
         }
     }
 }

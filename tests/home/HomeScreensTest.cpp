@@ -180,6 +180,25 @@ TEST_F(HomeScreens, HomePageShowsItsSectionsAtBothSizes)
                         EXPECT_LE(w.box(cell).right(), w.box(daily).right() + 17);
                     }
                 }
+                // Each album row's scroll bar runs under its tiles' artist lines.
+                for (const QString& name : { u"homeRecentlyAdded"_s, u"homeRandomAlbums"_s }) {
+                    QQuickItem* row = w.find(name);
+                    ASSERT_NE(row, nullptr);
+                    QQuickItem* bar = nullptr;
+                    QList<QQuickItem*> subtitles;
+                    for (QList<QQuickItem*> queue { row }; !queue.isEmpty();) {
+                        QQuickItem* item = queue.takeFirst();
+                        if (item->objectName() == u"homeRowScrollBar"_s)
+                            bar = item;
+                        if (item->objectName() == u"tileSubtitle"_s && item->isVisible())
+                            subtitles.append(item);
+                        queue.append(item->childItems());
+                    }
+                    ASSERT_NE(bar, nullptr) << name.toStdString();
+                    EXPECT_FALSE(subtitles.isEmpty()) << name.toStdString();
+                    for (QQuickItem* subtitle : subtitles)
+                        EXPECT_LE(w.box(subtitle).bottom(), w.box(bar).top()) << name.toStdString();
+                }
                 w.shoot(shots, u"home-"_s + variant(language, dark, size));
             }
         }

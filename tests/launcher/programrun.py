@@ -14,12 +14,12 @@ def day_log(home):
     return home / ".local/share/Tolvane/tl_caches/logs" / f"tolvane-{day}.log"
 
 
-def start_xvfb(width=1920, height=1200):
-    """Xvfb on a display number it picks itself, listening on no TCP port.
-    Answers the process and the display name."""
+def start_xvfb(width=1920, height=1200, extra=()):
+    """Xvfb on a display number it picks itself, listening on no TCP port, with
+    any further options given. Answers the process and the display name."""
     read_end, write_end = os.pipe()
     process = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", *extra],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""

@@ -132,6 +132,14 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.TvHomeIsWalkedWithTheRemoteAndExitKeepsTheQueue PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 400 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # TV mode switched on, off and on by holding the confirm key on the connect
+    # page of a first start: each time the page keeps the focus and the keys.
+    add_test(NAME Program.SwitchingTvModeOnTheConnectPageKeepsItsFocus
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/tv_switch_test.py $<TARGET_FILE:Tolvane>)
+    set_tests_properties(Program.SwitchingTvModeOnTheConnectPageKeepsItsFocus PROPERTIES
+        LABELS "program;xvfb" TIMEOUT 180
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
     # Two starts on 127.0.0.1: one sends its Subsonic server by the other's QR
     # code, the other rejects once, then accepts, saves and logs in with it.
     add_test(NAME Program.MovesAServerToASecondDeviceThatThenLogsInWithIt

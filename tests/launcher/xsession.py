@@ -18,8 +18,8 @@ from programrun import start_xvfb
 class XServer:
     """Xvfb on a display number it picks itself, listening on no TCP port."""
 
-    def __init__(self, width=1920, height=1200):
-        self.process, self.name = start_xvfb(width, height)
+    def __init__(self, width=1920, height=1200, extra=()):
+        self.process, self.name = start_xvfb(width, height, extra)
         self.display = display.Display(self.name)
 
     def stop(self):

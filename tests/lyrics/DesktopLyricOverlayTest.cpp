@@ -189,6 +189,18 @@ TEST_F(DesktopLyricsOverlayQml, LoadsOffscreenAndShowsTheLinesOfTheModel)
     EXPECT_TRUE(window->findChild<QQuickItem*>(u"overlayLines"_s)->isVisible());
     EXPECT_TRUE(window->findChild<QQuickItem*>(u"overlaySecondLine"_s)->isVisible());
     EXPECT_TRUE(window->flags().testFlag(Qt::WindowTransparentForInput));
+
+    // The height setting moves the lines at every message that carries it, and
+    // one past the window's end puts them two lines above its bottom.
+    QQuickItem* lines = window->findChild<QQuickItem*>(u"overlayLines"_s);
+    EXPECT_DOUBLE_EQ(lines->y(), 20);
+    for (const auto& [offset, top] : { std::pair { 120.0, 120.0 }, { 60.0, 60.0 }, { 500.0, 200.0 - 2 * 14 - 4 } }) {
+        state.playerSettings->desktopLyricOffset = offset;
+        overlay.receive(message(state));
+        EXPECT_DOUBLE_EQ(lines->y(), top) << offset;
+    }
+    window->resize(800, 600);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lines->y() == 500; }, 5000)) << lines->y();
 }
 
 TEST(DesktopLyricBridge, OpensOneWindowForTwoInterleavedOpensAndSendsTheFirstState)

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -255,6 +256,46 @@ TEST_F(SettingsScreenPages, FocusedRowsTapOnTheReleaseOfEnterOrSelect)
     EXPECT_EQ(w.shell->router()->currentLocation(), u"/settings/about"_s);
 }
 
+// A menu row's menu in both themes and languages: the current option's check
+// mark stands before its text; a choice closes the menu.
+TEST_F(SettingsScreenPages, TheCacheSizeMenuInEveryThemeAndLanguage)
+{
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        for (const bool dark : { false, true }) {
+            const QString tag
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            SCOPED_TRACE(tag.toStdString());
+            Window& w = open(language, dark);
+            ASSERT_TRUE(w.shell->router()->push(u"/settings"_s));
+            w.settle(250ms);
+            QQuickItem* limit = row(u"downloadLimit"_s);
+            ASSERT_NE(limit, nullptr);
+            QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(limit).center().toPoint());
+            w.settle(300ms);
+            int marked = 0;
+            QQuickItem* other = nullptr;
+            for (QQuickItem* item : w.findAll(u"rowMenuItem"_s)) {
+                auto* text = item->findChild<QQuickItem*>(u"rowMenuItemText"_s);
+                ASSERT_NE(text, nullptr);
+                if (!item->property("checked").toBool()) {
+                    other = item;
+                    continue;
+                }
+                ++marked;
+                auto* mark = item->property("indicator").value<QQuickItem*>();
+                ASSERT_NE(mark, nullptr);
+                EXPECT_LE(w.box(mark).right(), w.box(text).left());
+            }
+            EXPECT_EQ(marked, 1);
+            w.shoot(shots, u"cache-limit-menu-"_s + tag);
+            ASSERT_NE(other, nullptr);
+            const QPointer<QObject> menu = limit->findChild<QObject*>(u"rowMenu"_s);
+            QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(other).center().toPoint());
+            EXPECT_TRUE(waitUntil([&] { return !menu || !menu->property("visible").toBool(); }, 3s));
+        }
+    }
+}
+
 // The switch of a row and its menu write the setting and the page shows it at once.
 TEST_F(SettingsScreenPages, MenusAndSwitchesChangeWhatThePageShows)
 {
@@ -280,8 +321,21 @@ TEST_F(SettingsScreenPages, MenusAndSwitchesChangeWhatThePageShows)
             menuItem = item;
     }
     ASSERT_NE(menuItem, nullptr);
+    // The check mark of the current size stands before its text, not on it.
+    for (QQuickItem* item : w.findAll(u"rowMenuItem"_s)) {
+        if (!item->property("checked").toBool())
+            continue;
+        auto* mark = item->property("indicator").value<QQuickItem*>();
+        auto* text = item->findChild<QQuickItem*>(u"rowMenuItemText"_s);
+        ASSERT_TRUE(mark && text);
+        EXPECT_LE(w.box(mark).right(), w.box(text).left()) << item->property("text").toString().toStdString();
+    }
+    const QPointer<QObject> menu = limit->findChild<QObject*>(u"rowMenu"_s);
+    ASSERT_TRUE(menu && menu->property("visible").toBool());
     QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(menuItem).center().toPoint());
     w.settle(300ms);
+    // The choice closes the menu.
+    EXPECT_TRUE(waitUntil([&] { return !menu || !menu->property("visible").toBool(); }, 3s));
     EXPECT_EQ(settings->transformSettings.downloadLimit, 16);
     EXPECT_EQ(row(u"downloadLimit"_s)->findChild<QQuickItem*>(u"rowValue"_s)->property("text").toString(), u"16 GB"_s);
 

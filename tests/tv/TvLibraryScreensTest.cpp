@@ -108,12 +108,14 @@ public:
         parts.frame.serverCount = [] { return 1; };
         parts.tvMode = [] { return true; };
         parts.configuredServers.servers = [] {
-            auto navidrome = std::make_shared<ServerConfig>(
-                MusicServerType::navidrome, QList<HostInfo> {}, QList<ServerCredential> {}, u"n1"_s, u"alice"_s);
+            auto navidrome = std::make_shared<ServerConfig>(MusicServerType::navidrome,
+                QList<HostInfo> { { u"http://nas.lan:4533/"_s } }, QList<ServerCredential> {}, u"n1"_s, u"alice"_s);
             navidrome->nickname = u"家里的服务器"_s;
-            auto jellyfin = std::make_shared<ServerConfig>(
-                MusicServerType::jellyfin, QList<HostInfo> {}, QList<ServerCredential> {}, u"j1"_s, u"alice"_s);
-            return QList<std::shared_ptr<ServerConfig>> { navidrome, jellyfin };
+            auto jellyfin = std::make_shared<ServerConfig>(MusicServerType::jellyfin,
+                QList<HostInfo> { { u"http://jf.lan:8096/"_s } }, QList<ServerCredential> {}, u"j1"_s, u"alice"_s);
+            auto another = std::make_shared<ServerConfig>(MusicServerType::jellyfin,
+                QList<HostInfo> { { u"http://den.lan:8096/"_s } }, QList<ServerCredential> {}, u"j2"_s, u"bob"_s);
+            return QList<std::shared_ptr<ServerConfig>> { navidrome, jellyfin, another };
         };
         parts.configuredServers.currentServerId = [] { return u"n1"_s; };
         shell = std::make_unique<Shell>(std::move(parts));
@@ -373,6 +375,13 @@ TEST_F(TvLibraryScreens, LibraryListOpensAServersSettingsWithRight)
     QQuickItem* rows = view.find(u"tvLibraryRows"_s);
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(rows->property("currentIndex").toInt(), 1);
+    // The two servers of one kind differ in the line under their names.
+    QStringList details;
+    for (QQuickItem* detail : view.findAll(u"tvLibraryRowDetail"_s)) {
+        EXPECT_TRUE(detail->isVisible());
+        details.append(detail->property("text").toString());
+    }
+    EXPECT_EQ(details, (QStringList { u"nas.lan:4533 · alice"_s, u"jf.lan:8096 · alice"_s, u"den.lan:8096 · bob"_s }));
     view.key(Qt::Key_Right);
     EXPECT_EQ(view.shell->router()->currentLocation().toStdString(), "/settings/libraries/j1");
 }

@@ -3,6 +3,7 @@
 // dialog, and a screenshot of every tab with its focus, light and dark,
 // English and Chinese.
 
+#include "accounts/Accounts.h"
 #include "core/EventBus.h"
 #include "core/Texts.h"
 #include "core/ThemeSelection.h"
@@ -16,6 +17,7 @@
 #include "shell/Router.h"
 #include "shell/Shell.h"
 #include "shell/Theme.h"
+#include "shell/Toasts.h"
 #include "support/LibraryFileTest.h"
 #include "support/QmlWindow.h"
 #include "tv/Tv.h"
@@ -90,6 +92,7 @@ protected:
         std::unique_ptr<Shell> shell;
         std::unique_ptr<Home> home;
         std::unique_ptr<Tv> tv;
+        std::unique_ptr<Accounts> accounts;
         QQmlApplicationEngine engine;
         QList<int> exits;
     };
@@ -132,6 +135,8 @@ protected:
         sources.exit = [window](int code) { window->exits.append(code); };
         view->tv = std::make_unique<Tv>(std::move(sources));
         view->tv->installOn(view->engine);
+        if (beforeLoad)
+            beforeLoad(*view);
         QCoreApplication::processEvents();
         EXPECT_TRUE(QTest::qWaitFor([&] { return view->home->model()->loadingCount() == 0; }, 20000));
         view->shell->frame()->playlists()->loadPlaylists();
@@ -167,6 +172,8 @@ protected:
     }
 
     bool emptyLibrary = false;
+    // Runs once the services are installed, before the window is made.
+    std::function<void(Window&)> beforeLoad;
     EventBus bus;
     MemoryCredentialStore credentials;
     std::unique_ptr<PreferencesStore> prefs;
@@ -328,6 +335,105 @@ TEST_F(TvScreens, SwitchingTvModeSwitchesTheFrameAndTheHome)
     EXPECT_TRUE(w.shown(u"homePage"_s));
     EXPECT_FALSE(w.shown(u"tvHomePage"_s));
     EXPECT_TRUE(w.shown(u"sidebar"_s));
+}
+
+// The switch of the connect page's long press, on, off and on, with key events
+// as the window gets them: each time the other form lies under the connect page
+// and only the connect page is drawn, its list keeps the focus and takes the
+// arrows; once it is cancelled the home in front takes the focus.
+TEST_F(TvScreens, SwitchingTheModeOnTheConnectPageLeavesItTheFocus)
+{
+    bool tv = false;
+    qint64 now = 1'000'000;
+    beforeLoad = [&](Window& w) {
+        LoginServices login;
+        login.settings = settings.get();
+        login.bus = &bus;
+        login.presence = w.shell->frame()->serverPresence();
+        login.toasts = w.shell->toasts();
+        login.router = w.shell->router();
+        login.scheduler = &w.shell->scheduler();
+        login.tvMode = [&tv] { return tv; };
+        Shell* shell = w.shell.get();
+        login.setTvMode = [&tv, shell](bool on) {
+            tv = on;
+            shell->tvModeSwitched();
+        };
+        login.isTvDevice = []() -> QCoro::Task<bool> { co_return false; };
+        login.clock = [&now] { return now; };
+        // Asked for from the frame, as the Add button does: Cancel is offered.
+        login.presence->openConnectPage();
+        w.accounts = std::make_unique<Accounts>(login);
+        w.accounts->installOn(w.engine);
+    };
+    Window& w = open(AppLanguage::english, false, [&tv] { return tv; });
+    ASSERT_TRUE(w.shown(u"connectPageLoader"_s));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
+    QQuickItem* connect = w.find(u"connectPageLoader"_s);
+    QQuickItem* kinds = w.find(u"kindList"_s);
+    ASSERT_TRUE(connect && kinds);
+
+    const auto expectTheConnectPageAlone = [&](bool tvForm, const std::string& step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(w.shell->tvMode(), tvForm);
+        EXPECT_EQ(w.shell->router()->depth(), 1);
+        // The home of this form lies under the connect page, which covers the window.
+        EXPECT_TRUE(w.find(tvForm ? u"tvHomePage"_s : u"homePage"_s));
+        EXPECT_FALSE(w.find(tvForm ? u"homePage"_s : u"tvHomePage"_s));
+        EXPECT_TRUE(connect->isVisible());
+        EXPECT_TRUE(w.box(connect).contains(w.box(w.find(u"pageArea"_s))));
+        // The desktop's now-playing layer, were it open, is not drawn in TV mode.
+        QQuickItem* panel = w.find(u"nowPlayingPanel"_s);
+        ASSERT_TRUE(panel);
+        panel->setVisible(true);
+        EXPECT_EQ(panel->isVisible(), !tvForm);
+        panel->setVisible(false);
+        // The focus is on a drawn row of the connect page's list.
+        QQuickItem* focus = w.window->activeFocusItem();
+        ASSERT_TRUE(focus) << "no item has the focus";
+        EXPECT_TRUE(connect->isAncestorOf(focus)) << focus->objectName().toStdString();
+        EXPECT_TRUE(focus->objectName().startsWith(u"kindRow"_s)) << focus->objectName().toStdString();
+        EXPECT_TRUE(focus->isVisible());
+        EXPECT_TRUE(w.box(kinds).contains(w.box(focus))) << focus->objectName().toStdString();
+        // And the arrows reach it.
+        const int row = kinds->property("currentIndex").toInt();
+        key(Qt::Key_Down);
+        EXPECT_EQ(kinds->property("currentIndex").toInt(), row + 1);
+        key(Qt::Key_Up);
+        EXPECT_EQ(kinds->property("currentIndex").toInt(), row);
+        EXPECT_TRUE(kinds->hasActiveFocus());
+    };
+    const auto longPress = [&] {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.window, &down);
+        now += 1500;
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.window, &up);
+        w.settle(600ms);
+    };
+
+    expectTheConnectPageAlone(false, "at the start");
+    longPress();
+    expectTheConnectPageAlone(true, "on");
+    w.shoot(shots, u"connect-page-tv-on"_s);
+    longPress();
+    expectTheConnectPageAlone(false, "off");
+    longPress();
+    expectTheConnectPageAlone(true, "on again");
+    EXPECT_TRUE(settings->personalizationSettings.tvMode);
+
+    // Cancelled, the connect page leaves the TV home in front, its bar focused.
+    QQuickItem* cancel = w.find(u"cancelButton"_s);
+    ASSERT_TRUE(cancel && cancel->isVisible());
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(cancel).center().toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.find(u"kindList"_s); }, 5000));
+    w.settle(300ms);
+    EXPECT_EQ(focused(), u"tvTabBar"_s);
+    EXPECT_TRUE(w.window->activeFocusItem() && w.window->activeFocusItem()->isVisible());
+    EXPECT_EQ(tab(), 1);
+    key(Qt::Key_Right);
+    EXPECT_EQ(tab(), 2);
+    w.shoot(shots, u"tv-home-after-connect-page"_s);
 }
 
 TEST_F(TvScreens, AnAlbumWithoutAYearOpensWithYearZero)
