@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 QString lifecycleText(Qt::ApplicationState state)
@@ -90,8 +92,15 @@ void LifecycleChannel::windowsChanged()
     const bool onScreen = windowOnScreen();
     if (onScreen) {
         m_windowSeen = true;
+        // Shown again (the tray, a new start) or restored: the user is back,
+        // whether or not the window manager gave it the focus as well.
+        if (std::exchange(m_windowAway, false)) {
+            m_away.stop();
+            send(u"AppLifecycleState.resumed"_s);
+        }
         return;
     }
+    m_windowAway = m_windowSeen;
     if (!m_windowSeen || m_last == u"AppLifecycleState.paused"_s)
         return;
     m_away.stop();

@@ -44,5 +44,7 @@ private:
     AppServices& m_services;
     QString m_last;
     bool m_windowSeen = false;
+    // Every window was hidden or minimised at the last look.
+    bool m_windowAway = false;
     QTimer m_away;
 };

@@ -94,9 +94,10 @@ QRect BarWindowStatusItem::allowedArea(const QRect& workArea)
 QPoint BarWindowStatusItem::placedAt(const QRect& workArea, QSize size, std::optional<QPoint> kept)
 {
     const QRect area = allowedArea(workArea);
-    // At first at the bottom right, clear of the windows' title bars.
-    const QPoint wanted
-        = kept.value_or(QPoint(area.right() + 1 - size.width() - margin, area.bottom() + 1 - size.height() - margin));
+    // At first at the bottom right, clear of the windows' title bars and of
+    // the control bar along a maximised window's bottom edge.
+    const QPoint wanted = kept.value_or(
+        QPoint(area.right() + 1 - size.width() - margin, area.bottom() + 1 - size.height() - bottomClearance));
     return { std::clamp(wanted.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())),
         std::clamp(wanted.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())) };
 }

@@ -47,6 +47,7 @@ class BarWindowStatusItem : public QObject, public StatusItem
 public:
     static constexpr int topClearance = 48;
     static constexpr int margin = 16;
+    static constexpr int bottomClearance = 96;
     static inline const QString positionKey = QStringLiteral("statusBarWindow/position");
 
     // Where the bar may be on a screen of `workArea`.

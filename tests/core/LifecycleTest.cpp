@@ -99,22 +99,18 @@ TEST(LifecycleChannel, LeavingTheWindowIsPausedAndComingBackIsResumed)
                   services, [&] { window.hide(); }, 2),
         (QStringList { u"AppLifecycleState.inactive"_s, u"AppLifecycleState.paused"_s }));
     EXPECT_TRUE(services.appInBackground());
+    // Shown again, whether or not it has the focus, the user is back.
     EXPECT_EQ(heardAfter(
-                  services,
-                  [&] {
-                      window.show();
-                      Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-                  },
-                  1),
+                  services, [&] { window.show(); }, 1),
         QStringList { u"AppLifecycleState.resumed"_s });
     EXPECT_FALSE(services.appInBackground());
 
     EXPECT_EQ(heardAfter(
                   services, [&] { window.showMinimized(); }, 2),
         (QStringList { u"AppLifecycleState.inactive"_s, u"AppLifecycleState.paused"_s }));
-    window.showNormal();
-    heardAfter(
-        services, [&] { Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive); }, 1);
+    EXPECT_EQ(heardAfter(
+                  services, [&] { window.showNormal(); }, 1),
+        QStringList { u"AppLifecycleState.resumed"_s });
 
     // Another window takes the focus: inactive at once, paused once it stays so.
     QElapsedTimer away;

@@ -229,7 +229,7 @@ TEST(BarWindowStatusItem, ShowsTheLyricLineAndTheButtonsUnderThePointer)
     const QRect workArea = workScreen->availableGeometry();
     EXPECT_EQ(window->position(),
         QPoint(workArea.right() + 1 - 300 - BarWindowStatusItem::margin,
-            workArea.bottom() + 1 - 22 - BarWindowStatusItem::margin));
+            workArea.bottom() + 1 - 22 - BarWindowStatusItem::bottomClearance));
     QTest::qWait(300);
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = window->geometry().adjusted(-40, -8, 8, 40);
