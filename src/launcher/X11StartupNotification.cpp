@@ -1,11 +1,11 @@
 #include "launcher/X11StartupNotification.h"
 
 #include <QGuiApplication>
-#include <QList>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
