@@ -5,7 +5,8 @@ shared Subsonic peer plays a song with the desktop lyrics and the status-bar
 lyric switched on; when another window takes the focus the desktop lyrics
 open over the screen, and they close when the user comes back. The floating
 lyric bar sits beside a maximised window, not over its title bar; the window
-closed, the tray item's menu is there and brings the window back.
+closed, the tray item's menu is there, turns the desktop lyrics off, and the
+tray item brings the window back.
 
 Usage: desktop_lyrics_test.py <program> <state folder of the Subsonic peer>
 Run inside a private session bus with an unlocked keyring.
@@ -21,7 +22,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test as login  # noqa: E402
 import lyrics_test  # noqa: E402
 import nowplaying_test as np  # noqa: E402
-from programrun import write_groups  # noqa: E402
+from programrun import read_group, write_groups  # noqa: E402
 from xsession import Program, XServer, artifacts_dir, log_text, program_environment, wait_for  # noqa: E402
 from Xlib import X, Xatom, protocol  # noqa: E402
 
@@ -160,13 +161,13 @@ def on_the_desktop(x, home, shots):
         subprocess.run(["xdotool", "mousemove", str(tray_x), str(tray_y), "click", "3"], env={**env}, timeout=30)
         time.sleep(1.5)
         shoot(x, shots / "03-tray-menu.png", (WIDTH - 400, HEIGHT - 300, 400, 300))
-        menus = search(x, "--onlyvisible", "--pid", str(program.pid))
-        check(menus, "the tray item's menu did not open")
-        subprocess.run(["xdotool", "key", "Escape"], env={**env}, timeout=30)
+        # Its Desktop Lyrics entry, chosen with the keys, turns them off and closes them.
+        subprocess.run(["xdotool", "key", "--delay", "80", *(["Down"] * 6), "Return"], env={**env}, timeout=30)
+        check(wait_for(lambda: (read_group(home, "player_settings") or {}).get("enableDesktopLyric") is False, 10),
+              f"the tray's Desktop Lyrics entry did not turn them off: {read_group(home, 'player_settings')}")
+        check(wait_for(lambda: not overlay_shown(x), 15), "the desktop lyrics stayed open once turned off")
         subprocess.run(["xdotool", "mousemove", str(tray_x), str(tray_y), "click", "1"], env={**env}, timeout=30)
         check(wait_for(lambda: main_window_id(x, program.pid), 10), "a click on the tray item did not bring the window back")
-        check(wait_for(lambda: not overlay_shown(x), 15), "the desktop lyrics stayed open with the window back; "
-              + " ".join(line for line in log_text(home).splitlines() if "生命周期" in line))
     finally:
         code = program.terminate()
         check(code == 0, f"SIGTERM ended the program with {code}")
