@@ -125,6 +125,8 @@ int appMain(int argc, char* argv[], LauncherSide* launcher)
     // A widgets application: the tray item's menu is a widget menu.
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"Tolvane"_s);
+    // The desktop entry's name: Wayland's app id, and how a desktop ties the window to its menu entry.
+    QGuiApplication::setDesktopFileName(u"cn.qelmor.tolvane"_s);
     useToolkitTranslations(currentLanguage());
 
     // A second start shows the running program's window and ends.
@@ -168,14 +170,15 @@ int appMain(int argc, char* argv[], LauncherSide* launcher)
         app.setQuitOnLastWindowClosed(launcher->shouldTerminateAfterLastWindowClosed());
         launcher->awake(host);
     }
-    QObject::connect(&instance, &SingleInstance::activationRequested, &app, [&services, &engine, launcher] {
-        if (!launcher) {
-            services.raiseWindow();
-            return;
-        }
-        const QWindow* window = mainWindow(engine);
-        launcher->handleReopen(window && window->isVisible());
-    });
+    QObject::connect(
+        &instance, &SingleInstance::activationRequested, &app, [&services, &engine, launcher](const QString& token) {
+            if (!launcher) {
+                services.raiseWindow();
+                return;
+            }
+            const QWindow* window = mainWindow(engine);
+            launcher->handleReopen(window && window->isVisible(), token);
+        });
     auto started = runStart(services, steps, engine, claim == SingleInstance::Claim::noBus);
     const int code = app.exec();
     if (launcher)

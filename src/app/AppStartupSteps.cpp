@@ -179,6 +179,16 @@ void AppStartupSteps::subscribeDesktopLyricBridge(AppServices& services)
     DesktopLyricBridge* bridge = m_desktopLyrics.get();
     m_desktopLyricEvents.push_back(services.eventBus().on<AppLifecycleEvent>(
         [bridge](const AppLifecycleEvent& event) { bridge->onLifecycle(event.state); }));
+    m_desktopLyricsChannel.emplace(
+        services.methodMessenger(), desktopLyricsChannelName, MethodMessenger::Side::application);
+    m_desktopLyricsChannel->setMethodCallHandler([bridge](const MethodCall& call, MethodReply reply) {
+        if (call.method != u"toggleDesktopLyrics"_s) {
+            reply(MethodResult::notImplemented());
+            return;
+        }
+        reply(MethodResult::success());
+        startTask(bridge, bridge->toggleDesktopLyrics(), u"切换桌面歌词失败："_s);
+    });
 }
 
 void AppStartupSteps::followPlaybackWithDesktopLyrics()
@@ -415,11 +425,21 @@ void AppStartupSteps::syncStatusBarWithPlayback()
         return;
     // The same changes that publish the playback state to the media controls.
     const PlaybackState* state = &m_playback->globals().state();
-    const auto sync = [handler] { handler->syncTitleAndStatusBar(); };
+    // Until a first song is current the start's own state changes publish
+    // nothing: the window keeps its title, the product name, instead of
+    // "Paused - Tolvane" for a queue that was never there.
+    auto published = std::make_shared<bool>(false);
+    PlayerGlobals* players = &m_playback->globals();
+    const auto sync = [handler, published, players] {
+        if (!*published && !players->currentSong())
+            return;
+        *published = true;
+        handler->syncTitleAndStatusBar();
+    };
     QObject::connect(state, &PlaybackState::playingChanged, handler, sync);
     QObject::connect(state, &PlaybackState::currentEntryChanged, handler, sync);
     QObject::connect(state, &PlaybackState::durationChanged, handler, sync);
-    handler->syncTitleAndStatusBar();
+    sync();
 }
 
 void AppStartupSteps::showPlaybackInShell()

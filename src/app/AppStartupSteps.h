@@ -2,6 +2,7 @@
 
 #include "app/Startup.h"
 #include "core/Subscription.h"
+#include "platform/MethodChannel.h"
 
 #include <QString>
 
@@ -103,5 +104,7 @@ private:
     std::unique_ptr<Tv> m_tv;
     std::unique_ptr<DesktopLyricBridge> m_desktopLyrics;
     std::vector<Subscription> m_desktopLyricEvents;
+    // The launcher's tray item switches the desktop lyrics through it.
+    std::optional<MethodChannel> m_desktopLyricsChannel;
     std::unique_ptr<SettingsScreens> m_settingsScreens;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class MethodMessenger;
 class PluginRegistry;
 class QQmlEngine;
@@ -29,8 +31,10 @@ public:
     virtual void awake(EngineHost& host) = 0;
     // Whether closing the last window ends the process.
     virtual bool shouldTerminateAfterLastWindowClosed() const = 0;
-    // The user started the program again while it runs.
-    virtual bool handleReopen(bool hasVisibleWindows) = 0;
+    // The user started the program again while it runs. `activationToken` is
+    // the desktop's token for that start (Wayland's XDG activation token or
+    // X11's startup id), empty when it gave none.
+    virtual bool handleReopen(bool hasVisibleWindows, const QString& activationToken = {}) = 0;
     // The event loop has ended; the engine and the application object still exist.
     virtual void willTerminate() = 0;
 };

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import Tolvane
 
 // The download folder and quality for the given songs, and the start of their download.
@@ -47,21 +48,29 @@ SheetFrame {
                 Row {
                     width: parent.width
                     spacing: 8
+                    // A folder may be typed too ("~" stands for the home folder); Enter takes it.
                     TextField {
                         id: location
                         objectName: "downloadLocation"
                         width: parent.width - change.width - 8
                         text: dialog.files.downloadLocation
                         selectByMouse: true
-                        opacity: 0.6
+                        opacity: activeFocus ? 1 : 0.6
                         Accessible.name: Shell.text("Download Location", "下载位置")
+                        onAccepted: {
+                            dialog.files.chooseDownloadLocation(text.trim())
+                            text = Qt.binding(() => dialog.files.downloadLocation)
+                        }
                     }
                     Button {
                         id: change
                         objectName: "changeLocation"
                         text: Shell.text("Change", "更改")
                         Accessible.name: text
-                        onClicked: dialog.files.chooseDownloadLocation(location.text.trim())
+                        onClicked: {
+                            picker.currentFolder = dialog.files.downloadLocationUrl
+                            picker.open()
+                        }
                     }
                 }
             }
@@ -118,5 +127,16 @@ SheetFrame {
                 }
             }
         }
+    }
+
+    FolderDialog {
+        id: picker
+        objectName: "downloadFolderPicker"
+        title: Shell.text("Select download location", "选择下载位置")
+        onAccepted: {
+            dialog.files.chooseDownloadLocation(selectedFolder.toString())
+            location.text = Qt.binding(() => dialog.files.downloadLocation)
+        }
+        onRejected: dialog.files.chooseDownloadLocation("")
     }
 }

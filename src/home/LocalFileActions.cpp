@@ -1,5 +1,7 @@
 #include "home/LocalFileActions.h"
 
+#include "home/DownloadFolder.h"
+
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Log.h"
@@ -13,6 +15,7 @@
 #include "servers/MusicServerClient.h"
 #include "shell/Toasts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 
@@ -111,19 +114,30 @@ QString LocalFileActions::deleteMessage(const QVariantList& songs)
         .arg(list.size());
 }
 
-void LocalFileActions::chooseDownloadLocation(const QString& folder)
+bool LocalFileActions::chooseDownloadLocation(const QString& folder)
 {
     if (!m_context.settings)
-        return;
-    if (folder.isEmpty()) {
+        return false;
+    const DownloadFolderCheck check = checkDownloadFolder(folder, QDir::homePath(), true);
+    if (!check.ok()) {
+        if (!folder.trimmed().isEmpty())
+            logWarning(u"下载位置不可用："_s + check.path + u"："_s + check.error);
         if (m_context.toasts)
-            m_context.toasts->showFailureToast(pickText(u"No download location selected"_s, u"未选择下载位置"_s));
-        return;
+            m_context.toasts->showFailureToast(check.error);
+        // What the field shows goes back to the folder in force.
+        Q_EMIT downloadSettingsChanged();
+        return false;
     }
-    logInfo(u"新的下载位置："_s + folder);
-    m_context.settings->transformSettings.lastDownloadPath = folder;
+    logInfo(u"新的下载位置："_s + check.path);
+    m_context.settings->transformSettings.lastDownloadPath = check.path;
     m_context.settings->saveTransformSettings();
     Q_EMIT downloadSettingsChanged();
+    return true;
+}
+
+QUrl LocalFileActions::downloadLocationUrl() const
+{
+    return QUrl::fromLocalFile(downloadLocation());
 }
 
 void LocalFileActions::selectQuality(int index)
@@ -206,8 +220,12 @@ void LocalFileActions::deleteOne(const QString& path, DeleteReport& report) cons
         ++report.refused;
         return;
     }
-    const std::optional<QString> downloadFolder
+    std::optional<QString> downloadFolder
         = m_context.settings ? m_context.settings->transformSettings.lastDownloadPath : std::nullopt;
+    // A folder stored before it was checked (the home folder, a system folder)
+    // does not widen what may be deleted.
+    if (downloadFolder && !checkDownloadFolder(*downloadFolder, QDir::homePath(), false).ok())
+        downloadFolder.reset();
     const DeletableFile check = store->checkDeletableFile(path, downloadFolder);
     switch (check.verdict) {
     case DeletableFile::Verdict::notFound:

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -72,6 +73,8 @@ class LocalFileActions : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("made by the home services")
     Q_PROPERTY(QString downloadLocation READ downloadLocation NOTIFY downloadSettingsChanged)
+    // The same as a URL, where the folder picker starts.
+    Q_PROPERTY(QUrl downloadLocationUrl READ downloadLocationUrl NOTIFY downloadSettingsChanged)
     Q_PROPERTY(int qualityIndex READ qualityIndex NOTIFY downloadSettingsChanged)
     // The quality chips: {label}.
     Q_PROPERTY(ListModelBase* qualities READ qualities CONSTANT)
@@ -80,13 +83,16 @@ public:
     explicit LocalFileActions(LocalFileContext context, QObject* parent = nullptr);
 
     QString downloadLocation() const;
+    QUrl downloadLocationUrl() const;
     int qualityIndex() const;
     ListModelBase* qualities() const { return m_qualities; }
     bool canDeleteOnServer() const;
 
     Q_INVOKABLE static QString deleteMessage(const QVariantList& songs);
-    // The folder picker's answer; an empty one changes nothing.
-    Q_INVOKABLE void chooseDownloadLocation(const QString& folder);
+    // The folder picker's answer or the typed folder: "~" expanded, then
+    // checked (see checkDownloadFolder) and made. An unfit one, an empty one
+    // included, changes nothing and says why in a failure toast. True when taken.
+    Q_INVOKABLE bool chooseDownloadLocation(const QString& folder);
     Q_INVOKABLE void selectQuality(int index);
     Q_INVOKABLE void startSongDownloads(const QVariantList& songs);
     Q_INVOKABLE void deleteLocalFiles(const QVariantList& songs, bool alsoDeleteFromServer);

@@ -1,79 +1,30 @@
 #include "launcher/DesktopStatusBar.h"
 
-#include "core/Texts.h"
+#include "launcher/DesktopTray.h"
 #include "launcher/StatusBarControlView.h"
 
-#include <QAction>
 #include <QDebug>
 #include <QGuiApplication>
-#include <QIcon>
-#include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QSystemTrayIcon>
+#include <QSettings>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString buttonLabel(const QString& name)
+TrayStatusItem::TrayStatusItem(DesktopTray& tray, double length, double thickness)
+    : m_tray(tray)
+    , m_frame(0, 0, length, thickness)
 {
-    if (name == u"pause"_s)
-        return pickText(u"Pause"_s, u"暂停"_s);
-    if (name == u"play"_s)
-        return pickText(u"Play"_s, u"播放"_s);
-    if (name == u"previous"_s)
-        return pickText(u"Previous"_s, u"上一首"_s);
-    if (name == u"next"_s)
-        return pickText(u"Next"_s, u"下一首"_s);
-    if (name == u"love"_s)
-        return pickText(u"Love"_s, u"收藏"_s);
-    if (name == u"unlove"_s)
-        return pickText(u"Unlove"_s, u"取消收藏"_s);
-    return {};
-}
-
-// The application's mark for the tray: a note on a round field.
-QIcon trayIconImage()
-{
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(0x4c, 0x6e, 0xf5));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(2, 2, 60, 60);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(16, 38, 16, 12);
-    painter.drawRect(28, 14, 4, 30);
-    painter.drawRect(28, 14, 18, 5);
-    return QIcon(pixmap);
-}
-
-} // namespace
-
-TrayStatusItem::TrayStatusItem(double length, double thickness)
-    : m_frame(0, 0, length, thickness)
-    , m_menu(std::make_unique<QMenu>())
-    , m_tray(std::make_unique<QSystemTrayIcon>(trayIconImage()))
-{
-    m_tray->setContextMenu(m_menu.get());
-    m_tray->setToolTip(u"Tolvane"_s);
-    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && m_view)
-            m_view->appButtonClicked();
-    });
-    rebuildMenu();
-    m_tray->show();
+    m_tray.setStatusItemShown(true);
 }
 
 TrayStatusItem::~TrayStatusItem()
 {
-    m_tray->hide();
+    m_tray.setStatusItemShown(false);
 }
 
 void TrayStatusItem::addContentView(StatusBarControlView* view)
@@ -81,42 +32,16 @@ void TrayStatusItem::addContentView(StatusBarControlView* view)
     disconnect(m_textConnection);
     disconnect(m_buttonsConnection);
     m_view = view;
-    m_textConnection = connect(view->lyricView(), &MarqueeView::textChanged, this, [this] { showLyric(); });
-    m_buttonsConnection
-        = connect(view, &StatusBarControlView::displayedButtonsChanged, this, [this] { rebuildMenu(); });
-    showLyric();
-    rebuildMenu();
-}
-
-void TrayStatusItem::showLyric()
-{
-    if (m_view)
-        m_tray->setToolTip(m_view->lyricView()->text());
-}
-
-void TrayStatusItem::rebuildMenu()
-{
-    m_menu->clear();
-    if (m_view) {
-        for (const QString& name : m_view->displayedButtons()) {
-            const QString label = buttonLabel(name);
-            if (label.isEmpty())
-                continue;
-            QAction* action = m_menu->addAction(label);
-            action->setObjectName(name);
-            connect(action, &QAction::triggered, this, [this, name] {
-                if (m_view)
-                    m_view->buttonClicked(name);
-            });
-        }
-        m_menu->addSeparator();
-    }
-    QAction* app = m_menu->addAction(pickText(u"Show or Hide Tolvane"_s, u"显示或隐藏 Tolvane"_s));
-    app->setObjectName(u"app"_s);
-    connect(app, &QAction::triggered, this, [this] {
+    m_textConnection = connect(view->lyricView(), &MarqueeView::textChanged, this, [this] {
         if (m_view)
-            m_view->appButtonClicked();
+            m_tray.setLyric(m_view->lyricView()->text());
     });
+    m_buttonsConnection = connect(view, &StatusBarControlView::displayedButtonsChanged, this, [this] {
+        if (m_view)
+            m_tray.setButtons(m_view->displayedButtons());
+    });
+    m_tray.setLyric(view->lyricView()->text());
+    m_tray.setButtons(view->displayedButtons());
 }
 
 BarWindowStatusItem::BarWindowStatusItem(QQmlEngine& engine, double length, double thickness)
@@ -148,7 +73,8 @@ void BarWindowStatusItem::addContentView(StatusBarControlView* view)
     qRegisterMetaType<StatusBarControlView*>();
     qRegisterMetaType<MarqueeView*>();
     QQmlComponent component(&m_engine, QUrl(u"qrc:/launcher/StatusBarWindow.qml"_s));
-    QObject* made = component.createWithInitialProperties({ { u"view"_s, QVariant::fromValue(view) } });
+    QObject* made = component.createWithInitialProperties(
+        { { u"view"_s, QVariant::fromValue(view) }, { u"host"_s, QVariant::fromValue<QObject*>(this) } });
     m_window = qobject_cast<QQuickWindow*>(made);
     if (!m_window) {
         qWarning().noquote() << component.errorString();
@@ -159,20 +85,48 @@ void BarWindowStatusItem::addContentView(StatusBarControlView* view)
     m_window->show();
 }
 
+QRect BarWindowStatusItem::allowedArea(const QRect& workArea)
+{
+    // The strip at the top is where a maximised window has its title bar and buttons.
+    return workArea.adjusted(0, topClearance, 0, 0);
+}
+
+QPoint BarWindowStatusItem::placedAt(const QRect& workArea, QSize size, std::optional<QPoint> kept)
+{
+    const QRect area = allowedArea(workArea);
+    // At first at the bottom right, clear of the windows' title bars and of
+    // the control bar along a maximised window's bottom edge.
+    const QPoint wanted = kept.value_or(
+        QPoint(area.right() + 1 - size.width() - margin, area.bottom() + 1 - size.height() - bottomClearance));
+    return { std::clamp(wanted.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())),
+        std::clamp(wanted.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())) };
+}
+
 void BarWindowStatusItem::place()
 {
     if (!m_window)
         return;
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    const int width = int(m_frame.width() + 0.5);
-    const int height = int(m_frame.height() + 0.5);
-    m_window->setGeometry(area.right() + 1 - width - 8, area.top() + 8, width, height);
+    const QRect workArea = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    const QSize size(int(m_frame.width() + 0.5), int(m_frame.height() + 0.5));
+    QSettings kept(QSettings::IniFormat, QSettings::UserScope, u"Tolvane"_s, u"launcher"_s);
+    const QVariant position = kept.value(positionKey);
+    const QPoint at = placedAt(workArea, size, position.isValid() ? std::optional(position.toPoint()) : std::nullopt);
+    m_window->setProperty("area", QRectF(allowedArea(workArea)));
+    m_window->setGeometry(QRect(at, size));
 }
 
-DesktopStatusBar::DesktopStatusBar(QQmlEngine* engine, bool trayItems, bool barWindows)
+void BarWindowStatusItem::keepPosition()
+{
+    if (!m_window)
+        return;
+    QSettings kept(QSettings::IniFormat, QSettings::UserScope, u"Tolvane"_s, u"launcher"_s);
+    kept.setValue(positionKey, m_window->position());
+}
+
+DesktopStatusBar::DesktopStatusBar(QQmlEngine* engine, DesktopTray* tray, bool barWindows)
     : m_engine(engine)
-    , m_trayItems(trayItems && QSystemTrayIcon::isSystemTrayAvailable())
+    , m_tray(tray)
     , m_barWindows(barWindows && engine)
 {
 }
@@ -218,7 +172,7 @@ private:
 std::unique_ptr<StatusItem> DesktopStatusBar::createItem(double length)
 {
     return std::make_unique<DesktopStatusItem>(
-        m_trayItems ? std::make_unique<TrayStatusItem>(length, barThickness) : nullptr,
+        m_tray ? std::make_unique<TrayStatusItem>(*m_tray, length, barThickness) : nullptr,
         m_barWindows ? std::make_unique<BarWindowStatusItem>(*m_engine, length, barThickness) : nullptr,
         QRectF(0, 0, length, barThickness));
 }

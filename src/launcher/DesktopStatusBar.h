@@ -7,21 +7,20 @@
 #include <QQuickWindow>
 
 #include <memory>
+#include <optional>
 
-class QMenu;
+class DesktopTray;
 class QQmlEngine;
 class QQuickWindow;
-class QSystemTrayIcon;
 class StatusBarControlView;
 
-// The status item as a tray item (a StatusNotifierItem where the desktop has a
-// watcher): the lyric line as its tooltip, the listed buttons in its menu, and
-// a click on it as the application button.
+// The status item in the program's tray item: the lyric line as its tooltip,
+// the listed buttons as the state of its menu.
 class TrayStatusItem : public QObject, public StatusItem
 {
     Q_OBJECT
 public:
-    TrayStatusItem(double length, double thickness);
+    TrayStatusItem(DesktopTray& tray, double length, double thickness);
     ~TrayStatusItem() override;
 
     double length() const override { return m_frame.width(); }
@@ -29,26 +28,33 @@ public:
     void setButtonFrame(const QRectF& frame) override { m_frame = frame; }
     void addContentView(StatusBarControlView* view) override;
 
-    QSystemTrayIcon* trayIcon() const { return m_tray.get(); }
-    QMenu* menu() const { return m_menu.get(); }
-
 private:
-    void showLyric();
-    void rebuildMenu();
-
+    DesktopTray& m_tray;
     QRectF m_frame;
     QPointer<StatusBarControlView> m_view;
-    std::unique_ptr<QMenu> m_menu;
-    std::unique_ptr<QSystemTrayIcon> m_tray;
     QMetaObject::Connection m_textConnection;
     QMetaObject::Connection m_buttonsConnection;
 };
 
-// The status item as a small frameless bar window that stays above the others
-// at the top right of the screen, drawn with the view's own layout.
-class BarWindowStatusItem : public StatusItem
+// The status item as a small frameless bar window above the others that never
+// takes the focus, drawn with the view's own layout. It starts at the bottom
+// right of the work area, goes where the user drags it (kept for the next
+// start), and never into the strip at the work area's top where a maximised
+// window has its title bar.
+class BarWindowStatusItem : public QObject, public StatusItem
 {
+    Q_OBJECT
 public:
+    static constexpr int topClearance = 48;
+    static constexpr int margin = 16;
+    static constexpr int bottomClearance = 96;
+    static inline const QString positionKey = QStringLiteral("statusBarWindow/position");
+
+    // Where the bar may be on a screen of `workArea`.
+    static QRect allowedArea(const QRect& workArea);
+    // Where it goes: the kept position, or the first one, moved into the allowed area.
+    static QPoint placedAt(const QRect& workArea, QSize size, std::optional<QPoint> kept);
+
     BarWindowStatusItem(QQmlEngine& engine, double length, double thickness);
     ~BarWindowStatusItem() override;
 
@@ -58,6 +64,8 @@ public:
     void addContentView(StatusBarControlView* view) override;
 
     QQuickWindow* window() const { return m_window; }
+    // The user let go of the dragged bar: where it is now is where the next one shows.
+    Q_INVOKABLE void keepPosition();
 
 private:
     void place();
@@ -73,13 +81,14 @@ class DesktopStatusBar : public SystemStatusBar
 public:
     static constexpr double barThickness = 22.0;
 
-    DesktopStatusBar(QQmlEngine* engine, bool trayItems, bool barWindows);
+    // `tray`, when given, shows each item's lyric line and state.
+    DesktopStatusBar(QQmlEngine* engine, DesktopTray* tray, bool barWindows);
 
     double thickness() const override { return barThickness; }
     std::unique_ptr<StatusItem> createItem(double length) override;
 
 private:
     QQmlEngine* m_engine;
-    bool m_trayItems;
+    DesktopTray* m_tray;
     bool m_barWindows;
 };

@@ -3,17 +3,43 @@ import QtQuick.Window
 
 // The status item as a small bar above the other windows: the lyric line and
 // the application button; under the pointer the playback buttons take the
-// lyric line's place. Every position comes from the view.
+// lyric line's place. Every position comes from the view. The user drags it
+// by any place that is not a button; it stays inside `area`, the work area
+// less the strip at its top where a maximised window has its title bar.
 Window {
     id: bar
 
     required property var view
+    // What keeps the place the bar was dragged to.
+    required property var host
+    property rect area: Qt.rect(0, 0, 100000, 100000)
 
     flags: Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.Tool | Qt.WindowDoesNotAcceptFocus
     color: "#e6202226"
     title: "Tolvane"
     width: bar.view ? bar.view.frame.width : 300
     height: bar.view ? bar.view.buttonHeight : 22
+
+    MouseArea {
+        id: drag
+        objectName: "dragArea"
+        property point pressedAt
+        property point startedAt
+        anchors.fill: parent
+        cursorShape: pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
+        onPressed: mouse => {
+            drag.pressedAt = drag.mapToGlobal(mouse.x, mouse.y)
+            drag.startedAt = Qt.point(bar.x, bar.y)
+        }
+        onPositionChanged: mouse => {
+            const now = drag.mapToGlobal(mouse.x, mouse.y)
+            const x = drag.startedAt.x + now.x - drag.pressedAt.x
+            const y = drag.startedAt.y + now.y - drag.pressedAt.y
+            bar.x = Math.max(bar.area.x, Math.min(x, bar.area.x + bar.area.width - bar.width))
+            bar.y = Math.max(bar.area.y, Math.min(y, bar.area.y + bar.area.height - bar.height))
+        }
+        onReleased: bar.host.keepPosition()
+    }
 
     // A handler, not a mouse area: it stays hovered over the buttons inside.
     HoverHandler {

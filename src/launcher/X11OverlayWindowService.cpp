@@ -89,6 +89,9 @@ QCoro::Task<void> X11OverlayWindowService::close()
 void X11OverlayWindowService::share(const QJsonObject& message)
 {
     // A copy through the text form: the overlay shares nothing with the sender.
+    // No window manager keeps it above the others: each new line raises it again.
+    if (m_window)
+        m_window->raise();
     if (m_model)
         m_model->receive(QJsonDocument::fromJson(QJsonDocument(message).toJson(QJsonDocument::Compact)).object());
 }

@@ -1,6 +1,7 @@
 #include "main.h"
 #include "app/LauncherSide.h"
 #include "launcher/DesktopStatusBar.h"
+#include "launcher/DesktopTray.h"
 #include "launcher/LauncherHost.h"
 #include "launcher/X11OverlayWindowService.h"
 
@@ -13,8 +14,10 @@ int main(int argc, char* argv[])
         if (std::strcmp(argv[i], "--overlay") == 0)
             return overlayMain(argc, argv);
     }
+    // The tray item is made first; the status bar's factory runs later and finds it.
     LauncherHost launcher(
-        [](EngineHost& host) { return std::make_unique<DesktopStatusBar>(&host.engine(), true, true); },
-        [] { return std::make_unique<X11OverlayWindowService>(); });
+        [&launcher](
+            EngineHost& host) { return std::make_unique<DesktopStatusBar>(&host.engine(), launcher.tray(), true); },
+        [] { return std::make_unique<X11OverlayWindowService>(); }, [] { return std::make_unique<DesktopTray>(); });
     return appMain(argc, argv, &launcher);
 }

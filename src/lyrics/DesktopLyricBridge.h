@@ -11,6 +11,9 @@
 
 class OverlayWindowService;
 
+// The channel on which the launcher's tray item asks for "toggleDesktopLyrics".
+inline const QString desktopLyricsChannelName = QStringLiteral("cn.qelmor.tolvane/desktop_lyrics");
+
 // What the desktop lyrics read of the rest of the program.
 struct DesktopLyricContext
 {

@@ -11,8 +11,10 @@ Window {
     required property DesktopLyricOverlayViewModel model
 
     color: "transparent"
+    // Outside the window manager's care: a reparenting window manager's frame
+    // around it would take the clicks that the window lets through.
     flags: Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowTransparentForInput | Qt.Tool
-        | Qt.WindowDoesNotAcceptFocus
+        | Qt.WindowDoesNotAcceptFocus | Qt.X11BypassWindowManagerHint
 
     Binding {
         target: overlay.model

@@ -25,7 +25,7 @@ public:
     bool canRaise() const;
     bool hasTrackList() const { return false; }
     QString identity() const { return QStringLiteral("Tolvane"); }
-    QString desktopEntry() const { return QStringLiteral("tolvane"); }
+    QString desktopEntry() const { return QStringLiteral("cn.qelmor.tolvane"); }
     QStringList supportedUriSchemes() const { return {}; }
     QStringList supportedMimeTypes() const { return {}; }
 

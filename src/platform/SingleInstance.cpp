@@ -49,7 +49,8 @@ SingleInstance::Claim SingleInstance::claim()
     }
 
     QDBusMessage call
-        = QDBusMessage::createMethodCall(m_name, objectPath, u"cn.qelmor.tolvane.Instance"_s, u"Activate"_s);
+        = QDBusMessage::createMethodCall(m_name, objectPath, u"cn.qelmor.tolvane.Instance"_s, u"ActivateWithToken"_s);
+    call << activationTokenOfThisStart();
     const QDBusMessage answer = m_connection.call(call, QDBus::Block, activateTimeoutMs);
     if (answer.type() == QDBusMessage::ReplyMessage) {
         logInfo(u"已有实例在运行，已请求其显示窗口"_s);
@@ -59,10 +60,21 @@ SingleInstance::Claim SingleInstance::claim()
     return Claim::ownerSilent;
 }
 
+QString SingleInstance::activationTokenOfThisStart()
+{
+    const QString wayland = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    return wayland.isEmpty() ? qEnvironmentVariable("DESKTOP_STARTUP_ID") : wayland;
+}
+
 void SingleInstance::Activate()
 {
+    ActivateWithToken({});
+}
+
+void SingleInstance::ActivateWithToken(const QString& token)
+{
     logInfo(u"收到显示窗口的请求"_s);
-    Q_EMIT activationRequested();
+    Q_EMIT activationRequested(token);
 }
 
 void showAndRaise(QWindow* window)

@@ -30,6 +30,10 @@ public:
         QObject* parent = nullptr);
     ~SingleInstance() override;
 
+    // The token the desktop gave this start to raise a window with: Wayland's
+    // XDG activation token, else X11's startup id; empty when neither is set.
+    static QString activationTokenOfThisStart();
+
     // Takes the name, or hands the activation to its owner. Without a bus
     // nothing is logged: the caller logs once its log file is open.
     Claim claim();
@@ -39,9 +43,11 @@ public:
 public Q_SLOTS:
     // Called over the bus by a later process.
     Q_SCRIPTABLE void Activate();
+    // The same with the desktop's activation token of that start (empty when none).
+    Q_SCRIPTABLE void ActivateWithToken(const QString& token);
 
 Q_SIGNALS:
-    void activationRequested();
+    void activationRequested(const QString& token);
 
 private:
     QDBusConnection m_connection;

@@ -245,6 +245,7 @@ TEST_P(TaskScreens, TaskPanelDownloadManagerAndDialogs)
     queue = std::make_unique<DownloadQueue>(std::move(context));
     runTask(queue->enqueueDownloads(songs.mid(0, 6), AudioQuality::origin));
     settings->transformSettings.lastDownloadPath = dir.filePath(u"Music/Downloads"_s);
+    QDir().mkpath(*settings->transformSettings.lastDownloadPath);
     {
         {
             const auto [language, dark] = GetParam();
@@ -281,6 +282,20 @@ TEST_P(TaskScreens, TaskPanelDownloadManagerAndDialogs)
             EXPECT_EQ(w.home->files()->qualities()->count(), 5);
             EXPECT_EQ(visibleCount(u"qualityChip"_s), 5);
             w.shoot(shots, u"download-dialog-"_s + name);
+            // "Change" opens the folder picker at the folder in force.
+            QQuickItem* change = w.find(u"changeLocation"_s);
+            ASSERT_NE(change, nullptr);
+            QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(change).center().toPoint());
+            QObject* picker = w.find(u"downloadSettingsDialog"_s)->findChild<QObject*>(u"downloadFolderPicker"_s);
+            ASSERT_NE(picker, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return picker->property("visible").toBool(); }, 5000));
+            EXPECT_EQ(
+                picker->property("currentFolder").toUrl().toLocalFile(), *settings->transformSettings.lastDownloadPath);
+            w.settle(600ms);
+            w.shoot(shots, u"folder-picker-"_s + name);
+            QMetaObject::invokeMethod(picker, "reject");
+            w.settle(200ms);
+            EXPECT_EQ(w.home->files()->downloadLocation(), *settings->transformSettings.lastDownloadPath);
             runTask(panel->hidePanel());
             auto remove = panel->showPanel(
                 { nullptr, QUrl(u"qrc:/Tolvane/DeleteLocalFilesDialog.qml"_s), { { u"songs"_s, one } } }, true);

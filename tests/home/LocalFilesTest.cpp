@@ -4,6 +4,7 @@
 #include "core/Events.h"
 #include "core/Texts.h"
 #include "home/DeletingClient.h"
+#include "home/DownloadFolder.h"
 #include "platform/MemoryCredentialStore.h"
 #include "playback/AudioCacheStore.h"
 #include "preferences/AppSettings.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -251,6 +253,69 @@ TEST_F(LocalFiles, DialogTextsAndDownloadSettings)
     actions->chooseDownloadLocation(music());
     EXPECT_EQ(settings->transformSettings.lastDownloadPath, music());
     EXPECT_EQ(audioQualityLabel(AudioQuality::unknown), u"Standard"_s);
+}
+
+// A typed or picked download folder: "~" and file URLs become the folder they
+// name; relative paths, the home folder and its parents, system folders and
+// files are refused with their reason; a new folder is made.
+TEST_F(LocalFiles, DownloadFolderIsExpandedCheckedAndMade)
+{
+    const QString home = dir.filePath(u"home"_s);
+    QDir().mkpath(home);
+    writeFile(home + u"/notes.txt"_s);
+    struct FolderCase
+    {
+        const char* name;
+        QString typed;
+        QString path;
+        const char* error; // a piece of the reason; empty when taken
+    };
+    const std::vector<FolderCase> cases {
+        { "tilde", u"~/Music/Downloads"_s, home + u"/Music/Downloads"_s, "" },
+        { "file URL", QUrl::fromLocalFile(home + u"/Picked"_s).toString(), home + u"/Picked"_s, "" },
+        { "untidy absolute", u" "_s + home + u"/a//b/../c/ "_s, home + u"/a/c"_s, "" },
+        { "empty", u"  "_s, QString(), "No download location selected" },
+        { "relative", u"Music"_s, u"Music"_s, "must be a full path" },
+        { "home itself", u"~"_s, home, "not " },
+        { "home with a slash", home + u"/"_s, home, "not " },
+        { "root", u"/"_s, u"/"_s, "not " },
+        { "system folder", u"/usr/share/music"_s, u"/usr/share/music"_s, "folder of the system" },
+        { "a file", u"~/notes.txt"_s, home + u"/notes.txt"_s, "is a file" },
+    };
+    for (const FolderCase& c : cases) {
+        const DownloadFolderCheck check = checkDownloadFolder(c.typed, home, true);
+        EXPECT_EQ(check.path, c.path) << c.name;
+        if (*c.error) {
+            EXPECT_TRUE(check.error.contains(QString::fromUtf8(c.error)))
+                << c.name << ": " << check.error.toStdString();
+        } else {
+            EXPECT_TRUE(check.ok()) << c.name << ": " << check.error.toStdString();
+            EXPECT_TRUE(QFileInfo(check.path).isDir()) << c.name;
+        }
+    }
+    // Checked without making it, a missing folder is only judged by its place.
+    EXPECT_TRUE(checkDownloadFolder(home + u"/Later"_s, home, false).ok());
+    EXPECT_FALSE(QFileInfo::exists(home + u"/Later"_s));
+}
+
+// The dialog refuses the home folder and a relative folder, and a broad
+// folder stored before the check does not let a deletion reach the files in it.
+TEST_F(LocalFiles, ABroadDownloadFolderIsRefusedAndNeverWidensDeletion)
+{
+    auto actions = makeActions();
+    EXPECT_FALSE(actions->chooseDownloadLocation(u"~"_s));
+    EXPECT_NE(settings->transformSettings.lastDownloadPath, QDir::homePath());
+    EXPECT_FALSE(actions->chooseDownloadLocation(u"relative/folder"_s));
+    EXPECT_NE(settings->transformSettings.lastDownloadPath, u"relative/folder"_s);
+
+    // A file right in a stored "/" download folder stays.
+    writeFile(downloadFolder + u"/kept.mp3"_s);
+    settings->transformSettings.lastDownloadPath = u"/"_s;
+    LibrarySong song = storedSong(u"1"_s, std::nullopt);
+    song.localFilePath = downloadFolder + u"/kept.mp3"_s;
+    const DeleteReport report = runTask(actions->deleteFiles({ song }, false));
+    EXPECT_EQ(report.refused, 1);
+    EXPECT_TRUE(QFileInfo::exists(downloadFolder + u"/kept.mp3"_s));
 }
 
 } // namespace

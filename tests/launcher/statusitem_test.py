@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """The real program with the status-bar lyric switched on, under Xvfb on the
 caller's private session bus with a StatusNotifier watcher of the test's own:
-the tray item registers with the watcher, its menu offers the playback
-buttons and the application, the small bar window shows above the others with
-the stored width, the main window's title follows the playback state, and
-the menu's application entry hides and shows the main window.
+the tray item registers with the watcher and stays while the window is shown,
+its menu offers the window, the playback commands, the desktop lyrics and
+Quit, the small bar window shows with the stored width, the main window's
+title is the product name while nothing is queued, a closed window comes back
+from the menu, and Quit ends the program.
 
 Usage: statusitem_test.py <program> <sni_watcher>
 """
@@ -90,9 +91,9 @@ def main():
                 return
             service = line.split()[1]
 
-            layout = wait_for(lambda: "'Play'" in menu_layout(service) and menu_layout(service), 20)
-            check(layout, f"the tray menu offers no Play: {menu_layout(service)}")
-            for label in ("Previous", "Next", "Love", "Show or Hide Tolvane"):
+            layout = wait_for(lambda: "'Play/Pause'" in menu_layout(service) and menu_layout(service), 20)
+            check(layout, f"the tray menu offers no Play/Pause: {menu_layout(service)}")
+            for label in ("Show Tolvane", "Next", "Previous", "Favourite", "Desktop Lyrics", "Quit"):
                 check(f"'label': <'{label}'>" in (layout or ""), f"the tray menu lacks {label}")
             tooltip = gdbus("--dest", service, "--object-path", "/StatusNotifierItem", "--method",
                             "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip")
@@ -104,28 +105,23 @@ def main():
                 check(width == 260, f"the bar window is {width} wide, not the stored 260")
                 time.sleep(0.5)
                 x.screenshot(window, shots / "bar-window.png")
-            main_windows = wait_for(lambda: [w for w in windows(x, program.pid) if w[2] > 100], 20)
-            if check(main_windows, "no main window"):
-                titled = wait_for(lambda: [w for w in windows(x, program.pid) if w[3] == "Paused - Tolvane"], 10)
-                check(titled, f"main window titles: {[w[3] for w in windows(x, program.pid)]}")
-
-            # The menu's application entry: a window in front goes, a window
-            # not in front (no window manager gave it the focus) is raised first.
             mains = lambda: [w for w in windows(x, program.pid) if w[2] > 100]  # noqa: E731
-            hidden = False
-            for _ in range(2):
-                check(menu_click(service, "Show or Hide Tolvane"), "no application entry to click")
-                if wait_for(lambda: not mains(), 3):
-                    hidden = True
-                    break
-            check(hidden, "the application entry never hid the window")
-            menu_click(service, "Show or Hide Tolvane")
-            check(wait_for(mains, 10), "the application entry did not bring the window back")
+            if check(wait_for(mains, 20), "no main window"):
+                # Nothing was ever queued: the window's own title.
+                time.sleep(1.0)
+                titles = [w[3] for w in mains()]
+                check(titles == ["Tolvane"], f"main window titles: {titles}")
+                x.request_close(mains()[0][0])
+                check(wait_for(lambda: not mains(), 10), "closing did not hide the window")
+            check(program.running(), "closing the window ended the program")
+            check(menu_click(service, "Show Tolvane"), "no Show entry to click")
+            check(wait_for(mains, 10), "the Show entry did not bring the window back")
             # Play with nothing queued changes nothing and keeps the program up.
-            check(menu_click(service, "Play"), "no Play entry to click")
+            check(menu_click(service, "Play/Pause"), "no Play/Pause entry to click")
             time.sleep(1.0)
-            check(program.running(), f"the program ended after Play; output:\n{program.tail()}")
-            check(program.terminate() == 0, "SIGTERM did not end it with 0")
+            check(program.running(), f"the program ended after Play/Pause; output:\n{program.tail()}")
+            check(menu_click(service, "Quit"), "no Quit entry to click")
+            check(program.wait(20) == 0, "Quit did not end the program with 0")
             if failures:
                 print("--- log\n" + log_text(home)[-4000:], file=sys.stderr)
     finally:

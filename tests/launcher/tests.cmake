@@ -158,6 +158,21 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.ShowsTheLyricsOfWhatPlaysInTime PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 400 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # On a desktop with a window manager, a compositor and a tray host: the
+    # desktop lyrics open when another window takes the focus and close when
+    # the user comes back; the floating bar and the tray item beside them.
+    find_program(OPENBOX_PROGRAM openbox)
+    find_program(TRAYER_PROGRAM trayer)
+    find_program(XCOMPMGR_FOR_PROGRAM xcompmgr)
+    if(OPENBOX_PROGRAM AND TRAYER_PROGRAM AND XCOMPMGR_FOR_PROGRAM)
+        add_test(NAME Program.DesktopLyricsOpenWhenTheUserLeavesTheWindow
+            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+                /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/desktop_lyrics_test.py $<TARGET_FILE:Tolvane>
+                    ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
+        set_tests_properties(Program.DesktopLyricsOpenWhenTheUserLeavesTheWindow PROPERTIES
+            LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
+            ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    endif()
     # A whole album downloaded from its page's More menu, followed in the
     # download manager, and kept byte for byte as the peer holds it.
     add_test(NAME Program.DownloadsAnAlbumThatMatchesThePeersFiles

@@ -2,6 +2,7 @@
 // private session bus (see with-desktop.sh). Screenshots go to
 // TOLVANE_ARTIFACTS_DIR.
 #include "launcher/DesktopStatusBar.h"
+#include "launcher/DesktopTray.h"
 #include "launcher/StatusBarLyricsController.h"
 #include "launcher/X11OverlayWindowService.h"
 #include "lyrics/DesktopLyricBridge.h"
@@ -21,7 +22,9 @@
 #include <QRasterWindow>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSettings>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -113,7 +116,7 @@ struct AppEnd
 
 } // namespace
 
-TEST(TrayStatusItem, AppearsOnTheWatcherAndItsMenuPlaysAndPauses)
+TEST(DesktopTray, AppearsWhileTheWindowIsHiddenCarriesTheStatusLyricAndItsMenuPlaysAndPauses)
 {
     Started watcher;
     watcher.process.start(QCoreApplication::applicationDirPath() + u"/sni_watcher"_s, {});
@@ -121,21 +124,47 @@ TEST(TrayStatusItem, AppearsOnTheWatcherAndItsMenuPlaysAndPauses)
     ASSERT_TRUE(watcher.process.readLine().startsWith("ready"));
 
     AppEnd app;
-    DesktopStatusBar bar(nullptr, true, false);
+    DesktopTray tray;
+    QRasterWindow window;
+    window.resize(400, 300);
+    window.show();
+    tray.watchWindow(&window);
+    // The window is there: nothing in the tray, with the status-bar lyric off.
+    EXPECT_FALSE(tray.shown());
+    window.hide();
+    ASSERT_TRUE(tray.shown());
+    window.show();
+    EXPECT_FALSE(tray.shown());
+
+    DesktopStatusBar bar(nullptr, &tray, false);
     StatusBarLyricsController controller(bar);
     controller.setUp(app.messenger);
+    tray.onPlayControl = [&controller](const QString& name) { controller.sendPlayControl(name); };
     app.handler->start();
     app.handler->syncTitleAndStatusBar();
+    // The status-bar lyric keeps the item there with the window shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.shown(); }, 2000));
 
+    // Each showing registers the item anew: the one that counts is the last,
+    // which answers on the bus.
     QByteArray out;
+    QString service;
+    const QStringList ping { u"call"_s, u"--session"_s, u"--dest"_s, u""_s, u"--object-path"_s,
+        u"/StatusNotifierItem"_s, u"--method"_s, u"org.freedesktop.DBus.Properties.Get"_s,
+        u"org.kde.StatusNotifierItem"_s, u"Id"_s };
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             out += watcher.process.readAll();
-            return out.contains("registered ");
+            const qsizetype at = out.lastIndexOf("registered ");
+            if (at < 0)
+                return false;
+            service = QString::fromUtf8(out.mid(at + 11)).trimmed().section(u'\n', 0, 0);
+            QStringList call = ping;
+            call[3] = service;
+            return !run(u"gdbus"_s, call).contains(u"Error"_s);
         },
         5000))
-        << "no item registered on the watcher";
-    const QString service = QString::fromUtf8(out.mid(out.indexOf("registered ") + 11)).trimmed().section(u'\n', 0, 0);
+        << "no item registered on the watcher: " << out.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.statusBarView() != nullptr; }, 2000));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return controller.statusBarView()->lyricView()->text() == u"晴天 - 周杰伦"_s; }, 2000));
@@ -148,24 +177,27 @@ TEST(TrayStatusItem, AppearsOnTheWatcherAndItsMenuPlaysAndPauses)
 
     const QStringList dest { u"call"_s, u"--session"_s, u"--dest"_s, service, u"--object-path"_s, u"/MenuBar"_s,
         u"--method"_s };
-    const QString layout
-        = run(u"gdbus"_s, dest + QStringList { u"com.canonical.dbusmenu.GetLayout"_s, u"0"_s, u"int32 -1"_s, u"[]"_s });
+    const auto layout = [&] {
+        return run(
+            u"gdbus"_s, dest + QStringList { u"com.canonical.dbusmenu.GetLayout"_s, u"0"_s, u"int32 -1"_s, u"[]"_s });
+    };
+    for (const char* label : { "Show Tolvane", "Pause", "Next", "Previous", "Favourite", "Desktop Lyrics", "Quit" })
+        EXPECT_TRUE(layout().contains(u"'label': <'"_s + QString::fromUtf8(label) + u"'>"_s)) << label;
     const QRegularExpression pause(uR"(\((\d+), \{[^}]*'label': <'Pause'>)"_s);
-    const QRegularExpressionMatch found = pause.match(layout);
-    ASSERT_TRUE(found.hasMatch()) << layout.toStdString();
+    const QRegularExpressionMatch found = pause.match(layout());
+    ASSERT_TRUE(found.hasMatch()) << layout().toStdString();
     run(u"gdbus"_s,
         dest + QStringList { u"com.canonical.dbusmenu.Event"_s, found.captured(1), u"clicked"_s, u"<0>"_s, u"0"_s });
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.toggles == 1; }, 3000));
     EXPECT_FALSE(app.playing);
     // The next update offers Play in its place.
     app.handler->syncTitleAndStatusBar();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return run(u"gdbus"_s,
-                dest + QStringList { u"com.canonical.dbusmenu.GetLayout"_s, u"0"_s, u"int32 -1"_s, u"[]"_s })
-                .contains(u"'label': <'Play'>"_s);
-        },
-        5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layout().contains(u"'label': <'Play'>"_s); }, 5000));
+
+    // The status-bar lyric switched off: the item goes with the window shown, and its tooltip is the name.
+    controller.handleStatusBarCall({ u"hideStatusItems"_s, {} }, MethodReply());
+    EXPECT_FALSE(tray.shown());
+    EXPECT_EQ(tray.trayIcon()->toolTip(), u"Tolvane"_s);
 }
 
 TEST(BarWindowStatusItem, ShowsTheLyricLineAndTheButtonsUnderThePointer)
@@ -175,7 +207,7 @@ TEST(BarWindowStatusItem, ShowsTheLyricLineAndTheButtonsUnderThePointer)
     background.show();
     AppEnd app;
     QQmlEngine engine;
-    DesktopStatusBar bar(&engine, false, true);
+    DesktopStatusBar bar(&engine, nullptr, true);
     StatusBarLyricsController controller(bar);
     controller.setUp(app.messenger);
     app.handler->start();
@@ -191,6 +223,13 @@ TEST(BarWindowStatusItem, ShowsTheLyricLineAndTheButtonsUnderThePointer)
     EXPECT_EQ(window->width(), 300);
     EXPECT_EQ(window->height(), 22);
     EXPECT_TRUE(window->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window->flags() & Qt::WindowDoesNotAcceptFocus);
+    // At first at the bottom right of the work area, clear of a maximised window's title bar.
+    QScreen* workScreen = QGuiApplication::primaryScreen();
+    const QRect workArea = workScreen->availableGeometry();
+    EXPECT_EQ(window->position(),
+        QPoint(workArea.right() + 1 - 300 - BarWindowStatusItem::margin,
+            workArea.bottom() + 1 - 22 - BarWindowStatusItem::bottomClearance));
     QTest::qWait(300);
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = window->geometry().adjusted(-40, -8, 8, 40);
@@ -208,6 +247,26 @@ TEST(BarWindowStatusItem, ShowsTheLyricLineAndTheButtonsUnderThePointer)
         { u"mousemove"_s, QString::number(window->x() + int(pauseX)), QString::number(window->y() + 11), u"click"_s,
             u"1"_s });
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.toggles == 1; }, 3000));
+
+    // Dragged by its free left part towards the top of the screen: it stops
+    // below the strip where a maximised window has its title bar, and that is
+    // where the next bar window appears.
+    const QPoint grip(window->x() + 30, window->y() + 11);
+    run(u"xdotool"_s,
+        { u"mousemove"_s, QString::number(grip.x()), QString::number(grip.y()), u"mousedown"_s, u"1"_s, u"mousemove"_s,
+            QString::number(grip.x() - 200), QString::number(grip.y() - 300), u"mousemove"_s,
+            QString::number(grip.x() - 400), u"0"_s, u"mouseup"_s, u"1"_s });
+    const QPoint dropped(grip.x() - 400 - 30, workArea.top() + BarWindowStatusItem::topClearance);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->position() == dropped; }, 3000))
+        << window->x() << "," << window->y();
+    screen->grabWindow(0, 0, 0, workArea.width(), 200).save(artifacts() + u"/bar-dragged.png"_s);
+    QSettings kept(QSettings::IniFormat, QSettings::UserScope, u"Tolvane"_s, u"launcher"_s);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return kept.value(BarWindowStatusItem::positionKey).toPoint() == dropped; }, 3000));
+    EXPECT_EQ(BarWindowStatusItem::placedAt(workArea, QSize(300, 22), dropped), dropped);
+    // A kept place off this screen comes back inside it.
+    EXPECT_EQ(BarWindowStatusItem::placedAt(QRect(0, 0, 1280, 800), QSize(300, 22), QPoint(5000, -50)),
+        QPoint(980, BarWindowStatusItem::topClearance));
 }
 
 namespace {
@@ -296,6 +355,9 @@ void collectQmlWarnings(QtMsgType type, const QMessageLogContext&, const QString
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // What the bar window keeps goes to a folder of the run's own.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"Tolvane"_s);
     QQuickStyle::setStyle(u"Material"_s);

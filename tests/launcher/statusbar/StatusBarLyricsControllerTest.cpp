@@ -1,5 +1,6 @@
 #include "launcher/StatusBarLyricsController.h"
 #include "launcher/LauncherHost.h"
+#include "launcher/X11StartupNotification.h"
 #include "platform/MethodChannel.h"
 #include "platform/PluginRegistry.h"
 #include "statusbar/FakeStatusBar.h"
@@ -7,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -188,4 +190,38 @@ TEST(LauncherHost, InstallsTheChannelBeforeTheApplicationSendsAndRegistersThePlu
     EXPECT_EQ(bar->aliveCount(), 1);
     // Without a window to show, a reopen does nothing and still answers true.
     EXPECT_TRUE(launcher.handleReopen(false));
+}
+
+TEST(LauncherHost, GoingToTheBackgroundHidesTheWindowAsClosingDoesAndAReopenBringsItBack)
+{
+    struct Host : EngineHost
+    {
+        MethodMessenger messengerObject;
+        PluginRegistry registry;
+        QWindow window;
+        MethodMessenger& messenger() override { return messengerObject; }
+        PluginRegistry& pluginRegistry() override { return registry; }
+        QQmlEngine& engine() override { std::abort(); }
+        QWindow* mainWindow() const override { return const_cast<QWindow*>(&window); }
+    } host;
+    LauncherHost launcher([](EngineHost&) { return std::make_unique<FakeStatusBar>(); });
+    launcher.awake(host);
+    host.window.show();
+    ASSERT_TRUE(host.window.isVisible());
+
+    MethodChannel application(host.messengerObject, u"move_to_background"_s, Side::application);
+    EXPECT_EQ(runTask(application.invoke(u"somethingElse"_s)).kind, MethodResult::Kind::notImplemented);
+    EXPECT_TRUE(host.window.isVisible());
+    EXPECT_TRUE(runTask(application.invoke(u"moveTaskToBack"_s)).isSuccess());
+    EXPECT_FALSE(host.window.isVisible());
+
+    EXPECT_TRUE(launcher.handleReopen(false, u"token-of-the-start"_s));
+    EXPECT_TRUE(host.window.isVisible());
+}
+
+TEST(X11StartupNotification, RemovesTheStartByItsIdQuotingWhatTheProtocolWouldSplit)
+{
+    EXPECT_EQ(startupRemoveMessage(u"menu-1234_TIME5678"_s), QByteArray("remove: ID=menu-1234_TIME5678"));
+    EXPECT_EQ(startupRemoveMessage(u"a b"_s), QByteArray("remove: ID=\"a b\""));
+    EXPECT_EQ(startupRemoveMessage(u"a\"b"_s), QByteArray("remove: ID=\"a\\\"b\""));
 }

@@ -1,0 +1,89 @@
+#include "home/DownloadFolder.h"
+
+#include "core/Texts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryFile>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Folders of the system: a download there would mix with the system's files,
+// and deleting downloads there would reach them.
+const QStringList systemFolders { u"/bin"_s, u"/boot"_s, u"/dev"_s, u"/etc"_s, u"/lib"_s, u"/lib32"_s, u"/lib64"_s,
+    u"/libx32"_s, u"/proc"_s, u"/run"_s, u"/sbin"_s, u"/srv"_s, u"/sys"_s, u"/usr"_s, u"/var"_s };
+
+bool inside(const QString& path, const QString& folder)
+{
+    return path == folder || folder == u"/"_s || path.startsWith(folder + u'/');
+}
+
+QString expanded(QString typed, const QString& home)
+{
+    typed = typed.trimmed();
+    if (typed.startsWith(u"file:"_s))
+        typed = QUrl(typed).toLocalFile();
+    if (typed == u"~"_s)
+        return home;
+    if (typed.startsWith(u"~/"_s))
+        return home + typed.mid(1);
+    return typed;
+}
+
+} // namespace
+
+DownloadFolderCheck checkDownloadFolder(const QString& typed, const QString& home, bool make)
+{
+    DownloadFolderCheck check;
+    const QString path = expanded(typed, home);
+    if (path.isEmpty()) {
+        check.error = pickText(u"No download location selected"_s, u"未选择下载位置"_s);
+        return check;
+    }
+    if (!QDir::isAbsolutePath(path)) {
+        check.path = path;
+        check.error = pickText(u"The download location must be a full path, such as %1/Music"_s,
+            u"下载位置必须是完整路径，例如 %1/Music"_s)
+                          .arg(home);
+        return check;
+    }
+    check.path = QDir::cleanPath(path);
+    const QString cleanHome = QDir::cleanPath(home);
+    // The home folder, or a folder that holds it: deleting downloads would reach everything in it.
+    if (inside(cleanHome, check.path)) {
+        check.error = pickText(u"Choose a folder inside %1, not %2 itself"_s, u"请选择 %1 里的文件夹，而不是 %2 本身"_s)
+                          .arg(cleanHome, check.path);
+        return check;
+    }
+    for (const QString& system : systemFolders) {
+        if (inside(check.path, system) && !inside(check.path, cleanHome)) {
+            check.error = pickText(
+                u"%1 is a folder of the system; choose one of your own"_s, u"%1 是系统文件夹，请选择你自己的文件夹"_s)
+                              .arg(check.path);
+            return check;
+        }
+    }
+    const QFileInfo info(check.path);
+    if (info.exists() && !info.isDir()) {
+        check.error = pickText(u"%1 is a file, not a folder"_s, u"%1 是文件，不是文件夹"_s).arg(check.path);
+        return check;
+    }
+    if (!make)
+        return check;
+    if (!info.exists()) {
+        if (!QDir().mkpath(check.path)) {
+            check.error = pickText(u"The folder %1 cannot be made"_s, u"无法创建文件夹 %1"_s).arg(check.path);
+            return check;
+        }
+    }
+    QTemporaryFile probe(check.path + u"/.tolvane-write-check-XXXXXX"_s);
+    if (!probe.open()) {
+        check.error = pickText(u"Tolvane cannot write into %1"_s, u"Tolvane 无法写入 %1"_s).arg(check.path);
+        return check;
+    }
+    return check;
+}
