@@ -279,8 +279,7 @@ TEST(DataTransferPage, TheSidebarTakesOnlyAddressesWithAKeyAndRefusesThoseOutsid
 TEST(DataTransferPage, AServerWithoutHostLinesIsListedAndSavedUnderTheLoadingMark)
 {
     // A kind that finds its own lines (QuickConnect, a Plex resource) may send none.
-    ServerConfig hostless(
-        MusicServerType::audioStation, {}, { ServerCredential(u"bob"_s, u"hunter2"_s) }, u"qc"_s);
+    ServerConfig hostless(MusicServerType::audioStation, {}, { ServerCredential(u"bob"_s, u"hunter2"_s) }, u"qc"_s);
     const QString text = payloadOf({ hostless.toJson(true).toJsonObject() });
     Device device(false);
     auto save = device.page({ { u"payload"_s, text } });
