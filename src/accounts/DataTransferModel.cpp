@@ -92,7 +92,8 @@ ReceivedPayload readReceivedPayload(const QString& text)
             logWarning(u"接收的服务器配置无法读取，已忽略"_s);
             continue;
         }
-        bool usable = !server->hosts.isEmpty();
+        // A server may come without host lines (its kind finds them); those it has must be web addresses.
+        bool usable = true;
         for (const HostInfo& host : server->hosts)
             usable = usable && isWebAddress(host.url);
         if (!usable) {
@@ -282,8 +283,11 @@ QCoro::Task<int> DataTransferModel::saveReceivedData()
     QPointer<ServerManagement> management = m_management;
     const LoginServices services = management->services().login;
     MusicServerSettings* registry = management->registry();
+    const QPointer<Toasts> toasts = services.toasts;
     m_busy = true;
     Q_EMIT changed();
+    if (toasts)
+        toasts->showLoading();
 
     if (m_customApiSwitch && m_received.customApi && services.settings) {
         services.settings->customApiSettings = *m_received.customApi;
@@ -306,9 +310,14 @@ QCoro::Task<int> DataTransferModel::saveReceivedData()
             const QString question = pickText(
                 u"This device already has the library \"%1\". Replace it?"_s, u"此设备已有资料库「%1」，是否替换？"_s)
                                          .arg(serverTitle(*registry->server(server->id)));
+            // The loading mark holds back input, the question's too.
+            if (toasts)
+                toasts->hideLoading();
             const bool replace = co_await management->ask(question, true);
             if (!management)
                 break;
+            if (toasts)
+                toasts->showLoading();
             if (!replace)
                 server->id = newServerId();
         }
@@ -326,6 +335,8 @@ QCoro::Task<int> DataTransferModel::saveReceivedData()
             registry->registerServer(server, true);
         ++imported;
     }
+    if (toasts)
+        toasts->hideLoading();
     if (!management)
         co_return imported;
     if (imported > 0) {

@@ -2,6 +2,7 @@
 
 #include "BuildInfo.h"
 #include "core/Log.h"
+#include "core/Texts.h"
 #include "core/http/HttpServer.h"
 #include "servers/http/HttpClient.h"
 #include "servers/http/HttpRequest.h"
@@ -247,6 +248,18 @@ TransferReceiver::TransferReceiver(TransferDeviceInfo own, QHostAddress bindAddr
         logInfo(u"等待用户同意接收 "_s + m_pendingPeerName + u" 超时"_s);
         endPending(DataTransferState::reject);
     });
+    m_senderSilence.setSingleShot(true);
+    connect(&m_senderSilence, &QTimer::timeout, this, [this] {
+        if (!hasPending())
+            return;
+        // The code stays waiting: should its sender poll again, it is asked again.
+        logInfo(u"等待用户同意接收 "_s + m_pendingPeerName + u" 已撤回：发送方已离开"_s);
+        m_pendingCode.clear();
+        m_pendingPeerName.clear();
+        m_consentTimer.stop();
+        QObject::disconnect(m_senderWatch);
+        Q_EMIT changed();
+    });
 }
 
 TransferReceiver::~TransferReceiver()
@@ -262,6 +275,7 @@ bool TransferReceiver::start()
     m_secret.resize(16);
     QRandomGenerator::system()->generate(m_secret.begin(), m_secret.end());
     m_codes.clear();
+    m_acceptedCode.clear();
     m_server = std::make_unique<HttpServer>(
         [this](std::shared_ptr<HttpServerRequest> request) { return handle(std::move(request)); });
     if (!m_server->listen(m_bindAddress, 0)) {
@@ -281,6 +295,8 @@ void TransferReceiver::stop()
         m_server.reset();
     }
     m_consentTimer.stop();
+    m_senderSilence.stop();
+    QObject::disconnect(m_senderWatch);
     m_pendingCode.clear();
     m_pendingPeerName.clear();
 }
@@ -344,19 +360,66 @@ HttpServerResponse TransferReceiver::issueCode(const QHostAddress& peer)
 {
     if (m_delivered)
         return codeAnswer(QString(), DataTransferState::reject);
-    if (m_codes.size() > 1000)
-        m_codes.clear();
     int fromPeer = 0;
     for (const Code& code : std::as_const(m_codes))
         fromPeer += code.peer.isEqual(peer) ? 1 : 0;
     if (fromPeer >= codesPerPeer)
         return codeAnswer(QString(), DataTransferState::reject);
+    while (m_codes.size() >= maxCodes && dropOldestCode()) { }
+    if (m_codes.size() >= maxCodes)
+        return codeAnswer(QString(), DataTransferState::reject);
     const QString code = QUuid::createUuid().toString(QUuid::WithoutBraces);
     Code entry;
     entry.peer = peer;
     entry.age.start();
+    entry.serial = m_nextSerial++;
     m_codes.insert(code, entry);
     return codeAnswer(code, DataTransferState::waiting);
+}
+
+bool TransferReceiver::dropOldestCode()
+{
+    // The request on screen, the accepted code and the delivered one (its
+    // sender's last poll reads it) are never dropped for others.
+    auto oldest = m_codes.end();
+    for (auto it = m_codes.begin(); it != m_codes.end(); ++it) {
+        if (it.key() == m_pendingCode || it.key() == m_acceptedCode || it->state == DataTransferState::success)
+            continue;
+        if (oldest == m_codes.end() || it->serial < oldest->serial)
+            oldest = it;
+    }
+    if (oldest == m_codes.end())
+        return false;
+    m_codes.erase(oldest);
+    return true;
+}
+
+bool TransferReceiver::awaitsPayload()
+{
+    if (m_acceptedCode.isEmpty())
+        return false;
+    const auto entry = m_codes.find(m_acceptedCode);
+    // A sender that never posts does not hold the page for good.
+    if (entry == m_codes.end()
+        || (entry->state == DataTransferState::idle && entry->age.hasExpired(consentTimeout.count()))) {
+        if (entry != m_codes.end())
+            entry->state = DataTransferState::reject;
+        m_acceptedCode.clear();
+        return false;
+    }
+    return true;
+}
+
+void TransferReceiver::watchPendingSender(const HttpServerRequest& request)
+{
+    m_senderSilence.start(senderSilence);
+    QObject::disconnect(m_senderWatch);
+    if (!request.connection)
+        return;
+    m_senderWatch = connect(request.connection, &QObject::destroyed, this, [this] {
+        if (hasPending() && m_senderSilence.remainingTimeAsDuration() > senderGoneGrace)
+            m_senderSilence.start(senderGoneGrace);
+    });
 }
 
 HttpServerResponse TransferReceiver::poll(const QString& code, const HttpServerRequest& request)
@@ -367,6 +430,14 @@ HttpServerResponse TransferReceiver::poll(const QString& code, const HttpServerR
     if (entry == m_codes.cend() || !entry->peer.isEqual(request.peer))
         return codeAnswer(code, DataTransferState::reject);
     if (state != DataTransferState::waiting)
+        return codeAnswer(code, state);
+    if (m_delivered) {
+        // One payload a session.
+        m_codes[code].state = DataTransferState::reject;
+        return codeAnswer(code, DataTransferState::reject);
+    }
+    // Nobody is asked while an accepted sender's payload is due; this one waits its turn.
+    if (awaitsPayload())
         return codeAnswer(code, state);
     if (!m_pendingCode.isEmpty() && m_pendingCode != code) {
         // The first request stays until it is answered or times out.
@@ -389,6 +460,7 @@ HttpServerResponse TransferReceiver::poll(const QString& code, const HttpServerR
     m_pendingCode = code;
     m_pendingPeerName = sender->friendlyName;
     m_consentTimer.start(consentTimeout);
+    watchPendingSender(request);
     if (fresh) {
         logInfo(u"等待用户同意接收 "_s + m_pendingPeerName);
         Q_EMIT changed();
@@ -406,6 +478,8 @@ void TransferReceiver::endPending(DataTransferState state)
     m_pendingCode.clear();
     m_pendingPeerName.clear();
     m_consentTimer.stop();
+    m_senderSilence.stop();
+    QObject::disconnect(m_senderWatch);
     Q_EMIT changed();
 }
 
@@ -414,6 +488,11 @@ void TransferReceiver::acceptTransfer()
     if (!hasPending())
         return;
     logInfo(u"用户同意接收数据 "_s);
+    const auto entry = m_codes.find(m_pendingCode);
+    if (entry != m_codes.end() && entry->state == DataTransferState::waiting) {
+        m_acceptedCode = m_pendingCode;
+        entry->age.restart();
+    }
     endPending(DataTransferState::idle);
 }
 
@@ -433,6 +512,8 @@ QCoro::Task<HttpServerResponse> TransferReceiver::receive(QString code, std::sha
         co_return empty;
     // Taken once: a second POST of this code finds it no longer idle.
     entry->state = DataTransferState::reject;
+    // The page may close while the body arrives; this receiver goes with it.
+    const QPointer<TransferReceiver> self(this);
     const std::shared_ptr<HttpBodyPipe> body = request->body;
     QByteArray text;
     bool tooLong = false;
@@ -450,7 +531,13 @@ QCoro::Task<HttpServerResponse> TransferReceiver::receive(QString code, std::sha
         delay.setSingleShot(true);
         delay.start(std::chrono::milliseconds(5));
         co_await delay;
+        if (!self) {
+            logInfo(u"接收页已关闭，不再接收数据"_s);
+            co_return empty;
+        }
     }
+    if (m_acceptedCode == code)
+        m_acceptedCode.clear();
     const QString stillCode = code;
     DataTransferState outcome = DataTransferState::reject;
     logDebug(u"接收到数据"_s);
@@ -669,7 +756,24 @@ ReceiveDataModel::ReceiveDataModel(QObject* parent)
             Q_EMIT received(payload);
     });
     connect(m_receiver.get(), &TransferReceiver::changed, this, &ReceiveDataModel::changed);
+    connect(m_receiver.get(), &TransferReceiver::peerJoined, this, [this] {
+        // One text toast replaced in place: a peer that asks again and again shows it once.
+        if (m_toasts)
+            m_toasts->showTextToast(pickText(u"A new device has joined"_s, u"有新设备加入"_s));
+    });
+    connect(m_receiver.get(), &TransferReceiver::receiveFailed, this, [this] {
+        if (m_toasts)
+            m_toasts->showFailureToast(pickText(u"Failed"_s, u"失败"_s));
+    });
     m_receiver->start();
+}
+
+void ReceiveDataModel::setToasts(Toasts* toasts)
+{
+    if (m_toasts == toasts)
+        return;
+    m_toasts = toasts;
+    Q_EMIT changed();
 }
 
 ReceiveDataModel::~ReceiveDataModel()

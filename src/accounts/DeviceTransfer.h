@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Enums.h"
+#include "shell/Toasts.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -108,7 +109,14 @@ public:
     // How long a delivered receiver outlives its page, for the sender's last poll.
     std::chrono::milliseconds lingerAfterDelivery { 15000 };
     std::chrono::milliseconds codeLifetime { 10 * 60 * 1000 };
+    // The sender of the request on screen polls every second: a longer silence,
+    // or its connection closing without a poll on another within the grace,
+    // means its page or program is gone, and the request is withdrawn.
+    std::chrono::milliseconds senderSilence { 10000 };
+    std::chrono::milliseconds senderGoneGrace { 2000 };
     int codesPerPeer = 20;
+    // A full table makes room by dropping its oldest codes that nobody waits on.
+    int maxCodes = 1000;
     static constexpr qint64 maxBodyBytes = 1024 * 1024;
 
 Q_SIGNALS:
@@ -121,7 +129,9 @@ private:
     {
         DataTransferState state = DataTransferState::waiting;
         QHostAddress peer;
+        // Since it was issued; since it was accepted once it is.
         QElapsedTimer age;
+        quint64 serial = 0;
     };
     QCoro::Task<HttpServerResponse> handle(std::shared_ptr<HttpServerRequest> request);
     HttpServerResponse issueCode(const QHostAddress& peer);
@@ -129,6 +139,10 @@ private:
     QCoro::Task<HttpServerResponse> receive(QString code, std::shared_ptr<HttpServerRequest> request);
     DataTransferState stateOf(const QString& code);
     void endPending(DataTransferState state);
+    // An accepted code whose payload is still to come, or arriving.
+    bool awaitsPayload();
+    bool dropOldestCode();
+    void watchPendingSender(const HttpServerRequest& request);
 
     TransferDeviceInfo m_own;
     QHostAddress m_bindAddress;
@@ -139,6 +153,10 @@ private:
     QString m_pendingCode;
     QString m_pendingPeerName;
     QTimer m_consentTimer;
+    QTimer m_senderSilence;
+    QMetaObject::Connection m_senderWatch;
+    QString m_acceptedCode;
+    quint64 m_nextSerial = 0;
     bool m_delivered = false;
 };
 
@@ -212,6 +230,8 @@ class ReceiveDataModel : public QObject
     Q_PROPERTY(bool pending READ pending NOTIFY changed)
     Q_PROPERTY(QString pendingPeerName READ pendingPeerName NOTIFY changed)
     Q_PROPERTY(QString check READ check NOTIFY changed)
+    // Where a peer's arrival and a failed receipt are told.
+    Q_PROPERTY(Toasts* toasts READ toasts WRITE setToasts NOTIFY changed)
 public:
     explicit ReceiveDataModel(QObject* parent = nullptr);
     ~ReceiveDataModel() override;
@@ -225,6 +245,8 @@ public:
     QString pendingPeerName() const { return m_receiver->pendingPeerName(); }
     QString check() const { return m_receiver->pendingCheck(); }
     TransferReceiver* receiver() const { return m_receiver.get(); }
+    Toasts* toasts() const { return m_toasts; }
+    void setToasts(Toasts* toasts);
 
     Q_INVOKABLE void accept() { m_receiver->acceptTransfer(); }
     Q_INVOKABLE void reject() { m_receiver->rejectTransfer(); }
@@ -239,4 +261,5 @@ Q_SIGNALS:
 
 private:
     std::unique_ptr<TransferReceiver> m_receiver;
+    QPointer<Toasts> m_toasts;
 };

@@ -11,6 +11,7 @@ PageFrame {
     property string routeTitle: ""
     property var routeArguments: ({})
     readonly property ReceiveDataModel model: ReceiveDataModel {
+        toasts: Shell.toasts
         onReceived: payload => Shell.router.replace("data_transfer", payload)
     }
     readonly property bool landscape: width > height

@@ -275,3 +275,46 @@ TEST(DataTransferPage, TheSidebarTakesOnlyAddressesWithAKeyAndRefusesThoseOutsid
     EXPECT_TRUE(accounts.openTransferTarget(u"http://8.8.8.8:4000/#k=AAAAAAAAAAAAAAAAAAAAAA"_s));
     EXPECT_TRUE(accounts.openTransferTarget(u"http://192.168.1.2:4000/#k=AAAA"_s));
 }
+
+TEST(DataTransferPage, AServerWithoutHostLinesIsListedAndSavedUnderTheLoadingMark)
+{
+    // A kind that finds its own lines (QuickConnect, a Plex resource) may send none.
+    ServerConfig hostless(MusicServerType::audioStation, {}, { ServerCredential(u"bob"_s, u"hunter2"_s) }, u"qc"_s);
+    const QString text = payloadOf({ hostless.toJson(true).toJsonObject() });
+    Device device(false);
+    auto save = device.page({ { u"payload"_s, text } });
+    ASSERT_EQ(save->servers()->rowCount(), 1);
+    save->tick(u"qc"_s, true);
+
+    QList<bool> loading;
+    Toasts& toasts = device.harness.toasts;
+    QObject::connect(&toasts, &Toasts::loadingChanged, &toasts, [&] { loading.append(toasts.loadingVisible()); });
+    EXPECT_EQ(runTask(save->saveReceivedData()), 1);
+    EXPECT_EQ(device.harness.registry().currentServerId, u"qc"_s);
+    EXPECT_EQ(loading, (QList<bool> { true, false }));
+}
+
+TEST(DataTransferPage, TheReceivePageTellsOfAJoiningDeviceAndOfAFailedReceipt)
+{
+    const LoopbackTransfers loopback;
+    LoginHarness harness(false);
+    ReceiveDataModel page;
+    page.setToasts(&harness.toasts);
+    auto target = parseTransferTarget(page.qrText(), true);
+    ASSERT_TRUE(target);
+    TransferClient sender(ownTransferDeviceInfo());
+    sender.pollInterval = 20ms;
+    EXPECT_FALSE(runTask(sender.probeTransferTarget(*target)).state);
+    EXPECT_EQ(harness.toasts.textToast(), u"A new device has joined"_s);
+
+    // Accepted, then a payload that does not open.
+    QObject::connect(&page, &ReceiveDataModel::changed, &page, [&page] {
+        if (page.pending())
+            page.accept();
+    });
+    target->secret = QByteArray(16, 'x');
+    EXPECT_FALSE(runTask(sender.sendTransferData(*target, "{}")));
+    ASSERT_EQ(harness.toasts.rowCount(), 1);
+    EXPECT_EQ(harness.toasts.data(harness.toasts.index(0), Toasts::TextRole).toString(), u"Failed"_s);
+    EXPECT_EQ(harness.toasts.data(harness.toasts.index(0), Toasts::KindRole).toInt(), int(ToastKind::error));
+}

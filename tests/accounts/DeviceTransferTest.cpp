@@ -4,6 +4,7 @@
 
 #include "accounts/DeviceTransfer.h"
 
+#include "support/TestLog.h"
 #include "support/TestTask.h"
 
 #include <QElapsedTimer>
@@ -112,6 +113,62 @@ QByteArray rawRequest(const QByteArray& method, quint16 port, const QByteArray& 
     return answer;
 }
 
+// A peer that keeps its connection: pipelined requests, or one at a time.
+class PeerConnection
+{
+public:
+    PeerConnection(quint16 port, const QString& from)
+    {
+        EXPECT_TRUE(socket.bind(QHostAddress(from)));
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(socket.waitForConnected(3000));
+    }
+    // Sends the requests at once and reads their answers' bodies (JSON, with a length).
+    QList<QByteArray> get(const QList<QByteArray>& paths)
+    {
+        QByteArray requests;
+        for (const QByteArray& path : paths)
+            requests += "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        socket.write(requests);
+        QList<QByteArray> bodies;
+        waitUntil([&] {
+            input += socket.readAll();
+            while (true) {
+                const qsizetype headEnd = input.indexOf("\r\n\r\n");
+                const qsizetype lengthAt = input.indexOf("Content-Length: ");
+                if (headEnd < 0 || lengthAt < 0 || lengthAt > headEnd)
+                    break;
+                const qsizetype length
+                    = input.mid(lengthAt + 16, input.indexOf("\r\n", lengthAt) - lengthAt - 16).toInt();
+                if (input.size() < headEnd + 4 + length)
+                    break;
+                bodies.append(input.mid(headEnd + 4, length));
+                input.remove(0, headEnd + 4 + length);
+            }
+            return bodies.size() == paths.size() || socket.state() != QAbstractSocket::ConnectedState;
+        });
+        return bodies;
+    }
+    QByteArray get(const QByteArray& path)
+    {
+        const QList<QByteArray> bodies = get(QList<QByteArray> { path });
+        return bodies.isEmpty() ? QByteArray() : bodies.first();
+    }
+    QTcpSocket socket;
+    QByteArray input;
+};
+
+QString field(const QByteArray& json, const QString& name)
+{
+    return QJsonDocument::fromJson(json).object().value(name).toString();
+}
+
+// The query a sender's poll carries.
+QByteArray pollPath(const QString& code, const QByteArray& name = "Mallory")
+{
+    return "/codes/" + code.toLatin1() + "?clientName=Tolvane&clientVersion=1&buildNumber=100&friendlyName=" + name;
+}
+
 class TransferEnds : public testing::Test
 {
 protected:
@@ -133,6 +190,29 @@ protected:
                 answer();
         });
         return runTask(sender.sendTransferData(*target, payload));
+    }
+
+    // A code of the sender on 127.0.0.1 that the receiver's user accepted.
+    QString acceptedCode()
+    {
+        const std::optional<QString> code = runTask(sender.requestPairingCode(*target));
+        EXPECT_TRUE(code);
+        const QMetaObject::Connection accepting
+            = QObject::connect(receiver.get(), &TransferReceiver::changed, receiver.get(), [this] {
+                  if (receiver->hasPending())
+                      receiver->acceptTransfer();
+              });
+        EXPECT_EQ(
+            runTask(sender.waitForTransferAcceptance(*target, code.value_or(QString()), 5)), DataTransferState::idle);
+        QObject::disconnect(accepting);
+        return code.value_or(QString());
+    }
+
+    QByteArray sealed(const QString& code, const QByteArray& payload) const
+    {
+        const auto keys = transfercrypto::sessionKeys(target->secret, code);
+        return QJsonDocument(transfercrypto::sealPayload(keys, payload, QByteArray(16, 'v')))
+            .toJson(QJsonDocument::Compact);
     }
 
     std::unique_ptr<TransferReceiver> receiver;
@@ -238,6 +318,131 @@ TEST_F(TransferEnds, AnOlderSenderIsRefusedWithoutAskingAndItsProbeSaysSo)
     ASSERT_TRUE(code);
     EXPECT_EQ(runTask(older.waitForTransferAcceptance(*target, *code, 3)), DataTransferState::reject);
     EXPECT_FALSE(receiver->hasPending());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TransferEnds, ClosingThePageWhileASlowSenderPostsLeavesTheReceiverAlone)
+{
+    if (!isLoggingInitialised())
+        initLogging(false);
+    const QString code = acceptedCode();
+    // The accepted sender starts its body and then takes its time.
+    QTcpSocket slow;
+    ASSERT_TRUE(slow.bind(QHostAddress::LocalHost));
+    slow.connectToHost(QHostAddress::LocalHost, receiver->port());
+    ASSERT_TRUE(slow.waitForConnected(3000));
+    slow.write("POST /accept/" + code.toLatin1() + " HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\n{\"i\":");
+    PeerConnection poller(receiver->port(), u"127.0.0.1"_s);
+    // Taken: the receiver now reads its body.
+    ASSERT_TRUE(waitUntil([&] { return field(poller.get("/codes/" + code.toLatin1()), u"status"_s) == u"reject"_s; }));
+
+    const LogMark mark;
+    receiver.reset();
+    EXPECT_TRUE(waitUntil([&] { return mark.since().contains(u"接收页已关闭，不再接收数据"_s); }));
+    EXPECT_FALSE(mark.since().contains(u"接收数据失败"_s));
+    EXPECT_TRUE(received.isEmpty());
+}
+
+TEST_F(TransferEnds, AFloodOfCodesFromManyAddressesDropsTheOldestAndKeepsTheAcceptedOne)
+{
+    const QString code = acceptedCode();
+    // 51 addresses drawing 20 codes each: more than the table holds.
+    QList<QByteArray> firstCodes;
+    QList<QByteArray> lastCodes;
+    for (int peer = 10; peer < 61; ++peer) {
+        PeerConnection flood(receiver->port(), u"127.0.0."_s + QString::number(peer));
+        const QList<QByteArray> answers = flood.get(QList<QByteArray>(20, "/codes"));
+        ASSERT_EQ(answers.size(), 20) << peer;
+        firstCodes.append(field(answers.first(), u"code"_s).toLatin1());
+        lastCodes.append(field(answers.last(), u"code"_s).toLatin1());
+        ASSERT_FALSE(lastCodes.last().isEmpty()) << peer;
+    }
+    // The oldest waiting code made room; the newest still waits.
+    PeerConnection firstPeer(receiver->port(), u"127.0.0.10"_s);
+    EXPECT_EQ(field(firstPeer.get("/codes/" + firstCodes.first()), u"status"_s), u"reject"_s);
+    PeerConnection lastPeer(receiver->port(), u"127.0.0.60"_s);
+    EXPECT_EQ(field(lastPeer.get("/codes/" + lastCodes.last()), u"status"_s), u"waiting"_s);
+
+    // The accepted sender's payload still arrives.
+    EXPECT_TRUE(rawRequest(
+        "POST", receiver->port(), "/accept/" + code.toLatin1(), sealed(code, "{\"servers\":[]}"), u"127.0.0.1"_s)
+                    .startsWith("HTTP/1.1 200"));
+    EXPECT_EQ(received, QStringList { u"{\"servers\":[]}"_s });
+}
+
+TEST_F(TransferEnds, NoOtherSenderIsAskedAboutWhileAnAcceptedPayloadIsDue)
+{
+    const QString code = acceptedCode();
+    int asked = 0;
+    QObject::connect(
+        receiver.get(), &TransferReceiver::changed, receiver.get(), [&] { asked += receiver->hasPending(); });
+    PeerConnection other(receiver->port(), u"127.0.0.2"_s);
+    const QString otherCode = field(other.get("/codes"), u"code"_s);
+    ASSERT_FALSE(otherCode.isEmpty());
+    // It waits its turn rather than being refused or put on screen.
+    EXPECT_EQ(field(other.get(pollPath(otherCode)), u"status"_s), u"waiting"_s);
+    EXPECT_FALSE(receiver->hasPending());
+    EXPECT_EQ(asked, 0);
+
+    rawRequest("POST", receiver->port(), "/accept/" + code.toLatin1(), sealed(code, "{}"), u"127.0.0.1"_s);
+    EXPECT_EQ(received, QStringList { u"{}"_s });
+    // One payload a session: the other sender is told no, still without asking.
+    EXPECT_EQ(field(other.get(pollPath(otherCode)), u"status"_s), u"reject"_s);
+    EXPECT_EQ(asked, 0);
+}
+
+TEST_F(TransferEnds, TheRequestIsWithdrawnOnceItsSenderIsGoneAndAskedAgainIfItReturns)
+{
+    for (const bool closes : { true, false }) {
+        SCOPED_TRACE(closes ? "its connection closes" : "its polls stop");
+        receiver->senderSilence = closes ? 60s : 300ms;
+        receiver->senderGoneGrace = 100ms;
+        auto gone = std::make_unique<PeerConnection>(receiver->port(), u"127.0.0.2"_s);
+        const QString code = field(gone->get("/codes"), u"code"_s);
+        EXPECT_EQ(field(gone->get(pollPath(code)), u"status"_s), u"waiting"_s);
+        ASSERT_TRUE(receiver->hasPending());
+        if (closes)
+            gone.reset();
+        EXPECT_TRUE(waitUntil([&] { return !receiver->hasPending(); }));
+        // The code still waits: a poll of it puts the request back on screen.
+        PeerConnection back(receiver->port(), u"127.0.0.2"_s);
+        EXPECT_EQ(field(back.get(pollPath(code)), u"status"_s), u"waiting"_s);
+        EXPECT_TRUE(receiver->hasPending());
+        receiver->rejectTransfer();
+    }
+}
+
+TEST_F(TransferEnds, ASenderPollingOnANewConnectionEachTimeStaysAsked)
+{
+    receiver->senderGoneGrace = 3s;
+    int changes = 0;
+    QObject::connect(receiver.get(), &TransferReceiver::changed, receiver.get(), [&] { ++changes; });
+    const QByteArray issued = rawRequest("GET", receiver->port(), "/codes");
+    const QString code = field(issued.mid(issued.indexOf("\r\n\r\n") + 4), u"code"_s);
+    for (int poll = 0; poll < 5; ++poll) {
+        const QByteArray answer = rawRequest("GET", receiver->port(), pollPath(code));
+        EXPECT_TRUE(answer.contains("\"status\":\"waiting\"")) << answer.toStdString();
+        EXPECT_TRUE(receiver->hasPending());
+    }
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(TransferEnds, TheSendersPageClosingWithdrawsItsRequest)
+{
+    auto leaving = std::make_unique<TransferClient>(device(u"100"_s));
+    leaving->pollInterval = 20ms;
+    const std::optional<QString> code = runTask(leaving->requestPairingCode(*target));
+    ASSERT_TRUE(code);
+    receiver->senderSilence = 60s;
+    // As the page's send does: it polls until answered or closed.
+    QCoro::Task<DataTransferState> polling = leaving->waitForTransferAcceptance(*target, *code, 120);
+    ASSERT_TRUE(waitUntil([&] { return receiver->hasPending(); }));
+    leaving.reset();
+    EXPECT_TRUE(waitUntil([&] { return !receiver->hasPending(); }));
+    EXPECT_EQ(runTask(std::move(polling)), DataTransferState::reject);
 }
 
 } // namespace

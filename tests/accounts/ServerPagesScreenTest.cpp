@@ -280,10 +280,16 @@ TEST_F(ServerScreens, TheReceivePageShowsAReadableCodeAndAsksWhenASenderWaits)
             ASSERT_TRUE(zbar.waitForFinished(20000));
             EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), qrText);
 
-            // A sender's poll raises the question over the code.
+            // A sender's poll raises the question over the code; its probe is told first.
             const auto target = parseTransferTarget(qrText, true);
             ASSERT_TRUE(target);
             TransferClient sender(TransferDeviceInfo { u"Tolvane"_s, u"1"_s, u"999999"_s, u"BraveOtter"_s });
+            EXPECT_FALSE(runTask(sender.probeTransferTarget(*target)).state);
+            w.settle();
+            ASSERT_TRUE(w.shown(u"textToast"_s));
+            EXPECT_EQ(w.shell->toasts()->textToast(),
+                language == AppLanguage::chinese ? u"有新设备加入"_s : u"A new device has joined"_s);
+            w.shoot(u"receive-joined-"_s + tag);
             const std::optional<QString> code = runTask(sender.requestPairingCode(*target));
             ASSERT_TRUE(code);
             EXPECT_EQ(runTask(sender.waitForTransferAcceptance(*target, *code, 0)), DataTransferState::reject);
@@ -293,6 +299,20 @@ TEST_F(ServerScreens, TheReceivePageShowsAReadableCodeAndAsksWhenASenderWaits)
             w.shoot(u"receive-consent-"_s + tag);
             w.click(w.find(u"rejectButton"_s));
             EXPECT_FALSE(w.shown(u"consentOverlay"_s));
+
+            // A sender whose page closes while it waits takes its question with it.
+            auto* model = w.page()->property("model").value<ReceiveDataModel*>();
+            ASSERT_NE(model, nullptr);
+            model->receiver()->senderGoneGrace = 100ms;
+            auto leaving = std::make_unique<TransferClient>(
+                TransferDeviceInfo { u"Tolvane"_s, u"1"_s, u"999999"_s, u"QuietRiver"_s });
+            const std::optional<QString> second = runTask(leaving->requestPairingCode(*target));
+            ASSERT_TRUE(second);
+            EXPECT_EQ(runTask(leaving->waitForTransferAcceptance(*target, *second, 0)), DataTransferState::reject);
+            w.settle();
+            ASSERT_TRUE(w.shown(u"consentOverlay"_s));
+            leaving.reset();
+            EXPECT_TRUE(waitUntil([&] { return !w.shown(u"consentOverlay"_s); }));
         }
     }
     qunsetenv("TOLVANE_TRANSFER_ADDRESS");

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <http_parser.h>
 
@@ -89,6 +90,8 @@ QByteArray httpReasonPhrase(int status)
         return "Not Found";
     case 405:
         return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
     case 416:
         return "Range Not Satisfiable";
     case 500:
@@ -134,6 +137,9 @@ private:
     void finishResponse(bool complete);
     void answerAndClose(int status);
     void closed();
+    // Starts, keeps or stops the bound on what the client still has to send.
+    void updateDeadline();
+    void deadlinePassed();
 
     HttpServer& m_server;
     QTcpSocket* m_socket;
@@ -148,6 +154,7 @@ private:
     QByteArray m_field;
     QByteArray m_value;
     bool m_inValue = false;
+    bool m_headComplete = false;
     // The fields after a chunked body go to the trailers.
     bool m_inTrailers = false;
     bool m_messageComplete = false;
@@ -164,6 +171,12 @@ private:
     bool m_closeAfter = false;
     qint64 m_declaredLength = -1;
     qint64 m_written = 0;
+
+    // What the deadline waits for: a request's head, its body, or nothing
+    // while an answer is written.
+    enum class Awaiting { nothing, head, body };
+    Awaiting m_awaiting = Awaiting::nothing;
+    QTimer m_deadline;
 };
 
 HttpConnection::HttpConnection(HttpServer& server, QTcpSocket* socket)
@@ -190,6 +203,9 @@ HttpConnection::HttpConnection(HttpServer& server, QTcpSocket* socket)
         if (error != QAbstractSocket::RemoteHostClosedError || m_socket->state() != QAbstractSocket::ConnectedState)
             closed();
     });
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &HttpConnection::deadlinePassed);
+    updateDeadline();
     readSocket();
 }
 
@@ -214,6 +230,7 @@ void HttpConnection::closed()
     if (m_closed)
         return;
     m_closed = true;
+    m_deadline.stop();
     if (m_stream) {
         m_stream->disconnect(this);
         m_stream->abandon();
@@ -278,6 +295,7 @@ int HttpConnection::onMessageBegin(http_parser* parser)
     self->m_value.clear();
     self->m_inValue = false;
     self->m_inTrailers = false;
+    self->m_headComplete = false;
     self->m_messageComplete = false;
     self->m_request = std::make_shared<HttpServerRequest>();
     self->m_request->body = std::make_shared<HttpBodyPipe>(self->m_server.requestBodyHighWater);
@@ -333,6 +351,8 @@ int HttpConnection::onHeadersComplete(http_parser* parser)
     // http-parser reports trailer fields through the header callbacks, with no
     // second end of headers.
     self->m_inTrailers = true;
+    self->m_headComplete = true;
+    request.connection = self;
     request.method = http_method_str(http_method(parser->method));
     request.target = self->m_url;
     const qsizetype question = self->m_url.indexOf('?');
@@ -344,6 +364,7 @@ int HttpConnection::onHeadersComplete(http_parser* parser)
     if (!self->m_keepAlive)
         self->m_closing = true;
     self->startHandler();
+    self->updateDeadline();
     return 0;
 }
 
@@ -375,6 +396,7 @@ int HttpConnection::onMessageComplete(http_parser* parser)
         http_parser_pause(parser, 1);
     else
         self->m_request.reset();
+    self->updateDeadline();
     return 0;
 }
 
@@ -547,7 +569,53 @@ void HttpConnection::finishResponse(bool complete)
     }
     if (HTTP_PARSER_ERRNO(&m_parser) == HPE_PAUSED)
         http_parser_pause(&m_parser, 0);
+    updateDeadline();
     QMetaObject::invokeMethod(this, &HttpConnection::parseInput, Qt::QueuedConnection);
+}
+
+void HttpConnection::updateDeadline()
+{
+    Awaiting awaiting = Awaiting::nothing;
+    if (m_closed || (m_closing && (!m_request || m_messageComplete)))
+        awaiting = Awaiting::nothing;
+    else if (m_request && m_headComplete && !m_messageComplete)
+        awaiting = Awaiting::body;
+    else if (!m_serving)
+        awaiting = Awaiting::head;
+    if (awaiting == m_awaiting)
+        return;
+    m_awaiting = awaiting;
+    if (awaiting == Awaiting::nothing)
+        m_deadline.stop();
+    else
+        m_deadline.start(awaiting == Awaiting::head ? m_server.m_limits.headTimeout : m_server.m_limits.bodyTimeout);
+}
+
+void HttpConnection::deadlinePassed()
+{
+    if (m_closed)
+        return;
+    const bool begun = m_request || !m_input.isEmpty();
+    if (m_awaiting == Awaiting::head && !begun) {
+        // An idle keep-alive connection: nothing to answer.
+        m_closing = true;
+        m_awaiting = Awaiting::nothing;
+        m_socket->disconnectFromHost();
+        return;
+    }
+    if (m_awaiting == Awaiting::head && !m_serving && !m_stream) {
+        // Nothing of this request is parsed after its answer.
+        if (m_request) {
+            m_request->body->fail(u"request timed out"_s);
+            m_request.reset();
+        }
+        m_awaiting = Awaiting::nothing;
+        answerAndClose(408);
+        return;
+    }
+    // A body that stalls under a running handler: it reads a failed body.
+    m_socket->abort();
+    closed();
 }
 
 void HttpConnection::answerAndClose(int status)
@@ -570,7 +638,13 @@ void HttpConnection::answerAndClose(int status)
 }
 
 HttpServer::HttpServer(HttpHandler handler, QObject* parent)
+    : HttpServer(std::move(handler), HttpServerLimits {}, parent)
+{
+}
+
+HttpServer::HttpServer(HttpHandler handler, HttpServerLimits limits, QObject* parent)
     : QObject(parent)
+    , m_limits(limits)
     , m_handler(std::make_shared<const HttpHandler>(std::move(handler)))
     , m_server(new QTcpServer(this))
 {
@@ -613,8 +687,14 @@ void HttpServer::closeForcibly()
 
 void HttpServer::accept()
 {
-    while (QTcpSocket* socket = m_server->nextPendingConnection())
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        if (m_connections.size() >= m_limits.maxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         m_connections.append(new HttpConnection(*this, socket));
+    }
 }
 
 void HttpServer::forget(HttpConnection* connection)

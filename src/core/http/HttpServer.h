@@ -6,9 +6,11 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -35,6 +37,8 @@ struct HttpServerRequest
     // The trailer fields of a chunked body; there once the body has ended.
     HttpHeaderList trailers;
     QHostAddress peer;
+    // The connection it came on; destroyed once that closes.
+    QPointer<QObject> connection;
     // Always set; finished at once for a request without a body.
     std::shared_ptr<HttpBodyPipe> body;
 
@@ -64,18 +68,35 @@ QByteArray httpReasonPhrase(int status);
 
 class HttpConnection;
 
+// What a client may hold of the server. The bounds are on requests arriving,
+// never on an answer: a long streamed answer runs as long as it takes.
+struct HttpServerLimits
+{
+    // From the moment a connection waits for a request (opened, or its last
+    // answer sent) until that request's head is complete: an idle keep-alive
+    // connection is closed after it too.
+    std::chrono::milliseconds headTimeout { 15000 };
+    // From the end of a request's head until the end of its body.
+    std::chrono::milliseconds bodyTimeout { 60000 };
+    // Connections beyond it are closed as they arrive.
+    int maxConnections = 64;
+};
+
 // A small HTTP/1.1 server. Connections are kept alive; pipelined requests are
 // answered one after another in their order. A request that announces
 // "Connection: close" is the last one read, and an answer without a length
 // ends with the connection: nothing is read or written after either. A handler
-// that throws is answered
-// with 500. Reading the socket pauses while a request body waits for its reader,
-// and writing pauses while the socket has more than writeHighWater unsent.
+// that throws is answered with 500. A request whose head or body does not
+// arrive within the limits is answered 408 and closed, or cut off while its
+// handler runs. Reading the socket pauses while a request body waits for its
+// reader, and writing pauses while the socket has more than writeHighWater
+// unsent.
 class HttpServer : public QObject
 {
     Q_OBJECT
 public:
     explicit HttpServer(HttpHandler handler, QObject* parent = nullptr);
+    HttpServer(HttpHandler handler, HttpServerLimits limits, QObject* parent = nullptr);
     ~HttpServer() override;
 
     // Port 0 lets the system choose.
@@ -86,6 +107,7 @@ public:
     // Stops listening and drops every open connection at once.
     void closeForcibly();
     int connectionCount() const { return int(m_connections.size()); }
+    const HttpServerLimits& limits() const { return m_limits; }
 
     qint64 writeHighWater = 256 * 1024;
     qint64 requestBodyHighWater = 256 * 1024;
@@ -99,6 +121,7 @@ private:
     void accept();
     void forget(HttpConnection* connection);
 
+    HttpServerLimits m_limits;
     std::shared_ptr<const HttpHandler> m_handler;
     class QTcpServer* m_server = nullptr;
     QList<HttpConnection*> m_connections;

@@ -3,10 +3,13 @@
 
 #include <QCoro/QCoroTimer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -65,9 +68,9 @@ HttpHandler echoPath()
 class HttpServerTest : public testing::Test
 {
 protected:
-    void start(HttpHandler handler)
+    void start(HttpHandler handler, HttpServerLimits limits = {})
     {
-        server = std::make_unique<HttpServer>(std::move(handler));
+        server = std::make_unique<HttpServer>(std::move(handler), limits);
         ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0));
         ASSERT_NE(server->port(), 0);
     }
@@ -467,6 +470,135 @@ INSTANTIATE_TEST_SUITE_P(Pieces, HttpServerHeldPieces,
     testing::Values(HeldPiecesCase { "chunked", -1, {} }, HeldPiecesCase { "wholeLength", 1200 * 1000, {} },
         HeldPiecesCase { "lengthEndsInAPiece", 1000 * 1000, { 100 * 1000 } }),
     [](const testing::TestParamInfo<HeldPiecesCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A client that never finishes what it started.
+struct StalledRequestCase
+{
+    const char* name;
+    QByteArray start;
+    // Sent again and again while the server lets it.
+    QByteArray trickle;
+    QByteArray answer;
+    friend void PrintTo(const StalledRequestCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class HttpServerStalledRequest : public HttpServerTest, public testing::WithParamInterface<StalledRequestCase>
+{
+};
+
+} // namespace
+
+TEST_P(HttpServerStalledRequest, IsClosedWhenItsBoundPasses)
+{
+    const StalledRequestCase& c = GetParam();
+    QString bodyError;
+    bool handled = false;
+    start(
+        [&](std::shared_ptr<HttpServerRequest> request) -> QCoro::Task<HttpServerResponse> {
+            handled = true;
+            std::shared_ptr<HttpBodyPipe> body = request->body;
+            while (!body->atEnd() && body->errorString().isEmpty()) {
+                body->read(1 << 20);
+                co_await QCoro::sleepFor(5ms);
+            }
+            bodyError = body->errorString();
+            co_return HttpServerResponse::text(200, "whole");
+        },
+        HttpServerLimits { 400ms, 400ms, 64 });
+    RawClient client(server->port());
+    client.send(c.start);
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        if (!c.trickle.isEmpty() && client.socket.state() == QAbstractSocket::ConnectedState)
+            client.send(c.trickle);
+    });
+    trickle.start(50ms);
+    EXPECT_TRUE(client.closedWithin(10s));
+    EXPECT_TRUE(client.received.startsWith(c.answer)) << client.received.toStdString();
+    EXPECT_FALSE(client.received.contains("whole"));
+    // A handler that reads the body sees it break off.
+    if (handled) {
+        EXPECT_TRUE(waitUntil([&] { return !bodyError.isEmpty(); }));
+    }
+    EXPECT_TRUE(waitUntil([&] { return server->connectionCount() == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, HttpServerStalledRequest,
+    testing::Values(StalledRequestCase { "idle", {}, {}, {} },
+        StalledRequestCase { "headByteByByte", "GET /", "a", "HTTP/1.1 408 Request Timeout" },
+        StalledRequestCase { "headerLineByLine", "GET / HTTP/1.1\r\n", "X-Slow: 1\r\n", "HTTP/1.1 408" },
+        StalledRequestCase { "bodyByteByByte", "POST /up HTTP/1.1\r\nContent-Length: 100000\r\n\r\nab", "c", {} }),
+    [](const testing::TestParamInfo<StalledRequestCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HttpServerTest, TheBoundsLeaveALongAnswerKeepAliveAndPipeliningAlone)
+{
+    start(
+        [](std::shared_ptr<HttpServerRequest> request) -> QCoro::Task<HttpServerResponse> {
+            HttpServerResponse response;
+            if (request->path != "/long") {
+                response = HttpServerResponse::text(200, "quick " + request->path);
+                co_return response;
+            }
+            // An answer that takes many times the bounds to stream.
+            auto pipe = makeBodySource<HttpBodyPipe>();
+            auto* pace = new QTimer(pipe.get());
+            auto pieces = std::make_shared<int>(0);
+            QObject::connect(pace, &QTimer::timeout, pipe.get(), [pipe = pipe.get(), pace, pieces] {
+                if (++*pieces > 12) {
+                    pace->stop();
+                    pipe->finish();
+                    return;
+                }
+                pipe->write("piece;");
+            });
+            pace->start(50ms);
+            response.stream = pipe;
+            co_return response;
+        },
+        HttpServerLimits { 150ms, 150ms, 64 });
+    RawClient client(server->port());
+    // The second request waits behind the long answer, already sent.
+    client.send("GET /long HTTP/1.1\r\n\r\nGET /after HTTP/1.1\r\n\r\n");
+    const QByteArray got = client.readUntil("quick /after", 1, 20s);
+    EXPECT_EQ(got.count("piece;"), 12);
+    EXPECT_TRUE(got.contains("\r\n0\r\n\r\n"));
+    EXPECT_GT(got.indexOf("quick /after"), got.indexOf("\r\n0\r\n\r\n"));
+    // Kept alive: the same connection takes the next request.
+    ASSERT_EQ(client.socket.state(), QAbstractSocket::ConnectedState);
+    client.send("GET /again HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(client.readUntil("quick /again").contains("quick /again"));
+}
+
+TEST_F(HttpServerTest, ConnectionsBeyondTheCapAreClosedAsTheyArrive)
+{
+    start(echoPath(), HttpServerLimits { 60s, 60s, 4 });
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 12; ++i) {
+        clients.push_back(std::make_unique<RawClient>(server->port()));
+        clients.back()->send("G");
+    }
+    const auto closedCount = [&] {
+        int closed = 0;
+        for (const auto& client : clients) {
+            client->received += client->socket.readAll();
+            closed += client->socket.state() == QAbstractSocket::UnconnectedState ? 1 : 0;
+        }
+        return closed;
+    };
+    EXPECT_TRUE(waitUntil([&] { return closedCount() == 8; }));
+    EXPECT_EQ(server->connectionCount(), 4);
+    // A place that frees up takes a new client.
+    const auto held = std::find_if(clients.begin(), clients.end(),
+        [](const auto& client) { return client->socket.state() == QAbstractSocket::ConnectedState; });
+    ASSERT_NE(held, clients.end());
+    (*held)->socket.abort();
+    ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == 3; }));
+    RawClient late(server->port());
+    late.send("GET /late HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(late.readUntil("GET /late").contains("GET /late"));
+}
 
 TEST(HttpMiddleware, ComposesOutermostFirst)
 {
