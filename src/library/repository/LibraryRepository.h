@@ -405,7 +405,7 @@ public:
         std::optional<QString> artist;
         QString title;
     };
-    static constexpr qsizetype importMatchBatch = 300;
+    static constexpr qsizetype importMatchBatch = 500;
     QCoro::Task<QList<std::optional<QString>>> matchSongsForImport(
         QList<ImportEntry> entries, QString serverId, QString sectionId);
 
