@@ -174,6 +174,29 @@ void BM_ImportEntry(benchmark::State& state)
 }
 BENCHMARK(BM_ImportEntry)->Unit(benchmark::kMillisecond);
 
+// A whole imported file of 3,000 entries, half found by path and half by title
+// and artist, matched in batches.
+void BM_ImportFile(benchmark::State& state)
+{
+    library();
+    QList<LibraryRepository::ImportEntry> entries;
+    for (int i = 0; i < 3000; ++i) {
+        const int n = i * 31 % songCount;
+        const QString id = QString::number(n);
+        if (i % 2 == 0)
+            entries.append(
+                { u"/music/"_s + QString::number(n / songsPerAlbum) + u'/' + id + u".flac"_s, std::nullopt, u"x"_s });
+        else
+            entries.append({ std::nullopt, u"Artist "_s + QString::number(n % 500), u"Title "_s + id });
+    }
+    for (auto _ : state) {
+        QList<std::optional<QString>> found
+            = QCoro::waitFor(repository().matchSongsForImport(entries, serverId, sectionId));
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_ImportFile)->Unit(benchmark::kMillisecond);
+
 void BM_PlaylistMembership(benchmark::State& state)
 {
     library();

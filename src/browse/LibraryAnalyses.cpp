@@ -158,15 +158,47 @@ QList<DuplicateCopyInfo> rateDuplicateCopies(const QList<LibrarySong>& songs, co
     return rows;
 }
 
+namespace {
+
+// Characters a terminal or a shell acts on, or that make the line read
+// differently from what it runs: controls (a pasted ESC[201~ ends bracketed
+// paste), line separators and the bidirectional marks and overrides.
+bool mustBeEscaped(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
+        || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+} // namespace
+
 std::optional<QString> deleteCommandText(const std::optional<QString>& path)
 {
     if (!path || path->isEmpty() || !path->startsWith(u'/') || *path == u"/"_s)
         return std::nullopt;
-    if (path->contains(u'\n') || path->contains(u'\r') || path->contains(QChar(0)))
+    // No shell string can hold a NUL, so no line could name this file.
+    if (path->contains(QChar(0)))
         return std::nullopt;
-    QString quoted = *path;
-    quoted.replace(u"'"_s, u"'\\''"_s);
-    return u"rm -f -- '"_s + quoted + u"'"_s;
+    const QList<uint> characters = path->toUcs4();
+    if (std::none_of(characters.begin(), characters.end(), [](uint c) { return mustBeEscaped(c); })) {
+        QString quoted = *path;
+        quoted.replace(u"'"_s, u"'\\''"_s);
+        return u"rm -f -- '"_s + quoted + u"'"_s;
+    }
+    // Bash's $'...' form: every such character as the \xNN escapes of its
+    // UTF-8 bytes, so the line shows and pastes as plain text.
+    QString quoted;
+    for (const uint c : characters) {
+        const QString character = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+        if (mustBeEscaped(c)) {
+            for (const char byte : character.toUtf8())
+                quoted += u"\\x"_s + QString::number(quint8(byte), 16).rightJustified(2, u'0').toUpper();
+        } else if (c == u'\\' || c == u'\'') {
+            quoted += u'\\' + character;
+        } else {
+            quoted += character;
+        }
+    }
+    return u"rm -f -- $'"_s + quoted + u"'"_s;
 }
 
 QList<CommandTextSpans> commandTextSpans(const QStringList& texts)

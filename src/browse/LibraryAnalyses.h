@@ -44,10 +44,12 @@ int duplicateCopyScore(const DuplicateCopyInfo& copy);
 QList<DuplicateCopyInfo> rateDuplicateCopies(const QList<LibrarySong>& songs, const QList<int>& playlistCounts);
 
 // A shell line that removes exactly the one file: `rm -f -- '<path>'`, the
-// path single-quoted with every "'" written as '\''. None for a path that is
-// empty, relative, the root, or holds a line break: no line is offered that
-// could remove more than one file or run anything else. The program never
-// runs it.
+// path single-quoted with every "'" written as '\''. A path holding a control
+// character, a line separator or a bidirectional mark is written in bash's
+// $'...' form instead, each such character as \xNN escapes, so the line holds
+// nothing a terminal acts on. None for a path that is empty, relative, the
+// root, or holds a NUL: no line is offered that could remove more than one
+// file or run anything else. The program never runs it.
 std::optional<QString> deleteCommandText(const std::optional<QString>& path);
 
 // Each text split into a shared start, the part that differs from the others

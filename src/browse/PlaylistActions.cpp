@@ -12,9 +12,12 @@
 #include "servers/MusicServerClient.h"
 #include "servers/http/MSError.h"
 
+#include <QCoro/QCoroFuture>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -432,12 +435,27 @@ QCoro::Task<bool> PlaylistActions::importM3uPlaylist(std::optional<QString> play
         toast(m_context.showTextToast, pickText(u"No file selected"_s, u"未选择文件"_s));
         co_return false;
     }
-    QString reason;
-    const std::optional<M3uPlaylist> playlist = parseM3uFile(*file, &reason);
+    // Read and split off the UI thread: a long file takes a moment.
+    QFuture<std::pair<std::optional<M3uPlaylist>, M3uReadError>> reading = QtConcurrent::run([path = *file] {
+        M3uReadError error;
+        std::optional<M3uPlaylist> read = parseM3uFile(path, &error);
+        return std::pair { std::move(read), error };
+    });
+    QPointer<PlaylistActions> self(this);
+    const auto [playlist, readError] = co_await reading;
+    if (!self)
+        co_return false;
     if (!playlist) {
         loading(false);
-        logError(u"歌单文件无法读取："_s + reason);
-        toast(m_context.showFailureToast, pickText(u"Import Failed"_s, u"导入失败"_s));
+        logError(u"歌单文件无法读取："_s + readError.reason);
+        if (readError.tooLarge)
+            toast(m_context.showFailureToast,
+                pickText(u"The playlist file is too large (at most %1 MB and %2 songs)"_s,
+                    u"歌单文件过大（最多 %1 MB、%2 首歌曲）"_s)
+                    .arg(m3uMaxFileBytes / (1024 * 1024))
+                    .arg(m3uMaxEntries));
+        else
+            toast(m_context.showFailureToast, pickText(u"Import Failed"_s, u"导入失败"_s));
         co_return false;
     }
     if (playlist->entries.isEmpty()) {
@@ -458,15 +476,18 @@ QCoro::Task<bool> PlaylistActions::importM3uPlaylist(std::optional<QString> play
         if (playlistItemId) {
             const QString serverId = client->server().id;
             const QString sectionId = client->sectionId();
+            QList<LibraryRepository::ImportEntry> wanted;
+            wanted.reserve(playlist->entries.size());
+            for (const M3uEntry& entry : playlist->entries)
+                wanted.append({ entry.path, entry.artist, entry.title });
+            const QList<std::optional<QString>> matched
+                = co_await repository->matchSongsForImport(std::move(wanted), serverId, sectionId);
             QStringList ids;
-            for (const M3uEntry& entry : playlist->entries) {
-                const QString path = entry.path.value_or(QString());
-                const QList<LibrarySong> songs
-                    = co_await repository->findSongsForImport(path, entry.artist, entry.title, serverId, sectionId);
-                if (songs.isEmpty())
-                    logDebug(u"未找到歌曲："_s + entry.title);
+            for (qsizetype i = 0; i < matched.size(); ++i) {
+                if (matched[i])
+                    ids.append(*matched[i]);
                 else
-                    ids.append(songs.first().id);
+                    logDebug(u"未找到歌曲："_s + playlist->entries[i].title);
             }
             logDebug(u"共匹配到"_s + QString::number(ids.size()) + u"首歌曲"_s);
             if (ids.isEmpty()) {
@@ -498,17 +519,30 @@ QCoro::Task<bool> PlaylistActions::importM3uPlaylist(std::optional<QString> play
 
 QCoro::Task<bool> PlaylistActions::exportM3uPlaylist(QString name, QString playlistItemId)
 {
+    // The stored entries are only what a sync or the scrolled pages left: the
+    // whole playlist is read from the server, or nothing is written.
+    if (refusedOffline())
+        co_return false;
     const std::shared_ptr<MusicServerClient> client = m_context.currentClient ? m_context.currentClient() : nullptr;
     LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
-    QList<LibrarySong> songs;
-    if (client && repository) {
-        const SortType sort = SortType::addTimeAsc;
-        const QString rowId = rowIdIn(*client, playlistItemId);
-        const PagedList<LibrarySong> page
-            = co_await repository->queryPlaylistSongs(1, client->sectionId(), client->server().id, 0, rowId, sort);
-        songs = page.items;
+    loading(true);
+    std::optional<QList<LibrarySong>> songs;
+    try {
+        if (!client || !repository)
+            throw std::runtime_error("no library");
+        const SortType sort = m_context.playlistSongSort ? m_context.playlistSongSort() : SortType::idAsc;
+        PagedList<LibrarySong> all
+            = co_await repository->fetchPlaylistSongsFromServer(*client, playlistItemId, name, 0, sort, 1);
+        songs = std::move(all.items);
+    } catch (const std::exception& error) {
+        logError(u"导出歌单失败："_s + errorText(error));
     }
-    co_return co_await exportM3uSongs(std::move(name), std::move(songs));
+    loading(false);
+    if (!songs) {
+        toast(m_context.showFailureToast, pickText(u"Export Failed"_s, u"导出失败"_s));
+        co_return false;
+    }
+    co_return co_await exportM3uSongs(std::move(name), std::move(*songs));
 }
 
 QCoro::Task<bool> PlaylistActions::exportM3uSongs(QString name, QList<LibrarySong> songs)

@@ -94,7 +94,8 @@ public:
 
     // Into the playlist with that id, or into a new one named after the file.
     QCoro::Task<bool> importM3uPlaylist(std::optional<QString> playlistItemId);
-    // The songs of the playlist (read whole) to a file the user picks.
+    // The songs of the playlist, read whole from the server under the loading
+    // indicator, to a file the user picks; a failed read writes nothing.
     QCoro::Task<bool> exportM3uPlaylist(QString name, QString playlistItemId);
     // Any list of songs (an album, a folder) to a file the user picks.
     QCoro::Task<bool> exportM3uSongs(QString name, QList<LibrarySong> songs);

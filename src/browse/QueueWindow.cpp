@@ -29,7 +29,7 @@ QueueWindow<Song> queueWindow(QList<Song> songs, const std::type_identity_t<QLis
             shuffled.append(songs.at(i));
         songs = std::move(shuffled);
     }
-    const int limit = longAudioMinMinutes * 60;
+    const qint64 limit = qint64(longAudioMinMinutes) * 60;
     if (excludeLongAudio && start && start->duration > 0 && start->duration < limit) {
         QList<Song> kept;
         for (const Song& song : std::as_const(songs)) {

@@ -22,9 +22,14 @@ QString formatCompactCount(qint64 count)
 {
     if (count < 1000)
         return QString::number(count);
+    // Rounded to the nearest tenth, halves up: 1,999 is 2.0k, 999,999 is 1000.0k.
+    const auto tenths = [count](qint64 unit) {
+        const qint64 n = count / (unit / 10) + (count % (unit / 10) >= unit / 20 ? 1 : 0);
+        return QString::number(n / 10) + u'.' + QString::number(n % 10);
+    };
     if (count < 1000000)
-        return QString::number(count / 1000) + u'.' + QString::number(count / 100 % 10) + u'k';
-    return QString::number(count / 1000000) + u'.' + QString::number(count / 100000 % 10) + u'M';
+        return tenths(1000) + u'k';
+    return tenths(1000000) + u'm';
 }
 
 QString SharedTexts::share(const QString& text)

@@ -63,8 +63,9 @@ private:
 // The row's part of a song; with texts, the repeated ones are shared.
 ListedSong listedSong(const LibrarySong& song, SharedTexts* texts = nullptr);
 
-// 1 to 999 as they are, then 1.0k, 1.2k and so on (the tenths are cut, not
-// rounded, so 999,999 never reads as 1000.0k), from a million on 1.0M.
+// 1 to 999 as they are, then thousands rounded to one decimal with "k"
+// (1.0k, 2.0k for 1,999, 1000.0k for 999,999), from a million on millions
+// with "m" (1.0m).
 QString formatCompactCount(qint64 count);
 
 // The artists joined with "/", " - " and the album; either alone when the

@@ -2,6 +2,7 @@
 
 #include "library/repository/LibraryRepository.h"
 #include "playback/AudioCacheStore.h"
+#include "preferences/PlayerSettings.h"
 
 using namespace Qt::StringLiterals;
 
@@ -136,8 +137,9 @@ QCoro::Task<std::optional<PagedList<SongListItem>>> LibrarySongListSource::fetch
     case SongSourceOperation::dailyRecommendations: {
         const SongSourceSettings s = settings();
         const QString listId = request.regenerate ? request.id : s.suggestionListId;
-        PagedList<LibrarySong> songs = co_await repository->fetchDailyRecommendations(
-            *client, sort, s.longAudioMinMinutes * 60, s.suggestionSize, listId, request.filters, request.regenerate);
+        PagedList<LibrarySong> songs = co_await repository->fetchDailyRecommendations(*client, sort,
+            longAudioLimitSeconds(s.longAudioMinMinutes), s.suggestionSize, listId, request.filters,
+            request.regenerate);
         co_return itemsOf(std::move(songs));
     }
     case SongSourceOperation::localMusic: {

@@ -198,7 +198,7 @@ void HomeViewModel::loadDailyRecommendations()
     m_dailyDate = started.date().toString(u"yyyy-MM-dd"_s);
     const AppSettings* settings = m_context.settings;
     const SortType sort = settings ? settings->sortTypeSettings.suggestSongSortType : SortType::addTimeDesc;
-    const int longest = (settings ? settings->playerSettings.longAudioMinDuration : 7) * 60;
+    const int longest = longAudioLimitSeconds(settings ? settings->playerSettings.longAudioMinDuration : 7);
     const int size = settings ? settings->dataFetchSettings.suggestionSize : 50;
     const QString seed = settings ? settings->dataFetchSettings.suggestionListId : QString();
     startTask<HomeViewModel*, PagedList<LibrarySong>>(

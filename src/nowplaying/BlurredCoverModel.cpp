@@ -112,12 +112,48 @@ void BlurredCoverStore::put(const BlurredCover& cover)
     image.loadFromData(cover.jpeg, "JPEG");
     const QMutexLocker lock(&m_mutex);
     m_images.insert(cover.key, image);
+    m_recent.removeAll(cover.key);
+    m_recent.append(cover.key);
+    trim();
+}
+
+void BlurredCoverStore::keep(const void* owner, QStringList keys)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_kept.insert(owner, std::move(keys));
+    trim();
+}
+
+void BlurredCoverStore::release(const void* owner)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_kept.remove(owner);
+    trim();
 }
 
 QImage BlurredCoverStore::image(const QString& key) const
 {
     const QMutexLocker lock(&m_mutex);
     return m_images.value(key);
+}
+
+qsizetype BlurredCoverStore::size() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_images.size();
+}
+
+// Under the lock.
+void BlurredCoverStore::trim()
+{
+    while (m_recent.size() > recentCovers)
+        m_recent.removeFirst();
+    for (auto it = m_images.begin(); it != m_images.end();) {
+        const bool kept = m_recent.contains(it.key())
+            || std::any_of(
+                m_kept.cbegin(), m_kept.cend(), [&](const QStringList& keys) { return keys.contains(it.key()); });
+        it = kept ? std::next(it) : m_images.erase(it);
+    }
 }
 
 BlurredCoverModel::BlurredCoverModel(Scheduler& scheduler, std::shared_ptr<BlurredCoverStore> store, Blur blur,
@@ -139,6 +175,7 @@ BlurredCoverModel::BlurredCoverModel(Scheduler& scheduler, std::shared_ptr<Blurr
         if (m_fallback && m_store)
             m_store->put(*m_fallback);
     }
+    keepShown();
 }
 
 BlurredCoverModel::~BlurredCoverModel()
@@ -149,6 +186,8 @@ BlurredCoverModel::~BlurredCoverModel()
         m_scheduler.cancel(*m_swap);
     if (m_pool)
         m_pool->waitForDone();
+    if (m_store)
+        m_store->release(this);
 }
 
 void BlurredCoverModel::setCover(const QString& file)
@@ -192,6 +231,7 @@ void BlurredCoverModel::blurred(quint64 request, std::optional<BlurredCover> cov
         m_slotA = cover ? cover : m_fallback;
         if (m_slotA && m_store)
             m_store->put(*m_slotA);
+        keepShown();
         if (m_slotA)
             Q_EMIT changed();
         return;
@@ -205,11 +245,13 @@ void BlurredCoverModel::blurred(quint64 request, std::optional<BlurredCover> cov
         m_pending.reset();
         if (m_swap)
             m_scheduler.cancel(*std::exchange(m_swap, std::nullopt));
+        keepShown();
         return;
     }
     if (m_store)
         m_store->put(*cover);
     m_pending = std::move(cover);
+    keepShown();
     if (m_swap)
         m_scheduler.cancel(*m_swap);
     m_swap = m_scheduler.schedule(swapDelayMs, [this] {
@@ -229,7 +271,20 @@ void BlurredCoverModel::swap()
         m_slotA = std::exchange(m_pending, std::nullopt);
         m_frontIsA = true;
     }
+    keepShown();
     Q_EMIT changed();
+}
+
+void BlurredCoverModel::keepShown()
+{
+    if (!m_store)
+        return;
+    QStringList keys;
+    for (const std::optional<BlurredCover>* cover : { &m_slotA, &m_slotB, &m_pending, &m_fallback }) {
+        if (*cover)
+            keys.append((*cover)->key);
+    }
+    m_store->keep(this, std::move(keys));
 }
 
 QUrl BlurredCoverModel::urlOf(const std::optional<BlurredCover>& cover) const

@@ -33,15 +33,29 @@ std::optional<BlurredCover> blurCoverBytes(const QByteArray& bytes);
 QImage gaussianBlurred(const QImage& image, int radius = 14);
 
 // The blurred images the backgrounds show, by key, for the image provider.
+// It holds the covers each model shows or is about to show and the few put
+// last (an image may still be on its way to the screen), not every cover of
+// the session.
 class BlurredCoverStore
 {
 public:
+    static constexpr qsizetype recentCovers = 4;
+
     void put(const BlurredCover& cover);
+    // The keys an owner (a model) shows or will show; those it kept before may go.
+    void keep(const void* owner, QStringList keys);
+    void release(const void* owner);
     QImage image(const QString& key) const;
+    qsizetype size() const;
 
 private:
+    void trim();
+
     mutable QMutex m_mutex;
     QHash<QString, QImage> m_images;
+    // The last put last.
+    QStringList m_recent;
+    QHash<const void*, QStringList> m_kept;
 };
 
 // The two slots a cover background crossfades between. A new cover is
@@ -86,6 +100,7 @@ private:
     void startBlur(quint64 request, QString file, bool first);
     void blurred(quint64 request, std::optional<BlurredCover> cover, bool first);
     void swap();
+    void keepShown();
     QUrl urlOf(const std::optional<BlurredCover>& cover) const;
 
     Scheduler& m_scheduler;

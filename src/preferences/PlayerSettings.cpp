@@ -47,7 +47,9 @@ PlayerSettings PlayerSettings::fromJson(const QJsonObject& object)
     s.stopWhenSongFinished = f.boolean(u"stopWhenSongFinished"_s, s.stopWhenSongFinished);
     s.autoPlayOnStart = f.boolean(u"autoPlayOnStart"_s, s.autoPlayOnStart);
     s.macStatusBarWidth = f.int32(u"macStatusBarWidth"_s, s.macStatusBarWidth);
-    s.longAudioMinDuration = f.int32(u"longAudioMinDuration"_s, s.longAudioMinDuration);
+    const int longAudio = f.int32(u"longAudioMinDuration"_s, s.longAudioMinDuration);
+    if (longAudio >= longAudioMinDurationLeast && longAudio <= longAudioMinDurationMost)
+        s.longAudioMinDuration = longAudio;
     s.excludeLongAudio = f.boolean(u"excludeLongAudio"_s, s.excludeLongAudio);
     s.saveLongAudioProgress = f.boolean(u"saveLongAudioProgress"_s, s.saveLongAudioProgress);
     s.volume = f.lenientNumber(u"volume"_s, s.volume);

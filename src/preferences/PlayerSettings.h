@@ -5,6 +5,20 @@
 
 #include <QJsonObject>
 
+#include <algorithm>
+#include <limits>
+
+// The long-audio threshold a user can set, in minutes: from 3 up to 9999
+// (about a week); a stored value outside is read as the default.
+inline constexpr int longAudioMinDurationLeast = 3;
+inline constexpr int longAudioMinDurationMost = 9999;
+
+// The threshold in seconds, worked out in 64 bits and never beyond an int.
+constexpr int longAudioLimitSeconds(int minutes)
+{
+    return int(std::min<qint64>(qint64(minutes) * 60, std::numeric_limits<int>::max()));
+}
+
 // "player_settings": lyric outputs, long audio, start-up playback and volume.
 struct PlayerSettings
 {

@@ -290,7 +290,8 @@ ItemDelegate {
                         enabled: row.kind === "field"
                         horizontalAlignment: TextInput.AlignRight
                         inputMethodHints: Qt.ImhDigitsOnly
-                        maximumLength: 9
+                        // The long-audio minutes go up to 9999.
+                        maximumLength: 4
                         placeholderText: row.entry.hint || ""
                         color: row.focusHighlight ? "black" : Shell.theme.onSurface
                         placeholderTextColor: row.focusHighlight ? Qt.rgba(0, 0, 0, 0.54) : Shell.theme.onSurfaceVariant

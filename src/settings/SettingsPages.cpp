@@ -597,9 +597,9 @@ public:
         bool ok = false;
         const qlonglong n = text.toLongLong(&ok);
         // A number too long to read, or beyond what the setting holds, is not stored.
-        if (!ok || n > std::numeric_limits<int>::max())
+        if (!ok || n > longAudioMinDurationMost)
             return;
-        if (n > 2) {
+        if (n >= longAudioMinDurationLeast) {
             m_context->settings->playerSettings.longAudioMinDuration = int(n);
             m_context->settings->savePlayerSettings();
             return;

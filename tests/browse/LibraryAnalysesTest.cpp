@@ -114,9 +114,49 @@ TEST(DuplicateSongs, NoCommandForPathsThatCouldRemoveMore)
 {
     for (const std::optional<QString>& path : { std::optional<QString>(), std::optional<QString>(u""_s),
              std::optional<QString>(u"music/a.mp3"_s), std::optional<QString>(u"/"_s),
-             std::optional<QString>(u"/m/a.mp3\nrm -rf /"_s), std::optional<QString>(u"C:\\m\\a.mp3"_s) })
+             std::optional<QString>(u"/m/a\0b.mp3"_s), std::optional<QString>(u"C:\\m\\a.mp3"_s) })
         EXPECT_FALSE(deleteCommandText(path)) << path.value_or(u"none"_s).toStdString();
     EXPECT_EQ(deleteCommandText(u"/m/it's.mp3"_s), u"rm -f -- '/m/it'\\''s.mp3'"_s);
+    EXPECT_EQ(deleteCommandText(u"/m/a.mp3\nrm -rf /"_s), u"rm -f -- $'/m/a.mp3\\x0Arm -rf /'"_s);
+}
+
+// Names a terminal or bash would act on when the line is pasted: each line
+// shows no such character and, run by bash, removes just its file.
+TEST(DuplicateSongs, ControlAndBidiCharactersAreShownAsEscapes)
+{
+    if (!QFile::exists(u"/bin/bash"_s))
+        GTEST_SKIP() << "no bash";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList names;
+    for (char16_t c = 1; c < 0x20; ++c)
+        names.append(u"c"_s + QString::number(c) + QChar(c) + u"; touch hit"_s);
+    names << u"paste\x1b[201~; touch hit"_s << u"del\x7f"_s << u"next\u0085line"_s << u"it's \\ \x01 $'x'"_s
+          << u"rtl\u202Egnp.exe"_s << u"iso\u2066x\u2069"_s << u"sep\u2028x"_s << u"mark\u200F\u061Cx"_s;
+    for (const QString& name : std::as_const(names)) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+    }
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const std::optional<QString> command = deleteCommandText(dir.filePath(names[i]));
+        ASSERT_TRUE(command) << names[i].toStdString();
+        for (const QChar c : *command) {
+            const bool shown = c.unicode() >= 0x20 && c.unicode() != 0x7F && c.category() != QChar::Other_Control
+                && c.category() != QChar::Other_Format && c.category() != QChar::Separator_Line
+                && c.category() != QChar::Separator_Paragraph;
+            EXPECT_TRUE(shown) << command->toStdString();
+        }
+        QProcess shell;
+        shell.setWorkingDirectory(dir.path());
+        shell.start(u"/bin/bash"_s, { u"--norc"_s, u"-c"_s, *command });
+        ASSERT_TRUE(shell.waitForFinished(10000));
+        EXPECT_EQ(shell.exitCode(), 0) << command->toStdString();
+        QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QStringList expected = names.mid(i + 1);
+        std::sort(left.begin(), left.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected) << "after " << command->toStdString();
+    }
 }
 
 TEST(DuplicateSongs, TheCommandDeletesExactlyTheOneFileWhateverItsName)

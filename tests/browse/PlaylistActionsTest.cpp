@@ -54,6 +54,10 @@ protected:
             const std::optional<QString> chosen = chosenFile;
             co_return chosen;
         };
+        c.chooseSaveFile = [this](QString, QString) -> QCoro::Task<std::optional<QString>> {
+            const std::optional<QString> chosen = savedFile;
+            co_return chosen;
+        };
         c.replacePlaylists = [this](QList<std::shared_ptr<LibraryPlaylist>> playlists) { replaced = playlists; };
         return c;
     }
@@ -111,6 +115,7 @@ protected:
     bool confirmAnswer = true;
     std::optional<QString> typedName;
     std::optional<QString> chosenFile;
+    std::optional<QString> savedFile;
     QStringList toasts;
     QStringList questions;
     int loadingShown = 0;
@@ -327,4 +332,110 @@ TEST_F(PlaylistActionsTest, ImportFindsSongsOfTheCurrentLibraryOnly)
     EXPECT_FALSE(runTask(actions.importM3uPlaylist(u"p1"_s)));
     EXPECT_EQ(toasts.last(), u"text: No file selected"_s);
     EXPECT_EQ(loadingShown, 0);
+}
+
+// A playlist of 1,200 songs of which the library stores one entry (as a sync
+// leaves it): the export reads all of them from the server, page by page, under
+// the loading indicator; a server that fails mid-way gives "Export Failed"
+// and no file.
+TEST_F(PlaylistActionsTest, ExportWritesTheWholePlaylistFromTheServer)
+{
+    storeSong(*client, u"s0"_s, u"Song 0"_s);
+    storeEntries(u"big"_s, { u"s0"_s });
+    int failAtPage = 0;
+    QList<int> pagesAsked;
+    client->onListPlaylistSongs = [&](const QString&, int page, int pageSize) {
+        pagesAsked.append(page);
+        if (page == failAtPage)
+            throw FakeLibraryClient::serverDown();
+        PagedList<Song> answer;
+        for (int i = (page - 1) * pageSize; i < std::min(1200, page * pageSize); ++i) {
+            Song song = client->song(u"s"_s + QString::number(i), u"Song "_s + QString::number(i),
+                u"/m/"_s + QString::number(i) + u".mp3"_s);
+            song.removeId = QString::number(i);
+            answer.items.append(song);
+        }
+        answer.total = 1200;
+        answer.page = page;
+        answer.pageSize = pageSize;
+        return answer;
+    };
+    client->fullPages = true;
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    savedFile = files.filePath(u"big.m3u8"_s);
+    int loadingSeen = 0;
+    client->onListPlaylistSongs
+        = [inner = client->onListPlaylistSongs, &loadingSeen, this](const QString& id, int page, int size) {
+              loadingSeen = std::max(loadingSeen, loadingShown);
+              return inner(id, page, size);
+          };
+    PlaylistActions actions(context());
+    EXPECT_TRUE(runTask(actions.exportM3uPlaylist(u"Big"_s, u"big"_s)));
+    EXPECT_EQ(toasts.last(), u"success: Export Success"_s);
+    EXPECT_EQ(loadingSeen, 1);
+    EXPECT_EQ(loadingShown, 0);
+    EXPECT_GT(pagesAsked.size(), 1);
+    const std::optional<M3uPlaylist> written = parseM3uFile(*savedFile);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->entries.size(), 1200);
+    EXPECT_EQ(written->entries[1199].title, u"Song 1199"_s);
+    EXPECT_EQ(written->entries[1199].path, u"/m/1199.mp3"_s);
+
+    // The second page fails: nothing is written, and no success is claimed.
+    QFile::remove(*savedFile);
+    toasts.clear();
+    pagesAsked.clear();
+    failAtPage = 2;
+    EXPECT_FALSE(runTask(actions.exportM3uPlaylist(u"Big"_s, u"big"_s)));
+    EXPECT_EQ(toasts, QStringList { u"failure: Export Failed"_s });
+    EXPECT_FALSE(QFile::exists(*savedFile));
+    EXPECT_EQ(loadingShown, 0);
+
+    // Offline: it only says so.
+    online = false;
+    toasts.clear();
+    EXPECT_FALSE(runTask(actions.exportM3uPlaylist(u"Big"_s, u"big"_s)));
+    EXPECT_EQ(toasts, QStringList { u"text: Currently in offline mode, operation not allowed"_s });
+}
+
+// A file beyond the bounds is refused with a message that says why, before
+// any playlist is made; the entries of a file within them are matched.
+TEST_F(PlaylistActionsTest, ImportRefusesFilesBeyondTheBounds)
+{
+    storeSong(*client, u"one"_s, u"T1"_s, { u"A"_s }, u"/m/1.mp3"_s);
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    chosenFile = files.filePath(u"many.m3u"_s);
+    QByteArray text = "#EXTM3U";
+    for (qsizetype i = 0; i <= m3uMaxEntries; ++i)
+        text += "\n#EXTINF:1,A - T" + QByteArray::number(i) + "\n/m/" + QByteArray::number(i) + ".mp3";
+    QFile file(*chosenFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    int created = 0;
+    client->onCreatePlaylist = [&](const QString&) -> std::optional<QString> {
+        ++created;
+        return u"new1"_s;
+    };
+    client->onUpdatePlaylist = [this](const QString& id, const PlaylistUpdate& update) {
+        updates.append({ id, update });
+        return true;
+    };
+    PlaylistActions actions(context());
+    EXPECT_FALSE(runTask(actions.importM3uPlaylist(std::nullopt)));
+    EXPECT_EQ(created, 0);
+    EXPECT_EQ(toasts.last(), u"failure: The playlist file is too large (at most 32 MB and 50000 songs)"_s);
+    EXPECT_EQ(loadingShown, 0);
+
+    // One entry fewer is read and matched in batches.
+    text.truncate(text.lastIndexOf("\n#EXTINF"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    EXPECT_TRUE(runTask(actions.importM3uPlaylist(std::nullopt)));
+    EXPECT_EQ(created, 1);
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_EQ(updates[0].second.addSongIds, QStringList { u"one"_s });
 }

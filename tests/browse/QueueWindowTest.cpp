@@ -93,3 +93,14 @@ TEST(QueueWindow, ACompleteListInShuffleIsShuffledFirst)
         inOrder.append(songs.at(i).id);
     EXPECT_NE(ids, inOrder);
 }
+
+// The largest minutes leave every song in: 71,582,789 minutes in seconds is
+// beyond an int, and must not come out as a limit of 44 s.
+TEST(QueueWindow, HugeLongAudioMinutesKeepEverySong)
+{
+    QList<LibrarySong> songs = numbered(3);
+    songs[0].duration = 30;
+    songs[1].duration = 50 * 3600;
+    const QueueWindow window = queueWindow(songs, songs, songs.at(0), true, false, true, 71582789, {});
+    EXPECT_EQ(window.songs.size(), 3);
+}

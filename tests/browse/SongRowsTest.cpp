@@ -59,8 +59,10 @@ struct Playing
 
 TEST(SongRows, CompactCounts)
 {
-    const std::pair<qint64, QString> cases[] = { { 1, u"1"_s }, { 999, u"999"_s }, { 1000, u"1.0k"_s },
-        { 1234, u"1.2k"_s }, { 1999, u"1.9k"_s }, { 999999, u"999.9k"_s }, { 1200000, u"1.2M"_s } };
+    const std::pair<qint64, QString> cases[]
+        = { { 1, u"1"_s }, { 999, u"999"_s }, { 1000, u"1.0k"_s }, { 1234, u"1.2k"_s }, { 1250, u"1.3k"_s },
+              { 1949, u"1.9k"_s }, { 1999, u"2.0k"_s }, { 999949, u"999.9k"_s }, { 999999, u"1000.0k"_s },
+              { 1000000, u"1.0m"_s }, { 1200000, u"1.2m"_s }, { 2500000, u"2.5m"_s }, { 9999999, u"10.0m"_s } };
     for (const auto& [count, text] : cases)
         EXPECT_EQ(formatCompactCount(count), text) << count;
 }

@@ -178,10 +178,10 @@ struct ScriptedBlurs
             return promise->future();
         };
     }
-    void finish(const QString& file, const QString& key)
+    void finish(const QString& file, const QString& key, QByteArray jpeg = {})
     {
         auto promise = running.at(file);
-        promise->addResult(BlurredCover { key.toUtf8(), key });
+        promise->addResult(BlurredCover { jpeg.isEmpty() ? key.toUtf8() : jpeg, key });
         promise->finish();
         running.erase(file);
         drainEvents();
@@ -305,6 +305,60 @@ TEST(BlurredCover, BlursOnAWorkerToASmallJpegKeyedByTheFileBytes)
     waitUntil([] { return false; }, 200ms);
     clock.advance(3000);
     EXPECT_EQ(model.front()->key, md5);
+}
+
+// Shuffling through many albums: the store holds what the two models show
+// and a few more, not every cover; the fallback stays for a song without one.
+TEST(BlurredCover, TheStoreKeepsWhatIsShownAndAFewMore)
+{
+    QImage tiny(4, 4, QImage::Format_RGB32);
+    tiny.fill(Qt::blue);
+    QByteArray jpeg;
+    QBuffer out(&jpeg);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && tiny.save(&out, "JPEG"));
+    QByteArray png;
+    QBuffer pngOut(&png);
+    ASSERT_TRUE(pngOut.open(QIODevice::WriteOnly) && tiny.save(&pngOut, "PNG"));
+
+    ManualScheduler clock;
+    ScriptedBlurs blurs;
+    auto store = std::make_shared<BlurredCoverStore>();
+    BlurredCoverModel panel(clock, store, blurs.blur(), png);
+    auto page = std::make_unique<BlurredCoverModel>(clock, store, blurs.blur());
+    for (int i = 0; i < 200; ++i) {
+        for (auto [model, name] : { std::pair { &panel, u"album"_s }, std::pair { page.get(), u"page"_s } }) {
+            const QString file = name + QString::number(i);
+            model->setCover(file);
+            clock.advance(1000);
+            blurs.finish(file, file, jpeg);
+        }
+        clock.advance(2000);
+        ASSERT_LE(store->size(), BlurredCoverStore::recentCovers + 2 * 3 + 1) << i;
+        for (BlurredCoverModel* model : { &panel, page.get() }) {
+            for (const std::optional<BlurredCover>* slot : { &model->slotACover(), &model->slotBCover() }) {
+                if (*slot) {
+                    EXPECT_FALSE(store->image((*slot)->key).isNull()) << i;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(keyOf(panel.front()), u"album199"_s);
+
+    // The fallback, prepared at the start, is still there to show.
+    panel.setCover(QString());
+    clock.advance(3000);
+    ASSERT_TRUE(panel.front());
+    EXPECT_FALSE(store->image(panel.front()->key).isNull());
+
+    // A model that goes gives its covers back.
+    const QString pageBack = keyOf(page->frontIsA() ? page->slotBCover() : page->slotACover());
+    ASSERT_EQ(pageBack, u"page198"_s);
+    EXPECT_FALSE(store->image(pageBack).isNull());
+    page.reset();
+    for (int i = 0; i < int(BlurredCoverStore::recentCovers); ++i)
+        store->put(BlurredCover { jpeg, u"later"_s + QString::number(i) });
+    EXPECT_TRUE(store->image(pageBack).isNull());
+    EXPECT_LE(store->size(), BlurredCoverStore::recentCovers + 3);
 }
 
 TEST(BlurredCover, GaussianBlurSpreadsAPointSymmetrically)

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -396,6 +397,9 @@ TEST_F(SettingsPages, LongAudioDurationIsStoredFromThreeMinutesAndTheOtherRowsAr
         { u"0"_s, 12, true },
         { u"03"_s, 3, false },
         { u"99999999999999999999"_s, 3, false },
+        { u"9999"_s, 9999, false },
+        { u"10000"_s, 9999, false },
+        { u"35791395"_s, 9999, false },
     };
     auto longAudio = page(u"longAudio"_s);
     for (const DurationCase& c : cases) {
@@ -406,6 +410,12 @@ TEST_F(SettingsPages, LongAudioDurationIsStoredFromThreeMinutesAndTheOtherRowsAr
             << c.typed.toStdString();
     }
     EXPECT_EQ(digitsOnly(u"1a2b 3"_s), u"123"_s);
+    // The settings file is read with the page's bounds.
+    for (const auto& [written, read] : { std::pair { 35791395, 7 }, std::pair { 10000, 7 }, std::pair { 2, 7 },
+             std::pair { -60, 7 }, std::pair { 9999, 9999 }, std::pair { 3, 3 } }) {
+        const QJsonObject object { { u"longAudioMinDuration"_s, written } };
+        EXPECT_EQ(PlayerSettings::fromJson(object).longAudioMinDuration, read) << written;
+    }
     const std::optional<SettingsRow> rewind = rowIn(longAudio->sections(), u"rewindSeconds"_s);
     EXPECT_EQ(rewind->value, u"15 s"_s);
     ASSERT_EQ(rewind->menu.size(), 2);

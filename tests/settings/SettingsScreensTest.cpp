@@ -367,6 +367,14 @@ TEST_F(SettingsScreenPages, MenusAndSwitchesChangeWhatThePageShows)
     EXPECT_EQ(field->property("text").toString(), u"12"_s);
     EXPECT_EQ(settings->playerSettings.longAudioMinDuration, 12);
     EXPECT_EQ(toasts, QStringList { u"Duration cannot be less than 3 minutes"_s });
+
+    // At most four digits: 9999 minutes is the longest setting.
+    QTest::keyClick(w.window, Qt::Key_A, Qt::ControlModifier);
+    for (const char typed : { '3', '5', '7', '9', '1', '3' })
+        QTest::keyClick(w.window, typed);
+    w.settle(50ms);
+    EXPECT_EQ(field->property("text").toString(), u"3579"_s);
+    EXPECT_EQ(settings->playerSettings.longAudioMinDuration, 3579);
 }
 
 // The pages of what the program shows, driven with the mouse and the keys: the

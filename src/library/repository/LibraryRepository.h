@@ -353,6 +353,10 @@ public:
     // back; on a failure the stored entries answer.
     QCoro::Task<PagedList<LibrarySong>> fetchPlaylistSongs(
         MusicServerClient& client, QString playlistItemId, QString playlistName, int size, SortType sort, int page = 1);
+    // The same from the server only: a failed call throws instead of answering
+    // with the stored entries, for a caller that must have every song or none.
+    QCoro::Task<PagedList<LibrarySong>> fetchPlaylistSongsFromServer(
+        MusicServerClient& client, QString playlistItemId, QString playlistName, int size, SortType sort, int page = 1);
 
     // The stored songs of a playlist with their local data, each carrying its
     // entry's removeId. addTimeAsc and addTimeDesc follow the playlist's own order;
@@ -391,6 +395,19 @@ public:
     // "%", "_" and "\\" in it are plain characters). The caller takes the first.
     QCoro::Task<QList<LibrarySong>> findSongsForImport(
         QString path, std::optional<QString> artist, QString title, QString serverId, QString sectionId);
+    // The same for many entries at once: for each, in order, the server id of
+    // the song findSongsForImport would give first (a path match before a title
+    // match, then the earliest stored), or none. One query for every few
+    // hundred entries, so a long file is matched in a few hundred queries.
+    struct ImportEntry
+    {
+        std::optional<QString> path;
+        std::optional<QString> artist;
+        QString title;
+    };
+    static constexpr qsizetype importMatchBatch = 500;
+    QCoro::Task<QList<std::optional<QString>>> matchSongsForImport(
+        QList<ImportEntry> entries, QString serverId, QString sectionId);
 
     // The favourite mark lives on the server and is mirrored in the song rows'
     // `starred` column (the date it was set).

@@ -16,6 +16,9 @@
 #include "model/EntityReaders.h"
 #include "servers/MusicServerClient.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 #include <stdexcept>
 #include <type_traits>
@@ -176,47 +179,10 @@ QCoro::Task<int> LibraryRepository::updatePlaylistRow(LibraryPlaylist playlist)
 QCoro::Task<PagedList<LibrarySong>> LibraryRepository::fetchPlaylistSongs(
     MusicServerClient& client, QString playlistItemId, QString playlistName, int size, SortType sort, int page)
 {
-    const QString playlistRowId = playlistRowIdOf(client, playlistItemId);
-    const QList<SortOption> sorts { serverSortOf(sort) };
     bool failed = false;
     PagedList<LibrarySong> result;
     try {
-        PagedList<Song> answer;
-        int firstIndex = 0;
-        if (size < 1) {
-            MusicServerClient* asked = &client;
-            PageFetcher<Song> fetch = [asked, playlistItemId, sorts](int pageNumber, int pageSize) {
-                return fetchPlaylistSongPage(asked, playlistItemId, sorts, pageNumber, pageSize);
-            };
-            QCoro::Task<QList<Song>> collecting = collectAllPages<Song>(std::move(fetch), serverPageSize, serverPageCap,
-                repository_detail::defaultPageKey<Song>(), client.honoursPageSize());
-            QList<Song> all = co_await std::move(collecting);
-            answer = wholeListPage(std::move(all));
-        } else {
-            answer = co_await fetchPlaylistSongPage(&client, playlistItemId, sorts, page, size);
-            firstIndex = (std::max(page, 1) - 1) * size;
-        }
-        PlaylistPage written = entriesOf(answer.items, playlistRowId, playlistName, firstIndex);
-        // One transaction: a failed write leaves the old entries in place.
-        DatabaseBatch batch;
-        if (size == 0)
-            batch.execute(u"DELETE FROM song_list_relation WHERE song_list_id = ?"_s, SqlArgs { playlistRowId });
-        addPlaylistEntries(batch, written.entries);
-        addFolderRows(batch, deriveFoldersOfSongs(written.songs));
-        // An entry without a song id has no song row to write.
-        QList<LibrarySong> stored;
-        stored.reserve(written.songs.size());
-        for (const LibrarySong& song : std::as_const(written.songs)) {
-            if (!song.id.isEmpty())
-                stored.append(song);
-        }
-        addSongRows(batch, stored);
-        co_await database().commit(std::move(batch));
-        co_await attachLocalSongInfos(written.songs);
-        result.items = std::move(written.songs);
-        result.total = answer.total;
-        result.page = answer.page;
-        result.pageSize = answer.pageSize;
+        result = co_await fetchPlaylistSongsFromServer(client, playlistItemId, playlistName, size, sort, page);
     } catch (const DatabaseError&) {
         throw;
     } catch (const std::exception& error) {
@@ -224,8 +190,54 @@ QCoro::Task<PagedList<LibrarySong>> LibraryRepository::fetchPlaylistSongs(
         failed = true;
     }
     if (failed) {
+        const QString playlistRowId = playlistRowIdOf(client, playlistItemId);
         co_return co_await queryPlaylistSongs(page, client.sectionId(), client.server().id, size, playlistRowId, sort);
     }
+    co_return result;
+}
+
+QCoro::Task<PagedList<LibrarySong>> LibraryRepository::fetchPlaylistSongsFromServer(
+    MusicServerClient& client, QString playlistItemId, QString playlistName, int size, SortType sort, int page)
+{
+    const QString playlistRowId = playlistRowIdOf(client, playlistItemId);
+    const QList<SortOption> sorts { serverSortOf(sort) };
+    PagedList<LibrarySong> result;
+    PagedList<Song> answer;
+    int firstIndex = 0;
+    if (size < 1) {
+        MusicServerClient* asked = &client;
+        PageFetcher<Song> fetch = [asked, playlistItemId, sorts](int pageNumber, int pageSize) {
+            return fetchPlaylistSongPage(asked, playlistItemId, sorts, pageNumber, pageSize);
+        };
+        QCoro::Task<QList<Song>> collecting = collectAllPages<Song>(std::move(fetch), serverPageSize, serverPageCap,
+            repository_detail::defaultPageKey<Song>(), client.honoursPageSize());
+        QList<Song> all = co_await std::move(collecting);
+        answer = wholeListPage(std::move(all));
+    } else {
+        answer = co_await fetchPlaylistSongPage(&client, playlistItemId, sorts, page, size);
+        firstIndex = (std::max(page, 1) - 1) * size;
+    }
+    PlaylistPage written = entriesOf(answer.items, playlistRowId, playlistName, firstIndex);
+    // One transaction: a failed write leaves the old entries in place.
+    DatabaseBatch batch;
+    if (size == 0)
+        batch.execute(u"DELETE FROM song_list_relation WHERE song_list_id = ?"_s, SqlArgs { playlistRowId });
+    addPlaylistEntries(batch, written.entries);
+    addFolderRows(batch, deriveFoldersOfSongs(written.songs));
+    // An entry without a song id has no song row to write.
+    QList<LibrarySong> stored;
+    stored.reserve(written.songs.size());
+    for (const LibrarySong& song : std::as_const(written.songs)) {
+        if (!song.id.isEmpty())
+            stored.append(song);
+    }
+    addSongRows(batch, stored);
+    co_await database().commit(std::move(batch));
+    co_await attachLocalSongInfos(written.songs);
+    result.items = std::move(written.songs);
+    result.total = answer.total;
+    result.page = answer.page;
+    result.pageSize = answer.pageSize;
     co_return result;
 }
 
@@ -387,4 +399,78 @@ QCoro::Task<QList<LibrarySong>> LibraryRepository::findSongsForImport(
     const SqlRows rows = co_await database().query(std::move(sql), std::move(args));
     QList<LibrarySong> songs = readEachRow(rows, songFromRow);
     co_return songs;
+}
+
+namespace {
+
+// What LIKE ignores: the case of ASCII letters only.
+QString asciiLower(QString text)
+{
+    for (QChar& c : text) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return text;
+}
+
+} // namespace
+
+QCoro::Task<QList<std::optional<QString>>> LibraryRepository::matchSongsForImport(
+    QList<ImportEntry> entries, QString serverId, QString sectionId)
+{
+    QList<std::optional<QString>> found;
+    found.reserve(entries.size());
+    for (qsizetype first = 0; first < entries.size(); first += importMatchBatch) {
+        const QList<ImportEntry> batch = entries.mid(first, importMatchBatch);
+        QSet<QString> paths;
+        QSet<QString> titles;
+        for (const ImportEntry& entry : batch) {
+            // An entry without a path must not match the songs stored with an empty one.
+            if (entry.path && !entry.path->isEmpty())
+                paths.insert(*entry.path);
+            titles.insert(entry.title);
+        }
+        const auto marks = [](qsizetype n) {
+            QStringList list(n, u"?"_s);
+            return list.join(u',');
+        };
+        QString sql = u"SELECT item_id, path, title, artist FROM song WHERE server_id = ? AND section_id = ?"
+                      " AND (title IN ("_s
+            + marks(titles.size()) + u")"_s;
+        SqlArgs args { serverId, sectionId };
+        for (const QString& title : std::as_const(titles))
+            args.append(title);
+        if (!paths.isEmpty()) {
+            sql += u" OR path IN ("_s + marks(paths.size()) + u")"_s;
+            for (const QString& path : std::as_const(paths))
+                args.append(path);
+        }
+        sql += u") ORDER BY rowid"_s;
+        const SqlRows rows = co_await database().query(std::move(sql), std::move(args));
+        // The earliest stored song of each path and every song of each title.
+        QHash<QString, QString> byPath;
+        QHash<QString, QList<std::pair<QString, QString>>> byTitle;
+        for (const SqlRow& row : rows) {
+            const QString id = row.text(u"item_id");
+            if (!row.isNull(u"path") && paths.contains(row.text(u"path")) && !byPath.contains(row.text(u"path")))
+                byPath.insert(row.text(u"path"), id);
+            byTitle[row.text(u"title")].append({ asciiLower(row.text(u"artist")), id });
+        }
+        for (const ImportEntry& entry : batch) {
+            std::optional<QString> id;
+            if (entry.path && byPath.contains(*entry.path))
+                id = byPath.value(*entry.path);
+            if (!id) {
+                const QString wanted = entry.artist ? asciiLower(u'/' + *entry.artist + u'/') : QString();
+                for (const auto& [artist, songId] : byTitle.value(entry.title)) {
+                    if (!entry.artist || artist.contains(wanted)) {
+                        id = songId;
+                        break;
+                    }
+                }
+            }
+            found.append(id);
+        }
+    }
+    co_return found;
 }

@@ -469,6 +469,64 @@ TEST_P(ImportMatching, FindsTheSongsAnEntryMayStandFor)
     else if (GetParam().found.size() > 1)
         std::sort(found.begin() + 1, found.end());
     EXPECT_EQ(found, GetParam().found);
+
+    // The batched lookup gives the first of them: the path's song, else one of the title's.
+    const QList<std::optional<QString>> batched = runTask(repository->matchSongsForImport(
+        { { GetParam().path, GetParam().artist, GetParam().title } }, client.server().id, client.sectionId()));
+    ASSERT_EQ(batched.size(), 1);
+    if (GetParam().found.isEmpty())
+        EXPECT_FALSE(batched[0]);
+    else if (GetParam().path != u"/none"_s)
+        EXPECT_EQ(batched[0], GetParam().found.first());
+    else
+        EXPECT_TRUE(batched[0] && GetParam().found.contains(*batched[0]));
+}
+
+// Many entries across several batches, paths and titles mixed, each matched as
+// it would be alone; an entry without a path never takes a song stored with an
+// empty one.
+TEST_F(PlaylistRepository, ImportMatchingInBatchesKeepsEveryEntryInOrder)
+{
+    FakeLibraryClient client;
+    QList<LibrarySong> songs;
+    for (int i = 0; i < 700; ++i) {
+        LibrarySong song = librarySongFromSong(
+            client.song(u"s"_s + QString::number(i), u"T"_s + QString::number(i), u"/m/"_s + QString::number(i)));
+        song.artists = { u"Ar"_s + QString::number(i % 7) };
+        songs.append(song);
+    }
+    LibrarySong emptyPath = librarySongFromSong(client.song(u"empty"_s, u"Lonely"_s, QString()));
+    emptyPath.path = u""_s;
+    songs.append(emptyPath);
+    runTask(repository->saveSongs(songs));
+
+    QList<LibraryRepository::ImportEntry> entries;
+    QList<std::optional<QString>> expected;
+    for (int i = 0; i < 1000; ++i) {
+        const int n = (i * 37) % 900;
+        switch (i % 4) {
+        case 0: // by path, whatever the title
+            entries.append({ u"/m/"_s + QString::number(n), std::nullopt, u"x"_s });
+            break;
+        case 1: // by title and a whole artist name, any case
+            entries.append({ std::nullopt, u"ar"_s + QString::number(n % 7), u"T"_s + QString::number(n) });
+            break;
+        case 2: // by title with the wrong artist: none
+            entries.append({ std::nullopt, u"Ar9"_s, u"T"_s + QString::number(n) });
+            break;
+        default: // by title alone
+            entries.append({ std::nullopt, std::nullopt, u"T"_s + QString::number(n) });
+        }
+        const bool exists = n < 700 && i % 4 != 2;
+        expected.append(exists ? std::optional<QString>(u"s"_s + QString::number(n)) : std::nullopt);
+    }
+    entries.append({ std::nullopt, std::nullopt, u"nothing"_s });
+    expected.append(std::nullopt);
+    entries.append({ u""_s, std::nullopt, u"nothing"_s });
+    expected.append(std::nullopt);
+    const QList<std::optional<QString>> found
+        = runTask(repository->matchSongsForImport(entries, client.server().id, client.sectionId()));
+    EXPECT_EQ(found, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, ImportMatching,
