@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -562,6 +563,8 @@ TEST(MpvEngineOutput, IsFoundOnceQuietlyAndLoggedOnceOverTwoSongs)
     {
         // No "ao": the engine finds its output as the program does.
         MpvEngine engine;
+        // The outputs that fail while it looks are no playback error.
+        QSignalSpy errors(&engine, &MpvEngine::errorOccurred);
         engine.setVolume(0);
         for (const QString& name : { u"tone.mp3"_s, u"tone.flac"_s }) {
             EngineMedia media;
@@ -573,6 +576,8 @@ TEST(MpvEngineOutput, IsFoundOnceQuietlyAndLoggedOnceOverTwoSongs)
                 << name.toStdString();
         }
         engine.stop();
+        for (const QList<QVariant>& error : errors)
+            ADD_FAILURE() << error.first().toString().toStdString();
     }
     const QByteArray text = captured.finish();
     EXPECT_EQ(text.count("pw.conf"), 0) << text.constData();
