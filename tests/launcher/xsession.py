@@ -7,6 +7,7 @@ import os
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -267,3 +268,32 @@ def accessible_texts(pid):
         except Exception:
             continue
     return found
+
+
+class PlayedTitles:
+    """The titles the program's media controls announce as they change, read
+    by playerctl as they come: a two-second song is seen to have played even
+    when the next has taken over before the test looked. Stopped by its pid."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(
+            ["playerctl", "-p", "tolvane", "--follow", "metadata", "--format", "{{title}}"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.titles = []
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.titles.append(line.rstrip("\n"))
+
+    def mark(self):
+        return len(self.titles)
+
+    def seen(self, title, since=0):
+        return title in self.titles[since:]
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
