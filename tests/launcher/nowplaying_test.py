@@ -126,6 +126,15 @@ def time_text(pid, box):
     return entry[0] if entry else None
 
 
+def steady_time(pid, box, within=30):
+    """The bar's time once two readings a second apart agree, or None."""
+    def steady():
+        first = time_text(pid, box)
+        time.sleep(1.0)
+        return first if first and time_text(pid, box) == first else None
+    return wait_for(steady, within, step=0)
+
+
 def seconds_of(text):
     minutes, seconds = text.split(" / ")[0].split(":")
     return int(minutes) * 60 + int(seconds)
@@ -175,9 +184,13 @@ def drive_the_bar(x, home, songs, shots):
             click_at(x, window, *bar_point(box, PLAY))
             check(wait_for(lambda: playerctl("status") == "Paused", 15) is not None,
                   f"pause from the bar left the player {playerctl('status')!r}")
-            stopped = time_text(program.pid, box)
+            # The last report before the pause may reach the bar after it, and
+            # a song that ended as the pause came gives way to the next, paused:
+            # the time first settles, then stays.
+            stopped = steady_time(program.pid, box)
             time.sleep(2.0)
-            check(time_text(program.pid, box) == stopped, "the time still moves after pause")
+            check(stopped and time_text(program.pid, box) == stopped,
+                  f"the time still moves after pause: {stopped!r}, then {time_text(program.pid, box)!r}")
 
         # The peer's songs last two seconds and the queue plays round, so
         # playback may have moved on by itself: next and previous go from
