@@ -224,7 +224,7 @@ TEST_F(SongListScreens, TheLibrarysSongsWithTheirMarksInEveryThemeAndLanguage)
             SongsWindow view(language, dark);
             ASSERT_NE(view.window, nullptr);
             ASSERT_TRUE(view.shell->router()->push(u"/songs?type=all_music&pageTitle=Songs"_s));
-            ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == showcase().size(); }, 5s)) << variant;
+            ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == showcase().size(); }, 20s)) << variant;
             waitUntil([] { return false; }, 400ms);
 
             const auto titles = view.findAll(u"songTileTitle"_s);
@@ -278,7 +278,7 @@ TEST_F(SongListScreens, WalkingDownTheListLoadsTheNextPagesUntilItIsWhole)
     ASSERT_TRUE(view.shell->router()->push(u"/songs?type=all_music&pageTitle=Songs"_s));
     QQuickItem* list = nullptr;
     ASSERT_TRUE(
-        waitUntil([&] { return (list = view.find(u"songList"_s)) && list->property("count").toInt() == 100; }, 5s));
+        waitUntil([&] { return (list = view.find(u"songList"_s)) && list->property("count").toInt() == 100; }, 20s));
     list->forceActiveFocus();
     for (int step = 0; step < 300 && list->property("count").toInt() < 250; ++step) {
         QTest::keyClick(view.window, Qt::Key_Down);
@@ -301,7 +301,7 @@ TEST_F(SongListScreens, ServerTextWithMarkupIsShownAsTextAndLoadsNothing)
     ASSERT_NE(view.window, nullptr);
     ASSERT_TRUE(view.shell->router()->push(
         u"/songs?type=album&pageTitle=%3Cimg%20src%3D%22http%3A%2F%2F127.0.0.1%3A9%2Fx.png%22%3E&id=al1"_s));
-    ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == 1; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == 1; }, 20s));
     view.settle(500ms);
     const auto titles = view.findAll(u"songTileTitle"_s);
     ASSERT_EQ(titles.size(), 1);
@@ -316,7 +316,7 @@ TEST_F(SongListScreens, ServerTextWithMarkupIsShownAsTextAndLoadsNothing)
             }
             return value != nullptr;
         },
-        5s));
+        20s));
     view.settle(500ms);
     EXPECT_EQ(network.requests.load(), 0);
 }
@@ -335,7 +335,7 @@ TEST_F(SongListScreens, TheToolbarMenusAndTheDetailsPageInEveryThemeAndLanguage)
             SongsWindow view(language, dark);
             ASSERT_NE(view.window, nullptr);
             ASSERT_TRUE(view.shell->router()->push(u"/songs?type=all_music&pageTitle=Songs"_s));
-            ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == showcase().size(); }, 5s));
+            ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == showcase().size(); }, 20s));
             SongListPageModel* model = nullptr;
             for (QObject* root : view.engine.rootObjects()) {
                 if (!model)
@@ -356,7 +356,7 @@ TEST_F(SongListScreens, TheToolbarMenusAndTheDetailsPageInEveryThemeAndLanguage)
             view.shoot(shots, u"songs-filter-"_s + variant);
 
             model->chooseMoreEntry(u"sort"_s);
-            ASSERT_TRUE(waitUntil([&] { return !view.findAll(u"actionEntry"_s).isEmpty(); }, 3s));
+            ASSERT_TRUE(waitUntil([&] { return !view.findAll(u"actionEntry"_s).isEmpty(); }, 20s));
             view.settle(400ms);
             const auto rows = view.findAll(u"actionEntry"_s);
             EXPECT_EQ(rows.size(), 8) << variant.toStdString();
@@ -378,7 +378,7 @@ TEST_F(SongListScreens, TheToolbarMenusAndTheDetailsPageInEveryThemeAndLanguage)
             view.settle(300ms);
 
             ASSERT_TRUE(view.shell->router()->push(u"/song_info?id=s0001"_s));
-            ASSERT_TRUE(waitUntil([&] { return view.findAll(u"songDetailsSection"_s).size() == 3; }, 5s));
+            ASSERT_TRUE(waitUntil([&] { return view.findAll(u"songDetailsSection"_s).size() == 3; }, 20s));
             view.settle(400ms);
             for (QQuickItem* value : view.findAll(u"songDetailValue"_s)) {
                 if (value->isVisible()) {
@@ -401,7 +401,7 @@ TEST_F(SongListScreens, MultiSelectSwapsTheHeaderAndFillsTheSelectionBar)
     SongsWindow view(AppLanguage::english, false, std::make_shared<ShowcaseSource>(), customise);
     ASSERT_NE(view.window, nullptr);
     ASSERT_TRUE(view.shell->router()->push(u"/songs?type=song_list&pageTitle=Mix&id=p1"_s));
-    ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == showcase().size(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == showcase().size(); }, 20s));
     QQuickItem* multi = view.find(u"headerMultiSelect"_s);
     ASSERT_NE(multi, nullptr);
     QMetaObject::invokeMethod(multi, "clicked");

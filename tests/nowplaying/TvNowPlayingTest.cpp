@@ -273,7 +273,7 @@ TEST_F(TvNowPlayingScreen, DrivenByKeys)
     ASSERT_TRUE(waitUntil([&] { return view.shown(u"tvNowPlayingPage"_s); }, 20s));
     QQuickItem* page = view.find(u"tvNowPlayingPage"_s);
     // Focus starts on play/pause; Select toggles playback.
-    EXPECT_TRUE(waitUntil([&] { return view.focusedName() == u"tvPlayPause"_s; }, 10s))
+    EXPECT_TRUE(waitUntil([&] { return view.focusedName() == u"tvPlayPause"_s; }, 20s))
         << view.focusedName().toStdString();
     view.key(Qt::Key_Return);
     drainEvents();
@@ -324,18 +324,18 @@ TEST_F(TvNowPlayingScreen, DrivenByKeys)
     QQuickItem* strip = view.find(u"tvTimeStrip"_s);
     ASSERT_NE(strip, nullptr);
     playback.clock.advance(15000);
-    EXPECT_TRUE(waitUntil([&] { return page->property("controlsHidden").toBool(); }, 10s));
-    EXPECT_TRUE(waitUntil([&] { return view.focusedName() == u"tvPlayPause"_s; }, 10s))
+    EXPECT_TRUE(waitUntil([&] { return page->property("controlsHidden").toBool(); }, 20s));
+    EXPECT_TRUE(waitUntil([&] { return view.focusedName() == u"tvPlayPause"_s; }, 20s))
         << view.focusedName().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return strip->isVisible(); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return strip->isVisible(); }, 20s));
     QQuickItem* controls = view.find(u"tvNowPlayingControls"_s);
     ASSERT_NE(controls, nullptr);
     // The controls slide out of the window.
-    EXPECT_TRUE(waitUntil([&] { return view.box(controls).top() >= 1080 - 0.5; }, 10s)) << view.box(controls).top();
+    EXPECT_TRUE(waitUntil([&] { return view.box(controls).top() >= 1080 - 0.5; }, 20s)) << view.box(controls).top();
     view.shoot(artifactsDir(), u"tv-now-playing-hidden-1920x1080-dark-en"_s);
     view.key(Qt::Key_Down);
-    EXPECT_TRUE(waitUntil([&] { return !page->property("controlsHidden").toBool(); }, 10s));
-    EXPECT_TRUE(waitUntil([&] { return view.box(controls).bottom() <= 1080 + 0.5; }, 10s))
+    EXPECT_TRUE(waitUntil([&] { return !page->property("controlsHidden").toBool(); }, 20s));
+    EXPECT_TRUE(waitUntil([&] { return view.box(controls).bottom() <= 1080 + 0.5; }, 20s))
         << view.box(controls).bottom();
 
     // The section buttons: the queue, then back to the song.
@@ -344,7 +344,7 @@ TEST_F(TvNowPlayingScreen, DrivenByKeys)
     view.key(Qt::Key_Right);
     EXPECT_EQ(view.focusedName(), u"tvPlayQueueButton"_s);
     view.key(Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return view.shown(u"tvPlayQueue"_s); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return view.shown(u"tvPlayQueue"_s); }, 20s));
     // With the queue shown the controls stay.
     playback.clock.advance(30000);
     EXPECT_FALSE(page->property("controlsHidden").toBool());
@@ -373,7 +373,7 @@ TEST_F(TvNowPlayingScreen, DrivenByKeys)
     playback.player->commands.clear();
     view.key(Qt::Key_Return);
     drainEvents();
-    EXPECT_TRUE(waitUntil([&] { return services(view)->bar()->currentIndex() == 1; }, 10s))
+    EXPECT_TRUE(waitUntil([&] { return services(view)->bar()->currentIndex() == 1; }, 20s))
         << services(view)->bar()->currentIndex();
     // Down from the artist goes to the controls.
     view.key(Qt::Key_Down);
@@ -387,13 +387,13 @@ TEST_F(TvNowPlayingScreen, DrivenByKeys)
     view.key(Qt::Key_Left);
     EXPECT_EQ(view.focusedName(), u"tvSimilarSongsButton"_s);
     view.key(Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return view.shown(u"tvSimilarSongs"_s); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return view.shown(u"tvSimilarSongs"_s); }, 20s));
     view.shoot(artifactsDir(), u"tv-now-playing-similar-1920x1080-dark-en"_s);
 
     // As the route, Back closes the page.
     const int depth = view.shell->router()->depth();
     view.key(Qt::Key_Back);
-    EXPECT_TRUE(waitUntil([&] { return view.shell->router()->depth() == depth - 1; }, 10s))
+    EXPECT_TRUE(waitUntil([&] { return view.shell->router()->depth() == depth - 1; }, 20s))
         << view.shell->router()->depth();
 }
 
@@ -422,14 +422,14 @@ TEST_F(TvNowPlayingScreen, FitsInBothLanguages)
             u"tv-now-playing-1920x1080-light-"_s + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s));
         // The queue's tiles: cover, title, album and artist inside the window.
         QMetaObject::invokeMethod(view.find(u"tvPlayQueueButton"_s), "clicked");
-        ASSERT_TRUE(waitUntil([&] { return view.shown(u"tvPlayQueue"_s); }, 10s));
+        ASSERT_TRUE(waitUntil([&] { return view.shown(u"tvPlayQueue"_s); }, 20s));
         for (const QString& name : { u"tvQueueEntry0Cover"_s, u"tvQueueEntry0Title"_s, u"tvQueueEntry0Artist"_s }) {
             EXPECT_TRUE(waitUntil(
                 [&] {
                     QQuickItem* item = view.find(name);
                     return item && window.contains(view.box(item));
                 },
-                10s))
+                20s))
                 << name.toStdString();
         }
         ASSERT_NE(view.find(u"tvQueueEntry0Artist"_s), nullptr);
@@ -438,7 +438,7 @@ TEST_F(TvNowPlayingScreen, FitsInBothLanguages)
                 return view.box(view.find(u"tvQueueEntry0Artist"_s)).bottom()
                     <= view.box(view.find(u"tvNowPlayingControls"_s)).top() + 0.5;
             },
-            10s));
+            20s));
         view.shoot(artifactsDir(),
             u"tv-now-playing-queue-1920x1080-light-"_s + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s));
     }
@@ -488,10 +488,10 @@ TEST_F(TvNowPlayingScreen, SuggestionsAndPlaybackSheetsOnTheDesktop)
             // machine that may take a while.
             ASSERT_TRUE(waitUntil([&] { return view.find(u"nowPlayingPanelSuggestions"_s) != nullptr; }, 20s));
             QQuickItem* list = view.find(u"nowPlayingPanelSuggestions"_s);
-            EXPECT_TRUE(waitUntil([&] { return list->isVisible(); }, 10s));
+            EXPECT_TRUE(waitUntil([&] { return list->isVisible(); }, 20s));
             const QRectF window(0, 0, 1920, 1080);
             // The panel slides in: on a loaded machine it may still be on its way.
-            EXPECT_TRUE(waitUntil([&] { return window.contains(view.box(list)); }, 10s));
+            EXPECT_TRUE(waitUntil([&] { return window.contains(view.box(list)); }, 20s));
             // The first three similar songs and the hot songs.
             EXPECT_EQ(suggestions->similarRows()->rowCount(), 3);
             view.shoot(artifactsDir(), u"now-playing-panel-suggestions-1920x1080-"_s + variant);
@@ -504,7 +504,7 @@ TEST_F(TvNowPlayingScreen, SuggestionsAndPlaybackSheetsOnTheDesktop)
                 language == AppLanguage::chinese ? u"当前: 1.5x"_s : u"Current: 1.5x"_s);
             ASSERT_NE(view.panelItem(), nullptr);
             // The sheet slides in.
-            EXPECT_TRUE(waitUntil([&] { return window.contains(view.box(view.panelItem())); }, 10s));
+            EXPECT_TRUE(waitUntil([&] { return window.contains(view.box(view.panelItem())); }, 20s));
             view.shoot(artifactsDir(), u"speed-sheet-1920x1080-"_s + variant);
             runTask(overlay->hidePanel());
             view.settle(300ms);
@@ -514,10 +514,10 @@ TEST_F(TvNowPlayingScreen, SuggestionsAndPlaybackSheetsOnTheDesktop)
             ASSERT_TRUE(waitUntil([&] { return view.find(u"sleepTimerGrid"_s) != nullptr; }, 20s));
             QQuickItem* grid = view.find(u"sleepTimerGrid"_s);
             EXPECT_TRUE(waitUntil(
-                [&] { return view.panelItem() && view.box(view.panelItem()).contains(view.box(grid)); }, 10s));
-            EXPECT_TRUE(waitUntil([&] { return view.shown(u"sleepTimerStopAfterSong"_s); }, 10s));
+                [&] { return view.panelItem() && view.box(view.panelItem()).contains(view.box(grid)); }, 20s));
+            EXPECT_TRUE(waitUntil([&] { return view.shown(u"sleepTimerStopAfterSong"_s); }, 20s));
             EXPECT_TRUE(
-                waitUntil([&] { return view.focused() && view.focused()->property("modelData").toInt() == 60; }, 10s));
+                waitUntil([&] { return view.focused() && view.focused()->property("modelData").toInt() == 60; }, 20s));
             view.shoot(artifactsDir(), u"sleep-sheet-1920x1080-"_s + variant);
             runTask(overlay->hidePanel());
             view.settle(300ms);

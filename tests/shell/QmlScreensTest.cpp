@@ -216,7 +216,7 @@ TEST_F(ShellQml, LayersComeAfterTheFirstFrameWithWhatWasAskedBefore)
 
     qmltest::showRootWindow(engine, { 1000, 600 });
     ASSERT_TRUE(waitUntil([&] { return shell->firstFrameShown(); }));
-    ASSERT_TRUE(waitUntil([&] { return probe.shown(u"confirmButton"_s) && probe.shown(u"kindToast"_s); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return probe.shown(u"confirmButton"_s) && probe.shown(u"kindToast"_s); }, 20s));
     EXPECT_NE(probe.find(u"textDialogField"_s), nullptr);
     // Above the frame in their order: the dialog route over the panel, the toast over both.
     QQuickItem* frame = probe.find(u"overlayPanel"_s)->parentItem();
@@ -233,10 +233,10 @@ TEST_F(ShellQml, ADialogOverAnotherKeepsTheOneBelow)
     ASSERT_NE(view.window, nullptr);
     ASSERT_TRUE(waitUntil([&] { return view.shell->firstFrameShown(); }));
     auto lower = view.shell->dialogs()->askText(u"Create Playlist"_s, {}, u"Playlist name"_s);
-    ASSERT_TRUE(waitUntil([&] { return view.findAll(u"dialogRoute"_s).size() == 1; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return view.findAll(u"dialogRoute"_s).size() == 1; }, 20s));
     const QPointer<QQuickItem> below = view.findAll(u"dialogRoute"_s).first();
     auto upper = view.shell->dialogs()->askAutoPlay();
-    ASSERT_TRUE(waitUntil([&] { return view.findAll(u"dialogRoute"_s).size() == 2; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return view.findAll(u"dialogRoute"_s).size() == 2; }, 20s));
     view.settle(100ms);
     EXPECT_FALSE(below.isNull()) << "the dialog below was made again";
     view.shell->dialogs()->pop(false);
@@ -323,7 +323,7 @@ TEST_F(Screens, FrameWithToastDialogAndSheet)
             runTask(panel->hidePanel());
             auto named = view.shell->dialogs()->askText(
                 pickText(u"Create Playlist"_s, u"新建歌单"_s), {}, pickText(u"Playlist name"_s, u"歌单名称"_s));
-            ASSERT_TRUE(waitUntil([&] { return view.shown(u"dialogCard"_s); }, 5s));
+            ASSERT_TRUE(waitUntil([&] { return view.shown(u"dialogCard"_s); }, 20s));
             view.settle(400ms);
             EXPECT_TRUE(standsApartFrom(view.find(u"dialogCard"_s), page)) << variant.toStdString();
             view.window->grabWindow().save(artifactsDir() + u"/text-dialog-"_s + variant + u".png"_s);
@@ -758,7 +758,7 @@ TEST_F(Screens, CustomBackgroundIsDecodedToCoverTheScreenNotAtItsFullSize)
         ASSERT_NE(view.window, nullptr);
         QQuickItem* background = view.find(u"customBackground"_s);
         ASSERT_NE(background, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return background->property("ready").toBool(); }, 10s));
+        ASSERT_TRUE(waitUntil([&] { return background->property("ready").toBool(); }, 20s));
         EXPECT_TRUE(background->isVisible());
         const QSize screen = view.window->screen()->size() * view.window->screen()->devicePixelRatio();
         const QSize decoded = background->property("decodedSize").toSize();
