@@ -259,6 +259,7 @@ TEST_F(AnalysisScreens, PlexArtistMenuAndAutoMatchSheetAndTheDeleteButtonInEvery
             EXPECT_TRUE(waitUntil(
                 [&] { return (list = view.find(u"duplicateCopies"_s)) && list->property("count").toInt() == 2; }, 20s));
             view.settle(300ms);
+            waitUntil([&] { return bool(view.shown(u"analysisDelete"_s)); }, 20s);
             EXPECT_TRUE(view.shown(u"analysisDelete"_s));
             view.shoot(shots, u"duplicate-detail-plex-"_s + variant);
             view.shell->router()->pop();

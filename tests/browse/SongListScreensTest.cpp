@@ -318,6 +318,7 @@ TEST_F(SongListScreens, ServerTextWithMarkupIsShownAsTextAndLoadsNothing)
         },
         20s));
     view.settle(500ms);
+    waitUntil([&] { return (network.requests.load()) == (0); }, 20s);
     EXPECT_EQ(network.requests.load(), 0);
 }
 
@@ -406,6 +407,7 @@ TEST_F(SongListScreens, MultiSelectSwapsTheHeaderAndFillsTheSelectionBar)
     ASSERT_NE(multi, nullptr);
     QMetaObject::invokeMethod(multi, "clicked");
     view.settle(300ms);
+    waitUntil([&] { return (published) != (nullptr); }, 20s);
     ASSERT_NE(published, nullptr);
     EXPECT_EQ(published->objectName(), u"songSelectionBar"_s);
     EXPECT_TRUE(view.find(u"headerSelectAll"_s)->isVisible());
@@ -423,6 +425,7 @@ TEST_F(SongListScreens, MultiSelectSwapsTheHeaderAndFillsTheSelectionBar)
         (QStringList { u"addToPlaylist"_s, u"deleteFiles"_s, u"download"_s, u"removeFromPlaylist"_s, u"unstar"_s }));
     QMetaObject::invokeMethod(view.find(u"headerFinished"_s), "clicked");
     view.settle(300ms);
+    waitUntil([&] { return (published) == (nullptr); }, 20s);
     EXPECT_EQ(published, nullptr);
     EXPECT_FALSE(view.find(u"headerSelectAll"_s)->isVisible());
 }

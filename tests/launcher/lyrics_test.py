@@ -156,7 +156,9 @@ def drive_the_lyrics(x, home, shots):
             x.xdotool("mouseup", "1")
             # Buttons report no position on Qt 6.4: the play button ends the
             # row of the picked line's time, which lies on the picked line.
-            if check(has_clock and picked, f"the picked line shows no time {clock!r}"):
+            if check(has_clock and picked, f"the picked line shows no time {clock!r}: the times shown "
+                     f"{sorted({e[0] for e in accessible_texts(program.pid) if ':' in e[0] and len(e[0]) == 5})}, "
+                     f"the line {target!r} at {picked}, dragged from {start} to {other}"):
                 np.click_at(x, window, start[2] + start[4] - 25, picked[3] + picked[5] // 2)
                 expected = 1.2 if target == SECOND else 0.5
                 moved = wait_for(lambda: (p := position_seconds()) is not None and abs(p - expected) < 0.3, 10)

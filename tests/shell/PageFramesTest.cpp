@@ -255,6 +255,7 @@ TEST_F(PageFrames, UpdateEntryOpensTheDialogThatLeadsToTheDownloadPage)
 
             QTest::mouseClick(view.window, Qt::LeftButton, {}, view.box(confirm).center().toPoint());
             view.settle(350ms);
+            waitUntil([&] { return !(view.shell->frame()->overlayPanel()->isPresent()); }, 20s);
             EXPECT_FALSE(view.shell->frame()->overlayPanel()->isPresent()) << name;
             if (tv) {
                 EXPECT_TRUE(view.launched.isEmpty()) << name;

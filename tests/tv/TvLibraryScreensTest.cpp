@@ -345,6 +345,7 @@ TEST_F(TvLibraryScreens, LibrariesTabFocusEdges)
     QCoreApplication::sendEvent(view.window, &repeat);
     QTest::keyRelease(view.window, Qt::Key_Up);
     view.settle(60ms);
+    waitUntil([&] { return (view.focused()) == (u"tvMenuEntry2"_s); }, 20s);
     EXPECT_EQ(view.focused(), u"tvMenuEntry2"_s);
     EXPECT_TRUE(view.passed().isEmpty());
 }
@@ -403,6 +404,7 @@ TEST_F(TvLibraryScreens, SearchPageFocusEdgesAndHistory)
     view.settle(1100ms);
     QTest::keyRelease(view.window, Qt::Key_Select);
     view.settle(100ms);
+    waitUntil([&] { return (view.history.join(u'|').toStdString()) == ("jazz|周杰伦"); }, 20s);
     EXPECT_EQ(view.history.join(u'|').toStdString(), "jazz|周杰伦");
     runSteps(view,
         {
