@@ -189,8 +189,9 @@ def drive_the_bar(x, home, songs, shots):
             # the time first settles, then stays.
             stopped = steady_time(program.pid, box)
             time.sleep(2.0)
-            check(stopped and time_text(program.pid, box) == stopped,
-                  f"the time still moves after pause: {stopped!r}, then {time_text(program.pid, box)!r}")
+            # A read over the accessibility bus may miss the text once.
+            after = wait_for(lambda: time_text(program.pid, box), 10, step=0.2)
+            check(stopped and after == stopped, f"the time still moves after pause: {stopped!r}, then {after!r}")
 
         # The peer's songs last two seconds and the queue plays round, so
         # playback may have moved on by itself: next and previous go from
