@@ -82,10 +82,13 @@ void setAlsaErrorHandler(AlsaErrorHandler handler)
     dlclose(alsa);
 }
 
-bool isOutputMessage(const char* prefix)
+// What the outputs say while they are tried, and the player's own word that
+// none opened.
+bool isOutputMessage(const char* prefix, const char* text)
 {
     const QByteArray name(prefix);
-    return name == "ao" || name.startsWith("ao/");
+    return name == "ao" || name.startsWith("ao/")
+        || (name == "cplayer" && QByteArray(text).startsWith("Could not open/initialize audio device"));
 }
 
 } // namespace
@@ -509,6 +512,7 @@ void MpvEngine::handle(const mpv_event& event)
             // No output opened: the file plays again, silently, in real time,
             // from where it was to start.
             chooseOutput(u"null"_s);
+            m_silentFallback = true;
             if (m_position > 0ms)
                 m_heldSeek = m_position;
             load(*m_openMedia, m_playing);
@@ -533,8 +537,9 @@ void MpvEngine::handle(const mpv_event& event)
     case MPV_EVENT_LOG_MESSAGE: {
         const auto* message = static_cast<const mpv_event_log_message*>(event.data);
         const QString text = redact(QString::fromUtf8(message->text).trimmed());
-        // Outputs that fail while the engine looks for one are no error.
-        if (m_probingOutput && isOutputMessage(message->prefix)) {
+        // Outputs that fail while the engine looks for one are no error; the
+        // player's report of it may come after the silent output took over.
+        if ((m_probingOutput || m_silentFallback) && isOutputMessage(message->prefix, message->text)) {
             logDebug(u"[player]音频输出不可用："_s + text);
             break;
         }

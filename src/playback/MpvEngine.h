@@ -106,6 +106,8 @@ private:
     // The output found; set as the engine's only output at the next load.
     QString m_chosenOutput;
     bool m_pinOutput = false;
+    // No output opened and the silent one plays instead.
+    bool m_silentFallback = false;
     const MpvLibrary* m_api = nullptr;
     mpv_handle* m_mpv = nullptr;
     bool m_failed = false;

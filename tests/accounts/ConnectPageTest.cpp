@@ -110,6 +110,7 @@ TEST_F(ConnectScreens, EveryViewInBothThemesAndLanguages)
 
             w.model()->selectServerType(MusicServerType::subsonic);
             w.settle();
+            waitUntil([&] { return bool(w.shown(u"hostField"_s)); }, 20s);
             EXPECT_TRUE(w.shown(u"hostField"_s));
             EXPECT_FALSE(w.shown(u"addressField"_s));
             // The list of kinds has slid out of the main area.
@@ -121,6 +122,7 @@ TEST_F(ConnectScreens, EveryViewInBothThemesAndLanguages)
             // The form refuses empty fields and shows why.
             QMetaObject::invokeMethod(w.find(u"loginForm"_s), "submit");
             w.settle(100ms);
+            waitUntil([&] { return (w.model()->loginState()) == (LoginState::idle); }, 20s);
             EXPECT_EQ(w.model()->loginState(), LoginState::idle);
             w.shoot(u"form-errors-"_s + tag);
 
@@ -132,12 +134,14 @@ TEST_F(ConnectScreens, EveryViewInBothThemesAndLanguages)
 
             w.model()->setLoginState(LoginState::fail, u"<b>Server</b> error from http://nas.lan"_s);
             w.settle();
+            waitUntil([&] { return bool(w.shown(u"outcomeView"_s)); }, 20s);
             EXPECT_TRUE(w.shown(u"outcomeView"_s));
             expectInside(w, u"outcomeButton"_s, u"statusView"_s);
             w.shoot(u"status-fail-"_s + tag);
 
             w.model()->setLoginState(LoginState::otp);
             w.settle();
+            waitUntil([&] { return bool(w.shown(u"otpView"_s)); }, 20s);
             EXPECT_TRUE(w.shown(u"otpView"_s));
             w.shoot(u"otp-"_s + tag);
 
@@ -150,6 +154,7 @@ TEST_F(ConnectScreens, EveryViewInBothThemesAndLanguages)
             request.password = u"pw"_s;
             runTask(w.model()->loginToServer(request));
             w.settle();
+            waitUntil([&] { return bool(w.shown(u"hostChoiceView"_s)); }, 20s);
             EXPECT_TRUE(w.shown(u"hostChoiceView"_s));
             expectInside(w, u"urlList"_s, u"statusView"_s);
             w.shoot(u"url-choice-"_s + tag);
@@ -183,6 +188,7 @@ TEST_F(ConnectScreens, PlexServerChoiceFromARecordedAccount)
             runTask(w.model()->loginToServer(request));
             ASSERT_EQ(w.model()->loginState(), LoginState::selectPlexServer);
             w.settle();
+            waitUntil([&] { return bool(w.shown(u"plexView"_s)); }, 20s);
             EXPECT_TRUE(w.shown(u"plexView"_s));
             expectInside(w, u"plexList"_s, u"statusView"_s);
             w.shoot(u"plex-choice-"_s + tag);
@@ -214,6 +220,7 @@ TEST_F(ConnectScreens, KeysTypeTheFormAndTheOutcomeClosesThePage)
     ASSERT_TRUE(waitUntil([&] { return w.model()->loginState() == LoginState::success; }))
         << enumName(w.model()->loginState()).toStdString();
     w.settle();
+    waitUntil([&] { return (w.harness.registry().servers().size()) == (1); }, 20s);
     ASSERT_EQ(w.harness.registry().servers().size(), 1);
     EXPECT_EQ(w.harness.registry().servers().first()->hosts.first().url, server.baseUrl().toString() + u'/');
     w.shoot(u"status-success-light-en"_s);
@@ -221,6 +228,7 @@ TEST_F(ConnectScreens, KeysTypeTheFormAndTheOutcomeClosesThePage)
     QMetaObject::invokeMethod(w.model(), "enterHomeAfterLogin");
     EXPECT_TRUE(waitUntil([&] { return !w.model(); }));
     w.settle();
+    waitUntil([&] { return !(w.shell->frame()->serverPresence()->showConnectPage()); }, 20s);
     EXPECT_FALSE(w.shell->frame()->serverPresence()->showConnectPage());
     EXPECT_FALSE(w.shown(u"connectPageLoader"_s) && w.find(u"welcomePage"_s));
     w.shoot(u"frame-after-login-light-en"_s);
@@ -234,6 +242,7 @@ TEST_F(ConnectScreens, TheStatusViewKeepsClicksFromTheFormItCovers)
     ASSERT_TRUE(w.model());
     w.model()->selectServerType(MusicServerType::navidrome);
     w.settle();
+    waitUntil([&] { return bool(QTest::qWaitForWindowActive(w.window)); }, 20s);
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
     typeText(w.window, u"http://127.0.0.1:%1"_s.arg(server.port()));
     QTest::keyClick(w.window, Qt::Key_Return);
@@ -246,11 +255,13 @@ TEST_F(ConnectScreens, TheStatusViewKeepsClicksFromTheFormItCovers)
     QTest::keyClick(w.window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return w.model()->loginState() == LoginState::success; }));
     w.settle();
+    waitUntil([&] { return bool(w.box(w.find(u"statusView"_s)).contains(underneath)); }, 20s);
     ASSERT_TRUE(w.box(w.find(u"statusView"_s)).contains(underneath));
 
     // Where the form's button lies under the status view.
     QTest::mouseClick(w.window, Qt::LeftButton, {}, underneath);
     w.settle();
+    waitUntil([&] { return (w.model()->loginState()) == (LoginState::success); }, 20s);
     EXPECT_EQ(w.model()->loginState(), LoginState::success);
     EXPECT_EQ(w.harness.registry().servers().size(), 1) << "the form was sent again";
 }

@@ -130,6 +130,7 @@ TEST_F(ServerScreens, EveryPageInBothThemesAndLanguages)
             ASSERT_TRUE(w.window);
             w.shell->router()->push(u"/settings/libraries"_s);
             w.settle();
+            waitUntil([&] { return (w.page()->objectName()) == (u"libraryListPage"_s); }, 20s);
             ASSERT_EQ(w.page()->objectName(), u"libraryListPage"_s);
             const QList<QQuickItem*> rows = w.findAll(u"serverRow"_s);
             ASSERT_EQ(rows.size(), 2);
@@ -248,6 +249,7 @@ TEST_F(ServerScreens, ClicksAndKeysUseALibraryAndRenameIt)
         QTest::keyClick(w.window, c);
     QTest::keyClick(w.window, Qt::Key_Return);
     w.settle();
+    waitUntil([&] { return (w.harness.registry().server(u"work"_s)->nickname) == (u"Office"_s); }, 20s);
     EXPECT_EQ(w.harness.registry().server(u"work"_s)->nickname, u"Office"_s);
     EXPECT_EQ(w.page()->objectName(), u"libraryManagementPage"_s);
     EXPECT_EQ(w.find(u"aliasRow"_s)->property("value").toString(), u"Office"_s);
@@ -268,6 +270,7 @@ TEST_F(ServerScreens, TheReceivePageShowsAReadableCodeAndAsksWhenASenderWaits)
             ServerPagesWindow w(language, dark);
             w.shell->router()->push(u"/qrcode/services"_s);
             w.settle();
+            waitUntil([&] { return (w.page()->objectName()) == (u"receiveDataPage"_s); }, 20s);
             ASSERT_EQ(w.page()->objectName(), u"receiveDataPage"_s);
             ASSERT_TRUE(w.shown(u"qrCode"_s));
             EXPECT_GE(w.box(w.find(u"qrSquare"_s)).width(), 200);
@@ -294,6 +297,7 @@ TEST_F(ServerScreens, TheReceivePageShowsAReadableCodeAndAsksWhenASenderWaits)
             ASSERT_TRUE(code);
             EXPECT_EQ(runTask(sender.waitForTransferAcceptance(*target, *code, 0)), DataTransferState::reject);
             w.settle();
+            waitUntil([&] { return bool(w.shown(u"consentOverlay"_s)); }, 20s);
             ASSERT_TRUE(w.shown(u"consentOverlay"_s));
             EXPECT_TRUE(w.find(u"consentText"_s)->property("text").toString().startsWith(u"BraveOtter"_s));
             w.shoot(u"receive-consent-"_s + tag);
@@ -334,6 +338,7 @@ TEST_F(ServerScreens, TheDataTransferPageShowsTheTargetBeforeSendAndTheHostsBefo
                 { { u"targetUrl"_s, u"http://127.0.0.1:41234/#k=AAAAAAAAAAAAAAAAAAAAAA"_s },
                     { u"targetName"_s, u"CalmHeron"_s }, { u"isSender"_s, u"true"_s } });
             w.settle();
+            waitUntil([&] { return (w.page()->objectName()) == (u"dataTransferPage"_s); }, 20s);
             ASSERT_EQ(w.page()->objectName(), u"dataTransferPage"_s);
             EXPECT_EQ(w.find(u"targetRow"_s)->property("value").toString(), u"127.0.0.1:41234"_s);
             ASSERT_EQ(w.findAll(u"transferServerRow"_s).size(), 2);
@@ -345,6 +350,7 @@ TEST_F(ServerScreens, TheDataTransferPageShowsTheTargetBeforeSendAndTheHostsBefo
 
             w.shell->router()->replace(u"data_transfer"_s, payload);
             w.settle();
+            waitUntil([&] { return (w.page()->objectName()) == (u"dataTransferPage"_s); }, 20s);
             ASSERT_EQ(w.page()->objectName(), u"dataTransferPage"_s);
             const QList<QQuickItem*> hosts = w.findAll(u"serverHosts"_s);
             ASSERT_EQ(hosts.size(), 2);
@@ -375,6 +381,7 @@ TEST_F(ServerScreens, TheScannerReadsAPickedPictureOfTheCodeAndOpensTheSendPage)
             ServerPagesWindow w(language, dark);
             w.shell->router()->pushNamed(u"qrcodeScanners"_s);
             w.settle();
+            waitUntil([&] { return (w.page()->objectName()) == (u"qrScannerPage"_s); }, 20s);
             ASSERT_EQ(w.page()->objectName(), u"qrScannerPage"_s);
             EXPECT_FALSE(w.find(u"openButton"_s)->isEnabled());
             w.shoot(u"scanner-"_s + tag);
@@ -383,6 +390,7 @@ TEST_F(ServerScreens, TheScannerReadsAPickedPictureOfTheCodeAndOpensTheSendPage)
             scanner->openImageFile(QUrl::fromLocalFile(picture));
             for (int i = 0; i < 400 && !scanner->hasValue(); ++i)
                 w.settle(10ms);
+            waitUntil([&] { return bool(scanner->hasValue()); }, 20s);
             ASSERT_TRUE(scanner->hasValue());
             EXPECT_TRUE(w.find(u"openButton"_s)->isEnabled());
             w.shoot(u"scanner-result-"_s + tag);
@@ -392,6 +400,7 @@ TEST_F(ServerScreens, TheScannerReadsAPickedPictureOfTheCodeAndOpensTheSendPage)
             w.click(w.find(u"openButton"_s));
             for (int i = 0; i < 100 && w.page()->objectName() != u"dataTransferPage"_s; ++i)
                 w.settle(50ms);
+            waitUntil([&] { return (w.page()->objectName()) == (u"dataTransferPage"_s); }, 20s);
             ASSERT_EQ(w.page()->objectName(), u"dataTransferPage"_s);
             EXPECT_EQ(w.find(u"targetRow"_s)->property("title").toString(), receiver.deviceInfo().friendlyName);
             EXPECT_EQ(w.shell->router()->depth(), 2);
@@ -459,6 +468,7 @@ TEST_F(ServerScreens, TheHostLinesPageListsTheLinesAndTakesATypedOne)
             w.shell->router()->push(
                 u"settings/host/edit"_s, QVariant::fromValue(w.page()->property("model").value<QObject*>()));
             w.settle();
+            waitUntil([&] { return (w.page()->objectName()) == (u"hostLineEditPage"_s); }, 20s);
             ASSERT_EQ(w.page()->objectName(), u"hostLineEditPage"_s);
             w.shoot(u"host-line-edit-"_s + tag);
             w.click(w.find(u"hostLineField"_s));
@@ -466,6 +476,7 @@ TEST_F(ServerScreens, TheHostLinesPageListsTheLinesAndTakesATypedOne)
                 QTest::keyClick(w.window, c);
             QTest::keyClick(w.window, Qt::Key_Return);
             w.settle();
+            waitUntil([&] { return (w.page()->objectName()) == (u"hostLinesPage"_s); }, 20s);
             ASSERT_EQ(w.page()->objectName(), u"hostLinesPage"_s);
             EXPECT_EQ(w.findAll(u"hostLineRow"_s).size(), 3);
             EXPECT_EQ(home->hosts.last().url, u"http://10.0.0.5:4533/"_s);
@@ -478,10 +489,12 @@ TEST_F(ServerScreens, TheHostLinesPageListsTheLinesAndTakesATypedOne)
             for (const char c : QByteArray("music.example.org"))
                 QTest::keyClick(w.window, c);
             w.settle();
+            waitUntil([&] { return bool(w.shown(u"clearTextWarning"_s)); }, 20s);
             EXPECT_TRUE(w.shown(u"clearTextWarning"_s));
             w.shoot(u"host-line-edit-warning-"_s + tag);
             QTest::keyClick(w.window, Qt::Key_Return);
             w.settle();
+            waitUntil([&] { return (w.page()->objectName()) == (u"hostLinesPage"_s); }, 20s);
             ASSERT_EQ(w.page()->objectName(), u"hostLinesPage"_s);
             const QList<QQuickItem*> warnings = w.findAll(u"clearTextWarning"_s);
             EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(), [](QQuickItem* i) { return i->isVisible(); }), 1);

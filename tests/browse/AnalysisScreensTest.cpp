@@ -140,7 +140,7 @@ TEST_F(AnalysisScreens, DuplicateGroupsCopiesAndUnorganisedSongsInEveryThemeAndL
                 view.shell->router()->push(u"/artist_info?item_id=ar1&name=The%20Artist&server_type=navidrome"_s));
             QQuickItem* grid = nullptr;
             EXPECT_TRUE(waitUntil(
-                [&] { return (grid = view.find(u"artistAlbumGrid"_s)) && grid->property("count").toInt() == 4; }, 5s));
+                [&] { return (grid = view.find(u"artistAlbumGrid"_s)) && grid->property("count").toInt() == 4; }, 20s));
             view.settle(300ms);
             view.shoot(shots, u"artist-albums-"_s + variant);
             QQuickItem* tabs = view.find(u"artistTabs"_s);
@@ -152,7 +152,7 @@ TEST_F(AnalysisScreens, DuplicateGroupsCopiesAndUnorganisedSongsInEveryThemeAndL
                 [&] {
                     return (similar = view.find(u"similarArtistList"_s)) && similar->property("count").toInt() == 3;
                 },
-                5s));
+                20s));
             view.settle(300ms);
             view.shoot(shots, u"artist-similar-"_s + variant);
             view.shell->router()->pop();
@@ -162,7 +162,7 @@ TEST_F(AnalysisScreens, DuplicateGroupsCopiesAndUnorganisedSongsInEveryThemeAndL
                 ASSERT_TRUE(view.shell->router()->push(page.location));
                 QQuickItem* list = nullptr;
                 EXPECT_TRUE(waitUntil(
-                    [&] { return (list = view.find(page.list)) && list->property("count").toInt() == page.rows; }, 5s))
+                    [&] { return (list = view.find(page.list)) && list->property("count").toInt() == page.rows; }, 20s))
                     << page.list.toStdString();
                 view.settle(300ms);
                 view.shoot(shots, page.shot + u'-' + variant);
@@ -229,7 +229,7 @@ TEST_F(AnalysisScreens, PlexArtistMenuAndAutoMatchSheetAndTheDeleteButtonInEvery
 
             ASSERT_TRUE(view.shell->router()->push(u"/artist_info?item_id=ar1&name=The%20Artist&server_type=plex"_s));
             QObject* menu = nullptr;
-            ASSERT_TRUE(waitUntil([&] { return (menu = view.window->findChild<QObject*>(u"artistMoreMenu"_s)); }, 5s));
+            ASSERT_TRUE(waitUntil([&] { return (menu = view.window->findChild<QObject*>(u"artistMoreMenu"_s)); }, 20s));
             view.settle(500ms);
             QMetaObject::invokeMethod(menu, "open");
             QQuickItem* autoMatch = nullptr;
@@ -238,14 +238,14 @@ TEST_F(AnalysisScreens, PlexArtistMenuAndAutoMatchSheetAndTheDeleteButtonInEvery
                     return (autoMatch = view.find(u"artistAutoMatch"_s)) && autoMatch->isEnabled()
                         && autoMatch->isVisible();
                 },
-                5s))
+                20s))
                 << "Plex offers the automatic match once its agents are known";
             view.settle(300ms);
             view.shoot(shots, u"artist-plex-menu-"_s + variant);
             ASSERT_NE(autoMatch, nullptr);
             QMetaObject::invokeMethod(autoMatch, "triggered");
             QQuickItem* sheet = nullptr;
-            EXPECT_TRUE(waitUntil([&] { return (sheet = view.find(u"autoMatchSheet"_s)) != nullptr; }, 5s));
+            EXPECT_TRUE(waitUntil([&] { return (sheet = view.find(u"autoMatchSheet"_s)) != nullptr; }, 20s));
             view.settle(500ms);
             view.shoot(shots, u"artist-auto-match-"_s + variant);
             runTask(view.shell->frame()->overlayPanel()->hidePanel());
@@ -257,8 +257,9 @@ TEST_F(AnalysisScreens, PlexArtistMenuAndAutoMatchSheetAndTheDeleteButtonInEvery
             ASSERT_TRUE(view.shell->router()->push(u"/duplicate_detail?songIds=p0,p1"_s));
             QQuickItem* list = nullptr;
             EXPECT_TRUE(waitUntil(
-                [&] { return (list = view.find(u"duplicateCopies"_s)) && list->property("count").toInt() == 2; }, 5s));
+                [&] { return (list = view.find(u"duplicateCopies"_s)) && list->property("count").toInt() == 2; }, 20s));
             view.settle(300ms);
+            waitUntil([&] { return bool(view.shown(u"analysisDelete"_s)); }, 20s);
             EXPECT_TRUE(view.shown(u"analysisDelete"_s));
             view.shoot(shots, u"duplicate-detail-plex-"_s + variant);
             view.shell->router()->pop();

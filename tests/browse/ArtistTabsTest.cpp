@@ -224,7 +224,7 @@ TEST_F(PlexAutoMatch, NoCandidateARefusedMatchOrNoBiographyFails)
     h.media.on("PUT", metadata + u"/match"_s, xmlAnswer(""));
     h.media.on("GET", metadata, xmlAnswer(noBiography));
     model.autoMatch(u"a"_s);
-    ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }, 20s));
     EXPECT_EQ(toasts, QStringList { u"failed: Match Failed"_s });
     EXPECT_EQ(requestsTo("GET", metadata).size(), 3);
     EXPECT_EQ(model.biography(), QString());

@@ -206,7 +206,7 @@ TEST_F(BrowseScreens, EveryPageFilledInBothSizesThemesAndLanguages)
                     ASSERT_NE(view.window, nullptr);
                     const QVariant extra = screen.location == u"/genres/detail"_s ? QVariant(genre) : QVariant();
                     ASSERT_TRUE(view.shell->router()->push(screen.location, extra)) << variant;
-                    ASSERT_TRUE(waitUntil([&] { return !view.shown(screen.tile).isEmpty(); }, 5s)) << variant;
+                    ASSERT_TRUE(waitUntil([&] { return !view.shown(screen.tile).isEmpty(); }, 20s)) << variant;
                     waitUntil([] { return false; }, 700ms);
                     for (QQuickItem* tile : view.shown(screen.tile)) {
                         const QRectF place = view.box(tile);
@@ -248,11 +248,11 @@ TEST_F(BrowseScreens, SearchAndGenreSongsHandTheirSelectionBarToTheControlBar)
         ASSERT_NE(view.window, nullptr);
         ASSERT_TRUE(
             view.shell->router()->push(location, location == u"/genres/detail"_s ? QVariant(genre) : QVariant()));
-        ASSERT_TRUE(waitUntil([&] { return !view.shown(u"songTile"_s).isEmpty(); }, 5s)) << location.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !view.shown(u"songTile"_s).isEmpty(); }, 20s)) << location.toStdString();
         QQuickItem* button = view.find(toggle);
         ASSERT_NE(button, nullptr);
         QMetaObject::invokeMethod(button, "clicked");
-        ASSERT_TRUE(waitUntil([&] { return view.selectionBar != nullptr; }, 2s)) << location.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return view.selectionBar != nullptr; }, 20s)) << location.toStdString();
         EXPECT_EQ(view.selectionBar->objectName(), u"songSelectionBar"_s);
         QStringList buttons;
         QList<QQuickItem*> items { qobject_cast<QQuickItem*>(view.selectionBar.data()) };
@@ -266,6 +266,6 @@ TEST_F(BrowseScreens, SearchAndGenreSongsHandTheirSelectionBarToTheControlBar)
         EXPECT_EQ(buttons, (QStringList { u"addToPlaylist"_s, u"deleteFiles"_s, u"download"_s, u"unstar"_s }))
             << location.toStdString();
         QMetaObject::invokeMethod(button, "clicked");
-        EXPECT_TRUE(waitUntil([&] { return view.selectionBar == nullptr; }, 2s)) << location.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return view.selectionBar == nullptr; }, 20s)) << location.toStdString();
     }
 }

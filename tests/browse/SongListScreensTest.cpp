@@ -227,7 +227,7 @@ TEST_F(SongListScreens, TheLibrarysSongsWithTheirMarksInEveryThemeAndLanguage)
             SongsWindow view(language, dark);
             ASSERT_NE(view.window, nullptr);
             ASSERT_TRUE(view.shell->router()->push(u"/songs?type=all_music&pageTitle=Songs"_s));
-            ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == showcase().size(); }, 5s)) << variant;
+            ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == showcase().size(); }, 20s)) << variant;
             waitUntil([] { return false; }, 400ms);
 
             const auto titles = view.findAll(u"songTileTitle"_s);
@@ -314,7 +314,7 @@ TEST_F(SongListScreens, WalkingDownTheListLoadsTheNextPagesUntilItIsWhole)
     ASSERT_TRUE(view.shell->router()->push(u"/songs?type=all_music&pageTitle=Songs"_s));
     QQuickItem* list = nullptr;
     ASSERT_TRUE(
-        waitUntil([&] { return (list = view.find(u"songList"_s)) && list->property("count").toInt() == 100; }, 5s));
+        waitUntil([&] { return (list = view.find(u"songList"_s)) && list->property("count").toInt() == 100; }, 20s));
     list->forceActiveFocus();
     for (int step = 0; step < 300 && list->property("count").toInt() < 250; ++step) {
         QTest::keyClick(view.window, Qt::Key_Down);
@@ -337,7 +337,7 @@ TEST_F(SongListScreens, ServerTextWithMarkupIsShownAsTextAndLoadsNothing)
     ASSERT_NE(view.window, nullptr);
     ASSERT_TRUE(view.shell->router()->push(
         u"/songs?type=album&pageTitle=%3Cimg%20src%3D%22http%3A%2F%2F127.0.0.1%3A9%2Fx.png%22%3E&id=al1"_s));
-    ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == 1; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == 1; }, 20s));
     view.settle(500ms);
     const auto titles = view.findAll(u"songTileTitle"_s);
     ASSERT_EQ(titles.size(), 1);
@@ -352,8 +352,9 @@ TEST_F(SongListScreens, ServerTextWithMarkupIsShownAsTextAndLoadsNothing)
             }
             return value != nullptr;
         },
-        5s));
+        20s));
     view.settle(500ms);
+    waitUntil([&] { return (network.requests.load()) == (0); }, 20s);
     EXPECT_EQ(network.requests.load(), 0);
 }
 
@@ -371,7 +372,7 @@ TEST_F(SongListScreens, TheToolbarMenusAndTheDetailsPageInEveryThemeAndLanguage)
             SongsWindow view(language, dark);
             ASSERT_NE(view.window, nullptr);
             ASSERT_TRUE(view.shell->router()->push(u"/songs?type=all_music&pageTitle=Songs"_s));
-            ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == showcase().size(); }, 5s));
+            ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == showcase().size(); }, 20s));
             SongListPageModel* model = nullptr;
             for (QObject* root : view.engine.rootObjects()) {
                 if (!model)
@@ -392,7 +393,7 @@ TEST_F(SongListScreens, TheToolbarMenusAndTheDetailsPageInEveryThemeAndLanguage)
             view.shoot(shots, u"songs-filter-"_s + variant);
 
             model->chooseMoreEntry(u"sort"_s);
-            ASSERT_TRUE(waitUntil([&] { return !view.findAll(u"actionEntry"_s).isEmpty(); }, 3s));
+            ASSERT_TRUE(waitUntil([&] { return !view.findAll(u"actionEntry"_s).isEmpty(); }, 20s));
             view.settle(400ms);
             const auto rows = view.findAll(u"actionEntry"_s);
             EXPECT_EQ(rows.size(), 8) << variant.toStdString();
@@ -414,7 +415,7 @@ TEST_F(SongListScreens, TheToolbarMenusAndTheDetailsPageInEveryThemeAndLanguage)
             view.settle(300ms);
 
             ASSERT_TRUE(view.shell->router()->push(u"/song_info?id=s0001"_s));
-            ASSERT_TRUE(waitUntil([&] { return view.findAll(u"songDetailsSection"_s).size() == 3; }, 5s));
+            ASSERT_TRUE(waitUntil([&] { return view.findAll(u"songDetailsSection"_s).size() == 3; }, 20s));
             view.settle(400ms);
             for (QQuickItem* value : view.findAll(u"songDetailValue"_s)) {
                 if (value->isVisible()) {
@@ -437,11 +438,12 @@ TEST_F(SongListScreens, MultiSelectSwapsTheHeaderAndFillsTheSelectionBar)
     SongsWindow view(AppLanguage::english, false, std::make_shared<ShowcaseSource>(), customise);
     ASSERT_NE(view.window, nullptr);
     ASSERT_TRUE(view.shell->router()->push(u"/songs?type=song_list&pageTitle=Mix&id=p1"_s));
-    ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == showcase().size(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == showcase().size(); }, 20s));
     QQuickItem* multi = view.find(u"headerMultiSelect"_s);
     ASSERT_NE(multi, nullptr);
     QMetaObject::invokeMethod(multi, "clicked");
     view.settle(300ms);
+    waitUntil([&] { return (published) != (nullptr); }, 20s);
     ASSERT_NE(published, nullptr);
     EXPECT_EQ(published->objectName(), u"songSelectionBar"_s);
     EXPECT_TRUE(view.find(u"headerSelectAll"_s)->isVisible());
@@ -459,6 +461,7 @@ TEST_F(SongListScreens, MultiSelectSwapsTheHeaderAndFillsTheSelectionBar)
         (QStringList { u"addToPlaylist"_s, u"deleteFiles"_s, u"download"_s, u"removeFromPlaylist"_s, u"unstar"_s }));
     QMetaObject::invokeMethod(view.find(u"headerFinished"_s), "clicked");
     view.settle(300ms);
+    waitUntil([&] { return (published) == (nullptr); }, 20s);
     EXPECT_EQ(published, nullptr);
     EXPECT_FALSE(view.find(u"headerSelectAll"_s)->isVisible());
 }

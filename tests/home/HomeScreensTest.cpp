@@ -255,10 +255,12 @@ TEST_P(TaskScreens, TaskPanelDownloadManagerAndDialogs)
                 pickText(u"Syncing album data (12)"_s, u"同步专辑数据中（12）"_s), std::nullopt });
             registry.apply({ BackgroundTaskType::downloadAudio, true, true, 6, std::nullopt, u"/downloads"_s });
             w.settle(100ms);
+            waitUntil([&] { return bool(w.shown(u"backgroundTaskStrip"_s)); }, 20s);
             EXPECT_TRUE(w.shown(u"backgroundTaskStrip"_s));
             OverlayPanelViewModel* panel = w.shell->frame()->overlayPanel();
             auto shown = panel->showPanel({ nullptr, QUrl(u"qrc:/Tolvane/BackgroundTasksPanel.qml"_s), {} });
             w.settle(400ms);
+            waitUntil([&] { return (visibleCount(u"backgroundTaskRow"_s)) == (1); }, 20s);
             EXPECT_EQ(visibleCount(u"backgroundTaskRow"_s), 1) << "loading data is left out beside the download";
             w.shoot(shots, u"task-panel-"_s + name);
             runTask(panel->hidePanel());
@@ -272,6 +274,7 @@ TEST_P(TaskScreens, TaskPanelDownloadManagerAndDialogs)
             live->downloadedBytes = 1000000;
             bus.fire(live);
             w.settle(200ms);
+            waitUntil([&] { return (visibleCount(u"downloadRow"_s)) == (6); }, 20s);
             EXPECT_EQ(visibleCount(u"downloadRow"_s), 6);
             w.shoot(shots, u"downloads-"_s + name);
 
@@ -279,6 +282,7 @@ TEST_P(TaskScreens, TaskPanelDownloadManagerAndDialogs)
             auto download = panel->showPanel(
                 { nullptr, QUrl(u"qrc:/Tolvane/DownloadSettingsDialog.qml"_s), { { u"songs"_s, one } } });
             w.settle(400ms);
+            waitUntil([&] { return (w.home->files()->qualities()->count()) == (5); }, 20s);
             EXPECT_EQ(w.home->files()->qualities()->count(), 5);
             EXPECT_EQ(visibleCount(u"qualityChip"_s), 5);
             w.shoot(shots, u"download-dialog-"_s + name);
@@ -300,6 +304,7 @@ TEST_P(TaskScreens, TaskPanelDownloadManagerAndDialogs)
             auto remove = panel->showPanel(
                 { nullptr, QUrl(u"qrc:/Tolvane/DeleteLocalFilesDialog.qml"_s), { { u"songs"_s, one } } }, true);
             w.settle(400ms);
+            waitUntil([&] { return bool(w.shown(u"alsoDeleteFromServer"_s)); }, 20s);
             EXPECT_TRUE(w.shown(u"alsoDeleteFromServer"_s)) << "a Jellyfin server deletes songs";
             w.shoot(shots, u"delete-dialog-"_s + name);
             runTask(panel->hidePanel());

@@ -26,7 +26,7 @@ from urllib.parse import unquote, urlparse
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from programrun import write_groups  # noqa: E402
 from xsession import (Program, XServer, artifacts_dir, click, find_bar, log_text,  # noqa: E402
-                      program_environment, wait_for)
+                      program_environment, still_window, wait_for, window_pixels)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -124,7 +124,9 @@ def log_in(x, program, home, address, shots):
     if not check(window is not None, "no window on screen"):
         return None, None
     wait_for(lambda: "应用初始化完毕" in log_text(home), 30)
-    time.sleep(1.5)
+    # Keys sent before a page has come up are lost: each step waits until the
+    # window stands still.
+    check(still_window(x, window), "the welcome page does not settle")
     x.screenshot(window, shots / "01-welcome.png")
 
     # The kinds list has the focus on its first row, Subsonic; Down and Up
@@ -134,8 +136,9 @@ def log_in(x, program, home, address, shots):
     x.keys("Down", "Up")
     time.sleep(0.5)
     x.screenshot(window, shots / "01-welcome-row.png")
+    welcome = window_pixels(x, window)
     x.keys("Return")
-    time.sleep(1.0)
+    check(still_window(x, window, other_than=welcome), "Return on Subsonic does not open a form that settles")
     x.screenshot(window, shots / "02-form.png")
     # Return moves to the next field; on the password it sends the form.
     x.type(address)

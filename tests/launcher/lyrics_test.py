@@ -83,6 +83,20 @@ def position_seconds():
         return None
 
 
+def play_to_a_line():
+    """Plays until the media controls carry a line, then pauses there. The
+    song repeats, so a pause that lands before its first line goes again."""
+    line = None
+    for _ in range(3):
+        np.playerctl("play")
+        line = wait_for(lambda: playerctl_lyric() or None, 15, step=0.05)
+        np.playerctl("pause")
+        wait_for(lambda: np.playerctl("status") == "Paused", 10)
+        if playerctl_lyric():
+            return line
+    return line
+
+
 def open_panel(x, window, box):
     wx, wy, ww, wh = box
     np.hover(x, wx + 30, wy + wh - 32)
@@ -111,9 +125,7 @@ def drive_the_lyrics(x, home, shots):
         x.screenshot(window, shots / "01-lyrics-panel.png")
 
         # Playing marks the line of the position; the media controls carry it.
-        np.playerctl("play")
-        line = wait_for(lambda: playerctl_lyric() or None, 15, step=0.05)
-        np.playerctl("pause")
+        line = play_to_a_line()
         check(line in (FIRST, SECOND), f"the media controls carry the lyric {line!r}")
         check(wait_for(lambda: np.playerctl("status") == "Paused", 10), "the player did not pause")
         shown = wait_for(lambda: described(program.pid, "Current lyric line"), 10, step=0.3)
@@ -135,15 +147,18 @@ def drive_the_lyrics(x, home, shots):
             for step in range(1, 11):
                 x.xdotool("mousemove", "--sync", str(sx), str(int(sy - distance * step / 10)))
                 time.sleep(0.03)
-            x.xdotool("mouseup", "1")
-            time.sleep(0.5)
+            # Held, the lines stay picked however long the checks take; let go,
+            # the view keeps the pick three seconds, time for one click.
+            clock = "00:01" if target == SECOND else "00:00"
+            has_clock = wait_for(lambda: np.named(program.pid, clock), 30, step=0.2)
+            picked = box_of(program.pid, target, box)
             x.screenshot(window, shots / "03-lyrics-picked.png")
+            x.xdotool("mouseup", "1")
             # Buttons report no position on Qt 6.4: the play button ends the
             # row of the picked line's time, which lies on the picked line.
-            clock = "00:01" if target == SECOND else "00:00"
-            picked = box_of(program.pid, target, box)
-            if check(wait_for(lambda: np.named(program.pid, clock), 3, step=0.2) and picked,
-                     f"the picked line shows no time {clock!r}"):
+            if check(has_clock and picked, f"the picked line shows no time {clock!r}: the times shown "
+                     f"{sorted({e[0] for e in accessible_texts(program.pid) if ':' in e[0] and len(e[0]) == 5})}, "
+                     f"the line {target!r} at {picked}, dragged from {start} to {other}"):
                 np.click_at(x, window, start[2] + start[4] - 25, picked[3] + picked[5] // 2)
                 expected = 1.2 if target == SECOND else 0.5
                 moved = wait_for(lambda: (p := position_seconds()) is not None and abs(p - expected) < 0.3, 10)
@@ -226,9 +241,7 @@ def screenshots_in_chinese(x, home, shots, dark, queue):
         box = np.window_box(x, window)
         wait_for(lambda: np.now_playing_title(program.pid) == "Morning Tide", 40, step=0.5)
         # The desktop bar shows the line while it plays.
-        np.playerctl("play")
-        wait_for(lambda: playerctl_lyric() or None, 15, step=0.05)
-        np.playerctl("pause")
+        play_to_a_line()
         bar_line = wait_for(lambda: described(program.pid, "歌词"), 10, step=0.3)
         check(bar_line in ("故事的小黄花", "从出生那年就飘着"), f"the control bar's lyric line is {bar_line!r}")
         time.sleep(0.5)
@@ -268,8 +281,10 @@ def main():
             _, second = row_of(home, "Salt Wind")
             if not check(first and second, "the library has no 'Morning Tide' or 'Salt Wind'"):
                 return
+            # The two-second song repeats: the lines stay its own however late
+            # the pause comes on a loaded machine.
             queue = {"id": "lyrics-test", "effectiveIndices": [0, 1], "currentIndex": 0, "position": 0,
-                     "playMode": 0, "pageInfo": None, "songIds": [first, second]}
+                     "playMode": 2, "pageInfo": None, "songIds": [first, second]}
             write_groups(home, {"last_playlist": queue})
             write_groups(home, {"theme_settings": {"themeType": 1},
                                 "player_settings": {"enableSystemStatusBarLyric": True}})

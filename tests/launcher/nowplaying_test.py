@@ -26,8 +26,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test as login  # noqa: E402
 from programrun import write_groups  # noqa: E402
-from xsession import (Program, XServer, accessible_nodes, accessible_texts, artifacts_dir, click,  # noqa: E402
-                      log_text, program_environment, wait_for)
+from xsession import (PlayedTitles, Program, XServer, accessible_nodes, accessible_texts,  # noqa: E402
+                      artifacts_dir, click, log_text, program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -126,6 +126,15 @@ def time_text(pid, box):
     return entry[0] if entry else None
 
 
+def steady_time(pid, box, within=30):
+    """The bar's time once two readings a second apart agree, or None."""
+    def steady():
+        first = time_text(pid, box)
+        time.sleep(1.0)
+        return first if first and time_text(pid, box) == first else None
+    return wait_for(steady, within, step=0)
+
+
 def seconds_of(text):
     minutes, seconds = text.split(" / ")[0].split(":")
     return int(minutes) * 60 + int(seconds)
@@ -175,38 +184,54 @@ def drive_the_bar(x, home, songs, shots):
             click_at(x, window, *bar_point(box, PLAY))
             check(wait_for(lambda: playerctl("status") == "Paused", 15) is not None,
                   f"pause from the bar left the player {playerctl('status')!r}")
-            stopped = time_text(program.pid, box)
+            # The last report before the pause may reach the bar after it, and
+            # a song that ended as the pause came gives way to the next, paused:
+            # the time first settles, then stays.
+            stopped = steady_time(program.pid, box)
             time.sleep(2.0)
-            check(time_text(program.pid, box) == stopped, "the time still moves after pause")
+            # A read over the accessibility bus may miss the text once.
+            after = wait_for(lambda: time_text(program.pid, box), 10, step=0.2)
+            check(stopped and after == stopped, f"the time still moves after pause: {stopped!r}, then {after!r}")
 
-        # The peer's songs last two seconds, so playback may have moved on by
-        # itself before the pause: next and previous go from where it stands.
+        # The peer's songs last two seconds and the queue plays round, so
+        # playback may have moved on by itself: next and previous go from
+        # where it stands while paused, and the songs they start are seen as
+        # the media controls announce them, however soon the next takes over.
         titles = [song[1] for song in songs]
-        standing = playerctl("metadata", "title")
-        at = titles.index(standing) if standing in titles else 0
-        if at + 1 >= len(titles):
-            at = len(titles) - 2
-        if check(named(program.pid, "Next"), "no next button in the bar"):
-            if standing != titles[at]:
-                click_at(x, window, *bar_point(box, PREVIOUS))
-                wait_for(lambda: playerctl("metadata", "title") == titles[at], 20)
-            click_at(x, window, *bar_point(box, NEXT))
-            second = titles[at + 1]
-            check(wait_for(lambda: playerctl("metadata", "title") == second, 20) is not None,
-                  f"next from the bar plays {playerctl('metadata', 'title')!r}, not {second!r}")
-            # Away from the title area the bar shows its title pager again.
-            hover(x, box[0] + box[2] // 2, box[1] + box[3] // 2)
-            if not check(wait_for(lambda: now_playing_title(program.pid) == second, 10),
-                         f"the bar shows {now_playing_title(program.pid)!r}, not the next song {second!r}"):
-                x.screenshot(window, shots / "03-bar-next-missing.png")
-                print([e for e in accessible_texts(program.pid) if e[0] in titles], file=sys.stderr)
-            hover(x, *bar_point(box, PLAY))
-            if check(named(program.pid, "Previous"), "no previous button in the bar"):
-                click_at(x, window, *bar_point(box, PREVIOUS))
-                check(wait_for(lambda: playerctl("metadata", "title") == titles[at], 20) is not None,
-                      f"previous from the bar plays {playerctl('metadata', 'title')!r}, not {titles[at]!r}")
-                if wait_for(lambda: named(program.pid, "Pause"), 5):
-                    click_at(x, window, *bar_point(box, PLAY))
+        played = PlayedTitles()
+        try:
+            if check(named(program.pid, "Next"), "no next button in the bar"):
+                standing = playerctl("metadata", "title")
+                at = titles.index(standing) if standing in titles else 0
+                second = titles[(at + 1) % len(titles)]
+                since = played.mark()
+                click_at(x, window, *bar_point(box, NEXT))
+                check(wait_for(lambda: played.seen(second, since), 20),
+                      f"next from {standing!r} in the bar played {played.titles[since:]!r}, not {second!r}")
+                # Away from the title area the bar shows its title pager again,
+                # on what plays.
+                hover(x, box[0] + box[2] // 2, box[1] + box[3] // 2)
+                if not check(wait_for(lambda: (t := now_playing_title(program.pid)) in titles
+                                      and t == playerctl("metadata", "title"), 20),
+                             f"the bar shows {now_playing_title(program.pid)!r}, not what plays "
+                             f"({playerctl('metadata', 'title')!r})"):
+                    x.screenshot(window, shots / "03-bar-next-missing.png")
+                    print([e for e in accessible_texts(program.pid) if e[0] in titles], file=sys.stderr)
+                hover(x, *bar_point(box, PLAY))
+                playerctl("pause")
+                check(wait_for(lambda: playerctl("status") == "Paused", 15), "the player did not pause for previous")
+                if check(named(program.pid, "Previous"), "no previous button in the bar"):
+                    standing = playerctl("metadata", "title")
+                    at = titles.index(standing) if standing in titles else 0
+                    before = titles[at - 1]
+                    since = played.mark()
+                    click_at(x, window, *bar_point(box, PREVIOUS))
+                    check(wait_for(lambda: played.seen(before, since), 20),
+                          f"previous from {standing!r} in the bar played {played.titles[since:]!r}, not {before!r}")
+                    playerctl("pause")
+                    check(wait_for(lambda: playerctl("status") == "Paused", 15), "the player did not pause")
+        finally:
+            played.stop()
 
         open_panel_and_queue(x, program, window, box, shots, len(songs))
     finally:
@@ -316,7 +341,9 @@ def main():
             write_groups(home, {"last_playlist": {
                 "id": "nowplaying-test", "effectiveIndices": list(range(len(songs))), "currentIndex": 0, "position": 0,
                 "playMode": 0, "pageInfo": None, "songIds": [s[0] for s in songs]}})
-            write_groups(home, {"theme_settings": {"themeType": 1}})
+            # Round and round: the two-second songs do not run out while the
+            # test reads the bar over the accessibility bus.
+            write_groups(home, {"theme_settings": {"themeType": 1}, "play_mode_settings": {"loopMode": True}})
             drive_the_bar(x, home, songs, shots)
             screenshots_in_chinese_dark(x, home, shots)
     finally:

@@ -33,6 +33,11 @@ add_test(NAME CoroutineShapes.CheckRejectsEachBannedShape
 
 # The program as a desktop window in a real X server (Xvfb), on a private
 # session bus with a keyring of its own.
+# Each of these tests has its own X server (a display number Xvfb picks), session
+# and accessibility bus, keyring and home, and ports the system picks; all they
+# share is the Subsonic peer, which they leave as they found it. So they need no
+# lock and run side by side: a loaded machine only makes them slower, and they
+# wait for what they check.
 find_program(XVFB_PROGRAM Xvfb)
 if(XVFB_PROGRAM)
     add_test(NAME Program.BehavesAsADesktopWindow

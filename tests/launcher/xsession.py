@@ -7,6 +7,7 @@ import os
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -193,6 +194,29 @@ def window_pixels(server, window):
     return geometry.width, geometry.height, raw
 
 
+def still_window(server, window, other_than=None, timeout=30, rows=40):
+    """Waits until the window stands still, a blinking caret aside: two grabs
+    0.3 s apart differ in at most `rows` rows (and, with `other_than`, the
+    later one differs from that earlier grab in more). Answers whether it did."""
+    def differing(a, b):
+        width, height, first = a
+        second = b[2]
+        if len(first) != len(second):
+            return height
+        stride = width * 3
+        return sum(1 for y in range(height) if first[y * stride:(y + 1) * stride] != second[y * stride:(y + 1) * stride])
+
+    deadline = time.monotonic() + timeout
+    last = window_pixels(server, window)
+    while time.monotonic() < deadline:
+        time.sleep(0.3)
+        now = window_pixels(server, window)
+        if differing(last, now) <= rows and (other_than is None or differing(other_than, now) > rows):
+            return True
+        last = now
+    return False
+
+
 def find_bar(server, window, colour, min_width, min_rows=6, tolerance=12):
     """A point (window coordinates) inside the lowest block of rows, min_rows
     high, that each hold a run of one colour at least min_width wide, e.g. the
@@ -267,3 +291,32 @@ def accessible_texts(pid):
         except Exception:
             continue
     return found
+
+
+class PlayedTitles:
+    """The titles the program's media controls announce as they change, read
+    by playerctl as they come: a two-second song is seen to have played even
+    when the next has taken over before the test looked. Stopped by its pid."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(
+            ["playerctl", "-p", "tolvane", "--follow", "metadata", "--format", "{{title}}"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.titles = []
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.titles.append(line.rstrip("\n"))
+
+    def mark(self):
+        return len(self.titles)
+
+    def seen(self, title, since=0):
+        return title in self.titles[since:]
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)

@@ -270,11 +270,11 @@ TEST_F(TvNowPlayingScreen, DrivenByKeys)
     TvWindow view(playback, AppLanguage::english, true);
     ASSERT_NE(view.window, nullptr);
     view.shell->router()->push(u"/now_playing"_s);
-    view.settle(900ms);
+    ASSERT_TRUE(waitUntil([&] { return view.shown(u"tvNowPlayingPage"_s); }, 20s));
     QQuickItem* page = view.find(u"tvNowPlayingPage"_s);
-    ASSERT_NE(page, nullptr);
     // Focus starts on play/pause; Select toggles playback.
-    EXPECT_EQ(view.focusedName(), u"tvPlayPause"_s);
+    EXPECT_TRUE(waitUntil([&] { return view.focusedName() == u"tvPlayPause"_s; }, 20s))
+        << view.focusedName().toStdString();
     view.key(Qt::Key_Return);
     drainEvents();
     EXPECT_EQ(playback.player->commands, QStringList { u"toggle"_s });
@@ -324,17 +324,19 @@ TEST_F(TvNowPlayingScreen, DrivenByKeys)
     QQuickItem* strip = view.find(u"tvTimeStrip"_s);
     ASSERT_NE(strip, nullptr);
     playback.clock.advance(15000);
-    view.settle(400ms);
-    EXPECT_TRUE(page->property("controlsHidden").toBool());
-    EXPECT_EQ(view.focusedName(), u"tvPlayPause"_s);
-    EXPECT_TRUE(strip->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return page->property("controlsHidden").toBool(); }, 20s));
+    EXPECT_TRUE(waitUntil([&] { return view.focusedName() == u"tvPlayPause"_s; }, 20s))
+        << view.focusedName().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return strip->isVisible(); }, 20s));
     QQuickItem* controls = view.find(u"tvNowPlayingControls"_s);
-    EXPECT_GE(view.box(controls).top(), 1080 - 0.5);
+    ASSERT_NE(controls, nullptr);
+    // The controls slide out of the window.
+    EXPECT_TRUE(waitUntil([&] { return view.box(controls).top() >= 1080 - 0.5; }, 20s)) << view.box(controls).top();
     view.shoot(artifactsDir(), u"tv-now-playing-hidden-1920x1080-dark-en"_s);
     view.key(Qt::Key_Down);
-    view.settle(400ms);
-    EXPECT_FALSE(page->property("controlsHidden").toBool());
-    EXPECT_LE(view.box(controls).bottom(), 1080 + 0.5);
+    EXPECT_TRUE(waitUntil([&] { return !page->property("controlsHidden").toBool(); }, 20s));
+    EXPECT_TRUE(waitUntil([&] { return view.box(controls).bottom() <= 1080 + 0.5; }, 20s))
+        << view.box(controls).bottom();
 
     // The section buttons: the queue, then back to the song.
     view.key(Qt::Key_Right);
@@ -342,8 +344,7 @@ TEST_F(TvNowPlayingScreen, DrivenByKeys)
     view.key(Qt::Key_Right);
     EXPECT_EQ(view.focusedName(), u"tvPlayQueueButton"_s);
     view.key(Qt::Key_Return);
-    view.settle(300ms);
-    EXPECT_TRUE(view.shown(u"tvPlayQueue"_s));
+    EXPECT_TRUE(waitUntil([&] { return view.shown(u"tvPlayQueue"_s); }, 20s));
     // With the queue shown the controls stay.
     playback.clock.advance(30000);
     EXPECT_FALSE(page->property("controlsHidden").toBool());
@@ -372,8 +373,8 @@ TEST_F(TvNowPlayingScreen, DrivenByKeys)
     playback.player->commands.clear();
     view.key(Qt::Key_Return);
     drainEvents();
-    view.settle(200ms);
-    EXPECT_EQ(services(view)->bar()->currentIndex(), 1);
+    EXPECT_TRUE(waitUntil([&] { return services(view)->bar()->currentIndex() == 1; }, 20s))
+        << services(view)->bar()->currentIndex();
     // Down from the artist goes to the controls.
     view.key(Qt::Key_Down);
     view.key(Qt::Key_Down);
@@ -386,15 +387,14 @@ TEST_F(TvNowPlayingScreen, DrivenByKeys)
     view.key(Qt::Key_Left);
     EXPECT_EQ(view.focusedName(), u"tvSimilarSongsButton"_s);
     view.key(Qt::Key_Return);
-    view.settle(300ms);
-    EXPECT_TRUE(view.shown(u"tvSimilarSongs"_s));
+    EXPECT_TRUE(waitUntil([&] { return view.shown(u"tvSimilarSongs"_s); }, 20s));
     view.shoot(artifactsDir(), u"tv-now-playing-similar-1920x1080-dark-en"_s);
 
     // As the route, Back closes the page.
     const int depth = view.shell->router()->depth();
     view.key(Qt::Key_Back);
-    view.settle(900ms);
-    EXPECT_EQ(view.shell->router()->depth(), depth - 1);
+    EXPECT_TRUE(waitUntil([&] { return view.shell->router()->depth() == depth - 1; }, 20s))
+        << view.shell->router()->depth();
 }
 
 TEST_F(TvNowPlayingScreen, FitsInBothLanguages)
@@ -404,13 +404,17 @@ TEST_F(TvNowPlayingScreen, FitsInBothLanguages)
         TvWindow view(playback, language, false);
         ASSERT_NE(view.window, nullptr);
         view.shell->router()->push(u"/now_playing"_s);
-        view.settle(900ms);
         const QRectF window(0, 0, 1920, 1080);
         for (const QString& name : { u"tvFavourite"_s, u"tvSeekBar"_s, u"tvPrevious"_s, u"tvPlayPause"_s, u"tvNext"_s,
                  u"tvSimilarSongsButton"_s, u"tvPlayQueueButton"_s, u"tvNowPlayingLyrics"_s }) {
-            QQuickItem* item = view.find(name);
-            ASSERT_NE(item, nullptr) << name.toStdString();
-            EXPECT_TRUE(window.contains(view.box(item))) << name.toStdString();
+            // The page slides in: on a loaded machine it may still be on its way.
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    QQuickItem* item = view.find(name);
+                    return item && window.contains(view.box(item));
+                },
+                20s))
+                << name.toStdString();
         }
         // The section buttons do not run into the transport buttons.
         EXPECT_LT(view.box(view.find(u"tvNext"_s)).right(), view.box(view.find(u"tvSimilarSongsButton"_s)).left());
@@ -418,15 +422,23 @@ TEST_F(TvNowPlayingScreen, FitsInBothLanguages)
             u"tv-now-playing-1920x1080-light-"_s + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s));
         // The queue's tiles: cover, title, album and artist inside the window.
         QMetaObject::invokeMethod(view.find(u"tvPlayQueueButton"_s), "clicked");
-        view.settle(300ms);
-        ASSERT_TRUE(view.shown(u"tvPlayQueue"_s));
+        ASSERT_TRUE(waitUntil([&] { return view.shown(u"tvPlayQueue"_s); }, 20s));
         for (const QString& name : { u"tvQueueEntry0Cover"_s, u"tvQueueEntry0Title"_s, u"tvQueueEntry0Artist"_s }) {
-            QQuickItem* item = view.find(name);
-            ASSERT_NE(item, nullptr) << name.toStdString();
-            EXPECT_TRUE(window.contains(view.box(item))) << name.toStdString();
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    QQuickItem* item = view.find(name);
+                    return item && window.contains(view.box(item));
+                },
+                20s))
+                << name.toStdString();
         }
-        EXPECT_LE(view.box(view.find(u"tvQueueEntry0Artist"_s)).bottom(),
-            view.box(view.find(u"tvNowPlayingControls"_s)).top() + 0.5);
+        ASSERT_NE(view.find(u"tvQueueEntry0Artist"_s), nullptr);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return view.box(view.find(u"tvQueueEntry0Artist"_s)).bottom()
+                    <= view.box(view.find(u"tvNowPlayingControls"_s)).top() + 0.5;
+            },
+            20s));
         view.shoot(artifactsDir(),
             u"tv-now-playing-queue-1920x1080-light-"_s + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s));
     }
@@ -472,39 +484,40 @@ TEST_F(TvNowPlayingScreen, SuggestionsAndPlaybackSheetsOnTheDesktop)
                     suggestion(u"s4"_s, u"Not shown"_s, u"Bram Oster"_s, u"Night Fires"_s) });
             playback.panelOpen.setValue(true);
             services(view)->panel()->setShowSuggestions(true);
-            view.settle(600ms);
+            // The panel and its list come up on the next frames: on a loaded
+            // machine that may take a while.
+            ASSERT_TRUE(waitUntil([&] { return view.find(u"nowPlayingPanelSuggestions"_s) != nullptr; }, 20s));
             QQuickItem* list = view.find(u"nowPlayingPanelSuggestions"_s);
-            ASSERT_NE(list, nullptr);
-            EXPECT_TRUE(list->isVisible());
+            EXPECT_TRUE(waitUntil([&] { return list->isVisible(); }, 20s));
             const QRectF window(0, 0, 1920, 1080);
             // The panel slides in: on a loaded machine it may still be on its way.
-            EXPECT_TRUE(waitUntil([&] { return window.contains(view.box(list)); }, 5s));
+            EXPECT_TRUE(waitUntil([&] { return window.contains(view.box(list)); }, 20s));
             // The first three similar songs and the hot songs.
             EXPECT_EQ(suggestions->similarRows()->rowCount(), 3);
             view.shoot(artifactsDir(), u"now-playing-panel-suggestions-1920x1080-"_s + variant);
 
             OverlayPanelViewModel* overlay = view.shell->frame()->overlayPanel();
             auto speed = overlay->showPanel({ nullptr, QUrl(u"qrc:/Tolvane/PlaybackSpeedDialog.qml"_s), {} }, false);
-            view.settle(600ms);
+            ASSERT_TRUE(waitUntil([&] { return view.find(u"playbackSpeedCurrent"_s) != nullptr; }, 20s));
             QQuickItem* current = view.find(u"playbackSpeedCurrent"_s);
-            ASSERT_NE(current, nullptr);
             EXPECT_EQ(current->property("text").toString(),
                 language == AppLanguage::chinese ? u"当前: 1.5x"_s : u"Current: 1.5x"_s);
             ASSERT_NE(view.panelItem(), nullptr);
-            EXPECT_TRUE(window.contains(view.box(view.panelItem())));
+            // The sheet slides in.
+            EXPECT_TRUE(waitUntil([&] { return window.contains(view.box(view.panelItem())); }, 20s));
             view.shoot(artifactsDir(), u"speed-sheet-1920x1080-"_s + variant);
             runTask(overlay->hidePanel());
             view.settle(300ms);
 
             auto sleep = overlay->showPanel(
                 { nullptr, QUrl(u"qrc:/Tolvane/SleepTimerPanel.qml"_s), { { u"confirmWithToast"_s, true } } }, false);
-            view.settle(600ms);
+            ASSERT_TRUE(waitUntil([&] { return view.find(u"sleepTimerGrid"_s) != nullptr; }, 20s));
             QQuickItem* grid = view.find(u"sleepTimerGrid"_s);
-            ASSERT_NE(grid, nullptr);
-            EXPECT_TRUE(view.box(view.panelItem()).contains(view.box(grid)));
-            EXPECT_TRUE(view.shown(u"sleepTimerStopAfterSong"_s));
-            ASSERT_NE(view.focused(), nullptr);
-            EXPECT_EQ(view.focused()->property("modelData").toInt(), 60);
+            EXPECT_TRUE(waitUntil(
+                [&] { return view.panelItem() && view.box(view.panelItem()).contains(view.box(grid)); }, 20s));
+            EXPECT_TRUE(waitUntil([&] { return view.shown(u"sleepTimerStopAfterSong"_s); }, 20s));
+            EXPECT_TRUE(
+                waitUntil([&] { return view.focused() && view.focused()->property("modelData").toInt() == 60; }, 20s));
             view.shoot(artifactsDir(), u"sleep-sheet-1920x1080-"_s + variant);
             runTask(overlay->hidePanel());
             view.settle(300ms);

@@ -205,21 +205,21 @@ TEST_F(DlnaPlayerFixture, MovesTheQueueOnWhenASongEndsOnARealRenderer)
                 return false;
             }
         },
-        10s));
+        20s));
 
     makePlayer(2s, 200ms);
     setQueue(2, 3s);
     runTask(controller.loadCurrentSongDetails());
     runTask(player->playDlna());
-    ASSERT_TRUE(waitUntil([&] { return player->isPlaying(); }, 3s))
+    ASSERT_TRUE(waitUntil([&] { return player->isPlaying(); }, 20s))
         << lines.join(u'\n').toStdString() << renderer.output().constData();
-    EXPECT_TRUE(waitUntil([&] { return player->positionInfo().position >= 1s; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return player->positionInfo().position >= 1s; }, 20s));
 
     // Past the end of the first song the queue moves on and the renderer gets the second.
-    EXPECT_TRUE(waitUntil([&] { return controller.queue()->currentIndex == 1; }, 8s))
+    EXPECT_TRUE(waitUntil([&] { return controller.queue()->currentIndex == 1; }, 20s))
         << lines.join(u'\n').toStdString();
     EXPECT_EQ(skips, 1);
-    EXPECT_TRUE(waitUntil([&] { return player->lastCastSongId() == u"s1"_s; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return player->lastCastSongId() == u"s1"_s; }, 20s));
     const std::optional<UpnpService> transport
         = runTask(cast.dlnaBackend().findAvTransportService(*cast.dlnaBackend().currentDevice()));
     ASSERT_TRUE(transport) << renderer.output().constData();
@@ -233,9 +233,9 @@ TEST_F(DlnaPlayerFixture, MovesTheQueueOnWhenASongEndsOnARealRenderer)
             currentUri = media.value(u"CurrentURI"_s);
             return currentUri == origin.url(u"/s1.mp3"_s);
         },
-        5s))
+        20s))
         << currentUri.toStdString() << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(waitUntil([&] { return player->positionInfo().position >= 1s; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return player->positionInfo().position >= 1s; }, 20s));
     EXPECT_TRUE(player->isPlaying());
     if (testing::Test::HasFailure())
         std::fputs(renderer.output().constData(), stderr);

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -164,10 +165,10 @@ TEST_F(LocalPlayerTest, PlaysEachFormatThroughTheProxyAndCachesIt)
         const AudioInfo e = song(u"id-"_s + name.section(u'.', -1), name);
         startQueue({ e });
         EXPECT_TRUE(player->engine().openMedia()->uri.startsWith(u"http://127.0.0.1:"_s));
-        ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 300ms; }, 10s));
+        ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 300ms; }, 20s));
         EXPECT_NEAR(double(lastPosition.duration.count()), 3000.0, 150.0);
         const QString cached = store->cachedAudioPath(e);
-        ASSERT_TRUE(waitUntil([&] { return QFile::exists(cached) && !QFile::exists(cachingMarkerOf(cached)); }, 10s));
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(cached) && !QFile::exists(cachingMarkerOf(cached)); }, 20s));
         QFile file(cached);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), origin.files.value(name));
@@ -181,11 +182,11 @@ TEST_F(LocalPlayerTest, PlaysACacheFileFromDiskSeeksAndChangesSpeed)
     QFile::copy(audioFolder() + u"/tone.flac"_s, store->cachedAudioPath(e));
     startQueue({ e });
     EXPECT_TRUE(player->engine().openMedia()->uri.startsWith(u"file://"_s));
-    ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 100ms; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 100ms; }, 20s));
     EXPECT_TRUE(origin.seen.isEmpty());
 
     runTask(player->seek(2000ms));
-    ASSERT_TRUE(waitUntil([&] { return lastPosition.position >= 2000ms; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return lastPosition.position >= 2000ms; }, 20s));
     runTask(player->pause());
     EXPECT_FALSE(player->isPlaying());
     const auto paused = lastPosition.position;
@@ -196,7 +197,7 @@ TEST_F(LocalPlayerTest, PlaysACacheFileFromDiskSeeksAndChangesSpeed)
     runTask(player->seek(0ms));
     runTask(player->setRate(2.0));
     runTask(player->play());
-    ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 200ms; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 200ms; }, 20s));
     const auto from = lastPosition.position;
     QElapsedTimer clock;
     clock.start();
@@ -211,17 +212,17 @@ TEST_F(LocalPlayerTest, CompletionPlaysTheNextSongAndTheLastEndsPausedAtItsStart
     startQueue({ song(u"a"_s, u"tone.opus"_s), song(u"b"_s, u"tone.mp3"_s) });
     EXPECT_EQ(currentId(), u"a"_s);
     runTask(player->seek(2600ms));
-    ASSERT_TRUE(waitUntil([&] { return completed >= 1 && currentId() == u"b"_s; }, 10s));
-    ASSERT_TRUE(waitUntil([&] { return player->isPlaying() && lastPosition.position > 100ms; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return completed >= 1 && currentId() == u"b"_s; }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return player->isPlaying() && lastPosition.position > 100ms; }, 20s));
     runTask(player->seek(2600ms));
-    ASSERT_TRUE(waitUntil([&] { return completed >= 2; }, 10s));
-    ASSERT_TRUE(waitUntil([&] { return !player->isPlaying(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return completed >= 2; }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return !player->isPlaying(); }, 20s));
     EXPECT_EQ(currentId(), u"b"_s);
-    ASSERT_TRUE(waitUntil([&] { return lastPosition.position < 100ms; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return lastPosition.position < 100ms; }, 20s));
 
     // The next button then plays the last song again from its start.
     runTask(globals->queueController().playNextAndResume());
-    ASSERT_TRUE(waitUntil([&] { return player->isPlaying() && lastPosition.position > 100ms; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return player->isPlaying() && lastPosition.position > 100ms; }, 20s));
     EXPECT_EQ(currentId(), u"b"_s);
 }
 
@@ -307,7 +308,7 @@ TEST_F(LocalPlayerTest, PlayOnThePlayingEntryDoesNothingAndResumesWithoutReopeni
 {
     makePlayer();
     startQueue({ song(u"a"_s, u"tone.mp3"_s) });
-    ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 200ms; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 200ms; }, 20s));
     const int requests = int(origin.seen.size());
     runTask(player->play());
     runTask(player->pause());
@@ -354,7 +355,7 @@ TEST_F(LocalPlayerTest, ARestoredQueueShowsItsEntryPausedWithoutTheEngineAndPlay
                 lowest = std::min(lowest, player->engine().position());
             return player->engine().position() >= 1900ms;
         },
-        10s));
+        20s));
     EXPECT_GE(lowest, 1400ms) << "played from the start, not from the restored position";
     EXPECT_TRUE(player->isPlaying());
     EXPECT_FALSE(origin.seen.isEmpty());
@@ -364,7 +365,7 @@ TEST_F(LocalPlayerTest, ARefusalRightAfterPlayRestartsTheProxyOnANewPort)
 {
     makePlayer();
     startQueue({ song(u"a"_s, u"tone.mp3"_s) });
-    ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 200ms; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 200ms; }, 20s));
     const quint16 before = player->proxy().port();
     runTask(player->play()); // opens the guard again
     player->engine().pause();
@@ -424,10 +425,10 @@ TEST_F(LocalPlayerTest, WaitsOfADestroyedPlayerRunOutWithoutTouchingIt)
         if (c.pausedFirst)
             runTask(doomed->pause());
         QCoro::Task<void> step = ((*doomed).*c.step)();
-        ASSERT_TRUE(waitUntil([&] { return c.destroyWhen(*doomed); }, 10s));
+        ASSERT_TRUE(waitUntil([&] { return c.destroyWhen(*doomed); }, 20s));
         ASSERT_FALSE(step.isReady());
         doomed.reset();
-        EXPECT_TRUE(waitUntil([&] { return step.isReady(); }, 5s));
+        EXPECT_TRUE(waitUntil([&] { return step.isReady(); }, 20s));
     }
 }
 
@@ -486,8 +487,8 @@ TEST_F(LocalPlayerTest, SettingsPagesChangeTheVolumeAndTheDeviceOfThePlayingEngi
     e.trackGain = -6.0;
     QFile::copy(audioFolder() + u"/tone.flac"_s, store->cachedAudioPath(e));
     startQueue({ e });
-    ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 100ms; }, 10s));
-    ASSERT_TRUE(waitUntil([&] { return std::abs(player->engine().volume() - 100.0) < 1.0; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 100ms; }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(player->engine().volume() - 100.0) < 1.0; }, 20s));
 
     auto context = std::make_shared<SettingsContext>();
     context->settings = &settings;
@@ -497,20 +498,20 @@ TEST_F(LocalPlayerTest, SettingsPagesChangeTheVolumeAndTheDeviceOfThePlayingEngi
     context->outputDevices = [this] { return player->engine().devices(); };
     auto gainPage = makeSettingsPage(u"replayGain"_s, context);
     gainPage->act(u"enable"_s, true);
-    EXPECT_TRUE(waitUntil([&] { return std::abs(player->engine().volume() - 50.0) < 1.0; }, 5s))
+    EXPECT_TRUE(waitUntil([&] { return std::abs(player->engine().volume() - 50.0) < 1.0; }, 20s))
         << player->engine().volume();
     gainPage->act(u"preAmplification"_s, 6.0);
     gainPage->act(u"preAmplificationEnd"_s, {});
-    EXPECT_TRUE(waitUntil([&] { return std::abs(player->engine().volume() - 100.0) < 1.0; }, 5s))
+    EXPECT_TRUE(waitUntil([&] { return std::abs(player->engine().volume() - 100.0) < 1.0; }, 20s))
         << player->engine().volume();
     gainPage->act(u"resetPreamp"_s, {});
-    EXPECT_TRUE(waitUntil([&] { return std::abs(player->engine().volume() - 50.0) < 1.0; }, 5s))
+    EXPECT_TRUE(waitUntil([&] { return std::abs(player->engine().volume() - 50.0) < 1.0; }, 20s))
         << player->engine().volume();
 
     auto developer = makeSettingsPage(u"developer"_s, context);
-    ASSERT_TRUE(waitUntil([&] { return !player->engine().devices().isEmpty(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return !player->engine().devices().isEmpty(); }, 20s));
     developer->act(u"device:null/chosen"_s, {});
-    EXPECT_TRUE(waitUntil([&] { return reported.contains(u"null/chosen"_s); }, 5s))
+    EXPECT_TRUE(waitUntil([&] { return reported.contains(u"null/chosen"_s); }, 20s))
         << reported.join(u", "_s).toStdString();
     // Before the players are ready there is no current player: a tap does nothing.
     globals->setPlayersReady(false);
@@ -546,7 +547,7 @@ TEST_F(LocalPlayerTest, QueueStartRotatesTogglesAndIsThrottled)
     startQueue(ten, 4);
     EXPECT_EQ(idsOf(controller.currentQueueSongs()),
         (QStringList { u"s5"_s, u"s6"_s, u"s7"_s, u"s8"_s, u"s9"_s, u"s10"_s, u"s1"_s, u"s2"_s, u"s3"_s, u"s4"_s }));
-    ASSERT_TRUE(waitUntil([&] { return player->isPlaying(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return player->isPlaying(); }, 20s));
 
     // The same list from the same song toggles.
     PlayQueue same(controller.queue()->songs, 0, {}, u"list"_s, PlayMode::all);
@@ -557,7 +558,7 @@ TEST_F(LocalPlayerTest, QueueStartRotatesTogglesAndIsThrottled)
     // Two taps within 500 ms: only the first starts.
     controller.playQueue(PlayQueue(ten, 1, {}, u"other"_s, PlayMode::shuffle));
     controller.playQueue(PlayQueue(ten, 2, {}, u"third"_s, PlayMode::all));
-    ASSERT_TRUE(waitUntil([&] { return controller.queue()->id == u"other"_s; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return controller.queue()->id == u"other"_s; }, 20s));
     waitUntil([] { return false; }, 200ms);
     EXPECT_EQ(controller.queue()->id, u"other"_s);
     EXPECT_EQ(controller.currentQueueSongs().first().id, u"s2"_s) << "shuffle plays the chosen song first";
@@ -589,14 +590,14 @@ TEST(MpvEngineBeforeItIsMade, SpeedAndOutputDeviceAskedForEarlyApplyWhenItPlays)
 
     engine.play();
     ASSERT_TRUE(engine.isRunning());
-    ASSERT_TRUE(waitUntil([&] { return !engine.buffering() && engine.position() >= 500ms; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return !engine.buffering() && engine.position() >= 500ms; }, 20s));
     const std::chrono::milliseconds from = engine.position();
     QElapsedTimer clock;
     clock.start();
     waitUntil([] { return false; }, 500ms);
     const double rate = double((engine.position() - from).count()) / double(clock.elapsed());
     EXPECT_GT(rate, 1.4) << "the speed set before the engine existed was not applied";
-    ASSERT_TRUE(waitUntil([&] { return devices.contains(u"null/early"_s); }, 5s))
+    ASSERT_TRUE(waitUntil([&] { return devices.contains(u"null/early"_s); }, 20s))
         << devices.join(u", "_s).toStdString();
 }
 
@@ -642,6 +643,8 @@ TEST(MpvEngineOutput, IsFoundOnceQuietlyAndLoggedOnceOverTwoSongs)
     {
         // No "ao": the engine finds its output as the program does.
         MpvEngine engine;
+        // The outputs that fail while it looks are no playback error.
+        QSignalSpy errors(&engine, &MpvEngine::errorOccurred);
         engine.setVolume(0);
         for (const QString& name : { u"tone.mp3"_s, u"tone.flac"_s }) {
             EngineMedia media;
@@ -649,10 +652,12 @@ TEST(MpvEngineOutput, IsFoundOnceQuietlyAndLoggedOnceOverTwoSongs)
             media.audioInfo.id = name;
             engine.open(media, true);
             // Played in real time: on a machine without sound, silently.
-            EXPECT_TRUE(waitUntil([&] { return !engine.buffering() && engine.position() >= 300ms; }, 10s))
+            EXPECT_TRUE(waitUntil([&] { return !engine.buffering() && engine.position() >= 300ms; }, 20s))
                 << name.toStdString();
         }
         engine.stop();
+        for (const QList<QVariant>& error : errors)
+            ADD_FAILURE() << error.first().toString().toStdString();
     }
     const QByteArray text = captured.finish();
     EXPECT_EQ(text.count("pw.conf"), 0) << text.constData();

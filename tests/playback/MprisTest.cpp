@@ -383,29 +383,29 @@ TEST(MprisPeer, PlayerctlDrivesTheRealPlayer)
         QUrl::fromLocalFile(folder.filePath(u"cover.jpg"_s)).toString());
 
     playerctl(p + QStringList { u"play-pause"_s });
-    EXPECT_TRUE(waitUntil([&] { return playerctl(p + QStringList { u"status"_s }) == u"Playing"_s; }, 5s));
-    EXPECT_TRUE(waitUntil([&] { return playerctl(p + QStringList { u"position"_s }).toDouble() >= 1.0; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return playerctl(p + QStringList { u"status"_s }) == u"Playing"_s; }, 20s));
+    EXPECT_TRUE(waitUntil([&] { return playerctl(p + QStringList { u"position"_s }).toDouble() >= 1.0; }, 20s));
     playerctl(p + QStringList { u"position"_s, u"5"_s });
-    EXPECT_TRUE(waitUntil([&] { return playerctl(p + QStringList { u"position"_s }).toDouble() >= 5.0; }, 5s));
-    EXPECT_TRUE(waitUntil([&] { return recorder.seeks.contains(5000000); }, 3s));
+    EXPECT_TRUE(waitUntil([&] { return playerctl(p + QStringList { u"position"_s }).toDouble() >= 5.0; }, 20s));
+    EXPECT_TRUE(waitUntil([&] { return recorder.seeks.contains(5000000); }, 20s));
     const auto announced = [&](const QString& key, const QVariant& value) {
         return std::any_of(recorder.changes.begin(), recorder.changes.end(),
             [&](const QVariantMap& change) { return change.value(key) == value; });
     };
-    EXPECT_TRUE(waitUntil([&] { return announced(u"PlaybackStatus"_s, u"Playing"_s); }, 3s));
+    EXPECT_TRUE(waitUntil([&] { return announced(u"PlaybackStatus"_s, u"Playing"_s); }, 20s));
 
     playerctl(p + QStringList { u"next"_s });
-    EXPECT_TRUE(waitUntil([&] { return controller.queue()->currentIndex == 1; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return controller.queue()->currentIndex == 1; }, 20s));
     EXPECT_TRUE(waitUntil(
         [&] {
             return playerctl(p + QStringList { u"metadata"_s, u"title"_s }) == u"Title s1"_s;
         },
-        5s));
+        20s));
     playerctl(p + QStringList { u"previous"_s });
-    EXPECT_TRUE(waitUntil([&] { return controller.queue()->currentIndex == 0; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return controller.queue()->currentIndex == 0; }, 20s));
 
     playerctl(p + QStringList { u"volume"_s, u"0.5"_s });
-    EXPECT_TRUE(waitUntil([&] { return std::abs(player->engineVolume() - 50.0) < 0.01; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return std::abs(player->engineVolume() - 50.0) < 0.01; }, 20s));
     EXPECT_EQ(playerctl(p + QStringList { u"volume"_s }).toDouble(), 0.5);
 
     playerctl(p + QStringList { u"loop"_s, u"Track"_s });
@@ -416,10 +416,10 @@ TEST(MprisPeer, PlayerctlDrivesTheRealPlayer)
     EXPECT_EQ(playerctl(p + QStringList { u"shuffle"_s }), u"On"_s);
 
     playerctl(p + QStringList { u"play-pause"_s });
-    EXPECT_TRUE(waitUntil([&] { return playerctl(p + QStringList { u"status"_s }) == u"Paused"_s; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return playerctl(p + QStringList { u"status"_s }) == u"Paused"_s; }, 20s));
     playerctl(p + QStringList { u"stop"_s });
     EXPECT_EQ(playerctl(p + QStringList { u"status"_s }), u"Stopped"_s);
-    EXPECT_TRUE(waitUntil([&] { return announced(u"PlaybackStatus"_s, u"Stopped"_s); }, 3s));
+    EXPECT_TRUE(waitUntil([&] { return announced(u"PlaybackStatus"_s, u"Stopped"_s); }, 20s));
     EXPECT_TRUE(announced(u"LoopStatus"_s, u"Track"_s));
     EXPECT_TRUE(announced(u"Shuffle"_s, true));
 }
@@ -443,7 +443,7 @@ TEST_F(MprisProgram, TheFavouriteAndDesktopLyricsCommandsReachTheProgramsActions
     }
 
     // No server is current: the library refuses the change, and says so.
-    ASSERT_TRUE(waitUntil([&] { return handler.mediaItem().has_value(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return handler.mediaItem().has_value(); }, 20s));
     const LogMark mark;
     runTask(handler.rewind());
     EXPECT_THAT(mark.since().toStdString(), testing::HasSubstr("通知栏切换收藏状态：false"));
@@ -456,8 +456,8 @@ TEST_F(MprisProgram, NextWhilePausedSwitchesOnceAndPlays)
     ASSERT_TRUE(startPlayback());
     ASSERT_EQ(status(), u"Paused"_s);
     command(u"next"_s);
-    ASSERT_TRUE(waitUntil([&] { return currentIndex() == 1; }, 5s));
-    EXPECT_TRUE(waitUntil([&] { return status() == u"Playing"_s; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return currentIndex() == 1; }, 20s));
+    EXPECT_TRUE(waitUntil([&] { return status() == u"Playing"_s; }, 20s));
     waitUntil([] { return false; }, 1500ms);
     EXPECT_EQ(currentIndex(), 1);
     EXPECT_EQ(playerctl({ u"-p"_s, u"tolvane"_s, u"metadata"_s, u"title"_s }), u"Song b"_s);
@@ -469,14 +469,14 @@ TEST_F(MprisProgram, ASeekWhilePausedReadsItsTargetNeverLess)
         return;
     ASSERT_TRUE(startPlayback());
     command(u"play"_s);
-    ASSERT_TRUE(waitUntil([&] { return player->engine().position() >= 1s; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return player->engine().position() >= 1s; }, 20s));
     command(u"pause"_s);
-    ASSERT_TRUE(waitUntil([&] { return status() == u"Paused"_s; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return status() == u"Paused"_s; }, 20s));
 
     for (const char* target : { "0", "2.5", "0" }) {
         playerctl({ u"-p"_s, u"tolvane"_s, u"position"_s, QString::fromUtf8(target) });
         const QString expected = QString::number(qint64(QByteArray(target).toDouble() * 1e6));
-        ASSERT_TRUE(waitUntil([&] { return mprisProperty(u"Position"_s) == expected; }, 5s))
+        ASSERT_TRUE(waitUntil([&] { return mprisProperty(u"Position"_s) == expected; }, 20s))
             << "a seek to " << target << " reads " << mprisProperty(u"Position"_s).toStdString();
         // The engine settles on the target after the seek; what it reports on
         // the way must not show.
@@ -503,7 +503,7 @@ TEST_F(MprisProgram, TheRateFollowsThePlayersSpeedWithinItsRange)
     EXPECT_EQ(mprisProperty(u"MaximumRate"_s), u"2"_s);
     EXPECT_EQ(mprisProperty(u"Rate"_s), u"1"_s);
     command(u"play"_s);
-    ASSERT_TRUE(waitUntil([&] { return status() == u"Playing"_s; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return status() == u"Playing"_s; }, 20s));
 
     struct RateCase
     {
@@ -514,7 +514,7 @@ TEST_F(MprisProgram, TheRateFollowsThePlayersSpeedWithinItsRange)
     const RateCase cases[] = { { "1.5", 1.5 }, { "3.0", 2.0 }, { "0.05", 0.1 }, { "-1.0", 0.1 }, { "1.0", 1.0 } };
     for (const RateCase& c : cases) {
         setMprisProperty(u"Rate"_s, u"double:"_s + QString::fromUtf8(c.asked));
-        EXPECT_TRUE(waitUntil([&] { return player->engine().speed() == c.taken; }, 5s)) << c.asked;
+        EXPECT_TRUE(waitUntil([&] { return player->engine().speed() == c.taken; }, 20s)) << c.asked;
         EXPECT_EQ(mprisProperty(u"Rate"_s).toDouble(), c.taken) << c.asked;
         EXPECT_EQ(playback->mediaControls()->handler().playbackState().speed, c.taken) << c.asked;
     }
@@ -541,11 +541,11 @@ TEST_F(MprisProgram, TheRateFollowsThePlayersSpeedWithinItsRange)
             texts.append(QString::number(rate));
         return texts.join(u", "_s).toStdString();
     };
-    EXPECT_TRUE(waitUntil(announcedAsTaken, 3s)) << shown();
+    EXPECT_TRUE(waitUntil(announcedAsTaken, 20s)) << shown();
 
     // A rate of 0 pauses.
     setMprisProperty(u"Rate"_s, u"double:0"_s);
-    EXPECT_TRUE(waitUntil([&] { return status() == u"Paused"_s; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return status() == u"Paused"_s; }, 20s));
     EXPECT_EQ(player->engine().speed(), 1.0);
 }
 

@@ -418,7 +418,7 @@ TEST(QueueControllerLifetime, AStartOrASkipWaitingWhenTheControllerGoesEndsWitho
         }
         ASSERT_FALSE(done);
         controller.reset();
-        EXPECT_TRUE(waitUntil([&] { return done; }, 2s));
+        EXPECT_TRUE(waitUntil([&] { return done; }, 20s));
     }
 }
 

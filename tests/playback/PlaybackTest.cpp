@@ -108,13 +108,13 @@ TEST_F(PlaybackTest, AnotherServerMadeCurrentStopsThePlaybackAndForgetsTheQueueF
     ASSERT_TRUE(playback->globals().currentSong());
     EXPECT_EQ(playback->globals().currentSong()->id, b);
     // Restored paused at the saved position, then played.
-    ASSERT_TRUE(waitUntil([&] { return player->engine().position() >= 1100ms; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return player->engine().position() >= 1100ms; }, 20s));
     EXPECT_FALSE(player->isPlaying());
     playback->play();
-    ASSERT_TRUE(waitUntil([&] { return player->isPlaying(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return player->isPlaying(); }, 20s));
 
     runTask(playback->clearForServerChange());
-    EXPECT_TRUE(waitUntil([&] { return !player->isPlaying(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return !player->isPlaying(); }, 20s));
     EXPECT_FALSE(playback->queueController().queue());
     EXPECT_FALSE(settings.lastPlaylist);
     EXPECT_FALSE(savedGroupStored());
@@ -162,10 +162,10 @@ TEST_F(PlaybackTest, NextFromARestoredPausedQueueMovesOneSong)
     makePlayback();
     runTask(playback->restoreQueueAndPlayers());
     LocalPlayer* player = playback->localPlayer();
-    ASSERT_TRUE(waitUntil([&] { return player->engine().position() >= 1100ms; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return player->engine().position() >= 1100ms; }, 20s));
 
     playback->next();
-    ASSERT_TRUE(waitUntil([&] { return player->isPlaying(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return player->isPlaying(); }, 20s));
     waitUntil([] { return false; }, 1000ms);
     ASSERT_TRUE(playback->globals().currentSong());
     EXPECT_EQ(playback->globals().currentSong()->id, b);

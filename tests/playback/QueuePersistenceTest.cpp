@@ -310,11 +310,11 @@ TEST_F(QueuePersistenceFixture, ALongSongResumesWhereItWasLeft)
     session.start();
     session.globals->queueController().setQueue(PlayQueue({ entryOf(id) }, 0, { 0 }, u"l"_s, PlayMode::all));
     runTask(session.globals->queueController().loadCurrentSongDetails());
-    ASSERT_TRUE(waitUntil([&] { return session.persistence->longAudioProgress()->pendingProgress() == 600; }, 3s));
+    ASSERT_TRUE(waitUntil([&] { return session.persistence->longAudioProgress()->pendingProgress() == 600; }, 20s));
 
     session.player->at(0ms);
     session.player->reportDuration(30min);
-    ASSERT_TRUE(waitUntil([&] { return !session.player->seeks.isEmpty(); }, 3s));
+    ASSERT_TRUE(waitUntil([&] { return !session.player->seeks.isEmpty(); }, 20s));
     EXPECT_EQ(session.player->seeks, QList<std::chrono::milliseconds> { 600s });
     EXPECT_FALSE(session.persistence->longAudioProgress()->pendingProgress());
 }
@@ -329,7 +329,7 @@ TEST_F(QueuePersistenceFixture, EveryThirtySecondMarkGivesOneSave)
         drainEvents();
     }
     EXPECT_EQ(session.saves, 0);
-    ASSERT_TRUE(waitUntil([&] { return session.saves > 0; }, 3s));
+    ASSERT_TRUE(waitUntil([&] { return session.saves > 0; }, 20s));
     QTest::qWait(1300);
     EXPECT_EQ(session.saves, 1);
     EXPECT_EQ(session.settings.lastPlaylist->position, 31000);

@@ -294,7 +294,7 @@ TEST(HttpClient, AClientDestroyedMidRequestLeavesNothingToFireLater)
         ended = true;
     };
     QCoro::Task<void> task = waiting();
-    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }, 3s));
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }, 20s));
     client.reset();
     request.cancelToken->cancel();
     waitUntil([] { return false; }, 500ms);

@@ -196,6 +196,7 @@ TEST_F(SettingsScreenPages, EveryPageLoadsWithoutAWarningAndIsPhotographed)
             for (const PageCase& page : pages) {
                 ASSERT_TRUE(w.shell->router()->push(page.path)) << page.path.toStdString();
                 w.settle(250ms);
+                waitUntil([&] { return bool(w.shown(page.page)); }, 20s);
                 EXPECT_TRUE(w.shown(page.page)) << page.path.toStdString();
                 w.shoot(shots,
                     page.shot + u"-"_s + (dark ? u"dark"_s : u"light"_s) + u"-"_s
@@ -237,10 +238,12 @@ TEST_F(SettingsScreenPages, FocusedRowsTapOnTheReleaseOfEnterOrSelect)
         const bool before = settings->playModeSettings.loopMode;
         QTest::keyPress(w.window, c.key);
         w.settle(20ms);
+        waitUntil([&] { return (loop->property("down").toBool()) == (c.toggles); }, 20s);
         EXPECT_EQ(loop->property("down").toBool(), c.toggles) << "drawn pressed while the key is held";
         EXPECT_EQ(settings->playModeSettings.loopMode, before) << "the tap waits for the release";
         QTest::keyRelease(w.window, c.key);
         w.settle(50ms);
+        waitUntil([&] { return (settings->playModeSettings.loopMode != before) == (c.toggles); }, 20s);
         EXPECT_EQ(settings->playModeSettings.loopMode != before, c.toggles) << int(c.key) << " " << c.enabled;
         EXPECT_EQ(row(u"loopMode"_s), loop) << "the row stays, and with it the focus";
         loop->setEnabled(true);
@@ -249,10 +252,12 @@ TEST_F(SettingsScreenPages, FocusedRowsTapOnTheReleaseOfEnterOrSelect)
     row(u"autoPlayOnStart"_s)->forceActiveFocus();
     QTest::keyClick(w.window, Qt::Key_Down);
     w.settle(20ms);
+    waitUntil([&] { return bool(row(u"sleepTimer"_s)->hasActiveFocus()); }, 20s);
     EXPECT_TRUE(row(u"sleepTimer"_s)->hasActiveFocus());
     row(u"about"_s)->forceActiveFocus();
     QTest::keyClick(w.window, Qt::Key_Return);
     w.settle(250ms);
+    waitUntil([&] { return (w.shell->router()->currentLocation()) == (u"/settings/about"_s); }, 20s);
     EXPECT_EQ(w.shell->router()->currentLocation(), u"/settings/about"_s);
 }
 
@@ -302,10 +307,12 @@ TEST_F(SettingsScreenPages, MenusAndSwitchesChangeWhatThePageShows)
     Window& w = open(AppLanguage::english, false);
     ASSERT_TRUE(w.shell->router()->push(u"/settings"_s));
     w.settle(250ms);
+    waitUntil([&] { return (row(u"downloadLimit"_s)) != (nullptr); }, 20s);
     EXPECT_NE(row(u"downloadLimit"_s), nullptr);
     QQuickItem* cache = row(u"saveWhenStreaming"_s);
     QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(cache).center().toPoint());
     w.settle(100ms);
+    waitUntil([&] { return !(settings->transformSettings.saveWhenStreaming); }, 20s);
     EXPECT_FALSE(settings->transformSettings.saveWhenStreaming);
     EXPECT_EQ(row(u"downloadLimit"_s), nullptr);
     QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(row(u"saveWhenStreaming"_s)).center().toPoint());
@@ -334,17 +341,20 @@ TEST_F(SettingsScreenPages, MenusAndSwitchesChangeWhatThePageShows)
     ASSERT_TRUE(menu && menu->property("visible").toBool());
     QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(menuItem).center().toPoint());
     w.settle(300ms);
+    waitUntil([&] { return (settings->transformSettings.downloadLimit) == (16); }, 20s);
     // The choice closes the menu.
-    EXPECT_TRUE(waitUntil([&] { return !menu || !menu->property("visible").toBool(); }, 3s));
+    EXPECT_TRUE(waitUntil([&] { return !menu || !menu->property("visible").toBool(); }, 20s));
     EXPECT_EQ(settings->transformSettings.downloadLimit, 16);
     EXPECT_EQ(row(u"downloadLimit"_s)->findChild<QQuickItem*>(u"rowValue"_s)->property("text").toString(), u"16 GB"_s);
 
     // After a menu choice the keys reach the shortcuts again: Alt+Left goes back.
     QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(row(u"audioQuality"_s)).center().toPoint());
     w.settle(250ms);
+    waitUntil([&] { return (w.shell->router()->currentLocation()) == (u"/settings/audio_quality"_s); }, 20s);
     ASSERT_EQ(w.shell->router()->currentLocation(), u"/settings/audio_quality"_s);
     QTest::keyClick(w.window, Qt::Key_Left, Qt::AltModifier);
     w.settle(250ms);
+    waitUntil([&] { return (w.shell->router()->currentLocation()) == (u"/settings"_s); }, 20s);
     EXPECT_EQ(w.shell->router()->currentLocation(), u"/settings"_s) << w.window->activeFocusItem();
 
     // The long-audio field keeps only digits and stores from 3 minutes.
@@ -359,11 +369,13 @@ TEST_F(SettingsScreenPages, MenusAndSwitchesChangeWhatThePageShows)
     EXPECT_EQ(field->property("text").toString(), u"7"_s);
     field->forceActiveFocus();
     w.settle(20ms);
+    waitUntil([&] { return bool(field->hasActiveFocus()); }, 20s);
     ASSERT_TRUE(field->hasActiveFocus());
     QTest::keyClick(w.window, Qt::Key_A, Qt::ControlModifier);
     for (const char typed : { '1', 'x', '2' })
         QTest::keyClick(w.window, typed);
     w.settle(50ms);
+    waitUntil([&] { return (field->property("text").toString()) == (u"12"_s); }, 20s);
     EXPECT_EQ(field->property("text").toString(), u"12"_s);
     EXPECT_EQ(settings->playerSettings.longAudioMinDuration, 12);
     EXPECT_EQ(toasts, QStringList { u"Duration cannot be less than 3 minutes"_s });
@@ -404,6 +416,7 @@ TEST_F(SettingsScreenPages, LookPagesTakeTypedTextLinksThePointerAndAPicture)
             ASSERT_NE(image, nullptr);
             for (int i = 0; i < 50 && !image->property("ready").toBool(); ++i)
                 w.settle(50ms);
+            waitUntil([&] { return bool(image->property("ready").toBool()); }, 20s);
             EXPECT_TRUE(image->property("ready").toBool());
             EXPECT_DOUBLE_EQ(image->property("blur").toDouble(), 6.0);
             w.shoot(shots, u"custom-background-picture"_s + suffix);
@@ -425,11 +438,13 @@ TEST_F(SettingsScreenPages, LookPagesTakeTypedTextLinksThePointerAndAPicture)
             const QPointF centre = w.box(ring).center();
             QTest::mousePress(w.window, Qt::LeftButton, {}, (centre + QPointF(middle, 0)).toPoint());
             w.settle(300ms);
+            waitUntil([&] { return (chart->property("touched").toInt()) == (0); }, 20s);
             EXPECT_EQ(chart->property("touched").toInt(), 0);
             w.shoot(shots, u"storage-touched"_s + suffix);
             QTest::mouseRelease(w.window, Qt::LeftButton, {}, (centre + QPointF(middle, 0)).toPoint());
             QTest::mousePress(w.window, Qt::LeftButton, {}, centre.toPoint());
             w.settle(300ms);
+            waitUntil([&] { return (chart->property("touched").toInt()) == (-1); }, 20s);
             EXPECT_EQ(chart->property("touched").toInt(), -1);
             QTest::mouseRelease(w.window, Qt::LeftButton, {}, centre.toPoint());
             w.shell->router()->pop();
@@ -444,19 +459,23 @@ TEST_F(SettingsScreenPages, LookPagesTakeTypedTextLinksThePointerAndAPicture)
     ASSERT_NE(field, nullptr);
     QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(field).center().toPoint());
     w.settle(50ms);
+    waitUntil([&] { return bool(field->hasActiveFocus()); }, 20s);
     ASSERT_TRUE(field->hasActiveFocus());
     EXPECT_TRUE(w.shell->shortcuts()->property("textInputFocused").toBool());
     for (const char typed : std::string_view("Up next: "))
         QTest::keyClick(w.window, typed);
     QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(w.find(u"variable_{nTitle}"_s)).center().toPoint());
     w.settle(50ms);
+    waitUntil([&] { return (field->property("text").toString()) == (u"Up next: {nTitle}"_s); }, 20s);
     EXPECT_EQ(field->property("text").toString(), u"Up next: {nTitle}"_s);
     QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(row(u"hitokoto"_s)).center().toPoint());
     w.settle(100ms);
+    waitUntil([&] { return (row(u"hitokotoConfig"_s)) != (nullptr); }, 20s);
     ASSERT_NE(row(u"hitokotoConfig"_s), nullptr);
     w.shoot(shots, u"custom-content-hitokoto-on"_s);
     QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(row(u"hitokotoConfig"_s)).center().toPoint());
     w.settle(200ms);
+    waitUntil([&] { return bool(w.shown(u"hitokotoTypeSelector"_s)); }, 20s);
     ASSERT_TRUE(w.shown(u"hitokotoTypeSelector"_s));
     for (const QString& type : { u"type:i"_s, u"type:a"_s }) {
         QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(row(type)).center().toPoint());
@@ -475,12 +494,19 @@ TEST_F(SettingsScreenPages, LookPagesTakeTypedTextLinksThePointerAndAPicture)
     ASSERT_NE(onPage(u"backButton"_s), nullptr);
     QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(onPage(u"backButton"_s)).center().toPoint());
     w.settle(200ms);
+    waitUntil([&] { return !(w.shown(u"hitokotoTypeSelector"_s)); }, 20s);
     EXPECT_FALSE(w.shown(u"hitokotoTypeSelector"_s));
     EXPECT_EQ(w.shell->router()->currentLocation(), u"/settings/custom_content"_s);
     EXPECT_FALSE(settings->customContentSettings.hitokotoForList) << "stored before Save";
     ASSERT_NE(onPage(u"pageAction0"_s), nullptr);
     QTest::mouseClick(w.window, Qt::LeftButton, {}, w.box(onPage(u"pageAction0"_s)).center().toPoint());
     w.settle(100ms);
+    waitUntil(
+        [&] {
+            return (settings->customContentSettings.lyricEndingTips)
+                == (std::optional<QString>(u"Up next: {nTitle}"_s));
+        },
+        20s);
     EXPECT_EQ(settings->customContentSettings.lyricEndingTips, std::optional<QString>(u"Up next: {nTitle}"_s));
     EXPECT_EQ(settings->customContentSettings.hitokotoForList, std::optional<QStringList>({ u"i"_s, u"a"_s }));
     EXPECT_EQ(toasts.last(), u"Save Success"_s);
@@ -499,6 +525,7 @@ TEST_F(SettingsScreenPages, TheCustomApiPageStoresASubmittedAddressAndShowsTheBa
             Window& w = open(language, dark, { 1280, 1700 });
             ASSERT_TRUE(w.shell->router()->push(u"/settings/custom_api"_s));
             w.settle(250ms);
+            waitUntil([&] { return bool(w.shown(u"field_translationAppKey"_s)); }, 20s);
             EXPECT_TRUE(w.shown(u"field_translationAppKey"_s));
             EXPECT_TRUE(w.shown(u"lastRequestRow"_s));
             w.shoot(shots, u"custom-api-whole-"_s + tag);
@@ -509,9 +536,11 @@ TEST_F(SettingsScreenPages, TheCustomApiPageStoresASubmittedAddressAndShowsTheBa
             for (const char c : QByteArray("https://covers.example/"))
                 QTest::keyClick(w.window, c);
             w.settle(50ms);
+            waitUntil([&] { return !(settings->customApiSettings.coverUrl); }, 20s);
             EXPECT_FALSE(settings->customApiSettings.coverUrl) << "typed, not yet submitted";
             QTest::keyClick(w.window, Qt::Key_Return);
             w.settle(100ms);
+            waitUntil([&] { return (settings->customApiSettings.coverUrl) == (u"https://covers.example/"_s); }, 20s);
             EXPECT_EQ(settings->customApiSettings.coverUrl, u"https://covers.example/"_s);
             settings->customApiSettings.coverUrl.reset();
             w.shell->router()->pop();

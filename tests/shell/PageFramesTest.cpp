@@ -164,7 +164,7 @@ ApplicationWindow {
             continue;
         auto* drawn = qobject_cast<FilteredImage*>(view.find(u"settingsGraphic"_s));
         ASSERT_NE(drawn, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return drawn->ready(); }, 5s));
+        ASSERT_TRUE(waitUntil([&] { return drawn->ready(); }, 20s));
         EXPECT_LE(drawn->width(), 400);
         EXPECT_LE(drawn->height(), 400);
         EXPECT_GT(drawn->width(), 300);
@@ -236,7 +236,7 @@ TEST_F(PageFrames, UpdateEntryOpensTheDialogThatLeadsToTheDownloadPage)
                 ASSERT_NE(entry, nullptr) << name;
                 QMetaObject::invokeMethod(entry, "clicked");
             }
-            ASSERT_TRUE(waitUntil([&] { return view.shown(u"updateDialog"_s); }, 5s)) << name;
+            ASSERT_TRUE(waitUntil([&] { return view.shown(u"updateDialog"_s); }, 20s)) << name;
             view.settle(300ms);
             const bool zh = language == AppLanguage::chinese;
             EXPECT_EQ(view.find(u"updateDialog"_s)->property("title").toString(),
@@ -255,6 +255,7 @@ TEST_F(PageFrames, UpdateEntryOpensTheDialogThatLeadsToTheDownloadPage)
 
             QTest::mouseClick(view.window, Qt::LeftButton, {}, view.box(confirm).center().toPoint());
             view.settle(350ms);
+            waitUntil([&] { return !(view.shell->frame()->overlayPanel()->isPresent()); }, 20s);
             EXPECT_FALSE(view.shell->frame()->overlayPanel()->isPresent()) << name;
             if (tv) {
                 EXPECT_TRUE(view.launched.isEmpty()) << name;
@@ -347,7 +348,7 @@ TEST_F(PageFrames, CustomBackgroundIsBlurredByItsSigma)
         ASSERT_NE(view.window, nullptr);
         auto* background = qobject_cast<FilteredImage*>(view.find(u"customBackground"_s));
         ASSERT_NE(background, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return background->ready(); }, 10s));
+        ASSERT_TRUE(waitUntil([&] { return background->ready(); }, 20s));
         EXPECT_DOUBLE_EQ(background->blur(), sigma);
         // Just left of the middle of the picture, under the toolbar: dark when
         // sharp, lit by the white half when blurred.

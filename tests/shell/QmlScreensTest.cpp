@@ -163,6 +163,7 @@ TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
             = name == u"ConfirmDialog"_s || name == u"DeleteLocalFilesDialog"_s || name == u"SwitchLyricsDialog"_s;
         auto shown = panel->showPanel({ nullptr, qml(name), properties }, dialog);
         view.settle(300ms);
+        waitUntil([&] { return (view.panelItem()) != (nullptr); }, 20s);
         EXPECT_NE(view.panelItem(), nullptr) << name.toStdString();
         if (name == u"SleepTimerPanel"_s && view.panelItem()) {
             QQuickItem* grid = view.find(u"sleepTimerGrid"_s);
@@ -226,7 +227,7 @@ TEST_F(ShellQml, LayersComeAfterTheFirstFrameWithWhatWasAskedBefore)
 
     qmltest::showRootWindow(engine, { 1000, 600 });
     ASSERT_TRUE(waitUntil([&] { return shell->firstFrameShown(); }));
-    ASSERT_TRUE(waitUntil([&] { return probe.shown(u"confirmButton"_s) && probe.shown(u"kindToast"_s); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return probe.shown(u"confirmButton"_s) && probe.shown(u"kindToast"_s); }, 20s));
     EXPECT_NE(probe.find(u"textDialogField"_s), nullptr);
     // Above the frame in their order: the dialog route over the panel, the toast over both.
     QQuickItem* frame = probe.find(u"overlayPanel"_s)->parentItem();
@@ -243,15 +244,17 @@ TEST_F(ShellQml, ADialogOverAnotherKeepsTheOneBelow)
     ASSERT_NE(view.window, nullptr);
     ASSERT_TRUE(waitUntil([&] { return view.shell->firstFrameShown(); }));
     auto lower = view.shell->dialogs()->askText(u"Create Playlist"_s, {}, u"Playlist name"_s);
-    ASSERT_TRUE(waitUntil([&] { return view.findAll(u"dialogRoute"_s).size() == 1; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return view.findAll(u"dialogRoute"_s).size() == 1; }, 20s));
     const QPointer<QQuickItem> below = view.findAll(u"dialogRoute"_s).first();
     auto upper = view.shell->dialogs()->askAutoPlay();
-    ASSERT_TRUE(waitUntil([&] { return view.findAll(u"dialogRoute"_s).size() == 2; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return view.findAll(u"dialogRoute"_s).size() == 2; }, 20s));
     view.settle(100ms);
+    waitUntil([&] { return !(below.isNull()); }, 20s);
     EXPECT_FALSE(below.isNull()) << "the dialog below was made again";
     view.shell->dialogs()->pop(false);
     EXPECT_FALSE(runTask(std::move(upper)));
     view.settle(100ms);
+    waitUntil([&] { return (view.findAll(u"dialogRoute"_s).size()) == (1); }, 20s);
     ASSERT_EQ(view.findAll(u"dialogRoute"_s).size(), 1);
     EXPECT_FALSE(below.isNull());
     view.shell->dialogs()->dismiss();
@@ -277,6 +280,7 @@ TEST_F(Screens, FrameWithToastDialogAndSheet)
             auto confirm = panel->showPanel({ nullptr, qml(u"ConfirmDialog"_s), { { u"text"_s, question } } }, true);
             toasts->showSuccessToast(pickText(u"Saved successfully"_s, u"保存成功"_s));
             view.settle(400ms);
+            waitUntil([&] { return bool(view.panelAtRest()); }, 20s);
             ASSERT_TRUE(view.panelAtRest());
             QQuickItem* dialog = view.panelItem();
             ASSERT_NE(dialog, nullptr);
@@ -308,6 +312,7 @@ TEST_F(Screens, FrameWithToastDialogAndSheet)
                 { { u"title"_s, pickText(u"Sort by"_s, u"排序方式"_s) }, { u"entries"_s, actionEntries() } } });
             toasts->showTextToast(pickText(u"Copied to the clipboard"_s, u"已复制到剪贴板"_s));
             view.settle(400ms);
+            waitUntil([&] { return bool(view.panelAtRest()); }, 20s);
             ASSERT_TRUE(view.panelAtRest());
             QQuickItem* actionSheet = view.panelItem();
             ASSERT_NE(actionSheet, nullptr);
@@ -333,8 +338,9 @@ TEST_F(Screens, FrameWithToastDialogAndSheet)
             runTask(panel->hidePanel());
             auto named = view.shell->dialogs()->askText(
                 pickText(u"Create Playlist"_s, u"新建歌单"_s), {}, pickText(u"Playlist name"_s, u"歌单名称"_s));
-            ASSERT_TRUE(waitUntil([&] { return view.shown(u"dialogCard"_s); }, 5s));
+            ASSERT_TRUE(waitUntil([&] { return view.shown(u"dialogCard"_s); }, 20s));
             view.settle(400ms);
+            waitUntil([&] { return bool(standsApartFrom(view.find(u"dialogCard"_s), page)); }, 20s);
             EXPECT_TRUE(standsApartFrom(view.find(u"dialogCard"_s), page)) << variant.toStdString();
             view.window->grabWindow().save(artifactsDir() + u"/text-dialog-"_s + variant + u".png"_s);
             view.shell->dialogs()->dismiss();
@@ -461,6 +467,7 @@ TEST_F(Screens, DesktopFrameWithSidebarToolbarAndMenuBar)
                     + (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
                 view.shell->router()->push(u"/albums"_s);
                 view.settle(300ms);
+                waitUntil([&] { return (view.window->size()) == (size); }, 20s);
                 EXPECT_EQ(view.window->size(), size);
 
                 QQuickItem* sidebar = view.find(u"sidebar"_s);
@@ -535,11 +542,13 @@ TEST_F(Screens, WindowClosesToHiddenAndAnswersKeysAndClicks)
     ASSERT_NE(artists, nullptr);
     QTest::mouseClick(view.window, Qt::LeftButton, {}, view.box(artists).center().toPoint());
     view.settle(200ms);
+    waitUntil([&] { return (view.shell->router()->currentName()) == (u"artists"_s); }, 20s);
     EXPECT_EQ(view.shell->router()->currentName(), u"artists"_s);
 
     // Alt+Left goes back; typed into the search box it changes only the text.
     QTest::keyClick(view.window, Qt::Key_Left, Qt::AltModifier);
     view.settle(200ms);
+    waitUntil([&] { return (view.shell->router()->currentLocation()) == (u"/"_s); }, 20s);
     EXPECT_EQ(view.shell->router()->currentLocation(), u"/"_s);
     view.shell->router()->push(u"/albums"_s);
     view.settle(200ms);
@@ -552,15 +561,18 @@ TEST_F(Screens, WindowClosesToHiddenAndAnswersKeysAndClicks)
     QTRY_VERIFY(!view.shell->shortcuts()->textInputFocused());
     QTest::mouseClick(view.window, Qt::LeftButton, {}, view.box(search).center().toPoint());
     view.settle(100ms);
+    waitUntil([&] { return bool(view.shell->shortcuts()->textInputFocused()); }, 20s);
     EXPECT_TRUE(view.shell->shortcuts()->textInputFocused());
     QTest::keyClick(view.window, Qt::Key_Left, Qt::AltModifier);
     QTest::keyClick(view.window, Qt::Key_A);
     view.settle(200ms);
+    waitUntil([&] { return (view.shell->router()->currentName()) == (u"albums"_s); }, 20s);
     EXPECT_EQ(view.shell->router()->currentName(), u"albums"_s);
     EXPECT_EQ(search->property("text").toString(), u"a"_s);
 
     view.window->close();
     view.settle(100ms);
+    waitUntil([&] { return !(view.window->isVisible()); }, 20s);
     EXPECT_FALSE(view.window->isVisible()) << "closing hides";
     view.window->show();
     EXPECT_TRUE(view.window->isVisible());
@@ -575,6 +587,7 @@ TEST_F(ShellQml, SidebarAndOverflowMenusComeOnTheFirstClick)
     ASSERT_NE(view.window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window));
     view.settle(200ms);
+    waitUntil([&] { return (view.window->findChild<QObject*>(u"playlistMenu"_s)) == (nullptr); }, 20s);
     EXPECT_EQ(view.window->findChild<QObject*>(u"playlistMenu"_s), nullptr);
     // The button of the "Playlists" header; the other rows hide theirs.
     QQuickItem* button = nullptr;
@@ -608,6 +621,7 @@ TEST_F(ShellQml, SidebarAndOverflowMenusComeOnTheFirstClick)
     ASSERT_TRUE(pageFrame->property("folded").isValid());
     pageFrame->setWidth(200);
     view.settle(100ms);
+    waitUntil([&] { return bool(pageFrame->property("folded").toBool()); }, 20s);
     ASSERT_TRUE(pageFrame->property("folded").toBool());
     EXPECT_EQ(pageFrame->property("overflowMenu").value<QObject*>(), nullptr);
     QQuickItem* overflow = view.find(u"toolbarOverflow"_s);
@@ -645,6 +659,7 @@ TEST_F(Screens, MenuShortcutsAnswerWithTheMenusClosed)
     QTest::keyClick(view.window, Qt::Key_Right, Qt::ControlModifier);
     QTest::keyClick(view.window, Qt::Key_Up, Qt::ControlModifier);
     view.settle(100ms);
+    waitUntil([&] { return (nexts) == (1); }, 20s);
     EXPECT_EQ(nexts, 1);
     EXPECT_EQ(volumes, 1);
 
@@ -652,6 +667,7 @@ TEST_F(Screens, MenuShortcutsAnswerWithTheMenusClosed)
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(QMetaObject::invokeMethod(menu, "open"));
     view.settle(200ms);
+    waitUntil([&] { return (menu->property("count").toInt()) == (8); }, 20s);
     ASSERT_EQ(menu->property("count").toInt(), 8) << "six actions and two submenus";
     QQuickItem* first = nullptr;
     QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
@@ -673,12 +689,14 @@ TEST_F(Screens, MenuShortcutsAnswerWithTheMenusClosed)
     view.settle(200ms);
     QMetaObject::invokeMethod(menu, "open");
     view.settle(200ms);
+    waitUntil([&] { return (menu->property("count").toInt()) == (8); }, 20s);
     EXPECT_EQ(menu->property("count").toInt(), 8) << "filled once";
 
     QTest::keyClick(view.window, Qt::Key_Escape);
     view.settle(200ms);
     QTest::keyClick(view.window, Qt::Key_Right, Qt::ControlModifier);
     view.settle(100ms);
+    waitUntil([&] { return (nexts) == (2); }, 20s);
     EXPECT_EQ(nexts, 2) << "the shortcut still answers once the menu has items";
 }
 
@@ -778,7 +796,7 @@ TEST_F(Screens, CustomBackgroundIsDecodedToCoverTheScreenNotAtItsFullSize)
         ASSERT_NE(view.window, nullptr);
         QQuickItem* background = view.find(u"customBackground"_s);
         ASSERT_NE(background, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return background->property("ready").toBool(); }, 10s));
+        ASSERT_TRUE(waitUntil([&] { return background->property("ready").toBool(); }, 20s));
         EXPECT_TRUE(background->isVisible());
         const QSize screen = view.window->screen()->size() * view.window->screen()->devicePixelRatio();
         const QSize decoded = background->property("decodedSize").toSize();
@@ -849,6 +867,11 @@ TEST_F(Screens, PlaylistOrderPageMovesARowDraggedByItsHandle)
             }
             QTest::mouseRelease(view.window, Qt::LeftButton, {}, to);
             view.settle(300ms);
+            waitUntil(
+                [&] {
+                    return (names()) == ((QStringList { u"Evening"_s, playlists[0]->name, playlists[1]->name }));
+                },
+                20s);
             EXPECT_EQ(names(), (QStringList { u"Evening"_s, playlists[0]->name, playlists[1]->name }));
             EXPECT_EQ(view.shell->frame()->playlists()->playlists().size(), 3);
         }

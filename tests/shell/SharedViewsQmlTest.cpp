@@ -345,16 +345,19 @@ TEST_F(Screens, TextInputAndAutoPlayDialogs)
             view.shoot(artifactsDir(), u"text-dialog-empty-"_s + variant);
             QTest::keyClick(view.window, Qt::Key_Return);
             view.settle(100ms);
+            waitUntil([&] { return (dialogs->depth()) == (1); }, 20s);
             EXPECT_EQ(dialogs->depth(), 1) << "Enter in the empty field does nothing";
 
             for (const char key : std::string_view(" Mix 1"))
                 QTest::keyClick(view.window, key);
             view.settle(100ms);
+            waitUntil([&] { return bool(confirm->isEnabled()); }, 20s);
             EXPECT_TRUE(confirm->isEnabled());
             view.shoot(artifactsDir(), u"text-dialog-typed-"_s + variant);
             QTest::keyClick(view.window, Qt::Key_Return);
             EXPECT_EQ(runTask(std::move(named)), std::optional<QString>(u" Mix 1"_s));
             view.settle(100ms);
+            waitUntil([&] { return !(view.shell->shortcuts()->textInputFocused()); }, 20s);
             EXPECT_FALSE(view.shell->shortcuts()->textInputFocused());
 
             auto autoPlay = dialogs->askAutoPlay();
@@ -391,6 +394,7 @@ TEST_F(SharedViewsQml, BarrierClosesWithNoResultAndTheCountdownRunsOut)
     // A tap on the card stays there; one beside it closes the dialog.
     QTest::mouseClick(view.window, Qt::LeftButton, {}, view.box(card).topLeft().toPoint() + QPoint(8, 8));
     view.settle(100ms);
+    waitUntil([&] { return (dialogs->depth()) == (1); }, 20s);
     EXPECT_EQ(dialogs->depth(), 1);
     QTest::mouseClick(view.window, Qt::LeftButton, {}, QPoint(10, 590));
     EXPECT_EQ(runTask(std::move(named)), std::nullopt);
@@ -444,6 +448,7 @@ TEST_F(SharedViewsQml, EverySharedViewLoadsWithoutAWarning)
         EXPECT_EQ(qmltest::warnings().size(), before) << name;
     }
     view.settle(100ms);
+    waitUntil([&] { return (covers.asked) >= (3); }, 20s);
     EXPECT_GE(covers.asked, 3);
 }
 

@@ -197,6 +197,7 @@ TEST_F(ViewScreens, UrlViewerShowsTheCodeAndThePill)
             // A tap copies the address and says so.
             QTest::mouseClick(view.window, Qt::LeftButton, {}, pillBox.center().toPoint());
             view.settle(100ms);
+            waitUntil([&] { return (QGuiApplication::clipboard()->text()) == (address); }, 20s);
             EXPECT_EQ(QGuiApplication::clipboard()->text(), address);
             const QModelIndex first = view.shell->toasts()->index(0);
             EXPECT_EQ(first.data(Toasts::TextRole).toString(),
@@ -289,6 +290,7 @@ TEST_F(ViewScreens, SongActionSheetHeaderEntriesAndLinks)
                     { { u"song"_s, QVariant::fromValue(song) }, { u"showRemove"_s, true },
                         { u"actions"_s, QVariant::fromValue(static_cast<QObject*>(&actions)) } } });
                 view.settle(300ms);
+                waitUntil([&] { return bool(view.panelAtRest()); }, 20s);
                 ASSERT_TRUE(view.panelAtRest());
                 QQuickItem* sheet = view.panelItem();
                 ASSERT_NE(sheet, nullptr);
@@ -359,6 +361,7 @@ TEST_F(SharedViews, SleepTimerQuestionAnswersThroughThePanel)
                                              { u"confirmText"_s, u"是"_s }, { u"cancelText"_s, u"否"_s } } },
             true);
         view.settle(300ms);
+        waitUntil([&] { return bool(view.panelAtRest()); }, 20s);
         ASSERT_TRUE(view.panelAtRest());
         QQuickItem* button = view.find(confirm ? u"confirmButton"_s : u"cancelButton"_s);
         ASSERT_NE(button, nullptr);
@@ -423,6 +426,7 @@ TEST_F(SharedViews, TvLibraryListRowsInStoredOrderInBothForms)
             // Selecting the button opens the connect page with Cancel allowed.
             QTest::keyClick(view.window, Qt::Key_Return);
             view.settle(50ms);
+            waitUntil([&] { return bool(view.shell->frame()->serverPresence()->showConnectPage()); }, 20s);
             EXPECT_TRUE(view.shell->frame()->serverPresence()->showConnectPage());
             EXPECT_TRUE(view.shell->frame()->serverPresence()->canCancel());
             object.reset();

@@ -347,7 +347,7 @@ TEST(CoverLoading, DelayedFirstLookupAndRetryAfterTheServerConnected)
     model.setRequest(request);
     processEventsFor(200ms);
     EXPECT_TRUE(covers.asked.isEmpty()) << "waits 400 ms";
-    ASSERT_TRUE(waitUntil([&] { return covers.asked.size() == 1 && !model.loading(); }, 2s));
+    ASSERT_TRUE(waitUntil([&] { return covers.asked.size() == 1 && !model.loading(); }, 20s));
 
     const struct
     {

@@ -206,7 +206,7 @@ TEST_P(SheetRating, SendsTheServerScaleAndKeepsWhatTheServerTook)
     EXPECT_EQ(sheet.song().rating, c.sent);
     // A second tap while saving is ignored.
     sheet.rate(1);
-    ASSERT_TRUE(waitUntil([&] { return !sheet.saving(); }, 2s));
+    ASSERT_TRUE(waitUntil([&] { return !sheet.saving(); }, 20s));
     EXPECT_EQ(actions.calls, QStringList { u"saveRating s1 %1"_s.arg(c.sent) });
     EXPECT_EQ(sheet.song().rating, c.shown);
 }

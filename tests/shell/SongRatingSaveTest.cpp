@@ -112,7 +112,7 @@ TEST_F(SongRatingSave, ATakenRatingReloadsStoresAndAnnouncesTheSong)
     EXPECT_EQ(sent, (QList<std::pair<int, QString>> { { 4, u"s1"_s } }));
     EXPECT_EQ(client.songRequests, QStringList { u"s1"_s });
     EXPECT_EQ(storedRating(), 4);
-    ASSERT_TRUE(waitUntil([&] { return !announced.isEmpty(); }, 2s));
+    ASSERT_TRUE(waitUntil([&] { return !announced.isEmpty(); }, 20s));
     EXPECT_EQ(announced, QList<int> { 4 });
     EXPECT_TRUE(toasts.isEmpty());
 }

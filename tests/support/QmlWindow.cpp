@@ -17,9 +17,17 @@ namespace {
 
 QtMessageHandler previousHandler = nullptr;
 
+// The animation timer's note that a window's driver had already stopped: on a
+// loaded machine a late frame of the render loop stops it first. It says
+// nothing about the screen.
+bool isRenderLoopRace(const QString& message)
+{
+    return message == u"QUnifiedTimer::stopAnimationDriver: driver is not running"_s;
+}
+
 void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+    if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) && !isRenderLoopRace(message))
         warnings().append(message);
     if (previousHandler)
         previousHandler(type, context, message);

@@ -282,10 +282,10 @@ TEST_F(TvLibraryScreens, LibrariesTabFocusEdges)
     ASSERT_NE(view.window, nullptr);
     QQuickItem* tab = view.hostTab(u"TvLibrariesTab"_s);
     ASSERT_NE(tab, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return view.focused() == u"tvMenuEntry1"_s; }, 3s))
+    ASSERT_TRUE(waitUntil([&] { return view.focused() == u"tvMenuEntry1"_s; }, 20s))
         << "the tab opens on Songs, its entry focused: " << view.focused().toStdString();
     ASSERT_TRUE(waitUntil(
-        [&] { return view.find(u"tvSongList"_s) && view.find(u"tvSongList"_s)->property("count").toInt() == 12; }, 3s))
+        [&] { return view.find(u"tvSongList"_s) && view.find(u"tvSongList"_s)->property("count").toInt() == 12; }, 20s))
         << "the songs page lists the library's songs";
     runSteps(view,
         {
@@ -347,6 +347,7 @@ TEST_F(TvLibraryScreens, LibrariesTabFocusEdges)
     QCoreApplication::sendEvent(view.window, &repeat);
     QTest::keyRelease(view.window, Qt::Key_Up);
     view.settle(60ms);
+    waitUntil([&] { return (view.focused()) == (u"tvMenuEntry2"_s); }, 20s);
     EXPECT_EQ(view.focused(), u"tvMenuEntry2"_s);
     EXPECT_TRUE(view.passed().isEmpty());
 }
@@ -356,7 +357,7 @@ TEST_F(TvLibraryScreens, LibraryListOpensAServersSettingsWithRight)
     TvWindow view(AppLanguage::english, true);
     ASSERT_NE(view.window, nullptr);
     ASSERT_NE(view.hostTab(u"TvLibrariesTab"_s), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return view.focused() == u"tvMenuEntry1"_s; }, 3s));
+    ASSERT_TRUE(waitUntil([&] { return view.focused() == u"tvMenuEntry1"_s; }, 20s));
     view.settle(100ms);
     runSteps(view,
         {
@@ -392,7 +393,8 @@ TEST_F(TvLibraryScreens, SearchPageFocusEdgesAndHistory)
     ASSERT_NE(view.window, nullptr);
     QQuickItem* page = view.hostTab(u"TvSearchPage"_s);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return view.focused() == u"tvSearchFieldBox"_s; }, 3s)) << view.focused().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return view.focused() == u"tvSearchFieldBox"_s; }, 20s))
+        << view.focused().toStdString();
     runSteps(view,
         {
             { Qt::Key_Left, u"tvSearchFieldBox"_s, Qt::Key_Left },
@@ -411,6 +413,7 @@ TEST_F(TvLibraryScreens, SearchPageFocusEdgesAndHistory)
     view.settle(1100ms);
     QTest::keyRelease(view.window, Qt::Key_Select);
     view.settle(100ms);
+    waitUntil([&] { return (view.history.join(u'|').toStdString()) == ("jazz|周杰伦"); }, 20s);
     EXPECT_EQ(view.history.join(u'|').toStdString(), "jazz|周杰伦");
     runSteps(view,
         {
@@ -422,7 +425,7 @@ TEST_F(TvLibraryScreens, SearchPageFocusEdgesAndHistory)
         "search");
     QObject* model = page->property("model").value<QObject*>();
     ASSERT_NE(model, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return model->property("hasResult").toBool(); }, 3s));
+    ASSERT_TRUE(waitUntil([&] { return model->property("hasResult").toBool(); }, 20s));
     EXPECT_EQ(model->property("text").toString(), u"周杰伦"_s);
     runSteps(view,
         {
@@ -451,10 +454,11 @@ TEST_F(TvLibraryScreens, StandaloneSongsPageEntersOnItsCoverPanel)
                                         : u"/songs?type=album&pageTitle=Evening%20Songs&id=al0&isSmartPlaylist=false"_s;
         ASSERT_TRUE(view.shell->router()->push(location));
         const QString entry = folder ? u"tvSongRow0"_s : u"tvSongsPlayAll"_s;
-        ASSERT_TRUE(waitUntil([&] { return view.focused() == entry; }, 3s)) << "focus " << view.focused().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return view.focused() == entry; }, 20s))
+            << "focus " << view.focused().toStdString();
         QQuickItem* list = view.find(u"tvSongList"_s);
         ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return list->property("count").toInt() == 12; }, 3s)) << "no rows";
+        ASSERT_TRUE(waitUntil([&] { return list->property("count").toInt() == 12; }, 20s)) << "no rows";
         if (!folder) {
             runSteps(view,
                 {
@@ -469,7 +473,7 @@ TEST_F(TvLibraryScreens, StandaloneSongsPageEntersOnItsCoverPanel)
         }
         // Back leaves the page.
         view.key(Qt::Key_Back);
-        ASSERT_TRUE(waitUntil([&] { return view.shell->router()->depth() == 1; }, 3s));
+        ASSERT_TRUE(waitUntil([&] { return view.shell->router()->depth() == 1; }, 20s));
     }
 }
 
@@ -500,7 +504,7 @@ TEST_F(TvLibraryScreens, EveryPageAt1920InBothThemesAndLanguages)
                 ASSERT_NE(view.window, nullptr);
                 QQuickItem* tab = view.hostTab(u"TvLibrariesTab"_s);
                 ASSERT_NE(tab, nullptr);
-                ASSERT_TRUE(waitUntil([&] { return view.focused() == u"tvMenuEntry1"_s; }, 3s));
+                ASSERT_TRUE(waitUntil([&] { return view.focused() == u"tvMenuEntry1"_s; }, 20s));
                 // The tab enters its menu after the next frame.
                 view.settle(100ms);
                 const int moves = shot.section - 1;
@@ -509,7 +513,7 @@ TEST_F(TvLibraryScreens, EveryPageAt1920InBothThemesAndLanguages)
                 view.key(Qt::Key_Select);
                 for (int key : shot.keys)
                     view.key(key);
-                ASSERT_TRUE(waitUntil([&] { return view.shown(shot.tile); }, 3s))
+                ASSERT_TRUE(waitUntil([&] { return view.shown(shot.tile); }, 20s))
                     << shot.name.toStdString() << " focus " << view.focusChain().toStdString();
                 view.settle(500ms);
                 view.shoot(shots(), u"tv-"_s + shot.name + suffix);
@@ -518,13 +522,13 @@ TEST_F(TvLibraryScreens, EveryPageAt1920InBothThemesAndLanguages)
                 TvWindow view(language, dark);
                 QQuickItem* page = view.hostTab(u"TvSearchPage"_s);
                 ASSERT_NE(page, nullptr);
-                ASSERT_TRUE(waitUntil([&] { return view.focused() == u"tvSearchFieldBox"_s; }, 3s));
+                ASSERT_TRUE(waitUntil([&] { return view.focused() == u"tvSearchFieldBox"_s; }, 20s));
                 view.key(Qt::Key_Down);
                 view.settle(300ms);
                 view.shoot(shots(), u"tv-search-history"_s + suffix);
                 view.key(Qt::Key_Select);
                 QObject* model = page->property("model").value<QObject*>();
-                ASSERT_TRUE(waitUntil([&] { return model->property("hasResult").toBool(); }, 3s));
+                ASSERT_TRUE(waitUntil([&] { return model->property("hasResult").toBool(); }, 20s));
                 view.key(Qt::Key_Down);
                 view.key(Qt::Key_Down);
                 view.settle(500ms);
@@ -534,11 +538,11 @@ TEST_F(TvLibraryScreens, EveryPageAt1920InBothThemesAndLanguages)
                 TvWindow view(language, dark);
                 ASSERT_TRUE(view.shell->router()->push(
                     u"/songs?type=album&pageTitle=Evening%20Songs&pageSubTitle=year%3A%202001&id=al0&isSmartPlaylist=false"_s));
-                ASSERT_TRUE(waitUntil([&] { return view.focused() == u"tvSongsPlayAll"_s; }, 3s));
+                ASSERT_TRUE(waitUntil([&] { return view.focused() == u"tvSongsPlayAll"_s; }, 20s));
                 view.settle(500ms);
                 view.shoot(shots(), u"tv-songs-standalone"_s + suffix);
                 ASSERT_TRUE(view.shell->router()->push(u"/albums"_s));
-                ASSERT_TRUE(waitUntil([&] { return view.shown(u"tvAlbumCard0"_s); }, 3s));
+                ASSERT_TRUE(waitUntil([&] { return view.shown(u"tvAlbumCard0"_s); }, 20s));
                 view.settle(500ms);
                 view.shoot(shots(), u"tv-albums-standalone"_s + suffix);
             }

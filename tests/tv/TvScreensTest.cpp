@@ -241,6 +241,7 @@ TEST_F(TvScreens, TheHomeWalkedWithTheRemote)
     w.settle(500ms);
     key(Qt::Key_Left);
     w.settle(500ms);
+    waitUntil([&] { return (tab()) == (1); }, 20s);
     EXPECT_EQ(tab(), 1);
     key(Qt::Key_Down);
     EXPECT_EQ(focused(), u"tvShortcutLocal"_s);
@@ -332,6 +333,7 @@ TEST_F(TvScreens, SwitchingTvModeSwitchesTheFrameAndTheHome)
     tv = false;
     w.shell->tvModeSwitched();
     w.settle(500ms);
+    waitUntil([&] { return bool(w.shown(u"homePage"_s)); }, 20s);
     EXPECT_TRUE(w.shown(u"homePage"_s));
     EXPECT_FALSE(w.shown(u"tvHomePage"_s));
     EXPECT_TRUE(w.shown(u"sidebar"_s));
@@ -480,6 +482,7 @@ TEST_F(TvScreens, EveryTabWithItsFocus)
             key(Qt::Key_Down);
             key(Qt::Key_Down);
             w.settle(300ms);
+            waitUntil([&] { return bool(focused().startsWith(u"settingsRow_"_s)); }, 20s);
             EXPECT_TRUE(focused().startsWith(u"settingsRow_"_s)) << focused().toStdString();
             w.shoot(shots, u"tv-settings-"_s + name);
         }

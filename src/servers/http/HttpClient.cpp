@@ -340,6 +340,7 @@ QCoro::Task<HttpResponse> HttpClient::transmitOnce(
         if (progress)
             progress(received, total);
     });
+    qint64 sunk = 0;
     QObject::connect(raw, &QNetworkReply::readyRead, &scope, [&] {
         const QByteArray chunk = raw->readAll();
         if (reason != AbortReason::none)
@@ -353,7 +354,7 @@ QCoro::Task<HttpResponse> HttpClient::transmitOnce(
         const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         // Only a successful answer's body belongs in the file; another is dropped.
         if (status >= 200 && status < 300)
-            sink->write(chunk);
+            sunk += sink->write(chunk);
     });
     if (request.cancelToken) {
         QObject::connect(
@@ -396,7 +397,7 @@ QCoro::Task<HttpResponse> HttpClient::transmitOnce(
         if (!sink)
             body += raw->readAll();
         else if (response.isSuccess())
-            sink->write(raw->readAll());
+            sunk += sink->write(raw->readAll());
     }
     if (cap > 0 && body.size() > cap && reason == AbortReason::none)
         reason = AbortReason::tooLarge;
@@ -431,6 +432,16 @@ QCoro::Task<HttpResponse> HttpClient::transmitOnce(
         const QNetworkReply::NetworkError error = raw->error();
         throw HttpError(
             kindOf(error), request, u"%1: %2"_s.arg(redact(raw->errorString()), where), std::nullopt, error);
+    }
+    if (sink && response.isSuccess() && request.method != "HEAD" && raw->rawHeader("Content-Encoding").isEmpty()) {
+        // A connection reset can end the reply without an error: fewer bytes
+        // than the answer declared are a cut answer too, never a whole file.
+        bool known = false;
+        const qint64 declared = raw->rawHeader("Content-Length").trimmed().toLongLong(&known);
+        if (known && sunk < declared)
+            throw HttpError(HttpErrorKind::unknown, request,
+                u"The answer broke off after %1 of %2 bytes: %3"_s.arg(sunk).arg(declared).arg(where), std::nullopt,
+                QNetworkReply::RemoteHostClosedError);
     }
     if (!response.isSuccess()) {
         const int status = response.statusCode;

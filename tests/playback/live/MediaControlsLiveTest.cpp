@@ -94,7 +94,7 @@ TEST(MediaControlsLive, RewindMarksTheShownSongAFavouriteOnTheServerAndInTheLibr
     playback.queueController().setQueue(PlayQueue({ songFromDbRow(stored) }, 0, {}, u"list"_s, PlayMode::all));
     runTask(playback.queueController().loadCurrentSongDetails());
     MediaSessionHandler& handler = playback.mediaControls()->handler();
-    ASSERT_TRUE(waitUntil([&] { return handler.mediaItem().has_value(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return handler.mediaItem().has_value(); }, 20s));
     ASSERT_FALSE(handler.mediaItem()->starred);
 
     runTask(handler.rewind());

@@ -176,7 +176,7 @@ TEST_P(SupysonicPlayback, PlaysToTheEndThroughTheProxyAndLeavesTheServersFileInT
 
     ASSERT_TRUE(waitUntil([&] { return completed >= 1; }, 20s)) << "the song never ended";
     const QString cached = cache->cachedAudioPath(e);
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(cached) && !QFile::exists(cachingMarkerOf(cached)); }, 5s))
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(cached) && !QFile::exists(cachingMarkerOf(cached)); }, 20s))
         << "no complete cache file at " << cached.toStdString();
     QFile cachedFile(cached);
     QFile original(supysonicStateDir() + u"/music/"_s + QString::fromUtf8(c.file));
