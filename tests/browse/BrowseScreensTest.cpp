@@ -222,8 +222,8 @@ TEST_F(BrowseScreens, EveryPageFilledInBothSizesThemesAndLanguages)
                         for (QQuickItem* item : view.shown(u"pageTitle"_s))
                             titles.append(item->property("text").toString());
                         ASSERT_EQ(titles.size(), 1) << titles.join(u'|').toStdString();
-                        EXPECT_TRUE(titles.first().contains(u"<font color="_s)
-                            && titles.first().endsWith(u">Blue</font>"_s))
+                        EXPECT_TRUE(
+                            titles.first().contains(u"<font color="_s) && titles.first().endsWith(u">Blue</font>"_s))
                             << titles.first().toStdString();
                     }
                     view.shoot(shots, u"browse-"_s + QString::fromStdString(variant));
