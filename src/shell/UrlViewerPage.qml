@@ -20,6 +20,8 @@ PageFrame {
     Item {
         id: area
         anchors.fill: parent
+        // The desktop control bar lies over the bottom of every page.
+        anchors.bottomMargin: Shell.tvMode ? 0 : Format.controlBarPadding(0, 0)
         readonly property real side: ViewerLayout.codeSide(width, height)
 
         Column {

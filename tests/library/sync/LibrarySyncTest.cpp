@@ -40,8 +40,19 @@ TEST_F(SyncTest, SecondSyncWhileOneRunsIsRefusedAndChangesNothing)
 {
     library.songIds = FakeServerLibrary::ids(u"s"_s, 0, 10);
     serverCount = 10;
-    QCoro::Task<void> first = sync->syncLibrary();
-    ASSERT_TRUE(sync->isRunning());
+    // The fake server answers at once, so now and then the database answers
+    // before the sync first waits and the whole sync ends inside the call;
+    // the refusal is checked on a sync that is still under way.
+    std::optional<QCoro::Task<void>> started;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        started.emplace(sync->syncLibrary());
+        if (sync->isRunning())
+            break;
+        runTask(std::move(*started));
+        started.reset();
+    }
+    ASSERT_TRUE(started && sync->isRunning());
+    QCoro::Task<void> first = std::move(*started);
     const int callsBefore = client->calls;
     runTask(sync->syncLibrary());
     EXPECT_EQ(client->calls, callsBefore);
