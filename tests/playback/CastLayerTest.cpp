@@ -507,11 +507,12 @@ TEST_F(CastReceiverPeer, AReceiverThatClosesDuringARequestFailsItOnce)
     } catch (const CastError& error) {
         EXPECT_THAT(error.message().toStdString(), HasSubstr("closed the connection"));
     }
+    // The receiver's own line may come after the closed socket is seen here.
+    EXPECT_TRUE(waitUntil([&] { return received().contains("CLOSED LOAD"); }, 20s)) << received().constData();
     // Whatever the two socket signals left posted runs now.
     QTest::qWait(200);
     EXPECT_FALSE(sender.isConnected());
     EXPECT_EQ(disconnections, 1);
-    EXPECT_THAT(received().toStdString(), HasSubstr("CLOSED LOAD"));
 }
 
 } // namespace
