@@ -448,7 +448,30 @@ void LocalPlayer::handleMediaFailure(const QString& reason, const QString& lastM
     if (m_recentlyStarted && (refused(reason) || refused(lastMessage)))
         return;
     const std::optional<EngineMedia> failed = m_engine.endedMedia();
-    const AudioInfo entry = failed ? failed->audioInfo : item() ? item()->entry : AudioInfo {};
+    AudioInfo entry = failed ? failed->audioInfo : item() ? item()->entry : AudioInfo {};
+    ++m_mediaFailures;
+    m_autoPlay = false;
+    m_currentMediaSongId.reset();
+    completeFade();
+    m_engine.stop();
+    // One failure is told once, though the engine may end the same media twice.
+    if (m_reportingFailures.contains(entry.id))
+        return;
+    m_reportingFailures.insert(entry.id);
+    startTask(
+        this, reportMediaFailure(std::move(entry), reason, lastMessage), {}, logFailureAs(u"[player]播放失败："_s));
+}
+
+QCoro::Task<void> LocalPlayer::reportMediaFailure(AudioInfo entry, QString reason, QString lastMessage)
+{
+    // The proxy tells its cause from its own thread, which on a busy machine
+    // can come after the engine's end; the cause is worth a short wait.
+    const QPointer<LocalPlayer> self(this);
+    for (int i = 0; i < 20 && !m_streamFailures.contains(entry.id); ++i) {
+        co_await QCoro::sleepFor(25ms);
+        if (!self)
+            co_return;
+    }
     StreamFailure failure;
     if (const auto found = m_streamFailures.constFind(entry.id); found != m_streamFailures.cend()) {
         failure = *found;
@@ -475,13 +498,9 @@ void LocalPlayer::handleMediaFailure(const QString& reason, const QString& lastM
             logWarning(u"删除无法播放的缓存文件："_s + path);
         }
     }
+    m_reportingFailures.remove(entry.id);
     if (m_context.showFailureToast)
         m_context.showFailureToast(streamFailureText(failure, entry.title));
-    ++m_mediaFailures;
-    m_autoPlay = false;
-    m_currentMediaSongId.reset();
-    completeFade();
-    m_engine.stop();
 }
 
 QCoro::Task<void> LocalPlayer::queueChanged(bool empty)

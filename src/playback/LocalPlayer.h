@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
 #include <chrono>
 #include <functional>
@@ -81,6 +82,7 @@ public:
     // The media could not be played: tells the user why, once, and stops on
     // that song; play tries it again.
     void handleMediaFailure(const QString& reason, const QString& lastMessage);
+    QCoro::Task<void> reportMediaFailure(AudioInfo entry, QString reason, QString lastMessage);
 
     MpvEngine& engine() { return m_engine; }
     LocalProxy& proxy() { return *m_proxy; }
@@ -119,6 +121,8 @@ private:
     bool m_recentlyStarted = false;
     quint64 m_playGeneration = 0;
     quint64 m_mediaFailures = 0;
+    // The songs whose failure is about to be told.
+    QSet<QString> m_reportingFailures;
     // What the proxy last saw go wrong with each entry's stream since its media opened.
     QHash<QString, StreamFailure> m_streamFailures;
 };

@@ -301,7 +301,7 @@ TEST_F(LocalPlayerTest, ACacheFileTheEngineCannotOpenIsReportedAndGoesSoThatTheS
     runTask(player->play());
     ASSERT_TRUE(waitUntil([&] { return player->isPlaying() && lastPosition.position > 200ms; }, 10s));
     EXPECT_TRUE(player->engine().openMedia()->uri.startsWith(u"http://127.0.0.1:"_s));
-    EXPECT_EQ(failureToasts.size(), 1);
+    EXPECT_EQ(failureToasts.size(), 1) << failureToasts.join(u" | "_s).toStdString();
 }
 
 TEST_F(LocalPlayerTest, PlayOnThePlayingEntryDoesNothingAndResumesWithoutReopening)
