@@ -126,9 +126,9 @@ def on_the_desktop(x, home, shots):
 
         # The window maximised: the floating bar stays clear of its title bar.
         maximise(x, main)
-        time.sleep(1.5)
-        bars = [w for w in search(x, "--onlyvisible", "--pid", str(program.pid))
-                if geometry_on_screen(x, w)[3] == 22]
+        wait_for(lambda: geometry_on_screen(x, main)[2] >= WIDTH - 20, 15, step=0.2)
+        bars = wait_for(lambda: [w for w in search(x, "--onlyvisible", "--pid", str(program.pid))
+                                 if geometry_on_screen(x, w)[3] == 22], 15, step=0.2) or []
         if check(bars, "no floating lyric bar"):
             bar = geometry_on_screen(x, bars[0])
             window = geometry_on_screen(x, main)

@@ -62,9 +62,9 @@ def switch_and_check(x, program, home, window, tv, step, shots):
     long_press(x)
     settled = wait_for(lambda: (read_group(home, "personalization") or {}).get("tvMode") is tv, 10, step=0.2)
     check(settled, f"{step}: tvMode is not {tv} after the long press")
-    time.sleep(1.0)
+    # The focus lands once the new form is drawn.
+    kind = wait_for(lambda: focused_kind(program.pid), 15, step=0.2)
     x.screenshot(window, shots / f"{step}.png")
-    kind = focused_kind(program.pid)
     if not check(kind is not None, f"{step}: no row of the kinds has the focus: {focused(program.pid)}"):
         return
     geometry = window.get_geometry()
