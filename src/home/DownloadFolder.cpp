@@ -1,6 +1,7 @@
 #include "home/DownloadFolder.h"
 
 #include "core/Texts.h"
+#include "playback/CacheFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,11 +17,6 @@ namespace {
 // and deleting downloads there would reach them.
 const QStringList systemFolders { u"/bin"_s, u"/boot"_s, u"/dev"_s, u"/etc"_s, u"/lib"_s, u"/lib32"_s, u"/lib64"_s,
     u"/libx32"_s, u"/proc"_s, u"/run"_s, u"/sbin"_s, u"/srv"_s, u"/sys"_s, u"/usr"_s, u"/var"_s };
-
-bool inside(const QString& path, const QString& folder)
-{
-    return path == folder || folder == u"/"_s || path.startsWith(folder + u'/');
-}
 
 QString expanded(QString typed, const QString& home)
 {
@@ -54,13 +50,13 @@ DownloadFolderCheck checkDownloadFolder(const QString& typed, const QString& hom
     check.path = QDir::cleanPath(path);
     const QString cleanHome = QDir::cleanPath(home);
     // The home folder, or a folder that holds it: deleting downloads would reach everything in it.
-    if (inside(cleanHome, check.path)) {
+    if (isInsideFolder(cleanHome, check.path)) {
         check.error = pickText(u"Choose a folder inside %1, not %2 itself"_s, u"请选择 %1 里的文件夹，而不是 %2 本身"_s)
                           .arg(cleanHome, check.path);
         return check;
     }
     for (const QString& system : systemFolders) {
-        if (inside(check.path, system) && !inside(check.path, cleanHome)) {
+        if (isInsideFolder(check.path, system) && !isInsideFolder(check.path, cleanHome)) {
             check.error = pickText(
                 u"%1 is a folder of the system; choose one of your own"_s, u"%1 是系统文件夹，请选择你自己的文件夹"_s)
                               .arg(check.path);
