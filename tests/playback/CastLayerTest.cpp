@@ -418,6 +418,11 @@ protected:
                           << receiver.process().readAllStandardError().constData();
         return listening && port != 0;
     }
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::fprintf(stderr, "the receiver wrote:\n%s\n", received().constData());
+    }
     QByteArray received()
     {
         log += receiver.process().readAllStandardOutput();

@@ -35,12 +35,23 @@ function mediaStatus(requestId) {
   return { type: 'MEDIA_STATUS', requestId, status };
 }
 
+// Clients this receiver has hung up on. Packets that arrived in the same read
+// as the closing request still come out of the parser; answering them would
+// write to a destroyed socket.
+const closed = new Set();
+
+// A sender that resets its end (as a test's client does when it ends) is not
+// the receiver's failure.
+server.server.on('secureConnection', (socket) => socket.on('error', () => {}));
+server.server.on('tlsClientError', () => {});
+
 server.on('message', (client, source, destination, ns, data) => {
-  if (typeof data !== 'string') return;
+  if (typeof data !== 'string' || closed.has(client) || !server.clients[client]) return;
   console.log('GOT ' + ns + ' ' + data);
   const msg = JSON.parse(data);
   if (closeOn && msg.type === closeOn) {
     console.log('CLOSED ' + closeOn);
+    closed.add(client);
     return server.clients[client].socket.destroy();
   }
   const reply = (answer) => server.send(client, source, destination, ns, JSON.stringify(answer));
@@ -68,4 +79,13 @@ server.on('message', (client, source, destination, ns, data) => {
   }
 });
 
-server.listen(0, '127.0.0.1', () => console.log('LISTENING ' + server.server.address().port));
+// The library reads its message schema from disk asynchronously and throws on
+// a packet that comes before it; listen only once it can parse.
+const proto = require('castv2/lib/proto');
+function schemaLoaded() {
+  try { proto.CastMessage.serialize({}); return true; } catch (e) { return !/not loaded yet/.test(e.message); }
+}
+(function listenWhenReady() {
+  if (!schemaLoaded()) return setTimeout(listenWhenReady, 5);
+  server.listen(0, '127.0.0.1', () => console.log('LISTENING ' + server.server.address().port));
+})();
