@@ -561,16 +561,26 @@ QCoro::Task<std::optional<QString>> SubsonicClient::createPlaylist(QString name)
     if (reply.element)
         co_return reply.element->attribute(u"id");
 
-    // Older servers answer without the new playlist: take the newest one, if it
-    // is the one just made.
+    // Older servers answer without the new playlist: take the newest one of
+    // that name, if it is among the newest of all. Another client may have
+    // made a playlist of its own in the same moment, so the newest of all need
+    // not be this one; an old playlist of the same name never is.
+    constexpr qint64 sameMomentMs = 60 * 1000;
     const PagedList<Playlist> playlists = co_await listPlaylists();
     const Playlist* newest = nullptr;
+    const Playlist* newestNamed = nullptr;
+    const auto newer = [](const Playlist& a, const Playlist* b) {
+        return !b || a.createTime.toMSecsSinceEpoch() > b->createTime.toMSecsSinceEpoch();
+    };
     for (const Playlist& playlist : playlists.items) {
-        if (!newest || playlist.createTime.toMSecsSinceEpoch() > newest->createTime.toMSecsSinceEpoch())
+        if (newer(playlist, newest))
             newest = &playlist;
+        if (playlist.name == name && newer(playlist, newestNamed))
+            newestNamed = &playlist;
     }
-    if (newest && newest->name == name)
-        co_return newest->itemId;
+    if (newestNamed
+        && newest->createTime.toMSecsSinceEpoch() - newestNamed->createTime.toMSecsSinceEpoch() <= sameMomentMs)
+        co_return newestNamed->itemId;
     co_return std::nullopt;
 }
 

@@ -107,7 +107,10 @@ protected:
         }
         EXPECT_EQ(ids.size(), titles.size());
         createdPlaylist = runTask(client().createPlaylist(name));
-        EXPECT_TRUE(createdPlaylist);
+        if (!createdPlaylist) {
+            ADD_FAILURE() << "the playlist was not made";
+            return {};
+        }
         EXPECT_TRUE(runTask(client().updatePlaylist(*createdPlaylist, PlaylistUpdate { ids, {}, {} })));
         return createdPlaylist.value_or(QString());
     }

@@ -507,6 +507,15 @@ TEST_F(SubsonicReplies, CreatePlaylistOnAServerThatAnswersWithoutThePlaylist)
     // The newest playlist is "Road Trip".
     EXPECT_EQ(runTask(client().createPlaylist(u"Road Trip"_s)), u"9"_s);
     EXPECT_EQ(runTask(client().createPlaylist(u"Evening"_s)), std::nullopt);
+
+    // Another client made a playlist of its own in the same moment.
+    server.on("GET", u"/rest/getPlaylists"_s, xmlAnswer(R"(<subsonic-response status="ok" version="1.13.0"><playlists>
+            <playlist id="7" name="Evening" created="2024-01-05T08:00:00.000Z"/>
+            <playlist id="11" name="Mine" created="2024-04-02T09:30:01.000Z"/>
+            <playlist id="12" name="Theirs" created="2024-04-02T09:30:02.000Z"/>
+            </playlists></subsonic-response>)"));
+    EXPECT_EQ(runTask(client().createPlaylist(u"Mine"_s)), u"11"_s);
+    EXPECT_EQ(runTask(client().createPlaylist(u"Evening"_s)), std::nullopt);
 }
 
 TEST_F(SubsonicReplies, PlaylistEntriesAreNumberedForRemoval)
