@@ -2,6 +2,7 @@
 #include "core/Pinyin.h"
 #include "library/LibraryFilters.h"
 #include "library/LibrarySchema.h"
+#include "library/LibrarySearchIndex.h"
 #include "library/LibrarySort.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/LibraryRepository.h"
@@ -106,6 +107,9 @@ Library& library()
         timer.start();
         QCoro::waitFor(made->services->libraryRepository()->saveSongsWithFolders(std::move(songs)));
         made->writeMs = double(timer.nsecsElapsed()) / 1e6;
+        // As after a sync: the keyword index is rebuilt once the songs are
+        // written, so the keyword lists are read as a user gets them.
+        QCoro::waitFor(refreshSongSearchIndex(*db));
         shared = made;
     }
     return *shared;
@@ -145,13 +149,21 @@ QList<LibraryFilter> filterOfKind(int kind)
         return { LibraryFilter::decade({ 1990, 1999 }) };
     case 9:
         return { LibraryFilter::maxDuration(120) };
+    case 10:
+        // Held by every song (the artist of all of them).
+        return { LibraryFilter::keyword(u"周杰伦"_s) };
+    case 11:
+        // Too short for the trigram index.
+        return { LibraryFilter::keyword(u"晴天"_s) };
+    case 12:
+        return { LibraryFilter::keyword(u"ck"_s) };
     default:
         return {};
     }
 }
 
 const char* const kindNames[] = { "scopeOnly", "keyword", "stars", "favorite", "artist", "album", "fileType",
-    "multipleVersions", "decade", "maxDuration" };
+    "multipleVersions", "decade", "maxDuration", "everySong", "twoChinese", "twoLatin" };
 
 // A page of 100 songs with their local data and the count, as a list screen
 // asks while it is scrolled: the query's earlier pages were read already.
@@ -282,13 +294,31 @@ void listScreenCases(benchmark::internal::Benchmark* bench)
 {
     for (int sort = 0; sort < 20; ++sort)
         bench->Args({ 0, sort });
-    for (int kind = 1; kind < 10; ++kind) {
+    for (int kind = 1; kind < 13; ++kind) {
         bench->Args({ kind, enumIndex(SortType::addTimeDesc) });
         bench->Args({ kind, enumIndex(SortType::nameAsc) });
         bench->Args({ kind, enumIndex(SortType::random) });
     }
 }
 BENCHMARK(BM_ListScreen)->Apply(listScreenCases)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The home's daily recommendation: the songs marked with the day's draw.
+void BM_DailyRecommendation(benchmark::State& state)
+{
+    LibraryDatabase* db = library().services->libraryDatabase();
+    QCoro::waitFor(db->execute(u"UPDATE local_song SET recommend_date = NULL"_s));
+    QCoro::waitFor(db->execute(u"UPDATE local_song SET recommend_date = 'day' WHERE _id IN "
+                               u"(SELECT _id FROM local_song ORDER BY _id LIMIT 50)"_s));
+    for (auto _ : state) {
+        const QList<LibrarySong> songs
+            = QCoro::waitFor(repository().queryRecommendedSongs(u"day"_s, SortType::addTimeDesc, sectionId, serverId));
+        if (songs.size() != 50)
+            state.SkipWithError("the marked songs were not found");
+        benchmark::DoNotOptimize(songs);
+    }
+    state.counters["load"] = loadAverage();
+}
+BENCHMARK(BM_DailyRecommendation)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

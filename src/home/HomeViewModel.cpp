@@ -277,7 +277,7 @@ void HomeViewModel::loadPlayed(SortType sort, SongListController* songs, std::op
     const quint64 generation = m_generation;
     raiseCount();
     startTask<HomeViewModel*, PagedList<LibrarySong>>(
-        this, repository->fetchSongs(*client, sectionPageSize, std::nullopt, 1, { sort }),
+        this, repository->fetchSongs(*client, sectionPageSize, std::nullopt, 1, { sort }, false, false),
         [this, generation, songs](PagedList<LibrarySong> page) {
             if (generation == m_generation) {
                 setSongs(songs, std::move(page.items));

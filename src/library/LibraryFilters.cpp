@@ -209,8 +209,13 @@ SqlCondition buildSongWhere(const QList<LibraryFilter>& filters, MusicServerType
             break;
         case FilterType::artist: {
             const QString pattern = idListPattern(filter.valueText());
-            where.add(
-                u"(a.artist_id like ? ESCAPE '\\' OR a.album_artist_id like ? ESCAPE '\\')"_s, { pattern, pattern });
+            const auto like = [&pattern](const QString& alias) {
+                return SqlCondition { u"("_s + alias + u".artist_id like ? ESCAPE '\\' OR "_s + alias
+                        + u".album_artist_id like ? ESCAPE '\\')"_s,
+                    { pattern, pattern } };
+            };
+            const SqlCondition artist = songArtistCondition(filter.valueText(), like, u"a"_s);
+            where.add(artist.where, artist.args);
             break;
         }
         case FilterType::album:
@@ -222,7 +227,8 @@ SqlCondition buildSongWhere(const QList<LibraryFilter>& filters, MusicServerType
             where.add(u"a.suffix = ?"_s, { filter.valueText().toLower() });
             break;
         case FilterType::multipleVersions:
-            where.add(u"a.title like ?"_s, { u"%(%)"_s });
+            // Written as the partial index of these songs is, so that it serves.
+            where.add(u"a.title LIKE '%(%)'"_s);
             break;
         case FilterType::decade:
             addDecade(where, filter);

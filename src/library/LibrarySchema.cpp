@@ -182,7 +182,9 @@ const QString createLocalPlaylist = uR"(CREATE TABLE local_playlist (
 // A page of a long list is read from the index of its order instead of
 // sorting the whole library for every page: every song order has one, its
 // column after the scope columns that every list query carries. An album's
-// songs are found by their album id instead of a pass over the library.
+// songs are found by their album id instead of a pass over the library, the
+// songs of one file type and the songs with a version in their title (few, kept
+// in a partial index) by their own index, in title order.
 const QStringList listIndexes {
     u"CREATE INDEX IF NOT EXISTS song_title_alpha_index ON song (server_id, section_id, title_alpha)"_s,
     u"CREATE INDEX IF NOT EXISTS song_create_time_index ON song (server_id, section_id, create_time)"_s,
@@ -196,8 +198,12 @@ const QStringList listIndexes {
     u"CREATE INDEX IF NOT EXISTS song_play_count_index ON song (server_id, section_id, play_count)"_s,
     u"CREATE INDEX IF NOT EXISTS song_rating_index ON song (server_id, section_id, rating)"_s,
     u"CREATE INDEX IF NOT EXISTS song_row_id_index ON song (server_id, section_id, _id)"_s,
+    u"CREATE INDEX IF NOT EXISTS song_suffix_index ON song (server_id, section_id, suffix, title_alpha)"_s,
+    u"CREATE INDEX IF NOT EXISTS song_versions_index ON song (server_id, section_id, title_alpha)"
+    u" WHERE title LIKE '%(%)'"_s,
     u"CREATE INDEX IF NOT EXISTS album_title_alpha_index ON album (server_id, section_id, title_alpha)"_s,
     u"CREATE INDEX IF NOT EXISTS album_create_time_index ON album (server_id, section_id, create_time)"_s,
+    u"CREATE INDEX IF NOT EXISTS local_song_recommend_date_index ON local_song (recommend_date)"_s,
 };
 
 // Libraries whose last synchronisation did not finish. Like the list indexes it

@@ -4,6 +4,7 @@
 #include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/db/SqliteDatabase.h"
+#include "library/db/SqliteStatement.h"
 #include "library/db/SqliteTransaction.h"
 
 #include <QElapsedTimer>
@@ -20,6 +21,14 @@ namespace {
 // drops the rows that hold them apart. Half the rebuild time, a fifth the size.
 const QString createIndex = u"CREATE VIRTUAL TABLE IF NOT EXISTS song_search USING fts5(title, album, artist, "
                             "album_artist, content='', columnsize=0, detail=none, tokenize='trigram')"_s;
+
+// The songs of each artist id (artist or album artist), keyed by the id in
+// ASCII lower case: the artist filter's LIKE ignores ASCII case, so the links
+// find every song it passes and it drops the rest.
+const QString createArtistLinks = uR"(CREATE TABLE IF NOT EXISTS song_artist_link (
+    artist_key TEXT NOT NULL,
+    song INTEGER NOT NULL,
+    PRIMARY KEY (artist_key, song)) WITHOUT ROWID)"_s;
 
 const QString createState = uR"(CREATE TABLE IF NOT EXISTS song_search_state (
     id INTEGER PRIMARY KEY CHECK (id = 0),
@@ -49,9 +58,46 @@ bool beginRebuild(SqliteDatabase& db)
         return false;
     SqliteTransaction transaction(db);
     db.execute(u"INSERT INTO song_search (song_search) VALUES ('delete-all')"_s);
+    db.execute(u"DELETE FROM song_artist_link"_s);
     setState(db, SongSearchIndexState::building);
     transaction.commit();
     return true;
+}
+
+QString asciiLower(const QString& text)
+{
+    QString lowered = text;
+    for (QChar& c : lowered) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return lowered;
+}
+
+// The links of the songs in (afterRowId, lastRowId]: every id between the
+// slashes of their artist and album artist id lists.
+void linkArtists(SqliteDatabase& db, qint64 afterRowId, qint64 lastRowId)
+{
+    const SqlRows rows
+        = db.query(u"SELECT rowid AS song, artist_id, album_artist_id FROM song WHERE rowid > ? AND rowid <= ?"_s,
+            { afterRowId, lastRowId });
+    const std::shared_ptr<SqliteStatement> insert
+        = db.preparedShared(u"INSERT OR IGNORE INTO song_artist_link (artist_key, song) VALUES (?, ?)"_s);
+    for (const SqlRow& row : rows) {
+        const qint64 song = row.integer(u"song");
+        for (const QStringView column : { u"artist_id", u"album_artist_id" }) {
+            if (row.isNull(column))
+                continue;
+            const QString list = row.text(column);
+            for (const QStringView id : QStringView(list).split(u'/')) {
+                if (id.isEmpty())
+                    continue;
+                insert->bindAll({ asciiLower(id.toString()), song });
+                insert->step();
+                insert->reset();
+            }
+        }
+    }
 }
 
 struct StepResult
@@ -83,6 +129,7 @@ StepResult indexNextSongs(SqliteDatabase& db, qint64 afterRowId)
     db.execute(u"INSERT INTO song_search (rowid, title, album, artist, album_artist) "
                "SELECT rowid, title, album, artist, album_artist FROM song WHERE rowid > ? AND rowid <= ?"_s,
         { afterRowId, result.lastRowId });
+    linkArtists(db, afterRowId, result.lastRowId);
     transaction.commit();
     return result;
 }
@@ -111,11 +158,14 @@ void ensureSongSearchIndex(SqliteDatabase& db)
         SqliteTransaction transaction(db);
         const bool existed
             = !db.query(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'song_search'"_s).isEmpty();
+        const bool linked
+            = !db.query(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'song_artist_link'"_s).isEmpty();
         db.execute(createState);
         db.execute(createIndex);
+        db.execute(createArtistLinks);
         db.execute(u"INSERT OR IGNORE INTO song_search_state (id, state) VALUES (0, ?)"_s,
             { int(SongSearchIndexState::stale) });
-        if (!existed)
+        if (!existed || !linked)
             setState(db, SongSearchIndexState::stale);
         transaction.commit();
     } catch (const DatabaseError& error) {
@@ -217,4 +267,36 @@ SqlCondition songKeywordCondition(
     result.args.append(scanned.args);
     result.args.append(outer.args);
     return result;
+}
+
+SqlCondition songArtistCondition(
+    const QString& artistId, const std::function<SqlCondition(const QString& alias)>& like, const QString& alias)
+{
+    const SqlCondition outer = like(alias);
+    // An id with a slash spans two links; the LIKE scan alone finds it.
+    if (artistId.contains(u'/'))
+        return outer;
+    // As with the keywords: the links while they are current, the scan otherwise.
+    const SqlCondition scanned = like(u"scanned"_s);
+    SqlCondition result;
+    result.where = u"("_s + alias + u".rowid IN (SELECT song FROM song_artist_link WHERE artist_key = ? AND "_s
+        + isCurrent + u" UNION ALL SELECT scanned.rowid FROM song scanned WHERE scanned.rowid BETWEEN iif("_s
+        + isCurrent + u", 1, -9223372036854775808) AND iif("_s + isCurrent + u", 0, 9223372036854775807) AND "_s
+        + scanned.where + u") AND "_s + outer.where + u')';
+    result.args.append(asciiLower(artistId));
+    result.args.append(scanned.args);
+    result.args.append(outer.args);
+    return result;
+}
+
+std::optional<qint64> songArtistLinkCount(SqliteDatabase& db, const QString& artistId)
+{
+    if (artistId.contains(u'/'))
+        return std::nullopt;
+    const SqlRows rows = db.query(u"SELECT CASE WHEN "_s + isCurrent
+            + u" THEN (SELECT count(*) FROM song_artist_link WHERE artist_key = ?) END AS links"_s,
+        { asciiLower(artistId) });
+    if (rows.isEmpty() || rows.first().isNull(u"links"))
+        return std::nullopt;
+    return rows.first().integer(u"links");
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class DatabaseBatch;
 class LibraryDatabase;
@@ -52,3 +53,13 @@ SqlCondition songKeywordCondition(
 // more. Empty when none of them is long enough for the trigram index, or holds
 // a character it cannot be asked for.
 QString songSearchMatchText(const QStringList& literals);
+
+// The same for the artist filter: `like` matches the id in the artist or album
+// artist id list. While the index is current the songs come from the artist
+// links, otherwise from the scan.
+SqlCondition songArtistCondition(
+    const QString& artistId, const std::function<SqlCondition(const QString& alias)>& like, const QString& alias);
+
+// How many songs the artist links hold for the id: the artist filter's matches
+// and a few more. None while the index is not current.
+std::optional<qint64> songArtistLinkCount(SqliteDatabase& db, const QString& artistId);

@@ -279,8 +279,10 @@ TEST(LibraryWhere, LikePatternsMatchTypedTextLiterally)
     const QString pattern = u"%a\\_b\\%%"_s;
     EXPECT_EQ(keyword.args,
         (SqlArgs { u"\"a_b\" AND \"_b%\""_s, pattern, pattern, pattern, pattern, pattern, pattern, pattern, pattern }));
+    // The artist links are asked for the id itself, the LIKE checks for the pattern.
+    const QString idPattern = u"%/1\\_2/%"_s;
     EXPECT_EQ(buildSongWhere({ LibraryFilter::artist(u"1_2"_s) }, MusicServerType::subsonic).args,
-        (SqlArgs { u"%/1\\_2/%"_s, u"%/1\\_2/%"_s }));
+        (SqlArgs { u"1_2"_s, idPattern, idPattern, idPattern, idPattern }));
     EXPECT_FALSE(keyword.where.contains(u"A_b"_s));
 }
 

@@ -114,6 +114,8 @@ const std::map<QString, QList<Column>>& expectedTables()
             { { u"title"_s, {}, false, {}, 0 }, { u"album"_s, {}, false, {}, 0 }, { u"artist"_s, {}, false, {}, 0 },
                 { u"album_artist"_s, {}, false, {}, 0 } } },
         { u"song_search_state"_s, { { u"id"_s, u"INTEGER"_s, false, {}, 1 }, integer(u"state"_s, NN) } },
+        { u"song_artist_link"_s,
+            { { u"artist_key"_s, u"TEXT"_s, NN, {}, 1 }, { u"song"_s, u"INTEGER"_s, NN, {}, 2 } } },
     };
     return tables;
 }
@@ -148,6 +150,9 @@ const std::map<QString, std::pair<QString, QStringList>>& expectedListIndexes()
         { u"song_play_count_index"_s, { u"song"_s, scoped({ u"play_count"_s }) } },
         { u"song_rating_index"_s, { u"song"_s, scoped({ u"rating"_s }) } },
         { u"song_row_id_index"_s, { u"song"_s, scoped({ u"_id"_s }) } },
+        { u"song_suffix_index"_s, { u"song"_s, scoped({ u"suffix"_s, u"title_alpha"_s }) } },
+        { u"song_versions_index"_s, { u"song"_s, scoped({ u"title_alpha"_s }) } },
+        { u"local_song_recommend_date_index"_s, { u"local_song"_s, { u"recommend_date"_s } } },
         { u"album_title_alpha_index"_s, { u"album"_s, { u"server_id"_s, u"section_id"_s, u"title_alpha"_s } } },
         { u"album_create_time_index"_s, { u"album"_s, { u"server_id"_s, u"section_id"_s, u"create_time"_s } } },
     };
@@ -623,6 +628,30 @@ TEST_F(LibrarySchemaFile, FirstPageOfTheCommonOrdersReadsAnIndexInsteadOfSorting
                       .where
                 + u" ORDER BY a."_s + songOrderBy(SortType::nameAsc) + page,
             u"song_album_id_index"_s, true },
+        { "an artist's songs",
+            u"SELECT a.rowid FROM song a NOT INDEXED WHERE "_s
+                + buildSongWhere(
+                    addLibraryScope(u"srv"_s, u"sec"_s, QList<LibraryFilter> { LibraryFilter::artist(u"ar"_s) }),
+                    MusicServerType::subsonic)
+                      .where
+                + u" ORDER BY a."_s + songOrderBy(SortType::nameAsc) + page,
+            u"song_artist_link"_s, true },
+        { "songs of a file type by title",
+            u"SELECT a.rowid FROM song a WHERE "_s
+                + buildSongWhere(
+                    addLibraryScope(u"srv"_s, u"sec"_s, QList<LibraryFilter> { LibraryFilter::fileType(u"MP3"_s) }),
+                    MusicServerType::subsonic)
+                      .where
+                + u" ORDER BY a."_s + songOrderBy(SortType::nameAsc) + page,
+            u"song_suffix_index"_s },
+        { "songs with versions by title",
+            u"SELECT a.rowid FROM song a WHERE "_s
+                + buildSongWhere(
+                    addLibraryScope(u"srv"_s, u"sec"_s, QList<LibraryFilter> { LibraryFilter::multipleVersions() }),
+                    MusicServerType::subsonic)
+                      .where
+                + u" ORDER BY a."_s + songOrderBy(SortType::nameAsc) + page,
+            u"song_versions_index"_s },
         { "albums by title",
             u"SELECT * FROM album WHERE server_id = ? AND section_id = ? ORDER BY "_s + albumOrderBy(SortType::nameAsc)
                 + page,

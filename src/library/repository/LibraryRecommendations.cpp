@@ -50,8 +50,11 @@ QCoro::Task<void> markDrawnSongs(LibraryRepository& repository, QList<LibrarySon
 QCoro::Task<QList<LibrarySong>> LibraryRepository::queryRecommendedSongs(
     QString recommendationId, SortType sort, QString sectionId, QString serverId)
 {
+    // The day's few marks come from their index and their songs by key: without
+    // table statistics the planner would walk every song of the library and
+    // look up its local data. CROSS JOIN keeps the marks the outer loop.
     const QString sql = u"SELECT a.*,"_s + localSongColumns(u"b"_s)
-        + u" FROM song a JOIN local_song b ON a._id = b._id"
+        + u" FROM local_song b CROSS JOIN song a ON a._id = b._id"
           u" WHERE b.recommend_date = ? AND a.server_id = ? AND a.section_id = ? ORDER BY "_s
         + songTableOrder(sort);
     SqlArgs args { recommendationId, serverId, sectionId };
@@ -87,7 +90,7 @@ QCoro::Task<PagedList<LibrarySong>> LibraryRepository::fetchDailyRecommendations
         co_await std::move(clearing);
         QList<LibraryFilter> drawFilters { LibraryFilter::maxDuration(longestSeconds) };
         QCoro::Task<PagedList<LibrarySong>> drawing
-            = fetchSongs(client, size, std::move(drawFilters), 1, { SortType::random });
+            = fetchSongs(client, size, std::move(drawFilters), 1, { SortType::random }, false, false);
         PagedList<LibrarySong> drawn = co_await std::move(drawing);
         if (!drawn.items.isEmpty()) {
             QCoro::Task<void> marking = markDrawnSongs(*this, std::move(drawn.items), recommendationId);

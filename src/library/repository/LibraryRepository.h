@@ -79,10 +79,12 @@ public:
     // The song page of a library. A direct-mode server (or force) is asked and its
     // songs are written back with their folders; otherwise, or when the server call
     // fails ("songs error: " in the log), the database answers. A size below 1 asks
-    // the server for the whole list through the paging loop.
+    // the server for the whole list through the paging loop. Without `withTotal`
+    // the database page is read as querySongPage reads it, for a caller that
+    // shows the songs only.
     QCoro::Task<PagedList<LibrarySong>> fetchSongs(MusicServerClient& client, int size,
         std::optional<QList<LibraryFilter>> filters = std::nullopt, int page = 1,
-        QList<SortType> sorts = { SortType::addTimeDesc }, bool force = false);
+        QList<SortType> sorts = { SortType::addTimeDesc }, bool force = false, bool withTotal = true);
 
     // The database page: songs with their local data, and the count of all songs
     // under the filters. A size of 0 (or below) reads every row. Stars filters use

@@ -1,6 +1,7 @@
 #include "library/repository/SongPages.h"
 
 #include "library/LibraryRows.h"
+#include "library/LibrarySearchIndex.h"
 #include "library/LibrarySort.h"
 #include "library/db/SqliteDatabase.h"
 #include "library/repository/SongRepository.h"
@@ -30,6 +31,9 @@ constexpr qint64 walkRowCap = 20'000;
 constexpr qint64 shuffleProbesPerMatch = 40;
 constexpr qint64 shuffleProbeCap = 100'000;
 constexpr int shuffleProbeBatch = 512;
+// Up to this many matches found through an index of their own are read whole
+// faster than a walk tests songs for them, and the count then costs nothing.
+constexpr qint64 fewMatches = 10'000;
 
 struct ResetOnExit
 {
@@ -189,10 +193,14 @@ QString passHint(const QList<LibraryFilter>& filters)
             if (std::holds_alternative<DecadeRange>(filter.value))
                 ownIndex = ownIndex.value_or(u" INDEXED BY song_year_index"_s);
             break;
+        case FilterType::fileType:
+            ownIndex = ownIndex.value_or(u" INDEXED BY song_suffix_index"_s);
+            break;
+        case FilterType::multipleVersions:
+            ownIndex = ownIndex.value_or(u" INDEXED BY song_versions_index"_s);
+            break;
         case FilterType::keyword:
         case FilterType::artist:
-        case FilterType::fileType:
-        case FilterType::multipleVersions:
         case FilterType::maxDuration:
             unindexed = true;
             break;
@@ -203,6 +211,52 @@ QString passHint(const QList<LibraryFilter>& filters)
     if (ownIndex && scoped)
         return *ownIndex;
     return unindexed || ownIndex ? u" NOT INDEXED"_s : QString();
+}
+
+// Whether the pass over every match reads them from an index of their own
+// (so that it costs no more than the matches), and that index holds them in
+// the list's order already: such a pass is cheaper than any walk.
+bool passReadsOwnIndex(const QList<LibraryFilter>& filters)
+{
+    return passHint(filters).startsWith(u" INDEXED BY"_s);
+}
+
+bool passIndexHoldsOrder(const QList<LibraryFilter>& filters, const QList<SortType>& sorts)
+{
+    const QList<SortType> order = effectiveSorts(sorts);
+    if (order.size() != 1 || (order.first() != SortType::nameAsc && order.first() != SortType::nameDesc))
+        return false;
+    const QString hint = passHint(filters);
+    return hint == u" INDEXED BY song_suffix_index"_s || hint == u" INDEXED BY song_versions_index"_s;
+}
+
+// The matches counted up to one past `most`, which bounds the cost of asking.
+qint64 countHintedUpTo(SqliteDatabase& db, const QString& hint, const QString& where, const SqlArgs& args, qint64 most)
+{
+    const QString head = u"SELECT count(*) FROM (SELECT 1 FROM song a"_s;
+    const QString tail = u" LIMIT "_s + QString::number(most + 1) + u')';
+    try {
+        return db.queryIntegers(head + hint + where + tail, args).value(0, 0);
+    } catch (const DatabaseError&) {
+        return db.queryIntegers(head + where + tail, args).value(0, 0);
+    }
+}
+
+// Whether an index of their own tells that the list has few matches: then a
+// pass reads them all at little cost, where a walk would test many songs to
+// find them.
+bool hasFewMatches(SqliteDatabase& db, const SongListRead& list, bool ownIndex)
+{
+    for (const LibraryFilter& filter : list.filters) {
+        if (filter.type != FilterType::artist)
+            continue;
+        const std::optional<qint64> links = songArtistLinkCount(db, filter.valueText());
+        if (links && *links <= fewMatches)
+            return true;
+    }
+    if (!ownIndex || !passReadsOwnIndex(list.filters))
+        return false;
+    return countHintedUpTo(db, passHint(list.filters), list.where, list.args, fewMatches) <= fewMatches;
 }
 
 // The integers of a statement that names an index of the list set; should that
@@ -301,8 +355,9 @@ std::optional<WalkedPage> walkOrderIndex(SqliteDatabase& db, const SongListRead&
         return std::nullopt;
     const std::optional<QString> index = orderIndexOf(sorts.first());
     const std::optional<Scope> scope = scopeOf(list.filters);
-    // An album's few songs are read whole from their own index.
-    if (!index || !scope || hasFilter(list.filters, FilterType::album))
+    // An album's few songs are read whole from their own index, and so are the
+    // matches that an index holds in the list's order.
+    if (!index || !scope || hasFilter(list.filters, FilterType::album) || passIndexHoldsOrder(list.filters, list.sorts))
         return std::nullopt;
     const QString head = u"SELECT a.rowid FROM song a INDEXED BY "_s + *index;
     WalkedPage page;
@@ -319,7 +374,7 @@ std::optional<WalkedPage> walkOrderIndex(SqliteDatabase& db, const SongListRead&
             return page;
         }
         const qint64 budget = std::max<qint64>(walkRowsPerMatch * (offset + size), 2000);
-        if (budget > walkRowCap)
+        if (budget > walkRowCap || hasFewMatches(db, list, false))
             return std::nullopt;
         // The songs in the order's index, each with whether it passes the
         // filters, until the page is full or the budget is spent.
@@ -356,8 +411,12 @@ std::optional<WalkedPage> walkOrderIndex(SqliteDatabase& db, const SongListRead&
 // tested in one statement by row id.
 std::optional<WalkedPage> walkShuffle(SqliteDatabase& db, const SongListRead& list, qint64 offset, int size)
 {
-    // An album's few songs are read whole from their own index.
+    // An album's songs, and few matches that an index of their own holds (the
+    // songs of one rating, of an artist), are read whole from it in fewer steps
+    // than probing rows in the drawn order takes, and the count then costs nothing.
     if (hasFilter(list.filters, FilterType::album))
+        return std::nullopt;
+    if (hasFewMatches(db, list, true))
         return std::nullopt;
     const qint64 budget = std::max<qint64>(shuffleProbesPerMatch * (offset + size), 4 * shuffleProbeBatch);
     if (budget > shuffleProbeCap)

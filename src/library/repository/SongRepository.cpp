@@ -172,7 +172,7 @@ QCoro::Task<SongListQuery> LibraryRepository::songListQueryFor(
 }
 
 QCoro::Task<PagedList<LibrarySong>> LibraryRepository::fetchSongs(MusicServerClient& client, int size,
-    std::optional<QList<LibraryFilter>> filters, int page, QList<SortType> sorts, bool force)
+    std::optional<QList<LibraryFilter>> filters, int page, QList<SortType> sorts, bool force, bool withTotal)
 {
     const MusicServerType serverType = client.musicServerType();
     if (shouldAskServer(client, force)) {
@@ -203,8 +203,9 @@ QCoro::Task<PagedList<LibrarySong>> LibraryRepository::fetchSongs(MusicServerCli
         logServerFailure(u"songs error: "_s, failure);
     }
     QList<LibraryFilter> scoped = addLibraryScope(client, std::move(filters));
-    QCoro::Task<PagedList<LibrarySong>> reading
-        = querySongs(std::move(scoped), page, std::max(size, 0), sorts, serverType);
+    QCoro::Task<PagedList<LibrarySong>> reading = withTotal
+        ? querySongs(std::move(scoped), page, std::max(size, 0), sorts, serverType)
+        : querySongPage(std::move(scoped), page, std::max(size, 0), sorts, serverType);
     PagedList<LibrarySong> result = co_await std::move(reading);
     co_return result;
 }

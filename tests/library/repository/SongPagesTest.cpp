@@ -1,6 +1,7 @@
 #include "library/repository/FakeLibraryClient.h"
 #include "support/LibraryFileTest.h"
 
+#include "library/LibrarySearchIndex.h"
 #include "library/repository/SongPages.h"
 #include "library/repository/SongRepository.h"
 
@@ -41,6 +42,8 @@ protected:
             song.albumId = u"al%1"_s.arg(n / 12);
             song.artists = { u"Artist %1"_s.arg(n % 40) };
             song.artistIds = { n % 300 == 7 ? u"ar7"_s : u"ar%1"_s.arg(100 + n % 40) };
+            if (n % 50 == 3)
+                song.albumArtistIds = { u"Mixed/Case"_s, u"AR7"_s };
             song.discNumber = 1 + n % 2;
             song.track = n % 12;
             if (n % 11 != 0)
@@ -174,6 +177,44 @@ TEST_F(SongPages, TheRandomOrderOfOneDrawListsEverySongOnce)
 
     EXPECT_NE(pageThrough(97, false, false).mid(0, 20),
         idsOf(runTask(repository->querySongPage(filters, 1, 20, { SortType::random }, client.kind, seed + 1))));
+}
+
+// The artist filter reads its songs from the artist links while the keyword
+// index is current, and scans them otherwise: both give the same songs in
+// every order, as LIKE matches the ids (ASCII case aside, whole ids only, in
+// the artist and the album artist ids).
+TEST_F(SongPages, TheArtistLinksFindTheSongsTheScanFinds)
+{
+    const QStringList artistIds { u"ar7"_s, u"AR7"_s, u"ar10"_s, u"ar101"_s, u"mixed/case"_s, u"Mixed"_s, u"Case"_s,
+        u"ar_7"_s, u"ar%"_s, u"nobody"_s };
+    const QList<QList<SortType>> orders { { SortType::nameAsc }, { SortType::addTimeDesc }, { SortType::random } };
+    const quint64 seed = drawShuffleSeed();
+    const auto read = [&](const QString& id, const QList<SortType>& sorts) {
+        const QList<LibraryFilter> filters = scope({ LibraryFilter::artist(id) });
+        changeLibrary();
+        const QStringList first = idsOf(runTask(repository->querySongPage(filters, 1, 20, sorts, client.kind, seed)));
+        changeLibrary();
+        const int total = runTask(repository->countSongs(filters, sorts, client.kind, seed));
+        const QStringList whole = idsOf(runTask(repository->querySongs(filters, 1, 0, sorts, client.kind, seed)));
+        return std::make_tuple(first, total, whole);
+    };
+    runTask(refreshSongSearchIndex(*db));
+    std::vector<std::tuple<QStringList, int, QStringList>> linked;
+    for (const QString& id : artistIds) {
+        for (const QList<SortType>& sorts : orders)
+            linked.push_back(read(id, sorts));
+    }
+    runTask(db->execute(u"UPDATE song_search_state SET state = ?"_s, { int(SongSearchIndexState::stale) }));
+    size_t at = 0;
+    for (const QString& id : artistIds) {
+        for (const QList<SortType>& sorts : orders) {
+            SCOPED_TRACE(id.toStdString() + " " + enumName(sorts.first()).toStdString());
+            EXPECT_EQ(linked.at(at++), read(id, sorts));
+        }
+    }
+    // Songs of the artist and of the album artist, which the scan finds too.
+    EXPECT_GT(std::get<1>(read(u"ar7"_s, orders.first())), std::get<1>(read(u"mixed/case"_s, orders.first())));
+    EXPECT_GT(std::get<1>(read(u"mixed/case"_s, orders.first())), 40);
 }
 
 TEST(RowShuffle, IsABijectionOfItsPositions)
