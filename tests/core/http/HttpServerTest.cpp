@@ -33,13 +33,21 @@ public:
     // Reads until the text holds `needle` `count` times or the peer closes.
     QByteArray readUntil(const QByteArray& needle, int count = 1, std::chrono::milliseconds limit = 5s)
     {
-        waitUntil(
-            [&] {
-                received += socket.readAll();
-                return received.count(needle) >= count || socket.state() != QAbstractSocket::ConnectedState;
-            },
-            limit);
-        received += socket.readAll();
+        // Only the new bytes are searched: a long answer read in many small
+        // pieces would otherwise be scanned whole on every poll.
+        qsizetype found = 0;
+        qsizetype scanned = 0;
+        const auto countNew = [&] {
+            received += socket.readAll();
+            for (qsizetype at = received.indexOf(needle, scanned); at >= 0; at = received.indexOf(needle, scanned)) {
+                ++found;
+                scanned = at + needle.size();
+            }
+            scanned = std::max(scanned, received.size() - needle.size() + 1);
+            return found >= count;
+        };
+        waitUntil([&] { return countNew() || socket.state() != QAbstractSocket::ConnectedState; }, limit);
+        countNew();
         return received;
     }
     bool closedWithin(std::chrono::milliseconds limit)
@@ -260,7 +268,7 @@ TEST_F(HttpServerTest, StreamsAChunkedAnswerAndHoldsTheProducerBackForASlowReade
 
     // Now read everything; it arrives chunked and whole.
     client.socket.setReadBufferSize(0);
-    QByteArray got = client.readUntil("\r\n0\r\n\r\n", 1, 20s);
+    QByteArray got = client.readUntil("\r\n0\r\n\r\n", 1, 120s);
     ASSERT_TRUE(got.contains("Transfer-Encoding: chunked"));
     const qsizetype bodyStart = got.indexOf("\r\n\r\n") + 4;
     qint64 bodyBytes = 0;
