@@ -260,6 +260,21 @@ double threadCpuSeconds(long tid)
     return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
+// CPU seconds of the whole process, every thread.
+double processCpuSeconds()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14 || n == 15)
+            ticks += std::stod(field);
+    }
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
 long databaseThreadId(LibraryDatabase& db)
 {
     auto id = [](SqliteDatabase&) { return long(syscall(SYS_gettid)); };
@@ -305,7 +320,7 @@ void BM_SyncAgainstCopy(benchmark::State& state)
 
     // The first read of the source file comes from the disk; no round pays for it.
     copyInto(b, source, wholeRows);
-    Spread sync, copy, rows, bound, fetched, written, rebuild, uiCpu, dbCpu;
+    Spread sync, copy, rows, bound, fetched, written, rebuild, uiCpu, dbCpu, otherCpu;
     Spread boundRatio, copyRatio, halvesRatio;
     int round = 0;
     for (auto _ : state) {
@@ -315,15 +330,19 @@ void BM_SyncAgainstCopy(benchmark::State& state)
         double took = 0;
         double uiSeconds = 0;
         double dbSeconds = 0;
+        double otherSeconds = 0;
         {
             LibrarySyncService service(b.context(), *b.services.libraryRepository());
             const double ui0 = threadCpuSeconds(uiThread);
             const double db0 = threadCpuSeconds(dbThread);
+            const double all0 = processCpuSeconds();
             const auto start = std::chrono::steady_clock::now();
             QCoro::waitFor(service.syncSongs(u"bench00001"_s, 0, *b.client, true));
             took = secondsSince(start);
             uiSeconds = threadCpuSeconds(uiThread) - ui0;
             dbSeconds = threadCpuSeconds(dbThread) - db0;
+            // The row builder and the server's sockets.
+            otherSeconds = processCpuSeconds() - all0 - uiSeconds - dbSeconds;
         }
         // The keyword index a whole synchronisation rebuilds after its steps.
         const auto rebuildStart = std::chrono::steady_clock::now();
@@ -359,16 +378,18 @@ void BM_SyncAgainstCopy(benchmark::State& state)
         rebuild.add(rebuilt * 1000);
         uiCpu.add(uiSeconds * 1000);
         dbCpu.add(dbSeconds * 1000);
+        otherCpu.add(otherSeconds * 1000);
         boundRatio.add(took / boundSeconds);
         copyRatio.add(took / copied);
         halvesRatio.add(took / std::max(fetchSeconds, writeSeconds));
         std::fprintf(stderr,
-            "round %d: sync %.0f ms (UI thread CPU %.0f ms, database thread CPU %.0f ms); C API rows %.0f ms "
+            "round %d: sync %.0f ms (CPU: UI thread %.0f ms, database thread %.0f ms, other threads %.0f ms); C API "
+            "rows %.0f ms "
             "(ratio %.2f); INSERT...SELECT %.0f ms (ratio %.2f); row by row SQL %.0f ms; fetch alone %.0f ms, "
             "writer alone %.0f ms (sync / slower half %.2f); keyword index rebuild %.0f ms\n",
-            ++round, took * 1000, uiSeconds * 1000, dbSeconds * 1000, boundSeconds * 1000, took / boundSeconds,
-            copied * 1000, took / copied, inserted * 1000, fetchSeconds * 1000, writeSeconds * 1000,
-            took / std::max(fetchSeconds, writeSeconds), rebuilt * 1000);
+            ++round, took * 1000, uiSeconds * 1000, dbSeconds * 1000, otherSeconds * 1000, boundSeconds * 1000,
+            took / boundSeconds, copied * 1000, took / copied, inserted * 1000, fetchSeconds * 1000,
+            writeSeconds * 1000, took / std::max(fetchSeconds, writeSeconds), rebuilt * 1000);
     }
     const auto report = [](const char* name, const Spread& spread, const char* unit) {
         std::fprintf(
@@ -378,6 +399,7 @@ void BM_SyncAgainstCopy(benchmark::State& state)
     report("sync", sync, "ms");
     report("sync UI thread CPU", uiCpu, "ms");
     report("sync database thread CPU", dbCpu, "ms");
+    report("sync other threads CPU", otherCpu, "ms");
     report("C API rows, one statement", bound, "ms");
     report("INSERT...SELECT", copy, "ms");
     report("row by row SQL copy", rows, "ms");

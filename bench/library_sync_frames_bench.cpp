@@ -86,6 +86,20 @@ double threadCpuSeconds(long tid)
     return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
+double processCpuSeconds()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14 || n == 15)
+            ticks += std::stod(field);
+    }
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -103,26 +117,42 @@ int main(int argc, char** argv)
     {
         SyncBench b(true);
         const long uiThread = long(syscall(SYS_gettid));
+        long serverThread = 0;
+        QMetaObject::invokeMethod(
+            &b.serverAnchor, [&serverThread] { serverThread = long(syscall(SYS_gettid)); },
+            Qt::BlockingQueuedConnection);
         for (int round = 1; round <= rounds; ++round) {
             b.freshDatabase();
+            auto tid = [](SqliteDatabase&) { return long(syscall(SYS_gettid)); };
+            const long dbThread = QCoro::waitFor(b.db->run(std::move(tid)));
             double syncMs = 0;
             double uiCpuMs = 0;
+            double dbCpuMs = 0;
+            double serverCpuMs = 0;
+            double otherCpuMs = 0;
             const Frames busy = measure([&] {
                 LibrarySyncService sync(b.context(), *b.services.libraryRepository());
-                const double cpu0 = threadCpuSeconds(uiThread);
+                const double ui0 = threadCpuSeconds(uiThread);
+                const double db0 = threadCpuSeconds(dbThread);
+                const double server0 = threadCpuSeconds(serverThread);
+                const double all0 = processCpuSeconds();
                 QElapsedTimer took;
                 took.start();
                 QCoro::waitFor(sync.syncSongs(u"bench00001"_s, 0, *b.client, true));
                 syncMs = double(took.elapsed());
-                uiCpuMs = (threadCpuSeconds(uiThread) - cpu0) * 1000;
+                uiCpuMs = (threadCpuSeconds(uiThread) - ui0) * 1000;
+                dbCpuMs = (threadCpuSeconds(dbThread) - db0) * 1000;
+                serverCpuMs = (threadCpuSeconds(serverThread) - server0) * 1000;
+                otherCpuMs = (processCpuSeconds() - all0) * 1000 - uiCpuMs - dbCpuMs - serverCpuMs;
             });
             const Frames idle = measure([&] { idleFor(int(std::max(2000.0, syncMs))); });
             const int stored = int(QCoro::waitFor(b.db->query(u"SELECT count(*) n FROM song"_s)).first().integer(u"n"));
             std::fprintf(stderr,
-                "round %d: sync %.0f ms (%d songs, UI thread CPU %.0f ms): frames p95 %.1f ms, longest %.1f ms "
+                "round %d: sync %.0f ms (%d songs; CPU: UI thread %.0f ms, database thread %.0f ms, server %.0f ms, "
+                "other threads %.0f ms): frames p95 %.1f ms, longest %.1f ms "
                 "(%zu); idle p95 %.1f ms, longest %.1f ms (%zu); p95 ratio %.2f\n",
-                round, syncMs, stored, uiCpuMs, busy.p95, busy.longest, busy.count, idle.p95, idle.longest, idle.count,
-                busy.p95 / idle.p95);
+                round, syncMs, stored, uiCpuMs, dbCpuMs, serverCpuMs, otherCpuMs, busy.p95, busy.longest, busy.count,
+                idle.p95, idle.longest, idle.count, busy.p95 / idle.p95);
             idleP95.push_back(idle.p95);
             idleLongest.push_back(idle.longest);
             syncP95.push_back(busy.p95);

@@ -71,17 +71,6 @@ QStringList songRowIdsOf(const QList<Song>& songs)
     return ids;
 }
 
-template<class From, class To>
-QList<To> convertAll(
-    const QList<From>& items, const QString& syncId, To (*convert)(const From&, std::optional<QString>))
-{
-    QList<To> result;
-    result.reserve(items.size());
-    for (const From& item : items)
-        result.append(convert(item, syncId));
-    return result;
-}
-
 // Watches the pages of one paging for a short page that more items follow:
 // the server answered fewer than were asked, and paging by page number then
 // skipped what lay between. Such a paging has not seen the whole list.
@@ -477,8 +466,7 @@ struct LibrarySyncService::AlbumPages
     static QCoro::Task<RoundStored> store(Walk& walk, SyncPages<Album> round)
     {
         LibrarySyncService& service = walk.service;
-        QCoro::Task<void> saving
-            = service.m_repository.saveAlbumRows(convertAll(round.items, walk.id, &libraryAlbumFromAlbum));
+        QCoro::Task<void> saving = writeSyncedAlbums(service.m_repository.database(), round.items, walk.id);
         co_await std::move(saving);
         if (!walk.perAlbumSongs)
             co_return RoundStored::stored;
@@ -545,7 +533,7 @@ struct LibrarySyncService::ArtistPages
     static QCoro::Task<RoundStored> store(Walk& walk, SyncPages<Artist> round)
     {
         QCoro::Task<void> saving
-            = walk.service.m_repository.saveArtistRows(convertAll(round.items, walk.id, &libraryArtistFromArtist));
+            = writeSyncedArtists(walk.service.m_repository.database(), std::move(round.items), walk.id);
         co_await std::move(saving);
         co_return RoundStored::stored;
     }

@@ -6,6 +6,8 @@
 #include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/db/SqliteDatabase.h"
+#include "library/repository/AlbumRepository.h"
+#include "library/repository/ArtistRepository.h"
 #include "library/repository/FolderRepository.h"
 #include "library/repository/SongRepository.h"
 #include "library/sync/LibrarySyncPages.h"
@@ -38,7 +40,37 @@ void requireWriterThread()
         throw DatabaseError(u"sync rows must not be built or written on the UI thread"_s);
 }
 
+template<class From, class To>
+QCoro::Task<void> writeConverted(LibraryDatabase& database, QList<From> items, QString syncId,
+    To (*convert)(const From&, std::optional<QString>), void (*add)(DatabaseBatch&, const QList<To>&))
+{
+    if (items.isEmpty())
+        co_return;
+    auto write = [items = std::move(items), syncId = std::move(syncId), convert, add](SqliteDatabase& db) {
+        requireWriterThread();
+        QList<To> rows;
+        rows.reserve(items.size());
+        for (const From& item : items)
+            rows.append(convert(item, syncId));
+        DatabaseBatch batch;
+        add(batch, rows);
+        batch.applyTo(db);
+    };
+    QCoro::Task<void> writing = database.run(std::move(write));
+    co_await std::move(writing);
+}
+
 } // namespace
+
+QCoro::Task<void> writeSyncedAlbums(LibraryDatabase& database, QList<Album> albums, QString syncId)
+{
+    return writeConverted(database, std::move(albums), std::move(syncId), &libraryAlbumFromAlbum, &addAlbumRows);
+}
+
+QCoro::Task<void> writeSyncedArtists(LibraryDatabase& database, QList<Artist> artists, QString syncId)
+{
+    return writeConverted(database, std::move(artists), std::move(syncId), &libraryArtistFromArtist, &addArtistRows);
+}
 
 struct SongSyncWriter::Rows
 {

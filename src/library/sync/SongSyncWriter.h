@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Album.h"
+#include "model/Artist.h"
 #include "model/Song.h"
 
 #include <QCoro/QCoroTask>
@@ -65,3 +67,8 @@ private:
     std::optional<QFuture<std::shared_ptr<Built>>> m_building;
     std::deque<QCoro::Task<void>> m_commits;
 };
+
+// A round of a sync's album or artist list, its rows built and committed on the
+// database thread, each row carrying the sync's id.
+QCoro::Task<void> writeSyncedAlbums(LibraryDatabase& database, QList<Album> albums, QString syncId);
+QCoro::Task<void> writeSyncedArtists(LibraryDatabase& database, QList<Artist> artists, QString syncId);

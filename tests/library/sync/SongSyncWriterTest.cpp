@@ -149,23 +149,30 @@ TEST_F(SyncTest, FailedOrStoppedFirstSyncLeavesNoIndexMissing)
     EXPECT_EQ(indexesOf(*db), freshIndexes);
 }
 
-// The UI thread only hands pages over: every song row of a sync is written on
-// another thread.
-TEST_F(SyncTest, SongRowsAreWrittenOffTheUiThread)
+// The UI thread only hands pages over: every row of a sync, songs, folders,
+// albums and artists alike, is written on another thread.
+TEST_F(SyncTest, EveryRowOfASyncIsWrittenOffTheUiThread)
 {
     library.songIds = FakeServerLibrary::ids(u"s"_s, 0, 1200);
-    static std::atomic<int> onUiThread;
-    static std::atomic<int> elsewhere;
-    static QThread* uiThread;
-    onUiThread = 0;
-    elsewhere = 0;
-    uiThread = QThread::currentThread();
+    library.albumIds = FakeServerLibrary::ids(u"al"_s, 0, 30);
+    library.artistIds = FakeServerLibrary::ids(u"ar"_s, 0, 20);
+    struct Seen
+    {
+        QThread* uiThread = QThread::currentThread();
+        std::atomic<int> onUiThread = 0;
+        QHash<QString, int> elsewhere;
+    };
+    static Seen* seen;
+    Seen counts;
+    seen = &counts;
     auto watch = [](SqliteDatabase& connection) {
         sqlite3_update_hook(
             connection.handle(),
             [](void*, int, const char*, const char* table, sqlite3_int64) {
-                if (qstrcmp(table, "song") == 0)
-                    ++(QThread::currentThread() == uiThread ? onUiThread : elsewhere);
+                if (QThread::currentThread() == seen->uiThread)
+                    ++seen->onUiThread;
+                else
+                    ++seen->elsewhere[QString::fromUtf8(table)];
             },
             nullptr);
     };
@@ -173,8 +180,11 @@ TEST_F(SyncTest, SongRowsAreWrittenOffTheUiThread)
     runTask(sync->syncLibrary(nullptr, true));
     auto unwatch = [](SqliteDatabase& connection) { sqlite3_update_hook(connection.handle(), nullptr, nullptr); };
     runTask(db->run(std::move(unwatch)));
-    EXPECT_EQ(onUiThread, 0);
-    EXPECT_GE(elsewhere, 1200);
+    EXPECT_EQ(counts.onUiThread, 0);
+    EXPECT_GE(counts.elsewhere.value(u"song"_s), 1200);
+    EXPECT_GT(counts.elsewhere.value(u"folder"_s), 0);
+    EXPECT_GE(counts.elsewhere.value(u"album"_s), 30);
+    EXPECT_GE(counts.elsewhere.value(u"artist"_s), 20);
     EXPECT_EQ(count(u"SELECT count(*) n FROM song"_s), 1200);
 }
 
