@@ -1,3 +1,5 @@
+#include "SyncBenchSupport.h"
+
 #include "app/AppServices.h"
 #include "library/LibraryRows.h"
 #include "library/LibrarySchema.h"
@@ -7,6 +9,7 @@
 #include "library/repository/SongRepository.h"
 #include "library/sync/LibrarySyncPages.h"
 #include "library/sync/LibrarySyncService.h"
+#include "library/sync/SongSyncWriter.h"
 #include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
 #include "servers/MusicServerClient.h"
@@ -22,151 +25,23 @@
 #include <QUrlQuery>
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int songCount = 100'000;
-
-// A Navidrome-like server on 127.0.0.1 that answers the login and pages of a
-// library held in memory, as fast as it can: the cost measured is the client's.
-class SongPageServer : public QObject
-{
-public:
-    SongPageServer()
-    {
-        m_songs.reserve(songCount);
-        for (int n = 0; n < songCount; ++n) {
-            const QByteArray id = QByteArray::number(n);
-            const QByteArray artist = "Artist " + QByteArray::number(n % 1000);
-            const QByteArray album = "Album " + QByteArray::number(n / 12);
-            m_songs.push_back("{\"id\":\"s-" + id + "\",\"title\":\"Track " + id + "\",\"album\":\"" + album
-                + "\",\"albumId\":\"al-" + QByteArray::number(n / 12) + "\",\"artist\":\"" + artist
-                + "\",\"artistId\":\"ar-" + QByteArray::number(n % 1000) + "\",\"albumArtist\":\"" + artist
-                + "\",\"albumArtistId\":\"ar-" + QByteArray::number(n % 1000)
-                + "\",\"trackNumber\":" + QByteArray::number(n % 12 + 1)
-                + ",\"discNumber\":1,\"year\":2019,\"size\":34759000,\"suffix\":\"flac\",\"duration\":201.47,"
-                  "\"bitRate\":900,\"path\":\""
-                + artist + "/" + album + "/" + id
-                + ".flac\",\"playCount\":2,\"starred\":false,\"hasCoverArt\":true,\"createdAt\":\"2024-03-01T10:00:"
-                  "00Z\","
-                  "\"rating\":0,\"rgAlbumGain\":-5.8,\"rgAlbumPeak\":0.912,\"rgTrackGain\":-6.2,\"rgTrackPeak\":0."
-                  "891}");
-        }
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                socket->setParent(this);
-                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
-            }
-        });
-    }
-
-    QString baseUrl() const { return u"http://127.0.0.1:%1/"_s.arg(m_server.serverPort()); }
-
-private:
-    void serve(QTcpSocket* socket)
-    {
-        QByteArray& buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        for (;;) {
-            const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-            if (headEnd < 0)
-                return;
-            const QByteArray head = buffer.left(headEnd);
-            qsizetype length = 0;
-            for (const QByteArray& line : head.split('\n')) {
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toLongLong();
-            }
-            if (buffer.size() < headEnd + 4 + length)
-                return;
-            const QByteArray target = head.left(head.indexOf('\r')).split(' ').value(1);
-            buffer.remove(0, headEnd + 4 + length);
-            answer(socket, target);
-        }
-    }
-
-    void answer(QTcpSocket* socket, const QByteArray& target)
-    {
-        QByteArray body = "{}";
-        QByteArray extra;
-        if (target.startsWith("/auth/login")) {
-            body
-                = R"({"id":"u1","isAdmin":true,"name":"Alice","subsonicSalt":"a1b2c3","subsonicToken":"t","token":"session","username":"alice"})";
-        } else if (target.startsWith("/api/song")) {
-            const QUrlQuery query(QString::fromLatin1(target.mid(target.indexOf('?') + 1)));
-            const int start = query.queryItemValue(u"_start"_s).toInt();
-            const int end = std::min(query.queryItemValue(u"_end"_s).toInt(), songCount);
-            const bool descending = query.queryItemValue(u"_order"_s) == u"DESC";
-            body = "[";
-            for (int i = start; i < end; ++i) {
-                if (i > start)
-                    body += ',';
-                body += m_songs[size_t(descending ? songCount - 1 - i : i)];
-            }
-            body += ']';
-            extra = "X-Total-Count: " + QByteArray::number(songCount) + "\r\n";
-        }
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-            + QByteArray::number(body.size()) + "\r\n" + extra + "\r\n" + body);
-    }
-
-    QTcpServer m_server;
-    std::vector<QByteArray> m_songs;
-    QHash<QTcpSocket*, QByteArray> m_buffers;
-};
-
-// The client of a logged-in server on the loopback server, and a library file.
-struct SyncBench
-{
-    SyncBench()
-    {
-        registry.clientName = u"Tolvane"_s;
-        record = std::make_shared<ServerConfig>(MusicServerType::navidrome,
-            QList<HostInfo> { HostInfo { server.baseUrl(), true } },
-            QList<ServerCredential> { ServerCredential(u"alice"_s, u"s3cr3t!"_s) });
-        registry.registerServer(record, true);
-        music.applyServerSettings(&registry);
-        client = music.clientForServer(*record).get();
-        QCoro::waitFor(client->ensureConnected());
-    }
-
-    void freshDatabase()
-    {
-        folder = std::make_unique<QTemporaryDir>();
-        db = QCoro::waitFor(openLibraryDatabaseAt(QDir(folder->path()).filePath(u"tolvane.db"_s), std::nullopt));
-        services.setLibraryDatabase(db);
-        // For trying connection settings without a rebuild, e.g.
-        // TOLVANE_BENCH_PRAGMAS="wal_autocheckpoint=1000;cache_size=-2000".
-        for (const QString& pragma : qEnvironmentVariable("TOLVANE_BENCH_PRAGMAS").split(u';', Qt::SkipEmptyParts))
-            QCoro::waitFor(db->execute(u"PRAGMA "_s + pragma));
-    }
-
-    LibrarySyncContext context()
-    {
-        LibrarySyncContext c;
-        c.bus = &services.eventBus();
-        c.incrementalSync = [] { return true; };
-        c.serverRegistered = [](const QString&) { return true; };
-        c.canListAllSongs = [](const MusicServerClient&) { return true; };
-        return c;
-    }
-
-    AppServices services;
-    SongPageServer server;
-    MusicServerSettings registry;
-    std::shared_ptr<ServerConfig> record;
-    MusicService music;
-    MusicServerClient* client = nullptr;
-    std::unique_ptr<QTemporaryDir> folder;
-    std::shared_ptr<LibraryDatabase> db;
-};
+using namespace syncbench;
 
 SyncBench* shared = nullptr;
 
@@ -191,8 +66,7 @@ QCoro::Task<int> fetchAllWithoutWriting(MusicServerClient& client)
     for (int first = 1;; first += 2) {
         const SortOption newestFirst { Sort::recentAdd, false };
         SyncPages<Song> pair = co_await fetchSongPagePair(client, first, newestFirst);
-        const QList<LibrarySong> rows = librarySongsFromSongs(pair.items, u"bench"_s);
-        songs += int(rows.size());
+        songs += int(pair.items.size());
         if (pair.items.isEmpty() || !pair.hasMore)
             break;
     }
@@ -266,9 +140,167 @@ double copyInto(SyncBench& b, const QString& source, const QString& statements)
     return took;
 }
 
-// A whole song step against SQLite's own copy of the rows it wrote, into the
-// same schema with the same indexes, round after round on the same machine:
-// a busy machine slows both alike, so their ratio is the figure that counts.
+// The rows of a file, every value copied out of SQLite, to be bound again one
+// row at a time: the C API's own speed of writing them.
+struct SourceRows
+{
+    struct Table
+    {
+        QString insertSql;
+        int columns = 0;
+        std::vector<sqlite3_value*> values;
+    };
+    std::vector<Table> tables;
+
+    SourceRows(const QString& path)
+    {
+        sqlite3* source = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr);
+        for (const auto& [table, columns] :
+            { std::pair { u"folder"_s, folderColumns() }, std::pair { u"song"_s, songColumns() } }) {
+            Table rows;
+            rows.columns = int(columns.size());
+            QStringList marks;
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                marks.append(u"?"_s);
+            rows.insertSql = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s), marks.join(u','));
+            sqlite3_stmt* select = nullptr;
+            const QByteArray sql = (u"SELECT "_s + columns.join(u", "_s) + u" FROM "_s + table).toUtf8();
+            sqlite3_prepare_v2(source, sql.constData(), -1, &select, nullptr);
+            while (sqlite3_step(select) == SQLITE_ROW) {
+                for (int c = 0; c < rows.columns; ++c)
+                    rows.values.push_back(sqlite3_value_dup(sqlite3_column_value(select, c)));
+            }
+            sqlite3_finalize(select);
+            tables.push_back(std::move(rows));
+        }
+        sqlite3_close(source);
+    }
+    ~SourceRows()
+    {
+        for (const Table& table : tables) {
+            for (sqlite3_value* value : table.values)
+                sqlite3_value_free(value);
+        }
+    }
+};
+
+// A fresh library filled with `rows` through one prepared statement a table, in
+// one transaction, every index kept as the rows go in; answers its time.
+double bindInto(SyncBench& b, const SourceRows& rows)
+{
+    b.freshDatabase();
+    auto bind = [&rows](SqliteDatabase& db) {
+        sqlite3* handle = db.handle();
+        const auto start = std::chrono::steady_clock::now();
+        sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (const SourceRows::Table& table : rows.tables) {
+            sqlite3_stmt* insert = nullptr;
+            sqlite3_prepare_v2(handle, table.insertSql.toUtf8().constData(), -1, &insert, nullptr);
+            for (size_t at = 0; at < table.values.size(); at += size_t(table.columns)) {
+                for (int c = 0; c < table.columns; ++c)
+                    sqlite3_bind_value(insert, c + 1, table.values[at + size_t(c)]);
+                sqlite3_step(insert);
+                sqlite3_reset(insert);
+            }
+            sqlite3_finalize(insert);
+        }
+        sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+        return secondsSince(start);
+    };
+    return QCoro::waitFor(b.db->run(std::move(bind)));
+}
+
+// The song rounds of a whole walk, fetched and parsed once.
+QList<QList<Song>> fetchRounds(MusicServerClient& client)
+{
+    QList<QList<Song>> rounds;
+    for (int first = 1;; first += 2) {
+        SyncPages<Song> pair = QCoro::waitFor(fetchSongPagePair(client, first, SortOption { Sort::recentAdd, false }));
+        if (pair.items.isEmpty())
+            break;
+        rounds.append(pair.items);
+        if (!pair.hasMore)
+            break;
+    }
+    return rounds;
+}
+
+// The writer of a sync alone, handed the rounds as fast as it takes them.
+QCoro::Task<void> writeRounds(LibraryDatabase& db, QList<QList<Song>> rounds)
+{
+    SongSyncWriter writer(db, u"bench00001"_s);
+    co_await writer.begin(true);
+    for (qsizetype i = 0; i < rounds.size(); ++i)
+        co_await writer.add(rounds.at(i), i + 1 == rounds.size());
+    co_await writer.finish(true);
+}
+
+double writeInto(SyncBench& b, const QList<QList<Song>>& rounds)
+{
+    b.freshDatabase();
+    const auto start = std::chrono::steady_clock::now();
+    QCoro::waitFor(writeRounds(*b.db, rounds));
+    return secondsSince(start);
+}
+
+// CPU seconds a thread of this process has used, from /proc.
+double threadCpuSeconds(long tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the name, which is in parentheses and may hold spaces.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14 || n == 15)
+            ticks += std::stod(field);
+    }
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds of the whole process, every thread.
+double processCpuSeconds()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14 || n == 15)
+            ticks += std::stod(field);
+    }
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+long databaseThreadId(LibraryDatabase& db)
+{
+    auto id = [](SqliteDatabase&) { return long(syscall(SYS_gettid)); };
+    return QCoro::waitFor(db.run(std::move(id)));
+}
+
+struct Spread
+{
+    std::vector<double> values;
+    void add(double v) { values.push_back(v); }
+    double median() const
+    {
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n == 0 ? 0 : (n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2);
+    }
+    double low() const { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
+    double high() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
+};
+
+// A whole song step against the references, round after round on the same
+// machine: SQLite's own copy of the rows it wrote, the same rows bound one at a
+// time through the C API into the same schema and indexes, and the two halves
+// of a sync alone (fetching and parsing; the writer). A busy machine slows all
+// alike, so the ratios are the figures that count.
 void BM_SyncAgainstCopy(benchmark::State& state)
 {
     SyncBench& b = bench();
@@ -283,22 +315,34 @@ void BM_SyncAgainstCopy(benchmark::State& state)
     const QString source = QDir(sourceFolder->path()).filePath(u"tolvane.db"_s);
     b.db.reset();
     b.services.setLibraryDatabase(nullptr);
+    const SourceRows sourceRows(source);
+    const QList<QList<Song>> rounds = fetchRounds(*b.client);
 
     // The first read of the source file comes from the disk; no round pays for it.
     copyInto(b, source, wholeRows);
-    double syncSeconds = 0;
-    double copySeconds = 0;
-    double insertSeconds = 0;
-    double rebuildSeconds = 0;
+    Spread sync, copy, rows, bound, fetched, written, rebuild, uiCpu, dbCpu, otherCpu;
+    Spread boundRatio, copyRatio, halvesRatio;
     int round = 0;
     for (auto _ : state) {
         b.freshDatabase();
+        const long dbThread = databaseThreadId(*b.db);
+        const long uiThread = long(syscall(SYS_gettid));
         double took = 0;
+        double uiSeconds = 0;
+        double dbSeconds = 0;
+        double otherSeconds = 0;
         {
-            LibrarySyncService sync(b.context(), *b.services.libraryRepository());
+            LibrarySyncService service(b.context(), *b.services.libraryRepository());
+            const double ui0 = threadCpuSeconds(uiThread);
+            const double db0 = threadCpuSeconds(dbThread);
+            const double all0 = processCpuSeconds();
             const auto start = std::chrono::steady_clock::now();
-            QCoro::waitFor(sync.syncSongs(u"bench00001"_s, 0, *b.client, true));
+            QCoro::waitFor(service.syncSongs(u"bench00001"_s, 0, *b.client, true));
             took = secondsSince(start);
+            uiSeconds = threadCpuSeconds(uiThread) - ui0;
+            dbSeconds = threadCpuSeconds(dbThread) - db0;
+            // The row builder and the server's sockets.
+            otherSeconds = processCpuSeconds() - all0 - uiSeconds - dbSeconds;
         }
         // The keyword index a whole synchronisation rebuilds after its steps.
         const auto rebuildStart = std::chrono::steady_clock::now();
@@ -307,6 +351,16 @@ void BM_SyncAgainstCopy(benchmark::State& state)
         if (librarySignature(*b.db) != expected)
             state.SkipWithError("the sync did not write the same library");
 
+        const double boundSeconds = bindInto(b, sourceRows);
+        if (librarySignature(*b.db) != expected)
+            state.SkipWithError("the bound rows do not make the same library");
+        const double writeSeconds = writeInto(b, rounds);
+        if (librarySignature(*b.db) != expected)
+            state.SkipWithError("the writer alone did not write the same library");
+        const auto fetchStart = std::chrono::steady_clock::now();
+        if (QCoro::waitFor(fetchAllWithoutWriting(*b.client)) != songCount)
+            state.SkipWithError("not every song was fetched");
+        const double fetchSeconds = secondsSince(fetchStart);
         const double copied = copyInto(b, source, wholeRows);
         if (librarySignature(*b.db) != expected)
             state.SkipWithError("the copy does not hold the same library");
@@ -315,23 +369,51 @@ void BM_SyncAgainstCopy(benchmark::State& state)
             state.SkipWithError("the row-by-row copy does not hold the same library");
 
         state.SetIterationTime(took);
-        syncSeconds += took;
-        copySeconds += copied;
-        insertSeconds += inserted;
-        rebuildSeconds += rebuilt;
+        sync.add(took * 1000);
+        copy.add(copied * 1000);
+        rows.add(inserted * 1000);
+        bound.add(boundSeconds * 1000);
+        fetched.add(fetchSeconds * 1000);
+        written.add(writeSeconds * 1000);
+        rebuild.add(rebuilt * 1000);
+        uiCpu.add(uiSeconds * 1000);
+        dbCpu.add(dbSeconds * 1000);
+        otherCpu.add(otherSeconds * 1000);
+        boundRatio.add(took / boundSeconds);
+        copyRatio.add(took / copied);
+        halvesRatio.add(took / std::max(fetchSeconds, writeSeconds));
         std::fprintf(stderr,
-            "round %d: sync %.0f ms, INSERT...SELECT %.0f ms (ratio %.2f), row by row %.0f ms (ratio %.2f), "
-            "keyword index rebuild %.0f ms (sync and rebuild: ratio %.2f)\n",
-            ++round, took * 1000, copied * 1000, took / copied, inserted * 1000, took / inserted, rebuilt * 1000,
-            (took + rebuilt) / copied);
+            "round %d: sync %.0f ms (CPU: UI thread %.0f ms, database thread %.0f ms, other threads %.0f ms); C API "
+            "rows %.0f ms "
+            "(ratio %.2f); INSERT...SELECT %.0f ms (ratio %.2f); row by row SQL %.0f ms; fetch alone %.0f ms, "
+            "writer alone %.0f ms (sync / slower half %.2f); keyword index rebuild %.0f ms\n",
+            ++round, took * 1000, uiSeconds * 1000, dbSeconds * 1000, otherSeconds * 1000, boundSeconds * 1000,
+            took / boundSeconds, copied * 1000, took / copied, inserted * 1000, fetchSeconds * 1000,
+            writeSeconds * 1000, took / std::max(fetchSeconds, writeSeconds), rebuilt * 1000);
     }
-    state.counters["sync_ms"] = syncSeconds * 1000 / double(state.iterations());
-    state.counters["copy_ms"] = copySeconds * 1000 / double(state.iterations());
-    state.counters["ratio"] = syncSeconds / copySeconds;
-    state.counters["rows_ms"] = insertSeconds * 1000 / double(state.iterations());
-    state.counters["rows_ratio"] = syncSeconds / insertSeconds;
-    state.counters["rebuild_ms"] = rebuildSeconds * 1000 / double(state.iterations());
-    state.counters["with_rebuild_ratio"] = (syncSeconds + rebuildSeconds) / copySeconds;
+    const auto report = [](const char* name, const Spread& spread, const char* unit) {
+        std::fprintf(
+            stderr, "  %-34s median %8.2f %s (%.2f-%.2f)\n", name, spread.median(), unit, spread.low(), spread.high());
+    };
+    std::fprintf(stderr, "medians over %d rounds:\n", round);
+    report("sync", sync, "ms");
+    report("sync UI thread CPU", uiCpu, "ms");
+    report("sync database thread CPU", dbCpu, "ms");
+    report("sync other threads CPU", otherCpu, "ms");
+    report("C API rows, one statement", bound, "ms");
+    report("INSERT...SELECT", copy, "ms");
+    report("row by row SQL copy", rows, "ms");
+    report("fetch and parse alone", fetched, "ms");
+    report("writer alone", written, "ms");
+    report("keyword index rebuild", rebuild, "ms");
+    report("sync / C API rows", boundRatio, "x");
+    report("sync / INSERT...SELECT", copyRatio, "x");
+    report("sync / slower half", halvesRatio, "x");
+    state.counters["sync_ms"] = sync.median();
+    state.counters["capi_ms"] = bound.median();
+    state.counters["capi_ratio"] = boundRatio.median();
+    state.counters["copy_ratio"] = copyRatio.median();
+    state.counters["halves_ratio"] = halvesRatio.median();
     state.SetItemsProcessed(state.iterations() * songCount);
 }
 

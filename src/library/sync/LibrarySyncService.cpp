@@ -8,12 +8,12 @@
 #include "library/LibraryDeletions.h"
 #include "library/LibraryRows.h"
 #include "library/LibrarySearchIndex.h"
-#include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/FolderRepository.h"
 #include "library/repository/LibraryRepository.h"
 #include "library/repository/RepositoryRule.h"
 #include "library/sync/LibrarySyncPages.h"
+#include "library/sync/SongSyncWriter.h"
 #include "model/ServerConfig.h"
 #include "servers/MusicServerClient.h"
 
@@ -57,24 +57,18 @@ QString idSuffix(const QString& id)
     return u"(id: "_s + id + u')';
 }
 
-QStringList rowIdsOf(const QList<LibrarySong>& songs)
+QString songRowId(const Song& song)
+{
+    return libraryRowId(song.serverType, song.serverId, song.sectionId, song.id);
+}
+
+QStringList songRowIdsOf(const QList<Song>& songs)
 {
     QStringList ids;
     ids.reserve(songs.size());
-    for (const LibrarySong& song : songs)
-        ids.append(song.rowId);
+    for (const Song& song : songs)
+        ids.append(songRowId(song));
     return ids;
-}
-
-template<class From, class To>
-QList<To> convertAll(
-    const QList<From>& items, const QString& syncId, To (*convert)(const From&, std::optional<QString>))
-{
-    QList<To> result;
-    result.reserve(items.size());
-    for (const From& item : items)
-        result.append(convert(item, syncId));
-    return result;
 }
 
 // Watches the pages of one paging for a short page that more items follow:
@@ -368,22 +362,19 @@ struct LibrarySyncService::SongPages
     static constexpr bool reportsRounds = true;
     static constexpr PageWalkTexts texts { u"同步歌曲数据中", u"歌曲数据同步完成", u"同步歌曲分页重复",
         u"同步歌曲分页不完整", u"同步歌曲页数超过上限" };
-    // Every commit rewrites the index pages it touched; several rounds share one.
-    static constexpr qsizetype songsPerCommit = 20 * syncPageSize;
 
     struct Walk : PageWalk
     {
-        using PageWalk::PageWalk;
+        Walk(LibrarySyncService& service, MusicServerClient& client, QString id)
+            : PageWalk(service, client, id)
+            , writer(service.m_repository.database(), std::move(id))
+        {
+        }
         // The whole list, or only the newest pages up to the first one stored.
         bool full = true;
         SortOption order;
-        // The rows of the rounds not yet committed, built as each round
-        // arrives; its songs are not kept.
-        DatabaseBatch unwritten;
-        qsizetype unwrittenSongs = 0;
-        FolderDerivation folders;
-        // One write runs at a time, while the next pages arrive.
-        std::optional<QCoro::Task<void>> pendingWrite;
+        // Builds and writes the rows away from the UI thread, while the next pages arrive.
+        SongSyncWriter writer;
     };
 
     static QCoro::Task<SyncPages<Song>> fetch(Walk& walk, int firstPage)
@@ -393,27 +384,23 @@ struct LibrarySyncService::SongPages
 
     static QCoro::Task<RoundStored> store(Walk& walk, SyncPages<Song> round)
     {
-        QList<LibrarySong> songs = librarySongsFromSongs(std::move(round.items), walk.id);
         bool reachedStoredPage = false;
         if (!walk.full) {
-            QCoro::Task<QSet<QString>> looking = walk.service.m_repository.findStoredSongRowIds(rowIdsOf(songs));
+            QCoro::Task<QSet<QString>> looking
+                = walk.service.m_repository.findStoredSongRowIds(songRowIdsOf(round.items));
             const QSet<QString> stored = co_await std::move(looking);
-            qsizetype offset = 0;
             for (const QList<Song>& page : std::as_const(round.pages)) {
                 bool allKnown = !page.isEmpty();
                 for (qsizetype i = 0; i < page.size() && allKnown; ++i)
-                    allKnown = stored.contains(songs.at(offset + i).rowId);
-                offset += page.size();
+                    allKnown = stored.contains(songRowId(page.at(i)));
                 reachedStoredPage = reachedStoredPage || allKnown;
             }
             if (walk.service.stopRequested(walk.client))
                 co_return RoundStored::stopped;
         }
-        addSongsWithFolders(walk.unwritten, walk.folders, songs);
-        walk.unwrittenSongs += songs.size();
         const bool last = reachedStoredPage || !round.hasMore || round.repeated;
-        if (last || walk.unwrittenSongs >= songsPerCommit)
-            co_await commitUnwritten(walk);
+        QCoro::Task<void> adding = walk.writer.add(std::move(round.items), last);
+        co_await std::move(adding);
         co_return reachedStoredPage ? RoundStored::reachedStoredPage : RoundStored::stored;
     }
 
@@ -421,26 +408,8 @@ struct LibrarySyncService::SongPages
     // page shown again) are written; a stopped walk writes nothing more.
     static QCoro::Task<void> finish(Walk& walk, bool stopped)
     {
-        if (walk.pendingWrite) {
-            co_await std::move(*walk.pendingWrite);
-            walk.pendingWrite.reset();
-        }
-        if (!stopped && !walk.unwritten.isEmpty()) {
-            co_await commitUnwritten(walk);
-            co_await std::move(*walk.pendingWrite);
-            walk.pendingWrite.reset();
-        }
-    }
-
-    // Commits the rows gathered so far once the write before them is done.
-    static QCoro::Task<void> commitUnwritten(Walk& walk)
-    {
-        if (walk.pendingWrite) {
-            co_await std::move(*walk.pendingWrite);
-            walk.pendingWrite.reset();
-        }
-        walk.unwrittenSongs = 0;
-        walk.pendingWrite = walk.service.m_repository.database().commit(std::exchange(walk.unwritten, {}));
+        QCoro::Task<void> finishing = walk.writer.finish(!stopped);
+        co_await std::move(finishing);
     }
 
     static bool storedAll(const Walk&) { return true; }
@@ -466,9 +435,15 @@ struct LibrarySyncService::AlbumPages
 
     struct Walk : PageWalk
     {
-        using PageWalk::PageWalk;
+        Walk(LibrarySyncService& service, MusicServerClient& client, QString id)
+            : PageWalk(service, client, id)
+            , songs(service.m_repository.database(), std::move(id))
+        {
+        }
         // A server that cannot list all its songs gives them album by album.
         bool perAlbumSongs = false;
+        // Writes those songs, each album's in a commit of its own.
+        SongSyncWriter songs;
         // Every album's songs were read.
         bool songsComplete = true;
     };
@@ -491,8 +466,7 @@ struct LibrarySyncService::AlbumPages
     static QCoro::Task<RoundStored> store(Walk& walk, SyncPages<Album> round)
     {
         LibrarySyncService& service = walk.service;
-        QCoro::Task<void> saving
-            = service.m_repository.saveAlbumRows(convertAll(round.items, walk.id, &libraryAlbumFromAlbum));
+        QCoro::Task<void> saving = writeSyncedAlbums(service.m_repository.database(), round.items, walk.id);
         co_await std::move(saving);
         if (!walk.perAlbumSongs)
             co_return RoundStored::stored;
@@ -511,14 +485,17 @@ struct LibrarySyncService::AlbumPages
             }
             if (service.stopRequested(walk.client))
                 co_return RoundStored::stopped;
-            QCoro::Task<QList<LibrarySong>> writing
-                = service.m_repository.saveSongsWithFolders(librarySongsFromSongs(albumSongs.items, walk.id));
+            QCoro::Task<void> writing = walk.songs.add(std::move(albumSongs.items), true);
             co_await std::move(writing);
         }
         co_return RoundStored::stored;
     }
 
-    static QCoro::Task<void> finish(Walk&, bool) { co_return; }
+    static QCoro::Task<void> finish(Walk& walk, bool stopped)
+    {
+        QCoro::Task<void> finishing = walk.songs.finish(!stopped);
+        co_await std::move(finishing);
+    }
 
     static bool storedAll(const Walk& walk) { return walk.songsComplete; }
 
@@ -556,7 +533,7 @@ struct LibrarySyncService::ArtistPages
     static QCoro::Task<RoundStored> store(Walk& walk, SyncPages<Artist> round)
     {
         QCoro::Task<void> saving
-            = walk.service.m_repository.saveArtistRows(convertAll(round.items, walk.id, &libraryArtistFromArtist));
+            = writeSyncedArtists(walk.service.m_repository.database(), std::move(round.items), walk.id);
         co_await std::move(saving);
         co_return RoundStored::stored;
     }
@@ -685,8 +662,21 @@ QCoro::Task<void> LibrarySyncService::syncSongs(QString id, int localCount, Musi
     walk.order = SortOption { Sort::recentAdd, !walk.full };
     if (walk.full && !incremental)
         walk.order = SortOption { Sort::title, true };
-    QCoro::Task<void> syncing = syncPages<SongPages>(walk);
-    co_await std::move(syncing);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> beginning = walk.writer.begin(walk.full);
+        co_await std::move(beginning);
+        QCoro::Task<void> syncing = syncPages<SongPages>(walk);
+        co_await std::move(syncing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // A failed walk leaves no index missing behind it.
+        QCoro::Task<void> restoring = walk.writer.restoreIndexes();
+        co_await std::move(restoring);
+        std::rethrow_exception(failure);
+    }
 }
 
 QCoro::Task<void> LibrarySyncService::syncAlbums(QString id, MusicServerClient& client)
