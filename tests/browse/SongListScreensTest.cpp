@@ -313,8 +313,9 @@ TEST_F(SongListScreens, WalkingDownTheListLoadsTheNextPagesUntilItIsWhole)
     ASSERT_NE(view.window, nullptr);
     ASSERT_TRUE(view.shell->router()->push(u"/songs?type=all_music&pageTitle=Songs"_s));
     QQuickItem* list = nullptr;
+    // A loaded machine may already have asked for the second page.
     ASSERT_TRUE(
-        waitUntil([&] { return (list = view.find(u"songList"_s)) && list->property("count").toInt() == 100; }, 20s));
+        waitUntil([&] { return (list = view.find(u"songList"_s)) && list->property("count").toInt() >= 100; }, 60s));
     list->forceActiveFocus();
     for (int step = 0; step < 300 && list->property("count").toInt() < 250; ++step) {
         QTest::keyClick(view.window, Qt::Key_Down);

@@ -100,10 +100,13 @@ def library_titles(home):
         return {row[0] for row in db.execute("SELECT title FROM song")}
 
 
-def local_order(home):
+def local_order(home, names):
+    """The stored order of these playlists; other tests share the server and
+    may have playlists of their own on it."""
     with sqlite3.connect(f"file:{library(home)}?mode=ro", uri=True) as db:
         return [row[0] for row in db.execute(
-            "SELECT s.name FROM local_playlist l JOIN song_list s ON s._id = l._id ORDER BY l.order_index")]
+            "SELECT s.name FROM local_playlist l JOIN song_list s ON s._id = l._id ORDER BY l.order_index")
+            if row[0] in names]
 
 
 def sidebar_edge(pid):
@@ -248,8 +251,8 @@ def run(x, program, home, address, shots, made):
     # The handle sits at the start of the row, left of the name.
     handle = (low_box[0] - 20, centre(low_box)[1])
     drag(x, handle, (handle[0], handle[1] - (centre(low_box)[1] - centre(top_box)[1]) - 8))
-    moved = wait_for(lambda: local_order(home) == ["Road trip", "Evening"], 10, step=0.3)
-    check(moved, f"the library keeps the order {local_order(home)}")
+    moved = wait_for(lambda: local_order(home, names) == ["Road trip", "Evening"], 20, step=0.3)
+    check(moved, f"the library keeps the order {local_order(home, names)}")
     time.sleep(0.5)
     x.screenshot(window, shots / "04-sorted.png")
     check(sidebar_playlists(program.pid, names) == ["Road trip", "Evening"],
