@@ -191,7 +191,10 @@ def drive_the_bar(x, home, songs, shots):
             time.sleep(2.0)
             # A read over the accessibility bus may miss the text once.
             after = wait_for(lambda: time_text(program.pid, box), 10, step=0.2)
-            check(stopped and after == stopped, f"the time still moves after pause: {stopped!r}, then {after!r}")
+            # A song paused in its last moment may still give way to the next,
+            # which then stands paused at its start: that is no moving time.
+            held = after == stopped or (after and seconds_of(after) == 0 and playerctl("status") == "Paused")
+            check(stopped and held, f"the time still moves after pause: {stopped!r}, then {after!r}")
 
         # The peer's songs last two seconds and the queue plays round, so
         # playback may have moved on by itself: next and previous go from
