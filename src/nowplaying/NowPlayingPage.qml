@@ -10,7 +10,7 @@ Item {
     property string routeTitle: ""
     property var routeArguments: ({})
     readonly property var bar: NowPlaying.bar
-    readonly property bool landscape: width >= height
+    readonly property bool landscape: Shell.frame.screenLayout.landscape
 
     NowPlayingController {
         id: controller
@@ -275,6 +275,18 @@ Item {
                     Row {
                         width: parent.width
                         clip: true
+                        spacing: 0
+                        Label {
+                            objectName: "nowPlayingLocalFile"
+                            visible: page.bar.hasLocalFile
+                            width: visible ? implicitWidth + 4 : 0
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "\u2913"
+                            color: Qt.rgba(1, 1, 1, 0.7)
+                            font.pixelSize: 16
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: Shell.text("Downloaded", "已下载")
+                        }
                         Label {
                             text: page.bar.artist.length > 0 ? page.bar.artist : Shell.text("Artist Name", "歌手名")
                             color: Qt.rgba(1, 1, 1, 0.7)
@@ -377,6 +389,28 @@ Item {
                     text: (page.bar.timeText.split(" / ")[1] || "").split(" ")[0]
                     color: Qt.rgba(1, 1, 1, 0.54)
                     font.pixelSize: 12
+                }
+                Row {
+                    objectName: "nowPlayingSleepBadge"
+                    visible: page.bar.sleepTimerText !== ""
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 2
+                    spacing: 4
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "\u23F2"
+                        color: Qt.rgba(1, 1, 1, 0.54)
+                        font.pixelSize: 16
+                    }
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: page.bar.sleepTimerText
+                        color: Qt.rgba(1, 1, 1, 0.54)
+                        font.pixelSize: 14
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
                 }
             }
 

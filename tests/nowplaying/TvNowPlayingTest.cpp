@@ -239,8 +239,23 @@ public:
     }
     QQuickItem* focused() const { return window ? window->activeFocusItem() : nullptr; }
     QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
+    // A song tile takes its edges from the cell it recorded once the focus
+    // settled: a key on a tile waits for that record, as a remote's next
+    // press comes well after it.
     void key(Qt::Key key)
     {
+        for (QQuickItem* item = focused(); item; item = item->parentItem()) {
+            if (item->metaObject()->indexOfMethod("focusedRow()") < 0)
+                continue;
+            waitUntil(
+                [item] {
+                    QVariant row;
+                    QMetaObject::invokeMethod(item, "focusedRow", Q_RETURN_ARG(QVariant, row));
+                    return row.toInt() == item->property("focusRow").toInt();
+                },
+                20s);
+            break;
+        }
         QTest::keyClick(window, key);
         QCoreApplication::processEvents();
     }
@@ -460,6 +475,53 @@ std::shared_ptr<LibrarySong> suggestion(
 }
 
 } // namespace
+
+// The similar songs are song tiles: cover, title, album and artist links that
+// take the focus, the playing song marked; Right at a tile's edge walks on.
+TEST_F(TvNowPlayingScreen, SimilarSongsAreSongTilesWithTheirLinks)
+{
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        TvPlayback playback;
+        TvWindow view(playback, language, language == AppLanguage::english);
+        ASSERT_NE(view.window, nullptr);
+        auto playing = suggestion(u"s0"_s, u"Title s0"_s, u"Ada Vale"_s, u"Harbour Lights"_s);
+        playing->rowId = u"s0"_s;
+        view.shell->frame()->similarSongs()->setLists({},
+            { playing, suggestion(u"s2"_s, u"晴天"_s, u"周杰伦"_s, u"叶惠美"_s),
+                suggestion(u"s3"_s, u"Ember"_s, u"Bram Oster"_s, u""_s) });
+        view.shell->router()->push(u"/now_playing"_s);
+        ASSERT_TRUE(waitUntil([&] { return view.focusedName() == u"tvPlayPause"_s; }, 20s))
+            << view.focusedName().toStdString();
+        view.key(Qt::Key_Right);
+        view.key(Qt::Key_Right);
+        ASSERT_EQ(view.focusedName(), u"tvSimilarSongsButton"_s);
+        view.key(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return view.shown(u"tvSimilarSongs"_s); }, 20s));
+        for (int i = 0; i < 3; ++i)
+            view.key(Qt::Key_Up);
+        EXPECT_EQ(view.focusedName(), u"tvSimilarEntry0Cover"_s);
+        view.key(Qt::Key_Down);
+        EXPECT_EQ(view.focusedName(), u"tvSimilarEntry0Title"_s);
+        EXPECT_TRUE(view.shown(u"tvSimilarEntry0Playing"_s)) << "the song that plays is marked";
+        view.key(Qt::Key_Down);
+        EXPECT_EQ(view.focusedName(), u"tvSimilarEntry0Album"_s);
+        view.key(Qt::Key_Down);
+        EXPECT_EQ(view.focusedName(), u"tvSimilarEntry0Artist"_s);
+        ASSERT_NE(view.find(u"tvSimilarEntry1Artist"_s), nullptr);
+        EXPECT_EQ(view.find(u"tvSimilarEntry1Artist"_s)->property("text").toString(), u"周杰伦"_s);
+        EXPECT_FALSE(view.shown(u"tvSimilarEntry1Playing"_s));
+        view.key(Qt::Key_Right);
+        EXPECT_EQ(view.focusedName(), u"tvSimilarEntry1Cover"_s);
+        view.settle(300ms);
+        view.shoot(artifactsDir(),
+            u"tv-now-playing-similar-tiles-1920x1080-"_s
+                + (language == AppLanguage::chinese ? u"light-zh"_s : u"dark-en"_s));
+        // Down from the last row leaves for the controls.
+        for (int i = 0; i < 4; ++i)
+            view.key(Qt::Key_Down);
+        EXPECT_EQ(view.focusedName(), u"tvFavourite"_s);
+    }
+}
 
 // The now-playing panel with its suggestions and the speed and sleep-timer
 // sheets over it, at 1920 x 1080 in both themes and languages.
