@@ -1611,6 +1611,7 @@ std::unique_ptr<SettingsScreens> settingsScreensForServices(AppServices& service
     UpdateViewModel* update = shell.frame()->update();
     context.updateKnown = [update] { return update->latest().has_value(); };
     context.updateAvailable = [update] { return update->updateAvailable(); };
+    context.updateMissingReason = [update] { return update->missingReason(); };
     context.openUpdateDialog = [shellPointer] { shellPointer->openUpdateDialog(); };
     context.version = services.packageInfo().version;
     context.buildNumber = services.packageInfo().buildNumber;
