@@ -279,7 +279,7 @@ Item {
                         Label {
                             objectName: "nowPlayingLocalFile"
                             visible: page.bar.hasLocalFile
-                            width: visible ? implicitWidth + 4 : 0
+                            rightPadding: 4
                             anchors.verticalCenter: parent.verticalCenter
                             text: "\u2913"
                             color: Qt.rgba(1, 1, 1, 0.7)

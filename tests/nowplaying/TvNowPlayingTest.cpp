@@ -80,6 +80,7 @@ struct TvPlayback
         sources.playbackPanels.tvMode = [] { return false; };
         sources.keepScreenOn = [this](const void* owner, bool on) { screenKept[owner] = on; };
         sources.overlayShowing = [this] { return overlay; };
+        sources.bar.sleepTimerText = [this] { return sleepText; };
         return std::make_unique<NowPlaying>(std::move(sources));
     }
 
@@ -89,6 +90,7 @@ struct TvPlayback
     ManualScheduler clock;
     std::map<const void*, bool> screenKept;
     bool overlay = false;
+    std::optional<QString> sleepText;
     FlagNotifier panelOpen;
 };
 
@@ -620,5 +622,58 @@ TEST_F(TvNowPlayingScreen, TheQueueSheetOfALongQueueOpensOnItsCurrentRow)
         if (current == 300)
             view.shoot(artifactsDir(), u"queue-sheet-500-songs-on-300"_s);
         runTask(overlay->hidePanel());
+    }
+}
+
+// The desktop now-playing page with a downloaded song and a running sleep
+// timer, and the queue sheet with the playing row, in both themes and languages.
+TEST_F(TvNowPlayingScreen, TheDesktopPageAndQueueSheetMarkWhatPlays)
+{
+    for (const bool dark : { false, true }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+            const QString variant
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            SCOPED_TRACE(variant.toStdString());
+            TvPlayback playback;
+            QList<AudioInfo> songs;
+            for (int i = 0; i < 4; ++i) {
+                AudioInfo song = entry(u"s"_s + QString::number(i));
+                song.artist = i == 2 ? QString() : u"Ada Vale"_s;
+                if (i == 1)
+                    song.title = u"A title long enough to scroll along the row of the queue sheet, on and on"_s;
+                songs.append(song);
+            }
+            playback.globals.queueController().setQueue(PlayQueue(songs, 1, {}, u"list"_s, PlayMode::all));
+            AudioInfo current = songs.at(1);
+            current.album = u"Harbour Lights"_s;
+            current.cachedFilePath = u"/music/s1.mp3"_s;
+            playback.globals.state().setCurrentEntry(current);
+            playback.globals.state().setPlaying(true);
+            playback.sleepText = language == AppLanguage::chinese ? u"剩余 12 分钟"_s : u"Remaining 12 minutes"_s;
+            drainEvents();
+            TvWindow view(playback, language, dark, false);
+            ASSERT_NE(view.window, nullptr);
+            view.shell->router()->push(u"/now_playing"_s);
+            ASSERT_TRUE(waitUntil([&] { return view.shown(u"nowPlayingSleepBadge"_s); }, 20s));
+            EXPECT_TRUE(view.shown(u"nowPlayingLocalFile"_s));
+            view.settle(300ms);
+            view.shoot(artifactsDir(), u"now-playing-page-1920x1080-"_s + variant);
+
+            OverlayPanelViewModel* overlay = view.shell->frame()->overlayPanel();
+            auto shown = overlay->showPanel({ nullptr, QUrl(u"qrc:/Tolvane/PlayQueuePanel.qml"_s), {} }, false);
+            // One scrolling row, the others cut.
+            const auto visibleCount = [&](const QString& name) {
+                int n = 0;
+                for (QQuickItem* item : view.findAll(name))
+                    n += item->isVisible() && item->width() > 0 ? 1 : 0;
+                return n;
+            };
+            ASSERT_TRUE(waitUntil([&] { return visibleCount(u"queuePlayingMark"_s) == 1; }, 20s));
+            EXPECT_EQ(visibleCount(u"queueCurrentText"_s), 1);
+            EXPECT_EQ(visibleCount(u"queueRowText"_s), 3);
+            view.settle(300ms);
+            view.shoot(artifactsDir(), u"queue-sheet-playing-1920x1080-"_s + variant);
+            runTask(overlay->hidePanel());
+        }
     }
 }
