@@ -581,7 +581,7 @@ TEST_F(TvNowPlayingScreen, SuggestionsAndPlaybackSheetsOnTheDesktop)
                 [&] { return view.panelItem() && view.box(view.panelItem()).contains(view.box(grid)); }, 20s));
             EXPECT_TRUE(waitUntil([&] { return view.shown(u"sleepTimerStopAfterSong"_s); }, 20s));
             EXPECT_TRUE(
-                waitUntil([&] { return view.focused() && view.focused()->property("modelData").toInt() == 60; }, 20s));
+                waitUntil([&] { return view.focused() && view.focused()->property("minutes").toInt() == 60; }, 20s));
             view.shoot(artifactsDir(), u"sleep-sheet-1920x1080-"_s + variant);
             runTask(overlay->hidePanel());
             view.settle(300ms);
