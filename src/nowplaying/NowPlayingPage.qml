@@ -16,6 +16,7 @@ Item {
         id: controller
         services: NowPlaying
         wide: Shell.frame.screenLayout.isWide
+        landscape: page.landscape
     }
 
     Rectangle { anchors.fill: parent; color: "black" }
@@ -38,14 +39,11 @@ Item {
         y: 12
         spacing: 24
         Repeater {
-            model: controller.wide
-                ? (page.landscape ? [Shell.text("Suggestion", "推荐"), Shell.text("Lyrics", "歌词")]
-                                  : [Shell.text("Suggestion", "推荐"), Shell.text("Song", "歌曲")])
-                : [Shell.text("Suggestion", "推荐"), Shell.text("Song", "歌曲"), Shell.text("Lyrics", "歌词")]
+            model: controller.tabTitles
             delegate: Label {
                 required property int index
-                required property string modelData
-                text: modelData
+                required property string title
+                text: title
                 color: index === controller.activeTabIndex ? "white" : Qt.rgba(1, 1, 1, 0.54)
                 font.bold: index === controller.activeTabIndex
                 font.pixelSize: 16
@@ -58,7 +56,7 @@ Item {
                     visible: index === controller.activeTabIndex
                 }
                 Accessible.role: Accessible.PageTab
-                Accessible.name: modelData
+                Accessible.name: title
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor

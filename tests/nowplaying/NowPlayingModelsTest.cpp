@@ -543,6 +543,31 @@ TEST_F(NowPlayingViews, PanelAndPageEachHoldTheirOwnShareOfTheScreenLock)
     EXPECT_TRUE(holders.empty());
 }
 
+TEST(NowPlayingTabs, TheTitlesFollowTheWideAndLandscapeFlags)
+{
+    struct Case
+    {
+        bool wide;
+        bool landscape;
+        QStringList titles;
+    };
+    NowPlayingController page;
+    QAbstractItemModelTester tester(page.tabTitles(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    for (const Case& c :
+        { Case { true, true, { u"Suggestion"_s, u"Lyrics"_s } }, Case { true, false, { u"Suggestion"_s, u"Song"_s } },
+            Case { false, false, { u"Suggestion"_s, u"Song"_s, u"Lyrics"_s } },
+            Case { false, true, { u"Suggestion"_s, u"Song"_s, u"Lyrics"_s } } }) {
+        page.setWide(c.wide);
+        page.setLandscape(c.landscape);
+        QStringList shown;
+        for (int i = 0; i < page.tabTitles()->rowCount(); ++i)
+            shown.append(page.tabTitles()
+                             ->data(page.tabTitles()->index(i), page.tabTitles()->roleNames().key("title"))
+                             .toString());
+        EXPECT_EQ(shown, c.titles) << c.wide << c.landscape;
+    }
+}
+
 TEST_F(NowPlayingViews, TabSwipeAndRotationFollowTheirRules)
 {
     auto services = makeServices();
