@@ -155,7 +155,8 @@ QCoro::Task<void> NowPlaying::readPlayedColor(QString coverFile)
     QColor colour = Qt::transparent;
     if (!coverFile.isEmpty()) {
         QFuture<CoverPalette> reading = QtConcurrent::run([coverFile] { return coverPaletteOf(QImage(coverFile)); });
-        colour = playedColorOf(co_await reading);
+        const CoverPalette palette = co_await reading;
+        colour = playedColorOf(palette);
     }
     // A newer cover came while this one was read.
     if (!self || m_paletteFile != coverFile || colour == m_playedColor)
