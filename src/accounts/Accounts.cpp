@@ -71,15 +71,28 @@ Accounts* Accounts::create(QQmlEngine* engine, QJSEngine*)
     return new Accounts(LoginServices {});
 }
 
-QVariantList Accounts::kindMarks()
+namespace {
+
+const ServerKind* kindAt(int kind)
 {
-    QVariantList marks;
-    for (MusicServerType kind : enumValues<MusicServerType>()) {
-        const ServerKind& record = serverKind(kind);
-        marks.append(QVariantMap {
-            { u"tint"_s, record.logoTint.toString() }, { u"initials"_s, record.logoInitials.toString() } });
-    }
-    return marks;
+    const auto kinds = enumValues<MusicServerType>();
+    if (kind < 0 || kind >= int(kinds.size()))
+        return nullptr;
+    return &serverKind(kinds[kind]);
+}
+
+} // namespace
+
+QColor Accounts::kindTint(int kind)
+{
+    const ServerKind* record = kindAt(kind);
+    return record ? QColor(record->logoTint.toString()) : QColor(Qt::transparent);
+}
+
+QString Accounts::kindInitials(int kind)
+{
+    const ServerKind* record = kindAt(kind);
+    return record ? record->logoInitials.toString() : QString();
 }
 
 void Accounts::follow()

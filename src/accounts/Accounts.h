@@ -4,9 +4,9 @@
 #include "accounts/ServerManagement.h"
 #include "core/Subscription.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -32,8 +32,6 @@ class Accounts : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(ServerLoginModel* loginModel READ loginModel NOTIFY loginModelChanged)
-    // The mark of each kind, by the kind's index: {tint, initials}.
-    Q_PROPERTY(QVariantList kindMarks READ kindMarks CONSTANT)
     // The server list and the actions of the server settings pages.
     Q_PROPERTY(ServerManagement* servers READ servers CONSTANT)
 public:
@@ -48,7 +46,10 @@ public:
     static Accounts* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     ServerLoginModel* loginModel() const { return m_model; }
-    static QVariantList kindMarks();
+    // The mark of a kind by its index: the tint and the initials of its logo;
+    // transparent and empty for no kind.
+    Q_INVOKABLE static QColor kindTint(int kind);
+    Q_INVOKABLE static QString kindInitials(int kind);
     ServerManagement* servers() const { return m_servers; }
     // A receiver's transfer address (with its key) is probed and, when a peer
     // of this program answers, opens the send page; one with a key that is no

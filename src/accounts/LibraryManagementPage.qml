@@ -16,6 +16,12 @@ SettingsPageFrame {
     readonly property color dangerColor: "#e53935"
 
     title: model.title
+    titleIcon: page.model.kind >= 0 ? kindLogo : null
+
+    Component {
+        id: kindLogo
+        KindLogo { objectName: "libraryKindLogo"; kind: page.model.kind; width: 30; height: 30 }
+    }
     desktopActions: [
         { label: Texts.pick("Library List", "资料库列表"), icon: "☰",
           action: () => Shell.router.pushNamed("libraryListSettings") },

@@ -14,7 +14,8 @@ PageFrame {
         toasts: Shell.toasts
         onReceived: payload => Shell.router.replace("data_transfer", payload)
     }
-    readonly property bool landscape: width > height
+    readonly property bool landscape: Shell.frame.screenLayout.landscape
+    readonly property bool wide: Shell.frame.screenLayout.isWide
     readonly property real side: ViewerLayout.codeSide(body.width / (landscape ? 2 : 1), body.height)
 
     title: Texts.pick("Add by QR Code", "扫描二维码添加")
@@ -27,12 +28,14 @@ PageFrame {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
 
-        Flow {
+        Grid {
             id: layout
             width: body.width
+            columns: page.landscape ? 2 : 1
             spacing: 32
 
             Column {
+                id: codeBlock
                 spacing: 12
                 width: page.side
 
@@ -132,29 +135,38 @@ PageFrame {
                     text: Texts.pick("Key: ", "密钥：") + page.model.keyText
                 }
             }
-            Column {
-                spacing: 8
+            // Beside the code the text block stands in the middle of the page's
+            // height; under it, it starts at the top.
+            Item {
                 width: page.landscape ? layout.width - page.side - layout.spacing : layout.width
-                Label {
-                    objectName: "friendlyName"
+                height: page.landscape ? Math.max(body.height, codeBlock.height) : textBlock.height
+                Column {
+                    id: textBlock
+                    objectName: "receiveTextBlock"
+                    spacing: 8
                     width: parent.width
-                    wrapMode: Text.WrapAnywhere
-                    color: Shell.theme.onSurface
-                    font.bold: true
-                    font.pixelSize: page.width > 900 ? 70 : 40
-                    text: page.model.friendlyName
-                    textFormat: Text.PlainText
-                }
-                Label {
-                    color: Shell.theme.onSurfaceVariant
-                    text: Texts.pick("Device Name", "设备名称")
-                }
-                Label {
-                    width: parent.width
-                    wrapMode: Text.Wrap
-                    color: Shell.theme.onSurface
-                    text: Texts.pick("Please open 'Tolvane' on another device, scan the QR code or enter the URL to add.",
-                                     "请在其他设备上打开「Tolvane」，扫描二维码或输入网址以添加。")
+                    y: page.landscape ? (parent.height - height) / 2 : 0
+                    Label {
+                        objectName: "friendlyName"
+                        width: parent.width
+                        wrapMode: Text.WrapAnywhere
+                        color: Shell.theme.onSurface
+                        font.bold: true
+                        font.pixelSize: page.wide ? 70 : 40
+                        text: page.model.friendlyName
+                        textFormat: Text.PlainText
+                    }
+                    Label {
+                        color: Shell.theme.onSurfaceVariant
+                        text: Texts.pick("Device Name", "设备名称")
+                    }
+                    Label {
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        color: Shell.theme.onSurface
+                        text: Texts.pick("Please open 'Tolvane' on another device, scan the QR code or enter the URL to add.",
+                                         "请在其他设备上打开「Tolvane」，扫描二维码或输入网址以添加。")
+                    }
                 }
             }
         }

@@ -315,8 +315,18 @@ void LibraryManagementModel::setManagement(ServerManagement* management)
     if (m_management == management)
         return;
     m_management = management;
+    m_lineChanges = {};
+    m_tasks = {};
     if (management)
         connect(management, &ServerManagement::serversChanged, this, &LibraryManagementModel::changed);
+    if (management && management->services().login.bus) {
+        EventBus* bus = management->services().login.bus;
+        m_lineChanges = bus->on<LineChangedEvent>([this](const LineChangedEvent&) { rebuild(); });
+        m_tasks = bus->on<BackgroundTaskEvent>([this](const BackgroundTaskEvent& event) {
+            if (event.kind == BackgroundTaskType::connectServer || event.kind == BackgroundTaskType::loadingData)
+                rebuild();
+        });
+    }
     lookUp();
 }
 

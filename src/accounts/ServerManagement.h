@@ -199,4 +199,8 @@ private:
     std::shared_ptr<ServerConfig> m_server;
     bool m_loading = false;
     RowListModel<MSSection>* m_sections;
+    // The Server URLs row follows the line the client switches to, and the
+    // counts follow a connection that comes up.
+    Subscription m_lineChanges;
+    Subscription m_tasks;
 };

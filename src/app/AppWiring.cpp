@@ -610,6 +610,16 @@ QCoro::Task<std::optional<LibrarySong>> findLibrarySong(AppServices* services, Q
     co_return co_await repository->findSongById(std::move(rowId));
 }
 
+QCoro::Task<std::optional<LibrarySong>> fetchCurrentSongDetail(AppServices* services, QString itemId)
+{
+    LibraryRepository* repository = services->libraryRepository();
+    const std::shared_ptr<MusicServerClient> client
+        = services->musicService() ? services->musicService()->sharedCurrentClient() : nullptr;
+    if (!repository || !client)
+        co_return std::nullopt;
+    co_return co_await repository->fetchSongDetail(*client, std::move(itemId));
+}
+
 QCoro::Task<bool> libraryHasSongs(AppServices* services, QString serverId, QString sectionId)
 {
     LibraryRepository* repository = services->libraryRepository();
@@ -736,6 +746,9 @@ std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& 
     parts.bar.notifiers = &services.notifiers();
     parts.bar.findSong = [&services](QString rowId) -> QCoro::Task<std::optional<LibrarySong>> {
         return findLibrarySong(&services, std::move(rowId));
+    };
+    parts.bar.fetchSongDetail = [&services](QString itemId) -> QCoro::Task<std::optional<LibrarySong>> {
+        return fetchCurrentSongDetail(&services, std::move(itemId));
     };
     EventBus* bus = &services.eventBus();
     parts.bar.volume = [settings] { return settings ? settings->playerSettings.volume : 1.0; };
@@ -1598,6 +1611,7 @@ std::unique_ptr<SettingsScreens> settingsScreensForServices(AppServices& service
     UpdateViewModel* update = shell.frame()->update();
     context.updateKnown = [update] { return update->latest().has_value(); };
     context.updateAvailable = [update] { return update->updateAvailable(); };
+    context.updateMissingReason = [update] { return update->missingReason(); };
     context.openUpdateDialog = [shellPointer] { shellPointer->openUpdateDialog(); };
     context.version = services.packageInfo().version;
     context.buildNumber = services.packageInfo().buildNumber;

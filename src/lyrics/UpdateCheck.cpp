@@ -157,6 +157,17 @@ QString UpdateViewModel::downloadPageUrl() const
     return textServices().downloadPageUrl.value_or(QString());
 }
 
+QString UpdateViewModel::missingReason() const
+{
+    if (m_latest)
+        return {};
+    if (isNullOrEmpty(textServices().updateManifestUrl))
+        return pickText(u"No update address is set for this build"_s, u"此版本未设置更新地址"_s);
+    if (!m_checked)
+        return pickText(u"Updates are checked after the first connection to a server"_s, u"连接服务器后才会检查更新"_s);
+    return pickText(u"The update information could not be read"_s, u"无法读取更新信息"_s);
+}
+
 QCoro::Task<void> UpdateViewModel::checkForUpdates()
 {
     if (m_checked)

@@ -82,6 +82,9 @@ public:
     void setRunningBuild(QString buildNumber) { m_runningBuild = std::move(buildNumber); }
 
     bool updateAvailable() const { return isUpdateAvailable(m_latest, m_runningBuild); }
+    // Why no latest version is known: no manifest address is set, the check has
+    // not run yet, or the manifest could not be read. Empty once one is known.
+    QString missingReason() const;
     QString dialogTitle() const;
     QString dialogHeading() const;
     QStringList dialogNotes() const;

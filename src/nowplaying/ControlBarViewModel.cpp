@@ -70,12 +70,12 @@ QCoro::Task<void> showNamedPanel(QPointer<SongActions> actions, QString view, QV
 // Loads the song's library record, then shows the panel made for it; a
 // missing record shows the failure toast when asked for.
 QCoro::Task<void> showPanelForSong(QPointer<SongActions> actions,
-    std::function<QCoro::Task<std::optional<LibrarySong>>(QString)> findSong, QString rowId, bool download,
+    std::function<QCoro::Task<std::optional<LibrarySong>>(QString)> findSong, QString id, bool download,
     std::function<void(const QString&)> failureToast)
 {
     if (!findSong)
         co_return;
-    const std::optional<LibrarySong> song = co_await findSong(rowId);
+    const std::optional<LibrarySong> song = co_await findSong(id);
     if (!actions)
         co_return;
     if (!song) {
@@ -119,6 +119,7 @@ ControlBarViewModel::ControlBarViewModel(Sources sources, QObject* parent)
             readQueue();
         });
         connect(state, &PlaybackState::positionChanged, this, [this] {
+            m_awaitingPosition = false;
             Q_EMIT progressChanged();
             readTime();
         });
@@ -157,8 +158,13 @@ void ControlBarViewModel::readSong()
                 && entry->mainLyric() == m_song->mainLyric()));
     if (same)
         return;
+    const bool otherSong = entry && m_song && entry->id != m_song->id;
     m_song = std::move(entry);
+    if (otherSong)
+        m_awaitingPosition = true;
     Q_EMIT songChanged();
+    if (otherSong)
+        Q_EMIT progressChanged();
     readTime();
 }
 
@@ -232,6 +238,7 @@ void ControlBarViewModel::readTime()
     if (text == m_timeText)
         return;
     m_timeText = text;
+    m_sleepTimerText = suffix.value_or(QString());
     Q_EMIT timeTextChanged();
 }
 
@@ -255,12 +262,12 @@ bool ControlBarViewModel::rewindShowsTen() const
 
 qint64 ControlBarViewModel::positionMs() const
 {
-    return m_sources.players ? m_sources.players->state().positionMs() : 0;
+    return m_sources.players && !m_awaitingPosition ? m_sources.players->state().positionMs() : 0;
 }
 
 qint64 ControlBarViewModel::bufferedMs() const
 {
-    return m_sources.players ? m_sources.players->state().bufferedMs() : 0;
+    return m_sources.players && !m_awaitingPosition ? m_sources.players->state().bufferedMs() : 0;
 }
 
 qint64 ControlBarViewModel::durationMs() const
@@ -268,6 +275,8 @@ qint64 ControlBarViewModel::durationMs() const
     if (!m_sources.players)
         return 0;
     const PlaybackState& state = m_sources.players->state();
+    if (m_awaitingPosition && m_song && m_song->duration.count() > 0)
+        return m_song->duration.count();
     return state.positionInfo().duration.count() > 0 ? state.positionInfo().duration.count() : state.durationMs();
 }
 
@@ -450,6 +459,22 @@ void ControlBarViewModel::openQueueArtist(int position)
     m_sources.actions->openArtistOfSong(m_queue->at(position).itemId);
 }
 
+QString ControlBarViewModel::songInfoLocationOf(const QString& itemId) const
+{
+    return buildLocation(u"/song_info"_s, { { u"id"_s, itemId } });
+}
+
+QString ControlBarViewModel::albumLocationOf(const QString& album, int year, const QString& albumId) const
+{
+    return albumPageLocation(album, year, albumId);
+}
+
+void ControlBarViewModel::openArtistOf(const QString& itemId)
+{
+    if (m_sources.actions)
+        m_sources.actions->openArtistOfSong(itemId);
+}
+
 void ControlBarViewModel::openAlbum()
 {
     if (!m_song || !m_sources.actions)
@@ -488,6 +513,19 @@ void ControlBarViewModel::playQueueRow(int position)
     startTask(this, playOtherRow(m_sources.players, player, position), u"切换歌曲失败: "_s);
 }
 
+void ControlBarViewModel::playTvQueueRow(int position)
+{
+    if (!m_sources.players || position < 0 || position >= queueCount())
+        return;
+    Player* player = m_sources.players->currentPlayer();
+    if (m_song && m_queue->at(position).id == m_song->id) {
+        if (player)
+            startTask(this, toggle(player), u"切换播放状态失败: "_s);
+        return;
+    }
+    startTask(this, playOtherRow(m_sources.players, player, position), u"切换歌曲失败: "_s);
+}
+
 void ControlBarViewModel::removeQueueRow(int position)
 {
     if (!m_sources.players || position < 0 || position >= queueCount())
@@ -515,7 +553,15 @@ void ControlBarViewModel::openDownloadOrDelete()
 {
     if (m_song && m_sources.actions)
         startTask(this,
-            showPanelForSong(m_sources.actions, m_sources.findSong, m_song->id, true, m_sources.failureToast),
+            showPanelForSong(
+                m_sources.actions, m_sources.fetchSongDetail, m_song->itemId, true, m_sources.failureToast),
+            u"显示面板失败: "_s);
+}
+
+void ControlBarViewModel::openPanelSongMenu()
+{
+    if (m_song && m_sources.actions)
+        startTask(this, showPanelForSong(m_sources.actions, m_sources.fetchSongDetail, m_song->itemId, false, {}),
             u"显示面板失败: "_s);
 }
 

@@ -71,6 +71,8 @@ class ControlBarViewModel : public QObject
     Q_PROPERTY(bool longAudio READ longAudio NOTIFY songChanged)
     Q_PROPERTY(bool rewindShowsTen READ rewindShowsTen NOTIFY songChanged)
     Q_PROPERTY(QString timeText READ timeText NOTIFY timeTextChanged)
+    // The sleep timer's remaining time while it runs, else empty.
+    Q_PROPERTY(QString sleepTimerText READ sleepTimerText NOTIFY timeTextChanged)
     Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY progressChanged)
     Q_PROPERTY(qint64 bufferedMs READ bufferedMs NOTIFY progressChanged)
     Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY progressChanged)
@@ -99,6 +101,8 @@ public:
         std::function<int()> rewindSeconds;
         // The library song of a row id; none when it is not in the library.
         std::function<QCoro::Task<std::optional<LibrarySong>>(QString rowId)> findSong;
+        // The song's record by its server item id, read through the current server.
+        std::function<QCoro::Task<std::optional<LibrarySong>>(QString itemId)> fetchSongDetail;
         std::function<void(const QString&)> failureToast;
         // "volume" of the player settings; setting it saves and announces it.
         std::function<double()> volume;
@@ -127,6 +131,7 @@ public:
     bool longAudio() const;
     bool rewindShowsTen() const;
     QString timeText() const { return m_timeText; }
+    QString sleepTimerText() const { return m_sleepTimerText; }
     qint64 positionMs() const;
     qint64 bufferedMs() const;
     qint64 durationMs() const;
@@ -161,18 +166,28 @@ public:
     Q_INVOKABLE void openQueuePanel(bool evenWhenEmpty = false);
     // The current row toggles playback; another pauses, moves there and plays.
     Q_INVOKABLE void playQueueRow(int position);
+    // The TV queue's Select: every entry answers (also offline), and the
+    // current one is the entry of the current song's row id.
+    Q_INVOKABLE void playTvQueueRow(int position);
     // The song information and album pages of a queue entry (empty without
     // one), and its artist's page.
     Q_INVOKABLE QString queueSongInfoLocation(int position) const;
     Q_INVOKABLE QString queueAlbumLocation(int position) const;
     Q_INVOKABLE void openQueueArtist(int position);
+    // The same for any song (a suggestion) by its item id and album.
+    Q_INVOKABLE QString songInfoLocationOf(const QString& itemId) const;
+    Q_INVOKABLE QString albumLocationOf(const QString& album, int year, const QString& albumId) const;
+    Q_INVOKABLE void openArtistOf(const QString& itemId);
     Q_INVOKABLE void removeQueueRow(int position);
     // The volume knob was swiped to a page (0 down, 2 up).
     Q_INVOKABLE void changeVolumeByPage(int page);
     // The now-playing panel's buttons: add to a playlist, download or delete
-    // the local file, and the song's menu.
+    // the local file, and the song's menu; these two read the song's record
+    // by its item id.
     Q_INVOKABLE void openAddToPlaylist();
     Q_INVOKABLE void openDownloadOrDelete();
+    Q_INVOKABLE void openPanelSongMenu();
+    // The page's More button: the stored song of the row id.
     Q_INVOKABLE void openSongMenu();
     // Where the queue sheet opens: on the current row.
     Q_INVOKABLE double queueOffset(double rowHeight, double viewportHeight, double bottomInset) const;
@@ -198,7 +213,11 @@ private:
     Sources m_sources;
     RowListModel<QueueRow>* m_queue;
     std::optional<AudioInfo> m_song;
+    // A new song is shown before its player tells a position: until then the
+    // old song's position must not stand beside the new title.
+    bool m_awaitingPosition = false;
     QString m_timeText;
+    QString m_sleepTimerText;
     bool m_hasQueue = false;
     int m_currentIndex = -1;
     int m_playMode = 0;

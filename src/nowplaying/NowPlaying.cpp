@@ -2,11 +2,16 @@
 
 #include "core/EventBus.h"
 #include "core/Events.h"
+#include "core/ViewModelTask.h"
 #include "nowplaying/NowPlayingRules.h"
 #include "playback/PlaybackState.h"
 #include "playback/PlayerGlobals.h"
 #include "preferences/ThemeSettings.h"
 #include "shell/Scheduler.h"
+
+#include <QCoro/QCoroFuture>
+#include <QPointer>
+#include <QtConcurrent>
 
 #include <QQmlEngine>
 #include <QQuickImageProvider>
@@ -134,8 +139,38 @@ QColor NowPlaying::lyricAccentOf(const std::optional<CoverColors>& colors)
     return colors && colors->lightVibrant.isValid() ? colors->lightVibrant : QColor(Qt::white);
 }
 
+QColor NowPlaying::playedColorOf(const CoverPalette& palette)
+{
+    for (const std::optional<QColor>& swatch :
+        { palette.darkMuted, palette.darkVibrant, palette.muted, palette.vibrant }) {
+        if (swatch && swatch->isValid())
+            return *swatch;
+    }
+    return QColor(Qt::transparent);
+}
+
+QCoro::Task<void> NowPlaying::readPlayedColor(QString coverFile)
+{
+    const QPointer<NowPlaying> self(this);
+    QColor colour = Qt::transparent;
+    if (!coverFile.isEmpty()) {
+        QFuture<CoverPalette> reading = QtConcurrent::run([coverFile] { return coverPaletteOf(QImage(coverFile)); });
+        const CoverPalette palette = co_await reading;
+        colour = playedColorOf(palette);
+    }
+    // A newer cover came while this one was read.
+    if (!self || m_paletteFile != coverFile || colour == m_playedColor)
+        co_return;
+    m_playedColor = colour;
+    Q_EMIT playedColorChanged();
+}
+
 void NowPlaying::readBackdrop()
 {
+    if (const QString file = coverFile(); file != m_paletteFile) {
+        m_paletteFile = file;
+        startTask(this, readPlayedColor(file), u"读取封面色板失败: "_s);
+    }
     std::optional<CoverColors> colors;
     if (PlayerGlobals* players = m_sources.bar.players) {
         if (const std::optional<AudioInfo>& entry = players->state().currentEntry())

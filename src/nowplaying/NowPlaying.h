@@ -5,8 +5,10 @@
 #include "nowplaying/ControlBarViewModel.h"
 #include "nowplaying/NowPlayingPanelModel.h"
 #include "nowplaying/PlaybackPanelSources.h"
+#include "shell/CoverPalette.h"
 
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -34,8 +36,13 @@ class NowPlaying : public QObject
     Q_PROPERTY(QColor backdropColor READ backdropColor NOTIFY backdropColorChanged)
     // The lyric views' accent: the cover's light vivid colour, white without one.
     Q_PROPERTY(QColor lyricAccent READ lyricAccent NOTIFY lyricAccentChanged)
+    // The TV time strip's played part: the cover's dark muted, dark vivid, muted
+    // or vivid colour, the first it has; transparent without any.
+    Q_PROPERTY(QColor playedColor READ playedColor NOTIFY playedColorChanged)
     // The cover shows on a turning disc (true) or a square card.
     Q_PROPERTY(bool circleCoverStyle READ circleCoverStyle NOTIFY appearanceChanged)
+    // Playing marks stand still instead of moving.
+    Q_PROPERTY(bool powerSaveMode READ powerSaveMode NOTIFY appearanceChanged)
 public:
     struct Sources
     {
@@ -69,6 +76,7 @@ public:
     NowPlayingPanelModel* panel() const { return m_panel; }
     QColor backdropColor() const { return m_backdropColor; }
     QColor lyricAccent() const { return m_lyricAccent; }
+    QColor playedColor() const { return m_playedColor; }
 
     // A song tile's arrow key (a Qt key code) in its focus grid: 0 left to the
     // toolkit, 1 leaves the tile, 2 keeps the focus on the recorded cell.
@@ -96,15 +104,19 @@ public:
     // swatch, else of its vivid one, else of the default blue.
     static QColor backdropColorOf(const std::optional<CoverColors>& colors);
     static QColor lyricAccentOf(const std::optional<CoverColors>& colors);
+    static QColor playedColorOf(const CoverPalette& palette);
 
 Q_SIGNALS:
     void backdropColorChanged();
     void lyricAccentChanged();
+    void playedColorChanged();
     // The appearance settings changed: rotations are decided again.
     void appearanceChanged();
 
 private:
     void readBackdrop();
+    // The swatches of the cover file, read on a worker once per new cover.
+    QCoro::Task<void> readPlayedColor(QString coverFile);
 
     Sources m_sources;
     std::unique_ptr<Scheduler> m_ownScheduler;
@@ -113,6 +125,8 @@ private:
     NowPlayingPanelModel* m_panel = nullptr;
     QColor m_backdropColor;
     QColor m_lyricAccent = Qt::white;
+    QColor m_playedColor = Qt::transparent;
+    QString m_paletteFile;
     Subscription m_themeApplied;
     Subscription m_settingsSaved;
     Subscription m_appearance;

@@ -1,12 +1,37 @@
 #include "nowplaying/NowPlayingController.h"
 
 #include "core/AppNotifiers.h"
+#include "core/Texts.h"
 #include "nowplaying/BlurredCoverModel.h"
 #include "nowplaying/NowPlaying.h"
 
+using namespace Qt::StringLiterals;
+
 NowPlayingController::NowPlayingController(QObject* parent)
     : QObject(parent)
+    , m_tabTitles(new RowListModel<QString>({ { "title", [](const QString& title) { return title; } } }, this))
 {
+    readTabTitles();
+}
+
+void NowPlayingController::readTabTitles()
+{
+    const QString suggestion = pickText(u"Suggestion"_s, u"推荐"_s);
+    const QString song = pickText(u"Song"_s, u"歌曲"_s);
+    const QString lyrics = pickText(u"Lyrics"_s, u"歌词"_s);
+    const QList<QString> titles = !m_wide ? QList<QString> { suggestion, song, lyrics }
+        : m_landscape                     ? QList<QString> { suggestion, lyrics }
+                                          : QList<QString> { suggestion, song };
+    m_tabTitles->assign(titles, [](const QString& title) { return title; });
+}
+
+void NowPlayingController::setLandscape(bool landscape)
+{
+    if (landscape == m_landscape)
+        return;
+    m_landscape = landscape;
+    readTabTitles();
+    Q_EMIT tabsChanged();
 }
 
 NowPlayingController::~NowPlayingController()
@@ -68,6 +93,7 @@ void NowPlayingController::setWide(bool wide)
     if (wide == m_wide)
         return;
     m_wide = wide;
+    readTabTitles();
     updateKeepScreenOn();
     Q_EMIT tabsChanged();
 }

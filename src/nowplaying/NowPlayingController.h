@@ -3,6 +3,7 @@
 #include "nowplaying/BlurredCoverModel.h"
 #include "nowplaying/NowPlaying.h"
 #include "nowplaying/NowPlayingRules.h"
+#include "shell/RowListModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,6 +23,10 @@ class NowPlayingController : public QObject
     Q_PROPERTY(int threeTabsIndex READ threeTabsIndex WRITE setThreeTabsIndex NOTIFY tabsChanged)
     Q_PROPERTY(int twoTabsIndex READ twoTabsIndex WRITE setTwoTabsIndex NOTIFY tabsChanged)
     Q_PROPERTY(bool wide READ wide WRITE setWide NOTIFY tabsChanged)
+    Q_PROPERTY(bool landscape READ landscape WRITE setLandscape NOTIFY tabsChanged)
+    // The titles of the tab set in use (role title): suggestions, song and
+    // lyrics; wide: suggestions and the lyrics (landscape) or the song.
+    Q_PROPERTY(ListModelBase* tabTitles READ tabTitles CONSTANT)
     // The index of the tab set in use: two tabs when wide, else three.
     Q_PROPERTY(int activeTabIndex READ activeTabIndex NOTIFY tabsChanged)
     Q_PROPERTY(bool lyricsTabShown READ lyricsTabShown NOTIFY tabsChanged)
@@ -41,6 +46,9 @@ public:
     void setTwoTabsIndex(int index);
     bool wide() const { return m_wide; }
     void setWide(bool wide);
+    bool landscape() const { return m_landscape; }
+    void setLandscape(bool landscape);
+    ListModelBase* tabTitles() const { return m_tabTitles; }
     int activeTabIndex() const { return m_wide ? m_twoTabs : m_threeTabs; }
     bool lyricsTabShown() const { return m_wide ? m_twoTabs == 1 : m_threeTabs == 2; }
     bool tabSwipeEnabled() const { return m_tabSwipeEnabled; }
@@ -70,6 +78,7 @@ Q_SIGNALS:
 
 private:
     void updateKeepScreenOn();
+    void readTabTitles();
     void updateRotation();
     void songChanged();
 
@@ -79,6 +88,8 @@ private:
     int m_threeTabs = 1;
     int m_twoTabs = 1;
     bool m_wide = true;
+    bool m_landscape = true;
+    RowListModel<QString>* m_tabTitles;
     bool m_tabSwipeEnabled = true;
     bool m_holdsScreen = false;
     RotationStep m_rotation = RotationStep::hold;

@@ -10,12 +10,13 @@ Item {
     property string routeTitle: ""
     property var routeArguments: ({})
     readonly property var bar: NowPlaying.bar
-    readonly property bool landscape: width >= height
+    readonly property bool landscape: Shell.frame.screenLayout.landscape
 
     NowPlayingController {
         id: controller
         services: NowPlaying
         wide: Shell.frame.screenLayout.isWide
+        landscape: page.landscape
     }
 
     Rectangle { anchors.fill: parent; color: "black" }
@@ -38,14 +39,11 @@ Item {
         y: 12
         spacing: 24
         Repeater {
-            model: controller.wide
-                ? (page.landscape ? [Shell.text("Suggestion", "推荐"), Shell.text("Lyrics", "歌词")]
-                                  : [Shell.text("Suggestion", "推荐"), Shell.text("Song", "歌曲")])
-                : [Shell.text("Suggestion", "推荐"), Shell.text("Song", "歌曲"), Shell.text("Lyrics", "歌词")]
+            model: controller.tabTitles
             delegate: Label {
                 required property int index
-                required property string modelData
-                text: modelData
+                required property string title
+                text: title
                 color: index === controller.activeTabIndex ? "white" : Qt.rgba(1, 1, 1, 0.54)
                 font.bold: index === controller.activeTabIndex
                 font.pixelSize: 16
@@ -58,7 +56,7 @@ Item {
                     visible: index === controller.activeTabIndex
                 }
                 Accessible.role: Accessible.PageTab
-                Accessible.name: modelData
+                Accessible.name: title
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
@@ -275,6 +273,18 @@ Item {
                     Row {
                         width: parent.width
                         clip: true
+                        spacing: 0
+                        Label {
+                            objectName: "nowPlayingLocalFile"
+                            visible: page.bar.hasLocalFile
+                            rightPadding: 4
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "\u2913"
+                            color: Qt.rgba(1, 1, 1, 0.7)
+                            font.pixelSize: 16
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: Shell.text("Downloaded", "已下载")
+                        }
                         Label {
                             text: page.bar.artist.length > 0 ? page.bar.artist : Shell.text("Artist Name", "歌手名")
                             color: Qt.rgba(1, 1, 1, 0.7)
@@ -377,6 +387,28 @@ Item {
                     text: (page.bar.timeText.split(" / ")[1] || "").split(" ")[0]
                     color: Qt.rgba(1, 1, 1, 0.54)
                     font.pixelSize: 12
+                }
+                Row {
+                    objectName: "nowPlayingSleepBadge"
+                    visible: page.bar.sleepTimerText !== ""
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 2
+                    spacing: 4
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "\u23F2"
+                        color: Qt.rgba(1, 1, 1, 0.54)
+                        font.pixelSize: 16
+                    }
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: page.bar.sleepTimerText
+                        color: Qt.rgba(1, 1, 1, 0.54)
+                        font.pixelSize: 14
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
                 }
             }
 

@@ -137,7 +137,7 @@ Item {
                             glyphSize: 22
                             foreground: "white"
                             accessibleName: Shell.text("More", "更多")
-                            onClicked: panel.bar.openSongMenu()
+                            onClicked: panel.bar.openPanelSongMenu()
                         }
                     }
                 }

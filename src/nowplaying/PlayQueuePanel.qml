@@ -128,25 +128,64 @@ SheetFrame {
 
                 contentItem: Row {
                     spacing: 4
-                    Text {
-                        visible: row.current && sheet.model.playing
+                    readonly property bool marked: row.current && sheet.model.playing
+                    PlayingIndicator {
+                        objectName: "queuePlayingMark"
+                        visible: parent.marked
                         width: 18
                         anchors.verticalCenter: parent.verticalCenter
-                        text: "\u266B"
                         color: Shell.theme.primary
-                        font.pixelSize: 16
+                        still: NowPlaying.powerSaveMode
                     }
-                    Label {
+                    Row {
+                        objectName: "queueRowText"
+                        visible: !row.current
                         anchors.verticalCenter: parent.verticalCenter
-                        width: row.width - 32 - 40 - (row.current && sheet.model.playing ? 22 : 0)
-                        elide: Text.ElideRight
-                        textFormat: Text.StyledText
-                        color: row.current ? Shell.theme.primary : row.playable ? Shell.theme.onSurface : "#9E9E9E"
-                        text: "<span style='font-size:16px'>" + escaped(row.title) + "</span>"
+                        readonly property real room: row.width - 32 - 40 - (parent.marked ? 22 : 0)
+                        width: room
+                        clip: true
+                        Label {
+                            id: rowTitle
+                            anchors.baseline: rowArtist.text !== "" ? rowArtist.baseline : undefined
+                            anchors.verticalCenter: rowArtist.text !== "" ? undefined : parent.verticalCenter
+                            width: Math.min(implicitWidth, parent.room)
+                            elide: Text.ElideRight
+                            textFormat: Text.PlainText
+                            color: row.playable ? Shell.theme.onSurface : "#9E9E9E"
+                            font.pixelSize: 16
+                            text: row.title
+                        }
+                        Label {
+                            id: rowArtist
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: text !== ""
+                            width: Math.max(0, parent.room - rowTitle.width)
+                            elide: Text.ElideRight
+                            textFormat: Text.PlainText
+                            color: Shell.theme.onSurfaceVariant
+                            font.pixelSize: 12
+                            text: row.artist.length > 0 ? " - " + row.artist : ""
+                        }
+                    }
+                    MarqueeText {
+                        objectName: "queueCurrentText"
+                        visible: row.current
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: row.width - 32 - 40 - (parent.marked ? 22 : 0)
+                        height: 22
+                        textFormat: Text.RichText
+                        color: Shell.theme.primary
+                        stopAtEnd: false
+                        startDelay: 3000
+                        speed: 20
+                        text: visible ? "<span style='font-size:16px'>" + escaped(row.title) + "</span>"
                             + (row.artist.length > 0 ? "<span style='font-size:12px'> - " + escaped(row.artist) + "</span>" : "")
+                            : ""
                         function escaped(t) {
                             return t.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
                         }
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: row.title
                     }
                 }
                 IconButton {

@@ -24,7 +24,12 @@ QString speedText(double speed)
 
 PlaybackSpeedModel::PlaybackSpeedModel(QObject* parent)
     : QObject(parent)
+    , m_presets(new RowListModel<SpeedPreset>({ { "speed", [](const SpeedPreset& p) { return p.speed; } },
+                                                  { "label", [](const SpeedPreset& p) { return p.label; } } },
+          this))
 {
+    for (const double speed : { 0.8, 1.0, 1.2, 1.5, 2.0 })
+        m_presets->appendRows({ SpeedPreset { speed, speedText(speed) + u'x' } });
 }
 
 NowPlaying* PlaybackSpeedModel::service() const
@@ -47,11 +52,6 @@ void PlaybackSpeedModel::bind(PlaybackPanelSources sources)
     m_sources = std::move(sources);
     m_speed = m_sources.currentRate ? m_sources.currentRate() : 1.0;
     Q_EMIT speedChanged();
-}
-
-QVariantList PlaybackSpeedModel::presets() const
-{
-    return { 0.8, 1.0, 1.2, 1.5, 2.0 };
 }
 
 void PlaybackSpeedModel::drag(double speed)
@@ -88,7 +88,13 @@ void PlaybackSpeedModel::apply()
 
 SleepTimerPanelModel::SleepTimerPanelModel(QObject* parent)
     : QObject(parent)
+    , m_durations(new RowListModel<SleepDuration>({ { "minutes", [](const SleepDuration& d) { return d.minutes; } },
+                                                      { "label", [](const SleepDuration& d) { return d.label; } } },
+          this))
 {
+    // The sheet is made anew for each opening, in the language of that moment.
+    for (const int minutes : durationMinutes())
+        m_durations->appendRows({ SleepDuration { minutes, label(minutes) } });
 }
 
 NowPlaying* SleepTimerPanelModel::service() const
@@ -124,14 +130,6 @@ void SleepTimerPanelModel::setAnnounce(bool announce)
 QList<int> SleepTimerPanelModel::durationMinutes()
 {
     return { 15, 30, 60, 120, 180, 240, 300, 360, 480 };
-}
-
-QVariantList SleepTimerPanelModel::durations() const
-{
-    QVariantList list;
-    for (int minutes : durationMinutes())
-        list.append(minutes);
-    return list;
 }
 
 bool SleepTimerPanelModel::stopWhenSongFinished() const

@@ -1,14 +1,28 @@
 #pragma once
 
 #include "nowplaying/PlaybackPanelSources.h"
+#include "shell/RowListModel.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 class NowPlaying;
+
+// One preset button of the speed sheet.
+struct SpeedPreset
+{
+    double speed = 1.0;
+    QString label; // "1.0x"
+};
+
+// One cell of the sleep-timer grid.
+struct SleepDuration
+{
+    int minutes = 0;
+    QString label; // "1 hr"
+};
 
 // The label of a sleep duration: whole hours from 60 minutes on, else minutes.
 QString sleepDurationLabel(int minutes, bool chinese);
@@ -26,7 +40,8 @@ class PlaybackSpeedModel : public QObject
     Q_PROPERTY(NowPlaying* service READ service WRITE setService NOTIFY serviceChanged)
     Q_PROPERTY(double speed READ speed NOTIFY speedChanged)
     Q_PROPERTY(QString speedText READ speedLabel NOTIFY speedChanged)
-    Q_PROPERTY(QVariantList presets READ presets CONSTANT)
+    // Roles speed and label.
+    Q_PROPERTY(ListModelBase* presets READ presets CONSTANT)
 public:
     static constexpr double minimumSpeed = 0.1;
 
@@ -38,7 +53,7 @@ public:
 
     double speed() const { return m_speed; }
     QString speedLabel() const { return speedText(m_speed); }
-    QVariantList presets() const;
+    ListModelBase* presets() const { return m_presets; }
 
     // The handle moves: the text follows, the rate does not change.
     Q_INVOKABLE void drag(double speed);
@@ -59,6 +74,7 @@ private:
     QPointer<QObject> m_service;
     PlaybackPanelSources m_sources;
     double m_speed = 1.0;
+    RowListModel<SpeedPreset>* m_presets;
 };
 
 // The sleep-timer sheet: nine durations in a grid, and outside TV mode the
@@ -71,7 +87,8 @@ class SleepTimerPanelModel : public QObject
     Q_PROPERTY(NowPlaying* service READ service WRITE setService NOTIFY serviceChanged)
     // Show a success toast when a timer starts.
     Q_PROPERTY(bool announce READ announce WRITE setAnnounce NOTIFY announceChanged)
-    Q_PROPERTY(QVariantList durations READ durations CONSTANT)
+    // Roles minutes and label, in the grid's order.
+    Q_PROPERTY(ListModelBase* durations READ durations CONSTANT)
     Q_PROPERTY(bool stopWhenSongFinished READ stopWhenSongFinished NOTIFY stopWhenSongFinishedChanged)
     Q_PROPERTY(bool tvMode READ tvMode NOTIFY serviceChanged)
 public:
@@ -87,7 +104,7 @@ public:
 
     // The minutes, in the grid's order.
     static QList<int> durationMinutes();
-    QVariantList durations() const;
+    ListModelBase* durations() const { return m_durations; }
     bool stopWhenSongFinished() const;
     bool tvMode() const;
 
@@ -108,4 +125,5 @@ private:
     QPointer<QObject> m_service;
     PlaybackPanelSources m_sources;
     bool m_announce = false;
+    RowListModel<SleepDuration>* m_durations;
 };

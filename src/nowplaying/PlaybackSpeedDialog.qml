@@ -98,17 +98,16 @@ SheetFrame {
                 }
             }
             Repeater {
-                model: [{ "at": 0, "text": "0.0x" }, { "at": 0.5, "text": "1.0x" }, { "at": 1, "text": "2.0x" }]
+                model: 3
                 delegate: Label {
-                    required property var modelData
+                    required property int index
                     anchors.top: marks.bottom
-                    x: marks.x + marks.width * modelData.at - width / 2
-                    text: modelData.text
+                    x: marks.x + marks.width * index / 2 - width / 2
+                    text: (index).toFixed(1) + "x"
                     font.pixelSize: 11
                     color: Shell.theme.onSurfaceVariant
                 }
-            }
-        }
+            }        }
 
         Flow {
             x: 16
@@ -118,8 +117,9 @@ SheetFrame {
                 model: speedModel.presets
                 delegate: Rectangle {
                     id: preset
-                    required property var modelData
-                    readonly property bool current: speedModel.speed === modelData
+                    required property double speed
+                    required property string label
+                    readonly property bool current: speedModel.speed === speed
                     width: 48
                     height: 48
                     radius: 24
@@ -129,17 +129,17 @@ SheetFrame {
                                    : "transparent"
                     Label {
                         anchors.centerIn: parent
-                        text: Number(preset.modelData).toFixed(1) + "x"
+                        text: preset.label
                         color: Shell.theme.onSurface
                         font.pixelSize: 13
                         Accessible.role: Accessible.Button
                         Accessible.name: text
-                        Accessible.onPressAction: speedModel.choosePreset(preset.modelData)
+                        Accessible.onPressAction: speedModel.choosePreset(preset.speed)
                     }
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: speedModel.choosePreset(preset.modelData)
+                        onClicked: speedModel.choosePreset(preset.speed)
                     }
                 }
             }

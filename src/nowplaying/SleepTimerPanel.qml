@@ -63,18 +63,19 @@ SheetFrame {
                 model: timer.durations
                 delegate: Item {
                     id: cell
-                    required property int modelData
+                    required property int minutes
+                    required property string label
                     required property int index
                     width: grid.cellWidth
                     height: grid.cellWidth / 1.5
                     activeFocusOnTab: true
-                    focus: modelData === 60
+                    focus: minutes === 60
                     Accessible.role: Accessible.Button
-                    Accessible.name: timer.label(modelData)
-                    Accessible.onPressAction: timer.start(modelData)
-                    Keys.onReturnPressed: timer.start(modelData)
-                    Keys.onEnterPressed: timer.start(modelData)
-                    KeyNavigation.right: index + 1 < timer.durations.length ? grid.children[index + 1] : null
+                    Accessible.name: label
+                    Accessible.onPressAction: timer.start(minutes)
+                    Keys.onReturnPressed: timer.start(minutes)
+                    Keys.onEnterPressed: timer.start(minutes)
+                    KeyNavigation.right: index + 1 < timer.durations.count ? grid.children[index + 1] : null
                     KeyNavigation.left: index > 0 ? grid.children[index - 1] : null
 
                     Rectangle {
@@ -89,14 +90,14 @@ SheetFrame {
                         border.color: Shell.theme.primary
                         Label {
                             anchors.centerIn: parent
-                            text: timer.label(cell.modelData)
+                            text: cell.label
                             color: Shell.theme.onSurface
                         }
                     }
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: timer.start(cell.modelData)
+                        onClicked: timer.start(cell.minutes)
                     }
                 }
             }

@@ -27,9 +27,10 @@ FocusScope {
     property string songInfoLocation: ""
     property string albumLocation: ""
     property string objectNamePrefix: "songTile"
-    // The focused cell: row 0 cover, 1 title, 2 album, 3 artist; -1 none yet.
-    property int focusRow: -1
-    property int focusColumn: -1
+    // The focused cell, recorded once the focus settled: row 0 cover, 1
+    // title, 2 album, 3 artist; -1 none yet.
+    readonly property int focusRow: cells.recorded ? cells.focusRow : -1
+    readonly property int focusColumn: cells.recorded ? cells.focusColumn : -1
     readonly property bool titleFocused: titleLink.activeFocus
     property real measuredHeight: 0
     readonly property real linksHeight: links.implicitHeight + 8
@@ -43,11 +44,16 @@ FocusScope {
     function cell(row) {
         return row === 0 ? coverCell : row === 1 ? titleLink : row === 2 ? albumLink : artistLink
     }
-    function cellFocused(row, focused) {
-        if (focused) {
-            focusRow = row
-            focusColumn = 0
+    function cellFocused(focused) {
+        cells.rememberFocusedCell(focused)
+    }
+    // The row that has the focus now; -1 when none does.
+    function focusedRow() {
+        for (let row = 0; row < 4; ++row) {
+            if (cell(row).activeFocus)
+                return row
         }
+        return -1
     }
     function open(location) {
         if (location === "")
@@ -71,10 +77,21 @@ FocusScope {
         } else if (result === 2) {
             event.accepted = true
             cell(focusRow).forceActiveFocus()
-        } else if (focusRow >= 0 && (event.key === Qt.Key_Up || event.key === Qt.Key_Down)) {
-            event.accepted = true
-            cell(focusRow + (event.key === Qt.Key_Up ? -1 : 1)).forceActiveFocus()
+        } else if (focusedRow() >= 0 && (event.key === Qt.Key_Up || event.key === Qt.Key_Down)) {
+            const next = focusedRow() + (event.key === Qt.Key_Up ? -1 : 1)
+            if (next >= (hasTap ? 0 : 1) && next < 4) {
+                event.accepted = true
+                cell(next).forceActiveFocus()
+            }
         }
+    }
+
+    FocusGrid {
+        id: cells
+        // Set once the first cell was recorded.
+        property bool recorded: false
+        rows: [[coverCell], [titleLink], [albumLink], [artistLink]]
+        onFocusChanged: recorded = true
     }
 
     // Focus enters at the cover, or from below at the artist.
@@ -91,7 +108,7 @@ FocusScope {
         height: Math.max(0, tile.height - tile.linksHeight)
         activeFocusOnTab: tile.hasTap
         readonly property bool grown: tile.focusedEntry && activeFocus
-        onActiveFocusChanged: tile.cellFocused(0, activeFocus)
+        onActiveFocusChanged: tile.cellFocused(activeFocus)
         onHeightChanged: measure.restart()
         Component.onCompleted: measure.restart()
         Keys.onPressed: event => tile.arrow(event)
@@ -179,6 +196,7 @@ FocusScope {
             spacing: 4
             Text {
                 id: playingMark
+                objectName: tile.objectNamePrefix + "Playing"
                 visible: tile.current && tile.hasTap
                 anchors.verticalCenter: parent.verticalCenter
                 text: "\u266B"
@@ -193,7 +211,7 @@ FocusScope {
                 text: tile.title !== "" ? tile.title : Shell.text("Unknown", "未知")
                 bold: true
                 pixelSize: 16
-                onActiveFocusChanged: tile.cellFocused(1, activeFocus)
+                onActiveFocusChanged: tile.cellFocused(activeFocus)
                 Keys.onPressed: event => tile.arrow(event)
                 onClicked: tile.open(tile.songInfoLocation)
             }
@@ -203,7 +221,7 @@ FocusScope {
             objectName: tile.objectNamePrefix + "Album"
             width: parent.width
             text: tile.album !== "" ? tile.album : Shell.text("Unknown", "未知")
-            onActiveFocusChanged: tile.cellFocused(2, activeFocus)
+            onActiveFocusChanged: tile.cellFocused(activeFocus)
             Keys.onPressed: event => tile.arrow(event)
             onClicked: tile.open(tile.albumLocation)
         }
@@ -212,7 +230,7 @@ FocusScope {
             objectName: tile.objectNamePrefix + "Artist"
             width: parent.width
             text: tile.artist !== "" ? tile.artist : Shell.text("Unknown", "未知")
-            onActiveFocusChanged: tile.cellFocused(3, activeFocus)
+            onActiveFocusChanged: tile.cellFocused(activeFocus)
             Keys.onPressed: event => tile.arrow(event)
             onClicked: tile.openArtist()
         }

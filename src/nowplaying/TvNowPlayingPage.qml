@@ -135,53 +135,90 @@ FocusScope {
             }
         }
 
-        // The similar songs, one tile each; Select plays one.
-        ListView {
+        // The similar songs, one tile each; Select on a cover plays one. The
+        // tiles walk with Left and Right as the queue's do.
+        FocusScope {
             id: similarList
             objectName: "tvSimilarSongs"
+            // The entry that holds or last held the focus.
+            property int focusedIndex: 0
+            readonly property alias count: similarView.count
             // New suggestions: back to the first tile.
             readonly property string firstRowId: page.suggestions.firstSimilarRowId
             onFirstRowIdChanged: {
-                currentIndex = 0
-                positionViewAtBeginning()
+                focusedIndex = 0
+                similarView.positionViewAtBeginning()
             }
             anchors.fill: parent
             anchors.topMargin: 40
             anchors.bottomMargin: content.panelSpace
             visible: model.section === 1
-            orientation: ListView.Horizontal
-            spacing: 24
-            leftMargin: 16
-            rightMargin: 16
-            clip: true
-            keyNavigationEnabled: true
-            highlightMoveDuration: 150
-            model: page.suggestions.allSimilarRows
-            delegate: TvSongTile {
-                required property int index
-                height: similarList.height
-                current: ListView.isCurrentItem && similarList.activeFocus
-                onActivated: page.suggestions.playSuggestion(true, index)
+
+            function focusEntry(index) {
+                similarView.currentIndex = index
+                similarView.positionViewAtIndex(index, ListView.Contain)
+                if (similarView.currentItem)
+                    similarView.currentItem.forceActiveFocus()
             }
-            Keys.onUpPressed: event => { page.leaveUp(); event.accepted = true }
-            Keys.onDownPressed: event => { favouriteButton.forceActiveFocus(); event.accepted = true }
-            Keys.onReturnPressed: page.suggestions.playSuggestion(true, currentIndex)
-            Keys.onEnterPressed: page.suggestions.playSuggestion(true, currentIndex)
-            Keys.onLeftPressed: event => {
-                if (currentIndex <= 0)
-                    positionViewAtBeginning()
-                else
-                    decrementCurrentIndex()
-                event.accepted = true
+            function edgeKey(key) {
+                const r = NowPlaying.tvQueueKey(key, focusedIndex, similarView.count)
+                if (r.up) {
+                    page.leaveUp()
+                } else if (r.toControls) {
+                    favouriteButton.forceActiveFocus()
+                } else if (r.scrollToStart) {
+                    similarView.positionViewAtBeginning()
+                    focusEntry(0)
+                    similarView.positionViewAtBeginning()
+                } else if (r.moveFocus) {
+                    focusedIndex = r.focusedIndex
+                    focusEntry(focusedIndex)
+                }
             }
-            Keys.onRightPressed: event => {
-                if (currentIndex < count - 1)
-                    incrementCurrentIndex()
-                event.accepted = true
+            // Entering the group goes on to the entry that last had the focus.
+            onActiveFocusChanged: {
+                if (activeFocus && similarView.count > 0
+                        && !(similarView.currentItem && similarView.currentItem.activeFocus))
+                    focusEntry(Math.min(focusedIndex, similarView.count - 1))
+            }
+
+            ListView {
+                id: similarView
+                objectName: "tvSimilarSongsList"
+                anchors.fill: parent
+                orientation: ListView.Horizontal
+                spacing: 24
+                leftMargin: 16
+                rightMargin: 16
+                clip: true
+                keyNavigationEnabled: false
+                highlightMoveDuration: 150
+                cacheBuffer: 2000
+                model: page.suggestions.allSimilarRows
+                delegate: SongInfoTile {
+                    readonly property int index: model.index
+                    title: model.title
+                    artist: model.artist
+                    album: model.album
+                    itemId: model.songId
+                    coverArtId: model.coverArtId
+                    current: model.rowId === page.bar.songId
+                    height: similarView.height
+                    objectNamePrefix: "tvSimilarEntry" + index
+                    focusedEntry: index === similarList.focusedIndex
+                    replaceOnNavigate: !page.isTab
+                    hasTap: true
+                    songInfoLocation: page.bar.songInfoLocationOf(model.songId)
+                    albumLocation: page.bar.albumLocationOf(model.album, model.year, model.albumId)
+                    onEdgeKey: key => similarList.edgeKey(key)
+                    onTapped: page.suggestions.playSuggestion(true, index)
+                    onArtistActivated: page.bar.openArtistOf(model.songId)
+                    onActiveFocusChanged: if (activeFocus) similarList.focusedIndex = index
+                }
             }
             Label {
                 anchors.centerIn: parent
-                visible: similarList.count === 0
+                visible: similarView.count === 0
                 text: Shell.text("No Data", "暂无数据")
                 color: Qt.rgba(1, 1, 1, 0.7)
                 font.pixelSize: 20
@@ -452,8 +489,9 @@ FocusScope {
             color: Qt.rgba(1, 1, 1, 0.2)
             Rectangle {
                 height: parent.height
+                objectName: "tvTimePlayed"
                 width: parent.width * model.playedFraction
-                color: Shell.theme.primary
+                color: NowPlaying.playedColor.a > 0 ? NowPlaying.playedColor : Shell.theme.primary
                 Behavior on width { NumberAnimation { duration: 200 } }
             }
         }

@@ -70,7 +70,7 @@ FocusScope {
             album: model.album
             itemId: model.itemId
             coverArtId: model.coverArtId
-            current: model.current
+            current: model.rowId === panel.bar.songId
             height: list.height
             objectNamePrefix: "tvQueueEntry" + index
             focusedEntry: index === panel.focusedIndex
@@ -79,7 +79,7 @@ FocusScope {
             songInfoLocation: panel.bar.queueSongInfoLocation(index)
             albumLocation: panel.bar.queueAlbumLocation(index)
             onEdgeKey: key => panel.edgeKey(key)
-            onTapped: panel.bar.playQueueRow(index)
+            onTapped: panel.bar.playTvQueueRow(index)
             onArtistActivated: panel.bar.openQueueArtist(index)
             onActiveFocusChanged: if (activeFocus) panel.focusedIndex = index
         }

@@ -735,8 +735,15 @@ public:
         if (key == u"version"_s) {
             developerTapCounter();
         } else if (key == u"checkUpdate"_s) {
-            if (m_context->updateKnown && m_context->updateKnown() && m_context->openUpdateDialog)
-                m_context->openUpdateDialog();
+            if (m_context->updateKnown && m_context->updateKnown()) {
+                if (m_context->openUpdateDialog)
+                    m_context->openUpdateDialog();
+            } else if (m_context->updateMissingReason) {
+                // Without a manifest there is nothing to show: say why.
+                const QString reason = m_context->updateMissingReason();
+                if (!reason.isEmpty())
+                    toastText(reason);
+            }
         } else if (key == u"developer"_s) {
             pushPath(u"/settings/developer"_s);
         } else if (key == u"feedback"_s) {

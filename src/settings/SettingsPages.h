@@ -73,6 +73,8 @@ struct SettingsContext
     // The update check's result: known at all, and newer than this build.
     std::function<bool()> updateKnown;
     std::function<bool()> updateAvailable;
+    // Why nothing is known of the latest version; empty when it is known.
+    std::function<QString()> updateMissingReason;
     std::function<void()> openUpdateDialog;
     QString version;
     QString buildNumber;

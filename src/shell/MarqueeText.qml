@@ -14,6 +14,8 @@ Item {
     property bool stopAtEnd: true
     property int startDelay: 1000
     property bool centerWhenFits: false
+    // StyledText lets one line mix sizes (a title and its artist).
+    property int textFormat: Text.PlainText
     readonly property alias model: decide
 
     implicitHeight: 20
@@ -53,7 +55,7 @@ Item {
             objectName: "marqueeText"
             anchors.verticalCenter: parent.verticalCenter
             text: marquee.text
-            textFormat: Text.PlainText
+            textFormat: marquee.textFormat
             font: marquee.font
             color: marquee.color
         }
@@ -65,7 +67,7 @@ Item {
             visible: decide.overflowing
             anchors.verticalCenter: parent.verticalCenter
             text: marquee.text
-            textFormat: Text.PlainText
+            textFormat: marquee.textFormat
             font: marquee.font
             color: marquee.color
         }

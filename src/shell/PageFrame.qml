@@ -22,6 +22,8 @@ Item {
     property bool pageToolbar: false
     // A page that shows a view of its own over itself closes that first; without one Back leaves the page.
     property var backAction: null
+    // Drawn just before the title (a server kind's logo, say).
+    property Component titleIcon: null
     default property alias body: content.data
     // The overflow menu, once the toolbar's overflow button was first clicked.
     property Menu overflowMenu: null
@@ -80,6 +82,7 @@ Item {
         active: Shell.tvMode
         sourceComponent: TvPageFrame {
             title: frame.title
+            titleIcon: frame.titleIcon
             tvActions: frame.tvActions
             pageActions: frame.desktopActions
             backgroundColor: frame.backgroundColor
@@ -138,6 +141,13 @@ Item {
                     else if (Shell.router.canPop())
                         Shell.router.pop()
                 }
+            }
+            Loader {
+                objectName: "pageTitleIcon"
+                anchors.verticalCenter: parent.verticalCenter
+                active: frame.titleIcon !== null
+                visible: active
+                sourceComponent: frame.titleIcon
             }
             Label {
                 id: titleLabel

@@ -18,6 +18,7 @@ Item {
     property list<Item> tvActions
     property var desktopActions: []
     property var backAction: null
+    property Component titleIcon: null
     default property alias sections: sectionColumn.data
     readonly property bool tvForm: Shell.tvMode
     // The look the sections take: the TV platform's or the iOS-like one.
@@ -32,6 +33,7 @@ Item {
         tvActions: settings.tvActions
         desktopActions: settings.desktopActions
         backAction: settings.backAction
+        titleIcon: settings.titleIcon
 
         Row {
             id: row

@@ -29,6 +29,7 @@ SuggestedSongRow rowOf(const LibrarySong& song, const QSet<QString>& queued)
     row.id = song.id;
     row.title = song.title;
     const QString artists = song.artists.join(u'/');
+    row.artist = artists;
     row.subtitle = artists.isEmpty() || song.album.isEmpty() ? artists + song.album : artists + u" - "_s + song.album;
     row.albumId = song.albumId;
     row.coverArtId = song.coverArtId.value_or(QString());
@@ -46,7 +47,7 @@ RowListModel<SuggestedSongRow>* makeRows(QObject* parent)
     return new RowListModel<Row>(
         { { "rowId", [](const Row& r) { return r.rowId; } }, { "songId", [](const Row& r) { return r.id; } },
             { "title", [](const Row& r) { return r.title; } }, { "subtitle", [](const Row& r) { return r.subtitle; } },
-            { "albumId", [](const Row& r) { return r.albumId; } },
+            { "artist", [](const Row& r) { return r.artist; } }, { "albumId", [](const Row& r) { return r.albumId; } },
             { "coverArtId", [](const Row& r) { return r.coverArtId; } },
             { "album", [](const Row& r) { return r.album; } },
             { "coverArtist", [](const Row& r) { return r.coverArtist; } },

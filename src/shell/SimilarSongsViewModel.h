@@ -26,6 +26,8 @@ struct SuggestedSongRow
     QString rowId;
     QString id;
     QString title;
+    // The artists joined by "/".
+    QString artist;
     // "artists - album", or whichever of the two is there.
     QString subtitle;
     QString albumId;

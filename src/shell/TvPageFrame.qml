@@ -11,6 +11,7 @@ Item {
     objectName: "tvPageFrame"
 
     property string title: ""
+    property Component titleIcon: null
     property list<Item> tvActions
     // The page's own actions, [{label, icon, action}], the same list its desktop
     // toolbar shows; drawn as buttons when the page gives no TV actions of its own.
@@ -53,10 +54,19 @@ Item {
                 GradientStop { position: 1; color: "transparent" }
             }
         }
-        Label {
-            objectName: "tvTitle"
+        Loader {
+            id: tvTitleIcon
+            objectName: "tvTitleIcon"
             anchors.left: parent.left
             anchors.leftMargin: 32
+            anchors.verticalCenter: parent.verticalCenter
+            active: frame.titleIcon !== null
+            sourceComponent: frame.titleIcon
+        }
+        Label {
+            objectName: "tvTitle"
+            anchors.left: tvTitleIcon.active ? tvTitleIcon.right : parent.left
+            anchors.leftMargin: tvTitleIcon.active ? 12 : 32
             anchors.right: pageActionRow.left
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter

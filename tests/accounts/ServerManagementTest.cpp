@@ -5,6 +5,7 @@
 #include "accounts/LoginHarness.h"
 #include "library/repository/FakeLibraryClient.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -103,6 +104,36 @@ TEST_F(ServerManagementTest, ASubsonicPageNeverAsksForCounts)
     EXPECT_EQ(page->songCount(), u"7"_s);
     EXPECT_EQ(page->albumCount(), u"Unknown"_s);
     EXPECT_FALSE(page->loading());
+}
+
+TEST_F(ServerManagementTest, TheServerUrlsRowFollowsALineSwitchOfTheClient)
+{
+    auto client = addServer(u"ss"_s, MusicServerType::subsonic, true);
+    client->server().hosts = { HostInfo { u"http://127.0.0.1:9"_s, true }, HostInfo { u"http://127.0.0.2:9"_s, true } };
+    auto page = open(u"ss"_s);
+    EXPECT_EQ(page->serverUrl(), u"http://127.0.0.1:9/"_s);
+
+    // The registry's own save is told first.
+    QCoreApplication::processEvents();
+    QSignalSpy changes(page.get(), &LibraryManagementModel::changed);
+    client->currentHostIndex = 1;
+    harness.bus.fire(LineChangedEvent { false });
+    ASSERT_TRUE(changes.wait(5000));
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(page->serverUrl(), u"http://127.0.0.2:9/"_s);
+
+    // A connection coming up may bring the counts and the version.
+    BackgroundTaskEvent connected;
+    connected.kind = BackgroundTaskType::connectServer;
+    harness.bus.fire(connected);
+    BackgroundTaskEvent download;
+    download.kind = BackgroundTaskType::downloadAudio;
+    download.running = true;
+    harness.bus.fire(download);
+    ASSERT_TRUE(changes.wait(5000));
+    // Both were delivered in one go: only the connection counted.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes.size(), 2);
 }
 
 TEST_F(ServerManagementTest, ModeAndSectionActOnThePagesServerAndOnlyTheCurrentOneClearsTheQueue)

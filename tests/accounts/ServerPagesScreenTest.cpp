@@ -141,6 +141,8 @@ TEST_F(ServerScreens, EveryPageInBothThemesAndLanguages)
             w.click(rows.at(1));
             ASSERT_EQ(w.page()->objectName(), u"libraryManagementPage"_s);
             EXPECT_TRUE(w.shown(u"useThisLibraryRow"_s));
+            // The frame carries the kind's logo before the title.
+            EXPECT_TRUE(w.shown(u"libraryKindLogo"_s));
             EXPECT_EQ(w.find(u"songsRow"_s)->property("value").toString(), u"12480"_s);
             w.shoot(u"library-management-"_s + tag);
             w.shell->router()->pushNamed(u"libraryNicknameSettings"_s, { { u"id"_s, u"work"_s } });
@@ -282,6 +284,28 @@ TEST_F(ServerScreens, TheReceivePageShowsAReadableCodeAndAsksWhenASenderWaits)
             zbar.start(u"zbarimg"_s, { u"--quiet"_s, u"--raw"_s, artifactsDir() + u"/receive-"_s + tag + u".png"_s });
             ASSERT_TRUE(zbar.waitForFinished(20000));
             EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), qrText);
+
+            // Portrait puts the texts under the code; landscape beside it, in
+            // the middle of the page's height.
+            QQuickItem* texts = w.find(u"receiveTextBlock"_s);
+            ASSERT_NE(texts, nullptr);
+            EXPECT_GE(w.box(texts).top(), w.box(w.find(u"qrSquare"_s)).bottom());
+            if (!dark) {
+                w.window->resize(1400, 800);
+                EXPECT_TRUE(
+                    waitUntil([&] { return w.box(texts).left() >= w.box(w.find(u"qrSquare"_s)).right(); }, 20s));
+                QQuickItem* scroller = texts->parentItem();
+                while (scroller && !scroller->inherits("QQuickFlickable"))
+                    scroller = scroller->parentItem();
+                ASSERT_NE(scroller, nullptr);
+                const QRectF body = w.box(scroller);
+                EXPECT_TRUE(waitUntil([&] { return std::abs(w.box(texts).center().y() - body.center().y()) < 2; }, 20s))
+                    << w.box(texts).center().y() << " " << body.center().y();
+                w.shoot(u"receive-landscape-"_s + tag);
+                w.window->resize(1000, 1000);
+                EXPECT_TRUE(
+                    waitUntil([&] { return w.box(texts).top() >= w.box(w.find(u"qrSquare"_s)).bottom(); }, 20s));
+            }
 
             // A sender's poll raises the question over the code; its probe is told first.
             const auto target = parseTransferTarget(qrText, true);

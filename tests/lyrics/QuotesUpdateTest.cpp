@@ -119,8 +119,10 @@ TEST_F(UpdateCheck, FetchesTheManifestOncePerRunAndLogsTheVersion)
         jsonAnswer(R"({"version":"3.1","build":31,"updateAt":"2024","list":["新"],"enList":["New"]})"));
     UpdateViewModel model(sources());
     model.setRunningBuild(u"30"_s);
+    EXPECT_EQ(model.missingReason(), u"Updates are checked after the first connection to a server"_s);
     runTask(model.checkForUpdates());
     runTask(model.checkForUpdates());
+    EXPECT_EQ(model.missingReason(), QString());
 
     EXPECT_EQ(server.requests().size(), 1);
     ASSERT_TRUE(model.latest());
@@ -138,6 +140,7 @@ TEST_F(UpdateCheck, AFailedCheckOffersNothing)
     runTask(model.checkForUpdates());
     EXPECT_FALSE(model.latest());
     EXPECT_FALSE(model.updateAvailable());
+    EXPECT_EQ(model.missingReason(), u"The update information could not be read"_s);
     EXPECT_TRUE(logText().contains(u"最新版本: null"_s));
 }
 
@@ -147,6 +150,7 @@ TEST_F(UpdateCheck, WithoutAManifestAddressNothingIsAsked)
     runTask(model.checkForUpdates());
     EXPECT_FALSE(model.latest());
     EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(model.missingReason(), u"No update address is set for this build"_s);
     EXPECT_EQ(logText().count(u"跳过更新检查"_s), 1);
 }
 

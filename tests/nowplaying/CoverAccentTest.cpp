@@ -24,3 +24,22 @@ TEST(CoverAccent, AccentAndBackdropFallBackInOrder)
     EXPECT_EQ(backdrop.hslHue(), QColor(0x60, 0x7D, 0x8B).hslHue());
     EXPECT_NEAR(lightnessOf(backdrop), 0.32, 0.01);
 }
+
+TEST(CoverAccent, TheTvTimeStripTakesTheFirstDarkOrMiddleSwatch)
+{
+    CoverPalette palette;
+    EXPECT_EQ(NowPlaying::playedColorOf(palette), QColor(Qt::transparent));
+    palette.lightVibrant = QColor(0xF4, 0x8F, 0xB1);
+    palette.lightMuted = QColor(0xD0, 0xD0, 0xC0);
+    EXPECT_EQ(NowPlaying::playedColorOf(palette), QColor(Qt::transparent)) << "light swatches are not among them";
+    // Each swatch set in turn takes the place of the one before: the order is
+    // vivid, muted, dark vivid, dark muted from last to first.
+    palette.vibrant = QColor(0x20, 0xC0, 0x20);
+    EXPECT_EQ(NowPlaying::playedColorOf(palette), *palette.vibrant);
+    palette.muted = QColor(0x60, 0x7D, 0x8B);
+    EXPECT_EQ(NowPlaying::playedColorOf(palette), *palette.muted);
+    palette.darkVibrant = QColor(0x10, 0x50, 0x10);
+    EXPECT_EQ(NowPlaying::playedColorOf(palette), *palette.darkVibrant);
+    palette.darkMuted = QColor(0x30, 0x38, 0x40);
+    EXPECT_EQ(NowPlaying::playedColorOf(palette), *palette.darkMuted);
+}

@@ -6,6 +6,7 @@
 #include "nowplaying/NowPlayingController.h"
 #include "playback/PlaybackTestSupport.h"
 #include "playback/PlayerGlobals.h"
+#include "shell/FakeSongActions.h"
 #include "shell/Scheduler.h"
 
 #include "support/TestTask.h"
@@ -99,6 +100,108 @@ TEST_F(ControlBar, TimeTextChangesOnlyWhenTheShownSecondDoes)
     // The duration, then the seconds 1, 2 and 3: four texts for seven reports.
     EXPECT_EQ(time.count(), 4);
     EXPECT_EQ(progress.count(), 7);
+}
+
+TEST_F(ControlBar, ANewTitleNeverStandsBesideTheOldSongsPosition)
+{
+    setQueue(3, 0);
+    auto bar = makeBar();
+    globals.state().setDuration(200s);
+    globals.state().setPosition(PositionInfo { 90s, 120s, 200s });
+    EXPECT_EQ(bar->timeText(), u"01:30 / 03:20 "_s);
+
+    // What the bar shows at the moment its title changes.
+    QStringList shown;
+    QObject::connect(bar.get(), &ControlBarViewModel::songChanged, bar.get(),
+        [&] { shown.append(bar->title() + u' ' + QString::number(bar->positionMs())); });
+    AudioInfo next = entry(u"s1"_s);
+    next.duration = 180s;
+    globals.state().setCurrentEntry(next);
+    EXPECT_EQ(shown, QStringList { u"Title s1 0"_s });
+    EXPECT_EQ(bar->bufferedMs(), 0);
+    EXPECT_EQ(bar->timeText(), u"00:00 / 03:00 "_s);
+
+    globals.state().setPosition(PositionInfo { 400ms, 5s, 180s });
+    EXPECT_EQ(bar->positionMs(), 400);
+    EXPECT_EQ(bar->bufferedMs(), 5000);
+}
+
+// Offline, a song that is not cached cannot be played from the desktop queue;
+// the TV queue's tiles answer Select all the same.
+TEST(ControlBarOffline, OnlyTheTvQueueJumpsToASongThatIsNotCached)
+{
+    EventBus bus;
+    PlayerGlobalsContext context;
+    context.queue.offline = [] { return true; };
+    PlayerGlobals globals(bus, context);
+    auto local = std::make_unique<CountingPlayer>(bus);
+    CountingPlayer* player = local.get();
+    globals.addPlayer(PlayerType::local, std::move(local));
+    globals.setPlayersReady(true);
+    globals.queueController().setQueue(queueOf(3, 0));
+    globals.state().setCurrentEntry(entry(u"s0"_s));
+    drainEvents();
+    ControlBarViewModel::Sources sources;
+    sources.players = &globals;
+    ControlBarViewModel bar(sources);
+    ASSERT_FALSE(bar.queue()->data(bar.queue()->index(2), bar.queue()->roleNames().key("playable")).toBool());
+
+    bar.playQueueRow(2);
+    drainEvents();
+    EXPECT_EQ(globals.queueController().queue()->currentIndex, 0);
+
+    bar.playTvQueueRow(2);
+    ASSERT_TRUE(waitUntil([&] { return globals.queueController().queue()->currentIndex == 2; }));
+    // The current entry is told by its row id: Select on it toggles playback.
+    globals.state().setCurrentEntry(entry(u"s2"_s));
+    bar.playTvQueueRow(2);
+    ASSERT_TRUE(waitUntil([&] { return player->toggles == 1; }));
+}
+
+// The panel's download and More buttons read the record through the server by
+// the item id; the page's More button reads the stored row.
+TEST_F(ControlBar, EachSongButtonLooksTheSongUpItsOwnWay)
+{
+    setQueue(2, 0);
+    AudioInfo current = globals.state().currentEntry().value();
+    current.itemId = u"item0"_s;
+    globals.state().setCurrentEntry(current);
+    FakeSongActions actions;
+    QStringList asked;
+    QStringList toasts;
+    bool known = true;
+    ControlBarViewModel::Sources sources;
+    sources.players = &globals;
+    sources.actions = &actions;
+    sources.failureToast = [&](const QString& text) { toasts.append(text); };
+    sources.findSong = [&](QString rowId) -> QCoro::Task<std::optional<LibrarySong>> {
+        asked.append(u"row "_s + rowId);
+        co_return known ? std::optional<LibrarySong>(LibrarySong {}) : std::nullopt;
+    };
+    sources.fetchSongDetail = [&](QString itemId) -> QCoro::Task<std::optional<LibrarySong>> {
+        asked.append(u"item "_s + itemId);
+        co_return known ? std::optional<LibrarySong>(LibrarySong {}) : std::nullopt;
+    };
+    ControlBarViewModel bar(sources);
+
+    bar.openDownloadOrDelete();
+    bar.openPanelSongMenu();
+    bar.openSongMenu();
+    ASSERT_TRUE(waitUntil([&] { return actions.calls.size() == 3; }));
+    EXPECT_EQ(asked, (QStringList { u"item item0"_s, u"item item0"_s, u"row s0"_s }));
+    EXPECT_EQ(actions.calls,
+        (QStringList {
+            u"showPanel DownloadSettingsDialog"_s, u"showPanel SongActionSheet"_s, u"showPanel SongActionSheet"_s }));
+
+    // A song the server and the library no longer know: only the download
+    // button says so.
+    known = false;
+    bar.openDownloadOrDelete();
+    bar.openPanelSongMenu();
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 5; }));
+    drainEvents();
+    EXPECT_EQ(toasts, QStringList { u"Failed to get song info"_s });
+    EXPECT_EQ(actions.calls.size(), 3);
 }
 
 TEST_F(ControlBar, ShowsTheQueueAndFollowsItsEdits)
@@ -438,6 +541,31 @@ TEST_F(NowPlayingViews, PanelAndPageEachHoldTheirOwnShareOfTheScreenLock)
     autoWake = false;
     panelOpen.setValue(true);
     EXPECT_TRUE(holders.empty());
+}
+
+TEST(NowPlayingTabs, TheTitlesFollowTheWideAndLandscapeFlags)
+{
+    struct Case
+    {
+        bool wide;
+        bool landscape;
+        QStringList titles;
+    };
+    NowPlayingController page;
+    QAbstractItemModelTester tester(page.tabTitles(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    for (const Case& c :
+        { Case { true, true, { u"Suggestion"_s, u"Lyrics"_s } }, Case { true, false, { u"Suggestion"_s, u"Song"_s } },
+            Case { false, false, { u"Suggestion"_s, u"Song"_s, u"Lyrics"_s } },
+            Case { false, true, { u"Suggestion"_s, u"Song"_s, u"Lyrics"_s } } }) {
+        page.setWide(c.wide);
+        page.setLandscape(c.landscape);
+        QStringList shown;
+        for (int i = 0; i < page.tabTitles()->rowCount(); ++i)
+            shown.append(page.tabTitles()
+                             ->data(page.tabTitles()->index(i), page.tabTitles()->roleNames().key("title"))
+                             .toString());
+        EXPECT_EQ(shown, c.titles) << c.wide << c.landscape;
+    }
 }
 
 TEST_F(NowPlayingViews, TabSwipeAndRotationFollowTheirRules)

@@ -80,6 +80,7 @@ struct TvPlayback
         sources.playbackPanels.tvMode = [] { return false; };
         sources.keepScreenOn = [this](const void* owner, bool on) { screenKept[owner] = on; };
         sources.overlayShowing = [this] { return overlay; };
+        sources.bar.sleepTimerText = [this] { return sleepText; };
         return std::make_unique<NowPlaying>(std::move(sources));
     }
 
@@ -89,6 +90,7 @@ struct TvPlayback
     ManualScheduler clock;
     std::map<const void*, bool> screenKept;
     bool overlay = false;
+    std::optional<QString> sleepText;
     FlagNotifier panelOpen;
 };
 
@@ -239,8 +241,23 @@ public:
     }
     QQuickItem* focused() const { return window ? window->activeFocusItem() : nullptr; }
     QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
+    // A song tile takes its edges from the cell it recorded once the focus
+    // settled: a key on a tile waits for that record, as a remote's next
+    // press comes well after it.
     void key(Qt::Key key)
     {
+        for (QQuickItem* item = focused(); item; item = item->parentItem()) {
+            if (item->metaObject()->indexOfMethod("focusedRow()") < 0)
+                continue;
+            waitUntil(
+                [item] {
+                    QVariant row;
+                    QMetaObject::invokeMethod(item, "focusedRow", Q_RETURN_ARG(QVariant, row));
+                    return row.toInt() == item->property("focusRow").toInt();
+                },
+                20s);
+            break;
+        }
         QTest::keyClick(window, key);
         QCoreApplication::processEvents();
     }
@@ -461,6 +478,53 @@ std::shared_ptr<LibrarySong> suggestion(
 
 } // namespace
 
+// The similar songs are song tiles: cover, title, album and artist links that
+// take the focus, the playing song marked; Right at a tile's edge walks on.
+TEST_F(TvNowPlayingScreen, SimilarSongsAreSongTilesWithTheirLinks)
+{
+    for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+        TvPlayback playback;
+        TvWindow view(playback, language, language == AppLanguage::english);
+        ASSERT_NE(view.window, nullptr);
+        auto playing = suggestion(u"s0"_s, u"Title s0"_s, u"Ada Vale"_s, u"Harbour Lights"_s);
+        playing->rowId = u"s0"_s;
+        view.shell->frame()->similarSongs()->setLists({},
+            { playing, suggestion(u"s2"_s, u"晴天"_s, u"周杰伦"_s, u"叶惠美"_s),
+                suggestion(u"s3"_s, u"Ember"_s, u"Bram Oster"_s, u""_s) });
+        view.shell->router()->push(u"/now_playing"_s);
+        ASSERT_TRUE(waitUntil([&] { return view.focusedName() == u"tvPlayPause"_s; }, 20s))
+            << view.focusedName().toStdString();
+        view.key(Qt::Key_Right);
+        view.key(Qt::Key_Right);
+        ASSERT_EQ(view.focusedName(), u"tvSimilarSongsButton"_s);
+        view.key(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return view.shown(u"tvSimilarSongs"_s); }, 20s));
+        for (int i = 0; i < 3; ++i)
+            view.key(Qt::Key_Up);
+        EXPECT_EQ(view.focusedName(), u"tvSimilarEntry0Cover"_s);
+        view.key(Qt::Key_Down);
+        EXPECT_EQ(view.focusedName(), u"tvSimilarEntry0Title"_s);
+        EXPECT_TRUE(view.shown(u"tvSimilarEntry0Playing"_s)) << "the song that plays is marked";
+        view.key(Qt::Key_Down);
+        EXPECT_EQ(view.focusedName(), u"tvSimilarEntry0Album"_s);
+        view.key(Qt::Key_Down);
+        EXPECT_EQ(view.focusedName(), u"tvSimilarEntry0Artist"_s);
+        ASSERT_NE(view.find(u"tvSimilarEntry1Artist"_s), nullptr);
+        EXPECT_EQ(view.find(u"tvSimilarEntry1Artist"_s)->property("text").toString(), u"周杰伦"_s);
+        EXPECT_FALSE(view.shown(u"tvSimilarEntry1Playing"_s));
+        view.key(Qt::Key_Right);
+        EXPECT_EQ(view.focusedName(), u"tvSimilarEntry1Cover"_s);
+        view.settle(300ms);
+        view.shoot(artifactsDir(),
+            u"tv-now-playing-similar-tiles-1920x1080-"_s
+                + (language == AppLanguage::chinese ? u"light-zh"_s : u"dark-en"_s));
+        // Down from the last row leaves for the controls.
+        for (int i = 0; i < 4; ++i)
+            view.key(Qt::Key_Down);
+        EXPECT_EQ(view.focusedName(), u"tvFavourite"_s);
+    }
+}
+
 // The now-playing panel with its suggestions and the speed and sleep-timer
 // sheets over it, at 1920 x 1080 in both themes and languages.
 TEST_F(TvNowPlayingScreen, SuggestionsAndPlaybackSheetsOnTheDesktop)
@@ -517,7 +581,7 @@ TEST_F(TvNowPlayingScreen, SuggestionsAndPlaybackSheetsOnTheDesktop)
                 [&] { return view.panelItem() && view.box(view.panelItem()).contains(view.box(grid)); }, 20s));
             EXPECT_TRUE(waitUntil([&] { return view.shown(u"sleepTimerStopAfterSong"_s); }, 20s));
             EXPECT_TRUE(
-                waitUntil([&] { return view.focused() && view.focused()->property("modelData").toInt() == 60; }, 20s));
+                waitUntil([&] { return view.focused() && view.focused()->property("minutes").toInt() == 60; }, 20s));
             view.shoot(artifactsDir(), u"sleep-sheet-1920x1080-"_s + variant);
             runTask(overlay->hidePanel());
             view.settle(300ms);
@@ -558,5 +622,58 @@ TEST_F(TvNowPlayingScreen, TheQueueSheetOfALongQueueOpensOnItsCurrentRow)
         if (current == 300)
             view.shoot(artifactsDir(), u"queue-sheet-500-songs-on-300"_s);
         runTask(overlay->hidePanel());
+    }
+}
+
+// The desktop now-playing page with a downloaded song and a running sleep
+// timer, and the queue sheet with the playing row, in both themes and languages.
+TEST_F(TvNowPlayingScreen, TheDesktopPageAndQueueSheetMarkWhatPlays)
+{
+    for (const bool dark : { false, true }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+            const QString variant
+                = (dark ? u"dark-"_s : u"light-"_s) + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+            SCOPED_TRACE(variant.toStdString());
+            TvPlayback playback;
+            QList<AudioInfo> songs;
+            for (int i = 0; i < 4; ++i) {
+                AudioInfo song = entry(u"s"_s + QString::number(i));
+                song.artist = i == 2 ? QString() : u"Ada Vale"_s;
+                if (i == 1)
+                    song.title = u"A title long enough to scroll along the row of the queue sheet, on and on"_s;
+                songs.append(song);
+            }
+            playback.globals.queueController().setQueue(PlayQueue(songs, 1, {}, u"list"_s, PlayMode::all));
+            AudioInfo current = songs.at(1);
+            current.album = u"Harbour Lights"_s;
+            current.cachedFilePath = u"/music/s1.mp3"_s;
+            playback.globals.state().setCurrentEntry(current);
+            playback.globals.state().setPlaying(true);
+            playback.sleepText = language == AppLanguage::chinese ? u"剩余 12 分钟"_s : u"Remaining 12 minutes"_s;
+            drainEvents();
+            TvWindow view(playback, language, dark, false);
+            ASSERT_NE(view.window, nullptr);
+            view.shell->router()->push(u"/now_playing"_s);
+            ASSERT_TRUE(waitUntil([&] { return view.shown(u"nowPlayingSleepBadge"_s); }, 20s));
+            EXPECT_TRUE(view.shown(u"nowPlayingLocalFile"_s));
+            view.settle(300ms);
+            view.shoot(artifactsDir(), u"now-playing-page-1920x1080-"_s + variant);
+
+            OverlayPanelViewModel* overlay = view.shell->frame()->overlayPanel();
+            auto shown = overlay->showPanel({ nullptr, QUrl(u"qrc:/Tolvane/PlayQueuePanel.qml"_s), {} }, false);
+            // One scrolling row, the others cut.
+            const auto visibleCount = [&](const QString& name) {
+                int n = 0;
+                for (QQuickItem* item : view.findAll(name))
+                    n += item->isVisible() && item->width() > 0 ? 1 : 0;
+                return n;
+            };
+            ASSERT_TRUE(waitUntil([&] { return visibleCount(u"queuePlayingMark"_s) == 1; }, 20s));
+            EXPECT_EQ(visibleCount(u"queueCurrentText"_s), 1);
+            EXPECT_EQ(visibleCount(u"queueRowText"_s), 3);
+            view.settle(300ms);
+            view.shoot(artifactsDir(), u"queue-sheet-playing-1920x1080-"_s + variant);
+            runTask(overlay->hidePanel());
+        }
     }
 }

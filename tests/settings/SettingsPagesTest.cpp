@@ -488,6 +488,10 @@ TEST_F(SettingsPages, AboutUpdateRowAndWebsiteFollowTheCheckAndTvMode)
     EXPECT_EQ(rowIn(about->sections(), u"checkUpdate"_s)->value, u"Already the latest version"_s);
     about->act(u"checkUpdate"_s, {});
     EXPECT_EQ(dialogs, 0);
+    // Without a manifest the row keeps its text and a tap says why.
+    context->updateMissingReason = [&] { return known ? QString() : u"No update address is set for this build"_s; };
+    about->act(u"checkUpdate"_s, {});
+    EXPECT_EQ(toasts, QStringList { u"No update address is set for this build"_s });
     known = true;
     EXPECT_EQ(rowIn(about->sections(), u"checkUpdate"_s)->value, u"New version available"_s);
     about->act(u"checkUpdate"_s, {});
