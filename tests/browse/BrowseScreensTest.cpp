@@ -196,6 +196,9 @@ TEST_F(BrowseScreens, EveryPageFilledInBothSizesThemesAndLanguages)
         { u"genre-detail"_s, u"/genres/detail"_s, u"albumEntry"_s },
         { u"search"_s, u"/search/Blue"_s, u"songTile"_s },
         { u"search-history"_s, u"/search"_s, u"historyChip"_s },
+        // The ground colour of the cover follows the theme, as it is read for it.
+        { u"artist"_s, u"/artist_info?item_id=ar1&name=Abba&song_count=12&album_count=3&backgroundColor="_s,
+            u"artistHeaderBox"_s },
     };
     const QString shots = qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR));
     for (const QSize size : { QSize(1280, 720), QSize(1920, 1080) }) {
@@ -207,7 +210,10 @@ TEST_F(BrowseScreens, EveryPageFilledInBothSizesThemesAndLanguages)
                     BrowseWindow view(language, dark, size, screen.grid);
                     ASSERT_NE(view.window, nullptr);
                     const QVariant extra = screen.location == u"/genres/detail"_s ? QVariant(genre) : QVariant();
-                    ASSERT_TRUE(view.shell->router()->push(screen.location, extra)) << variant;
+                    const QString location = screen.name == u"artist"_s
+                        ? screen.location + QString::number(QColor(dark ? 0xFF1B3A4B : 0xFFDCE8EF).rgba())
+                        : screen.location;
+                    ASSERT_TRUE(view.shell->router()->push(location, extra)) << variant;
                     ASSERT_TRUE(waitUntil([&] { return !view.shown(screen.tile).isEmpty(); }, 20s)) << variant;
                     waitUntil([] { return false; }, 700ms);
                     for (QQuickItem* tile : view.shown(screen.tile)) {
