@@ -146,21 +146,21 @@ bool Accounts::openTransferTarget(const QString& text)
             m_services.toasts->showFailureToast(pickText(u"Unable to perform this operation"_s, u"无法执行此操作"_s));
         return true;
     }
-    startTask(this, probeAndOpen(text, false), u"打开传输目标失败："_s);
+    startTask(this, probeAndOpen(text), u"打开传输目标失败："_s);
     return true;
 }
 
 void Accounts::openScannedCode(const QString& text)
 {
     if (parseTransferTarget(text, loopbackTransferAllowed())) {
-        startTask(this, probeAndOpen(text, true), u"打开传输目标失败："_s);
+        startTask(this, probeAndOpen(text), u"打开传输目标失败："_s);
         return;
     }
     if (m_services.toasts)
         m_services.toasts->showFailureToast(pickText(u"Unable to perform this operation"_s, u"无法执行此操作"_s));
 }
 
-QCoro::Task<void> Accounts::probeAndOpen(QString text, bool replacePage)
+QCoro::Task<void> Accounts::probeAndOpen(QString text)
 {
     const std::optional<TransferTarget> target = parseTransferTarget(text, loopbackTransferAllowed());
     if (!target)
@@ -195,10 +195,8 @@ QCoro::Task<void> Accounts::probeAndOpen(QString text, bool replacePage)
         { u"targetName"_s, probe.peerName },
         { u"isSender"_s, u"true"_s },
     };
-    if (!replacePage) {
-        router->pushNamed(u"dataTransfer"_s, {}, query);
-        co_return;
-    }
+    // The send page takes the place of the page the address was typed on
+    // (or of the scanner).
     QList<std::pair<QString, QString>> items;
     for (auto it = query.cbegin(); it != query.cend(); ++it)
         items.append({ it.key(), it.value().toString() });

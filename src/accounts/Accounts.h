@@ -65,7 +65,7 @@ Q_SIGNALS:
 private:
     void follow();
     void serverChecked(const ServerCheckedEvent& event);
-    QCoro::Task<void> probeAndOpen(QString text, bool replacePage);
+    QCoro::Task<void> probeAndOpen(QString text);
 
     LoginServices m_services;
     QPointer<ServerLoginModel> m_model;

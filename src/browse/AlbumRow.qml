@@ -9,6 +9,8 @@ Column {
 
     property ListModelBase albums: null
     property bool titleLinks: false
+    // The remote's form: larger title and row, focusable cards, no chevron.
+    property bool tvForm: Shell.tvMode
     signal opened(int index)
     signal titleTapped()
 
@@ -17,9 +19,9 @@ Column {
 
     Label {
         objectName: "albumRowTitle"
-        text: Shell.text("Albums", "专辑") + (row.titleLinks ? "  \u203A" : "")
+        text: Shell.text("Albums", "专辑") + (row.titleLinks && !row.tvForm ? "  \u203A" : "")
         font.bold: true
-        font.pixelSize: 16
+        font.pixelSize: row.tvForm ? 24 : 16
         color: Shell.theme.onSurface
         TapHandler {
             enabled: row.titleLinks
@@ -29,14 +31,46 @@ Column {
     ListView {
         objectName: "albumRow"
         width: parent.width
-        height: 140
+        height: row.tvForm ? 180 : 140
         orientation: ListView.Horizontal
         spacing: 12
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: row.albums
         ScrollBar.horizontal: ScrollBar {}
-        delegate: Item {
+        delegate: row.tvForm ? tvEntry : deskEntry
+    }
+    Component {
+        id: tvEntry
+        Item {
+            id: card
+            required property int index
+            required property string albumId
+            required property string title
+            required property string subtitle
+            required property string coverArtId
+            objectName: "albumEntry"
+            width: 120
+            height: 180
+            Accessible.role: Accessible.Button
+            Accessible.name: card.title
+            AlbumCard {
+                y: 8
+                width: 110
+                coverType: 0
+                itemId: card.albumId
+                coverArtId: card.coverArtId
+                album: card.title
+                artist: card.subtitle
+                title: card.title
+                subtitle: card.subtitle
+                onTapped: row.opened(card.index)
+            }
+        }
+    }
+    Component {
+        id: deskEntry
+        Item {
             id: entry
             required property int index
             required property string albumId

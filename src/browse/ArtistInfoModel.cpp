@@ -66,7 +66,21 @@ void ArtistInfoModel::setArguments(const QVariantMap& arguments)
     const QString image = texts.value(u"imageUrl"_s).toString();
     if (!image.isEmpty())
         artist.artistImageUrl = image;
+    const QVariant biography = texts.value(u"biography"_s);
+    if (biography.isValid() && !biography.isNull())
+        artist.biography = biography.toString();
+    const QVariant songCount = texts.value(u"songCount"_s);
+    if (songCount.isValid() && !songCount.isNull())
+        artist.songCount = songCount.toInt();
+    const QVariant rating = texts.value(u"rating"_s);
+    if (rating.isValid() && !rating.isNull())
+        artist.rating = rating.toInt();
+    const QDateTime starred = texts.value(u"starred"_s).toDateTime();
+    if (starred.isValid())
+        artist.starred = starred;
     m_artist = artist;
+    const QColor background = arguments.value(u"backgroundColor"_s).value<QColor>();
+    m_coverBackground = background.isValid() ? std::optional<QColor>(background) : std::nullopt;
     Q_EMIT changed();
     start();
 }
@@ -121,6 +135,11 @@ bool ArtistInfoModel::showsRating() const
     return k == MusicServerType::subsonic || k == MusicServerType::navidrome || k == MusicServerType::plex;
 }
 
+int ArtistInfoModel::headerExpandedHeight() const
+{
+    return showsRating() ? 310 : 290;
+}
+
 bool ArtistInfoModel::showsFavorite() const
 {
     return kind() != MusicServerType::audioStation;
@@ -171,6 +190,13 @@ QString ArtistInfoModel::analysisLocation(const QString& path) const
     return u"/"_s + path + u"?"_s + query.toString(QUrl::FullyEncoded);
 }
 
+QList<LibraryFilter> ArtistInfoModel::artistFilters() const
+{
+    // By id and by name: a server that files songs under the artist's name
+    // answers the second.
+    return { LibraryFilter::artist(m_artist.itemId), LibraryFilter::of(FilterType::artistName, m_artist.name) };
+}
+
 QCoro::Task<void> ArtistInfoModel::loadArtistInfo()
 {
     QPointer<ArtistInfoModel> self(this);
@@ -180,28 +206,7 @@ QCoro::Task<void> ArtistInfoModel::loadArtistInfo()
         Q_EMIT changed();
         co_return;
     }
-    startTask(this, loadMatchAgents(), u"匹配代理加载失败："_s);
-    const QString itemId = m_artist.itemId;
-    const std::optional<QString> name = m_artist.name;
-    const std::optional<LibraryArtist> detail = co_await repository->fetchArtistDetail(*client, itemId, name);
-    if (!self)
-        co_return;
-    if (detail) {
-        const bool missing = !m_artist.biography || m_artist.biography->trimmed().isEmpty();
-        if (missing && detail->biography && !detail->biography->trimmed().isEmpty()) {
-            m_artist.biography = detail->biography;
-            announceArtist();
-        }
-        m_artist.rating = detail->rating;
-        m_artist.starred = detail->starred;
-        if (!m_artist.songCount || *m_artist.songCount == 0)
-            m_artist.songCount = detail->songCount;
-        if (m_artist.albumCount == 0)
-            m_artist.albumCount = detail->albumCount;
-        if (!m_artist.artistImageUrl)
-            m_artist.artistImageUrl = detail->artistImageUrl;
-    }
-    QList<LibraryFilter> filters { LibraryFilter::artist(itemId) };
+    const QList<LibraryFilter> filters = artistFilters();
     if (!m_artist.songCount || *m_artist.songCount == 0) {
         QList<SortType> sorts { SortType::ratingDesc };
         const PagedList<LibrarySong> one = co_await repository->fetchSongs(*client, 1, filters, 1, sorts, false);
@@ -216,6 +221,8 @@ QCoro::Task<void> ArtistInfoModel::loadArtistInfo()
             co_return;
         m_artist.albumCount = one.total.value_or(0);
     }
+    startTask(this, refreshArtistBiography(), u"歌手简介加载失败："_s);
+    startTask(this, loadMatchAgents(), u"匹配代理加载失败："_s);
     Q_EMIT changed();
     // A direct server would be asked for every song of the artist: no analyses then.
     if (client->server().directMode)
@@ -226,6 +233,25 @@ QCoro::Task<void> ArtistInfoModel::loadArtistInfo()
         co_return;
     m_hasDuplicates = !groupDuplicateSongs(all.items).isEmpty();
     m_hasUnorganized = !findUnorganizedSongs(all.items).isEmpty();
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ArtistInfoModel::refreshArtistBiography()
+{
+    if (m_artist.biography && !m_artist.biography->trimmed().isEmpty())
+        co_return;
+    QPointer<ArtistInfoModel> self(this);
+    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
+    LibraryRepository* repository = m_sources.repository ? m_sources.repository() : nullptr;
+    if (!client || !repository)
+        co_return;
+    const QString itemId = m_artist.itemId;
+    const std::optional<QString> name = m_artist.name;
+    const std::optional<LibraryArtist> detail = co_await repository->fetchArtistDetail(*client, itemId, name);
+    if (!self || !detail || !detail->biography || detail->biography->trimmed().isEmpty())
+        co_return;
+    m_artist.biography = detail->biography;
+    announceArtist();
     Q_EMIT changed();
 }
 

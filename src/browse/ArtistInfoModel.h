@@ -1,8 +1,10 @@
 #pragma once
 
+#include "library/LibraryFilters.h"
 #include "library/LibraryRows.h"
 #include "servers/ServerResults.h"
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QQmlParserStatus>
@@ -65,6 +67,12 @@ class ArtistInfoModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QVariantList matchAgents READ matchAgents NOTIFY changed)
     // The "artist_song" list of the songs tab, as a songs page's arguments.
     Q_PROPERTY(QVariantMap songsArguments READ songsArguments NOTIFY changed)
+    // The page and header ground, from the cover the user came from.
+    Q_PROPERTY(bool hasCoverBackground READ hasCoverBackground NOTIFY changed)
+    Q_PROPERTY(QColor coverBackground READ coverBackground NOTIFY changed)
+    // The header's height while shown whole (the rating row needs room) and folded.
+    Q_PROPERTY(int headerExpandedHeight READ headerExpandedHeight NOTIFY changed)
+    Q_PROPERTY(int headerCollapsedHeight READ headerCollapsedHeight CONSTANT)
 public:
     explicit ArtistInfoModel(QObject* parent = nullptr);
 
@@ -93,8 +101,14 @@ public:
     bool showsSimilar() const;
     bool showsAutoMatch() const;
     QVariantList matchAgents() const;
+    bool hasCoverBackground() const { return m_coverBackground.has_value(); }
+    QColor coverBackground() const { return m_coverBackground.value_or(QColor()); }
+    int headerExpandedHeight() const;
+    int headerCollapsedHeight() const { return 110; }
 
     QCoro::Task<void> loadArtistInfo();
+    // The server's biography, only while the artist has none.
+    QCoro::Task<void> refreshArtistBiography();
     // Stars as chosen (halves allowed); none: favourite unchanged.
     QCoro::Task<void> rateArtist(double value, std::optional<bool> favourite, QString successText, QString failureText);
     Q_INVOKABLE void rate(double value);
@@ -120,11 +134,13 @@ private:
     void start();
     std::optional<MusicServerType> kind() const;
     void announceArtist();
+    QList<LibraryFilter> artistFilters() const;
 
     SongLists* m_lists = nullptr;
     QVariantMap m_arguments;
     ArtistInfoSources m_sources;
     LibraryArtist m_artist;
+    std::optional<QColor> m_coverBackground;
     bool m_complete = false;
     bool m_started = false;
     bool m_ratingBusy = false;

@@ -13,10 +13,14 @@ PageFrame {
     readonly property string artistName: artist.name
 
     title: Shell.text("Artist", "歌手")
+    // The ground of the cover the user came from, when it was read.
+    hasBackgroundColor: artist.hasCoverBackground
+    backgroundColor: artist.coverBackground
     desktopActions: [{
         label: Shell.text("More", "更多"),
         icon: "\u22EF",
-        action: () => moreMenu.popup()
+        // On the remote the menu opens under the title bar's button, focused.
+        action: () => Shell.tvMode ? moreMenu.popup(page.width - moreMenu.width - 24, 0) : moreMenu.popup()
     }]
 
     ArtistInfoModel {
@@ -84,6 +88,8 @@ PageFrame {
         }
     }
 
+    // The left quarter: the header folds from its full height to 110 as the
+    // biography below it scrolls up.
     Flickable {
         id: header
         objectName: "artistHeader"
@@ -91,22 +97,53 @@ PageFrame {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         width: parent.width / 4
-        contentHeight: column.height + 24
+        contentHeight: artist.headerExpandedHeight + biography.height + 24
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        readonly property real foldRange: artist.headerExpandedHeight - artist.headerCollapsedHeight
+        // 0 shown whole, 1 folded.
+        readonly property real folded: foldRange > 0 ? Math.min(1, Math.max(0, contentY / foldRange)) : 0
+
+        TextEdit {
+            id: biography
+            objectName: "artistBiography"
+            x: 12
+            y: artist.headerExpandedHeight + 12
+            width: header.width - 24
+            visible: artist.biography !== ""
+            height: visible ? implicitHeight : 0
+            text: artist.biography
+            textFormat: TextEdit.PlainText
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            color: Shell.theme.onSurface
+            font.pixelSize: Math.round(13 * Shell.theme.textScale)
+        }
+    }
+
+    Rectangle {
+        id: headerBox
+        objectName: "artistHeaderBox"
+        anchors.left: header.left
+        anchors.top: header.top
+        width: header.width
+        height: Math.max(artist.headerCollapsedHeight, artist.headerExpandedHeight - header.contentY)
+        clip: true
+        color: artist.hasCoverBackground ? artist.coverBackground : Shell.theme.background
 
         Column {
             id: column
             x: 12
             y: 12
-            width: header.width - 24
-            spacing: 10
+            width: headerBox.width - 24
+            spacing: 10 - 4 * header.folded
 
             ArtistPortrait {
                 objectName: "artistImage"
                 anchors.horizontalCenter: parent.horizontalCenter
-                size: Math.min(parent.width, 120)
+                size: Math.min(parent.width, 120 - 72 * header.folded)
                 itemId: artist.itemId
                 coverArtId: artist.imageUrl
                 name: artist.name
@@ -119,7 +156,7 @@ PageFrame {
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true
-                wrapMode: TextEdit.Wrap
+                wrapMode: header.folded > 0.5 ? TextEdit.NoWrap : TextEdit.Wrap
                 horizontalAlignment: TextEdit.AlignHCenter
                 font.bold: true
                 font.pixelSize: Math.round(18 * Shell.theme.textScale)
@@ -130,6 +167,8 @@ PageFrame {
                 objectName: "artistRating"
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: artist.showsRating
+                opacity: 1 - header.folded
+                enabled: header.folded < 0.5
                 value: Math.max(0, artist.stars)
                 allowHalf: artist.halfStars
                 locked: artist.ratingBusy
@@ -139,22 +178,11 @@ PageFrame {
                 objectName: "artistCounts"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
+                opacity: 1 - header.folded
                 text: artist.countText
                 textFormat: Text.PlainText
                 color: Shell.theme.onSurfaceVariant
                 wrapMode: Text.Wrap
-            }
-            TextEdit {
-                objectName: "artistBiography"
-                width: parent.width
-                visible: artist.biography !== ""
-                text: artist.biography
-                textFormat: TextEdit.PlainText
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.Wrap
-                color: Shell.theme.onSurface
-                font.pixelSize: Math.round(13 * Shell.theme.textScale)
             }
         }
     }
@@ -420,7 +448,26 @@ PageFrame {
                     z: 2
                     width: list.width
                     height: 72
+                    // The remote plays the list in order or shuffled at once.
+                    Row {
+                        visible: Shell.tvMode
+                        y: 8
+                        spacing: 8
+                        TvFocusButton {
+                            objectName: "artistSongsPlayAll"
+                            glyph: "\u25B6"
+                            label: Shell.text("Play All", "全部播放")
+                            onClicked: songs.playInMode(false)
+                        }
+                        TvFocusButton {
+                            objectName: "artistSongsShuffle"
+                            glyph: "\u21C4"
+                            label: Shell.text("Shuffle Play", "随机播放")
+                            onClicked: songs.playInMode(true)
+                        }
+                    }
                     SongListHeader {
+                        visible: !Shell.tvMode
                         width: parent.width
                         height: 64
                         total: songs.total
@@ -484,7 +531,21 @@ PageFrame {
             EmptyStateView {
                 anchors.fill: list
                 anchors.topMargin: 72
-                visible: songs.empty
+                visible: songs.songs !== null && songs.songs.count === 0 && songs.songs.atEnd
+            }
+
+            // On the remote, playing from this tab opens the now-playing page
+            // when the queue asks for the panel.
+            Component.onCompleted: if (Shell.tvMode) NowPlaying.bar.setPanelOpen(false)
+            Connections {
+                target: Shell.tvMode ? NowPlaying.bar : null
+                function onPanelOpenChanged() {
+                    if (NowPlaying.bar.panelOpen && page.visible
+                        && Shell.router.currentLocation.startsWith("/artist_info")) {
+                        NowPlaying.bar.setPanelOpen(false)
+                        Shell.router.pushNamed("nowPlaying")
+                    }
+                }
             }
         }
     }

@@ -8,16 +8,19 @@ Column {
     id: row
 
     property ListModelBase artists: null
-    property real rowHeight: 120
+    // The remote's form: larger title and row, focusable cards.
+    property bool tvForm: Shell.tvMode
+    property real rowHeight: tvForm ? 160 : 120
     signal opened(int index, url imageFile)
 
     spacing: 8
     visible: artists !== null && artists.count > 0
 
     Label {
+        objectName: "artistRowTitle"
         text: Shell.text("Artists", "歌手")
         font.bold: true
-        font.pixelSize: 16
+        font.pixelSize: row.tvForm ? 24 : 16
         color: Shell.theme.onSurface
     }
     ListView {
@@ -30,7 +33,39 @@ Column {
         boundsBehavior: Flickable.StopAtBounds
         model: row.artists
         ScrollBar.horizontal: ScrollBar {}
-        delegate: Column {
+        delegate: row.tvForm ? tvEntry : deskEntry
+    }
+    Component {
+        id: tvEntry
+        Item {
+            id: card
+            required property int index
+            required property string itemId
+            required property string name
+            required property string imageUrl
+            objectName: "artistEntry"
+            width: 120
+            height: row.rowHeight
+            Accessible.role: Accessible.Button
+            Accessible.name: card.name
+            AlbumCard {
+                id: tile
+                y: 8
+                width: 104
+                coverType: 1
+                itemId: card.itemId
+                coverArtId: card.imageUrl
+                artist: card.name
+                title: card.name
+                cornerRadius: 52
+                contain: false
+                onTapped: row.opened(card.index, tile.loadedFile)
+            }
+        }
+    }
+    Component {
+        id: deskEntry
+        Column {
             id: entry
             required property int index
             required property string itemId

@@ -43,6 +43,16 @@ PageFrame {
         pageModel.rowsShown(top, last)
     }
 
+    // The artist lands 60 px below the top, as far as the list can scroll.
+    function jumpTo(index) {
+        const flick = page.view
+        flick.positionViewAtIndex(index, pageModel.grid ? GridView.Beginning : ListView.Beginning)
+        const item = flick.itemAtIndex(index)
+        const top = item ? item.y : flick.contentY
+        const last = flick.originY + flick.contentHeight - flick.height
+        flick.contentY = Math.max(flick.originY, Math.min(top - 60, last))
+    }
+
     Component {
         id: headerComponent
         Item {
@@ -245,14 +255,7 @@ PageFrame {
             bubble.letter = pageModel.letters[index]
             bubble.y = position.y - bubble.height / 2
             bubble.visible = true
-            const target = pageModel.indexOfLetter(pageModel.letters[index])
-            if (pageModel.grid) {
-                grid.positionViewAtIndex(target, GridView.Beginning)
-                grid.contentY = Math.max(grid.originY, grid.contentY - 60)
-            } else {
-                list.positionViewAtIndex(target, ListView.Beginning)
-                list.contentY = Math.max(list.originY, list.contentY - 60)
-            }
+            page.jumpTo(pageModel.indexOfLetter(pageModel.letters[index]))
         }
         onRelease: bubble.visible = false
     }

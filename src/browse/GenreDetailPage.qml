@@ -33,6 +33,20 @@ PageFrame {
         }
     }
 
+    // On the remote, playing from this page opens the now-playing page when
+    // the queue asks for the panel.
+    Component.onCompleted: if (Shell.tvMode) NowPlaying.bar.setPanelOpen(false)
+    Connections {
+        target: Shell.tvMode ? NowPlaying.bar : null
+        function onPanelOpenChanged() {
+            if (NowPlaying.bar.panelOpen && page.visible
+                && Shell.router.currentLocation.startsWith("/genres/detail")) {
+                NowPlaying.bar.setPanelOpen(false)
+                Shell.router.pushNamed("nowPlaying")
+            }
+        }
+    }
+
     ListView {
         id: list
         objectName: "genreSongs"
@@ -84,10 +98,11 @@ PageFrame {
                 RowLayout {
                     width: parent.width
                     Label {
+                        objectName: "genreSongsTitle"
                         Layout.fillWidth: true
                         text: Shell.text("Songs", "歌曲")
                         font.bold: true
-                        font.pixelSize: 16
+                        font.pixelSize: Shell.tvMode ? 24 : 16
                         color: Shell.theme.onSurface
                     }
                     Button {

@@ -1,6 +1,7 @@
 #include "browse/SearchPageModel.h"
 
 #include "browse/SongRowMenu.h"
+#include "browse/SongRows.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Texts.h"
@@ -39,7 +40,11 @@ SearchPageModel::SearchPageModel(QObject* parent)
 {
 }
 
-SearchPageModel::~SearchPageModel() = default;
+SearchPageModel::~SearchPageModel()
+{
+    if (m_browse)
+        m_browse->cancel(&m_searchTimer);
+}
 
 SearchSongSource::SearchSongSource(const SongListContext& context)
     : m_source(context.source)
@@ -133,8 +138,10 @@ void SearchPageModel::setBrowse(Browse* browse)
 {
     if (m_browse == browse)
         return;
-    if (m_browse)
+    if (m_browse) {
+        m_browse->cancel(&m_searchTimer);
         disconnect(m_browse, nullptr, this, nullptr);
+    }
     m_browse = browse;
     if (m_browse)
         connect(m_browse, &Browse::searchHistoryChanged, this, &SearchPageModel::stateChanged);
@@ -162,6 +169,45 @@ void SearchPageModel::setKeyword(const QString& keyword)
     Q_EMIT stateChanged();
 }
 
+void SearchPageModel::setText(const QString& text)
+{
+    if (m_keyword == text)
+        return;
+    setKeyword(text);
+    if (m_browse)
+        m_browse->schedule(
+            searchDelayMs,
+            [this] {
+                m_searchTimer = 0;
+                runSearch();
+            },
+            &m_searchTimer);
+}
+
+void SearchPageModel::setKeepsLastFound(bool keep)
+{
+    if (m_keepsLastFound == keep)
+        return;
+    m_keepsLastFound = keep;
+    Q_EMIT stateChanged();
+}
+
+QStringList SearchPageModel::history() const
+{
+    return m_browse ? m_browse->searchHistory() : QStringList {};
+}
+
+void SearchPageModel::submit()
+{
+    if (m_browse && !m_keyword.isEmpty())
+        m_browse->addSearchHistory(m_keyword);
+}
+
+QString SearchPageModel::rowNumber(int index)
+{
+    return formatCompactCount(index + 1);
+}
+
 void SearchPageModel::componentComplete()
 {
     m_complete = true;
@@ -186,7 +232,7 @@ void SearchPageModel::start()
 
 bool SearchPageModel::showHistory() const
 {
-    return m_keyword.isEmpty() && !m_loading && m_browse && !m_browse->searchHistory().isEmpty();
+    return m_keyword.isEmpty() && !m_loading && !hasResult() && m_browse && !m_browse->searchHistory().isEmpty();
 }
 
 bool SearchPageModel::allSelected() const
@@ -203,7 +249,9 @@ void SearchPageModel::runSearch()
     if (keyword.isEmpty()) {
         m_loading = false;
         m_searched = false;
-        m_lastKeyword.clear();
+        // The remote's last result stays, and typing its keyword again searches nothing.
+        if (!m_keepsLastFound)
+            m_lastKeyword.clear();
         Q_EMIT stateChanged();
         return;
     }
@@ -213,12 +261,14 @@ void SearchPageModel::runSearch()
     m_loading = true;
     m_searched = false;
     m_result.reset();
-    m_artists->clear();
-    m_albums->clear();
-    if (m_songSource)
-        m_songSource->setRowIds({});
-    if (m_controller)
-        m_controller->loader().setSongListItems({}, false);
+    if (!m_keepsLastFound) {
+        m_artists->clear();
+        m_albums->clear();
+        if (m_songSource)
+            m_songSource->setRowIds({});
+        if (m_controller)
+            m_controller->loader().setSongListItems({}, false);
+    }
     Q_EMIT stateChanged();
     startTask<QObject*, SearchResult>(
         this, m_browse->context().searchLibrary(keyword),
@@ -231,6 +281,9 @@ void SearchPageModel::runSearch()
 
 void SearchPageModel::searchDone(QString keyword, SearchResult found)
 {
+    // The remote's newer search runs on: an older answer does not end it.
+    if (m_keepsLastFound && keyword != m_lastKeyword)
+        return;
     m_loading = false;
     m_searched = true;
     const bool any
@@ -245,6 +298,8 @@ void SearchPageModel::searchDone(QString keyword, SearchResult found)
 
 void SearchPageModel::searchHistoryEntry(const QString& entry)
 {
+    if (m_browse)
+        m_browse->cancel(&m_searchTimer);
     setKeyword(entry);
     runSearch();
 }

@@ -96,13 +96,22 @@ class SearchPageModel : public QObject, public QQmlParserStatus
     // The route's keyword; empty for the page of the history.
     Q_PROPERTY(QString keyword READ keyword WRITE setKeyword NOTIFY keywordChanged)
     Q_PROPERTY(QString routeKeyword READ routeKeyword NOTIFY keywordChanged)
+    // The remote's field: every change searches half a second after the last one.
+    Q_PROPERTY(QString text READ keyword WRITE setText NOTIFY keywordChanged)
+    // The remote's form: the rows of the last search that found anything stay
+    // until another one finds something, and an older answer is dropped whole.
+    Q_PROPERTY(bool keepsLastFound READ keepsLastFound WRITE setKeepsLastFound NOTIFY stateChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     Q_PROPERTY(bool searched READ searched NOTIFY stateChanged)
     Q_PROPERTY(bool hasResult READ hasResult NOTIFY stateChanged)
     Q_PROPERTY(bool showHistory READ showHistory NOTIFY stateChanged)
+    Q_PROPERTY(bool showResults READ showResults NOTIFY stateChanged)
+    Q_PROPERTY(bool noData READ noData NOTIFY stateChanged)
+    Q_PROPERTY(QStringList history READ history NOTIFY stateChanged)
     Q_PROPERTY(ListModelBase* artists READ artists CONSTANT)
     Q_PROPERTY(ListModelBase* albums READ albums CONSTANT)
     Q_PROPERTY(ListModelBase* songs READ songs NOTIFY controllerChanged)
+    Q_PROPERTY(SongListController* controller READ controller NOTIFY controllerChanged)
     Q_PROPERTY(bool multiSelect READ multiSelect NOTIFY stateChanged)
     Q_PROPERTY(bool allSelected READ allSelected NOTIFY stateChanged)
     // Handed to the control bar while songs are selected: the selection
@@ -110,6 +119,8 @@ class SearchPageModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QObject* selectionBar READ selectionBar WRITE setSelectionBar NOTIFY selectionBarChanged)
     Q_PROPERTY(QStringList selectionActions READ selectionActions NOTIFY controllerChanged)
 public:
+    static constexpr int searchDelayMs = 500;
+
     explicit SearchPageModel(QObject* parent = nullptr);
     ~SearchPageModel() override;
 
@@ -120,10 +131,17 @@ public:
     QString keyword() const { return m_keyword; }
     void setKeyword(const QString& keyword);
     QString routeKeyword() const { return m_routeKeyword; }
+    // Every change restarts the half-second wait before `runSearch`.
+    void setText(const QString& text);
+    bool keepsLastFound() const { return m_keepsLastFound; }
+    void setKeepsLastFound(bool keep);
     bool loading() const { return m_loading; }
     bool searched() const { return m_searched; }
     bool hasResult() const { return m_result.has_value(); }
     bool showHistory() const;
+    bool showResults() const { return !m_loading && (!m_searched || hasResult()); }
+    bool noData() const { return !m_loading && m_searched && !hasResult(); }
+    QStringList history() const;
     const std::optional<SearchResult>& result() const { return m_result; }
     ListModelBase* artists() const { return m_artists; }
     ListModelBase* albums() const { return m_albums; }
@@ -138,6 +156,10 @@ public:
     Q_INVOKABLE void searchHistoryEntry(const QString& entry);
     Q_INVOKABLE void removeHistoryEntry(const QString& entry);
     Q_INVOKABLE void clearHistory();
+    // The remote keyboard's submit: a text that is not empty goes into the history.
+    Q_INVOKABLE void submit();
+    // The label of a song row: its place in the result.
+    Q_INVOKABLE static QString rowNumber(int index);
     Q_INVOKABLE void openAlbum(int index);
     // `imageFile` is the portrait the row loaded, if any.
     Q_INVOKABLE void openArtist(int index, const QUrl& imageFile, bool dark);
@@ -174,6 +196,8 @@ private:
     QString m_keyword;
     QString m_routeKeyword;
     QString m_lastKeyword;
+    bool m_keepsLastFound = false;
+    quint64 m_searchTimer = 0;
     bool m_loading = false;
     bool m_searched = false;
     std::optional<SearchResult> m_result;

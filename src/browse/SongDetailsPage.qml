@@ -14,10 +14,53 @@ SettingsPageFrame {
     property var routeArguments: ({})
 
     title: Shell.text("Song Details", "歌曲详情")
-    desktopActions: details.detailSiteOffered
+    // The remote has no title-bar buttons here.
+    desktopActions: Shell.tvMode ? [] : details.detailSiteOffered
         ? [{ label: Shell.text("Refresh", "刷新"), icon: "↻", action: () => details.refresh() },
            { label: Shell.text("Info", "信息"), icon: "ℹ", action: () => details.openDetailSite() }]
         : [{ label: Shell.text("Refresh", "刷新"), icon: "↻", action: () => details.refresh() }]
+
+    // The remote's form: a drawn record beside the sections (at most 280 high).
+    tvSideView: Item {
+        objectName: "songDetailsDecoration"
+        x: parent ? (parent.width - width) / 2 : 0
+        width: 280
+        height: 280
+        Rectangle {
+            anchors.centerIn: parent
+            width: 260
+            height: 260
+            radius: 130
+            color: "#FF202020"
+            border.color: "#40FFFFFF"
+            border.width: 2
+            Repeater {
+                model: 4
+                Rectangle {
+                    required property int index
+                    anchors.centerIn: parent
+                    width: 220 - index * 36
+                    height: width
+                    radius: width / 2
+                    color: "transparent"
+                    border.color: "#26FFFFFF"
+                }
+            }
+            Rectangle {
+                anchors.centerIn: parent
+                width: 76
+                height: 76
+                radius: 38
+                color: Shell.theme.primary
+                Label {
+                    anchors.centerIn: parent
+                    text: "\u266B"
+                    font.pixelSize: 36
+                    color: "white"
+                }
+            }
+        }
+    }
 
     SongDetailsModel {
         id: details

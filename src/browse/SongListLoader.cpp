@@ -177,6 +177,12 @@ QCoro::Task<bool> SongListLoader::reloadLoadedSongs()
     co_return ok;
 }
 
+QCoro::Task<bool> SongListLoader::reloadLoadedPages()
+{
+    const bool ok = co_await load(LoadKind::loadedPages);
+    co_return ok;
+}
+
 QCoro::Task<bool> SongListLoader::refreshStarred()
 {
     const bool ok = co_await load(LoadKind::starredRefresh);
@@ -248,6 +254,7 @@ QCoro::Task<bool> SongListLoader::load(LoadKind kind, QString regenerateId)
         size = 0;
         break;
     case LoadKind::loadedSongs:
+    case LoadKind::loadedPages:
         size = this->page() * m_pageSize;
         break;
     case LoadKind::starredRefresh:

@@ -80,6 +80,9 @@ public:
     // The loaded songs afresh after their local data changed: the rows held
     // and one page more, in one query.
     QCoro::Task<bool> reloadLoadedSongs();
+    // The pages loaded so far afresh in one query, replacing the rows (a
+    // playlist's refresh: the user keeps the part of the list already seen).
+    QCoro::Task<bool> reloadLoadedPages();
 
     // The favourites afresh from the server, the whole list; the rows (and the
     // library's marks) stay as they are when the server cannot answer.
@@ -115,7 +118,7 @@ public:
     void refreshRowMarks();
 
 private:
-    enum class LoadKind { nextPage, firstPage, wholeList, loadedSongs, starredRefresh, regenerate };
+    enum class LoadKind { nextPage, firstPage, wholeList, loadedSongs, loadedPages, starredRefresh, regenerate };
     QCoro::Task<bool> load(LoadKind kind, QString regenerateId = {});
     void applyAnswer(LoadKind kind, int page, int skip, PagedList<SongListItem> answer);
     void updateStatus();

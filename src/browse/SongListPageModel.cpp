@@ -170,11 +170,6 @@ bool SongListPageModel::allSelected() const
         && m_controller->selectedCount() == m_controller->loader().rowCount();
 }
 
-bool SongListPageModel::empty() const
-{
-    return m_controller && m_controller->loader().rowCount() == 0 && m_controller->loader().atEnd();
-}
-
 bool SongListPageModel::removable() const
 {
     return m_controller && m_controller->loader().rowOptions().removable;
@@ -258,6 +253,20 @@ void SongListPageModel::switchPlayMode()
         return;
     m_controller->setPlayMode(mode);
     Q_EMIT headerChanged();
+}
+
+void SongListPageModel::playInMode(bool shuffle)
+{
+    if (!m_controller)
+        return;
+    const PlayMode mode = shuffle ? PlayMode::shuffle : PlayMode::all;
+    logInfo(u"播放模式切换至："_s + enumName(mode));
+    const SongLists::Services& services = m_lists->services();
+    if (services.storePlayMode)
+        services.storePlayMode(m_controller->pageInfo().type, mode);
+    m_controller->setPlayMode(mode);
+    Q_EMIT headerChanged();
+    startTask(this, m_controller->playSongList(std::nullopt), u"播放歌曲列表失败："_s);
 }
 
 void SongListPageModel::toggleMultiSelect()
@@ -969,7 +978,7 @@ QCoro::Task<void> SongListPageModel::refreshSongsPage()
                 page().recommendationsChanged();
         } else if (type == u"song_list"_s) {
             loader.setForceServer(true);
-            co_await loader.reloadFromStart();
+            co_await loader.reloadLoadedPages();
         } else if (type == u"starred_music"_s) {
             co_await loader.refreshStarred();
         } else if (narrowed) {

@@ -44,7 +44,6 @@ class SongListPageModel : public QObject, public QQmlParserStatus
     // The keys of the selection bar's buttons, in their order.
     Q_PROPERTY(QStringList selectionActions READ selectionActions NOTIFY controllerChanged)
     // The first page answered no songs.
-    Q_PROPERTY(bool empty READ empty NOTIFY headerChanged)
     Q_PROPERTY(bool removable READ removable NOTIFY controllerChanged)
     Q_PROPERTY(bool doubleClickToPlay READ doubleClickToPlay NOTIFY controllerChanged)
     Q_PROPERTY(bool powerSaveMode READ powerSaveMode NOTIFY controllerChanged)
@@ -92,7 +91,6 @@ public:
     bool shuffle() const;
     bool multiSelect() const { return m_controller && m_controller->multiSelect(); }
     bool allSelected() const;
-    bool empty() const;
     bool removable() const;
     bool doubleClickToPlay() const;
     bool powerSaveMode() const;
@@ -105,6 +103,9 @@ public:
     // "Play All": the stored mode of the kind, then the list from its start.
     Q_INVOKABLE void playAll();
     Q_INVOKABLE void switchPlayMode();
+    // The remote's two play buttons: the mode is stored for the list's kind,
+    // then the whole list plays in it.
+    Q_INVOKABLE void playInMode(bool shuffle);
     Q_INVOKABLE void toggleMultiSelect();
     Q_INVOKABLE void selectAll();
     QObject* selectionBar() const { return m_selectionBar; }
@@ -206,7 +207,6 @@ private:
     QVariantMap m_arguments;
     bool m_complete = false;
     SongListController* m_controller = nullptr;
-    bool m_empty = false;
     QPointer<QObject> m_selectionBar;
     std::vector<Subscription> m_subscriptions;
 };

@@ -413,9 +413,13 @@ PageFrame {
             }
         }
 
+        // An empty list shows only this footer: loading, else the end text;
+        // a failed first load is not offered again from here.
         footer: ListStatusFooter {
+            objectName: "songListFooter"
             width: ListView.view.width
             list: pageModel.songs
+            failed: list !== null && list.failed && list.count > 0
             padForControlBar: true
         }
     }
@@ -428,12 +432,5 @@ PageFrame {
         height: 64
         active: pageModel.headerCollapsed
         sourceComponent: playBar
-    }
-
-    EmptyStateView {
-        objectName: "songListEmpty"
-        anchors.fill: parent
-        anchors.topMargin: 152 + 64 + (pageModel.searchRowShown ? 52 : 0)
-        visible: pageModel.empty
     }
 }

@@ -22,6 +22,8 @@ FocusScope {
     // Set: the focused card shows a play (true) or pause (false) badge.
     property var playMark: undefined
     property bool scrollIntoView: false
+    // The picture file the cover loaded (an artist's colours are read from it).
+    property url loadedFile: ""
     readonly property bool focused: activeFocus
     property real grow: focused ? 8 : 0
     signal tapped()
@@ -98,6 +100,7 @@ FocusScope {
             contain: card.contain
             backgroundColor: "transparent"
             visible: hasImage
+            onLoaded: file => card.loadedFile = file
         }
         Rectangle {
             objectName: "playBadge"

@@ -131,6 +131,10 @@ QVariantMap artistArguments(const LibraryArtist& artist)
         { u"albumCount"_s, artist.albumCount },
         { u"indexType"_s, artist.indexType },
         { u"imageUrl"_s, artist.artistImageUrl.value_or(QString()) },
+        { u"biography"_s, optionalVariant(artist.biography) },
+        { u"songCount"_s, optionalVariant(artist.songCount) },
+        { u"rating"_s, optionalVariant(artist.rating) },
+        { u"starred"_s, optionalVariant(artist.starred) },
     };
 }
 

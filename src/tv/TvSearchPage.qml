@@ -17,11 +17,12 @@ FocusScope {
     readonly property alias model: pageModel
     readonly property alias field: field
 
-    TvSearchPageModel {
+    SearchPageModel {
         id: pageModel
         browse: Browse
         lists: SongLists
         actions: Shell.songActions
+        keepsLastFound: true
     }
 
     // The focus memory the three groups share.
@@ -144,7 +145,7 @@ FocusScope {
                     }
                     Connections {
                         target: pageModel
-                        function onTextChanged() {
+                        function onKeywordChanged() {
                             if (field.text !== pageModel.text)
                                 field.text = pageModel.text
                         }
@@ -303,7 +304,7 @@ FocusScope {
                                 artist: artistCard.model.name
                                 Accessible.role: Accessible.Button
                                 Accessible.name: artistCard.model.name
-                                onTapped: pageModel.openArtist(artistCard.index)
+                                onTapped: pageModel.openArtist(artistCard.index, "", true)
                             }
                         }
                         Label {
@@ -431,7 +432,7 @@ FocusScope {
 
             BusyIndicator {
                 anchors.centerIn: parent
-                visible: pageModel.searching
+                visible: pageModel.loading
                 running: visible
             }
             Label {

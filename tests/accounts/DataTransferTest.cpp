@@ -7,6 +7,7 @@
 #include "accounts/LoginHarness.h"
 #include "accounts/ServerManagement.h"
 #include "shell/OverlayPanelViewModel.h"
+#include "shell/Router.h"
 
 #include "support/TestTask.h"
 
@@ -274,6 +275,26 @@ TEST(DataTransferPage, TheSidebarTakesOnlyAddressesWithAKeyAndRefusesThoseOutsid
     // Taken, and refused: a public address, or a key of the wrong length.
     EXPECT_TRUE(accounts.openTransferTarget(u"http://8.8.8.8:4000/#k=AAAAAAAAAAAAAAAAAAAAAA"_s));
     EXPECT_TRUE(accounts.openTransferTarget(u"http://192.168.1.2:4000/#k=AAAA"_s));
+}
+
+// A receiver's address typed into the search box takes the place of the page
+// the user was on: Back leads past the send page, not to a search of it.
+TEST(DataTransferPage, AnAddressFromTheSearchBoxReplacesThePageByTheSendPage)
+{
+    const LoopbackTransfers loopback;
+    ReceiveDataModel receiving;
+    ASSERT_TRUE(receiving.serving());
+    LoginHarness harness(true);
+    Router router(
+        harness.bus, [] { return false; }, [](const QString&) { return true; });
+    harness.services.router = &router;
+    Accounts accounts(harness.services);
+    ASSERT_TRUE(router.push(u"/search/jazz"_s));
+    const int depth = router.depth();
+    ASSERT_TRUE(accounts.openTransferTarget(receiving.qrText()));
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation().startsWith(u"/data_transfer"_s); }));
+    EXPECT_EQ(router.depth(), depth);
+    EXPECT_TRUE(router.currentLocation().contains(u"isSender=true"_s)) << router.currentLocation().toStdString();
 }
 
 TEST(DataTransferPage, AServerWithoutHostLinesIsListedAndSavedUnderTheLoadingMark)

@@ -8,6 +8,7 @@
 #include "browse/ArtistAnalysisModel.h"
 #include "browse/ArtistInfoModel.h"
 #include "support/LibraryFileTest.h"
+#include "support/TestTask.h"
 
 using namespace Qt::StringLiterals;
 
@@ -25,7 +26,8 @@ protected:
             [this](const QString& text) { toasts.append(u"failed: "_s + text); }, {}, {} });
         model.setArguments({ { u"artist"_s,
             QVariantMap { { u"serverType"_s, u"navidrome"_s }, { u"serverId"_s, u"nd"_s },
-                { u"sectionId"_s, u"default"_s }, { u"itemId"_s, u"ar1"_s }, { u"name"_s, u"Artist"_s } } } });
+                { u"sectionId"_s, u"default"_s }, { u"itemId"_s, u"ar1"_s }, { u"name"_s, u"Artist"_s },
+                { u"rating"_s, 3 } } } });
         client->onGetArtistDetail = [this](const QString& id) -> std::optional<Artist> {
             Artist artist(u"navidrome"_s, u"nd"_s, u"default"_s);
             artist.itemId = id;
@@ -59,6 +61,7 @@ TEST_F(ArtistInfo, CountsBiographyAndTheAnalysesOfTheStoredSongs)
 {
     storeSongs(12);
     runTask(model.loadArtistInfo());
+    EXPECT_TRUE(waitUntil([&] { return !model.biography().isEmpty(); }));
     EXPECT_EQ(model.biography(), u"A band."_s) << "the link and its text go";
     EXPECT_EQ(model.countText(), u"0 Albums | 12 Songs"_s);
     EXPECT_EQ(model.stars(), 3);
@@ -66,6 +69,38 @@ TEST_F(ArtistInfo, CountsBiographyAndTheAnalysesOfTheStoredSongs)
     EXPECT_TRUE(model.hasDuplicates());
     EXPECT_TRUE(model.hasUnorganizedSongs());
     EXPECT_EQ(model.songsArguments().value(u"pageInfo"_s).toMap().value(u"type"_s), u"artist_song"_s);
+}
+
+// What the route brings is shown as it came: the server is asked only for
+// what is missing.
+TEST_F(ArtistInfo, TheRoutesBiographyCountsRatingStarAndColourAreShownAsTheyCame)
+{
+    storeSongs(3);
+    int detailReads = 0;
+    client->onGetArtistDetail = [&](const QString&) -> std::optional<Artist> {
+        ++detailReads;
+        return std::nullopt;
+    };
+    model.setArguments(
+        { { u"artist"_s,
+              QVariantMap { { u"serverType"_s, u"navidrome"_s }, { u"serverId"_s, u"nd"_s },
+                  { u"sectionId"_s, u"default"_s }, { u"itemId"_s, u"ar1"_s }, { u"name"_s, u"Artist"_s },
+                  { u"biography"_s, u"From the route"_s }, { u"songCount"_s, 40 }, { u"rating"_s, 4 },
+                  { u"starred"_s, QDateTime::fromSecsSinceEpoch(1000) } } },
+            { u"backgroundColor"_s, QColor(0xFF102030) } });
+    runTask(model.loadArtistInfo());
+    EXPECT_EQ(model.biography(), u"From the route"_s);
+    EXPECT_EQ(model.countText(), u"0 Albums | 40 Songs"_s);
+    EXPECT_EQ(model.stars(), 4);
+    EXPECT_TRUE(model.starred());
+    EXPECT_TRUE(model.hasCoverBackground());
+    EXPECT_EQ(model.coverBackground(), QColor(0xFF102030));
+    EXPECT_EQ(model.headerExpandedHeight(), 310);
+    EXPECT_EQ(detailReads, 0) << "a biography in hand is not asked for";
+
+    model.setArguments({ { u"artist"_s, QVariantMap { { u"itemId"_s, u"ar1"_s }, { u"name"_s, u"Artist"_s } } } });
+    EXPECT_FALSE(model.hasCoverBackground());
+    EXPECT_EQ(model.stars(), -1);
 }
 
 TEST_F(ArtistInfo, ARefusedRatingOrFavouriteBringsTheOldValueBack)

@@ -13,6 +13,8 @@
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
 
+#include <QColor>
+#include <QFont>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -121,14 +123,14 @@ BrowseContext showcaseContext(QStringList* history)
 class BrowseWindow : public qmltest::WindowProbe
 {
 public:
-    BrowseWindow(AppLanguage language, bool dark, QSize size, bool grid = false)
+    BrowseWindow(AppLanguage language, bool dark, QSize size, bool grid = false, bool tv = false)
     {
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
         Shell::Parts parts;
         parts.launchUrl = [](const QUrl&) { return true; };
         parts.frame.serverCount = [] { return 1; };
-        parts.tvMode = [] { return false; };
+        parts.tvMode = [tv] { return tv; };
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         shell->installOn(engine);
@@ -194,6 +196,9 @@ TEST_F(BrowseScreens, EveryPageFilledInBothSizesThemesAndLanguages)
         { u"genre-detail"_s, u"/genres/detail"_s, u"albumEntry"_s },
         { u"search"_s, u"/search/Blue"_s, u"songTile"_s },
         { u"search-history"_s, u"/search"_s, u"historyChip"_s },
+        // The ground colour of the cover follows the theme, as it is read for it.
+        { u"artist"_s, u"/artist_info?item_id=ar1&name=Abba&song_count=12&album_count=3&backgroundColor="_s,
+            u"artistHeaderBox"_s },
     };
     const QString shots = qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR));
     for (const QSize size : { QSize(1280, 720), QSize(1920, 1080) }) {
@@ -205,7 +210,10 @@ TEST_F(BrowseScreens, EveryPageFilledInBothSizesThemesAndLanguages)
                     BrowseWindow view(language, dark, size, screen.grid);
                     ASSERT_NE(view.window, nullptr);
                     const QVariant extra = screen.location == u"/genres/detail"_s ? QVariant(genre) : QVariant();
-                    ASSERT_TRUE(view.shell->router()->push(screen.location, extra)) << variant;
+                    const QString location = screen.name == u"artist"_s
+                        ? screen.location + QString::number(QColor(dark ? 0xFF1B3A4B : 0xFFDCE8EF).rgba())
+                        : screen.location;
+                    ASSERT_TRUE(view.shell->router()->push(location, extra)) << variant;
                     ASSERT_TRUE(waitUntil([&] { return !view.shown(screen.tile).isEmpty(); }, 20s)) << variant;
                     waitUntil([] { return false; }, 700ms);
                     for (QQuickItem* tile : view.shown(screen.tile)) {
@@ -214,6 +222,15 @@ TEST_F(BrowseScreens, EveryPageFilledInBothSizesThemesAndLanguages)
                         // A row that scrolls sideways may run past the edge; a grid's tiles stay inside.
                         if (screen.tile != u"albumEntry"_s && screen.tile != u"artistEntry"_s) {
                             EXPECT_LE(place.right(), view.window->width() + 0.5) << variant;
+                        }
+                    }
+                    if (screen.name == u"search"_s || screen.name == u"genre-detail"_s) {
+                        // Every song row stands below the rows of covers, none behind them.
+                        const QList<QQuickItem*> albumRows = view.shown(u"albumRow"_s);
+                        ASSERT_EQ(albumRows.size(), 1) << variant;
+                        const double albumsEnd = view.box(albumRows.first()).bottom();
+                        for (QQuickItem* song : view.shown(u"songTile"_s)) {
+                            EXPECT_GE(view.box(song).top(), albumsEnd) << variant;
                         }
                     }
                     if (screen.name == u"search"_s) {
@@ -267,5 +284,88 @@ TEST_F(BrowseScreens, SearchAndGenreSongsHandTheirSelectionBarToTheControlBar)
             << location.toStdString();
         QMetaObject::invokeMethod(button, "clicked");
         EXPECT_TRUE(waitUntil([&] { return view.selectionBar == nullptr; }, 20s)) << location.toStdString();
+    }
+}
+
+// A letter of the index bar brings its first artist 60 px below the top of
+// the list, or as near as the list scrolls (the last artists).
+TEST_F(BrowseScreens, ALetterJumpLeavesSixtyPixelsAboveItsArtist)
+{
+    for (const bool grid : { false, true }) {
+        // Narrow enough for the grid to scroll.
+        BrowseWindow view(AppLanguage::english, false, grid ? QSize(760, 560) : QSize(1280, 480), grid);
+        ASSERT_NE(view.window, nullptr);
+        ASSERT_TRUE(view.shell->router()->push(u"/artists"_s));
+        const QString tile = grid ? u"artistTile"_s : u"artistListRow"_s;
+        ASSERT_TRUE(waitUntil([&] { return !view.shown(tile).isEmpty(); }, 20s));
+        QQuickItem* flick = view.find(grid ? u"artistGrid"_s : u"artistList"_s);
+        ASSERT_NE(flick, nullptr);
+        QQuickItem* page = flick->parentItem();
+        while (page && page->metaObject()->indexOfMethod("jumpTo(QVariant)") < 0)
+            page = page->parentItem();
+        ASSERT_NE(page, nullptr);
+        const int count = flick->property("count").toInt();
+        ASSERT_EQ(count, 12);
+        const auto topOf = [&](int index) {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(flick, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+            return item ? item->y() - flick->property("contentY").toDouble() : -1.0;
+        };
+        const double last
+            = flick->property("originY").toDouble() + flick->property("contentHeight").toDouble() - flick->height();
+        // The list rows by one, the grid by rows of tiles.
+        const int middle = grid ? flick->property("columns").toInt() : 4;
+        QMetaObject::invokeMethod(page, "jumpTo", Q_ARG(QVariant, middle));
+        EXPECT_DOUBLE_EQ(topOf(middle), 60) << (grid ? "grid" : "list");
+        QMetaObject::invokeMethod(page, "jumpTo", Q_ARG(QVariant, count - 1));
+        EXPECT_DOUBLE_EQ(flick->property("contentY").toDouble(), last) << "the last artist: the list at its end";
+        EXPECT_GE(topOf(count - 1), 60);
+    }
+}
+
+// The genre, artist and song pages in the remote's form: the genre's rows of
+// cards with the larger titles, the artist's page on the cover's ground, the
+// song's drawn record beside its sections.
+TEST_F(BrowseScreens, TheGenreArtistAndSongPagesInTheRemotesForm)
+{
+    const QVariantMap genre { { u"itemId"_s, u"Jazz"_s }, { u"title"_s, u"Jazz"_s } };
+    const QString ground = QString::number(QColor(0xFF1B3A4B).rgba());
+    const QString shots = qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR));
+    for (const bool dark : { false, true }) {
+        for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
+            const std::string variant
+                = (dark ? "dark-"s : "light-"s) + (language == AppLanguage::chinese ? "zh" : "en");
+            {
+                BrowseWindow view(language, dark, QSize(1920, 1080), false, true);
+                ASSERT_NE(view.window, nullptr);
+                ASSERT_TRUE(view.shell->router()->push(u"/genres/detail"_s, genre));
+                ASSERT_TRUE(waitUntil([&] { return !view.shown(u"albumCardCover"_s).isEmpty(); }, 20s)) << variant;
+                ASSERT_TRUE(waitUntil([&] { return !view.shown(u"genreSongsTitle"_s).isEmpty(); }, 20s)) << variant;
+                EXPECT_EQ(view.find(u"albumRowTitle"_s)->property("font").value<QFont>().pixelSize(), 24);
+                EXPECT_EQ(view.find(u"genreSongsTitle"_s)->property("font").value<QFont>().pixelSize(), 24);
+                EXPECT_TRUE(view.shown(u"genreMultiSelect"_s).isEmpty()) << "no multi-select on the remote";
+                waitUntil([] { return false; }, 500ms);
+                view.shoot(shots, u"browse-tv-genre-detail-"_s + QString::fromStdString(variant));
+            }
+            {
+                BrowseWindow view(language, dark, QSize(1920, 1080), false, true);
+                ASSERT_NE(view.window, nullptr);
+                ASSERT_TRUE(view.shell->router()->push(
+                    u"/artist_info?item_id=ar1&name=Abba&song_count=12&album_count=3&backgroundColor="_s + ground));
+                ASSERT_TRUE(waitUntil([&] { return !view.shown(u"artistHeaderBox"_s).isEmpty(); }, 20s)) << variant;
+                EXPECT_EQ(view.find(u"artistHeaderBox"_s)->property("color").value<QColor>(), QColor(0xFF1B3A4B));
+                waitUntil([] { return false; }, 500ms);
+                view.shoot(shots, u"browse-tv-artist-"_s + QString::fromStdString(variant));
+            }
+            {
+                BrowseWindow view(language, dark, QSize(1920, 1080), false, true);
+                ASSERT_NE(view.window, nullptr);
+                ASSERT_TRUE(view.shell->router()->push(u"/song_info?id=s0001"_s));
+                ASSERT_TRUE(waitUntil([&] { return !view.shown(u"songDetailsDecoration"_s).isEmpty(); }, 20s))
+                    << variant;
+                waitUntil([] { return false; }, 500ms);
+                view.shoot(shots, u"browse-tv-song-details-"_s + QString::fromStdString(variant));
+            }
+        }
     }
 }

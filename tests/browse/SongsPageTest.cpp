@@ -562,6 +562,22 @@ TEST_F(SongsPage, AFailedStarredRefreshKeepsEveryRow)
     EXPECT_EQ(loadingHidden, 2);
 }
 
+// A playlist's refresh asks the server for every page seen so far, not only the first.
+TEST_F(SongsPage, APlaylistRefreshReloadsEveryLoadedPageFromTheServer)
+{
+    make(u"song_list"_s, SongsPageServer { Kind::navidrome, false }, u"p1"_s);
+    ASSERT_TRUE(runTask(loader().loadNextSongPage()));
+    ASSERT_EQ(loader().songs().size(), 200);
+    model->chooseMoreEntry(u"refresh"_s);
+    clock.advance(SongListPageModel::menuCloseDelayMs);
+    ASSERT_TRUE(waitUntil([&] { return !loader().isLoading() && lastRequest().pageSize == 300; }));
+    EXPECT_EQ(lastRequest().page, 1);
+    EXPECT_TRUE(lastRequest().forceServer);
+    EXPECT_EQ(loader().songs().size(), 250);
+    EXPECT_FALSE(loader().hasMore());
+    EXPECT_EQ(loader().total(), 250);
+}
+
 TEST_F(SongsPage, LocateFindsThePlayingSongOrTheFirstUnplayedOne)
 {
     make(u"all_music"_s);

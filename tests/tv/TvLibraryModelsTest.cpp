@@ -7,6 +7,7 @@
 
 #include "browse/AlbumsPageModel.h"
 #include "browse/Browse.h"
+#include "browse/SearchPageModel.h"
 #include "browse/SongLists.h"
 #include "core/Texts.h"
 #include "model/Artist.h"
@@ -16,7 +17,6 @@
 #include "tv/TvFocusRules.h"
 #include "tv/TvGrid.h"
 #include "tv/TvLibrariesModel.h"
-#include "tv/TvSearchPageModel.h"
 #include "tv/TvSongsPageModel.h"
 
 #include <QCoro/QCoroTimer>
@@ -210,7 +210,7 @@ struct SearchHarness
     QHash<QString, SearchResult> answers;
     SongLists lists { SongLists::Services {} };
     std::unique_ptr<Browse> browse;
-    TvSearchPageModel page;
+    SearchPageModel page;
 
     SearchHarness()
     {
@@ -227,6 +227,8 @@ struct SearchHarness
         browse = std::make_unique<Browse>(c);
         page.setBrowse(browse.get());
         page.setLists(&lists);
+        // The remote's form.
+        page.setKeepsLastFound(true);
         complete(page);
     }
 
@@ -305,7 +307,7 @@ TEST(TvSearch, HistoryEntriesSearchAtOnceAndALongPressRemovesThem)
     EXPECT_TRUE(h.page.showHistory());
     h.page.searchHistoryEntry(u"jazz"_s);
     EXPECT_EQ(h.asked, QStringList { u"jazz"_s }) << "without the half-second wait";
-    EXPECT_EQ(h.page.text(), u"jazz"_s);
+    EXPECT_EQ(h.page.keyword(), u"jazz"_s);
     EXPECT_EQ(h.scheduler.pendingCount(), 0u);
     h.page.removeHistoryEntry(u"rock"_s);
     EXPECT_EQ(h.history, QStringList { u"jazz"_s });
@@ -336,7 +338,7 @@ TEST(TvSearch, AnOlderAnswerDoesNotEndTheNewerSearch)
     Browse browse(c);
     h.page.setBrowse(&browse);
     h.page.searchHistoryEntry(u"slow"_s);
-    EXPECT_TRUE(h.page.searching());
+    EXPECT_TRUE(h.page.loading());
     h.page.searchHistoryEntry(u"fast"_s);
     settle();
     ASSERT_TRUE(h.page.hasResult());
