@@ -17,7 +17,7 @@ Column {
 
     Label {
         objectName: "albumRowTitle"
-        text: Shell.text("Albums", "专辑") + (row.titleLinks ? "  \u203A" : "")
+        text: qsTr("Albums") + (row.titleLinks ? "  \u203A" : "")
         font.bold: true
         font.pixelSize: 16
         color: Shell.theme.onSurface

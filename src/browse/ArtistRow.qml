@@ -15,7 +15,7 @@ Column {
     visible: artists !== null && artists.count > 0
 
     Label {
-        text: Shell.text("Artists", "歌手")
+        text: qsTr("Artists")
         font.bold: true
         font.pixelSize: 16
         color: Shell.theme.onSurface

@@ -4,6 +4,7 @@
 #include "core/ViewModelTask.h"
 #include "shell/Toasts.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 using namespace Qt::StringLiterals;
@@ -65,9 +66,9 @@ QStringList MenuBarModel::playModeLabels() const
 {
     const PlayMode current = m_actions.playMode ? m_actions.playMode().value_or(PlayMode::all) : PlayMode::all;
     const QList<std::pair<PlayMode, QString>> modes {
-        { PlayMode::all, pickText(u"Sequential Play"_s, u"顺序播放"_s) },
-        { PlayMode::shuffle, pickText(u"Shuffle Play"_s, u"随机播放"_s) },
-        { PlayMode::one, pickText(u"Single Loop"_s, u"单曲循环"_s) },
+        { PlayMode::all, QCoreApplication::translate("MenuBarModel", "Sequential Play") },
+        { PlayMode::shuffle, QCoreApplication::translate("MenuBarModel", "Shuffle Play") },
+        { PlayMode::one, QCoreApplication::translate("MenuBarModel", "Single Loop") },
     };
     QStringList labels;
     for (const auto& [mode, name] : modes)
@@ -78,8 +79,8 @@ QStringList MenuBarModel::playModeLabels() const
 QStringList MenuBarModel::keepScreenLabels() const
 {
     const bool automatic = !m_actions.autoWakeScreen || m_actions.autoWakeScreen();
-    return { (automatic ? currentMark : otherMark) + pickText(u"Auto"_s, u"自动"_s),
-        (automatic ? otherMark : currentMark) + pickText(u"Off"_s, u"关闭"_s) };
+    return { (automatic ? currentMark : otherMark) + QCoreApplication::translate("MenuBarModel", "Auto"),
+        (automatic ? otherMark : currentMark) + QCoreApplication::translate("MenuBarModel", "Off") };
 }
 
 void MenuBarModel::playPause()
@@ -125,9 +126,9 @@ QCoro::Task<void> MenuBarModel::like()
     if (!favourite || !m_toasts)
         co_return;
     if (*favourite)
-        m_toasts->showSuccessToast(pickText(u"Collect Success"_s, u"收藏成功"_s));
+        m_toasts->showSuccessToast(QCoreApplication::translate("MenuBarModel", "Collect Success"));
     else
-        m_toasts->showSuccessToast(pickText(u"Successfully removed"_s, u"取消收藏成功"_s));
+        m_toasts->showSuccessToast(QCoreApplication::translate("MenuBarModel", "Successfully removed"));
 }
 
 void MenuBarModel::choosePlayMode(int index)

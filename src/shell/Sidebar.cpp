@@ -6,6 +6,7 @@
 #include "servers/ServerKinds.h"
 #include "shell/Router.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -43,12 +44,12 @@ const QList<FixedEntry>& fixedEntries()
 QString songListTitle(const QString& type)
 {
     if (type == u"all_music"_s)
-        return pickText(u"Songs"_s, u"全部音乐"_s);
+        return QCoreApplication::translate("Sidebar", "Songs");
     if (type == u"folder"_s)
-        return pickText(u"Root folder"_s, u"根目录"_s);
+        return QCoreApplication::translate("Sidebar", "Root folder");
     if (type == u"starred_music"_s)
-        return pickText(u"Favorite Songs"_s, u"我喜欢的音乐"_s);
-    return pickText(u"Local"_s, u"本地音乐"_s);
+        return QCoreApplication::translate("Sidebar", "Favorite Songs");
+    return QCoreApplication::translate("Sidebar", "Local");
 }
 
 QString songsLocation(const PageInfo& info)
@@ -270,8 +271,8 @@ void SidebarModel::openSidebarEntry(int index)
     const std::optional<MusicServerType> kind = m_sources.serverType ? m_sources.serverType() : std::nullopt;
     if ((!kind || serverKind(*kind).datesPlaylists) && playlist->createTime.isValid()) {
         const QDateTime now = m_sources.now ? m_sources.now() : QDateTime::currentDateTime();
-        info.pageSubTitle
-            = pickText(u"Created at: "_s, u"创建于 "_s) + relativeTime(playlist->createTime, now, currentLanguage());
+        info.pageSubTitle = QCoreApplication::translate("Sidebar", "Created at: ")
+            + relativeTime(playlist->createTime, now, currentLanguage());
     }
     m_router.push(songsLocation(info));
 }
@@ -301,16 +302,16 @@ QList<SidebarModel::MenuEntry> SidebarModel::playlistMenuEntries() const
     // Without a server the menu is that of a Subsonic server.
     const ServerKind& record = serverKind(kind.value_or(MusicServerType::subsonic));
     if (record.createsPlaylists)
-        entries.append(entry(u"create"_s, pickText(u"Create Playlist"_s, u"创建歌单"_s)));
+        entries.append(entry(u"create"_s, QCoreApplication::translate("Sidebar", "Create Playlist")));
     if (!hasClient() || !direct)
-        entries.append(entry(u"import"_s, pickText(u"Import Playlist"_s, u"导入歌单"_s)));
+        entries.append(entry(u"import"_s, QCoreApplication::translate("Sidebar", "Import Playlist")));
     if (record.listsAllPlaylists) {
         entries.append(entry(u"showAll"_s,
-            showAllSongList() ? pickText(u"Show Personal Playlists"_s, u"显示个人歌单"_s)
-                              : pickText(u"Show All Playlists"_s, u"显示全部歌单"_s)));
+            showAllSongList() ? QCoreApplication::translate("Sidebar", "Show Personal Playlists")
+                              : QCoreApplication::translate("Sidebar", "Show All Playlists")));
     }
-    entries.append(entry(u"sync"_s, pickText(u"Synchronize playlists data"_s, u"同步歌单数据"_s)));
-    entries.append(entry(u"reorder"_s, pickText(u"Custom Sorting"_s, u"自定义排序"_s)));
+    entries.append(entry(u"sync"_s, QCoreApplication::translate("Sidebar", "Synchronize playlists data")));
+    entries.append(entry(u"reorder"_s, QCoreApplication::translate("Sidebar", "Custom Sorting")));
     return entries;
 }
 

@@ -1,5 +1,7 @@
 #include "tv/TvLibrariesModel.h"
 
+#include <QCoreApplication>
+
 #include "core/PageInfo.h"
 #include "core/Texts.h"
 #include "servers/ServerKinds.h"
@@ -54,12 +56,12 @@ void TvLibrariesModel::setCurrentPage(int page)
 
 QVariantMap TvLibrariesModel::songsSource() const
 {
-    return sourceMap(u"all_music"_s, pickText(u"Songs"_s, u"全部音乐"_s));
+    return sourceMap(u"all_music"_s, QCoreApplication::translate("TvLibrariesModel", "Songs"));
 }
 
 QVariantMap TvLibrariesModel::folderSource() const
 {
-    return sourceMap(u"folder"_s, pickText(u"Root folder"_s, u"根目录"_s));
+    return sourceMap(u"folder"_s, QCoreApplication::translate("TvLibrariesModel", "Root folder"));
 }
 
 int TvLibrariesModel::kindIndex(const QString& kind)

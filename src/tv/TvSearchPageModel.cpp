@@ -1,5 +1,7 @@
 #include "tv/TvSearchPageModel.h"
 
+#include <QCoreApplication>
+
 #include "browse/SongRowMenu.h"
 #include "browse/SongRows.h"
 #include "core/Texts.h"
@@ -151,7 +153,7 @@ void TvSearchPageModel::removeHistoryEntry(const QString& keyword)
         return;
     m_browse->removeSearchHistory(keyword);
     if (m_browse->context().showSuccessToast)
-        m_browse->context().showSuccessToast(pickText(u"Delete Success"_s, u"删除成功"_s));
+        m_browse->context().showSuccessToast(QCoreApplication::translate("TvSearchPageModel", "Delete Success"));
 }
 
 void TvSearchPageModel::openArtist(int index)
