@@ -195,8 +195,7 @@ QString DataTransferModel::actionText() const
     if (!m_isSender)
         return QCoreApplication::translate("DataTransferModel", "Save");
     if (waiting())
-        return pickText(
-            u"Waiting for "_s + m_targetName + u" to receive..."_s, u"等待 "_s + m_targetName + u" 接收..."_s);
+        return QCoreApplication::translate("DataTransferModel", "Waiting for %1 to receive...").arg(m_targetName);
     return QCoreApplication::translate("DataTransferModel", "Send to ") + m_targetName;
 }
 

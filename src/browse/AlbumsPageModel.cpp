@@ -25,21 +25,21 @@ bool isKind(MusicServerType kind, std::initializer_list<MusicServerType> kinds)
 struct SortEntry
 {
     SortType sort;
-    const char16_t* english;
-    const char16_t* chinese;
+    const char* text; // of the catalogue
     const char16_t* icon;
 };
 
 // In rows of two, each row an order and its reverse.
 const SortEntry sortEntries[] {
-    { SortType::addTimeAsc, u"Sort by Add Time", u"按添加时间排序", u"\u23F2\u2191" },
-    { SortType::addTimeDesc, u"Sort by Add Time Descending", u"按添加时间倒序", u"\u23F2\u2193" },
-    { SortType::nameAsc, u"Sort by Album Name", u"按专辑名排序", u"A\u2193" },
-    { SortType::nameDesc, u"Sort by Album Name Descending", u"按专辑名倒序", u"Z\u2193" },
-    { SortType::artistAsc, u"Sort by Artist", u"按艺术家排序", u"A\u2193" },
-    { SortType::artistDesc, u"Sort by Artist Descending", u"按艺术家倒序", u"Z\u2193" },
-    { SortType::publishTimeAsc, u"Sort by Release Date", u"按发行时间排序", u"\u2637\u2191" },
-    { SortType::publishTimeDesc, u"Sort by Release Date Descending", u"按发行时间倒序", u"\u2637\u2193" },
+    { SortType::addTimeAsc, QT_TRANSLATE_NOOP("AlbumsPageModel", "Sort by Add Time"), u"\u23F2\u2191" },
+    { SortType::addTimeDesc, QT_TRANSLATE_NOOP("AlbumsPageModel", "Sort by Add Time Descending"), u"\u23F2\u2193" },
+    { SortType::nameAsc, QT_TRANSLATE_NOOP("AlbumsPageModel", "Sort by Album Name"), u"A\u2193" },
+    { SortType::nameDesc, QT_TRANSLATE_NOOP("AlbumsPageModel", "Sort by Album Name Descending"), u"Z\u2193" },
+    { SortType::artistAsc, QT_TRANSLATE_NOOP("AlbumsPageModel", "Sort by Artist"), u"A\u2193" },
+    { SortType::artistDesc, QT_TRANSLATE_NOOP("AlbumsPageModel", "Sort by Artist Descending"), u"Z\u2193" },
+    { SortType::publishTimeAsc, QT_TRANSLATE_NOOP("AlbumsPageModel", "Sort by Release Date"), u"\u2637\u2191" },
+    { SortType::publishTimeDesc, QT_TRANSLATE_NOOP("AlbumsPageModel", "Sort by Release Date Descending"),
+        u"\u2637\u2193" },
 };
 
 } // namespace
@@ -367,7 +367,7 @@ QVariantList AlbumsPageModel::sortMenu() const
     QVariantList entries;
     for (const SortEntry& entry : sortEntries) {
         entries.append(QVariantMap {
-            { u"label"_s, pickText(QString::fromUtf16(entry.english), QString::fromUtf16(entry.chinese)) },
+            { u"label"_s, QCoreApplication::translate("AlbumsPageModel", entry.text) },
             { u"icon"_s, QString::fromUtf16(entry.icon) },
             { u"enabled"_s, entry.sort != current && allowed.contains(entry.sort) },
             { u"sort"_s, int(entry.sort) },

@@ -99,9 +99,8 @@ QString ArtistInfoModel::biography() const
 
 QString ArtistInfoModel::countText() const
 {
-    const QString albums = QString::number(m_artist.albumCount);
-    const QString songs = QString::number(m_artist.songCount.value_or(0));
-    return pickText(albums + u" Albums | "_s + songs + u" Songs"_s, albums + u" 专辑 | "_s + songs + u" 歌曲"_s);
+    return QCoreApplication::translate("ArtistInfoModel", "%n Albums | %1 Songs", nullptr, int(m_artist.albumCount))
+        .arg(m_artist.songCount.value_or(0));
 }
 
 double ArtistInfoModel::stars() const

@@ -91,8 +91,7 @@ QString duplicateReasonText(RateReason reason, int playlistCount)
     case RateReason::loved:
         return QCoreApplication::translate("LibraryAnalyses", "Starred");
     case RateReason::inPlaylist:
-        return pickText(u"Added to "_s + QString::number(playlistCount) + u" playlists"_s,
-            u"已加入"_s + QString::number(playlistCount) + u"个歌单"_s);
+        return QCoreApplication::translate("LibraryAnalyses", "Added to %n playlists", nullptr, playlistCount);
     case RateReason::sameAlbumName:
         return QCoreApplication::translate("LibraryAnalyses", "Same as album name");
     }

@@ -260,11 +260,11 @@ QCoro::Task<bool> PlaylistActions::removeSongsFromPlaylist(
         co_return false;
     QString name = firstTitle;
     if (rowIds.size() >= 2) {
-        name += pickText(u" and "_s + QString::number(rowIds.size()) + u" more songs"_s,
-            u"等 "_s + QString::number(rowIds.size()) + u" 首歌曲"_s);
+        name += QCoreApplication::translate("PlaylistActions", " and %n more songs", nullptr, int(rowIds.size()));
     }
-    const QString question = pickText(u"Are you sure you want to remove "_s + name + u" from the playlist?"_s,
-        u"确定要从歌单中移除 "_s + name + u"吗？"_s);
+    const QString question
+        = QCoreApplication::translate("PlaylistActions", "Are you sure you want to remove %1 from the playlist?")
+              .arg(name);
     bool confirmed = false;
     if (m_context.confirm)
         confirmed = co_await m_context.confirm(question);
@@ -371,8 +371,8 @@ QCoro::Task<bool> PlaylistActions::deletePlaylist(QString playlistItemId, QStrin
 {
     if (refusedOffline())
         co_return false;
-    const QString question = pickText(
-        u"Are you sure you want to delete the playlist "_s + name + u"?"_s, u"确定要删除歌单 "_s + name + u" 吗？"_s);
+    const QString question
+        = QCoreApplication::translate("PlaylistActions", "Are you sure you want to delete the playlist %1?").arg(name);
     bool confirmed = false;
     if (m_context.confirm)
         confirmed = co_await m_context.confirm(question);

@@ -488,13 +488,12 @@ QCoro::Task<void> SongListController::removeSelectedFromFavorites()
         }
     }
     if (ids.size() >= 2) {
-        name += pickText(u" and "_s + QString::number(ids.size()) + u" more songs"_s,
-            u"等 "_s + QString::number(ids.size()) + u" 首歌曲"_s);
+        name += QCoreApplication::translate("SongListController", " and %n more songs", nullptr, int(ids.size()));
     }
     const QVariantMap question { { u"dialogTitle"_s, QCoreApplication::translate("SongListController", "Tips") },
         { u"text"_s,
-            pickText(u"Are you sure you want to remove "_s + name + u" from favorites?"_s,
-                u"确定要从收藏中移除 "_s + name + u"吗？"_s) },
+            QCoreApplication::translate("SongListController", "Are you sure you want to remove %1 from favorites?")
+                .arg(name) },
         { u"confirmText"_s, QCoreApplication::translate("SongListController", "Confirm") },
         { u"confirmColor"_s, QColor(0xE5, 0x39, 0x35) } };
     const std::optional<QVariant> answer = co_await services.showPanel(u"ConfirmQuestion"_s, question, true);

@@ -92,7 +92,7 @@ Item {
                 font.pixelSize: Math.round(15 * Shell.theme.textScale)
                 text: "<b>" + (header.shuffle ? qsTr("Shuffle Play") : qsTr("Play All"))
                     + "</b><font size=\"2\" color=\"" + Shell.theme.onSurfaceVariant + "\">"
-                    + Shell.text(" (Total " + header.total + ")", " (共" + header.total + "首)") + "</font>"
+                    + qsTr(" (Total %n)", "", header.total) + "</font>"
             }
         }
 

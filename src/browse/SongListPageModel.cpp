@@ -1002,8 +1002,8 @@ QCoro::Task<void> SongListPageModel::confirmDeletePlaylist()
     const PageInfo info = m_controller->pageInfo();
     const QVariantMap question { { u"dialogTitle"_s, QCoreApplication::translate("SongListPageModel", "Tips") },
         { u"text"_s,
-            pickText(u"Are you sure you want to delete the playlist "_s + info.pageTitle + u"?"_s,
-                u"确定要删除歌单 "_s + info.pageTitle + u" 吗？"_s) },
+            QCoreApplication::translate("SongListPageModel", "Are you sure you want to delete the playlist %1?")
+                .arg(info.pageTitle) },
         { u"confirmColor"_s, QColor(0xE5, 0x39, 0x35) } };
     const std::optional<QVariant> answer = co_await services.showPanel(u"ConfirmQuestion"_s, question, true);
     if (!self || !answer || !answer->toBool())

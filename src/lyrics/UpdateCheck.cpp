@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "servers/http/HttpClient.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
@@ -92,13 +93,14 @@ bool isUpdateAvailable(const std::optional<UpdateInfo>& info, const QString& run
 UpdateDialogTexts updateDialogTexts(const UpdateInfo& info, AppLanguage language)
 {
     const bool chinese = language == AppLanguage::chinese;
+    const auto say = [language](const char* source) { return translatedText(language, "UpdateCheck", source); };
     UpdateDialogTexts texts;
     const QString versionText = u"%1(%2)"_s.arg(info.version).arg(info.build);
-    texts.title = (chinese ? u"最新版本: "_s : u"Latest version is "_s) + versionText;
-    texts.heading = chinese ? u"更新内容:"_s : u"Update content:"_s;
+    texts.title = say(QT_TRANSLATE_NOOP("UpdateCheck", "Latest version is ")) + versionText;
+    texts.heading = say(QT_TRANSLATE_NOOP("UpdateCheck", "Update content:"));
     for (const QString& note : chinese ? info.list : info.enList)
         texts.notes.append(u"- "_s + note);
-    texts.confirm = chinese ? u"前往下载页"_s : u"Go to download page"_s;
+    texts.confirm = say(QT_TRANSLATE_NOOP("UpdateCheck", "Go to download page"));
     return texts;
 }
 

@@ -385,8 +385,7 @@ SettingsPageFrame {
             hint: qsTr("Please Enter")
             secret: true
             richDescription: true
-            description: Texts.pick("Baidu Translation requires users to apply for an APP ID on <a href=\"site\">" + page.model.baiduHost + "</a>.",
-                                    "百度翻译需要用户前往<a href=\"site\">" + page.model.baiduHost + "</a>申请 APP ID 后才能使用。")
+            description: qsTr("Baidu Translation requires users to apply for an APP ID on <a href=\"site\">%1</a>.").arg(page.model.baiduHost)
             onLinkActivated: page.model.openBaiduSite()
         }
     }

@@ -59,8 +59,8 @@ public:
                 QCoreApplication::translate("SettingsLookPages", "Type (Multiple Choice)"), {}, {}, {} };
             const QStringList chosen = m_types.value_or(QStringList());
             for (const QuoteType& type : quoteTypes())
-                types.rows.append(toggleRow(
-                    u"type:"_s + type.code, pickText(type.english, type.chinese), chosen.contains(type.code)));
+                types.rows.append(toggleRow(u"type:"_s + type.code,
+                    QCoreApplication::translate("SettingsLookPages", type.text), chosen.contains(type.code)));
             return { types };
         }
         SettingsSection quotes { u"hitokoto"_s, {}, {}, {}, {} };
@@ -385,13 +385,13 @@ public:
         int currentSize = -1;
         for (int i = 0; i < lyricFontSizes().size(); ++i) {
             const LyricFontSize& size = lyricFontSizes().at(i);
-            sizes.append(choice(pickText(size.english, size.chinese), i));
+            sizes.append(choice(QCoreApplication::translate("SettingsLookPages", size.text), i));
             if (currentSize < 0 && size.size == t.playingLyricTextSize)
                 currentSize = i;
         }
         const QString sizeName = currentSize < 0
             ? QCoreApplication::translate("SettingsLookPages", "Default")
-            : pickText(lyricFontSizes().at(currentSize).english, lyricFontSizes().at(currentSize).chinese);
+            : QCoreApplication::translate("SettingsLookPages", lyricFontSizes().at(currentSize).text);
         style.rows.append(menuRow(u"fontSize"_s, QCoreApplication::translate("SettingsLookPages", "Font size"),
             sizeName, sizes, currentSize < 0 ? QVariant() : QVariant(currentSize)));
 
@@ -469,18 +469,18 @@ std::unique_ptr<SettingsPageLogic> makeSettingsLookPage(
 const QList<QuoteType>& quoteTypes()
 {
     static const QList<QuoteType> types {
-        { u"a"_s, u"Animation"_s, u"动画"_s },
-        { u"b"_s, u"Comic"_s, u"漫画"_s },
-        { u"c"_s, u"Game"_s, u"游戏"_s },
-        { u"d"_s, u"Literature"_s, u"文学"_s },
-        { u"e"_s, u"Original"_s, u"原创"_s },
-        { u"f"_s, u"From Internet"_s, u"来自网络"_s },
-        { u"g"_s, u"Other"_s, u"其他"_s },
-        { u"h"_s, u"Film and Television"_s, u"影视"_s },
-        { u"i"_s, u"Poetry"_s, u"诗词"_s },
-        { u"j"_s, u"Netease Cloud"_s, u"网易云"_s },
-        { u"k"_s, u"Philosophy"_s, u"哲学"_s },
-        { u"l"_s, u"Joke"_s, u"抖机灵"_s },
+        { u"a"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Animation") },
+        { u"b"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Comic") },
+        { u"c"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Game") },
+        { u"d"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Literature") },
+        { u"e"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Original") },
+        { u"f"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "From Internet") },
+        { u"g"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Other") },
+        { u"h"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Film and Television") },
+        { u"i"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Poetry") },
+        { u"j"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Netease Cloud") },
+        { u"k"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Philosophy") },
+        { u"l"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Joke") },
     };
     return types;
 }
@@ -532,11 +532,11 @@ int storageSectionAt(const std::array<int, 3>& shares, double degrees, bool onRi
 const QList<LyricFontSize>& lyricFontSizes()
 {
     static const QList<LyricFontSize> sizes {
-        { u"Default"_s, u"默认"_s, 16.0 },
-        { u"Small"_s, u"小"_s, 12.0 },
-        { u"Medium"_s, u"中"_s, 20.0 },
-        { u"Large"_s, u"大"_s, 24.0 },
-        { u"Extremely Large"_s, u"极大"_s, 32.0 },
+        { QT_TRANSLATE_NOOP("SettingsLookPages", "Default"), 16.0 },
+        { QT_TRANSLATE_NOOP("SettingsLookPages", "Small"), 12.0 },
+        { QT_TRANSLATE_NOOP("SettingsLookPages", "Medium"), 20.0 },
+        { QT_TRANSLATE_NOOP("SettingsLookPages", "Large"), 24.0 },
+        { QT_TRANSLATE_NOOP("SettingsLookPages", "Extremely Large"), 32.0 },
     };
     return sizes;
 }

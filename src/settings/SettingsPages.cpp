@@ -777,8 +777,9 @@ public:
             }
             toastText(QCoreApplication::translate("SettingsPages", "Already in developer mode"));
         } else if (n > 3) {
-            toastText(pickText(u"Tap "_s + QString::number(7 - n) + u" more times to enter developer mode"_s,
-                u"再点"_s + QString::number(7 - n) + u"次进入开发者模式"_s));
+            const int taps = 7 - n;
+            toastText(QCoreApplication::translate(
+                "SettingsPages", "Tap %n more times to enter developer mode", nullptr, taps));
         }
     }
 

@@ -249,11 +249,6 @@ Shell* Shell::create(QQmlEngine* engine, QJSEngine*)
     return new Shell(std::move(parts));
 }
 
-QString Shell::text(const QString& english, const QString& chinese)
-{
-    return pickText(english, chinese);
-}
-
 bool Shell::openLinkAnswered(const QString& url)
 {
     return ::openLink(url, m_toasts, m_launchUrl);

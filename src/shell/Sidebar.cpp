@@ -17,8 +17,7 @@ namespace {
 struct FixedEntry
 {
     QString kind;
-    QString english;
-    QString chinese;
+    const char* text;
     QString target;
     QString icon;
 };
@@ -26,17 +25,17 @@ struct FixedEntry
 const QList<FixedEntry>& fixedEntries()
 {
     static const QList<FixedEntry> entries {
-        { u"entry"_s, u"Suggestion"_s, u"推荐"_s, u"/"_s, u"✦"_s },
-        { u"header"_s, u"Music Library"_s, u"音乐库"_s, {}, {} },
-        { u"entry"_s, u"Songs"_s, u"歌曲"_s, u"all_music"_s, u"♪"_s },
-        { u"entry"_s, u"Albums"_s, u"专辑"_s, u"/albums"_s, u"◉"_s },
-        { u"entry"_s, u"Artists"_s, u"歌手"_s, u"/artists"_s, u"☺"_s },
-        { u"entry"_s, u"Folders"_s, u"文件夹"_s, u"folder"_s, u"▤"_s },
-        { u"entry"_s, u"Genres"_s, u"流派"_s, u"/genres"_s, u"◈"_s },
-        { u"header"_s, u"Personal"_s, u"个人"_s, {}, {} },
-        { u"entry"_s, u"Favorites"_s, u"我喜欢的"_s, u"starred_music"_s, u"♥"_s },
-        { u"entry"_s, u"Local"_s, u"本地音乐"_s, u"local_music"_s, u"▣"_s },
-        { u"badge"_s, u"Download Manage"_s, u"下载管理"_s, u"/downloads"_s, u"⇩"_s },
+        { u"entry"_s, QT_TRANSLATE_NOOP("SidebarRows", "Suggestion"), u"/"_s, u"✦"_s },
+        { u"header"_s, QT_TRANSLATE_NOOP("SidebarRows", "Music Library"), {}, {} },
+        { u"entry"_s, QT_TRANSLATE_NOOP("SidebarRows", "Songs"), u"all_music"_s, u"♪"_s },
+        { u"entry"_s, QT_TRANSLATE_NOOP("SidebarRows", "Albums"), u"/albums"_s, u"◉"_s },
+        { u"entry"_s, QT_TRANSLATE_NOOP("SidebarRows", "Artists"), u"/artists"_s, u"☺"_s },
+        { u"entry"_s, QT_TRANSLATE_NOOP("SidebarRows", "Folders"), u"folder"_s, u"▤"_s },
+        { u"entry"_s, QT_TRANSLATE_NOOP("SidebarRows", "Genres"), u"/genres"_s, u"◈"_s },
+        { u"header"_s, QT_TRANSLATE_NOOP("SidebarRows", "Personal"), {}, {} },
+        { u"entry"_s, QT_TRANSLATE_NOOP("SidebarRows", "Favorites"), u"starred_music"_s, u"♥"_s },
+        { u"entry"_s, QT_TRANSLATE_NOOP("SidebarRows", "Local"), u"local_music"_s, u"▣"_s },
+        { u"badge"_s, QT_TRANSLATE_NOOP("SidebarRows", "Download Manage"), u"/downloads"_s, u"⇩"_s },
     };
     return entries;
 }
@@ -101,7 +100,10 @@ SidebarModel::SidebarModel(RouteTracker& tracker, Router& router, PlaylistsViewM
     : RowListModel<SidebarRow>(
         {
             { "kind", [](const SidebarRow& row) { return row.kind; } },
-            { "label", [](const SidebarRow& row) { return pickText(row.english, row.chinese); } },
+            { "label",
+                [](const SidebarRow& row) {
+                    return row.text ? QCoreApplication::translate("SidebarRows", row.text) : row.name;
+                } },
             { "badge", [](const SidebarRow& row) { return row.badge; } },
             { "selected", [](const SidebarRow& row) { return row.selected; } },
             { "icon", [](const SidebarRow& row) { return row.icon; } },
@@ -136,8 +138,7 @@ QList<SidebarRow> SidebarModel::sidebarRows() const
         SidebarRow row;
         row.key = u"fixed%1"_s.arg(i);
         row.kind = entry.kind == u"header"_s ? u"header"_s : u"entry"_s;
-        row.english = entry.english;
-        row.chinese = entry.chinese;
+        row.text = entry.text;
         row.icon = entry.icon;
         if (entry.kind == u"badge"_s)
             row.badge = downloadBadgeText(m_downloads.runningDownloads()).value_or(QString());
@@ -150,8 +151,8 @@ QList<SidebarRow> SidebarModel::sidebarRows() const
     SidebarRow header;
     header.key = u"playlists"_s;
     header.kind = u"playlists"_s;
-    header.english = showAllSongList() ? u" All Playlists"_s : u" Playlists"_s;
-    header.chinese = showAllSongList() ? u" 全部歌单"_s : u" 我的歌单"_s;
+    header.text = showAllSongList() ? QT_TRANSLATE_NOOP("SidebarRows", " All Playlists")
+                                    : QT_TRANSLATE_NOOP("SidebarRows", " Playlists");
     rows.append(header);
     // Rows past the "Playlists" row carry the sidebar index 11 + j.
     for (int j = 0; j < m_visible.size(); ++j) {
@@ -160,8 +161,8 @@ QList<SidebarRow> SidebarModel::sidebarRows() const
         row.key = u"playlist:"_s + playlist.id;
         row.kind = u"playlist"_s;
         const bool named = !playlist.name.trimmed().isEmpty();
-        row.english = named ? playlist.name : u"Unknown"_s;
-        row.chinese = named ? playlist.name : u"未知"_s;
+        row.text = named ? nullptr : QT_TRANSLATE_NOOP("SidebarRows", "Unknown");
+        row.name = playlist.name;
         row.icon = u"≡"_s;
         row.sidebarIndex = playlistBase + j;
         row.selected = row.sidebarIndex == selected;

@@ -118,6 +118,38 @@
         <source>Compilation</source>
         <translation>合集</translation>
     </message>
+    <message>
+        <source>Sort by Add Time</source>
+        <translation>按添加时间排序</translation>
+    </message>
+    <message>
+        <source>Sort by Add Time Descending</source>
+        <translation>按添加时间倒序</translation>
+    </message>
+    <message>
+        <source>Sort by Album Name</source>
+        <translation>按专辑名排序</translation>
+    </message>
+    <message>
+        <source>Sort by Album Name Descending</source>
+        <translation>按专辑名倒序</translation>
+    </message>
+    <message>
+        <source>Sort by Artist</source>
+        <translation>按艺术家排序</translation>
+    </message>
+    <message>
+        <source>Sort by Artist Descending</source>
+        <translation>按艺术家倒序</translation>
+    </message>
+    <message>
+        <source>Sort by Release Date</source>
+        <translation>按发行时间排序</translation>
+    </message>
+    <message>
+        <source>Sort by Release Date Descending</source>
+        <translation>按发行时间倒序</translation>
+    </message>
 </context>
 <context>
     <name>AnalysisSongCard</name>
@@ -192,6 +224,12 @@
     <message>
         <source>Match Failed</source>
         <translation>匹配失败</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n Albums | %1 Songs</source>
+        <translation>
+            <numerusform>%n 专辑 | %1 歌曲</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -579,6 +617,10 @@
         <source>App Key</source>
         <translation>密钥</translation>
     </message>
+    <message>
+        <source>Baidu Translation requires users to apply for an APP ID on &lt;a href=&quot;site&quot;&gt;%1&lt;/a&gt;.</source>
+        <translation>百度翻译需要用户前往&lt;a href=&quot;site&quot;&gt;%1&lt;/a&gt;申请 APP ID 后才能使用。</translation>
+    </message>
 </context>
 <context>
     <name>CustomBackgroundPage</name>
@@ -674,6 +716,10 @@
     <message>
         <source>This device already has the library &quot;%1&quot;. Replace it?</source>
         <translation>此设备已有资料库「%1」，是否替换？</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to receive...</source>
+        <translation>等待 %1 接收...</translation>
     </message>
 </context>
 <context>
@@ -796,6 +842,13 @@
     <message>
         <source>Failed</source>
         <translation>失败</translation>
+    </message>
+</context>
+<context>
+    <name>DlnaPlayer</name>
+    <message>
+        <source>Current Device</source>
+        <translation>本机</translation>
     </message>
 </context>
 <context>
@@ -1157,6 +1210,12 @@
         <source>Same as album name</source>
         <translation>与专辑名相同</translation>
     </message>
+    <message numerus="yes">
+        <source>Added to %n playlists</source>
+        <translation>
+            <numerusform>已加入%n个歌单</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>LibraryListPage</name>
@@ -1265,6 +1324,25 @@
     <message>
         <source>Change the login password saved by the application</source>
         <translation>调整应用保存的登录密码</translation>
+    </message>
+</context>
+<context>
+    <name>LibrarySyncService</name>
+    <message>
+        <source>Syncing song data (%1)</source>
+        <translation>正在同步歌曲数据 (%1)</translation>
+    </message>
+    <message>
+        <source>Syncing album data (%1)</source>
+        <translation>正在同步专辑数据 (%1)</translation>
+    </message>
+    <message>
+        <source>Syncing artist data (%1)</source>
+        <translation>正在同步歌手数据 (%1)</translation>
+    </message>
+    <message>
+        <source>Syncing playlist data (%1)</source>
+        <translation>正在同步歌单数据 (%1)</translation>
     </message>
 </context>
 <context>
@@ -1650,6 +1728,61 @@
     </message>
 </context>
 <context>
+    <name>MSError</name>
+    <message>
+        <source>Response parse error</source>
+        <translation>响应解析错误</translation>
+    </message>
+    <message>
+        <source>Server error</source>
+        <translation>服务器错误</translation>
+    </message>
+    <message>
+        <source>Invalid username or password</source>
+        <translation>用户名或密码错误</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>未知错误</translation>
+    </message>
+    <message>
+        <source>Missing parameter</source>
+        <translation>缺少参数</translation>
+    </message>
+    <message>
+        <source>Client version too low</source>
+        <translation>客户端版本过低</translation>
+    </message>
+    <message>
+        <source>Server version too low</source>
+        <translation>服务器版本过低</translation>
+    </message>
+    <message>
+        <source>Unsupported authentication method</source>
+        <translation>不支持的认证方式</translation>
+    </message>
+    <message>
+        <source>Insufficient permissions</source>
+        <translation>权限不足</translation>
+    </message>
+    <message>
+        <source>Trial expired</source>
+        <translation>试用已过期</translation>
+    </message>
+    <message>
+        <source>Please select the Plex server to connect</source>
+        <translation>请选择要连接的 Plex 服务器</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>未找到</translation>
+    </message>
+    <message>
+        <source>Two-factor authentication required</source>
+        <translation>需要两步验证</translation>
+    </message>
+</context>
+<context>
     <name>MenuBarModel</name>
     <message>
         <source>Sequential Play</source>
@@ -1678,6 +1811,86 @@
     <message>
         <source>Successfully removed</source>
         <translation>取消收藏成功</translation>
+    </message>
+    <message>
+        <source>About Tolvane</source>
+        <translation>关于 Tolvane</translation>
+    </message>
+    <message>
+        <source>Hide Tolvane</source>
+        <translation>隐藏 Tolvane</translation>
+    </message>
+    <message>
+        <source>Quit Tolvane</source>
+        <translation>退出 Tolvane</translation>
+    </message>
+    <message>
+        <source>Play Control</source>
+        <translation>播放控制</translation>
+    </message>
+    <message>
+        <source>Play/Pause</source>
+        <translation>播放/暂停</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>上一首</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>下一首</translation>
+    </message>
+    <message>
+        <source>Volume Up</source>
+        <translation>音量加</translation>
+    </message>
+    <message>
+        <source>Volume Down</source>
+        <translation>音量减</translation>
+    </message>
+    <message>
+        <source>Like Song</source>
+        <translation>喜欢歌曲</translation>
+    </message>
+    <message>
+        <source>Play Mode</source>
+        <translation>播放模式</translation>
+    </message>
+    <message>
+        <source>Keep Screen On</source>
+        <translation>屏幕常亮</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>窗口</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>缩放</translation>
+    </message>
+    <message>
+        <source>Toggle Full Screen</source>
+        <translation>切换全屏</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>FAQ</source>
+        <translation>常见问题</translation>
+    </message>
+    <message>
+        <source>Official Website</source>
+        <translation>官网</translation>
+    </message>
+    <message>
+        <source>Feedback and Suggestions</source>
+        <translation>反馈与建议</translation>
     </message>
 </context>
 <context>
@@ -1874,6 +2087,25 @@
     </message>
 </context>
 <context>
+    <name>PlaybackPanels</name>
+    <message>
+        <source>Will stop playing after %1</source>
+        <translation>将于%1后停止播放</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n hr</source>
+        <translation>
+            <numerusform>%n 小时</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n min</source>
+        <translation>
+            <numerusform>%n 分钟</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>PlaybackSpeedDialog</name>
     <message>
         <source>Speed</source>
@@ -1965,6 +2197,20 @@
     <message>
         <source>Export Success</source>
         <translation>导出成功</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to remove %1 from the playlist?</source>
+        <translation>确定要从歌单中移除 %1吗？</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the playlist %1?</source>
+        <translation>确定要删除歌单 %1 吗？</translation>
+    </message>
+    <message numerus="yes">
+        <source> and %n more songs</source>
+        <translation>
+            <numerusform>等 %n 首歌曲</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -2079,6 +2325,63 @@
     <message>
         <source>Please open &apos;Tolvane&apos; on another device, scan the QR code or enter the URL to add.</source>
         <translation>请在其他设备上打开「Tolvane」，扫描二维码或输入网址以添加。</translation>
+    </message>
+</context>
+<context>
+    <name>RelativeTime</name>
+    <message>
+        <source>a moment ago</source>
+        <translation>刚刚</translation>
+    </message>
+    <message>
+        <source>a minute ago</source>
+        <translation>1 分钟前</translation>
+    </message>
+    <message>
+        <source>about an hour ago</source>
+        <translation>1 小时前</translation>
+    </message>
+    <message>
+        <source>a day ago</source>
+        <translation>1 天前</translation>
+    </message>
+    <message>
+        <source>about a month ago</source>
+        <translation>1 个月前</translation>
+    </message>
+    <message>
+        <source>about a year ago</source>
+        <translation>1 年前</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n minutes ago</source>
+        <translation>
+            <numerusform>%n 分钟前</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n hours ago</source>
+        <translation>
+            <numerusform>%n 小时前</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n days ago</source>
+        <translation>
+            <numerusform>%n 天前</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n months ago</source>
+        <translation>
+            <numerusform>%n 个月前</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n years ago</source>
+        <translation>
+            <numerusform>%n 年前</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -2268,6 +2571,57 @@
     </message>
 </context>
 <context>
+    <name>SettingsColors</name>
+    <message>
+        <source>Default</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>红色</translation>
+    </message>
+    <message>
+        <source>Pink</source>
+        <translation>粉色</translation>
+    </message>
+    <message>
+        <source>Purple</source>
+        <translation>紫色</translation>
+    </message>
+    <message>
+        <source>Indigo</source>
+        <translation>靛蓝色</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>蓝色</translation>
+    </message>
+    <message>
+        <source>Cyan</source>
+        <translation>青色</translation>
+    </message>
+    <message>
+        <source>Teal</source>
+        <translation>蓝绿色</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>绿色</translation>
+    </message>
+    <message>
+        <source>Lime</source>
+        <translation>黄绿色</translation>
+    </message>
+    <message>
+        <source>Yellow</source>
+        <translation>黄色</translation>
+    </message>
+    <message>
+        <source>Orange</source>
+        <translation>橙色</translation>
+    </message>
+</context>
+<context>
     <name>SettingsLookPages</name>
     <message>
         <source>Hitokoto Type Selector</source>
@@ -2388,6 +2742,66 @@
     <message>
         <source>Operation successful</source>
         <translation>操作成功</translation>
+    </message>
+    <message>
+        <source>Small</source>
+        <translation>小</translation>
+    </message>
+    <message>
+        <source>Medium</source>
+        <translation>中</translation>
+    </message>
+    <message>
+        <source>Large</source>
+        <translation>大</translation>
+    </message>
+    <message>
+        <source>Extremely Large</source>
+        <translation>极大</translation>
+    </message>
+    <message>
+        <source>Animation</source>
+        <translation>动画</translation>
+    </message>
+    <message>
+        <source>Comic</source>
+        <translation>漫画</translation>
+    </message>
+    <message>
+        <source>Game</source>
+        <translation>游戏</translation>
+    </message>
+    <message>
+        <source>Literature</source>
+        <translation>文学</translation>
+    </message>
+    <message>
+        <source>Original</source>
+        <translation>原创</translation>
+    </message>
+    <message>
+        <source>From Internet</source>
+        <translation>来自网络</translation>
+    </message>
+    <message>
+        <source>Film and Television</source>
+        <translation>影视</translation>
+    </message>
+    <message>
+        <source>Poetry</source>
+        <translation>诗词</translation>
+    </message>
+    <message>
+        <source>Netease Cloud</source>
+        <translation>网易云</translation>
+    </message>
+    <message>
+        <source>Philosophy</source>
+        <translation>哲学</translation>
+    </message>
+    <message>
+        <source>Joke</source>
+        <translation>抖机灵</translation>
     </message>
 </context>
 <context>
@@ -2871,6 +3285,12 @@ foobar2000 等软件扫描专辑回放增益时是将专辑内所有音轨合并
         <source>Circle</source>
         <translation>圆形</translation>
     </message>
+    <message numerus="yes">
+        <source>Tap %n more times to enter developer mode</source>
+        <translation>
+            <numerusform>再点%n次进入开发者模式</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Shell</name>
@@ -2936,6 +3356,78 @@ foobar2000 等软件扫描专辑回放增益时是将专辑内所有音轨合并
     <message>
         <source>Playlist menu</source>
         <translation>歌单菜单</translation>
+    </message>
+</context>
+<context>
+    <name>SidebarRows</name>
+    <message>
+        <source>Suggestion</source>
+        <translation>推荐</translation>
+    </message>
+    <message>
+        <source>Music Library</source>
+        <translation>音乐库</translation>
+    </message>
+    <message>
+        <source>Songs</source>
+        <translation>歌曲</translation>
+    </message>
+    <message>
+        <source>Albums</source>
+        <translation>专辑</translation>
+    </message>
+    <message>
+        <source>Artists</source>
+        <translation>歌手</translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>Genres</source>
+        <translation>流派</translation>
+    </message>
+    <message>
+        <source>Personal</source>
+        <translation>个人</translation>
+    </message>
+    <message>
+        <source>Favorites</source>
+        <translation>我喜欢的</translation>
+    </message>
+    <message>
+        <source>Local</source>
+        <translation>本地音乐</translation>
+    </message>
+    <message>
+        <source>Download Manage</source>
+        <translation>下载管理</translation>
+    </message>
+    <message>
+        <source> All Playlists</source>
+        <translation> 全部歌单</translation>
+    </message>
+    <message>
+        <source> Playlists</source>
+        <translation> 我的歌单</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+</context>
+<context>
+    <name>SleepTimer</name>
+    <message>
+        <source>About to stop</source>
+        <translation>即将停止</translation>
+    </message>
+    <message numerus="yes">
+        <source>Remaining %n minutes</source>
+        <translation>
+            <numerusform>还剩 %n 分钟</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -3232,6 +3724,16 @@ foobar2000 等软件扫描专辑回放增益时是将专辑内所有音轨合并
         <source>Confirm</source>
         <translation>确定</translation>
     </message>
+    <message>
+        <source>Are you sure you want to remove %1 from favorites?</source>
+        <translation>确定要从收藏中移除 %1吗？</translation>
+    </message>
+    <message numerus="yes">
+        <source> and %n more songs</source>
+        <translation>
+            <numerusform>等 %n 首歌曲</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>SongListHeader</name>
@@ -3258,6 +3760,19 @@ foobar2000 等软件扫描专辑回放增益时是将专辑内所有音轨合并
     <message>
         <source>Finished</source>
         <translation>完成</translation>
+    </message>
+    <message numerus="yes">
+        <source> (Total %n)</source>
+        <translation>
+            <numerusform> (共%n首)</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>SongListLoader</name>
+    <message>
+        <source>Total space occupied: %1</source>
+        <translation>共计占用 %1 空间</translation>
     </message>
 </context>
 <context>
@@ -3321,6 +3836,10 @@ foobar2000 等软件扫描专辑回放增益时是将专辑内所有音轨合并
     <message>
         <source>Tips</source>
         <translation>提示</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the playlist %1?</source>
+        <translation>确定要删除歌单 %1 吗？</translation>
     </message>
 </context>
 <context>
@@ -3577,6 +4096,22 @@ foobar2000 等软件扫描专辑回放增益时是将专辑内所有音轨合并
         <source>Cannot play the song: </source>
         <translation>无法播放歌曲：</translation>
     </message>
+    <message>
+        <source>the server refused the sign-in (HTTP %1)</source>
+        <translation>服务器拒绝了登录（HTTP %1）</translation>
+    </message>
+    <message>
+        <source>the server answered HTTP %1</source>
+        <translation>服务器返回 HTTP %1</translation>
+    </message>
+    <message>
+        <source>the server sent %1 instead of audio</source>
+        <translation>服务器返回的不是音频（%1）</translation>
+    </message>
+    <message>
+        <source>Cannot play &quot;%1&quot;: </source>
+        <translation>无法播放《%1》：</translation>
+    </message>
 </context>
 <context>
     <name>SuggestedSongsList</name>
@@ -3817,6 +4352,26 @@ foobar2000 等软件扫描专辑回放增益时是将专辑内所有音轨合并
         <source>Root folder</source>
         <translation>根目录</translation>
     </message>
+    <message>
+        <source>Library List</source>
+        <translation>资料库列表</translation>
+    </message>
+    <message>
+        <source>Albums</source>
+        <translation>专辑</translation>
+    </message>
+    <message>
+        <source>Artists</source>
+        <translation>歌手</translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>Genres</source>
+        <translation>流派</translation>
+    </message>
 </context>
 <context>
     <name>TvLibraryList</name>
@@ -3946,6 +4501,21 @@ foobar2000 等软件扫描专辑回放增益时是将专辑内所有音轨合并
     <message>
         <source>After moving the song on the server, remember to manually synchronize the application data~</source>
         <translation>移动服务端歌曲后，记得手动同步应用数据哦～</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateCheck</name>
+    <message>
+        <source>Latest version is </source>
+        <translation>最新版本: </translation>
+    </message>
+    <message>
+        <source>Update content:</source>
+        <translation>更新内容:</translation>
+    </message>
+    <message>
+        <source>Go to download page</source>
+        <translation>前往下载页</translation>
     </message>
 </context>
 <context>
