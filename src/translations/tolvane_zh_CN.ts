@@ -2285,6 +2285,13 @@
     </message>
 </context>
 <context>
+    <name>QueueController</name>
+    <message>
+        <source>Connecting to the server</source>
+        <translation>正在连接服务器</translation>
+    </message>
+</context>
+<context>
     <name>ReceiveDataPage</name>
     <message>
         <source>Add by QR Code</source>
