@@ -150,6 +150,7 @@ int appMain(int argc, char* argv[], LauncherSide* launcher)
     AppServices services;
     AppStartupSteps steps(services);
     QQmlApplicationEngine engine;
+    retranslateOnLanguageChange(&engine);
     services.setWindowRaiser([&engine] { showAndRaise(mainWindow(engine)); });
     // A title set before the window is loaded waits for it.
     auto pendingTitle = std::make_shared<std::optional<QString>>();

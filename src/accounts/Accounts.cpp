@@ -18,6 +18,7 @@
 #include "shell/Shell.h"
 #include "shell/Toasts.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 
 using namespace Qt::StringLiterals;
@@ -119,7 +120,8 @@ void Accounts::serverChecked(const ServerCheckedEvent& event)
             presence->setServerProblem({});
         return;
     }
-    const QString text = event.failure ? errorKindText(*event.failure) : pickText(u"Connect Failed"_s, u"连接失败"_s);
+    const QString text
+        = event.failure ? errorKindText(*event.failure) : QCoreApplication::translate("Accounts", "Connect Failed");
     if (presence)
         presence->setServerProblem(text);
     if (m_services.toasts)
@@ -143,7 +145,8 @@ bool Accounts::openTransferTarget(const QString& text)
         if (!text.contains(u"#k="_s))
             return false;
         if (m_services.toasts)
-            m_services.toasts->showFailureToast(pickText(u"Unable to perform this operation"_s, u"无法执行此操作"_s));
+            m_services.toasts->showFailureToast(
+                QCoreApplication::translate("Accounts", "Unable to perform this operation"));
         return true;
     }
     startTask(this, probeAndOpen(text), u"打开传输目标失败："_s);
@@ -157,7 +160,8 @@ void Accounts::openScannedCode(const QString& text)
         return;
     }
     if (m_services.toasts)
-        m_services.toasts->showFailureToast(pickText(u"Unable to perform this operation"_s, u"无法执行此操作"_s));
+        m_services.toasts->showFailureToast(
+            QCoreApplication::translate("Accounts", "Unable to perform this operation"));
 }
 
 QCoro::Task<void> Accounts::probeAndOpen(QString text)
@@ -180,12 +184,12 @@ QCoro::Task<void> Accounts::probeAndOpen(QString text)
         co_return;
     if (probe.state == DataTransferState::unsupported) {
         if (toasts)
-            toasts->showFailureToast(pickText(u"Unable to perform this operation"_s, u"无法执行此操作"_s));
+            toasts->showFailureToast(QCoreApplication::translate("Accounts", "Unable to perform this operation"));
         co_return;
     }
     if (probe.state == DataTransferState::lowVersion) {
         if (toasts)
-            toasts->showFailureToast(pickText(u"The current client version is too low"_s, u"当前客户端版本过低"_s));
+            toasts->showFailureToast(QCoreApplication::translate("Accounts", "The current client version is too low"));
         co_return;
     }
     if (!router)

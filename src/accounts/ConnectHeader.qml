@@ -76,7 +76,7 @@ Rectangle {
 
         Tile {
             caption: header.model && header.model.serverType >= 0 ? header.model.serverTypeName
-                : Texts.pick("Music Service", "音乐服务")
+                : qsTr("Music Service")
             Rectangle {
                 anchors.fill: parent
                 radius: 18
@@ -117,7 +117,7 @@ Rectangle {
             anchors.fill: parent
             visible: header.model !== null && header.model.cancelAllowed
             flat: true
-            text: Texts.pick("Cancel", "取消")
+            text: qsTr("Cancel")
             // The slot is 70 wide: the word as written and slim margins keep
             // it whole, where the style's capitals and margins cut it.
             font.capitalization: Font.MixedCase

@@ -18,6 +18,7 @@
 #include "shell/Scheduler.h"
 #include "shell/Toasts.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -192,11 +193,10 @@ bool DataTransferModel::canSendOrSave() const
 QString DataTransferModel::actionText() const
 {
     if (!m_isSender)
-        return pickText(u"Save"_s, u"保存"_s);
+        return QCoreApplication::translate("DataTransferModel", "Save");
     if (waiting())
-        return pickText(
-            u"Waiting for "_s + m_targetName + u" to receive..."_s, u"等待 "_s + m_targetName + u" 接收..."_s);
-    return pickText(u"Send to "_s, u"发送给 "_s) + m_targetName;
+        return QCoreApplication::translate("DataTransferModel", "Waiting for %1 to receive...").arg(m_targetName);
+    return QCoreApplication::translate("DataTransferModel", "Send to ") + m_targetName;
 }
 
 void DataTransferModel::tick(const QString& serverId, bool on)
@@ -265,11 +265,11 @@ QCoro::Task<bool> DataTransferModel::sendTransferData()
     Q_EMIT changed();
     if (!sent) {
         if (toasts)
-            toasts->showFailureToast(pickText(u"Sent Failed"_s, u"发送失败"_s));
+            toasts->showFailureToast(QCoreApplication::translate("DataTransferModel", "Sent Failed"));
         co_return false;
     }
     if (toasts)
-        toasts->showSuccessToast(pickText(u"Sent Success"_s, u"发送成功"_s));
+        toasts->showSuccessToast(QCoreApplication::translate("DataTransferModel", "Sent Success"));
     if (management)
         management->closePage();
     co_return true;
@@ -307,8 +307,8 @@ QCoro::Task<int> DataTransferModel::saveReceivedData()
             break;
         // A server of this id here is replaced only when the user says so; else the received one is added beside it.
         if (registry->server(server->id)) {
-            const QString question = pickText(
-                u"This device already has the library \"%1\". Replace it?"_s, u"此设备已有资料库「%1」，是否替换？"_s)
+            const QString question = QCoreApplication::translate(
+                "DataTransferModel", "This device already has the library \"%1\". Replace it?")
                                          .arg(serverTitle(*registry->server(server->id)));
             // The loading mark holds back input, the question's too.
             if (toasts)

@@ -15,23 +15,23 @@ SettingsPageFrame {
         arguments: page.routeArguments ? page.routeArguments : ({})
     }
 
-    title: model.isSender ? Texts.pick("Send Data", "发送数据") : Texts.pick("Receive Data", "接收数据")
+    title: model.isSender ? qsTr("Send Data") : qsTr("Receive Data")
 
     ServerSettingsSection {
         objectName: "targetSection"
         visible: page.model.isSender
-        header: Texts.pick("Target Device", "目标设备")
+        header: qsTr("Target Device")
         ServerSettingsRow {
             objectName: "targetRow"
-            title: page.model.targetName !== "" ? page.model.targetName : Texts.pick("Unknown", "未知")
+            title: page.model.targetName !== "" ? page.model.targetName : qsTr("Unknown")
             value: page.model.targetAddress !== "" ? page.model.targetAddress
-                                                   : Texts.pick("Not a device on this network", "不是本网络中的设备")
+                                                   : qsTr("Not a device on this network")
             titleColor: Shell.theme.onSurface
         }
         ServerSettingsRow {
             objectName: "checkRow"
             visible: page.model.check !== ""
-            title: Texts.pick("Check Code", "校验码")
+            title: qsTr("Check Code")
             value: page.model.check
         }
     }
@@ -42,7 +42,7 @@ SettingsPageFrame {
             id: customRow
             objectName: "customApiRow"
             width: parent.width
-            Accessible.name: Texts.pick("Custom API", "自定义 API")
+            Accessible.name: qsTr("Custom API")
             Accessible.role: Accessible.CheckBox
             leftPadding: 16
             rightPadding: 8
@@ -60,7 +60,7 @@ SettingsPageFrame {
                     spacing: 2
                     Label {
                         width: parent.width
-                        text: "⚙  " + Texts.pick("Custom API", "自定义 API")
+                        text: "⚙  " + qsTr("Custom API")
                         color: Shell.theme.onSurface
                         elide: Text.ElideRight
                     }
@@ -81,7 +81,7 @@ SettingsPageFrame {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     checked: page.model.customApiSwitch
-                    Accessible.name: Texts.pick("Custom API", "自定义 API")
+                    Accessible.name: qsTr("Custom API")
                     onToggled: page.model.customApiSwitch = checked
                 }
             }
@@ -92,7 +92,7 @@ SettingsPageFrame {
     ServerSettingsSection {
         objectName: "serversSection"
         visible: page.model.hasServers
-        header: Texts.pick("Library List", "资料库列表")
+        header: qsTr("Library List")
         Repeater {
             model: page.model.servers
             delegate: ItemDelegate {
@@ -151,7 +151,7 @@ SettingsPageFrame {
                             objectName: "knownServer"
                             visible: serverRow.known
                             width: parent.width
-                            text: Texts.pick("Already on this device", "此设备上已有")
+                            text: qsTr("Already on this device")
                             color: Shell.theme.primary
                             font.pixelSize: 12
                             wrapMode: Text.Wrap

@@ -759,11 +759,11 @@ ReceiveDataModel::ReceiveDataModel(QObject* parent)
     connect(m_receiver.get(), &TransferReceiver::peerJoined, this, [this] {
         // One text toast replaced in place: a peer that asks again and again shows it once.
         if (m_toasts)
-            m_toasts->showTextToast(pickText(u"A new device has joined"_s, u"有新设备加入"_s));
+            m_toasts->showTextToast(QCoreApplication::translate("DeviceTransfer", "A new device has joined"));
     });
     connect(m_receiver.get(), &TransferReceiver::receiveFailed, this, [this] {
         if (m_toasts)
-            m_toasts->showFailureToast(pickText(u"Failed"_s, u"失败"_s));
+            m_toasts->showFailureToast(QCoreApplication::translate("DeviceTransfer", "Failed"));
     });
     m_receiver->start();
 }

@@ -12,8 +12,8 @@ PageFrame {
     readonly property HostLinesModel model: routeArguments && routeArguments.controller ? routeArguments.controller : null
     readonly property string oldUrl: routeArguments && routeArguments.url ? String(routeArguments.url) : ""
 
-    title: Texts.pick("Connection", "连接线路配置")
-    desktopActions: [{ label: page.oldUrl === "" ? Texts.pick("Add", "添加") : Texts.pick("Save", "保存"),
+    title: qsTr("Connection")
+    desktopActions: [{ label: page.oldUrl === "" ? qsTr("Add") : qsTr("Save"),
                        icon: "✓", action: () => page.save() }]
 
     function save() {
@@ -33,7 +33,7 @@ PageFrame {
             width: parent.width
             text: page.oldUrl
             placeholderText: "http://192.168.1.2:4533/"
-            Accessible.name: Texts.pick("Address", "地址")
+            Accessible.name: qsTr("Address")
             color: Shell.theme.onSurface
             onActiveFocusChanged: Shell.shortcuts.textInputFocused = activeFocus
             onAccepted: page.save()

@@ -14,6 +14,7 @@
 #include "servers/MusicServerClient.h"
 #include "shell/Toasts.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -76,8 +77,9 @@ void HostLinesModel::refresh()
     QList<HostLineView> views;
     for (int i = 0; i < m_rows.size(); ++i) {
         const HostLineRow& row = m_rows.at(i);
-        const QString label = i == 0 ? pickText(u"Main network"_s, u"主线路"_s)
-                                     : pickText(u"Backup network"_s, u"备用线路"_s) + u' ' + QString::number(i);
+        const QString label = i == 0
+            ? QCoreApplication::translate("HostLines", "Main network")
+            : QCoreApplication::translate("HostLines", "Backup network") + u' ' + QString::number(i);
         views.append({ row.key, row.line.url, label, !inUse.isEmpty() && row.line.url == inUse, row.line.canModify,
             crossesNetworkInClear(QUrl(row.line.url)) });
     }
@@ -113,13 +115,13 @@ QCoro::Task<bool> HostLinesModel::switchNow(QString url)
     if (!chosen)
         co_return false;
     if (toasts)
-        toasts->showLoadingWith(pickText(u"Connecting..."_s, u"连接中..."_s));
+        toasts->showLoadingWith(QCoreApplication::translate("HostLines", "Connecting..."));
     QCoro::Task<bool> switching = client->switchClientHostLine(*chosen, order);
     const bool switched = co_await std::move(switching);
     if (toasts) {
         toasts->hideLoading();
         if (!switched)
-            toasts->showFailureToast(pickText(u"Connect Failed"_s, u"连接失败"_s));
+            toasts->showFailureToast(QCoreApplication::translate("HostLines", "Connect Failed"));
     }
     if (self)
         refresh();
@@ -195,9 +197,9 @@ void HostLinesModel::deleteWithToast(const QString& url)
     if (!toasts)
         return;
     if (deleted)
-        toasts->showSuccessToast(pickText(u"Delete Success"_s, u"删除成功"_s));
+        toasts->showSuccessToast(QCoreApplication::translate("HostLines", "Delete Success"));
     else
-        toasts->showFailureToast(pickText(u"Delete failed"_s, u"删除失败"_s));
+        toasts->showFailureToast(QCoreApplication::translate("HostLines", "Delete failed"));
 }
 
 bool HostLinesModel::addHostLine(const QString& url)
@@ -258,5 +260,5 @@ void HostLinesModel::saveHostLine(const QString& oldUrl, const QString& text)
         return;
     }
     if (m_management && m_management->services().login.toasts)
-        m_management->services().login.toasts->showFailureToast(pickText(u"Add failed"_s, u"添加失败"_s));
+        m_management->services().login.toasts->showFailureToast(QCoreApplication::translate("HostLines", "Add failed"));
 }

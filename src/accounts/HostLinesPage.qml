@@ -17,8 +17,8 @@ PageFrame {
                   ? String(page.routeArguments.controller.serverId) : ""
     }
 
-    title: Texts.pick("Connection", "连接线路配置")
-    desktopActions: [{ label: Texts.pick("Add", "添加"), icon: "+",
+    title: qsTr("Connection")
+    desktopActions: [{ label: qsTr("Add"), icon: "+",
                        action: () => Shell.router.push("settings/host/edit", page.model) }]
 
     ListView {
@@ -35,7 +35,7 @@ PageFrame {
             id: linesBar
             objectName: "hostLinesScrollBar"
             policy: lines.contentHeight > lines.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-            Accessible.name: Texts.pick("Scroll", "滚动")
+            Accessible.name: qsTr("Scroll")
         }
         WheelHandler {
             acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
@@ -119,7 +119,7 @@ PageFrame {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     text: "⋮"
-                    Accessible.name: Texts.pick("More", "更多")
+                    Accessible.name: qsTr("More")
                     onClicked: lineMenu.popup(moreButton, 0, moreButton.height)
 
                     Menu {
@@ -127,13 +127,13 @@ PageFrame {
                         objectName: "hostLineMenu"
                         MenuItem {
                             objectName: "editHostLine"
-                            text: Texts.pick("Edit", "编辑")
+                            text: qsTr("Edit")
                             onTriggered: Shell.router.pushNamed("LibraryHostEditSettings", {}, { url: lineRow.url },
                                                                 page.model)
                         }
                         MenuItem {
                             objectName: "deleteHostLine"
-                            text: Texts.pick("Delete", "删除")
+                            text: qsTr("Delete")
                             enabled: !lineRow.inUse
                             Material.foreground: "#F44336"
                             palette.windowText: "#F44336"

@@ -13,8 +13,8 @@ SettingsPageFrame {
 
     function save() { Accounts.servers.saveAlias(page.serverId, field.text) }
 
-    title: Texts.pick("Alias", "别名")
-    desktopActions: [{ label: Texts.pick("Save", "保存"), icon: "✓", action: () => page.save() }]
+    title: qsTr("Alias")
+    desktopActions: [{ label: qsTr("Save"), icon: "✓", action: () => page.save() }]
 
     Component.onCompleted: {
         field.text = Accounts.servers.nickname(serverId)
@@ -27,7 +27,7 @@ SettingsPageFrame {
             id: field
             objectName: "aliasField"
             width: parent.width
-            placeholderText: Texts.pick("Alias", "别名")
+            placeholderText: qsTr("Alias")
             Accessible.name: placeholderText
             selectByMouse: true
             leftPadding: 12

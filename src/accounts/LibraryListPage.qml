@@ -11,8 +11,8 @@ SettingsPageFrame {
     property var routeArguments: ({})
     readonly property ServerManagement management: Accounts.servers
 
-    title: Texts.pick("Library List", "资料库列表")
-    desktopActions: [{ label: Texts.pick("Add", "添加"), icon: "+", action: () => page.management.openConnectPage() }]
+    title: qsTr("Library List")
+    desktopActions: [{ label: qsTr("Add"), icon: "+", action: () => page.management.openConnectPage() }]
 
     Component.onCompleted: management.reload()
 
@@ -44,7 +44,7 @@ SettingsPageFrame {
                     anchors.right: parent.right
                     anchors.rightMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
-                    text: Texts.pick("Using", "使用中")
+                    text: qsTr("Using")
                     color: Shell.theme.primary
                     opacity: 0.8
                 }

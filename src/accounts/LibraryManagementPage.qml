@@ -23,9 +23,9 @@ SettingsPageFrame {
         KindLogo { objectName: "libraryKindLogo"; kind: page.model.kind; width: 30; height: 30 }
     }
     desktopActions: [
-        { label: Texts.pick("Library List", "资料库列表"), icon: "☰",
+        { label: qsTr("Library List"), icon: "☰",
           action: () => Shell.router.pushNamed("libraryListSettings") },
-        { label: Texts.pick("Add", "添加"), icon: "+", action: () => Accounts.servers.openConnectPage() }
+        { label: qsTr("Add"), icon: "+", action: () => Accounts.servers.openConnectPage() }
     ]
 
     ServerSettingsSection {
@@ -35,12 +35,12 @@ SettingsPageFrame {
         loading: page.model.loading
         onRefresh: page.model.refresh()
 
-        ServerSettingsRow { objectName: "songsRow"; title: Texts.pick("Songs", "歌曲"); value: page.model.songCount }
-        ServerSettingsRow { objectName: "albumsRow"; title: Texts.pick("Albums", "专辑"); value: page.model.albumCount }
-        ServerSettingsRow { objectName: "artistsRow"; title: Texts.pick("Artists", "歌手"); value: page.model.artistCount }
+        ServerSettingsRow { objectName: "songsRow"; title: qsTr("Songs"); value: page.model.songCount }
+        ServerSettingsRow { objectName: "albumsRow"; title: qsTr("Albums"); value: page.model.albumCount }
+        ServerSettingsRow { objectName: "artistsRow"; title: qsTr("Artists"); value: page.model.artistCount }
         ServerSettingsRow {
             objectName: "playlistsRow"
-            title: Texts.pick("Playlists", "歌单")
+            title: qsTr("Playlists")
             value: page.model.playlistCount
         }
     }
@@ -48,35 +48,35 @@ SettingsPageFrame {
         visible: page.model.hasServer && !page.model.isCurrent
         ServerSettingsRow {
             objectName: "useThisLibraryRow"
-            title: Texts.pick("Use This Library", "使用此资料库")
+            title: qsTr("Use This Library")
             titleColor: Shell.theme.primary
             onClicked: page.model.useThisLibrary()
         }
     }
 
     ServerSettingsSection {
-        header: Texts.pick("User Settings", "用户设置")
+        header: qsTr("User Settings")
         ServerSettingsRow {
             objectName: "usernameRow"
-            title: Texts.pick("Username", "用户名")
+            title: qsTr("Username")
             value: page.model.username
             onClicked: page.model.copyUsername()
         }
         ServerSettingsRow {
             objectName: "passwordRow"
-            title: Texts.pick("Password", "密码")
+            title: qsTr("Password")
             value: "›"
             onClicked: Shell.router.pushNamed("libraryPasswordSettings", { id: page.model.serverId })
         }
     }
 
     ServerSettingsSection {
-        header: Texts.pick("Library Management", "资料库管理")
+        header: qsTr("Library Management")
         ServerSettingsRow {
             objectName: "syncNowRow"
             visible: page.model.showsSyncNow
             enabled: page.model.syncEnabled
-            title: Texts.pick("Sync Now", "立即同步")
+            title: qsTr("Sync Now")
             onClicked: page.model.syncNow()
         }
         ServerSettingsRow {
@@ -84,14 +84,14 @@ SettingsPageFrame {
             enabled: page.model.hasServer
             isSwitch: true
             switchOn: page.model.directMode
-            title: Texts.pick("Direct Mode", "直连模式")
+            title: qsTr("Direct Mode")
             onSwitched: on => page.model.setDirectMode(on)
         }
         ServerSettingsRow {
             id: sectionRow
             objectName: "sectionRow"
             visible: page.model.showsSection
-            title: Texts.pick("Current Section", "当前分区")
+            title: qsTr("Current Section")
             value: page.model.sectionTitle + " ▾"
             onClicked: sectionMenu.popup(sectionRow, sectionRow.width - sectionMenu.width, sectionRow.height)
 
@@ -114,18 +114,18 @@ SettingsPageFrame {
         }
         ServerSettingsRow {
             objectName: "aliasRow"
-            title: Texts.pick("Alias", "别名")
+            title: qsTr("Alias")
             value: page.model.alias
             onClicked: Shell.router.pushNamed("libraryNicknameSettings", { id: page.model.serverId })
         }
         ServerSettingsRow {
             objectName: "serverUrlsRow"
-            title: Texts.pick("Server URLs", "连接线路")
+            title: qsTr("Server URLs")
             value: page.model.serverUrl
             valueLines: 2
             onClicked: {
                 if (Shell.tvMode)
-                    Shell.toasts.showWarningToast(Texts.pick("Temporarily Unavailable", "暂不可用"))
+                    Shell.toasts.showWarningToast(qsTr("Temporarily Unavailable"))
                 else
                     Shell.router.push("settings/libraries/hosts", page.model)
             }
@@ -133,7 +133,7 @@ SettingsPageFrame {
         ServerSettingsRow {
             objectName: "deleteLibraryRow"
             enabled: page.model.hasServer
-            title: Texts.pick("Delete Library", "删除资料库")
+            title: qsTr("Delete Library")
             titleColor: page.dangerColor
             onClicked: page.model.deleteLibrary()
         }

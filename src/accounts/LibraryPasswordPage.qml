@@ -13,8 +13,8 @@ SettingsPageFrame {
 
     function save() { Accounts.servers.savePassword(page.serverId, field.text) }
 
-    title: Texts.pick("Password", "密码")
-    desktopActions: [{ label: Texts.pick("Save", "保存"), icon: "✓", action: () => page.save() }]
+    title: qsTr("Password")
+    desktopActions: [{ label: qsTr("Save"), icon: "✓", action: () => page.save() }]
 
     Component.onCompleted: Qt.callLater(() => field.forceActiveFocus())
     Component.onDestruction: Shell.shortcuts.textInputFocused = false
@@ -24,7 +24,7 @@ SettingsPageFrame {
             id: field
             objectName: "passwordField"
             width: parent.width
-            placeholderText: Texts.pick("New password", "新密码")
+            placeholderText: qsTr("New password")
             Accessible.name: placeholderText
             echoMode: TextInput.Password
             leftPadding: 12
@@ -36,7 +36,7 @@ SettingsPageFrame {
     Label {
         x: (parent.width - width) / 2
         width: Math.min(parent.width - 48, 704)
-        text: Texts.pick("Change the login password saved by the application", "调整应用保存的登录密码")
+        text: qsTr("Change the login password saved by the application")
         color: Shell.theme.onSurfaceVariant
         font.pixelSize: 12
         wrapMode: Text.Wrap

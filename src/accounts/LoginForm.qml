@@ -133,7 +133,7 @@ FocusScope {
             spacing: 12
 
             Label {
-                text: Texts.pick("Login", "登录")
+                text: qsTr("Login")
                 font.pixelSize: 24
                 font.bold: true
                 color: Shell.theme.onSurface
@@ -142,7 +142,7 @@ FocusScope {
                 id: host
                 objectName: "hostField"
                 visible: form.model !== null && form.model.showsHost
-                label: Texts.pick("Host Address", "主机地址")
+                label: qsTr("Host Address")
                 placeholder: "http://"
                 text: form.model ? form.model.presetHost : ""
                 error: form.errors.host || ""
@@ -152,7 +152,7 @@ FocusScope {
                 id: address
                 objectName: "addressField"
                 visible: form.model !== null && form.model.showsAddress
-                label: Texts.pick("Address or QuickConnect ID", "地址或 QuickConnect ID")
+                label: qsTr("Address or QuickConnect ID")
                 text: form.model ? form.model.presetAddress : ""
                 error: form.errors.address || ""
                 next: username
@@ -160,7 +160,7 @@ FocusScope {
             Field {
                 id: username
                 objectName: "usernameField"
-                label: Texts.pick("Username", "用户名")
+                label: qsTr("Username")
                 text: form.model ? form.model.presetUsername : ""
                 error: form.errors.username || ""
                 next: password
@@ -168,7 +168,7 @@ FocusScope {
             Field {
                 id: password
                 objectName: "passwordField"
-                label: Texts.pick("Password", "密码")
+                label: qsTr("Password")
                 echoMode: TextInput.Password
                 error: form.errors.password || ""
                 onSubmitted: form.submit()
@@ -176,7 +176,7 @@ FocusScope {
             RowLayout {
                 Layout.fillWidth: true
                 Label {
-                    text: Texts.pick("Direct Mode", "直连模式")
+                    text: qsTr("Direct Mode")
                     color: Shell.theme.onSurface
                     font.pixelSize: 15
                 }
@@ -185,7 +185,7 @@ FocusScope {
                     text: "\u24D8"
                     font.pixelSize: 18
                     focusPolicy: Qt.NoFocus
-                    Accessible.name: Texts.pick("Direct Mode", "直连模式")
+                    Accessible.name: qsTr("Direct Mode")
                     onClicked: directTip.open()
                     // Shown for 5 s at most, and not past the pointer's leaving.
                     HoverHandler {
@@ -196,7 +196,7 @@ FocusScope {
                         objectName: "directModeTip"
                         timeout: 5000
                         width: Math.min(column.width, 420)
-                        text: Texts.pick("Direct mode will bypass the data synchronization process between the application and the server, directly using data from the server. This can be useful when the music library is large, but some functions may be limited.", "直连模式会省略掉应用与服务器之间数据同步的步骤，直接使用来自服务器的数据，这在曲库较大时比较有用，但部分功能可能受限。")
+                        text: qsTr("Direct mode will bypass the data synchronization process between the application and the server, directly using data from the server. This can be useful when the music library is large, but some functions may be limited.")
                         contentItem: Text {
                             text: directTip.text
                             wrapMode: Text.Wrap
@@ -237,7 +237,7 @@ FocusScope {
                 objectName: "loginButton"
                 Layout.fillWidth: true
                 Layout.topMargin: 8
-                text: form.model && form.model.cancelAllowed && !form.model.relogin ? Texts.pick("Add", "添加") : Texts.pick("Login", "登录")
+                text: form.model && form.model.cancelAllowed && !form.model.relogin ? qsTr("Add") : qsTr("Login")
                 fill: Shell.theme.primary
                 ink: Shell.theme.onPrimary
                 onClicked: form.submit()
@@ -247,7 +247,7 @@ FocusScope {
                 id: reselect
                 objectName: "reselectButton"
                 Layout.fillWidth: true
-                text: Texts.pick("Reselect", "重新选择")
+                text: qsTr("Reselect")
                 fill: "transparent"
                 ink: Shell.theme.primary
                 onClicked: {

@@ -124,7 +124,7 @@ Rectangle {
             Layout.preferredWidth: 1
             fill: Qt.rgba(1, 1, 1, 0.16)
             ink: "white"
-            text: Texts.pick("Back", "返回")
+            text: qsTr("Back")
             onClicked: parent.backClicked()
         }
         DialogButton {
@@ -146,7 +146,7 @@ Rectangle {
         visible: status.state === "loading"
         spacing: 20
         WhiteLabel {
-            text: Texts.pick("Logging in...", "登录中...")
+            text: qsTr("Logging in...")
             font.pixelSize: 20
         }
         BusyIndicator {
@@ -164,13 +164,13 @@ Rectangle {
         visible: status.state === "success" || status.state === "fail"
         spacing: 14
         WhiteLabel {
-            text: status.state === "success" ? Texts.pick("Login Success", "登录成功") : Texts.pick("Login Failed", "登录失败")
+            text: status.state === "success" ? qsTr("Login Success") : qsTr("Login Failed")
             font.pixelSize: 22
             font.bold: true
         }
         WhiteLabel {
             visible: status.state === "success"
-            text: Texts.pick("Please enjoy the ocean of music~", "请在音乐的海洋中尽情遨游吧～")
+            text: qsTr("Please enjoy the ocean of music~")
             font.pixelSize: 15
         }
         Flickable {
@@ -203,7 +203,7 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             fill: "white"
             ink: "#013C6B"
-            text: status.state === "success" ? Texts.pick("Enter Home Page", "进入首页") : Texts.pick("Relogin", "重新登录")
+            text: status.state === "success" ? qsTr("Enter Home Page") : qsTr("Relogin")
             onClicked: status.model.enterHomeAfterLogin()
         }
     }
@@ -217,7 +217,7 @@ Rectangle {
         spacing: 14
         onVisibleChanged: if (visible) { code.text = ""; code.forceActiveFocus() }
         WhiteLabel {
-            text: Texts.pick("Enter Verification Code", "输入验证码")
+            text: qsTr("Enter Verification Code")
             font.pixelSize: 22
             font.bold: true
         }
@@ -227,7 +227,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.maximumWidth: 380
             Layout.alignment: Qt.AlignHCenter
-            placeholderText: Texts.pick("6-digit verification code", "6 位数字验证码")
+            placeholderText: qsTr("6-digit verification code")
             inputMethodHints: Qt.ImhDigitsOnly
             validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
             color: "white"
@@ -241,13 +241,13 @@ Rectangle {
             Layout.fillWidth: true
             Layout.maximumWidth: 380
             Layout.alignment: Qt.AlignHCenter
-            text: Texts.pick("The device will be remembered after successful login", "登录成功后将自动记住此设备")
+            text: qsTr("The device will be remembered after successful login")
             color: Qt.rgba(1, 1, 1, 0.6)
             font.pixelSize: 12
             wrapMode: Text.Wrap
         }
         ButtonRow {
-            goText: Texts.pick("Continue", "继续")
+            goText: qsTr("Continue")
             goEnabled: status.model !== null && !status.model.otpBusy && status.model.canSubmitOtp(code.text)
             onBackClicked: status.model.goBack()
             onGoClicked: status.model.submitOtp(code.text)
@@ -262,7 +262,7 @@ Rectangle {
         visible: status.state === "selectPlexServer"
         spacing: 14
         WhiteLabel {
-            text: Texts.pick("Please select a media library", "请选择一个资料库")
+            text: qsTr("Please select a media library")
             font.pixelSize: 22
             font.bold: true
         }
@@ -287,7 +287,7 @@ Rectangle {
             }
         }
         ButtonRow {
-            goText: Texts.pick("Continue", "继续")
+            goText: qsTr("Continue")
             goEnabled: status.model !== null && !status.model.plexBusy
             onBackClicked: status.model.goBack()
             onGoClicked: status.model.continueWithPlexServer()
@@ -303,7 +303,7 @@ Rectangle {
         spacing: 14
         onVisibleChanged: if (visible) urls.forceActiveFocus()
         WhiteLabel {
-            text: Texts.pick("Select Login URL", "请选择登录地址")
+            text: qsTr("Select Login URL")
             font.pixelSize: 22
             font.bold: true
         }
@@ -332,7 +332,7 @@ Rectangle {
             }
         }
         ButtonRow {
-            goText: Texts.pick("Login", "登录")
+            goText: qsTr("Login")
             onBackClicked: status.model.goBack()
             onGoClicked: status.model.loginWithSelectedUrl()
         }

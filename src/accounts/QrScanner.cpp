@@ -4,6 +4,7 @@
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QImageReader>
 #include <QPointer>
@@ -60,8 +61,8 @@ QrScannerModel::~QrScannerModel() = default;
 QString QrScannerModel::scanText() const
 {
     if (!m_value)
-        return pickText(u"Scanning QR Code..."_s, u"正在寻找可疑踪迹..."_s);
-    return pickText(u"Scan Result"_s, u"扫描结果"_s) + u": "_s + *m_value;
+        return QCoreApplication::translate("QrScanner", "Scanning QR Code...");
+    return QCoreApplication::translate("QrScanner", "Scan Result") + u": "_s + *m_value;
 }
 
 void QrScannerModel::feedFrame(const QImage& frame)

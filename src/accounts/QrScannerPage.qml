@@ -14,7 +14,7 @@ PageFrame {
     property var routeArguments: ({})
     readonly property QrScannerModel model: QrScannerModel {}
 
-    title: Texts.pick("Scan QR Code", "扫描二维码")
+    title: qsTr("Scan QR Code")
 
     Rectangle {
         anchors.fill: parent
@@ -39,19 +39,19 @@ PageFrame {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 color: "white"
-                text: Texts.pick("Scanning is unsupported on this device", "此设备不支持扫描")
+                text: qsTr("Scanning is unsupported on this device")
             }
             Label {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 color: Qt.rgba(1, 1, 1, 0.7)
-                text: Texts.pick("Pick a picture of the QR code instead.", "可改为选择二维码的图片。")
+                text: qsTr("Pick a picture of the QR code instead.")
             }
             Button {
                 objectName: "pickImageButton"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: Texts.pick("Choose Image", "选择图片")
+                text: qsTr("Choose Image")
                 Accessible.name: text
                 highlighted: true
                 enabled: !page.model.reading
@@ -89,7 +89,7 @@ PageFrame {
                 Button {
                     objectName: "openButton"
                     anchors.centerIn: parent
-                    text: Texts.pick("Open", "打开")
+                    text: qsTr("Open")
                     Accessible.name: text
                     highlighted: true
                     // Still seen on the dark band while there is nothing to open.
@@ -105,8 +105,8 @@ PageFrame {
     FileDialog {
         id: imageDialog
         objectName: "imageDialog"
-        title: Texts.pick("Choose Image", "选择图片")
-        nameFilters: [Texts.pick("Images", "图片") + " (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"]
+        title: qsTr("Choose Image")
+        nameFilters: [qsTr("Images") + " (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"]
         onAccepted: page.model.openImageFile(selectedFile)
     }
 }

@@ -18,7 +18,7 @@ PageFrame {
     readonly property bool wide: Shell.frame.screenLayout.isWide
     readonly property real side: ViewerLayout.codeSide(body.width / (landscape ? 2 : 1), body.height)
 
-    title: Texts.pick("Add by QR Code", "扫描二维码添加")
+    title: qsTr("Add by QR Code")
 
     Flickable {
         id: body
@@ -61,7 +61,7 @@ PageFrame {
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                         color: "#333333"
-                        text: Texts.pick("No local network address", "没有可用的局域网地址")
+                        text: qsTr("No local network address")
                     }
                     Rectangle {
                         objectName: "consentOverlay"
@@ -84,8 +84,8 @@ PageFrame {
                                 color: "white"
                                 textFormat: Text.PlainText
                                 text: (page.model.pendingPeerName !== "" ? page.model.pendingPeerName
-                                                                         : Texts.pick("Unknown", "未知"))
-                                      + Texts.pick(" wants to share data with you", " 想要与您共享数据")
+                                                                         : qsTr("Unknown"))
+                                      + qsTr(" wants to share data with you")
                             }
                             Label {
                                 objectName: "checkDigits"
@@ -102,14 +102,14 @@ PageFrame {
                                 spacing: 12
                                 Button {
                                     objectName: "acceptButton"
-                                    text: Texts.pick("Accept", "接收")
+                                    text: qsTr("Accept")
                                     Accessible.name: text
                                     highlighted: true
                                     onClicked: page.model.accept()
                                 }
                                 Button {
                                     objectName: "rejectButton"
-                                    text: Texts.pick("Reject", "拒绝")
+                                    text: qsTr("Reject")
                                     Accessible.name: text
                                     onClicked: page.model.reject()
                                 }
@@ -121,7 +121,7 @@ PageFrame {
                     objectName: "addressRow"
                     width: parent.width
                     visible: page.model.serving
-                    text: page.model.addressText + "   " + Texts.pick("Copy", "复制")
+                    text: page.model.addressText + "   " + qsTr("Copy")
                     Accessible.name: page.model.addressText
                     onClicked: ViewerLayout.copyText(page.model.qrText, Shell.toasts)
                 }
@@ -132,7 +132,7 @@ PageFrame {
                     wrapMode: Text.WrapAnywhere
                     color: Shell.theme.onSurfaceVariant
                     font.pixelSize: 12
-                    text: Texts.pick("Key: ", "密钥：") + page.model.keyText
+                    text: qsTr("Key: ") + page.model.keyText
                 }
             }
             // Beside the code the text block stands in the middle of the page's
@@ -158,14 +158,13 @@ PageFrame {
                     }
                     Label {
                         color: Shell.theme.onSurfaceVariant
-                        text: Texts.pick("Device Name", "设备名称")
+                        text: qsTr("Device Name")
                     }
                     Label {
                         width: parent.width
                         wrapMode: Text.Wrap
                         color: Shell.theme.onSurface
-                        text: Texts.pick("Please open 'Tolvane' on another device, scan the QR code or enter the URL to add.",
-                                         "请在其他设备上打开「Tolvane」，扫描二维码或输入网址以添加。")
+                        text: qsTr("Please open 'Tolvane' on another device, scan the QR code or enter the URL to add.")
                     }
                 }
             }

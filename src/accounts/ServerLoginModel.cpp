@@ -19,6 +19,7 @@
 #include "shell/Scheduler.h"
 #include "shell/Toasts.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -54,7 +55,7 @@ bool hasAddressField(MusicServerType kind)
 
 QString userInfoRefusedText()
 {
-    return pickText(u"Remove the user name and password from the address"_s, u"地址中不能包含用户名和密码"_s);
+    return QCoreApplication::translate("ServerLoginModel", "Remove the user name and password from the address");
 }
 
 // Addresses in a server's message are cut to scheme, host and port: their
@@ -103,21 +104,21 @@ LoginFormErrors validateLoginForm(
     LoginFormErrors errors;
     if (hasHostField(kind)) {
         if (host.isEmpty())
-            errors.host = pickText(u"Host address cannot be empty"_s, u"主机地址不能为空"_s);
+            errors.host = QCoreApplication::translate("ServerLoginModel", "Host address cannot be empty");
         else if (hasUserInfo(host))
             errors.host = userInfoRefusedText();
     }
     if (hasAddressField(kind)) {
         if (address.trimmed().isEmpty())
             errors.address
-                = pickText(u"Address or QuickConnect ID cannot be empty"_s, u"地址或 QuickConnect ID 不能为空"_s);
+                = QCoreApplication::translate("ServerLoginModel", "Address or QuickConnect ID cannot be empty");
         else if (hasUserInfo(address))
             errors.address = userInfoRefusedText();
     }
     if (username.isEmpty())
-        errors.username = pickText(u"Username cannot be empty"_s, u"用户名不能为空"_s);
+        errors.username = QCoreApplication::translate("ServerLoginModel", "Username cannot be empty");
     if (password.isEmpty() && !serverKind(kind).passwordOptional)
-        errors.password = pickText(u"Password cannot be empty"_s, u"密码不能为空"_s);
+        errors.password = QCoreApplication::translate("ServerLoginModel", "Password cannot be empty");
     return errors;
 }
 
@@ -258,7 +259,7 @@ QString ServerLoginModel::failureText() const
 {
     if (m_errorMessage && !m_errorMessage->isEmpty())
         return *m_errorMessage;
-    return pickText(u"Please check your network or credentials"_s, u"请检查网络或者账号密码是否正确"_s);
+    return QCoreApplication::translate("ServerLoginModel", "Please check your network or credentials");
 }
 
 QStringList ServerLoginModel::candidateUrlTexts() const
@@ -674,8 +675,9 @@ void ServerLoginModel::toggleTvMode()
     if (m_services.setTvMode)
         m_services.setTvMode(tv);
     Q_EMIT changed();
-    showSuccessToast((tv ? pickText(u"TV Mode"_s, u"TV 模式"_s) : pickText(u"Normal Mode"_s, u"普通模式"_s))
-        + pickText(u" enabled"_s, u" 已启用"_s));
+    showSuccessToast((tv ? QCoreApplication::translate("ServerLoginModel", "TV Mode")
+                         : QCoreApplication::translate("ServerLoginModel", "Normal Mode"))
+        + QCoreApplication::translate("ServerLoginModel", " enabled"));
 }
 
 bool ServerLoginModel::welcomeKeyDown(int key)
@@ -697,8 +699,9 @@ int ServerLoginModel::welcomeKeyUp(int key)
         toggleTvMode();
         return LongPress;
     }
-    showTextToast(pickText(u"Long press the confirm key to switch "_s, u"长按确认键切换 "_s)
-        + (tvMode() ? pickText(u"Normal Mode"_s, u"普通模式"_s) : pickText(u"TV Mode"_s, u"TV 模式"_s)));
+    showTextToast(QCoreApplication::translate("ServerLoginModel", "Long press the confirm key to switch ")
+        + (tvMode() ? QCoreApplication::translate("ServerLoginModel", "Normal Mode")
+                    : QCoreApplication::translate("ServerLoginModel", "TV Mode")));
     return isConfirmKey(key) ? ShortPress : HintShown;
 }
 

@@ -21,6 +21,7 @@
 #include "shell/Toasts.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QUrl>
 
 #include <vector>
@@ -31,7 +32,7 @@ namespace {
 
 QString unknownText()
 {
-    return pickText(u"Unknown"_s, u"未知"_s);
+    return QCoreApplication::translate("ServerManagement", "Unknown");
 }
 
 QString kindName(const ServerConfig& server)
@@ -135,7 +136,7 @@ bool ServerManagement::saveAlias(const QString& id, const QString& text)
     else
         found->nickname = trimmed;
     saveMusicServerSettings();
-    toastSuccess(pickText(u"Save Success"_s, u"保存成功"_s));
+    toastSuccess(QCoreApplication::translate("ServerManagement", "Save Success"));
     closePage();
     return true;
 }
@@ -168,11 +169,11 @@ QCoro::Task<bool> ServerManagement::saveLibraryPassword(QString id, QString pass
     const std::shared_ptr<ServerCredential> credential = still ? still->activeCredential() : nullptr;
     if (check == PasswordCheck::unreachable) {
         toastFailure(
-            pickText(u"Could not reach the server; the password is unchanged"_s, u"无法连接服务器，密码未更改"_s));
+            QCoreApplication::translate("ServerManagement", "Could not reach the server; the password is unchanged"));
         co_return false;
     }
     if (check == PasswordCheck::rejected || !credential) {
-        toastFailure(pickText(u"Wrong password"_s, u"密码错误"_s));
+        toastFailure(QCoreApplication::translate("ServerManagement", "Wrong password"));
         co_return false;
     }
     // Stored before it is reported: a password the store did not keep is not
@@ -189,17 +190,17 @@ QCoro::Task<bool> ServerManagement::saveLibraryPassword(QString id, QString pass
     if (saved == AppSettings::RegistrySave::failed) {
         credential->password = previous;
         logWarning(u"The new password of a server could not be stored; the previous one is kept"_s);
-        toastFailure(pickText(
-            u"The new password could not be saved; the previous one is kept"_s, u"新密码未能保存，仍保留原密码"_s));
+        toastFailure(QCoreApplication::translate(
+            "ServerManagement", "The new password could not be saved; the previous one is kept"));
         co_return false;
     }
     // Without a credential store every secret of the run lives in memory, the
     // login's own included: the password the server just took is the one to use.
     if (saved == AppSettings::RegistrySave::secretsInMemory)
-        toastFailure(pickText(u"No credential store took the new password: it is kept for this run only"_s,
-            u"没有可用的凭据存储保存新密码：仅在本次运行中保留"_s));
+        toastFailure(QCoreApplication::translate(
+            "ServerManagement", "No credential store took the new password: it is kept for this run only"));
     else
-        toastSuccess(pickText(u"Save Success"_s, u"保存成功"_s));
+        toastSuccess(QCoreApplication::translate("ServerManagement", "Save Success"));
     closePage();
     co_return true;
 }
@@ -250,7 +251,7 @@ QCoro::Task<bool> ServerManagement::ask(QString text, bool destructive)
     if (!m_services.panel)
         co_return false;
     QVariantMap question {
-        { u"dialogTitle"_s, pickText(u"Tips"_s, u"提示"_s) },
+        { u"dialogTitle"_s, QCoreApplication::translate("ServerManagement", "Tips") },
         { u"text"_s, text },
     };
     if (destructive)
@@ -359,7 +360,7 @@ void LibraryManagementModel::rebuild()
 QString LibraryManagementModel::title() const
 {
     if (!m_server)
-        return pickText(u"Library"_s, u"资料库"_s);
+        return QCoreApplication::translate("ServerManagement", "Library");
     return m_server->nickname.value_or(kindName(*m_server));
 }
 
@@ -444,7 +445,8 @@ QString LibraryManagementModel::sectionKey() const
 
 QString LibraryManagementModel::alias() const
 {
-    return m_server && m_server->nickname ? *m_server->nickname : pickText(u"Not Set"_s, u"未设置"_s);
+    return m_server && m_server->nickname ? *m_server->nickname
+                                          : QCoreApplication::translate("ServerManagement", "Not Set");
 }
 
 QString LibraryManagementModel::serverUrl() const
@@ -633,8 +635,8 @@ QCoro::Task<void> LibraryManagementModel::useThisLibraryNow()
     co_await reloadForCurrentServer();
     if (!management)
         co_return;
-    const bool goHome
-        = co_await management->ask(pickText(u"Do you want to return to the homepage?"_s, u"是否返回首页？"_s));
+    const bool goHome = co_await management->ask(
+        QCoreApplication::translate("ServerManagement", "Do you want to return to the homepage?"));
     if (goHome && services.login.router)
         services.login.router->go(u"/"_s);
     if (self)
@@ -672,8 +674,8 @@ QCoro::Task<void> LibraryManagementModel::switchSection(QString key)
     co_await reloadForCurrentServer();
     if (!management)
         co_return;
-    const bool goHome
-        = co_await management->ask(pickText(u"Do you want to return to the homepage?"_s, u"是否返回首页？"_s));
+    const bool goHome = co_await management->ask(
+        QCoreApplication::translate("ServerManagement", "Do you want to return to the homepage?"));
     if (goHome && services.login.router)
         services.login.router->go(u"/"_s);
 }
@@ -689,7 +691,8 @@ QCoro::Task<void> LibraryManagementModel::changeDirectMode(bool on)
     rebuild();
     if (on)
         co_return;
-    const bool sync = co_await management->ask(pickText(u"Need to sync data now?"_s, u"是否需要立即同步数据？"_s));
+    const bool sync
+        = co_await management->ask(QCoreApplication::translate("ServerManagement", "Need to sync data now?"));
     if (sync && management)
         co_await syncServer(management, server);
 }
@@ -723,7 +726,7 @@ QCoro::Task<void> LibraryManagementModel::deleteLibraryNow(bool confirmed)
     const std::shared_ptr<ServerConfig> server = m_server;
     if (!confirmed) {
         confirmed = co_await management->ask(
-            pickText(u"Are you sure you want to Delete this Library?"_s, u"确定要删除此资料库吗？"_s), true);
+            QCoreApplication::translate("ServerManagement", "Are you sure you want to Delete this Library?"), true);
         if (!confirmed || !management)
             co_return;
     }

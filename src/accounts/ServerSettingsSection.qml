@@ -40,7 +40,7 @@ Column {
             visible: section.showsRefresh && !section.loading
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            text: Texts.pick("Refresh", "刷新")
+            text: qsTr("Refresh")
             Accessible.name: text
             onClicked: section.refresh()
         }

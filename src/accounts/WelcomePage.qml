@@ -16,7 +16,7 @@ FocusScope {
         spacing: 12
 
         Label {
-            text: Texts.pick("Connect to", "连接至")
+            text: qsTr("Connect to")
             font.pixelSize: 24
             font.bold: true
             color: Shell.theme.onSurface
@@ -108,13 +108,13 @@ FocusScope {
                 spacing: 6
                 Label {
                     Layout.topMargin: 16
-                    text: Texts.pick("Or", "或")
+                    text: qsTr("Or")
                     font.pixelSize: 14
                     color: Shell.theme.onSurfaceVariant
                 }
                 ItemDelegate {
                     objectName: "qrRow"
-                    Accessible.name: Texts.pick("Add by QR Code", "扫描二维码添加")
+                    Accessible.name: qsTr("Add by QR Code")
                     Layout.fillWidth: true
                     height: 52
                     background: Rectangle {
@@ -132,7 +132,7 @@ FocusScope {
                         }
                         Label {
                             Layout.fillWidth: true
-                            text: Texts.pick("Add by QR Code", "扫描二维码添加")
+                            text: qsTr("Add by QR Code")
                             font.pixelSize: 16
                             color: Shell.theme.onSurface
                             elide: Text.ElideRight

@@ -199,7 +199,7 @@ QCoro::Task<bool> confirmWith(OverlayPanelViewModel* panel, QString text)
     content.url = QUrl(u"qrc:/Tolvane/ConfirmQuestion.qml"_s);
     content.properties = {
         { u"text"_s, text },
-        { u"confirmText"_s, pickText(u"Confirm"_s, u"确定"_s) },
+        { u"confirmText"_s, QCoreApplication::translate("AppWiring", "Confirm") },
         { u"confirmColor"_s, QColor(0xFFF44336) },
         { u"confirmTextColor"_s, QColor(Qt::white) },
     };
@@ -415,7 +415,7 @@ QCoro::Task<void> openArtistOfSongIn(AppServices* services, std::shared_ptr<QPoi
         co_return;
     (*shell)->toasts()->dismissLoading();
     if (!artist) {
-        (*shell)->toasts()->showFailureToast(pickText(u"Failed to get artist info"_s, u"未查询到歌手信息"_s));
+        (*shell)->toasts()->showFailureToast(QCoreApplication::translate("AppWiring", "Failed to get artist info"));
         co_return;
     }
     if (artist->name.isEmpty())

@@ -259,7 +259,7 @@ QCoro::Task<void> initGlobals(AppServices& services, StartupSteps& steps)
                 MusicServiceHooks hooks;
                 // The hooks outlive this call: they hold the long-lived objects by address.
                 hooks.tokenExpired = [stepsAddress = &steps] {
-                    stepsAddress->showWarningToast(pickText(u"Re-logging in..."_s, u"重新登录中..."_s));
+                    stepsAddress->showWarningToast(QCoreApplication::translate("Startup", "Re-logging in..."));
                     logWarning(u"Token过期或验证失败"_s);
                 };
                 hooks.lineChanged = [bus = &services.eventBus()](const LineChangedEvent& event) { bus->fire(event); };

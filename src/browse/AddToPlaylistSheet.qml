@@ -26,7 +26,7 @@ SheetFrame {
             anchors.left: parent.left
             anchors.leftMargin: 20
             anchors.verticalCenter: parent.verticalCenter
-            text: Shell.text("Add", "添加到")
+            text: qsTr("Add")
             font.bold: true
             font.pixelSize: Math.round(17 * Shell.theme.textScale)
             color: Shell.theme.onSurface
@@ -38,7 +38,7 @@ SheetFrame {
             anchors.verticalCenter: parent.verticalCenter
             flat: true
             visible: SongLists.playlists !== null
-            text: Shell.text("Create Playlist", "创建歌单")
+            text: qsTr("Create Playlist")
             font.capitalization: Font.MixedCase
             palette.buttonText: Shell.theme.primary
             Accessible.name: text

@@ -19,7 +19,7 @@ Column {
 
     Label {
         objectName: "albumRowTitle"
-        text: Shell.text("Albums", "专辑") + (row.titleLinks && !row.tvForm ? "  \u203A" : "")
+        text: qsTr("Albums") + (row.titleLinks && !row.tvForm ? "  \u203A" : "")
         font.bold: true
         font.pixelSize: row.tvForm ? 24 : 16
         color: Shell.theme.onSurface

@@ -12,7 +12,7 @@ PageFrame {
 
     title: pageModel.title
     desktopActions: pageModel.scoped ? [] : [{
-        label: Shell.text("Sort Method", "排序方式"),
+        label: qsTr("Sort Method"),
         icon: "\u21C5",
         action: () => sortMenu.popup()
     }]
@@ -58,9 +58,9 @@ PageFrame {
         onTriggered: Shell.frame.overlayPanel.show(sheetComponent, false, {
             entries: rows,
             sheet: sheet,
-            title: sheet === "rating" ? Shell.text("Filter by Rating", "按评分筛选")
-                : sheet === "decade" ? Shell.text("Filter by Decade", "按年代筛选")
-                : Shell.text("Filter by Album Type", "按专辑类型筛选")
+            title: sheet === "rating" ? qsTr("Filter by Rating")
+                : sheet === "decade" ? qsTr("Filter by Decade")
+                : qsTr("Filter by Album Type")
         })
     }
     Component {
@@ -111,7 +111,7 @@ PageFrame {
                     id: search
                     objectName: "albumSearch"
                     width: parent.width - (filterButton.visible ? filterButton.width + 8 : 0)
-                    placeholderText: Shell.text("Search Album/Artist", "搜索专辑/歌手")
+                    placeholderText: qsTr("Search Album/Artist")
                     text: pageModel.searchText
                     onTextEdited: pageModel.searchText = text
                     onCleared: pageModel.clearSearch()
@@ -124,7 +124,7 @@ PageFrame {
                     height: 38
                     text: pageModel.filterChosen ? "\u25BC" : "\u25BD"
                     palette.buttonText: pageModel.filterChosen ? Shell.theme.primary : Shell.theme.onSurface
-                    Accessible.name: Shell.text("Filter", "筛选")
+                    Accessible.name: qsTr("Filter")
                     onClicked: filterMenu.popup(filterButton, 0, filterButton.height)
                 }
             }

@@ -1,5 +1,7 @@
 #include "browse/AlbumsPageModel.h"
 
+#include <QCoreApplication>
+
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Texts.h"
@@ -23,21 +25,21 @@ bool isKind(MusicServerType kind, std::initializer_list<MusicServerType> kinds)
 struct SortEntry
 {
     SortType sort;
-    const char16_t* english;
-    const char16_t* chinese;
+    const char* text; // of the catalogue
     const char16_t* icon;
 };
 
 // In rows of two, each row an order and its reverse.
 const SortEntry sortEntries[] {
-    { SortType::addTimeAsc, u"Sort by Add Time", u"按添加时间排序", u"\u23F2\u2191" },
-    { SortType::addTimeDesc, u"Sort by Add Time Descending", u"按添加时间倒序", u"\u23F2\u2193" },
-    { SortType::nameAsc, u"Sort by Album Name", u"按专辑名排序", u"A\u2193" },
-    { SortType::nameDesc, u"Sort by Album Name Descending", u"按专辑名倒序", u"Z\u2193" },
-    { SortType::artistAsc, u"Sort by Artist", u"按艺术家排序", u"A\u2193" },
-    { SortType::artistDesc, u"Sort by Artist Descending", u"按艺术家倒序", u"Z\u2193" },
-    { SortType::publishTimeAsc, u"Sort by Release Date", u"按发行时间排序", u"\u2637\u2191" },
-    { SortType::publishTimeDesc, u"Sort by Release Date Descending", u"按发行时间倒序", u"\u2637\u2193" },
+    { SortType::addTimeAsc, QT_TRANSLATE_NOOP("AlbumsPageModel", "Sort by Add Time"), u"\u23F2\u2191" },
+    { SortType::addTimeDesc, QT_TRANSLATE_NOOP("AlbumsPageModel", "Sort by Add Time Descending"), u"\u23F2\u2193" },
+    { SortType::nameAsc, QT_TRANSLATE_NOOP("AlbumsPageModel", "Sort by Album Name"), u"A\u2193" },
+    { SortType::nameDesc, QT_TRANSLATE_NOOP("AlbumsPageModel", "Sort by Album Name Descending"), u"Z\u2193" },
+    { SortType::artistAsc, QT_TRANSLATE_NOOP("AlbumsPageModel", "Sort by Artist"), u"A\u2193" },
+    { SortType::artistDesc, QT_TRANSLATE_NOOP("AlbumsPageModel", "Sort by Artist Descending"), u"Z\u2193" },
+    { SortType::publishTimeAsc, QT_TRANSLATE_NOOP("AlbumsPageModel", "Sort by Release Date"), u"\u2637\u2191" },
+    { SortType::publishTimeDesc, QT_TRANSLATE_NOOP("AlbumsPageModel", "Sort by Release Date Descending"),
+        u"\u2637\u2193" },
 };
 
 } // namespace
@@ -114,7 +116,7 @@ void AlbumsPageModel::start()
 QString AlbumsPageModel::title() const
 {
     if (!scoped())
-        return pickText(u"Album"_s, u"专辑"_s);
+        return QCoreApplication::translate("AlbumsPageModel", "Album");
     const QString name = m_genre.value(u"title"_s).toString();
     return name.isEmpty() ? u"Unknown Genre"_s : name;
 }
@@ -252,13 +254,16 @@ QVariantList AlbumsPageModel::filterMenu() const
     const bool starred = m_filter && m_filter->type == FilterType::favorite;
     QVariantList entries;
     if (kind != MusicServerType::audioStation)
-        entries.append(menuEntry(u"starred"_s, pickText(u"Starred"_s, u"已收藏"_s), !starred));
+        entries.append(menuEntry(u"starred"_s, QCoreApplication::translate("AlbumsPageModel", "Starred"), !starred));
     if (!isKind(kind, { MusicServerType::jellyfin, MusicServerType::emby, MusicServerType::audioStation }))
-        entries.append(menuEntry(u"rating"_s, pickText(u"Filter by Rating"_s, u"按评分筛选"_s), true));
-    entries.append(menuEntry(u"decade"_s, pickText(u"Filter by Decade"_s, u"按年代筛选"_s),
+        entries.append(
+            menuEntry(u"rating"_s, QCoreApplication::translate("AlbumsPageModel", "Filter by Rating"), true));
+    entries.append(menuEntry(u"decade"_s, QCoreApplication::translate("AlbumsPageModel", "Filter by Decade"),
         server && (!direct || isKind(kind, { MusicServerType::jellyfin, MusicServerType::emby }))));
-    entries.append(menuEntry(u"albumType"_s, pickText(u"Filter by Album Type"_s, u"按专辑类型筛选"_s), !direct));
-    entries.append(menuEntry(u"clear"_s, pickText(u"Clear Filter"_s, u"清除筛选"_s), m_filter.has_value()));
+    entries.append(
+        menuEntry(u"albumType"_s, QCoreApplication::translate("AlbumsPageModel", "Filter by Album Type"), !direct));
+    entries.append(
+        menuEntry(u"clear"_s, QCoreApplication::translate("AlbumsPageModel", "Clear Filter"), m_filter.has_value()));
     return entries;
 }
 
@@ -284,8 +289,9 @@ QVariantList AlbumsPageModel::ratingSheet() const
     QVariantList rows;
     for (int n = 0; n < 6; ++n) {
         const int stars = 5 - n;
-        const QString label = stars > 0 ? QString::number(stars) + pickText(u" Stars"_s, u" 星"_s)
-                                        : pickText(u"Unrated"_s, u"未评分"_s);
+        const QString label = stars > 0
+            ? QString::number(stars) + QCoreApplication::translate("AlbumsPageModel", " Stars")
+            : QCoreApplication::translate("AlbumsPageModel", "Unrated");
         rows.append(menuEntry(QString::number(stars), label, true, chosen == stars));
     }
     return rows;
@@ -298,7 +304,8 @@ QVariantList AlbumsPageModel::decadeSheet() const
         = m_filter && m_filter->type == FilterType::decade ? m_filter->decadeValue() : std::nullopt;
     QVariantList rows;
     for (int first = year - year % 10; first >= 1970; first -= 10) {
-        rows.append(menuEntry(QString::number(first), QString::number(first) + pickText(u" Decade"_s, u" 年代"_s), true,
+        rows.append(menuEntry(QString::number(first),
+            QString::number(first) + QCoreApplication::translate("AlbumsPageModel", " Decade"), true,
             chosen && chosen->firstYear == first));
     }
     return rows;
@@ -314,9 +321,9 @@ QVariantList AlbumsPageModel::albumTypeSheet() const
     auto row = [&](AlbumType type, const QString& label, bool enabled) {
         return menuEntry(enumName(type), label, enabled, chosen && *chosen == type);
     };
-    return { row(AlbumType::live, pickText(u"Live"_s, u"现场"_s), true),
-        row(AlbumType::track, pickText(u"Single & EP"_s, u"单曲和 EP"_s), counted),
-        row(AlbumType::compilation, pickText(u"Compilation"_s, u"合集"_s), counted) };
+    return { row(AlbumType::live, QCoreApplication::translate("AlbumsPageModel", "Live"), true),
+        row(AlbumType::track, QCoreApplication::translate("AlbumsPageModel", "Single & EP"), counted),
+        row(AlbumType::compilation, QCoreApplication::translate("AlbumsPageModel", "Compilation"), counted) };
 }
 
 void AlbumsPageModel::chooseSheetRow(const QString& sheet, int index)
@@ -360,7 +367,7 @@ QVariantList AlbumsPageModel::sortMenu() const
     QVariantList entries;
     for (const SortEntry& entry : sortEntries) {
         entries.append(QVariantMap {
-            { u"label"_s, pickText(QString::fromUtf16(entry.english), QString::fromUtf16(entry.chinese)) },
+            { u"label"_s, QCoreApplication::translate("AlbumsPageModel", entry.text) },
             { u"icon"_s, QString::fromUtf16(entry.icon) },
             { u"enabled"_s, entry.sort != current && allowed.contains(entry.sort) },
             { u"sort"_s, int(entry.sort) },

@@ -101,7 +101,7 @@ Rectangle {
                     objectName: "analysisCopy"
                     visible: card.hasText
                     flat: true
-                    text: Shell.text("Copy", "复制")
+                    text: qsTr("Copy")
                     font.capitalization: Font.MixedCase
                     palette.buttonText: card.copied ? Shell.theme.primary : Shell.theme.onSurfaceVariant
                     Accessible.name: text
@@ -110,7 +110,7 @@ Rectangle {
                 Button {
                     objectName: "analysisPlay"
                     flat: true
-                    text: Shell.text("Play", "播放")
+                    text: qsTr("Play")
                     font.capitalization: Font.MixedCase
                     palette.buttonText: Shell.theme.onSurfaceVariant
                     Accessible.name: text
@@ -120,7 +120,7 @@ Rectangle {
                     objectName: "analysisAdd"
                     visible: card.showAdd
                     flat: true
-                    text: Shell.text("Add to Playlist", "添加到歌单")
+                    text: qsTr("Add to Playlist")
                     font.capitalization: Font.MixedCase
                     palette.buttonText: Shell.theme.onSurfaceVariant
                     Accessible.name: text
@@ -130,7 +130,7 @@ Rectangle {
                     objectName: "analysisDelete"
                     visible: card.showDelete
                     flat: true
-                    text: Shell.text("Delete", "删除")
+                    text: qsTr("Delete")
                     font.capitalization: Font.MixedCase
                     palette.buttonText: "#F44336"
                     Accessible.name: text
@@ -141,7 +141,7 @@ Rectangle {
                 objectName: "analysisDetails"
                 anchors.right: parent.right
                 flat: true
-                text: Shell.text("Info", "歌曲信息")
+                text: qsTr("Info")
                 font.capitalization: Font.MixedCase
                 palette.buttonText: Shell.theme.onSurfaceVariant
                 Accessible.name: text

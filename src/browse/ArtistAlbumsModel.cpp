@@ -1,5 +1,7 @@
 #include "browse/ArtistAlbumsModel.h"
 
+#include <QCoreApplication>
+
 #include "browse/SongLists.h"
 #include "core/Log.h"
 #include "core/Texts.h"
@@ -46,7 +48,8 @@ QCoro::Task<void> ArtistAlbumsModel::loadArtistAlbums()
     QList<AlbumTile> tiles;
     for (const LibraryAlbum& album : m_loaded) {
         AlbumTile tile = albumTileOf(album);
-        tile.subtitle = album.year <= 1970 ? pickText(u"Unknown"_s, u"未知"_s) : QString::number(album.year);
+        tile.subtitle = album.year <= 1970 ? QCoreApplication::translate("ArtistAlbumsModel", "Unknown")
+                                           : QString::number(album.year);
         tiles.append(tile);
     }
     m_albums->clear();

@@ -11,6 +11,7 @@
 #include "servers/MusicServerClient.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QUrlQuery>
@@ -259,7 +260,7 @@ void ArtistAnalysisModel::copy(int row)
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(text);
     if (m_sources.showSuccessToast)
-        m_sources.showSuccessToast(pickText(u"Copy Success"_s, u"复制成功"_s));
+        m_sources.showSuccessToast(QCoreApplication::translate("ArtistAnalysisModel", "Copy Success"));
     m_copied.insert(row);
     Q_EMIT dataChanged(index(row), index(row), { CopiedRole });
 }

@@ -13,6 +13,7 @@
 #include "servers/http/MSError.h"
 #include "shell/RouteTable.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QPointer>
 #include <QUrlQuery>
@@ -112,9 +113,8 @@ QString ArtistInfoModel::biography() const
 
 QString ArtistInfoModel::countText() const
 {
-    const QString albums = QString::number(m_artist.albumCount);
-    const QString songs = QString::number(m_artist.songCount.value_or(0));
-    return pickText(albums + u" Albums | "_s + songs + u" Songs"_s, albums + u" 专辑 | "_s + songs + u" 歌曲"_s);
+    return QCoreApplication::translate("ArtistInfoModel", "%n Albums | %1 Songs", nullptr, int(m_artist.albumCount))
+        .arg(m_artist.songCount.value_or(0));
 }
 
 double ArtistInfoModel::stars() const
@@ -289,7 +289,8 @@ QCoro::Task<void> ArtistInfoModel::rateArtist(
         }
     } catch (const HttpError& error) {
         const bool notFound = error.info() && error.info()->type == MSExceptionType::notFound;
-        failure = notFound ? pickText(u"Request resource not found"_s, u"请求的资源不存在"_s) : error.message();
+        failure
+            = notFound ? QCoreApplication::translate("ArtistInfoModel", "Request resource not found") : error.message();
         logError(u"评分失败: "_s + errorText(error));
     } catch (const std::exception& error) {
         failure = errorText(error);
@@ -328,9 +329,9 @@ void ArtistInfoModel::toggleFavorite()
     const bool wasStarred = starred();
     startTask(this,
         rateArtist(0, !wasStarred,
-            wasStarred ? pickText(u"Successfully removed"_s, u"取消收藏成功"_s)
-                       : pickText(u"Added to favorites successfully"_s, u"收藏成功"_s),
-            pickText(u"Operation failed"_s, u"操作失败"_s)),
+            wasStarred ? QCoreApplication::translate("ArtistInfoModel", "Successfully removed")
+                       : QCoreApplication::translate("ArtistInfoModel", "Added to favorites successfully"),
+            QCoreApplication::translate("ArtistInfoModel", "Operation failed")),
         u"收藏失败: "_s);
 }
 
@@ -405,6 +406,7 @@ void ArtistInfoModel::autoMatch(const QString& agent)
             return;
         const auto& toast = matched ? self->m_sources.showSuccessToast : self->m_sources.showFailureToast;
         if (toast)
-            toast(matched ? pickText(u"Match Success"_s, u"匹配成功"_s) : pickText(u"Match Failed"_s, u"匹配失败"_s));
+            toast(matched ? QCoreApplication::translate("ArtistInfoModel", "Match Success")
+                          : QCoreApplication::translate("ArtistInfoModel", "Match Failed"));
     });
 }

@@ -12,12 +12,12 @@ PageFrame {
     property var routeArguments: ({})
     readonly property string artistName: artist.name
 
-    title: Shell.text("Artist", "歌手")
+    title: qsTr("Artist")
     // The ground of the cover the user came from, when it was read.
     hasBackgroundColor: artist.hasCoverBackground
     backgroundColor: artist.coverBackground
     desktopActions: [{
-        label: Shell.text("More", "更多"),
+        label: qsTr("More"),
         icon: "\u22EF",
         // On the remote the menu opens under the title bar's button, focused.
         action: () => Shell.tvMode ? moreMenu.popup(page.width - moreMenu.width - 24, 0) : moreMenu.popup()
@@ -42,26 +42,26 @@ PageFrame {
             objectName: "artistFavorite"
             visible: artist.showsFavorite
             height: visible ? implicitHeight : 0
-            text: artist.starred ? Shell.text("Remove from Favorites", "不喜欢了") : Shell.text("Add to Favorites", "喜欢")
+            text: artist.starred ? qsTr("Remove from Favorites") : qsTr("Add to Favorites")
             onTriggered: artist.toggleFavorite()
         }
         MenuItem {
             objectName: "artistAutoMatch"
             visible: artist.showsAutoMatch
             height: visible ? implicitHeight : 0
-            text: Shell.text("Auto Match", "自动匹配")
+            text: qsTr("Auto Match")
             enabled: artist.matchAgents.length > 0
             onTriggered: matchTimer.restart()
         }
         MenuItem {
             objectName: "artistDuplicates"
-            text: Shell.text("Duplicate Song Detection", "重复歌曲检测")
+            text: qsTr("Duplicate Song Detection")
             enabled: artist.hasDuplicates
             onTriggered: Shell.router.push(artist.analysisLocation("duplicate_detection"))
         }
         MenuItem {
             objectName: "artistUnorganized"
-            text: Shell.text("Unorganized Songs Detection", "未整理歌曲检测")
+            text: qsTr("Unorganized Songs Detection")
             enabled: artist.hasUnorganizedSongs
             onTriggered: Shell.router.push(artist.analysisLocation("unorganized_detail"))
         }
@@ -72,7 +72,7 @@ PageFrame {
         id: matchTimer
         interval: 200
         onTriggered: Shell.frame.overlayPanel.show(matchSheet, false, {
-            title: Shell.text("Auto Match", "自动匹配"),
+            title: qsTr("Auto Match"),
             entries: artist.matchAgents.map(agent => ({ label: agent.name, enabled: true, value: agent.identifier }))
         })
     }
@@ -205,8 +205,8 @@ PageFrame {
                 opened = shown
             }
             Repeater {
-                model: artist.showsSimilar ? [Shell.text("Albums", "专辑"), Shell.text("Songs", "歌曲"), Shell.text("Similar", "相似歌手")]
-                                           : [Shell.text("Albums", "专辑"), Shell.text("Songs", "歌曲")]
+                model: artist.showsSimilar ? [qsTr("Albums"), qsTr("Songs"), qsTr("Similar")]
+                                           : [qsTr("Albums"), qsTr("Songs")]
                 TabButton {
                     required property string modelData
                     text: modelData
@@ -244,7 +244,7 @@ PageFrame {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
             Accessible.role: Accessible.List
-            Accessible.name: Shell.text("Albums", "专辑")
+            Accessible.name: qsTr("Albums")
             header: Item {
                 width: 1
                 height: 12
@@ -332,7 +332,7 @@ PageFrame {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
             Accessible.role: Accessible.List
-            Accessible.name: Shell.text("Similar", "相似歌手")
+            Accessible.name: qsTr("Similar")
             delegate: Item {
                 id: similarRow
                 required property int index
@@ -456,13 +456,13 @@ PageFrame {
                         TvFocusButton {
                             objectName: "artistSongsPlayAll"
                             glyph: "\u25B6"
-                            label: Shell.text("Play All", "全部播放")
+                            label: qsTr("Play All")
                             onClicked: songs.playInMode(false)
                         }
                         TvFocusButton {
                             objectName: "artistSongsShuffle"
                             glyph: "\u21C4"
-                            label: Shell.text("Shuffle Play", "随机播放")
+                            label: qsTr("Shuffle Play")
                             onClicked: songs.playInMode(true)
                         }
                     }

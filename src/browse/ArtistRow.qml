@@ -18,7 +18,7 @@ Column {
 
     Label {
         objectName: "artistRowTitle"
-        text: Shell.text("Artists", "歌手")
+        text: qsTr("Artists")
         font.bold: true
         font.pixelSize: row.tvForm ? 24 : 16
         color: Shell.theme.onSurface

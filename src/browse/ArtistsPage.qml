@@ -10,7 +10,7 @@ PageFrame {
     property string routeTitle: ""
     property var routeArguments: ({})
 
-    title: Shell.text("Artists", "歌手列表")
+    title: qsTr("Artists")
     desktopActions: [{
         label: pageModel.grid ? "ListView" : "GridView",
         icon: pageModel.grid ? "\u2630" : "\u25A6",
@@ -67,7 +67,7 @@ PageFrame {
                 BrowseSearchField {
                     objectName: "artistSearch"
                     width: parent.width - (control.visible ? control.width + 8 : 0)
-                    placeholderText: Shell.text("Search", "搜索")
+                    placeholderText: qsTr("Search")
                     text: pageModel.searchText
                     onTextEdited: pageModel.searchText = text
                     onCleared: pageModel.clearSearch()
@@ -81,8 +81,8 @@ PageFrame {
                     text: pageModel.headerControl === "starred" ? (pageModel.starredOn ? "\u2605" : "\u2606")
                         : (pageModel.filterChosen ? "\u25BC" : "\u25BD")
                     palette.buttonText: pageModel.filterChosen ? Shell.theme.primary : Shell.theme.onSurface
-                    Accessible.name: pageModel.headerControl === "starred" ? Shell.text("Starred", "已收藏")
-                        : Shell.text("Filter", "筛选")
+                    Accessible.name: pageModel.headerControl === "starred" ? qsTr("Starred")
+                        : qsTr("Filter")
                     onClicked: {
                         if (pageModel.headerControl === "starred")
                             pageModel.toggleStarred()
@@ -175,7 +175,7 @@ PageFrame {
                 visible: row.duplicates
                 text: "\u26A0"
                 color: "#FF9800"
-                Accessible.name: Shell.text("Duplicate songs", "重复歌曲")
+                Accessible.name: qsTr("Duplicate songs")
             }
             TapHandler {
                 onTapped: pageModel.openArtist(row.index, portrait.loadedFile, Shell.theme.dark)

@@ -5,6 +5,7 @@
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <algorithm>
@@ -96,14 +97,17 @@ QString ArtistsPageModel::headerControl() const
 QVariantList ArtistsPageModel::filterMenu() const
 {
     QVariantList entries;
-    entries.append(menuEntry(u"starred"_s, pickText(u"Starred"_s, u"已收藏"_s), !starredOn()));
-    entries.append(menuEntry(u"ratingTitle"_s, pickText(u"Filter by Rating"_s, u"按评分筛选"_s), false, true));
+    entries.append(menuEntry(u"starred"_s, QCoreApplication::translate("ArtistsPageModel", "Starred"), !starredOn()));
+    entries.append(
+        menuEntry(u"ratingTitle"_s, QCoreApplication::translate("ArtistsPageModel", "Filter by Rating"), false, true));
     for (int stars = 5; stars >= 0; --stars) {
-        const QString label = stars > 0 ? QString::number(stars) + pickText(u" Stars"_s, u" 星"_s)
-                                        : pickText(u"Unrated"_s, u"未评分"_s);
+        const QString label = stars > 0
+            ? QString::number(stars) + QCoreApplication::translate("ArtistsPageModel", " Stars")
+            : QCoreApplication::translate("ArtistsPageModel", "Unrated");
         entries.append(menuEntry(QString::number(stars), label, true));
     }
-    entries.append(menuEntry(u"clear"_s, pickText(u"Clear Filter"_s, u"清除筛选"_s), m_filter.has_value()));
+    entries.append(
+        menuEntry(u"clear"_s, QCoreApplication::translate("ArtistsPageModel", "Clear Filter"), m_filter.has_value()));
     return entries;
 }
 

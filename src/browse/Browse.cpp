@@ -11,6 +11,7 @@
 #include "shell/RouteTable.h"
 #include "shell/Scheduler.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPointer>
 #include <QQmlEngine>
@@ -264,8 +265,9 @@ QString albumSubtitle(const LibraryAlbum& album)
 
 QString albumSongsLocation(const LibraryAlbum& album)
 {
-    const QString year = album.year <= 1970 ? pickText(u"Unknown"_s, u"未知"_s) : QString::number(album.year);
-    PageInfo info { u"album"_s, album.title, pickText(u"year: "_s, u"年代: "_s) + year, album.id, false };
+    const QString year
+        = album.year <= 1970 ? QCoreApplication::translate("Browse", "Unknown") : QString::number(album.year);
+    PageInfo info { u"album"_s, album.title, QCoreApplication::translate("Browse", "year: ") + year, album.id, false };
     const QMap<QString, QString> query = info.toQuery();
     QList<std::pair<QString, QString>> pairs;
     for (const QString& key : { u"type"_s, u"pageTitle"_s, u"pageSubTitle"_s, u"id"_s, u"isSmartPlaylist"_s })

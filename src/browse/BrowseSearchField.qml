@@ -46,7 +46,7 @@ TextField {
         height: 32
         text: "\u2715"
         palette.buttonText: Shell.theme.onSurfaceVariant
-        Accessible.name: Shell.text("Clear", "清除")
+        Accessible.name: qsTr("Clear")
         onClicked: {
             field.clear()
             field.cleared()

@@ -10,7 +10,7 @@ PageFrame {
     property string routeTitle: ""
     property var routeArguments: ({})
 
-    title: Shell.text("Details", "详情")
+    title: qsTr("Details")
 
     ArtistAnalysisModel {
         id: analysis
@@ -33,8 +33,7 @@ PageFrame {
             bottomPadding: 10
             wrapMode: Text.Wrap
             color: "#FB8C00"
-            text: Shell.text("After deleting the song on the server, remember to manually synchronize the application data~",
-                "在服务端删除歌曲后，记得手动同步应用数据哦～")
+            text: qsTr("After deleting the song on the server, remember to manually synchronize the application data~")
         }
         delegate: AnalysisSongCard {
             required property int index

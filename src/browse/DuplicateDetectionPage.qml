@@ -10,7 +10,7 @@ PageFrame {
     property string routeTitle: ""
     property var routeArguments: ({})
 
-    title: Shell.text("Duplicate Song Detection", "重复歌曲检测")
+    title: qsTr("Duplicate Song Detection")
 
     ArtistAnalysisModel {
         id: analysis

@@ -100,7 +100,7 @@ PageFrame {
                     Label {
                         objectName: "genreSongsTitle"
                         Layout.fillWidth: true
-                        text: Shell.text("Songs", "歌曲")
+                        text: qsTr("Songs")
                         font.bold: true
                         font.pixelSize: Shell.tvMode ? 24 : 16
                         color: Shell.theme.onSurface
@@ -109,14 +109,14 @@ PageFrame {
                         objectName: "genreMultiSelect"
                         flat: true
                         visible: !Shell.tvMode
-                        text: pageModel.multiSelect ? Shell.text("Finished", "完成") : Shell.text("Multi Select", "多选")
+                        text: pageModel.multiSelect ? qsTr("Finished") : qsTr("Multi Select")
                         onClicked: pageModel.toggleMultiSelect()
                     }
                 }
                 Button {
                     visible: pageModel.multiSelect
                     flat: true
-                    text: (pageModel.allSelected ? "\u2611 " : "\u2610 ") + Shell.text("Select All", "全选")
+                    text: (pageModel.allSelected ? "\u2611 " : "\u2610 ") + qsTr("Select All")
                     onClicked: pageModel.selectAll()
                 }
             }

@@ -10,7 +10,7 @@ PageFrame {
     property string routeTitle: ""
     property var routeArguments: ({})
 
-    title: Shell.text("Genres", "流派")
+    title: qsTr("Genres")
 
     GenresPageModel {
         id: pageModel

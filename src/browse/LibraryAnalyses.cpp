@@ -2,6 +2,7 @@
 
 #include "core/Texts.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -84,16 +85,15 @@ QString duplicateReasonText(RateReason reason, int playlistCount)
 {
     switch (reason) {
     case RateReason::maxBitrate:
-        return pickText(u"Higher bitrate"_s, u"比特率较高"_s);
+        return QCoreApplication::translate("LibraryAnalyses", "Higher bitrate");
     case RateReason::earliestReleaseDate:
-        return pickText(u"Earlier release date"_s, u"发行时间较早"_s);
+        return QCoreApplication::translate("LibraryAnalyses", "Earlier release date");
     case RateReason::loved:
-        return pickText(u"Starred"_s, u"已收藏"_s);
+        return QCoreApplication::translate("LibraryAnalyses", "Starred");
     case RateReason::inPlaylist:
-        return pickText(u"Added to "_s + QString::number(playlistCount) + u" playlists"_s,
-            u"已加入"_s + QString::number(playlistCount) + u"个歌单"_s);
+        return QCoreApplication::translate("LibraryAnalyses", "Added to %n playlists", nullptr, playlistCount);
     case RateReason::sameAlbumName:
-        return pickText(u"Same as album name"_s, u"与专辑名相同"_s);
+        return QCoreApplication::translate("LibraryAnalyses", "Same as album name");
     }
     return {};
 }

@@ -12,7 +12,7 @@ DialogCard {
 
     Label {
         width: parent.width
-        text: Shell.text("Tips", "提示")
+        text: qsTr("Tips")
         font.bold: true
         font.pixelSize: Math.round(17 * Shell.theme.textScale)
         color: Shell.theme.onSurface
@@ -20,14 +20,13 @@ DialogCard {
     Label {
         width: parent.width
         wrapMode: Text.Wrap
-        text: Shell.text("The current setting prohibits the transfer of songs under mobile networks. Do you want to lift the restriction and continue playing?",
-            "当前已禁止移动网络下传输歌曲，是否解除限制继续播放？")
+        text: qsTr("The current setting prohibits the transfer of songs under mobile networks. Do you want to lift the restriction and continue playing?")
         color: Shell.theme.onSurface
     }
     DialogButton {
         objectName: "mobileStreamLift"
         width: parent.width
-        text: Shell.text("Lift", "解除")
+        text: qsTr("Lift")
         fill: Shell.theme.primary
         ink: Shell.theme.onPrimary
         Accessible.name: text
@@ -36,7 +35,7 @@ DialogCard {
     DialogButton {
         objectName: "mobileStreamOnce"
         width: parent.width
-        text: Shell.text("Lift this time only", "仅本次解除")
+        text: qsTr("Lift this time only")
         fill: Shell.theme.surfaceVariant
         ink: Shell.theme.onSurface
         Accessible.name: text
@@ -45,7 +44,7 @@ DialogCard {
     DialogButton {
         objectName: "mobileStreamCancel"
         width: parent.width
-        text: Shell.text("Cancel", "取消")
+        text: qsTr("Cancel")
         fill: Shell.theme.surfaceVariant
         ink: Shell.theme.onSurface
         Accessible.name: text

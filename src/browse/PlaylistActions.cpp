@@ -12,6 +12,7 @@
 #include "servers/MusicServerClient.h"
 #include "servers/http/MSError.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -27,7 +28,7 @@ namespace {
 
 QString offlineText()
 {
-    return pickText(u"Currently in offline mode, operation not allowed"_s, u"当前处于离线模式，无法操作"_s);
+    return QCoreApplication::translate("PlaylistActions", "Currently in offline mode, operation not allowed");
 }
 
 QString rowIdIn(const MusicServerClient& client, const QString& itemId)
@@ -160,7 +161,7 @@ QCoro::Task<bool> PlaylistActions::addSongsToPlaylist(QStringList songIds, QStri
     }
     if (toAdd.isEmpty()) {
         // Every song is in the playlist already: nothing to ask the server.
-        toast(m_context.showSuccessToast, pickText(u"Added successfully"_s, u"添加成功"_s));
+        toast(m_context.showSuccessToast, QCoreApplication::translate("PlaylistActions", "Added successfully"));
         co_return true;
     }
     loading(true);
@@ -174,10 +175,10 @@ QCoro::Task<bool> PlaylistActions::addSongsToPlaylist(QStringList songIds, QStri
     }
     loading(false);
     if (!ok) {
-        toast(m_context.showFailureToast, pickText(u"Add failed"_s, u"添加失败"_s));
+        toast(m_context.showFailureToast, QCoreApplication::translate("PlaylistActions", "Add failed"));
         co_return false;
     }
-    toast(m_context.showSuccessToast, pickText(u"Added successfully"_s, u"添加成功"_s));
+    toast(m_context.showSuccessToast, QCoreApplication::translate("PlaylistActions", "Added successfully"));
     if (LibrarySyncService* sync = m_context.sync ? m_context.sync() : nullptr)
         co_await sync->syncPlaylist(playlistItemId, client.get());
     if (m_context.bus)
@@ -259,11 +260,11 @@ QCoro::Task<bool> PlaylistActions::removeSongsFromPlaylist(
         co_return false;
     QString name = firstTitle;
     if (rowIds.size() >= 2) {
-        name += pickText(u" and "_s + QString::number(rowIds.size()) + u" more songs"_s,
-            u"等 "_s + QString::number(rowIds.size()) + u" 首歌曲"_s);
+        name += QCoreApplication::translate("PlaylistActions", " and %n more songs", nullptr, int(rowIds.size()));
     }
-    const QString question = pickText(u"Are you sure you want to remove "_s + name + u" from the playlist?"_s,
-        u"确定要从歌单中移除 "_s + name + u"吗？"_s);
+    const QString question
+        = QCoreApplication::translate("PlaylistActions", "Are you sure you want to remove %1 from the playlist?")
+              .arg(name);
     bool confirmed = false;
     if (m_context.confirm)
         confirmed = co_await m_context.confirm(question);
@@ -299,7 +300,7 @@ QCoro::Task<bool> PlaylistActions::removeSongsFromPlaylist(
         if (LibrarySyncService* sync = m_context.sync ? m_context.sync() : nullptr)
             co_await sync->syncPlaylist(playlistItemId, client.get());
     } else {
-        toast(m_context.showFailureToast, pickText(u"Operation failed"_s, u"操作失败"_s));
+        toast(m_context.showFailureToast, QCoreApplication::translate("PlaylistActions", "Operation failed"));
     }
     if (m_context.bus)
         m_context.bus->fire(LocalSongsChangedEvent {});
@@ -311,9 +312,9 @@ QCoro::Task<std::optional<QString>> PlaylistActions::createOrRenamePlaylist(
 {
     if (refusedOffline())
         co_return std::nullopt;
-    const QString title = playlistItemId ? pickText(u"Rename Playlist"_s, u"重命名歌单"_s)
-                                         : pickText(u"Create Playlist"_s, u"创建歌单"_s);
-    const QString hint = pickText(u"Please enter playlist name"_s, u"请输入歌单名"_s);
+    const QString title = playlistItemId ? QCoreApplication::translate("PlaylistActions", "Rename Playlist")
+                                         : QCoreApplication::translate("PlaylistActions", "Create Playlist");
+    const QString hint = QCoreApplication::translate("PlaylistActions", "Please enter playlist name");
     std::optional<QString> name;
     if (m_context.askText)
         name = co_await m_context.askText(title, currentName, hint);
@@ -355,10 +356,10 @@ QCoro::Task<std::optional<QString>> PlaylistActions::createOrRenamePlaylist(
     }
     loading(false);
     if (!changed) {
-        toast(m_context.showFailureToast, pickText(u"Operation failed"_s, u"操作失败"_s));
+        toast(m_context.showFailureToast, QCoreApplication::translate("PlaylistActions", "Operation failed"));
         co_return std::nullopt;
     }
-    toast(m_context.showSuccessToast, pickText(u"Operation successful"_s, u"操作成功"_s));
+    toast(m_context.showSuccessToast, QCoreApplication::translate("PlaylistActions", "Operation successful"));
     if (playlistItemId) {
         if (LibrarySyncService* sync = m_context.sync ? m_context.sync() : nullptr)
             startTask(this, sync->syncPlaylist(*changed, nullptr), u"歌单同步失败："_s);
@@ -370,8 +371,8 @@ QCoro::Task<bool> PlaylistActions::deletePlaylist(QString playlistItemId, QStrin
 {
     if (refusedOffline())
         co_return false;
-    const QString question = pickText(
-        u"Are you sure you want to delete the playlist "_s + name + u"?"_s, u"确定要删除歌单 "_s + name + u" 吗？"_s);
+    const QString question
+        = QCoreApplication::translate("PlaylistActions", "Are you sure you want to delete the playlist %1?").arg(name);
     bool confirmed = false;
     if (m_context.confirm)
         confirmed = co_await m_context.confirm(question);
@@ -396,10 +397,10 @@ QCoro::Task<bool> PlaylistActions::deleteConfirmedPlaylist(QString playlistItemI
     }
     loading(false);
     if (!ok) {
-        toast(m_context.showFailureToast, pickText(u"Delete failed"_s, u"删除失败"_s));
+        toast(m_context.showFailureToast, QCoreApplication::translate("PlaylistActions", "Delete failed"));
         co_return false;
     }
-    toast(m_context.showSuccessToast, pickText(u"Delete Success"_s, u"删除成功"_s));
+    toast(m_context.showSuccessToast, QCoreApplication::translate("PlaylistActions", "Delete Success"));
     if (LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr) {
         co_await repository->deletePlaylistEntries(rowIdIn(*client, playlistItemId));
         co_await deletePlaylistRow(repository->database(), playlistItemId, client->sectionId(), client->server().id);
@@ -429,10 +430,10 @@ QCoro::Task<bool> PlaylistActions::importM3uPlaylist(std::optional<QString> play
     loading(true);
     std::optional<QString> file;
     if (m_context.chooseOpenFile)
-        file = co_await m_context.chooseOpenFile(pickText(u"Import Playlist"_s, u"导入歌单"_s));
+        file = co_await m_context.chooseOpenFile(QCoreApplication::translate("PlaylistActions", "Import Playlist"));
     if (!file) {
         loading(false);
-        toast(m_context.showTextToast, pickText(u"No file selected"_s, u"未选择文件"_s));
+        toast(m_context.showTextToast, QCoreApplication::translate("PlaylistActions", "No file selected"));
         co_return false;
     }
     // Read and split off the UI thread: a long file takes a moment.
@@ -450,17 +451,17 @@ QCoro::Task<bool> PlaylistActions::importM3uPlaylist(std::optional<QString> play
         logError(u"歌单文件无法读取："_s + readError.reason);
         if (readError.tooLarge)
             toast(m_context.showFailureToast,
-                pickText(u"The playlist file is too large (at most %1 MB and %2 songs)"_s,
-                    u"歌单文件过大（最多 %1 MB、%2 首歌曲）"_s)
+                QCoreApplication::translate(
+                    "PlaylistActions", "The playlist file is too large (at most %1 MB and %2 songs)")
                     .arg(m3uMaxFileBytes / (1024 * 1024))
                     .arg(m3uMaxEntries));
         else
-            toast(m_context.showFailureToast, pickText(u"Import Failed"_s, u"导入失败"_s));
+            toast(m_context.showFailureToast, QCoreApplication::translate("PlaylistActions", "Import Failed"));
         co_return false;
     }
     if (playlist->entries.isEmpty()) {
         loading(false);
-        toast(m_context.showTextToast, pickText(u"No song found"_s, u"未找到歌曲"_s));
+        toast(m_context.showTextToast, QCoreApplication::translate("PlaylistActions", "No song found"));
         co_return false;
     }
     const std::shared_ptr<MusicServerClient> client = m_context.currentClient ? m_context.currentClient() : nullptr;
@@ -470,7 +471,8 @@ QCoro::Task<bool> PlaylistActions::importM3uPlaylist(std::optional<QString> play
         if (!client || !repository)
             throw std::runtime_error("no library");
         if (!playlistItemId) {
-            const QString name = playlist->name.value_or(pickText(u"New Playlist"_s, u"新建歌单"_s));
+            const QString name
+                = playlist->name.value_or(QCoreApplication::translate("PlaylistActions", "New Playlist"));
             playlistItemId = co_await client->createPlaylist(name);
         }
         if (playlistItemId) {
@@ -508,12 +510,12 @@ QCoro::Task<bool> PlaylistActions::importM3uPlaylist(std::optional<QString> play
     }
     loading(false);
     if (!ok) {
-        toast(m_context.showFailureToast, pickText(u"Import Failed"_s, u"导入失败"_s));
+        toast(m_context.showFailureToast, QCoreApplication::translate("PlaylistActions", "Import Failed"));
         co_return false;
     }
     if (m_context.bus)
         m_context.bus->fire(LocalSongsChangedEvent {});
-    toast(m_context.showSuccessToast, pickText(u"Import Success"_s, u"导入成功"_s));
+    toast(m_context.showSuccessToast, QCoreApplication::translate("PlaylistActions", "Import Success"));
     co_return true;
 }
 
@@ -539,7 +541,7 @@ QCoro::Task<bool> PlaylistActions::exportM3uPlaylist(QString name, QString playl
     }
     loading(false);
     if (!songs) {
-        toast(m_context.showFailureToast, pickText(u"Export Failed"_s, u"导出失败"_s));
+        toast(m_context.showFailureToast, QCoreApplication::translate("PlaylistActions", "Export Failed"));
         co_return false;
     }
     co_return co_await exportM3uSongs(std::move(name), std::move(*songs));
@@ -549,14 +551,15 @@ QCoro::Task<bool> PlaylistActions::exportM3uSongs(QString name, QList<LibrarySon
 {
     std::optional<QString> file;
     if (m_context.chooseSaveFile)
-        file = co_await m_context.chooseSaveFile(pickText(u"Export Playlist"_s, u"导出歌单"_s), name + u".m3u8"_s);
+        file = co_await m_context.chooseSaveFile(
+            QCoreApplication::translate("PlaylistActions", "Export Playlist"), name + u".m3u8"_s);
     if (!file)
         co_return false;
     const bool ok = writeM3u(name, *file, songs);
     if (ok)
-        toast(m_context.showSuccessToast, pickText(u"Export Success"_s, u"导出成功"_s));
+        toast(m_context.showSuccessToast, QCoreApplication::translate("PlaylistActions", "Export Success"));
     else
-        toast(m_context.showFailureToast, pickText(u"Export Failed"_s, u"导出失败"_s));
+        toast(m_context.showFailureToast, QCoreApplication::translate("PlaylistActions", "Export Failed"));
     co_return ok;
 }
 

@@ -17,7 +17,7 @@ Item {
         id: dialog
         title: host.title
         fileMode: host.saving ? FileDialog.SaveFile : FileDialog.OpenFile
-        nameFilters: [Shell.text("Playlist files", "歌单文件") + " (*.m3u *.m3u8)"]
+        nameFilters: [qsTr("Playlist files") + " (*.m3u *.m3u8)"]
         defaultSuffix: "m3u8"
         currentFolder: host.folder
         onAccepted: Shell.dialogs.pop(String(dialog.selectedFile))

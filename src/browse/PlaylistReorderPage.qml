@@ -10,12 +10,12 @@ PageFrame {
     property string routeTitle: ""
     property var routeArguments: ({})
 
-    title: Shell.text("Custom Sorting", "自定义排序")
+    title: qsTr("Custom Sorting")
     desktopActions: [{
-        label: Shell.text("Tips", "提示"),
+        label: qsTr("Tips"),
         icon: "\u24D8",
         action: () => Shell.toasts.showTextToast(
-            Shell.text("This operation only takes effect locally", "此操作仅在本地生效"))
+            qsTr("This operation only takes effect locally"))
     }]
 
     PlaylistReorderModel {

@@ -11,7 +11,7 @@ PageFrame {
     property string routeTitle: ""
     property var routeArguments: ({})
 
-    title: Shell.text("Search", "搜索") + (pageModel.routeKeyword !== "" ? ": " + pageModel.routeKeyword : "")
+    title: qsTr("Search") + (pageModel.routeKeyword !== "" ? ": " + pageModel.routeKeyword : "")
     titleAccent: pageModel.routeKeyword
 
     SearchPageModel {
@@ -69,7 +69,7 @@ PageFrame {
                     width: parent.width
                     Label {
                         Layout.fillWidth: true
-                        text: Shell.text("Search History", "搜索历史")
+                        text: qsTr("Search History")
                         font.bold: true
                         font.pixelSize: 16
                         color: Shell.theme.onSurface
@@ -77,7 +77,7 @@ PageFrame {
                     Button {
                         objectName: "clearHistory"
                         flat: true
-                        text: Shell.text("Clear", "清空")
+                        text: qsTr("Clear")
                         onClicked: pageModel.clearHistory()
                     }
                 }
@@ -130,7 +130,7 @@ PageFrame {
                     objectName: "searchNoData"
                     anchors.centerIn: parent
                     visible: !pageModel.loading
-                    text: Shell.text("No Data", "暂无数据")
+                    text: qsTr("No Data")
                     color: Shell.theme.onSurfaceVariant
                 }
             }
@@ -154,7 +154,7 @@ PageFrame {
                     width: parent.width
                     Label {
                         Layout.fillWidth: true
-                        text: Shell.text("Songs", "歌曲")
+                        text: qsTr("Songs")
                         font.bold: true
                         font.pixelSize: 16
                         color: Shell.theme.onSurface
@@ -162,7 +162,7 @@ PageFrame {
                     Button {
                         objectName: "searchMultiSelect"
                         flat: true
-                        text: pageModel.multiSelect ? Shell.text("Finished", "完成") : Shell.text("Multi Select", "多选")
+                        text: pageModel.multiSelect ? qsTr("Finished") : qsTr("Multi Select")
                         onClicked: {
                             list.forceActiveFocus()
                             pageModel.toggleMultiSelect()
@@ -172,7 +172,7 @@ PageFrame {
                 Button {
                     visible: pageModel.multiSelect
                     flat: true
-                    text: (pageModel.allSelected ? "\u2611 " : "\u2610 ") + Shell.text("Select All", "全选")
+                    text: (pageModel.allSelected ? "\u2611 " : "\u2610 ") + qsTr("Select All")
                     onClicked: pageModel.selectAll()
                 }
             }

@@ -7,6 +7,7 @@
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QTimer>
 
@@ -16,7 +17,7 @@ ArtistTile artistTileOf(const LibraryArtist& artist)
 {
     const int songs = artist.songCount.value_or(0);
     return { artist.itemId, artist.name, artist.artistImageUrl.value_or(QString()),
-        QString::number(songs) + pickText(u" songs"_s, u" 首歌曲"_s), false, artist.indexType };
+        QString::number(songs) + QCoreApplication::translate("SearchPageModel", " songs"), false, artist.indexType };
 }
 
 BrowseRows<ArtistTile>* makeArtistTiles(QObject* parent)
@@ -310,7 +311,7 @@ void SearchPageModel::removeHistoryEntry(const QString& entry)
         return;
     m_browse->removeSearchHistory(entry);
     if (m_browse->context().showSuccessToast)
-        m_browse->context().showSuccessToast(pickText(u"Delete Success"_s, u"删除成功"_s));
+        m_browse->context().showSuccessToast(QCoreApplication::translate("SearchPageModel", "Delete Success"));
 }
 
 void SearchPageModel::clearHistory()

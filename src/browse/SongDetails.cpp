@@ -7,6 +7,7 @@
 #include "shell/Formatting.h"
 #include "shell/RouteTable.h"
 
+#include <QCoreApplication>
 #include <QUrlQuery>
 
 #include <charconv>
@@ -82,7 +83,8 @@ QString albumArtistOrArtists(const LibrarySong& song)
 
 QString timeText(const std::optional<QDateTime>& time)
 {
-    return time && time->isValid() ? formatDateTime(time->toLocalTime()) : pickText(u"Unknown"_s, u"未知"_s);
+    return time && time->isValid() ? formatDateTime(time->toLocalTime())
+                                   : QCoreApplication::translate("SongDetails", "Unknown");
 }
 
 SongDetailsRow detailRow(QString key, QString label, QString value, QString icon = {}, bool tappable = false)
@@ -97,7 +99,8 @@ QString songAlbumLocation(const LibrarySong& song)
     PageInfo info;
     info.type = u"album"_s;
     info.pageTitle = song.album;
-    info.pageSubTitle = pickText(u"year: "_s, u"年代: "_s) + QString::number(song.year.value_or(1970));
+    info.pageSubTitle
+        = QCoreApplication::translate("SongDetails", "year: ") + QString::number(song.year.value_or(1970));
     info.id = song.albumId;
     const QMap<QString, QString> query = info.toQuery();
     QList<std::pair<QString, QString>> pairs;
@@ -110,56 +113,61 @@ QList<SongDetailsSection> songDetailsSections(const std::optional<LibrarySong>& 
 {
     const LibrarySong empty;
     const LibrarySong& s = song ? *song : empty;
-    const QString noData = pickText(u"No Data"_s, u"无数据"_s);
-    const QString unknown = pickText(u"Unknown"_s, u"未知"_s);
+    const QString noData = QCoreApplication::translate("SongDetails", "No Data");
+    const QString unknown = QCoreApplication::translate("SongDetails", "Unknown");
     const bool hasLyrics = song && !shownLyricText(s).isEmpty();
 
-    SongDetailsSection basic { pickText(u"Basic"_s, u"基础"_s), {} };
+    SongDetailsSection basic { QCoreApplication::translate("SongDetails", "Basic"), {} };
     basic.rows = {
-        detailRow(u"title"_s, pickText(u"Title"_s, u"标题"_s), s.title, u"✎"_s, song.has_value()),
-        detailRow(u"album"_s, pickText(u"Album"_s, u"专辑"_s), s.album, u"◉"_s, song.has_value()),
-        detailRow(u"albumArtist"_s, pickText(u"Album Artist"_s, u"专辑艺术家"_s), albumArtistOrArtists(s), u"♪"_s,
-            song.has_value()),
-        detailRow(u"artist"_s, pickText(u"Artist"_s, u"歌手"_s), s.artists.join(u'/'), u"☺"_s, false),
-        detailRow(u"lyrics"_s, pickText(u"Lyrics"_s, u"歌词"_s),
-            hasLyrics ? pickText(u"View Lyrics"_s, u"查看歌词"_s) : noData, u"♫"_s, hasLyrics),
-        detailRow(u"year"_s, pickText(u"Year"_s, u"年代"_s), s.year ? QString::number(*s.year) : unknown, {}, false),
-        detailRow(u"disc"_s, pickText(u"Disc Number"_s, u"碟号"_s),
+        detailRow(u"title"_s, QCoreApplication::translate("SongDetails", "Title"), s.title, u"✎"_s, song.has_value()),
+        detailRow(u"album"_s, QCoreApplication::translate("SongDetails", "Album"), s.album, u"◉"_s, song.has_value()),
+        detailRow(u"albumArtist"_s, QCoreApplication::translate("SongDetails", "Album Artist"), albumArtistOrArtists(s),
+            u"♪"_s, song.has_value()),
+        detailRow(
+            u"artist"_s, QCoreApplication::translate("SongDetails", "Artist"), s.artists.join(u'/'), u"☺"_s, false),
+        detailRow(u"lyrics"_s, QCoreApplication::translate("SongDetails", "Lyrics"),
+            hasLyrics ? QCoreApplication::translate("SongDetails", "View Lyrics") : noData, u"♫"_s, hasLyrics),
+        detailRow(u"year"_s, QCoreApplication::translate("SongDetails", "Year"),
+            s.year ? QString::number(*s.year) : unknown, {}, false),
+        detailRow(u"disc"_s, QCoreApplication::translate("SongDetails", "Disc Number"),
             s.discNumber ? QString::number(*s.discNumber) : noData, {}, false),
-        detailRow(u"track"_s, pickText(u"Track Number"_s, u"音轨号"_s), s.track ? QString::number(*s.track) : noData,
-            {}, false),
+        detailRow(u"track"_s, QCoreApplication::translate("SongDetails", "Track Number"),
+            s.track ? QString::number(*s.track) : noData, {}, false),
     };
 
-    SongDetailsSection extended { pickText(u"Extended"_s, u"扩展"_s), {} };
-    extended.rows.append(detailRow(
-        u"path"_s, pickText(u"File Path"_s, u"文件路径"_s), s.path.value_or(QString()).isEmpty() ? unknown : *s.path));
+    SongDetailsSection extended { QCoreApplication::translate("SongDetails", "Extended"), {} };
+    extended.rows.append(detailRow(u"path"_s, QCoreApplication::translate("SongDetails", "File Path"),
+        s.path.value_or(QString()).isEmpty() ? unknown : *s.path));
     if (s.localSongInfo && s.localSongInfo->cachedFilePath)
-        extended.rows.append(detailRow(
-            u"download"_s, pickText(u"Download Location"_s, u"下载位置"_s), *s.localSongInfo->cachedFilePath));
-    extended.rows.append(detailRow(u"size"_s, pickText(u"File Size"_s, u"文件大小"_s), formatByteSize(s.size, 2)));
-    extended.rows.append(detailRow(u"format"_s, pickText(u"File Format"_s, u"文件格式"_s),
+        extended.rows.append(detailRow(u"download"_s, QCoreApplication::translate("SongDetails", "Download Location"),
+            *s.localSongInfo->cachedFilePath));
+    extended.rows.append(
+        detailRow(u"size"_s, QCoreApplication::translate("SongDetails", "File Size"), formatByteSize(s.size, 2)));
+    extended.rows.append(detailRow(u"format"_s, QCoreApplication::translate("SongDetails", "File Format"),
         s.suffix.value_or(QString()).isEmpty() ? unknown : *s.suffix));
-    extended.rows.append(detailRow(u"duration"_s, pickText(u"Duration"_s, u"时长"_s), formatSongDuration(s.duration)));
+    extended.rows.append(detailRow(
+        u"duration"_s, QCoreApplication::translate("SongDetails", "Duration"), formatSongDuration(s.duration)));
+    extended.rows.append(detailRow(
+        u"bitRate"_s, QCoreApplication::translate("SongDetails", "Bit Rate"), QString::number(s.bitRate) + u" kbps"_s));
+    extended.rows.append(detailRow(
+        u"playCount"_s, QCoreApplication::translate("SongDetails", "Play Count"), QString::number(s.playCount)));
+    extended.rows.append(detailRow(
+        u"lastPlayed"_s, QCoreApplication::translate("SongDetails", "Last Played Time"), timeText(s.lastPlayTime)));
     extended.rows.append(
-        detailRow(u"bitRate"_s, pickText(u"Bit Rate"_s, u"比特率"_s), QString::number(s.bitRate) + u" kbps"_s));
-    extended.rows.append(
-        detailRow(u"playCount"_s, pickText(u"Play Count"_s, u"播放次数"_s), QString::number(s.playCount)));
-    extended.rows.append(
-        detailRow(u"lastPlayed"_s, pickText(u"Last Played Time"_s, u"上次播放时间"_s), timeText(s.lastPlayTime)));
-    extended.rows.append(detailRow(u"created"_s, pickText(u"Creation Time"_s, u"创建时间"_s), timeText(s.createTime)));
+        detailRow(u"created"_s, QCoreApplication::translate("SongDetails", "Creation Time"), timeText(s.createTime)));
 
     QList<SongDetailsSection> sections { basic, extended };
     if (serverType == MusicServerType::navidrome || serverType == MusicServerType::audioStation
         || serverType == MusicServerType::plex) {
-        SongDetailsSection gain { pickText(u"Replay Gain"_s, u"回放增益"_s), {} };
+        SongDetailsSection gain { QCoreApplication::translate("SongDetails", "Replay Gain"), {} };
         gain.rows = {
-            detailRow(u"albumGain"_s, pickText(u"Album Replay Gain"_s, u"专辑回放增益"_s),
+            detailRow(u"albumGain"_s, QCoreApplication::translate("SongDetails", "Album Replay Gain"),
                 formatShortestDecimal(s.albumGain) + u" db"_s),
-            detailRow(u"albumPeak"_s, pickText(u"Album Peak Amplitude"_s, u"专辑峰值振幅"_s),
+            detailRow(u"albumPeak"_s, QCoreApplication::translate("SongDetails", "Album Peak Amplitude"),
                 formatShortestDecimal(s.albumPeak)),
-            detailRow(u"trackGain"_s, pickText(u"Track Replay Gain"_s, u"音轨回放增益"_s),
+            detailRow(u"trackGain"_s, QCoreApplication::translate("SongDetails", "Track Replay Gain"),
                 formatShortestDecimal(s.trackGain) + u" db"_s),
-            detailRow(u"trackPeak"_s, pickText(u"Track Peak Amplitude"_s, u"音轨峰值振幅"_s),
+            detailRow(u"trackPeak"_s, QCoreApplication::translate("SongDetails", "Track Peak Amplitude"),
                 formatShortestDecimal(s.trackPeak)),
         };
         sections.append(gain);

@@ -1,5 +1,7 @@
 #include "browse/SongDetailsModel.h"
 
+#include <QCoreApplication>
+
 #include "core/Log.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
@@ -150,7 +152,7 @@ QCoro::Task<void> SongDetailsModel::refreshSongDetails()
             co_return;
         if (!found) {
             if (services.showFailureToast)
-                services.showFailureToast(pickText(u"Not Found"_s, u"查询失败"_s));
+                services.showFailureToast(QCoreApplication::translate("SongDetailsModel", "Not Found"));
             co_return;
         }
         m_song = found;

@@ -13,12 +13,12 @@ SettingsPageFrame {
     property string routeTitle: ""
     property var routeArguments: ({})
 
-    title: Shell.text("Song Details", "歌曲详情")
+    title: qsTr("Song Details")
     // The remote has no title-bar buttons here.
     desktopActions: Shell.tvMode ? [] : details.detailSiteOffered
-        ? [{ label: Shell.text("Refresh", "刷新"), icon: "↻", action: () => details.refresh() },
-           { label: Shell.text("Info", "信息"), icon: "ℹ", action: () => details.openDetailSite() }]
-        : [{ label: Shell.text("Refresh", "刷新"), icon: "↻", action: () => details.refresh() }]
+        ? [{ label: qsTr("Refresh"), icon: "↻", action: () => details.refresh() },
+           { label: qsTr("Info"), icon: "ℹ", action: () => details.openDetailSite() }]
+        : [{ label: qsTr("Refresh"), icon: "↻", action: () => details.refresh() }]
 
     // The remote's form: a drawn record beside the sections (at most 280 high).
     tvSideView: Item {

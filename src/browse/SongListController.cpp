@@ -10,6 +10,7 @@
 #include "shell/Scheduler.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 
@@ -366,7 +367,7 @@ bool SongListController::refusedEmptySelection()
     if (!m_selected.isEmpty())
         return false;
     if (m_context.selection.showTextToast)
-        m_context.selection.showTextToast(pickText(u"Please select"_s, u"请选择"_s));
+        m_context.selection.showTextToast(QCoreApplication::translate("SongListController", "Please select"));
     return true;
 }
 
@@ -474,7 +475,7 @@ QCoro::Task<void> SongListController::removeSelectedFromFavorites()
     if (!services.networkUsable || !services.networkUsable()) {
         if (services.showTextToast)
             services.showTextToast(
-                pickText(u"Currently in offline mode, operation not allowed"_s, u"当前处于离线模式，无法操作"_s));
+                QCoreApplication::translate("SongListController", "Currently in offline mode, operation not allowed"));
         co_return;
     }
     if (ids.isEmpty() || !services.showPanel)
@@ -487,14 +488,14 @@ QCoro::Task<void> SongListController::removeSelectedFromFavorites()
         }
     }
     if (ids.size() >= 2) {
-        name += pickText(u" and "_s + QString::number(ids.size()) + u" more songs"_s,
-            u"等 "_s + QString::number(ids.size()) + u" 首歌曲"_s);
+        name += QCoreApplication::translate("SongListController", " and %n more songs", nullptr, int(ids.size()));
     }
-    const QVariantMap question { { u"dialogTitle"_s, pickText(u"Tips"_s, u"提示"_s) },
+    const QVariantMap question { { u"dialogTitle"_s, QCoreApplication::translate("SongListController", "Tips") },
         { u"text"_s,
-            pickText(u"Are you sure you want to remove "_s + name + u" from favorites?"_s,
-                u"确定要从收藏中移除 "_s + name + u"吗？"_s) },
-        { u"confirmText"_s, pickText(u"Confirm"_s, u"确定"_s) }, { u"confirmColor"_s, QColor(0xE5, 0x39, 0x35) } };
+            QCoreApplication::translate("SongListController", "Are you sure you want to remove %1 from favorites?")
+                .arg(name) },
+        { u"confirmText"_s, QCoreApplication::translate("SongListController", "Confirm") },
+        { u"confirmColor"_s, QColor(0xE5, 0x39, 0x35) } };
     const std::optional<QVariant> answer = co_await services.showPanel(u"ConfirmQuestion"_s, question, true);
     if (!self)
         co_return;

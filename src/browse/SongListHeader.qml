@@ -90,9 +90,9 @@ Item {
                 elide: Text.ElideRight
                 color: Shell.theme.onSurface
                 font.pixelSize: Math.round(15 * Shell.theme.textScale)
-                text: "<b>" + (header.shuffle ? Shell.text("Shuffle Play", "随机播放") : Shell.text("Play All", "全部播放"))
+                text: "<b>" + (header.shuffle ? qsTr("Shuffle Play") : qsTr("Play All"))
                     + "</b><font size=\"2\" color=\"" + Shell.theme.onSurfaceVariant + "\">"
-                    + Shell.text(" (Total " + header.total + ")", " (共" + header.total + "首)") + "</font>"
+                    + qsTr(" (Total %n)", "", header.total) + "</font>"
             }
         }
 
@@ -116,7 +116,7 @@ Item {
                 objectName: "headerMultiSelect"
                 text: "☑"
                 palette.buttonText: Shell.theme.onSurface
-                Accessible.name: Shell.text("Multiple Selection", "多选")
+                Accessible.name: qsTr("Multiple Selection")
                 ToolTip.visible: hovered
                 ToolTip.text: Accessible.name
                 onClicked: header.multiSelectToggled()
@@ -125,7 +125,7 @@ Item {
                 objectName: "headerPlayMode"
                 text: header.shuffle ? "⤮" : "➔"
                 palette.buttonText: header.shuffle ? Shell.theme.primary : Shell.theme.onSurface
-                Accessible.name: header.shuffle ? Shell.text("Shuffle Play", "随机播放") : Shell.text("Sequential Play", "顺序播放")
+                Accessible.name: header.shuffle ? qsTr("Shuffle Play") : qsTr("Sequential Play")
                 ToolTip.visible: hovered
                 ToolTip.text: Accessible.name
                 onClicked: header.playModeToggled()
@@ -145,7 +145,7 @@ Item {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             checked: header.allSelected
-            text: Shell.text("Select All", "全选")
+            text: qsTr("Select All")
             Accessible.name: text
             onClicked: header.selectAll()
         }
@@ -154,7 +154,7 @@ Item {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             flat: true
-            text: Shell.text("Finished", "完成")
+            text: qsTr("Finished")
             Accessible.name: text
             onClicked: header.multiSelectToggled()
         }

@@ -5,6 +5,7 @@
 #include "core/ViewModelTask.h"
 #include "shell/Formatting.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QSet>
@@ -231,7 +232,7 @@ QCoro::Task<std::optional<PagedList<SongListItem>>> SongListLoader::fetchSourceS
     if (localMusic && self) {
         const QString size = formatByteSize(bytes, 2);
         self->m_pageInfo.pageSubTitle
-            = pickText(u"Total space occupied: "_s + size, u"共计占用 "_s + size + u" 空间"_s);
+            = QCoreApplication::translate("SongListLoader", "Total space occupied: %1").arg(size);
     }
     co_return answer;
 }

@@ -16,6 +16,7 @@
 #include "shell/SongActions.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -430,17 +431,18 @@ QString filterName(const LibraryFilter& filter)
 {
     switch (filter.type) {
     case FilterType::favorite:
-        return pickText(u"Starred"_s, u"已收藏"_s);
+        return QCoreApplication::translate("SongListPageModel", "Starred");
     case FilterType::multipleVersions:
-        return pickText(u"Multiple Versions"_s, u"多版本"_s);
+        return QCoreApplication::translate("SongListPageModel", "Multiple Versions");
     case FilterType::stars: {
         const int stars = filter.intValue().value_or(0);
-        return stars == 0 ? pickText(u"Unrated"_s, u"未评分"_s)
-                          : QString::number(stars) + pickText(u" Stars"_s, u" 星"_s);
+        return stars == 0 ? QCoreApplication::translate("SongListPageModel", "Unrated")
+                          : QString::number(stars) + QCoreApplication::translate("SongListPageModel", " Stars");
     }
     case FilterType::decade: {
         const auto range = filter.decadeValue();
-        return QString::number(range ? range->firstYear : 0) + pickText(u" Decade"_s, u" 年代"_s);
+        return QString::number(range ? range->firstYear : 0)
+            + QCoreApplication::translate("SongListPageModel", " Decade");
     }
     case FilterType::fileType:
         return filter.valueText();
@@ -627,14 +629,14 @@ QCoro::Task<void> SongListPageModel::showFilterSheet(QString key)
     QString title;
     if (key == u"rating"_s) {
         options = ratingFilterOptions(current);
-        title = pickText(u"Filter by Rating"_s, u"按评分筛选"_s);
+        title = QCoreApplication::translate("SongListPageModel", "Filter by Rating");
     } else if (key == u"decade"_s) {
         const int year = page().currentYear ? page().currentYear() : QDate::currentDate().year();
         options = decadeFilterOptions(year, current);
-        title = pickText(u"Filter by Decade"_s, u"按年代筛选"_s);
+        title = QCoreApplication::translate("SongListPageModel", "Filter by Decade");
     } else if (key == u"fileType"_s) {
         options = fileTypeFilterOptions(current);
-        title = pickText(u"Filter by File Type"_s, u"按文件类型筛选"_s);
+        title = QCoreApplication::translate("SongListPageModel", "Filter by File Type");
     } else {
         co_return;
     }
@@ -688,9 +690,9 @@ void SongListPageModel::chooseMoreEntry(const QString& key)
         const bool star = !(m_album && m_album->starred);
         startTask(this,
             rateOrStarAlbum(0, star,
-                star ? pickText(u"Added to favorites successfully"_s, u"收藏成功"_s)
-                     : pickText(u"Successfully removed"_s, u"取消收藏成功"_s),
-                pickText(u"Operation failed"_s, u"操作失败"_s)),
+                star ? QCoreApplication::translate("SongListPageModel", "Added to favorites successfully")
+                     : QCoreApplication::translate("SongListPageModel", "Successfully removed"),
+                QCoreApplication::translate("SongListPageModel", "Operation failed")),
             u"评分失败："_s);
         return;
     }
@@ -725,8 +727,10 @@ QCoro::Task<void> SongListPageModel::showSortDialog()
         rows.append(QVariantMap {
             { u"label"_s, option.label }, { u"trailingIcon"_s, now == option.sort ? u"\u2713"_s : QString() } });
     }
-    const QVariantMap properties { { u"title"_s, pickText(u"Please Select Sorting Method"_s, u"请选择排序方式"_s) },
-        { u"entries"_s, rows }, { u"answersChoice"_s, true } };
+    const QVariantMap properties {
+        { u"title"_s, QCoreApplication::translate("SongListPageModel", "Please Select Sorting Method") },
+        { u"entries"_s, rows }, { u"answersChoice"_s, true }
+    };
     const std::optional<QVariant> choice = co_await page().showPanel(u"ActionSheet"_s, properties, false);
     if (!self || !choice || !choice->isValid())
         co_return;
@@ -754,7 +758,8 @@ QCoro::Task<void> SongListPageModel::showDailyCountDialog()
     for (const auto& [count, label] : options)
         rows.append(
             QVariantMap { { u"label"_s, label }, { u"trailingIcon"_s, count == now ? u"\u2713"_s : QString() } });
-    const QVariantMap properties { { u"title"_s, pickText(u"Daily Recommended Quantity"_s, u"每日推荐歌曲数量"_s) },
+    const QVariantMap properties { { u"title"_s,
+                                       QCoreApplication::translate("SongListPageModel", "Daily Recommended Quantity") },
         { u"entries"_s, rows }, { u"answersChoice"_s, true } };
     const std::optional<QVariant> choice = co_await page().showPanel(u"ActionSheet"_s, properties, false);
     if (!self || !choice || !choice->isValid())
@@ -818,7 +823,8 @@ QCoro::Task<void> SongListPageModel::showWholeListDialog(QString view)
         co_return;
     if (songs->isEmpty()) {
         if (view == u"DownloadSettingsDialog"_s && page().showSuccessToast)
-            page().showSuccessToast(pickText(u"Added 0 songs to the download queue"_s, u"共添加 0 首歌曲到下载队列"_s));
+            page().showSuccessToast(
+                QCoreApplication::translate("SongListPageModel", "Added 0 songs to the download queue"));
         co_return;
     }
     QVariantList ordered;
@@ -1003,10 +1009,10 @@ QCoro::Task<void> SongListPageModel::confirmDeletePlaylist()
         co_return;
     const SongsPageServices services = page();
     const PageInfo info = m_controller->pageInfo();
-    const QVariantMap question { { u"dialogTitle"_s, pickText(u"Tips"_s, u"提示"_s) },
+    const QVariantMap question { { u"dialogTitle"_s, QCoreApplication::translate("SongListPageModel", "Tips") },
         { u"text"_s,
-            pickText(u"Are you sure you want to delete the playlist "_s + info.pageTitle + u"?"_s,
-                u"确定要删除歌单 "_s + info.pageTitle + u" 吗？"_s) },
+            QCoreApplication::translate("SongListPageModel", "Are you sure you want to delete the playlist %1?")
+                .arg(info.pageTitle) },
         { u"confirmColor"_s, QColor(0xE5, 0x39, 0x35) } };
     const std::optional<QVariant> answer = co_await services.showPanel(u"ConfirmQuestion"_s, question, true);
     if (!self || !answer || !answer->toBool())

@@ -4,6 +4,7 @@
 #include "playback/AudioInfo.h"
 #include "shell/Formatting.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -84,7 +85,7 @@ bool songHasUnknownDuration(const ListedSong& song)
 QString songRowLabels(const ListedSong& song, bool localMusic)
 {
     if (songHasUnknownDuration(song))
-        return pickText(u"Unknown Duration"_s, u"未知时长"_s);
+        return QCoreApplication::translate("SongRows", "Unknown Duration");
     QStringList labels;
     if (!song.suffix.isEmpty())
         labels.append(song.localFileExtension.isEmpty() ? song.suffix : song.localFileExtension);

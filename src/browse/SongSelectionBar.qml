@@ -15,7 +15,7 @@ FilterChipBar {
 
     objectName: "songSelectionBar"
     actionIcon: "✓"
-    actionName: Shell.text("Finished", "完成")
+    actionName: qsTr("Finished")
     onAction: if (bar.pageModel) bar.pageModel.toggleMultiSelect()
 
     function glyphOf(key) {
@@ -30,11 +30,11 @@ FilterChipBar {
     }
     function nameOf(key) {
         switch (key) {
-        case "download": return Shell.text("Download", "下载")
-        case "deleteFiles": return Shell.text("Delete File", "删除文件")
-        case "addToPlaylist": return Shell.text("Add to Playlist", "添加到歌单")
-        case "removeFromPlaylist": return Shell.text("Remove from Playlist", "从歌单移除")
-        case "unstar": return Shell.text("Remove from Favorites", "不喜欢了")
+        case "download": return qsTr("Download")
+        case "deleteFiles": return qsTr("Delete File")
+        case "addToPlaylist": return qsTr("Add to Playlist")
+        case "removeFromPlaylist": return qsTr("Remove from Playlist")
+        case "unstar": return qsTr("Remove from Favorites")
         }
         return key
     }

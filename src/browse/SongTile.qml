@@ -164,7 +164,7 @@ Item {
                 text: "⇩"
                 color: "#4CAF50"
                 font.pixelSize: 11
-                Accessible.name: Shell.text("Cached", "已缓存")
+                Accessible.name: qsTr("Cached")
             }
             Rectangle {
                 id: labelBox
@@ -211,7 +211,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: "⋮"
         palette.buttonText: Shell.theme.onSurfaceVariant
-        Accessible.name: Shell.text("More", "更多")
+        Accessible.name: qsTr("More")
         onClicked: tile.moreClicked()
     }
 }

@@ -17,7 +17,7 @@ PageFrame {
     property var routeArguments: ({})
 
     title: pageModel.barTitle !== "" ? pageModel.barTitle : routeTitle
-    desktopActions: [{ label: Shell.text("More", "更多"), icon: "⋯", action: page.openMoreMenu }]
+    desktopActions: [{ label: qsTr("More"), icon: "⋯", action: page.openMoreMenu }]
 
     function openMoreMenu() {
         if (pageModel.multiSelect)
@@ -63,7 +63,7 @@ PageFrame {
             objectName: "songsMoreMenuHeader"
             height: 64
             enabled: pageModel.menuHeaderRefreshes
-            Accessible.name: pageModel.menuHeaderRefreshes ? Shell.text("Tap to refresh", "点击刷新") : pageModel.title
+            Accessible.name: pageModel.menuHeaderRefreshes ? qsTr("Tap to refresh") : pageModel.title
             onTriggered: pageModel.chooseMoreEntry("refresh")
             contentItem: Row {
                 spacing: 10
@@ -89,7 +89,7 @@ PageFrame {
                     }
                     Label {
                         width: parent.width
-                        text: pageModel.menuHeaderRefreshes ? "↻ " + Shell.text("Tap to refresh", "点击刷新") : pageModel.subtitle
+                        text: pageModel.menuHeaderRefreshes ? "↻ " + qsTr("Tap to refresh") : pageModel.subtitle
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.pixelSize: 12
@@ -142,7 +142,7 @@ PageFrame {
             allSelected: pageModel.allSelected
             hasExtraAction: pageModel.showLocate
             extraActionIcon: "◎"
-            extraActionName: Shell.text("Locate", "定位")
+            extraActionName: qsTr("Locate")
             onPlay: pageModel.playAll()
             onPlayModeToggled: pageModel.switchPlayMode()
             onMultiSelectToggled: pageModel.toggleMultiSelect()
@@ -278,7 +278,7 @@ PageFrame {
                     leftPadding: 32
                     rightPadding: clearButton.visible ? 36 : 12
                     readOnly: !pageModel.searchFieldEnabled
-                    placeholderText: Shell.text("Search Song/Album/Artist", "搜索歌曲/专辑/歌手")
+                    placeholderText: qsTr("Search Song/Album/Artist")
                     Accessible.name: placeholderText
                     onTextEdited: pageModel.searchText = text
                     onActiveFocusChanged: Shell.shortcuts.textInputFocused = activeFocus
@@ -300,7 +300,7 @@ PageFrame {
                         visible: searchField.text !== "" && pageModel.searchFieldEnabled
                         text: "✕"
                         palette.buttonText: Shell.theme.onSurfaceVariant
-                        Accessible.name: Shell.text("Clear", "清除")
+                        Accessible.name: qsTr("Clear")
                         onClicked: {
                             searchField.text = ""
                             pageModel.searchText = ""
@@ -317,7 +317,7 @@ PageFrame {
                     flat: true
                     font.capitalization: Font.MixedCase
                     text: pageModel.filterLabel + "  ✕"
-                    Accessible.name: Shell.text("Clear Filter", "清除筛选") + " " + pageModel.filterLabel
+                    Accessible.name: qsTr("Clear Filter") + " " + pageModel.filterLabel
                     onClicked: pageModel.chooseFilter("clear")
                 }
                 ToolButton {
@@ -329,7 +329,7 @@ PageFrame {
                     // Filled while a filter is in force.
                     text: pageModel.filterLabel !== "" ? "▼" : "▽"
                     palette.buttonText: pageModel.filterLabel !== "" ? Shell.theme.primary : Shell.theme.onSurface
-                    Accessible.name: Shell.text("Filter", "筛选")
+                    Accessible.name: qsTr("Filter")
                     ToolTip.visible: hovered
                     ToolTip.text: Accessible.name
                     onClicked: filterMenu.popup(filterButton, filterButton.width - filterMenu.width, filterButton.height)

@@ -1,5 +1,7 @@
 #include "browse/SongsPageRules.h"
 
+#include <QCoreApplication>
+
 #include "core/Texts.h"
 
 using namespace Qt::StringLiterals;
@@ -98,15 +100,17 @@ QList<SongsPageEntry> songsFilterMenu(
     const bool ratingFilter
         = !server || (server->kind != MusicServerType::jellyfin && server->kind != MusicServerType::emby);
     QList<SongsPageEntry> entries;
-    entries.append({ u"starred"_s, pickText(u"Starred"_s, u"已收藏"_s), !filterOfType(current, FilterType::favorite) });
-    entries.append({ u"multipleVersions"_s, pickText(u"Multiple Versions"_s, u"多版本"_s),
+    entries.append({ u"starred"_s, QCoreApplication::translate("SongsPageRules", "Starred"),
+        !filterOfType(current, FilterType::favorite) });
+    entries.append({ u"multipleVersions"_s, QCoreApplication::translate("SongsPageRules", "Multiple Versions"),
         !filterOfType(current, FilterType::multipleVersions) && controls.multipleVersionsFilterEnabled });
     if (ratingFilter)
-        entries.append({ u"rating"_s, pickText(u"Filter by Rating"_s, u"按评分筛选"_s) });
-    entries.append({ u"decade"_s, pickText(u"Filter by Decade"_s, u"按年代筛选"_s), controls.decadeFilterEnabled });
-    entries.append(
-        { u"fileType"_s, pickText(u"Filter by File Type"_s, u"按文件类型筛选"_s), controls.fileTypeFilterEnabled });
-    entries.append({ u"clear"_s, pickText(u"Clear Filter"_s, u"清除筛选"_s), current.has_value() });
+        entries.append({ u"rating"_s, QCoreApplication::translate("SongsPageRules", "Filter by Rating") });
+    entries.append({ u"decade"_s, QCoreApplication::translate("SongsPageRules", "Filter by Decade"),
+        controls.decadeFilterEnabled });
+    entries.append({ u"fileType"_s, QCoreApplication::translate("SongsPageRules", "Filter by File Type"),
+        controls.fileTypeFilterEnabled });
+    entries.append({ u"clear"_s, QCoreApplication::translate("SongsPageRules", "Clear Filter"), current.has_value() });
     return entries;
 }
 
@@ -115,11 +119,11 @@ QList<SongsFilterOption> ratingFilterOptions(const std::optional<LibraryFilter>&
     QList<SongsFilterOption> options;
     for (int stars = 5; stars >= 1; --stars) {
         const LibraryFilter filter = LibraryFilter::stars(stars);
-        options.append(
-            { QString::number(stars) + pickText(u" Stars"_s, u" 星"_s), filter, sameFilter(current, filter) });
+        options.append({ QString::number(stars) + QCoreApplication::translate("SongsPageRules", " Stars"), filter,
+            sameFilter(current, filter) });
     }
     const LibraryFilter unrated = LibraryFilter::stars(0);
-    options.append({ pickText(u"Unrated"_s, u"未评分"_s), unrated, sameFilter(current, unrated) });
+    options.append({ QCoreApplication::translate("SongsPageRules", "Unrated"), unrated, sameFilter(current, unrated) });
     return options;
 }
 
@@ -128,8 +132,8 @@ QList<SongsFilterOption> decadeFilterOptions(int currentYear, const std::optiona
     QList<SongsFilterOption> options;
     for (int first = currentYear / 10 * 10; first >= 1970; first -= 10) {
         const LibraryFilter filter = LibraryFilter::decade({ first, first + 9 });
-        options.append(
-            { QString::number(first) + pickText(u" Decade"_s, u" 年代"_s), filter, sameFilter(current, filter) });
+        options.append({ QString::number(first) + QCoreApplication::translate("SongsPageRules", " Decade"), filter,
+            sameFilter(current, filter) });
     }
     return options;
 }
@@ -152,23 +156,27 @@ QList<SongsSortOption> songSortOptions(const QString& type, std::optional<MusicS
     QList<SongsSortOption> options;
     if (!audioStation) {
         // A playlist's "add time" is its own order.
-        options.append({ pickText(u"Sort by Add Time"_s, u"按添加时间排序"_s),
+        options.append({ QCoreApplication::translate("SongsPageRules", "Sort by Add Time"),
             songList ? SortType::idAsc : SortType::addTimeAsc });
-        options.append({ pickText(u"Sort by Add Time Descending"_s, u"按添加时间倒序"_s),
+        options.append({ QCoreApplication::translate("SongsPageRules", "Sort by Add Time Descending"),
             songList ? SortType::idDesc : SortType::addTimeDesc });
     }
     if (type == u"starred_music"_s && !audioStation
         && !(kind && kindIsOneOf(*kind, { MusicServerType::jellyfin, MusicServerType::emby }))) {
-        options.append({ pickText(u"Sort by Star Time"_s, u"按收藏时间排序"_s), SortType::starTimeAsc });
-        options.append({ pickText(u"Sort by Star Time Descending"_s, u"按收藏时间倒序"_s), SortType::starTimeDesc });
+        options.append({ QCoreApplication::translate("SongsPageRules", "Sort by Star Time"), SortType::starTimeAsc });
+        options.append(
+            { QCoreApplication::translate("SongsPageRules", "Sort by Star Time Descending"), SortType::starTimeDesc });
     }
-    options.append({ pickText(u"Sort by Song Name"_s, u"按歌曲名排序"_s), SortType::nameAsc });
-    options.append({ pickText(u"Sort by Song Name Descending"_s, u"按歌曲名倒序"_s), SortType::nameDesc });
-    options.append({ pickText(u"Sort by Album Name"_s, u"按专辑名排序"_s), SortType::albumAsc });
+    options.append({ QCoreApplication::translate("SongsPageRules", "Sort by Song Name"), SortType::nameAsc });
+    options.append(
+        { QCoreApplication::translate("SongsPageRules", "Sort by Song Name Descending"), SortType::nameDesc });
+    options.append({ QCoreApplication::translate("SongsPageRules", "Sort by Album Name"), SortType::albumAsc });
     if (type != u"album"_s) {
-        options.append({ pickText(u"Sort by Album Name Descending"_s, u"按专辑名倒序"_s), SortType::albumDesc });
-        options.append({ pickText(u"Sort by Artist"_s, u"按艺术家排序"_s), SortType::artistAsc });
-        options.append({ pickText(u"Sort by Artist Descending"_s, u"按艺术家倒序"_s), SortType::artistDesc });
+        options.append(
+            { QCoreApplication::translate("SongsPageRules", "Sort by Album Name Descending"), SortType::albumDesc });
+        options.append({ QCoreApplication::translate("SongsPageRules", "Sort by Artist"), SortType::artistAsc });
+        options.append(
+            { QCoreApplication::translate("SongsPageRules", "Sort by Artist Descending"), SortType::artistDesc });
     }
     return options;
 }
@@ -181,23 +189,26 @@ QList<SongsPageEntry> songListMenuItems(
     QList<SongsPageEntry> entries;
     if (!server || server->kind != MusicServerType::audioStation) {
         entries.append({ u"favorite"_s,
-            albumStarred ? pickText(u"Remove from Favorites"_s, u"不喜欢了"_s)
-                         : pickText(u"Add to Favorites"_s, u"喜欢"_s),
+            albumStarred ? QCoreApplication::translate("SongsPageRules", "Remove from Favorites")
+                         : QCoreApplication::translate("SongsPageRules", "Add to Favorites"),
             type == u"album"_s && albumLoaded });
     }
-    entries.append({ u"downloadAll"_s, pickText(u"Download All"_s, u"下载全部"_s) });
-    entries.append({ u"sort"_s, pickText(u"Sort Method"_s, u"排序方式"_s), controls.sortMenuEnabled });
+    entries.append({ u"downloadAll"_s, QCoreApplication::translate("SongsPageRules", "Download All") });
+    entries.append(
+        { u"sort"_s, QCoreApplication::translate("SongsPageRules", "Sort Method"), controls.sortMenuEnabled });
     if (type == u"suggest"_s)
-        entries.append({ u"suggestionSize"_s, pickText(u"Adjust Recommendation Count"_s, u"调整推荐数量"_s) });
-    if (songList) {
-        entries.append({ u"rename"_s, pickText(u"Rename Playlist"_s, u"重命名歌单"_s) });
         entries.append(
-            { u"importPlaylist"_s, pickText(u"Import Playlist"_s, u"导入歌单"_s), !server || !server->direct });
+            { u"suggestionSize"_s, QCoreApplication::translate("SongsPageRules", "Adjust Recommendation Count") });
+    if (songList) {
+        entries.append({ u"rename"_s, QCoreApplication::translate("SongsPageRules", "Rename Playlist") });
+        entries.append({ u"importPlaylist"_s, QCoreApplication::translate("SongsPageRules", "Import Playlist"),
+            !server || !server->direct });
     }
-    entries.append({ u"exportPlaylist"_s, pickText(u"Export Playlist"_s, u"导出歌单"_s) });
+    entries.append({ u"exportPlaylist"_s, QCoreApplication::translate("SongsPageRules", "Export Playlist") });
     if (songList)
-        entries.append({ u"delete"_s, pickText(u"Delete Playlist"_s, u"删除歌单"_s), true, false, true });
-    entries.append({ u"deleteAll"_s, pickText(u"Delete File"_s, u"删除文件"_s), true, false, true });
+        entries.append(
+            { u"delete"_s, QCoreApplication::translate("SongsPageRules", "Delete Playlist"), true, false, true });
+    entries.append({ u"deleteAll"_s, QCoreApplication::translate("SongsPageRules", "Delete File"), true, false, true });
     return entries;
 }
 
@@ -210,7 +221,7 @@ QList<std::pair<int, QString>> dailyCountOptions()
 {
     QList<std::pair<int, QString>> options;
     for (int count : { 50, 100, 150, 200 })
-        options.append({ count, QString::number(count) + pickText(u" "_s, u" 首"_s) });
+        options.append({ count, QString::number(count) + QCoreApplication::translate("SongsPageRules", " ") });
     return options;
 }
 
@@ -228,8 +239,8 @@ QString songsPageBarTitle(const QString& type, bool headerCollapsed, const QStri
     if (headerCollapsed)
         return pageTitle;
     if (type == u"folder"_s)
-        return pickText(u"Folders"_s, u"文件夹"_s);
-    return pickText(u"Playlist"_s, u"歌单"_s);
+        return QCoreApplication::translate("SongsPageRules", "Folders");
+    return QCoreApplication::translate("SongsPageRules", "Playlist");
 }
 
 bool showsAlbumRating(std::optional<MusicServerType> kind)

@@ -23,7 +23,7 @@ Popup {
     contentItem: Column {
         spacing: 4
         Label {
-            text: Shell.text("Please Select Sorting Method", "请选择排序方式")
+            text: qsTr("Please Select Sorting Method")
             textFormat: Text.PlainText
             color: Shell.theme.onSurfaceVariant
             font.pixelSize: 12

@@ -45,7 +45,7 @@ Flickable {
         Label {
             x: 8
             visible: section.rows.count === 0 && !list.suggestions.loading
-            text: Shell.text("No Data", "暂无数据")
+            text: qsTr("No Data")
             color: Qt.rgba(1, 1, 1, 0.7)
         }
         Repeater {
@@ -126,7 +126,7 @@ Flickable {
                     glyph: "+"
                     glyphSize: 22
                     foreground: "white"
-                    accessibleName: Shell.text("Play Next", "下一首播放") + " " + row.title
+                    accessibleName: qsTr("Play Next") + " " + row.title
                     onClicked: list.suggestions.queueSuggestion(section.similar, row.index)
                 }
             }
@@ -140,12 +140,12 @@ Flickable {
 
         Section {
             visible: list.suggestions.showSimilarSection
-            title: Shell.text("Similar Songs", "相似歌曲")
+            title: qsTr("Similar Songs")
             rows: list.suggestions.similarRows
             similar: true
         }
         Section {
-            title: Shell.text("Hot Songs", "热门歌曲")
+            title: qsTr("Hot Songs")
             rows: list.suggestions.hotRows
         }
     }

@@ -9,7 +9,7 @@ PageFrame {
     property string routeTitle: ""
     property var routeArguments: ({})
 
-    title: Shell.text("Unorganized Songs Detection", "未整理歌曲检测")
+    title: qsTr("Unorganized Songs Detection")
 
     ArtistAnalysisModel {
         id: analysis
@@ -33,8 +33,7 @@ PageFrame {
             bottomPadding: 10
             wrapMode: Text.Wrap
             color: "#FB8C00"
-            text: Shell.text("After moving the song on the server, remember to manually synchronize the application data~",
-                "移动服务端歌曲后，记得手动同步应用数据哦～")
+            text: qsTr("After moving the song on the server, remember to manually synchronize the application data~")
         }
         delegate: AnalysisSongCard {
             required property int index

@@ -2,6 +2,7 @@
 
 #include "core/Texts.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 
 using namespace Qt::StringLiterals;
@@ -52,6 +53,6 @@ bool crossesNetworkInClear(const QString& address)
 
 QString clearTextCredentialWarning()
 {
-    return pickText(u"Credentials are sent unencrypted (http) over the internet to this address"_s,
-        u"登录凭据将以未加密的 http 方式经公网发送到此地址"_s);
+    return QCoreApplication::translate(
+        "ClearTextWarning", "Credentials are sent unencrypted (http) over the internet to this address");
 }

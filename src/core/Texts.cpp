@@ -1,9 +1,13 @@
 #include "core/Texts.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QList>
+#include <QPointer>
+#include <QQmlEngine>
 #include <QTranslator>
+#include <QWindow>
 
 #include <memory>
 #include <optional>
@@ -26,6 +30,66 @@ QList<Texts*>& liveTextObjects()
     return objects;
 }
 
+QList<QPointer<QQmlEngine>>& followingEngines()
+{
+    static QList<QPointer<QQmlEngine>> engines;
+    return engines;
+}
+
+const QString catalogueFile = u":/i18n/tolvane_zh_CN.qm"_s;
+
+// The Chinese catalogue, loaded once: the one installed while Chinese is shown,
+// and the one asked directly for a text of a given language.
+QTranslator* chineseCatalogue()
+{
+    static QTranslator* catalogue = [] {
+        auto* translator = new QTranslator;
+        if (!translator->load(catalogueFile))
+            qWarning("The Chinese texts are missing: %s does not load", qPrintable(catalogueFile));
+        return translator;
+    }();
+    return catalogue;
+}
+
+std::optional<AppLanguage>& installedCatalogue()
+{
+    static std::optional<AppLanguage> language;
+    return language;
+}
+
+// English is the source language: it needs no catalogue.
+void useAppCatalogue(AppLanguage language)
+{
+    if (!QCoreApplication::instance() || installedCatalogue() == language)
+        return;
+    if (language == AppLanguage::chinese)
+        QCoreApplication::installTranslator(chineseCatalogue());
+    else if (installedCatalogue() == AppLanguage::chinese)
+        QCoreApplication::removeTranslator(chineseCatalogue());
+    installedCatalogue() = language;
+}
+
+// qsTr bindings are evaluated again only when their engine is told to.
+void retranslateEngines()
+{
+    QList<QQmlEngine*> engines;
+    const auto add = [&engines](QQmlEngine* engine) {
+        if (engine && !engines.contains(engine))
+            engines.append(engine);
+    };
+    for (const QPointer<QQmlEngine>& engine : std::as_const(followingEngines()))
+        add(engine.data());
+    for (Texts* object : std::as_const(liveTextObjects()))
+        add(qmlEngine(object));
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        const QWindowList windows = QGuiApplication::allWindows();
+        for (QWindow* window : windows)
+            add(qmlEngine(window));
+    }
+    for (QQmlEngine* engine : std::as_const(engines))
+        engine->retranslate();
+}
+
 } // namespace
 
 UnsupportedLocaleError::UnsupportedLocaleError(const QString& locale)
@@ -33,37 +97,36 @@ UnsupportedLocaleError::UnsupportedLocaleError(const QString& locale)
 {
 }
 
+namespace {
+
+AppLocalizations localizations(AppLanguage language)
+{
+    const auto text = [language](const char* source) { return translatedText(language, "Texts", source); };
+    return {
+        language,
+        language == AppLanguage::chinese ? u"zh"_s : u"en"_s,
+        text(QT_TRANSLATE_NOOP("Texts", "Type")),
+        text(QT_TRANSLATE_NOOP("Texts", "Server Version")),
+        text(QT_TRANSLATE_NOOP("Texts", "Transcoding...")),
+        text(QT_TRANSLATE_NOOP("Texts", "Cannot open email app")),
+        text(QT_TRANSLATE_NOOP("Texts", "Wrong password")),
+        text(QT_TRANSLATE_NOOP("Texts", "Sent Failed")),
+        text(QT_TRANSLATE_NOOP("Texts", "Delete failed")),
+        text(QT_TRANSLATE_NOOP("Texts", "Delete Success")),
+    };
+}
+
+} // namespace
+
 const AppLocalizations& englishTexts()
 {
-    static const AppLocalizations texts {
-        AppLanguage::english,
-        u"en"_s,
-        u"Type"_s,
-        u"Server Version"_s,
-        u"Transcoding..."_s,
-        u"Cannot open email app"_s,
-        u"Wrong password"_s,
-        u"Sent Failed"_s,
-        u"Delete failed"_s,
-        u"Delete Success"_s,
-    };
+    static const AppLocalizations texts = localizations(AppLanguage::english);
     return texts;
 }
 
 const AppLocalizations& chineseTexts()
 {
-    static const AppLocalizations texts {
-        AppLanguage::chinese,
-        u"zh"_s,
-        u"类型"_s,
-        u"服务器版本"_s,
-        u"正在转码"_s,
-        u"无法打开邮件应用"_s,
-        u"密码错误"_s,
-        u"发送失败"_s,
-        u"删除失败"_s,
-        u"删除成功"_s,
-    };
+    static const AppLocalizations texts = localizations(AppLanguage::chinese);
     return texts;
 }
 
@@ -107,6 +170,8 @@ AppLanguage currentLanguage()
     std::optional<AppLanguage>& setting = languageSetting();
     if (!setting)
         setting = languageForLocale(QLocale::system());
+    // The first look once the application exists puts the catalogue in place.
+    useAppCatalogue(*setting);
     return *setting;
 }
 
@@ -116,8 +181,11 @@ void setCurrentLanguage(AppLanguage language)
     languageSetting() = language;
     if (!changed)
         return;
-    if (QCoreApplication::instance())
+    if (QCoreApplication::instance()) {
         useToolkitTranslations(language);
+        useAppCatalogue(language);
+        retranslateEngines();
+    }
     const QList<Texts*> objects = liveTextObjects();
     for (Texts* object : objects)
         Q_EMIT object->languageChanged();
@@ -145,6 +213,26 @@ bool useToolkitTranslations(AppLanguage language)
 const AppLocalizations& currentTexts()
 {
     return currentLanguage() == AppLanguage::chinese ? chineseTexts() : englishTexts();
+}
+
+QString translatedText(
+    AppLanguage language, const char* context, const char* source, const char* disambiguation, int count)
+{
+    if (language == AppLanguage::chinese) {
+        const QString text = chineseCatalogue()->translate(context, source, disambiguation, count);
+        if (!text.isEmpty())
+            return count < 0 ? text : QString(text).replace(u"%n"_s, QString::number(count));
+    }
+    const QString text = QString::fromUtf8(source);
+    return count < 0 ? text : QString(text).replace(u"%n"_s, QString::number(count));
+}
+
+void retranslateOnLanguageChange(QQmlEngine* engine)
+{
+    QList<QPointer<QQmlEngine>>& engines = followingEngines();
+    engines.removeAll(nullptr);
+    if (engine && !engines.contains(engine))
+        engines.append(engine);
 }
 
 QString pickText(const QString& english, const QString& chinese)

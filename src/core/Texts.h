@@ -7,9 +7,13 @@
 
 #include <stdexcept>
 
-// Every visible text exists in English and Simplified Chinese. The language code
-// alone decides ("zh_TW" is Chinese); any language other than the two falls back
-// to English, except when a text set is asked for directly.
+class QQmlEngine;
+
+// Every visible text is written in English, through Qt's translation calls (qsTr in
+// QML, QCoreApplication::translate or tr in C++), and its Simplified Chinese comes
+// from the catalogue src/translations/tolvane_zh_CN.ts. The language code alone
+// decides ("zh_TW" is Chinese); any language other than the two falls back to
+// English, except when a text set is asked for directly.
 
 enum class AppLanguage { english, chinese };
 
@@ -55,11 +59,22 @@ const AppLocalizations& currentTexts();
 // swaps them. True when a catalogue was found (English needs none).
 bool useToolkitTranslations(AppLanguage language);
 
-// The text of the current language, chosen where it is shown:
-// pickText(u"Re-logging in..."_s, u"重新登录中..."_s).
+// One text of the catalogue in the language asked for, whatever the current one:
+// for the few texts made for a language given by the caller. The arguments are
+// those of QCoreApplication::translate; a count replaces "%n".
+QString translatedText(AppLanguage language, const char* context, const char* source,
+    const char* disambiguation = nullptr, int count = -1);
+
+// The engine's qsTr texts follow each language change from now on (the engines of
+// the open windows and of the Texts singletons follow without it).
+void retranslateOnLanguageChange(QQmlEngine* engine);
+
+// Test data only: a fixture's own text in the current language. Interface texts
+// are translation calls; scripts/check-texts refuses this pair in src/.
 QString pickText(const QString& english, const QString& chinese);
 
-// The same choice for QML: Texts.pick("No log file", "没有日志文件").
+// The language for QML layout choices (Texts.chinese, Texts.language) and the
+// members above; Texts.pick is test data only, as pickText.
 class Texts : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "home/BackgroundTasksModel.h"
 
+#include <QCoreApplication>
+
 #include "core/BackgroundTaskRegistry.h"
 #include "core/Texts.h"
 
@@ -9,23 +11,23 @@ QString backgroundTaskText(BackgroundTaskType kind)
 {
     switch (kind) {
     case BackgroundTaskType::connectServer:
-        return pickText(u"Connecting to the server"_s, u"正在连接服务器"_s);
+        return QCoreApplication::translate("BackgroundTasksModel", "Connecting to the server");
     case BackgroundTaskType::loadHomeData:
-        return pickText(u"Loading home data..."_s, u"加载首页数据中..."_s);
+        return QCoreApplication::translate("BackgroundTasksModel", "Loading home data...");
     case BackgroundTaskType::downloadAudio:
-        return pickText(u"Audio download task"_s, u"音频下载任务"_s);
+        return QCoreApplication::translate("BackgroundTasksModel", "Audio download task");
     case BackgroundTaskType::getServerStatus:
-        return pickText(u"Getting server status..."_s, u"获取服务器状态中..."_s);
+        return QCoreApplication::translate("BackgroundTasksModel", "Getting server status...");
     case BackgroundTaskType::loadingData:
-        return pickText(u"Loading data..."_s, u"加载数据中..."_s);
+        return QCoreApplication::translate("BackgroundTasksModel", "Loading data...");
     case BackgroundTaskType::loadingSongList:
-        return pickText(u"Getting song list data..."_s, u"获取歌单数据中..."_s);
+        return QCoreApplication::translate("BackgroundTasksModel", "Getting song list data...");
     case BackgroundTaskType::loadingAlbum:
-        return pickText(u"Getting album..."_s, u"获取专辑中..."_s);
+        return QCoreApplication::translate("BackgroundTasksModel", "Getting album...");
     case BackgroundTaskType::loadingArtist:
-        return pickText(u"Getting artist..."_s, u"获取歌手中..."_s);
+        return QCoreApplication::translate("BackgroundTasksModel", "Getting artist...");
     case BackgroundTaskType::loadingSong:
-        return pickText(u"Getting song..."_s, u"获取歌曲中..."_s);
+        return QCoreApplication::translate("BackgroundTasksModel", "Getting song...");
     }
     return {};
 }
@@ -53,10 +55,11 @@ QList<BackgroundTaskRow> backgroundTaskRows(const QList<BackgroundTaskEvent>& ta
             continue;
         BackgroundTaskRow row;
         row.kind = task.kind;
-        row.title = pickText(u"Task "_s, u"任务 "_s) + QString::number(rows.size() + 1);
+        row.title = QCoreApplication::translate("BackgroundTasksModel", "Task ") + QString::number(rows.size() + 1);
         if (task.kind == BackgroundTaskType::downloadAudio) {
-            row.subtitle = task.active ? pickText(u"Downloading %1 songs"_s, u"正在下载 %1 首歌曲"_s).arg(task.count)
-                                       : pickText(u"Not started downloading"_s, u"等待下载"_s);
+            row.subtitle = task.active
+                ? QCoreApplication::translate("BackgroundTasksModel", "Downloading %1 songs").arg(task.count)
+                : QCoreApplication::translate("BackgroundTasksModel", "Not started downloading");
         } else {
             row.subtitle = shownText(task);
         }

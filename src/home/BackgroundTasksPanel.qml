@@ -7,7 +7,7 @@ SheetFrame {
     id: panel
     objectName: "backgroundTasksPanel"
 
-    title: Shell.text("Background Task", "后台任务")
+    title: qsTr("Background Task")
 
     ListView {
         id: list

@@ -12,8 +12,8 @@ ConfirmDialog {
     property bool alsoDeleteFromServer: false
     readonly property LocalFileActions files: Home.files
 
-    dialogTitle: Shell.text("Tips", "提示")
-    confirmText: Shell.text("Confirm", "确定")
+    dialogTitle: qsTr("Tips")
+    confirmText: qsTr("Confirm")
     confirmColor: "#D32F2F"
     confirmTextColor: "white"
     onConfirm: files.deleteLocalFiles(songs, alsoDeleteFromServer)
@@ -34,7 +34,7 @@ ConfirmDialog {
             objectName: "alsoDeleteFromServer"
             visible: dialog.files.canDeleteOnServer
             anchors.horizontalCenter: parent.horizontalCenter
-            text: Shell.text("Also delete from server", "同时从服务器删除")
+            text: qsTr("Also delete from server")
             checked: dialog.alsoDeleteFromServer
             onToggled: dialog.alsoDeleteFromServer = checked
         }

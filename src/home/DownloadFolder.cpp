@@ -3,6 +3,7 @@
 #include "core/Texts.h"
 #include "playback/CacheFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -37,13 +38,13 @@ DownloadFolderCheck checkDownloadFolder(const QString& typed, const QString& hom
     DownloadFolderCheck check;
     const QString path = expanded(typed, home);
     if (path.isEmpty()) {
-        check.error = pickText(u"No download location selected"_s, u"未选择下载位置"_s);
+        check.error = QCoreApplication::translate("DownloadFolder", "No download location selected");
         return check;
     }
     if (!QDir::isAbsolutePath(path)) {
         check.path = path;
-        check.error = pickText(u"The download location must be a full path, such as %1/Music"_s,
-            u"下载位置必须是完整路径，例如 %1/Music"_s)
+        check.error = QCoreApplication::translate(
+            "DownloadFolder", "The download location must be a full path, such as %1/Music")
                           .arg(home);
         return check;
     }
@@ -51,34 +52,34 @@ DownloadFolderCheck checkDownloadFolder(const QString& typed, const QString& hom
     const QString cleanHome = QDir::cleanPath(home);
     // The home folder, or a folder that holds it: deleting downloads would reach everything in it.
     if (isInsideFolder(cleanHome, check.path)) {
-        check.error = pickText(u"Choose a folder inside %1, not %2 itself"_s, u"请选择 %1 里的文件夹，而不是 %2 本身"_s)
+        check.error = QCoreApplication::translate("DownloadFolder", "Choose a folder inside %1, not %2 itself")
                           .arg(cleanHome, check.path);
         return check;
     }
     for (const QString& system : systemFolders) {
         if (isInsideFolder(check.path, system) && !isInsideFolder(check.path, cleanHome)) {
-            check.error = pickText(
-                u"%1 is a folder of the system; choose one of your own"_s, u"%1 是系统文件夹，请选择你自己的文件夹"_s)
-                              .arg(check.path);
+            check.error
+                = QCoreApplication::translate("DownloadFolder", "%1 is a folder of the system; choose one of your own")
+                      .arg(check.path);
             return check;
         }
     }
     const QFileInfo info(check.path);
     if (info.exists() && !info.isDir()) {
-        check.error = pickText(u"%1 is a file, not a folder"_s, u"%1 是文件，不是文件夹"_s).arg(check.path);
+        check.error = QCoreApplication::translate("DownloadFolder", "%1 is a file, not a folder").arg(check.path);
         return check;
     }
     if (!make)
         return check;
     if (!info.exists()) {
         if (!QDir().mkpath(check.path)) {
-            check.error = pickText(u"The folder %1 cannot be made"_s, u"无法创建文件夹 %1"_s).arg(check.path);
+            check.error = QCoreApplication::translate("DownloadFolder", "The folder %1 cannot be made").arg(check.path);
             return check;
         }
     }
     QTemporaryFile probe(check.path + u"/.tolvane-write-check-XXXXXX"_s);
     if (!probe.open()) {
-        check.error = pickText(u"Tolvane cannot write into %1"_s, u"Tolvane 无法写入 %1"_s).arg(check.path);
+        check.error = QCoreApplication::translate("DownloadFolder", "Tolvane cannot write into %1").arg(check.path);
         return check;
     }
     return check;

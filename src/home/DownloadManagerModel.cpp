@@ -6,6 +6,7 @@
 #include "core/ViewModelTask.h"
 #include "playback/DownloadQueue.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
@@ -14,15 +15,15 @@ QString downloadStatusText(DownloadStatus status)
 {
     switch (status) {
     case DownloadStatus::pending:
-        return pickText(u"Pending"_s, u"待下载"_s);
+        return QCoreApplication::translate("DownloadManagerModel", "Pending");
     case DownloadStatus::downloading:
-        return pickText(u"Downloading"_s, u"正在下载"_s);
+        return QCoreApplication::translate("DownloadManagerModel", "Downloading");
     case DownloadStatus::paused:
-        return pickText(u"Paused"_s, u"已暂停"_s);
+        return QCoreApplication::translate("DownloadManagerModel", "Paused");
     case DownloadStatus::failed:
-        return pickText(u"Failed"_s, u"失败"_s);
+        return QCoreApplication::translate("DownloadManagerModel", "Failed");
     case DownloadStatus::completed:
-        return pickText(u"Completed"_s, u"完成"_s);
+        return QCoreApplication::translate("DownloadManagerModel", "Completed");
     }
     return {};
 }
@@ -33,7 +34,7 @@ QString downloadStatusLine(const DownloadTask& stored, const DownloadTask* curre
         return downloadStatusText(stored.status);
     const DownloadStatus status = current->status;
     if (status == DownloadStatus::downloading && current->totalBytes == 0)
-        return pickText(u"Server is transcoding..."_s, u"服务端转码中……"_s);
+        return QCoreApplication::translate("DownloadManagerModel", "Server is transcoding...");
     if (current->totalBytes == -1 || status != DownloadStatus::downloading || current->totalBytes < 0)
         return downloadStatusText(status);
     const double share = double(current->downloadedBytes) / double(current->totalBytes) * 100.0;
@@ -173,7 +174,7 @@ QCoro::Task<void> DownloadManagerModel::toggleAll()
     QPointer<DownloadManagerModel> self(this);
     DownloadQueue* downloads = queue();
     if (!downloads || empty()) {
-        toast(pickText(u"No download task"_s, u"暂无下载任务"_s));
+        toast(QCoreApplication::translate("DownloadManagerModel", "No download task"));
         co_return;
     }
     if (!anyActive()) {
@@ -198,7 +199,7 @@ QCoro::Task<void> DownloadManagerModel::cancelAll()
     std::optional<QCoro::Task<int>> deletion
         = downloads && !empty() && m_context.deleteLibraryTasks ? m_context.deleteLibraryTasks() : std::nullopt;
     if (!deletion) {
-        toast(pickText(u"No download task"_s, u"暂无下载任务"_s));
+        toast(QCoreApplication::translate("DownloadManagerModel", "No download task"));
         co_return;
     }
     co_await std::move(*deletion);

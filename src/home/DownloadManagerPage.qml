@@ -12,13 +12,13 @@ PageFrame {
 
     readonly property DownloadManagerModel downloads: Home.downloads
 
-    title: Shell.text("Download Manage", "下载管理")
+    title: qsTr("Download Manage")
     desktopActions: [{
-        label: page.downloads.anyActive ? Shell.text("Pause All", "全部暂停") : Shell.text("Start All", "全部开始"),
+        label: page.downloads.anyActive ? qsTr("Pause All") : qsTr("Start All"),
         icon: page.downloads.anyActive ? "\u23F8" : "\u25B6",
         action: () => page.downloads.toggleAllDownloads()
     }, {
-        label: Shell.text("Cancel All", "全部取消"),
+        label: qsTr("Cancel All"),
         icon: "\u2715",
         action: () => page.downloads.cancelAllDownloads()
     }]
@@ -85,7 +85,7 @@ PageFrame {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "\u2715"
                     palette.buttonText: Shell.theme.onSurface
-                    Accessible.name: Shell.text("Remove", "删除") + " " + row.title
+                    Accessible.name: qsTr("Remove") + " " + row.title
                     onClicked: page.downloads.removeDownloadTask(row.songId)
                 }
             }
@@ -108,7 +108,7 @@ PageFrame {
         }
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: Shell.text("No download task", "暂无下载任务")
+            text: qsTr("No download task")
             font.pixelSize: 16
             color: Shell.theme.onSurfaceVariant
         }

@@ -11,7 +11,7 @@ SheetFrame {
     property var songs: []
     readonly property LocalFileActions files: Home.files
 
-    title: Shell.text("Download Settings", "下载配置")
+    title: qsTr("Download Settings")
     sheetHeight: 420
 
     Column {
@@ -24,7 +24,7 @@ SheetFrame {
             anchors.right: parent.right
             anchors.rightMargin: 40
             flat: true
-            text: Shell.text("Start Download", "开始下载")
+            text: qsTr("Start Download")
             Accessible.name: text
             onClicked: dialog.files.startSongDownloads(dialog.songs)
         }
@@ -41,7 +41,7 @@ SheetFrame {
                 width: parent.width - 24
                 spacing: 8
                 Label {
-                    text: Shell.text("Download Location", "下载位置")
+                    text: qsTr("Download Location")
                     font.bold: true
                     color: Shell.theme.onSurface
                 }
@@ -56,7 +56,7 @@ SheetFrame {
                         text: dialog.files.downloadLocation
                         selectByMouse: true
                         opacity: activeFocus ? 1 : 0.6
-                        Accessible.name: Shell.text("Download Location", "下载位置")
+                        Accessible.name: qsTr("Download Location")
                         onAccepted: {
                             dialog.files.chooseDownloadLocation(text.trim())
                             text = Qt.binding(() => dialog.files.downloadLocation)
@@ -65,7 +65,7 @@ SheetFrame {
                     Button {
                         id: change
                         objectName: "changeLocation"
-                        text: Shell.text("Change", "更改")
+                        text: qsTr("Change")
                         Accessible.name: text
                         onClicked: {
                             picker.currentFolder = dialog.files.downloadLocationUrl
@@ -88,7 +88,7 @@ SheetFrame {
                 width: parent.width - 24
                 spacing: 8
                 Label {
-                    text: Shell.text("Download Quality", "下载音质")
+                    text: qsTr("Download Quality")
                     font.bold: true
                     color: Shell.theme.onSurface
                 }
@@ -132,7 +132,7 @@ SheetFrame {
     FolderDialog {
         id: picker
         objectName: "downloadFolderPicker"
-        title: Shell.text("Select download location", "选择下载位置")
+        title: qsTr("Select download location")
         onAccepted: {
             dialog.files.chooseDownloadLocation(selectedFolder.toString())
             location.text = Qt.binding(() => dialog.files.downloadLocation)

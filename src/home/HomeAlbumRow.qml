@@ -35,7 +35,7 @@ Column {
         height: 221
         Label {
             anchors.centerIn: parent
-            text: Shell.text("No Data", "暂无数据")
+            text: qsTr("No Data")
             color: Shell.theme.onSurfaceVariant
         }
     }

@@ -12,9 +12,9 @@ PageFrame {
 
     readonly property HomeViewModel home: Home.model
 
-    title: Shell.text("Suggestion", "推荐")
+    title: qsTr("Suggestion")
     desktopActions: [{
-        label: Shell.text("Refresh", "刷新"),
+        label: qsTr("Refresh"),
         icon: "\u27F3",
         action: page.home.isHomeLoading ? null : () => page.home.refreshHome()
     }]

@@ -40,13 +40,13 @@ Flickable {
             radius: 20
             color: Shell.theme.surfaceVariant
             Accessible.role: Accessible.Button
-            Accessible.name: Shell.text("Search", "搜索")
+            Accessible.name: qsTr("Search")
 
             Label {
                 anchors.left: parent.left
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
-                text: "\u2315  " + Shell.text("Search", "搜索")
+                text: "\u2315  " + qsTr("Search")
                 color: Shell.theme.onSurfaceVariant
             }
             TapHandler {
@@ -58,7 +58,7 @@ Flickable {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "\u2637"
                 palette.buttonText: Shell.theme.onSurfaceVariant
-                Accessible.name: Shell.text("Scan QR code", "扫描二维码")
+                Accessible.name: qsTr("Scan QR code")
                 onClicked: Shell.router.pushNamed("qrcodeScanners")
             }
         }
@@ -66,7 +66,7 @@ Flickable {
         HomeAlbumRow {
             objectName: "homeRecentlyAdded"
             width: parent.width
-            title: Shell.text("Recently Added", "最新专辑")
+            title: qsTr("Recently Added")
             tiles: sections.home ? sections.home.recentlyAdded : null
             section: HomeViewModel.RecentlyAddedSection
             home: sections.home
@@ -87,7 +87,7 @@ Flickable {
                 height: dailyTitle.height
                 Label {
                     id: dailyTitle
-                    text: Shell.text("Daily Recommended", "每日推荐")
+                    text: qsTr("Daily Recommended")
                     font.bold: true
                     font.pixelSize: 18
                     color: Shell.theme.onSurface
@@ -96,7 +96,7 @@ Flickable {
                     objectName: "homeDailyMore"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    text: Shell.text("more", "查看更多")
+                    text: qsTr("more")
                     color: Shell.theme.primary
                     Accessible.role: Accessible.Link
                     Accessible.name: text
@@ -190,7 +190,7 @@ Flickable {
         HomeAlbumRow {
             objectName: "homeRecentlyPlayed"
             width: parent.width
-            title: Shell.text("Recently Played", "最近播放")
+            title: qsTr("Recently Played")
             tiles: sections.home ? sections.home.recentlyPlayed : null
             section: HomeViewModel.RecentlyPlayedSection
             home: sections.home
@@ -199,7 +199,7 @@ Flickable {
         HomeAlbumRow {
             objectName: "homeFrequentlyPlayed"
             width: parent.width
-            title: Shell.text("Frequently Played", "最常播放")
+            title: qsTr("Frequently Played")
             tiles: sections.home ? sections.home.frequentlyPlayed : null
             section: HomeViewModel.FrequentlyPlayedSection
             home: sections.home
@@ -208,7 +208,7 @@ Flickable {
         HomeAlbumRow {
             objectName: "homeRandomAlbums"
             width: parent.width
-            title: Shell.text("Random Albums", "随机专辑")
+            title: qsTr("Random Albums")
             tiles: sections.home ? sections.home.randomAlbums : null
             section: HomeViewModel.RandomSection
             home: sections.home

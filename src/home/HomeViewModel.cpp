@@ -1,5 +1,7 @@
 #include "home/HomeViewModel.h"
 
+#include <QCoreApplication>
+
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Helpers.h"
@@ -73,8 +75,9 @@ HomeTile songTile(const LibrarySong& song)
 
 QString albumYearText(int year, bool unknownBefore1971)
 {
-    const QString value = unknownBefore1971 && year <= 1970 ? pickText(u"Unknown"_s, u"未知"_s) : QString::number(year);
-    return pickText(u"year: "_s, u"年代: "_s) + value;
+    const QString value = unknownBefore1971 && year <= 1970 ? QCoreApplication::translate("HomeViewModel", "Unknown")
+                                                            : QString::number(year);
+    return QCoreApplication::translate("HomeViewModel", "year: ") + value;
 }
 
 HomeViewModel::HomeViewModel(HomeContext context, QObject* parent)
@@ -356,7 +359,7 @@ PageInfo HomeViewModel::dailyRecommendedSource() const
 {
     PageInfo source;
     source.type = u"suggest"_s;
-    source.pageTitle = pickText(u"Daily Recommended"_s, u"每日推荐"_s);
+    source.pageTitle = QCoreApplication::translate("HomeViewModel", "Daily Recommended");
     source.pageSubTitle = m_dailyDate.value_or(QString());
     source.id = m_context.settings ? m_context.settings->dataFetchSettings.suggestionListId : QString();
     return source;

@@ -15,6 +15,7 @@
 #include "servers/MusicServerClient.h"
 #include "shell/Toasts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -25,19 +26,19 @@ QString audioQualityLabel(AudioQuality quality)
 {
     switch (quality) {
     case AudioQuality::origin:
-        return pickText(u"Lossless (No transcoding)"_s, u"无损（不转码）"_s);
+        return QCoreApplication::translate("LocalFileActions", "Lossless (No transcoding)");
     case AudioQuality::high:
-        return pickText(u"Very High (320K)"_s, u"极高（320K）"_s);
+        return QCoreApplication::translate("LocalFileActions", "Very High (320K)");
     case AudioQuality::higher:
-        return pickText(u"High (256K)"_s, u"较高（256K）"_s);
+        return QCoreApplication::translate("LocalFileActions", "High (256K)");
     case AudioQuality::standard:
-        return pickText(u"Standard (192K)"_s, u"标准（192K）"_s);
+        return QCoreApplication::translate("LocalFileActions", "Standard (192K)");
     case AudioQuality::low:
-        return pickText(u"Low (128K)"_s, u"较低（128K）"_s);
+        return QCoreApplication::translate("LocalFileActions", "Low (128K)");
     case AudioQuality::unknown:
         break;
     }
-    return pickText(u"Standard"_s, u"标准"_s);
+    return QCoreApplication::translate("LocalFileActions", "Standard");
 }
 
 QList<AudioQuality> selectableAudioQualities()
@@ -49,18 +50,18 @@ QList<AudioQuality> selectableAudioQualities()
 
 DeleteOutcome deleteOutcome(const DeleteReport& report)
 {
-    const QString local = pickText(u"%1 local files deleted"_s, u"已删除 %1 个本地文件"_s).arg(report.deleted);
+    const QString local = QCoreApplication::translate("LocalFileActions", "%1 local files deleted").arg(report.deleted);
     if (report.serverAccepted == false)
-        return { false, pickText(u"Delete failed"_s, u"删除失败"_s) + u"; "_s + local };
+        return { false, QCoreApplication::translate("LocalFileActions", "Delete failed") + u"; "_s + local };
     if (report.refused > 0) {
         return { false,
-            pickText(u"%1 files lie outside the music folders and were kept"_s, u"%1 个文件不在音乐文件夹内，未删除"_s)
+            QCoreApplication::translate("LocalFileActions", "%1 files lie outside the music folders and were kept")
                     .arg(report.refused)
                 + u"; "_s + local };
     }
     if (report.deleted == 0 && !report.serverAccepted)
-        return { false, pickText(u"No local file found"_s, u"未找到本地文件"_s) };
-    return { true, pickText(u"Delete Success"_s, u"删除成功"_s) };
+        return { false, QCoreApplication::translate("LocalFileActions", "No local file found") };
+    return { true, QCoreApplication::translate("LocalFileActions", "Delete Success") };
 }
 
 LocalFileActions::LocalFileActions(LocalFileContext context, QObject* parent)
@@ -107,10 +108,10 @@ QString LocalFileActions::deleteMessage(const QVariantList& songs)
 {
     const QList<LibrarySong> list = songsOf(songs);
     if (list.size() == 1) {
-        return pickText(u"Are you sure you want to delete the local file: "_s, u"确定要删除本地文件: "_s)
-            + list.first().title + pickText(u"?"_s, u"？"_s);
+        return QCoreApplication::translate("LocalFileActions", "Are you sure you want to delete the local file: ")
+            + list.first().title + QCoreApplication::translate("LocalFileActions", "?");
     }
-    return pickText(u"Are you sure you want to delete %1 local files?"_s, u"确定要删除 %1 个本地文件？"_s)
+    return QCoreApplication::translate("LocalFileActions", "Are you sure you want to delete %1 local files?")
         .arg(list.size());
 }
 
@@ -164,7 +165,7 @@ void LocalFileActions::startSongDownloads(const QVariantList& songs)
                 return;
             toasts->hideLoading();
             toasts->showSuccessToast(
-                pickText(u"Added %1 songs to download queue"_s, u"共添加 %1 首歌曲到下载队列"_s).arg(added));
+                QCoreApplication::translate("LocalFileActions", "Added %1 songs to download queue").arg(added));
         },
         [toasts](const TaskFailure& failure) {
             logError(u"添加下载任务失败："_s + failure.text);
@@ -208,7 +209,7 @@ void LocalFileActions::deleteLocalFiles(const QVariantList& songs, bool alsoDele
             logError(u"删除本地文件失败："_s + failure.text);
             if (toasts) {
                 toasts->hideLoading();
-                toasts->showFailureToast(pickText(u"Delete failed"_s, u"删除失败"_s));
+                toasts->showFailureToast(QCoreApplication::translate("LocalFileActions", "Delete failed"));
             }
         });
 }

@@ -3,6 +3,7 @@
 #include "core/Texts.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QMenu>
@@ -24,33 +25,33 @@ DesktopTray::DesktopTray()
     , m_tray(std::make_unique<QSystemTrayIcon>(applicationIcon()))
 {
     m_menu->setObjectName(u"trayMenu"_s);
-    addAction(u"show"_s, pickText(u"Show Tolvane"_s, u"显示 Tolvane"_s), [this] {
+    addAction(u"show"_s, QCoreApplication::translate("DesktopTray", "Show Tolvane"), [this] {
         if (onShowWindow)
             onShowWindow();
     });
     m_menu->addSeparator();
-    m_playPause = addAction(u"playPause"_s, pickText(u"Play/Pause"_s, u"播放/暂停"_s), [this] {
+    m_playPause = addAction(u"playPause"_s, QCoreApplication::translate("DesktopTray", "Play/Pause"), [this] {
         if (onPlayControl)
             onPlayControl(u"play"_s);
     });
-    addAction(u"next"_s, pickText(u"Next"_s, u"下一首"_s), [this] {
+    addAction(u"next"_s, QCoreApplication::translate("DesktopTray", "Next"), [this] {
         if (onPlayControl)
             onPlayControl(u"next"_s);
     });
-    addAction(u"previous"_s, pickText(u"Previous"_s, u"上一首"_s), [this] {
+    addAction(u"previous"_s, QCoreApplication::translate("DesktopTray", "Previous"), [this] {
         if (onPlayControl)
             onPlayControl(u"previous"_s);
     });
-    m_favourite = addAction(u"favourite"_s, pickText(u"Favourite"_s, u"收藏"_s), [this] {
+    m_favourite = addAction(u"favourite"_s, QCoreApplication::translate("DesktopTray", "Favourite"), [this] {
         if (onPlayControl)
             onPlayControl(u"love"_s);
     });
-    addAction(u"desktopLyrics"_s, pickText(u"Desktop Lyrics"_s, u"桌面歌词"_s), [this] {
+    addAction(u"desktopLyrics"_s, QCoreApplication::translate("DesktopTray", "Desktop Lyrics"), [this] {
         if (onToggleDesktopLyrics)
             onToggleDesktopLyrics();
     });
     m_menu->addSeparator();
-    addAction(u"quit"_s, pickText(u"Quit"_s, u"退出"_s), [this] {
+    addAction(u"quit"_s, QCoreApplication::translate("DesktopTray", "Quit"), [this] {
         if (onQuit)
             onQuit();
     });
@@ -113,11 +114,11 @@ void DesktopTray::setLyric(const QString& lyric)
 void DesktopTray::setButtons(const QStringList& names)
 {
     if (names.contains(u"pause"_s))
-        m_playPause->setText(pickText(u"Pause"_s, u"暂停"_s));
+        m_playPause->setText(QCoreApplication::translate("DesktopTray", "Pause"));
     else if (names.contains(u"play"_s))
-        m_playPause->setText(pickText(u"Play"_s, u"播放"_s));
+        m_playPause->setText(QCoreApplication::translate("DesktopTray", "Play"));
     else
-        m_playPause->setText(pickText(u"Play/Pause"_s, u"播放/暂停"_s));
+        m_playPause->setText(QCoreApplication::translate("DesktopTray", "Play/Pause"));
     m_favourite->setCheckable(names.contains(u"unlove"_s) || names.contains(u"love"_s));
     m_favourite->setChecked(names.contains(u"unlove"_s));
 }

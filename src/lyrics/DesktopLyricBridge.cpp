@@ -1,5 +1,7 @@
 #include "lyrics/DesktopLyricBridge.h"
 
+#include <QCoreApplication>
+
 #include "core/Log.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
@@ -46,7 +48,7 @@ QCoro::Task<bool> DesktopLyricBridge::showDesktopLyrics()
         m_opening = true;
         try {
             QCoro::Task<void> opening
-                = m_service->open(pickText(u"Desktop lyrics are turned on"_s, u"桌面歌词已开启"_s));
+                = m_service->open(QCoreApplication::translate("DesktopLyricBridge", "Desktop lyrics are turned on"));
             co_await std::move(opening);
         } catch (...) {
             m_opening = false;

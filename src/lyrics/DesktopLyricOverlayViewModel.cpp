@@ -1,5 +1,7 @@
 #include "lyrics/DesktopLyricOverlayViewModel.h"
 
+#include <QCoreApplication>
+
 #include "core/Texts.h"
 
 #include <algorithm>
@@ -36,9 +38,10 @@ bool DesktopLyricOverlayViewModel::shown() const
 QString DesktopLyricOverlayViewModel::firstLine() const
 {
     if (!m_current.isPlaying) {
-        return m_current.inBackground
-            ? pickText(u"Music is paused, desktop lyrics will be hidden soon"_s, u"音乐已暂停，即将隐藏桌面歌词"_s)
-            : pickText(u"Lyrics will be displayed when the song is playing"_s, u"将在歌曲播放时显示歌词"_s);
+        return m_current.inBackground ? QCoreApplication::translate(
+                   "DesktopLyricOverlayViewModel", "Music is paused, desktop lyrics will be hidden soon")
+                                      : QCoreApplication::translate("DesktopLyricOverlayViewModel",
+                                          "Lyrics will be displayed when the song is playing");
     }
     return m_current.firstLine.value_or(QString());
 }

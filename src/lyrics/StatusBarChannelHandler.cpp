@@ -1,5 +1,7 @@
 #include "lyrics/StatusBarChannelHandler.h"
 
+#include <QCoreApplication>
+
 #include "core/Log.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
@@ -97,7 +99,8 @@ QStringList StatusBarChannelHandler::buildStatusBarButtons() const
 void StatusBarChannelHandler::syncTitleAndStatusBar()
 {
     const bool playing = m_context.playing && m_context.playing();
-    const QString state = playing ? pickText(u"Playing"_s, u"正在播放"_s) : pickText(u"Paused"_s, u"已暂停"_s);
+    const QString state = playing ? QCoreApplication::translate("StatusBarChannelHandler", "Playing")
+                                  : QCoreApplication::translate("StatusBarChannelHandler", "Paused");
     const std::optional<StatusBarSong> song = m_context.currentSong ? m_context.currentSong() : std::nullopt;
     const QString title = song && !song->title.isEmpty() ? song->title : u"Tolvane"_s;
     if (m_context.setWindowTitle)

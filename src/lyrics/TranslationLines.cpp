@@ -8,6 +8,7 @@
 #include "model/Lrc.h"
 #include "servers/http/MSError.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -209,7 +210,7 @@ QCoro::Task<std::optional<QString>> translateLyrics(QString text, TargetLanguage
         feedback.hideLoading();
     if (failed > 0 && translated == 0) {
         if (feedback.showFailure)
-            feedback.showFailure(pickText(u"Translation failed"_s, u"翻译失败"_s));
+            feedback.showFailure(QCoreApplication::translate("TranslationLines", "Translation failed"));
         co_return std::nullopt;
     }
     co_return writeLrcLines(parsed.untimedLines, mainByTime, translations);

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "servers/http/HttpClient.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
@@ -92,13 +93,14 @@ bool isUpdateAvailable(const std::optional<UpdateInfo>& info, const QString& run
 UpdateDialogTexts updateDialogTexts(const UpdateInfo& info, AppLanguage language)
 {
     const bool chinese = language == AppLanguage::chinese;
+    const auto say = [language](const char* source) { return translatedText(language, "UpdateCheck", source); };
     UpdateDialogTexts texts;
     const QString versionText = u"%1(%2)"_s.arg(info.version).arg(info.build);
-    texts.title = (chinese ? u"最新版本: "_s : u"Latest version is "_s) + versionText;
-    texts.heading = chinese ? u"更新内容:"_s : u"Update content:"_s;
+    texts.title = say(QT_TRANSLATE_NOOP("UpdateCheck", "Latest version is ")) + versionText;
+    texts.heading = say(QT_TRANSLATE_NOOP("UpdateCheck", "Update content:"));
     for (const QString& note : chinese ? info.list : info.enList)
         texts.notes.append(u"- "_s + note);
-    texts.confirm = chinese ? u"前往下载页"_s : u"Go to download page"_s;
+    texts.confirm = say(QT_TRANSLATE_NOOP("UpdateCheck", "Go to download page"));
     return texts;
 }
 
@@ -162,10 +164,10 @@ QString UpdateViewModel::missingReason() const
     if (m_latest)
         return {};
     if (isNullOrEmpty(textServices().updateManifestUrl))
-        return pickText(u"No update address is set for this build"_s, u"此版本未设置更新地址"_s);
+        return QCoreApplication::translate("UpdateCheck", "No update address is set for this build");
     if (!m_checked)
-        return pickText(u"Updates are checked after the first connection to a server"_s, u"连接服务器后才会检查更新"_s);
-    return pickText(u"The update information could not be read"_s, u"无法读取更新信息"_s);
+        return QCoreApplication::translate("UpdateCheck", "Updates are checked after the first connection to a server");
+    return QCoreApplication::translate("UpdateCheck", "The update information could not be read");
 }
 
 QCoro::Task<void> UpdateViewModel::checkForUpdates()

@@ -99,7 +99,7 @@ Item {
             width: 44
             height: parent.height
             Accessible.role: Accessible.Button
-            Accessible.name: bar.model.panelOpen ? Shell.text("Close Now Playing", "关闭播放页") : Shell.text("Open Now Playing", "打开播放页")
+            Accessible.name: bar.model.panelOpen ? qsTr("Close Now Playing") : qsTr("Open Now Playing")
 
             SongCover {
                 id: cover
@@ -246,7 +246,7 @@ Item {
                 color: bar.model.starred ? "#F44336" : bar.secondaryColor
                 font.pixelSize: 20
                 Accessible.role: Accessible.Button
-                Accessible.name: Shell.text("Favorite", "喜欢")
+                Accessible.name: qsTr("Favorite")
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
@@ -284,7 +284,7 @@ Item {
             glyph: "\u2630"
             glyphSize: 22
             foreground: bar.textColor
-            accessibleName: Shell.text("Play Queue", "播放列表")
+            accessibleName: qsTr("Play Queue")
             onClicked: bar.model.openQueuePanel(false)
         }
     }

@@ -36,7 +36,7 @@ ListView {
         readonly property bool secondForm: Lyrics.lineSecond.length > 0
         readonly property string songText: {
             const joined = ViewTexts.joinTitleArtist(pager.viewModel.title, pager.viewModel.artist)
-            return joined.length > 0 ? joined : Shell.text("Connect your music", "连接你的音乐")
+            return joined.length > 0 ? joined : qsTr("Connect your music")
         }
         // Line 2 of the lyric form, or the song when the setting asks for it.
         readonly property string lyricSecondLine: Lyrics.showTitleInControlBar ? songText
@@ -58,7 +58,7 @@ ListView {
                 font.bold: true
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
-                Accessible.description: page.isCurrent ? Shell.text("Now playing", "正在播放") : ""
+                Accessible.description: page.isCurrent ? qsTr("Now playing") : ""
             }
             Label {
                 objectName: page.isCurrent ? "controlBarSubtitle" : ""
@@ -102,7 +102,7 @@ ListView {
             font.bold: true
             Accessible.role: Accessible.StaticText
             Accessible.name: text
-            Accessible.description: Shell.text("Lyric line", "歌词")
+            Accessible.description: qsTr("Lyric line")
         }
     }
     Component {

@@ -13,6 +13,7 @@
 #include "shell/RouteTable.h"
 #include "shell/SongActions.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -80,7 +81,7 @@ QCoro::Task<void> showPanelForSong(QPointer<SongActions> actions,
         co_return;
     if (!song) {
         if (download && failureToast)
-            failureToast(pickText(u"Failed to get song info"_s, u"歌曲信息获取失败"_s));
+            failureToast(QCoreApplication::translate("ControlBarViewModel", "Failed to get song info"));
         co_return;
     }
     QString view = u"SongActionSheet"_s;
@@ -312,7 +313,7 @@ QString ControlBarViewModel::idleTitle() const
 
 QString ControlBarViewModel::idleSubtitle() const
 {
-    return pickText(u"Connect your music"_s, u"连接你的音乐"_s);
+    return QCoreApplication::translate("ControlBarViewModel", "Connect your music");
 }
 
 void ControlBarViewModel::togglePlay()

@@ -11,6 +11,7 @@
 #include "playback/PlayerGlobals.h"
 #include "servers/MusicServerClient.h"
 
+#include <QCoreApplication>
 #include <QVariantMap>
 
 using namespace Qt::StringLiterals;
@@ -19,12 +20,12 @@ namespace {
 
 QString noLyricsText()
 {
-    return pickText(u"No lyrics"_s, u"暂无歌词"_s);
+    return QCoreApplication::translate("LyricsDialogs", "No lyrics");
 }
 
 QString noLyricsFoundText()
 {
-    return pickText(u"No lyrics found"_s, u"没有找到歌词"_s);
+    return QCoreApplication::translate("LyricsDialogs", "No lyrics found");
 }
 
 QVariantList previewLines(const LyricLineModel& model)
@@ -105,8 +106,8 @@ bool SwitchLyricsModel::hasCustomSource() const
 QString SwitchLyricsModel::sourceLinkText() const
 {
     return m_source == DataSourceType::custom
-        ? pickText(u"Use music service's lyrics interface"_s, u"使用音乐服务自带的歌词接口"_s)
-        : pickText(u"Use custom lyrics source"_s, u"使用自定义歌词源"_s);
+        ? QCoreApplication::translate("LyricsDialogs", "Use music service's lyrics interface")
+        : QCoreApplication::translate("LyricsDialogs", "Use custom lyrics source");
 }
 
 qint64 SwitchLyricsModel::previewPositionMs() const
@@ -144,7 +145,8 @@ void SwitchLyricsModel::search()
         self->m_loading = false;
         Q_EMIT self->loadingChanged();
         if (self->m_lyrics && self->m_lyrics->sources().failureToast)
-            self->m_lyrics->sources().failureToast(pickText(u"Lyrics search failed"_s, u"歌词搜索失败"_s));
+            self->m_lyrics->sources().failureToast(
+                QCoreApplication::translate("LyricsDialogs", "Lyrics search failed"));
     });
 }
 
@@ -272,7 +274,7 @@ QCoro::Task<void> SwitchLyricsModel::applyChosenLyrics(std::optional<QString> ly
         confirmation.authentication = api.authentication;
         const bool confirmed = co_await confirmLyrics(*services.http, std::move(confirmation));
         if (!confirmed && lyrics && lyrics->sources().failureToast)
-            lyrics->sources().failureToast(pickText(u"Confirmation Failed"_s, u"歌词确认异常"_s));
+            lyrics->sources().failureToast(QCoreApplication::translate("LyricsDialogs", "Confirmation Failed"));
     }
 }
 
@@ -392,7 +394,7 @@ QCoro::Task<void> LyricsInfoPageModel::runTranslation()
     if (!translator) {
         if (sources.textToast)
             sources.textToast(
-                pickText(u"Please configure the translation service to use"_s, u"请配置翻译服务后使用"_s));
+                QCoreApplication::translate("LyricsDialogs", "Please configure the translation service to use"));
         co_return;
     }
     if (m_translatedText.trimmed().isEmpty() && m_song) {
@@ -420,7 +422,7 @@ void LyricsInfoPageModel::save()
     QPointer<LyricsInfoPageModel> self(this);
     startTask(this, saveChanges(), std::function<void(bool)>([self](bool saved) {
         if (saved && self && self->m_lyrics && self->m_lyrics->sources().successToast)
-            self->m_lyrics->sources().successToast(pickText(u"Save Success"_s, u"保存成功"_s));
+            self->m_lyrics->sources().successToast(QCoreApplication::translate("LyricsDialogs", "Save Success"));
     }),
         taskFailureLogger(u"保存歌词失败："_s));
 }

@@ -11,10 +11,10 @@ PageFrame {
     property string routeTitle: ""
     property var routeArguments: ({})
 
-    title: Shell.text("Lyrics", "歌词")
+    title: qsTr("Lyrics")
     desktopActions: [
-        { label: Shell.text("Copy", "复制"), icon: "\u2750", action: () => info.copy() },
-        { label: Shell.text("More", "更多"), icon: "\u22EF", action: () => page.openMenu() }
+        { label: qsTr("Copy"), icon: "\u2750", action: () => info.copy() },
+        { label: qsTr("More"), icon: "\u22EF", action: () => page.openMenu() }
     ]
 
     LyricsInfoPageModel {
@@ -31,22 +31,22 @@ PageFrame {
         id: pageMenu
         objectName: "lyricsInfoMenu"
         MenuItem {
-            text: info.offsetApplied ? Shell.text("Cancel Apply Lyrics Offset", "取消应用歌词偏移")
-                                     : Shell.text("Apply Lyrics Offset", "应用歌词偏移")
+            text: info.offsetApplied ? qsTr("Cancel Apply Lyrics Offset")
+                                     : qsTr("Apply Lyrics Offset")
             onTriggered: info.offsetApplied = !info.offsetApplied
         }
         MenuItem {
-            text: info.separated ? Shell.text("Cancel Separate Translation", "取消分离翻译")
-                                 : Shell.text("Separate Translation", "分离翻译")
+            text: info.separated ? qsTr("Cancel Separate Translation")
+                                 : qsTr("Separate Translation")
             onTriggered: info.separated = !info.separated
         }
         MenuItem {
-            text: info.translated ? Shell.text("Cancel Translate Lyrics", "取消翻译歌词")
-                                  : Shell.text("Translate Lyrics", "翻译歌词")
+            text: info.translated ? qsTr("Cancel Translate Lyrics")
+                                  : qsTr("Translate Lyrics")
             onTriggered: info.translated ? info.cancelTranslation() : info.translate()
         }
         MenuItem {
-            text: Shell.text("Save Changes", "保存更改")
+            text: qsTr("Save Changes")
             onTriggered: info.save()
         }
     }

@@ -121,7 +121,7 @@ Item {
                     font.bold: line.isCurrent
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
-                    Accessible.description: line.isCurrent ? Shell.text("Current lyric line", "当前歌词") : ""
+                    Accessible.description: line.isCurrent ? qsTr("Current lyric line") : ""
                 }
                 Text {
                     visible: line.translation.length > 0
@@ -173,7 +173,7 @@ Item {
                 glyph: "\u25B6"
                 glyphSize: 18
                 foreground: indicator.mark
-                accessibleName: Shell.text("Play from this line", "从此处播放")
+                accessibleName: qsTr("Play from this line")
                 onClicked: {
                     viewModel.playLine(list.pickedIndex)
                     backTimer.stop()
@@ -187,7 +187,7 @@ Item {
             objectName: "lyricsViewEmpty"
             anchors.centerIn: parent
             visible: !Lyrics.hasTimedLines && Lyrics.lyricBlank
-            text: Shell.text("No lyrics", "暂无歌词")
+            text: qsTr("No lyrics")
             color: Qt.rgba(1, 1, 1, 0.6)
             font.pixelSize: view.baseSize
         }
@@ -232,7 +232,7 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     glyph: "\u25B2"
                     glyphSize: 18
-                    accessibleName: Shell.text("Earlier", "提前")
+                    accessibleName: qsTr("Earlier")
                     onClicked: viewModel.earlier()
                 }
                 Text {
@@ -248,28 +248,28 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     glyph: "\u25BC"
                     glyphSize: 18
-                    accessibleName: Shell.text("Later", "延后")
+                    accessibleName: qsTr("Later")
                     onClicked: viewModel.later()
                 }
                 IconButton {
                     anchors.horizontalCenter: parent.horizontalCenter
                     glyph: "\u21BA"
                     glyphSize: 18
-                    accessibleName: Shell.text("Reset", "重置")
+                    accessibleName: qsTr("Reset")
                     onClicked: viewModel.reset()
                 }
                 IconButton {
                     anchors.horizontalCenter: parent.horizontalCenter
                     glyph: "\u2713"
                     glyphSize: 18
-                    accessibleName: Shell.text("Save", "保存")
+                    accessibleName: qsTr("Save")
                     onClicked: viewModel.save()
                 }
                 IconButton {
                     anchors.horizontalCenter: parent.horizontalCenter
                     glyph: "\u2750"
                     glyphSize: 18
-                    accessibleName: Shell.text("Copy", "复制")
+                    accessibleName: qsTr("Copy")
                     onClicked: viewModel.copyShifted()
                 }
             }
@@ -303,7 +303,7 @@ Item {
                 color: Qt.rgba(1, 1, 1, 0.7)
                 font.pixelSize: 12
                 Accessible.role: Accessible.Button
-                Accessible.name: Shell.text("Lyric menu", "歌词菜单")
+                Accessible.name: qsTr("Lyric menu")
                 Accessible.onPressAction: lrcButton.tapped()
             }
             function tapped() {
@@ -323,11 +323,11 @@ Item {
         AppMenu {
             id: lyricMenu
             MenuItem {
-                text: Shell.text("Adjust Lyrics", "调整歌词")
+                text: qsTr("Adjust Lyrics")
                 onTriggered: viewModel.adjustMode = true
             }
             MenuItem {
-                text: Shell.text("Switch Lyrics", "切换歌词")
+                text: qsTr("Switch Lyrics")
                 onTriggered: {
                     if (Lyrics.openSwitchLyrics())
                         Shell.frame.overlayPanel.showUrl("qrc:/Tolvane/SwitchLyricsDialog.qml", true)

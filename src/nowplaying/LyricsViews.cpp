@@ -12,6 +12,7 @@
 #include "playback/PlayerGlobals.h"
 #include "preferences/AppSettings.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 
 #include <cmath>
@@ -127,7 +128,7 @@ void LyricsViews::readEntry()
         m_builtFrom = joined;
         m_lyricText = joined;
         // Untimed stand-ins give no lines: a song without lyrics shows the empty state.
-        const QString noLyrics = pickText(u"No lyrics"_s, u"暂无歌词"_s);
+        const QString noLyrics = QCoreApplication::translate("LyricsViews", "No lyrics");
         if (main.isEmpty())
             main = noLyrics;
         if (translation.isEmpty())
@@ -231,7 +232,7 @@ bool LyricsViews::openSwitchLyrics()
 {
     if (!currentQueueEntry()) {
         if (m_sources.failureToast)
-            m_sources.failureToast(pickText(u"Current song does not exist"_s, u"当前歌曲不存在"_s));
+            m_sources.failureToast(QCoreApplication::translate("LyricsViews", "Current song does not exist"));
         return false;
     }
     Q_EMIT switchLyricsRequested();

@@ -1,5 +1,7 @@
 #include "nowplaying/NowPlayingController.h"
 
+#include <QCoreApplication>
+
 #include "core/AppNotifiers.h"
 #include "core/Texts.h"
 #include "nowplaying/BlurredCoverModel.h"
@@ -16,9 +18,9 @@ NowPlayingController::NowPlayingController(QObject* parent)
 
 void NowPlayingController::readTabTitles()
 {
-    const QString suggestion = pickText(u"Suggestion"_s, u"推荐"_s);
-    const QString song = pickText(u"Song"_s, u"歌曲"_s);
-    const QString lyrics = pickText(u"Lyrics"_s, u"歌词"_s);
+    const QString suggestion = QCoreApplication::translate("NowPlayingController", "Suggestion");
+    const QString song = QCoreApplication::translate("NowPlayingController", "Song");
+    const QString lyrics = QCoreApplication::translate("NowPlayingController", "Lyrics");
     const QList<QString> titles = !m_wide ? QList<QString> { suggestion, song, lyrics }
         : m_landscape                     ? QList<QString> { suggestion, lyrics }
                                           : QList<QString> { suggestion, song };

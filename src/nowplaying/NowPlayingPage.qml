@@ -78,7 +78,7 @@ Item {
         Text {
             id: castingText
             anchors.centerIn: parent
-            text: Shell.text("Casting", "投放中")
+            text: qsTr("Casting")
             color: "white"
             font.pixelSize: 12
             Accessible.role: Accessible.StaticText
@@ -91,7 +91,7 @@ Item {
         glyph: "\u2304"
         glyphSize: 22
         foreground: "white"
-        accessibleName: Shell.text("Close", "关闭")
+        accessibleName: qsTr("Close")
         onClicked: {
             NowPlaying.bar.setPanelOpen(false)
             if (Shell.router.canPop())
@@ -255,7 +255,7 @@ Item {
                         objectName: "nowPlayingTitle"
                         width: parent.width
                         height: 30
-                        text: page.bar.hasSong ? page.bar.title : Shell.text("Song Name", "歌曲名")
+                        text: page.bar.hasSong ? page.bar.title : qsTr("Song Name")
                         color: "white"
                         font.pixelSize: 20
                         font.bold: true
@@ -283,10 +283,10 @@ Item {
                             color: Qt.rgba(1, 1, 1, 0.7)
                             font.pixelSize: 16
                             Accessible.role: Accessible.StaticText
-                            Accessible.name: Shell.text("Downloaded", "已下载")
+                            Accessible.name: qsTr("Downloaded")
                         }
                         Label {
-                            text: page.bar.artist.length > 0 ? page.bar.artist : Shell.text("Artist Name", "歌手名")
+                            text: page.bar.artist.length > 0 ? page.bar.artist : qsTr("Artist Name")
                             color: Qt.rgba(1, 1, 1, 0.7)
                             font.pixelSize: 16
                             MouseArea {
@@ -315,13 +315,13 @@ Item {
                     IconButton {
                         glyph: page.bar.starred ? "\u2665" : "\u2661"
                         foreground: page.bar.starred ? "#F44336" : "white"
-                        accessibleName: Shell.text("Favorite", "喜欢")
+                        accessibleName: qsTr("Favorite")
                         onClicked: page.bar.toggleFavourite()
                     }
                     IconButton {
                         glyph: "\u22EF"
                         foreground: "white"
-                        accessibleName: Shell.text("More", "更多")
+                        accessibleName: qsTr("More")
                         onClicked: page.bar.openSongMenu()
                     }
                 }
@@ -437,7 +437,7 @@ Item {
                         enabled: page.bar.longAudio || page.bar.hasPrevious
                         skipBar: page.bar.longAudio ? 0 : -1
                         glyph: page.bar.longAudio ? (page.bar.rewindShowsTen ? "\u21B610" : "\u21B615") : "\u25C0"
-                        accessibleName: page.bar.longAudio ? Shell.text("Rewind", "后退") : Shell.text("Previous", "上一首")
+                        accessibleName: page.bar.longAudio ? qsTr("Rewind") : qsTr("Previous")
                         onClicked: page.bar.longAudio ? page.bar.rewind() : page.bar.previous()
                     }
                     VolumeKnob {
@@ -450,7 +450,7 @@ Item {
                         enabled: page.bar.longAudio || page.bar.hasNext
                         skipBar: page.bar.longAudio ? 0 : 1
                         glyph: page.bar.longAudio ? "30\u21B7" : "\u25B6"
-                        accessibleName: page.bar.longAudio ? Shell.text("Forward", "快进") : Shell.text("Next", "下一首")
+                        accessibleName: page.bar.longAudio ? qsTr("Forward") : qsTr("Next")
                         onClicked: page.bar.longAudio ? page.bar.forward() : page.bar.next()
                     }
                     IconButton {
@@ -459,7 +459,7 @@ Item {
                         glyphSize: 30
                         foreground: "white"
                         glyph: "\u2630"
-                        accessibleName: Shell.text("Play Queue", "播放列表")
+                        accessibleName: qsTr("Play Queue")
                         onClicked: page.bar.openQueuePanel(true)
                     }
                 }

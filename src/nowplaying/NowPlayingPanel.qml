@@ -49,7 +49,7 @@ Item {
             glyph: "\u2304"
             glyphSize: 22
             foreground: "white"
-            accessibleName: Shell.text("Close", "关闭")
+            accessibleName: qsTr("Close")
             Rectangle {
                 anchors.fill: parent
                 z: -1
@@ -104,7 +104,7 @@ Item {
                             glyphSize: 22
                             foreground: "white"
                             enabled: panel.bar.hasSong
-                            accessibleName: Shell.text("Add to playlist", "添加到歌单")
+                            accessibleName: qsTr("Add to playlist")
                             onClicked: panel.bar.openAddToPlaylist()
                         }
                         IconButton {
@@ -114,15 +114,15 @@ Item {
                             glyphSize: 22
                             foreground: "white"
                             enabled: panel.bar.hasSong
-                            accessibleName: panel.bar.hasLocalFile ? Shell.text("Delete local file", "删除本地文件")
-                                                                   : Shell.text("Download", "下载")
+                            accessibleName: panel.bar.hasLocalFile ? qsTr("Delete local file")
+                                                                   : qsTr("Download")
                             onClicked: panel.bar.openDownloadOrDelete()
                         }
                         IconButton {
                             glyph: "\u2606"
                             glyphSize: 22
                             foreground: "white"
-                            accessibleName: Shell.text("Suggestions", "推荐")
+                            accessibleName: qsTr("Suggestions")
                             Rectangle {
                                 anchors.fill: parent
                                 z: -1
@@ -136,7 +136,7 @@ Item {
                             glyph: "\u22EF"
                             glyphSize: 22
                             foreground: "white"
-                            accessibleName: Shell.text("More", "更多")
+                            accessibleName: qsTr("More")
                             onClicked: panel.bar.openPanelSongMenu()
                         }
                     }

@@ -1,5 +1,7 @@
 #include "nowplaying/NowPlayingRules.h"
 
+#include <QCoreApplication>
+
 #include "core/Texts.h"
 
 #include <algorithm>
@@ -108,18 +110,18 @@ QString playModeText(PlayMode mode)
 {
     switch (mode) {
     case PlayMode::shuffle:
-        return pickText(u"Shuffle Play"_s, u"随机播放"_s);
+        return QCoreApplication::translate("NowPlayingRules", "Shuffle Play");
     case PlayMode::one:
-        return pickText(u"Single Loop"_s, u"单曲循环"_s);
+        return QCoreApplication::translate("NowPlayingRules", "Single Loop");
     default:
-        return pickText(u"Sequential Play"_s, u"顺序播放"_s);
+        return QCoreApplication::translate("NowPlayingRules", "Sequential Play");
     }
 }
 
 QString albumYearSubtitle(int year)
 {
-    return pickText(u"year: "_s, u"年代: "_s)
-        + (year > 1970 ? QString::number(year) : pickText(u"Unknown"_s, u"未知"_s));
+    return QCoreApplication::translate("NowPlayingRules", "year: ")
+        + (year > 1970 ? QString::number(year) : QCoreApplication::translate("NowPlayingRules", "Unknown"));
 }
 
 int swipedTab(int current, int count, double dragX, double viewWidth, double velocityX)

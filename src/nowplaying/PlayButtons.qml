@@ -22,7 +22,7 @@ Item {
             foreground: buttons.foreground
             skipBar: buttons.longAudio ? 0 : -1
             glyph: buttons.longAudio ? (buttons.model.rewindShowsTen ? "\u21B610" : "\u21B615") : "\u25C0"
-            accessibleName: buttons.longAudio ? Shell.text("Rewind", "后退") : Shell.text("Previous", "上一首")
+            accessibleName: buttons.longAudio ? qsTr("Rewind") : qsTr("Previous")
             onClicked: buttons.longAudio ? buttons.model.rewind() : buttons.model.previous()
         }
         IconButton {
@@ -34,7 +34,7 @@ Item {
             glyphSize: 42
             filled: true
             glyph: buttons.model.playing ? "\u275A\u275A" : "\u25B6"
-            accessibleName: buttons.model.playing ? Shell.text("Pause", "暂停") : Shell.text("Play", "播放")
+            accessibleName: buttons.model.playing ? qsTr("Pause") : qsTr("Play")
             onClicked: buttons.model.togglePlay()
         }
         IconButton {
@@ -45,7 +45,7 @@ Item {
             foreground: buttons.foreground
             skipBar: buttons.longAudio ? 0 : 1
             glyph: buttons.longAudio ? "30\u21B7" : "\u25B6"
-            accessibleName: buttons.longAudio ? Shell.text("Forward", "快进") : Shell.text("Next", "下一首")
+            accessibleName: buttons.longAudio ? qsTr("Forward") : qsTr("Next")
             onClicked: buttons.longAudio ? buttons.model.forward() : buttons.model.next()
         }
     }

@@ -27,7 +27,7 @@ SheetFrame {
                 anchors.verticalCenter: parent.verticalCenter
                 Label {
                     objectName: "queueTitle"
-                    text: Shell.text("Play Queue", "播放列表")
+                    text: qsTr("Play Queue")
                     font.bold: true
                     font.pixelSize: 18
                 }
@@ -197,7 +197,7 @@ SheetFrame {
                     glyph: "\u2715"
                     glyphSize: 16
                     foreground: Shell.theme.onSurfaceVariant
-                    accessibleName: Shell.text("Remove", "移除")
+                    accessibleName: qsTr("Remove")
                     onClicked: sheet.model.removeQueueRow(row.index)
                 }
             }

@@ -1,5 +1,7 @@
 #include "nowplaying/PlaybackPanels.h"
 
+#include <QCoreApplication>
+
 #include "core/Texts.h"
 #include "nowplaying/NowPlaying.h"
 
@@ -9,9 +11,12 @@ using namespace Qt::StringLiterals;
 
 QString sleepDurationLabel(int minutes, bool chinese)
 {
+    const AppLanguage language = chinese ? AppLanguage::chinese : AppLanguage::english;
     if (minutes > 59)
-        return QString::number(minutes / 60) + (chinese ? u" 小时"_s : u" hr"_s);
-    return QString::number(minutes) + (chinese ? u" 分钟"_s : u" min"_s);
+        return translatedText(
+            language, "PlaybackPanels", QT_TRANSLATE_N_NOOP("PlaybackPanels", "%n hr"), nullptr, minutes / 60);
+    return translatedText(
+        language, "PlaybackPanels", QT_TRANSLATE_N_NOOP("PlaybackPanels", "%n min"), nullptr, minutes);
 }
 
 QString speedText(double speed)
@@ -158,7 +163,7 @@ void SleepTimerPanelModel::start(int minutes)
         m_sources.startSleepTimer(minutes);
     if (m_announce && m_sources.successToast) {
         const QString text = label(minutes);
-        m_sources.successToast(pickText(u"Will stop playing after "_s + text, u"将于"_s + text + u"后停止播放"_s));
+        m_sources.successToast(QCoreApplication::translate("PlaybackPanels", "Will stop playing after %1").arg(text));
     }
     close();
 }

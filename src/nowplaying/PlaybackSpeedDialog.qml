@@ -22,7 +22,7 @@ SheetFrame {
         x: 16
         y: 16
         width: parent.width - 32
-        text: Shell.text("Speed", "播放速度")
+        text: qsTr("Speed")
         font.bold: true
         font.pixelSize: Math.round(17 * Shell.theme.textScale)
         color: Shell.theme.onSurface
@@ -40,7 +40,7 @@ SheetFrame {
         Label {
             objectName: "playbackSpeedCurrent"
             x: 16
-            text: Shell.text("Current: ", "当前: ") + speedModel.speedText + "x"
+            text: qsTr("Current: ") + speedModel.speedText + "x"
             color: Shell.theme.onSurface
             font.pixelSize: Math.round(15 * Shell.theme.textScale)
         }
@@ -61,7 +61,7 @@ SheetFrame {
                 stepSize: 0.1
                 snapMode: Slider.SnapAlways
                 value: speedModel.speed
-                Accessible.name: Shell.text("Speed", "播放速度")
+                Accessible.name: qsTr("Speed")
                 onMoved: speedModel.drag(value)
                 onPressedChanged: {
                     if (!pressed)

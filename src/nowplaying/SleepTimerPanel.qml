@@ -28,7 +28,7 @@ SheetFrame {
         Label {
             x: 16
             width: parent.width - 32
-            text: Shell.text("Please select how long until playback stops", "请选择多久后停止播放")
+            text: qsTr("Please select how long until playback stops")
             font.bold: true
             font.pixelSize: Math.round(16 * Shell.theme.textScale)
             color: Shell.theme.onSurface
@@ -120,7 +120,7 @@ SheetFrame {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Label {
-                    text: Shell.text("Stop when current song ends", "播完当前歌曲后停止播放")
+                    text: qsTr("Stop when current song ends")
                     color: Shell.theme.onSurface
                     anchors.verticalCenter: parent.verticalCenter
                     Accessible.role: Accessible.CheckBox

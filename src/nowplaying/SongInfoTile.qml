@@ -116,8 +116,8 @@ FocusScope {
         Keys.onEnterPressed: tile.tapped()
         Keys.onSelectPressed: tile.tapped()
         Accessible.role: Accessible.Button
-        Accessible.name: tile.current && NowPlaying.bar.playing ? Shell.text("Pause", "暂停") + " " + tile.title
-                                                               : Shell.text("Play", "播放") + " " + tile.title
+        Accessible.name: tile.current && NowPlaying.bar.playing ? qsTr("Pause") + " " + tile.title
+                                                               : qsTr("Play") + " " + tile.title
         Accessible.focusable: tile.hasTap
         Accessible.onPressAction: tile.tapped()
 
@@ -208,7 +208,7 @@ FocusScope {
                 id: titleLink
                 objectName: tile.objectNamePrefix + "Title"
                 width: parent.width - (playingMark.visible ? playingMark.width + 4 : 0)
-                text: tile.title !== "" ? tile.title : Shell.text("Unknown", "未知")
+                text: tile.title !== "" ? tile.title : qsTr("Unknown")
                 bold: true
                 pixelSize: 16
                 onActiveFocusChanged: tile.cellFocused(activeFocus)
@@ -220,7 +220,7 @@ FocusScope {
             id: albumLink
             objectName: tile.objectNamePrefix + "Album"
             width: parent.width
-            text: tile.album !== "" ? tile.album : Shell.text("Unknown", "未知")
+            text: tile.album !== "" ? tile.album : qsTr("Unknown")
             onActiveFocusChanged: tile.cellFocused(activeFocus)
             Keys.onPressed: event => tile.arrow(event)
             onClicked: tile.open(tile.albumLocation)
@@ -229,7 +229,7 @@ FocusScope {
             id: artistLink
             objectName: tile.objectNamePrefix + "Artist"
             width: parent.width
-            text: tile.artist !== "" ? tile.artist : Shell.text("Unknown", "未知")
+            text: tile.artist !== "" ? tile.artist : qsTr("Unknown")
             onActiveFocusChanged: tile.cellFocused(activeFocus)
             Keys.onPressed: event => tile.arrow(event)
             onClicked: tile.openArtist()

@@ -44,7 +44,7 @@ SheetFrame {
             anchors.verticalCenter: parent.verticalCenter
             clip: true
             Label {
-                text: Shell.text("Switch Lyrics", "切换歌词")
+                text: qsTr("Switch Lyrics")
                 font.pixelSize: 18
                 font.bold: true
                 color: Shell.theme.onSurface
@@ -64,7 +64,7 @@ SheetFrame {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             width: 88
-            text: Shell.text("Save", "保存")
+            text: qsTr("Save")
             fill: Shell.theme.primary
             ink: Shell.theme.onPrimary
             onClicked: if (search.save()) dialog.close()
@@ -90,9 +90,9 @@ SheetFrame {
                     objectName: "switchLyricsTitle"
                     width: parent.width - 88
                     text: search.title
-                    placeholderText: Shell.text("Enter song name", "请输入歌曲名")
+                    placeholderText: qsTr("Enter song name")
                     selectByMouse: true
-                    Accessible.name: Shell.text("Title", "标题")
+                    Accessible.name: qsTr("Title")
                     onTextEdited: search.title = text
                     onActiveFocusChanged: Shell.shortcuts.textInputFocused = activeFocus || artistField.activeFocus
                     onAccepted: search.search()
@@ -101,7 +101,7 @@ SheetFrame {
                     objectName: "switchLyricsSearch"
                     width: 80
                     anchors.verticalCenter: parent.verticalCenter
-                    text: Shell.text("Search", "搜索")
+                    text: qsTr("Search")
                     fill: Shell.theme.surfaceVariant
                     ink: Shell.theme.onSurface
                     onClicked: search.search()
@@ -115,9 +115,9 @@ SheetFrame {
                     objectName: "switchLyricsArtist"
                     width: parent.width - 88
                     text: search.artist
-                    placeholderText: Shell.text("Enter artist name", "请输入歌手名")
+                    placeholderText: qsTr("Enter artist name")
                     selectByMouse: true
-                    Accessible.name: Shell.text("Artist", "歌手")
+                    Accessible.name: qsTr("Artist")
                     onTextEdited: search.artist = text
                     onActiveFocusChanged: Shell.shortcuts.textInputFocused = activeFocus || titleField.activeFocus
                     onAccepted: search.search()
@@ -126,7 +126,7 @@ SheetFrame {
                     objectName: "switchLyricsCancel"
                     width: 80
                     anchors.verticalCenter: parent.verticalCenter
-                    text: Shell.text("Cancel", "取消")
+                    text: qsTr("Cancel")
                     fill: Shell.theme.surfaceVariant
                     ink: Shell.theme.onSurface
                     onClicked: dialog.close()
@@ -138,14 +138,14 @@ SheetFrame {
                 Label {
                     width: Math.min(implicitWidth, parent.width)
                     wrapMode: Text.Wrap
-                    text: Shell.text("No suitable lyrics? You can choose", "没有合适的歌词？您可选择")
+                    text: qsTr("No suitable lyrics? You can choose")
                     color: dialog.secondary
                 }
                 Label {
                     width: Math.min(implicitWidth, parent.width)
                     wrapMode: Text.Wrap
                     objectName: "switchLyricsDisable"
-                    text: Shell.text("Disable current song's lyrics", "禁用当前歌曲的歌词")
+                    text: qsTr("Disable current song's lyrics")
                     color: dialog.primary
                     Accessible.role: Accessible.Link
                     Accessible.name: text
@@ -160,7 +160,7 @@ SheetFrame {
                     width: Math.min(implicitWidth, parent.width)
                     wrapMode: Text.Wrap
                     visible: search.hasCustomSource
-                    text: Shell.text("or", "或")
+                    text: qsTr("or")
                     color: dialog.secondary
                 }
                 Label {
@@ -205,7 +205,7 @@ SheetFrame {
                 objectName: "switchLyricsNone"
                 anchors.centerIn: parent
                 visible: !search.loading && search.count === 0
-                text: Shell.text("No lyrics found", "没有找到歌词")
+                text: qsTr("No lyrics found")
                 color: Shell.theme.onSurface
             }
             ListView {

@@ -219,7 +219,7 @@ FocusScope {
             Label {
                 anchors.centerIn: parent
                 visible: similarView.count === 0
-                text: Shell.text("No Data", "暂无数据")
+                text: qsTr("No Data")
                 color: Qt.rgba(1, 1, 1, 0.7)
                 font.pixelSize: 20
             }
@@ -272,7 +272,7 @@ FocusScope {
                     id: favouriteButton
                     objectName: "tvFavourite"
                     glyph: page.bar.starred ? "\u2665" : "\u2661"
-                    accessibleName: Shell.text("Favorite", "收藏")
+                    accessibleName: qsTr("Favorite")
                     onClicked: page.bar.toggleFavourite()
                     KeyNavigation.left: favouriteButton
                     KeyNavigation.right: playModeButton
@@ -302,7 +302,7 @@ FocusScope {
                 activeFocusOnTab: true
                 onActiveFocusChanged: model.seekFocusChanged(activeFocus)
                 Accessible.role: Accessible.Slider
-                Accessible.name: Shell.text("Progress", "进度")
+                Accessible.name: qsTr("Progress")
                 Accessible.focusable: true
                 Accessible.focused: seekBar.activeFocus
                 KeyNavigation.up: favouriteButton
@@ -371,7 +371,7 @@ FocusScope {
                         id: previousButton
                         objectName: "tvPrevious"
                         glyph: "\u23EE"
-                        accessibleName: Shell.text("Previous", "上一首")
+                        accessibleName: qsTr("Previous")
                         onClicked: page.bar.previous()
                         KeyNavigation.left: previousButton
                         KeyNavigation.right: playButton
@@ -382,7 +382,7 @@ FocusScope {
                         id: playButton
                         objectName: "tvPlayPause"
                         glyph: page.bar.playing ? "\u275A\u275A" : "\u25B6"
-                        accessibleName: page.bar.playing ? Shell.text("Pause", "暂停") : Shell.text("Play", "播放")
+                        accessibleName: page.bar.playing ? qsTr("Pause") : qsTr("Play")
                         enabled: page.bar.canSeek
                         onClicked: page.bar.togglePlay()
                         KeyNavigation.left: previousButton
@@ -394,7 +394,7 @@ FocusScope {
                         id: nextButton
                         objectName: "tvNext"
                         glyph: "\u23ED"
-                        accessibleName: Shell.text("Next", "下一首")
+                        accessibleName: qsTr("Next")
                         onClicked: page.bar.next()
                         KeyNavigation.left: playButton
                         KeyNavigation.right: similarButton
@@ -426,7 +426,7 @@ FocusScope {
                     TvFocusButton {
                         id: similarButton
                         objectName: "tvSimilarSongsButton"
-                        label: Shell.text("Similar Songs", "相似歌曲")
+                        label: qsTr("Similar Songs")
                         selected: model.similarSelected
                         onClicked: model.toggleSection(1)
                         KeyNavigation.left: nextButton
@@ -437,7 +437,7 @@ FocusScope {
                     TvFocusButton {
                         id: queueButton
                         objectName: "tvPlayQueueButton"
-                        label: Shell.text("Play Queue", "播放列表")
+                        label: qsTr("Play Queue")
                         selected: model.queueSelected
                         onClicked: model.toggleSection(2)
                         KeyNavigation.left: similarButton

@@ -86,7 +86,7 @@ FocusScope {
         Label {
             anchors.centerIn: parent
             visible: list.count === 0
-            text: Shell.text("No Data", "暂无数据")
+            text: qsTr("No Data")
             color: Qt.rgba(1, 1, 1, 0.7)
             font.pixelSize: 20
         }

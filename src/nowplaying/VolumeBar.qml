@@ -108,7 +108,7 @@ Item {
         color: bar.expanded ? bar.grey : Qt.rgba(1, 1, 1, 0.7)
         font.pixelSize: 18
         Accessible.role: Accessible.Button
-        Accessible.name: Shell.text("Volume", "音量")
+        Accessible.name: qsTr("Volume")
         Accessible.onPressAction: bar.expanded = true
         MouseArea {
             anchors.fill: parent

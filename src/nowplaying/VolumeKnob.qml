@@ -49,7 +49,7 @@ Rectangle {
                 glyphSize: 40
                 foreground: "white"
                 glyph: knob.bar.playing ? "\u275A\u275A" : "\u25B6"
-                accessibleName: knob.bar.playing ? Shell.text("Pause", "暂停") : Shell.text("Play", "播放")
+                accessibleName: knob.bar.playing ? qsTr("Pause") : qsTr("Play")
                 onClicked: knob.bar.togglePlay()
             }
         }

@@ -11,6 +11,7 @@
 #include "playback/StreamCaching.h"
 #include "servers/MusicServerClient.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
@@ -274,7 +275,7 @@ QCoro::Task<void> AudioCacheStore::clearCacheFolder(QString name, QStringList ke
 QCoro::Task<void> AudioCacheStore::clearImageCache(StoragePageHooks page)
 {
     if (page.showLoading)
-        page.showLoading(pickText(u"Cleaning"_s, u"清理中"_s));
+        page.showLoading(QCoreApplication::translate("AudioCacheStore", "Cleaning"));
     QCoro::Task<void> clearing = clearCacheFolder(u"assets"_s);
     co_await std::move(clearing);
     if (page.hideLoading)
@@ -287,7 +288,7 @@ QCoro::Task<void> AudioCacheStore::clearImageCache(StoragePageHooks page)
 QCoro::Task<void> AudioCacheStore::clearSongCache(StoragePageHooks page, std::optional<AudioInfo> current)
 {
     if (page.showLoading)
-        page.showLoading(pickText(u"Cleaning"_s, u"清理中"_s));
+        page.showLoading(QCoreApplication::translate("AudioCacheStore", "Cleaning"));
     QStringList keep;
     if (current && m_context.library) {
         const std::optional<LocalSongInfo> local = co_await m_context.library->findLocalSongInfo(current->id);

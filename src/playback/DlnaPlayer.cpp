@@ -1,8 +1,11 @@
 #include "playback/DlnaPlayer.h"
 
+#include "core/Texts.h"
+
 #include "playback/TaskFailureLog.h"
 #include "playback/cast/CastLayer.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
@@ -10,8 +13,9 @@ using namespace std::chrono;
 
 QList<PlayableDevice> localPlayableDevices(bool chinese)
 {
-    return { PlayableDevice {
-        PlayerType::local, ConnectingState::disconnected, u"local"_s, chinese ? u"本机"_s : u"Current Device"_s } };
+    return { PlayableDevice { PlayerType::local, ConnectingState::disconnected, u"local"_s,
+        translatedText(chinese ? AppLanguage::chinese : AppLanguage::english, "DlnaPlayer",
+            QT_TRANSLATE_NOOP("DlnaPlayer", "Current Device")) } };
 }
 
 QList<PlayableDevice> dlnaPlayableDevices(const QList<CastDevice>& devices, const std::optional<CastDevice>& selected)

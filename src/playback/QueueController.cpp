@@ -9,6 +9,7 @@
 #include "playback/Player.h"
 #include "playback/TaskFailureLog.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QtConcurrent>
@@ -396,8 +397,7 @@ void QueueController::playQueue(PlayQueue request)
     const bool ready = m_context.playersReady && m_context.playersReady();
     if (!ready) {
         if (m_context.showTextToast)
-            m_context.showTextToast(
-                QLocale().language() == QLocale::Chinese ? u"正在连接服务器"_s : u"Connecting to the server"_s);
+            m_context.showTextToast(QCoreApplication::translate("QueueController", "Connecting to the server"));
         return;
     }
     auto start = [this, request]() mutable {

@@ -1,8 +1,11 @@
 #include "playback/SleepTimer.h"
 
+#include <QCoreApplication>
+
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Log.h"
+#include "core/Texts.h"
 #include "core/ViewModelTask.h"
 
 using namespace Qt::StringLiterals;
@@ -97,9 +100,10 @@ QString SleepTimer::sleepTimerRemainingText(bool chinese) const
 {
     if (!m_endTime)
         return QString();
+    const AppLanguage language = chinese ? AppLanguage::chinese : AppLanguage::english;
     const qint64 minutes = now().msecsTo(*m_endTime) / 60000;
     if (minutes > 0)
-        return chinese ? u"还剩 "_s + QString::number(minutes) + u" 分钟"_s
-                       : u"Remaining "_s + QString::number(minutes) + u" minutes"_s;
-    return chinese ? u"即将停止"_s : u"About to stop"_s;
+        return translatedText(
+            language, "SleepTimer", QT_TRANSLATE_N_NOOP("SleepTimer", "Remaining %n minutes"), nullptr, int(minutes));
+    return translatedText(language, "SleepTimer", QT_TRANSLATE_NOOP("SleepTimer", "About to stop"));
 }

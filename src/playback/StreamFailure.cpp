@@ -3,6 +3,7 @@
 #include "core/Redact.h"
 #include "core/Texts.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -122,32 +123,30 @@ QString streamFailureCause(const StreamFailure& failure)
     const QString status = QString::number(failure.status);
     switch (failure.kind) {
     case StreamFailure::Kind::httpStatus: {
-        const QString more = detail.isEmpty() ? QString() : pickText(u": "_s, u"："_s) + detail;
+        const QString more = detail.isEmpty() ? QString() : QCoreApplication::translate("StreamFailure", ": ") + detail;
         if (failure.status == 401 || failure.status == 403)
-            return pickText(u"the server refused the sign-in (HTTP "_s + status + u")"_s,
-                       u"服务器拒绝了登录（HTTP "_s + status + u"）"_s)
+            return QCoreApplication::translate("StreamFailure", "the server refused the sign-in (HTTP %1)").arg(status)
                 + more;
-        return pickText(u"the server answered HTTP "_s + status, u"服务器返回 HTTP "_s + status) + more;
+        return QCoreApplication::translate("StreamFailure", "the server answered HTTP %1").arg(status) + more;
     }
     case StreamFailure::Kind::serverError:
-        return pickText(u"the server reported an error: "_s, u"服务器报告错误："_s) + detail;
+        return QCoreApplication::translate("StreamFailure", "the server reported an error: ") + detail;
     case StreamFailure::Kind::notAudio:
-        return pickText(
-            u"the server sent "_s + detail + u" instead of audio"_s, u"服务器返回的不是音频（"_s + detail + u"）"_s);
+        return QCoreApplication::translate("StreamFailure", "the server sent %1 instead of audio").arg(detail);
     case StreamFailure::Kind::unreachable:
-        return pickText(u"the server could not be reached: "_s, u"无法连接服务器："_s) + detail;
+        return QCoreApplication::translate("StreamFailure", "the server could not be reached: ") + detail;
     case StreamFailure::Kind::engine:
         break;
     }
-    return pickText(u"the audio cannot be opened: "_s, u"无法打开音频："_s) + detail;
+    return QCoreApplication::translate("StreamFailure", "the audio cannot be opened: ") + detail;
 }
 
 QString streamFailureText(const StreamFailure& failure, const QString& songTitle)
 {
     const QString cause = streamFailureCause(failure);
     if (songTitle.trimmed().isEmpty())
-        return pickText(u"Cannot play the song: "_s, u"无法播放歌曲："_s) + cause;
-    return pickText(u"Cannot play \""_s + songTitle + u"\": "_s, u"无法播放《"_s + songTitle + u"》："_s) + cause;
+        return QCoreApplication::translate("StreamFailure", "Cannot play the song: ") + cause;
+    return QCoreApplication::translate("StreamFailure", "Cannot play \"%1\": ").arg(songTitle) + cause;
 }
 
 bool isTextContentType(const QByteArray& contentType)

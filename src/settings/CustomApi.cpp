@@ -8,6 +8,7 @@
 #include "preferences/AppSettings.h"
 #include "settings/SettingsScreens.h"
 
+#include <QCoreApplication>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
@@ -85,7 +86,7 @@ int CustomApiModel::targetLanguage() const
 
 QStringList CustomApiModel::targetLanguageNames() const
 {
-    return { pickText(u"Chinese"_s, u"中文"_s), pickText(u"English"_s, u"英文"_s) };
+    return { QCoreApplication::translate("CustomApi", "Chinese"), QCoreApplication::translate("CustomApi", "English") };
 }
 
 int CustomApiModel::translationType() const
@@ -95,8 +96,9 @@ int CustomApiModel::translationType() const
 
 QStringList CustomApiModel::translationTypeNames() const
 {
-    return { pickText(u"None"_s, u"无"_s), pickText(u"Google Translate"_s, u"谷歌翻译"_s),
-        pickText(u"Baidu Translate"_s, u"百度翻译"_s) };
+    return { QCoreApplication::translate("CustomApi", "None"),
+        QCoreApplication::translate("CustomApi", "Google Translate"),
+        QCoreApplication::translate("CustomApi", "Baidu Translate") };
 }
 
 bool CustomApiModel::secretsInMemoryOnly() const
@@ -190,8 +192,8 @@ void CustomApiModel::setTranslationType(int index)
 QString CustomApiModel::pathRuleDescription(const QString& text) const
 {
     if (text.trimmed().isEmpty())
-        return pickText(u"After configuration, you can jump to the corresponding webpage from the song details page."_s,
-            u"配置后可在歌曲详情页跳转至对应网页"_s);
+        return QCoreApplication::translate(
+            "CustomApi", "After configuration, you can jump to the corresponding webpage from the song details page.");
     const auto [pattern, replacement] = splitEscapedPair(text);
     return pattern + u" -> "_s + replacement;
 }

@@ -14,7 +14,7 @@ SettingsPageFrame {
     readonly property CustomApiModel model: CustomApiModel { screens: SettingsScreens }
     readonly property color linkColor: "#1E88E5"
 
-    title: Texts.pick("Custom API", "自定义 API")
+    title: qsTr("Custom API")
 
     // A row that takes the focus as a whole; Enter (or a click) moves it into the field.
     component TextRow: ItemDelegate {
@@ -245,8 +245,7 @@ SettingsPageFrame {
         visible: page.model.secretsInMemoryOnly
         width: parent ? Math.min(parent.width - 48, 704) : 0
         x: parent ? (parent.width - width) / 2 : 0
-        text: Texts.pick("No credential store is available: the authentication info and the App Key are kept only until the program closes.",
-                         "没有可用的凭据存储：验证信息和密钥仅保留到程序关闭。")
+        text: qsTr("No credential store is available: the authentication info and the App Key are kept only until the program closes.")
         color: "#F57C00"
         font.pixelSize: 12
         wrapMode: Text.Wrap
@@ -255,30 +254,28 @@ SettingsPageFrame {
     ServerSettingsSection {
         SwitchRow {
             objectName: "preferServerApiRow"
-            title: Texts.pick("Prefer Server API", "优先使用音乐服务接口")
-            description: Texts.pick("Only use custom API when server API has no data. If turned off, the priority will be reversed.",
-                                    "开启后仅在音乐服务接口无数据时才会从自定义 API 获取数据，关闭后则会调转优先级。")
+            title: qsTr("Prefer Server API")
+            description: qsTr("Only use custom API when server API has no data. If turned off, the priority will be reversed.")
             on: page.model.preferServerApi
             onToggled: on => page.model.setPreferServerApi(on)
             Component.onCompleted: Qt.callLater(() => forceActiveFocus())
         }
         TextRow {
             field: "authentication"
-            label: Texts.pick("Authentication Info", "验证信息")
-            hint: Texts.pick("Optional", "可选")
+            label: qsTr("Authentication Info")
+            hint: qsTr("Optional")
             secret: true
             richDescription: true
-            description: Texts.pick("Authentication info will be sent as the <b> Authorization </b>header. For more info, please refer to <a href=\"docs\">the custom API documentation.</a>",
-                                    "验证信息将作为请求头的<b> Authorization </b>字段进行传输，更多信息请查阅<a href=\"docs\">自定义 API 文档</a>")
+            description: qsTr("Authentication info will be sent as the <b> Authorization </b>header. For more info, please refer to <a href=\"docs\">the custom API documentation.</a>")
             onLinkActivated: page.model.openDocs()
         }
     }
 
     ServerSettingsSection {
-        header: Texts.pick("Lyric API", "歌词接口")
+        header: qsTr("Lyric API")
         TextRow {
             field: "lyricUrl"
-            label: Texts.pick("Address", "地址")
+            label: qsTr("Address")
             hint: "https://api.example.com/lyrics"
         }
         ItemDelegate {
@@ -288,13 +285,13 @@ SettingsPageFrame {
             height: visible ? 48 : 0
             leftPadding: 16
             rightPadding: 12
-            Accessible.name: Texts.pick("Last Request Info", "上次请求信息")
+            Accessible.name: qsTr("Last Request Info")
             onClicked: page.model.openLastRequest()
             contentItem: Item {
                 Label {
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
-                    text: Texts.pick("Last Request Info", "上次请求信息")
+                    text: qsTr("Last Request Info")
                     color: Shell.theme.onSurface
                     font.pixelSize: Math.round(15 * Shell.theme.textScale)
                 }
@@ -311,65 +308,64 @@ SettingsPageFrame {
     }
 
     ServerSettingsSection {
-        header: Texts.pick("Lyric Confirm API", "歌词确认接口")
+        header: qsTr("Lyric Confirm API")
         TextRow {
             field: "lyricConfirmUrl"
-            label: Texts.pick("Address", "地址")
+            label: qsTr("Address")
             hint: "https://api.example.com/lyrics"
-            description: Texts.pick("The API will be called when the user confirms the lyrics.",
-                                    "用户点击切换歌词页面的保存按钮后触发此请求.")
+            description: qsTr("The API will be called when the user confirms the lyrics.")
         }
     }
 
     ServerSettingsSection {
-        header: Texts.pick("Cover API", "封面接口")
+        header: qsTr("Cover API")
         TextRow {
             field: "coverUrl"
-            label: Texts.pick("Address", "地址")
+            label: qsTr("Address")
             hint: "https://api.example.com/cover"
         }
         SwitchRow {
             objectName: "requestAlbumCoverRow"
-            title: Texts.pick("Load Album Cover", "加载专辑封面")
+            title: qsTr("Load Album Cover")
             on: page.model.requestAlbumCover
             onToggled: on => page.model.setRequestAlbumCover(on)
         }
         SwitchRow {
             objectName: "requestArtistImageRow"
-            title: Texts.pick("Load Artist Avatar", "加载歌手图片")
+            title: qsTr("Load Artist Avatar")
             on: page.model.requestArtistImage
             onToggled: on => page.model.setRequestArtistImage(on)
         }
     }
 
     ServerSettingsSection {
-        header: Texts.pick("Song Detail API", "歌曲详情接口")
+        header: qsTr("Song Detail API")
         TextRow {
             field: "songDetailUrl"
-            label: Texts.pick("Address", "地址")
+            label: qsTr("Address")
             hint: "https://music.example.com/"
         }
         TextRow {
             id: pathRow
             field: "songDetailPathRegex"
-            label: Texts.pick("Path Replacement", "路径替换")
+            label: qsTr("Path Replacement")
             hint: "pattern,replacement"
             description: page.model.pathRuleDescription(pathRow.typed)
         }
     }
 
     ServerSettingsSection {
-        header: Texts.pick("Translation API", "翻译接口")
+        header: qsTr("Translation API")
         MenuRow {
             objectName: "targetLanguageRow"
-            title: Texts.pick("Target Language", "目标语言")
+            title: qsTr("Target Language")
             names: page.model.targetLanguageNames
             current: page.model.targetLanguage
             onChosen: index => page.model.setTargetLanguage(index)
         }
         MenuRow {
             objectName: "translationTypeRow"
-            title: Texts.pick("Type", "类型")
+            title: qsTr("Type")
             names: page.model.translationTypeNames
             current: page.model.translationType
             onChosen: index => page.model.setTranslationType(index)
@@ -379,18 +375,17 @@ SettingsPageFrame {
             height: visible ? implicitHeight : 0
             field: "translationAppId"
             label: "App ID"
-            hint: Texts.pick("Please Enter", "请输入")
+            hint: qsTr("Please Enter")
         }
         TextRow {
             visible: page.model.translationType === 2
             height: visible ? implicitHeight : 0
             field: "translationAppKey"
-            label: Texts.pick("App Key", "密钥")
-            hint: Texts.pick("Please Enter", "请输入")
+            label: qsTr("App Key")
+            hint: qsTr("Please Enter")
             secret: true
             richDescription: true
-            description: Texts.pick("Baidu Translation requires users to apply for an APP ID on <a href=\"site\">" + page.model.baiduHost + "</a>.",
-                                    "百度翻译需要用户前往<a href=\"site\">" + page.model.baiduHost + "</a>申请 APP ID 后才能使用。")
+            description: qsTr("Baidu Translation requires users to apply for an APP ID on <a href=\"site\">%1</a>.").arg(page.model.baiduHost)
             onLinkActivated: page.model.openBaiduSite()
         }
     }

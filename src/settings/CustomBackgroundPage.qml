@@ -15,7 +15,7 @@ PageFrame {
     readonly property var extras: model ? model.extras : ({})
 
     title: model ? model.title : ""
-    desktopActions: [{ label: Shell.text("Reset", "重置"), icon: Shell.text("Reset", "重置"), action: () => screen.model.act("reset") }]
+    desktopActions: [{ label: qsTr("Reset"), icon: qsTr("Reset"), action: () => screen.model.act("reset") }]
 
     Column {
         anchors.fill: parent
@@ -76,7 +76,7 @@ PageFrame {
                     objectName: "importBackground"
                     text: "🖼"
                     palette.buttonText: Shell.theme.onSurface
-                    Accessible.name: Shell.text("Import", "导入")
+                    Accessible.name: qsTr("Import")
                     ToolTip.visible: hovered
                     ToolTip.text: Accessible.name
                     onClicked: imageDialog.open()
@@ -89,7 +89,7 @@ PageFrame {
                     from: 0
                     to: 100
                     value: screen.extras.blur || 0
-                    Accessible.name: Shell.text("Blur Level", "模糊程度")
+                    Accessible.name: qsTr("Blur Level")
                     onMoved: screen.model.act("blur", value)
                 }
                 Button {
@@ -97,7 +97,7 @@ PageFrame {
                     objectName: "saveBackground"
                     anchors.verticalCenter: parent.verticalCenter
                     flat: true
-                    text: Shell.text("Save", "保存")
+                    text: qsTr("Save")
                     font.capitalization: Font.MixedCase
                     Accessible.name: text
                     onClicked: screen.model.act("save")
@@ -113,8 +113,8 @@ PageFrame {
     FileDialog {
         id: imageDialog
         objectName: "backgroundDialog"
-        title: Shell.text("Custom Background", "自定义背景")
-        nameFilters: [Shell.text("Images", "图片") + " (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"]
+        title: qsTr("Custom Background")
+        nameFilters: [qsTr("Images") + " (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"]
         onAccepted: screen.model.act("import", selectedFile)
         onRejected: screen.model.act("import", "")
     }

@@ -16,7 +16,7 @@ SettingsPageFrame {
     readonly property var sectionList: model ? model.sections : []
 
     title: model ? model.title : ""
-    desktopActions: selecting ? [] : [{ label: Shell.text("Save", "保存"), icon: Shell.text("Save", "保存"), action: save }]
+    desktopActions: selecting ? [] : [{ label: qsTr("Save"), icon: qsTr("Save"), action: save }]
     backAction: selecting ? function() { screen.model.act("closeSelector") } : null
 
     function save() {
@@ -121,14 +121,14 @@ SettingsPageFrame {
         width: parent ? parent.width : 0
         spacing: 6
 
-        SectionTitle { text: Shell.text("Lyric Ending Tips", "控制栏歌词结束提示") }
+        SectionTitle { text: qsTr("Lyric Ending Tips") }
         Box {
             FieldRow {
                 id: lyricField
                 objectName: "lyricEndingRow"
-                label: Shell.text("Please Enter", "请输入")
+                label: qsTr("Please Enter")
                 fieldName: "lyricEndingField"
-                section: Shell.text("Lyric Ending Tips", "控制栏歌词结束提示")
+                section: qsTr("Lyric Ending Tips")
                 placeholder: "End"
                 onEdited: text => screen.model.act("lyricEndingTips", text)
                 Component.onCompleted: lyricField.text = screen.extras.lyricEndingTips || ""
@@ -139,26 +139,26 @@ SettingsPageFrame {
             x: parent ? (parent.width - width) / 2 : 0
             spacing: 2
             Label {
-                text: Shell.text("Support the following variables:", "支持以下变量：")
+                text: qsTr("Support the following variables:")
                 textFormat: Text.PlainText
                 color: Shell.theme.onSurfaceVariant
                 font.pixelSize: Math.round(12 * Shell.theme.textScale)
             }
-            VariableLink { name: "{nTitle}"; meaning: Shell.text(" - Next Song Title", " - 下一曲歌曲名") }
-            VariableLink { name: "{nArtist}"; meaning: Shell.text(" - Next Song Artist", " - 下一曲歌手名") }
-            VariableLink { name: "{nAlbum}"; meaning: Shell.text(" - Next Song Album", " - 下一曲专辑名") }
+            VariableLink { name: "{nTitle}"; meaning: qsTr(" - Next Song Title") }
+            VariableLink { name: "{nArtist}"; meaning: qsTr(" - Next Song Artist") }
+            VariableLink { name: "{nAlbum}"; meaning: qsTr(" - Next Song Album") }
         }
         Item { width: 1; height: 10 }
 
-        SectionTitle { text: Shell.text("List Ending Tips", "「到底啦」提示") }
+        SectionTitle { text: qsTr("List Ending Tips") }
         Box {
             FieldRow {
                 id: listField
                 objectName: "listEndingRow"
-                label: Shell.text("Please Enter", "请输入")
+                label: qsTr("Please Enter")
                 fieldName: "listEndingField"
-                section: Shell.text("List Ending Tips", "「到底啦」提示")
-                placeholder: Shell.text("End", "到底啦")
+                section: qsTr("List Ending Tips")
+                placeholder: qsTr("End")
                 onEdited: text => screen.model.act("listEndingTips", text)
                 Component.onCompleted: listField.text = screen.extras.listEndingTips || ""
             }

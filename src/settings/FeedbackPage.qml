@@ -11,6 +11,6 @@ SettingsScreenPage {
 
     readonly property bool showsLogAction: model !== null && model.extras.showLogAction === true
     desktopActions: showsLogAction
-        ? [{ label: Texts.pick("Latest Log", "最新日志"), icon: "≡", action: () => page.model.act("latestLog") }]
+        ? [{ label: qsTr("Latest Log"), icon: "≡", action: () => page.model.act("latestLog") }]
         : []
 }

@@ -13,7 +13,7 @@ PageFrame {
     readonly property SettingsPageModel model: SettingsScreens.page("logViewer")
     readonly property string logText: model ? (model.extras.logText || "") : ""
 
-    title: Texts.pick("Latest Log", "最新日志")
+    title: qsTr("Latest Log")
     focus: true
 
     Component.onCompleted: {

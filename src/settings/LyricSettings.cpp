@@ -1,5 +1,7 @@
 #include "settings/LyricSettings.h"
 
+#include <QCoreApplication>
+
 #include "core/Log.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
@@ -23,11 +25,11 @@ QString displayTypeLabel(DesktopLyricDisplayType type)
 {
     switch (type) {
     case DesktopLyricDisplayType::singleLine:
-        return pickText(u"Single Line"_s, u"单行歌词"_s);
+        return QCoreApplication::translate("LyricSettings", "Single Line");
     case DesktopLyricDisplayType::doubleLine:
-        return pickText(u"Double Line"_s, u"双行歌词"_s);
+        return QCoreApplication::translate("LyricSettings", "Double Line");
     case DesktopLyricDisplayType::singleLineWithTranslation:
-        return pickText(u"Single Line with Translation"_s, u"单行歌词+翻译"_s);
+        return QCoreApplication::translate("LyricSettings", "Single Line with Translation");
     }
     return {};
 }
@@ -258,7 +260,7 @@ void LyricSettingsModel::setDesktopLyric(bool on)
         // Without an overlay the switch stays off; the user learns why.
         if (on && context->settings && !context->settings->playerSettings.enableDesktopLyric && context->failureToast)
             context->failureToast(
-                pickText(u"Desktop lyrics cannot be shown on this desktop"_s, u"当前桌面无法显示桌面歌词"_s));
+                QCoreApplication::translate("LyricSettings", "Desktop lyrics cannot be shown on this desktop"));
         if (self)
             Q_EMIT self->changed();
     }));

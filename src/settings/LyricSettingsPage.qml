@@ -13,7 +13,7 @@ SettingsPageFrame {
     property var routeArguments: ({})
     readonly property LyricSettingsModel model: LyricSettingsModel { screens: SettingsScreens }
 
-    title: Texts.pick("Lyric Settings", "歌词设置")
+    title: qsTr("Lyric Settings")
 
     Component.onCompleted: model.pageOpened()
     Component.onDestruction: model.pageClosed()
@@ -125,7 +125,7 @@ SettingsPageFrame {
         objectName: "statusBarSection"
         SwitchRow {
             objectName: "statusBarLyricRow"
-            title: Texts.pick("Status Bar Lyric", "状态栏歌词")
+            title: qsTr("Status Bar Lyric")
             on: page.model.statusBarLyric
             onToggled: on => page.model.setStatusBarLyric(on)
         }
@@ -147,7 +147,7 @@ SettingsPageFrame {
                         anchors.left: parent.left
                         anchors.right: widthValue.left
                         anchors.verticalCenter: parent.verticalCenter
-                        text: Texts.pick("Status Bar Lyric Width", "状态栏歌词宽度")
+                        text: qsTr("Status Bar Lyric Width")
                         color: Shell.theme.onSurface
                         opacity: page.model.statusBarLyric ? 1 : 0.5
                         font.pixelSize: Math.round(15 * Shell.theme.textScale)
@@ -173,14 +173,13 @@ SettingsPageFrame {
                     snapMode: Slider.SnapAlways
                     enabled: page.model.statusBarLyric
                     value: page.model.statusBarWidth
-                    Accessible.name: Texts.pick("Status Bar Lyric Width", "状态栏歌词宽度")
+                    Accessible.name: qsTr("Status Bar Lyric Width")
                     onMoved: page.model.moveStatusBarWidth(value)
                     onPressedChanged: if (!pressed) page.model.finishStatusBarWidth()
                 }
                 Label {
                     width: parent.width
-                    text: Texts.pick("Song control buttons will automatically appear when the mouse moves over the lyrics.",
-                                     "鼠标移到歌词上会自动显示歌曲控制按钮。")
+                    text: qsTr("Song control buttons will automatically appear when the mouse moves over the lyrics.")
                     color: Shell.theme.onSurfaceVariant
                     font.pixelSize: Math.round(12 * Shell.theme.textScale)
                     wrapMode: Text.Wrap
@@ -193,13 +192,13 @@ SettingsPageFrame {
         objectName: "notifySection"
         SwitchRow {
             objectName: "lockLyricRow"
-            title: Texts.pick("Lyrics Notify", "歌词通知")
+            title: qsTr("Lyrics Notify")
             on: page.model.lockLyric
             onToggled: on => page.model.setLockLyric(on)
         }
         SwitchRow {
             objectName: "ignoreShortLyricsRow"
-            title: Texts.pick("Ignore Short Lyrics", "忽略短歌词")
+            title: qsTr("Ignore Short Lyrics")
             on: page.model.ignoreShortLyrics
             onToggled: on => page.model.setIgnoreShortLyrics(on)
         }
@@ -220,7 +219,7 @@ SettingsPageFrame {
                 anchors.leftMargin: 8
                 anchors.right: resetButton.left
                 anchors.verticalCenter: parent.verticalCenter
-                text: Texts.pick("Desktop Lyric", "桌面歌词")
+                text: qsTr("Desktop Lyric")
                 color: Shell.theme.onSurfaceVariant
                 font.pixelSize: 13
                 elide: Text.ElideRight
@@ -231,7 +230,7 @@ SettingsPageFrame {
                 visible: page.model.desktopLyric
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: Texts.pick("Reset Configuration", "重置配置")
+                text: qsTr("Reset Configuration")
                 palette.buttonText: "#1E88E5"
                 Accessible.name: text
                 onClicked: page.model.resetDesktopLyricStyle()
@@ -250,7 +249,7 @@ SettingsPageFrame {
 
                 SwitchRow {
                     objectName: "desktopLyricRow"
-                    title: Texts.pick("Show Desktop Lyric", "显示桌面歌词")
+                    title: qsTr("Show Desktop Lyric")
                     on: page.model.desktopLyric
                     onToggled: on => page.model.setDesktopLyric(on)
                 }
@@ -262,13 +261,13 @@ SettingsPageFrame {
                     height: visible ? 48 : 0
                     leftPadding: 16
                     rightPadding: 12
-                    Accessible.name: Texts.pick("Display Type", "展示类型")
+                    Accessible.name: qsTr("Display Type")
                     onClicked: typeMenu.popup(typeRow, typeRow.width - typeMenu.width - 8, typeRow.height)
                     contentItem: Item {
                         Label {
                             anchors.left: parent.left
                             anchors.verticalCenter: parent.verticalCenter
-                            text: Texts.pick("Display Type", "展示类型")
+                            text: qsTr("Display Type")
                             color: Shell.theme.onSurface
                             font.pixelSize: Math.round(15 * Shell.theme.textScale)
                         }
@@ -313,7 +312,7 @@ SettingsPageFrame {
                     objectName: "offsetRow"
                     visible: page.model.desktopLyric
                     height: visible ? implicitHeight : 0
-                    label: Texts.pick("Height", "高度")
+                    label: qsTr("Height")
                     from: 0
                     // Read so the end follows the stored offset.
                     to: page.model.offset >= 0 ? page.model.offsetMaximum(page.Window.window ? page.Window.window.height : page.height) : 0
@@ -324,7 +323,7 @@ SettingsPageFrame {
                     objectName: "opacityRow"
                     visible: page.model.desktopLyric
                     height: visible ? implicitHeight : 0
-                    label: Texts.pick("Opacity", "透明度")
+                    label: qsTr("Opacity")
                     from: 0
                     to: 1
                     value: page.model.opacity
@@ -334,7 +333,7 @@ SettingsPageFrame {
                     objectName: "textSizeRow"
                     visible: page.model.desktopLyric
                     height: visible ? implicitHeight : 0
-                    label: Texts.pick("Font Size", "字号")
+                    label: qsTr("Font Size")
                     from: 10
                     to: 50
                     decimals: 0
@@ -351,7 +350,7 @@ SettingsPageFrame {
                         x: 16
                         y: 12
                         width: 80
-                        text: Texts.pick("Color", "颜色")
+                        text: qsTr("Color")
                         color: Shell.theme.onSurface
                         font.pixelSize: Math.round(15 * Shell.theme.textScale)
                     }
@@ -371,7 +370,7 @@ SettingsPageFrame {
                                 objectName: "lyricColour_" + index
                                 width: 26
                                 height: 26
-                                Accessible.name: Texts.pick("Color", "颜色") + " " + (index + 1)
+                                Accessible.name: qsTr("Color") + " " + (index + 1)
                                 onClicked: page.model.setTextColor(index)
                                 background: Rectangle {
                                     radius: 13

@@ -12,8 +12,8 @@ SettingsPageFrame {
     property var routeArguments: ({})
     readonly property RequestInspectorModel model: RequestInspectorModel { screens: SettingsScreens }
 
-    title: Texts.pick("Latest Request", "最新请求")
-    desktopActions: [{ label: Texts.pick("Refresh", "刷新"), icon: "↻", action: () => page.model.refresh() }]
+    title: qsTr("Latest Request")
+    desktopActions: [{ label: qsTr("Refresh"), icon: "↻", action: () => page.model.refresh() }]
 
     component Block: Column {
         id: block
@@ -58,43 +58,43 @@ SettingsPageFrame {
         visible: !page.model.hasRecord
         width: parent ? parent.width : 0
         horizontalAlignment: Text.AlignHCenter
-        text: Texts.pick("No request yet", "暂无请求")
+        text: qsTr("No request yet")
         color: Shell.theme.onSurfaceVariant
     }
     Block {
         objectName: "requestAddress"
         visible: page.model.hasRecord
-        heading: Texts.pick("Request Address", "请求地址")
+        heading: qsTr("Request Address")
         body: page.model.url
     }
     Block {
         objectName: "requestMethod"
         visible: page.model.hasRecord
-        heading: Texts.pick("Request Method", "请求方式")
+        heading: qsTr("Request Method")
         body: page.model.method
     }
     Block {
         objectName: "requestHeaders"
         visible: page.model.requestHeaders !== ""
-        heading: Texts.pick("Request Header", "请求头")
+        heading: qsTr("Request Header")
         body: page.model.requestHeaders
     }
     Block {
         objectName: "responseCode"
         visible: page.model.hasStatusCode
-        heading: Texts.pick("Response Code", "响应码")
+        heading: qsTr("Response Code")
         body: page.model.statusCode
     }
     Block {
         objectName: "responseHeaders"
         visible: page.model.responseHeaders !== ""
-        heading: Texts.pick("Response Header", "响应头")
+        heading: qsTr("Response Header")
         body: page.model.responseHeaders
     }
     Block {
         objectName: "responseBody"
         visible: page.model.hasBody
-        heading: Texts.pick("Response Body", "响应体")
+        heading: qsTr("Response Body")
         body: page.model.body
     }
 }

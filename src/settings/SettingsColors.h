@@ -5,12 +5,11 @@
 
 #include <optional>
 
-// A colour of the theme and lyric menus: its name in both languages and its
+// A colour of the theme and lyric menus: its name and its
 // opaque ARGB value; none for the theme's own colour.
 struct ColorChoice
 {
-    const char16_t* english;
-    const char16_t* chinese;
+    const char* text; // of the catalogue
     std::optional<quint32> color;
 
     QString name() const;

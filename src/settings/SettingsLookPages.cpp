@@ -10,6 +10,7 @@
 #include "shell/Formatting.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -47,28 +48,30 @@ public:
 
     QString title() const override
     {
-        return m_selecting ? pickText(u"Hitokoto Type Selector"_s, u"「一言」接口配置"_s)
-                           : pickText(u"Custom Content"_s, u"自定义内容"_s);
+        return m_selecting ? QCoreApplication::translate("SettingsLookPages", "Hitokoto Type Selector")
+                           : QCoreApplication::translate("SettingsLookPages", "Custom Content");
     }
 
     QList<SettingsSection> sections() const override
     {
         if (m_selecting) {
-            SettingsSection types { u"types"_s, pickText(u"Type (Multiple Choice)"_s, u"类型（可多选）"_s), {}, {},
-                {} };
+            SettingsSection types { u"types"_s,
+                QCoreApplication::translate("SettingsLookPages", "Type (Multiple Choice)"), {}, {}, {} };
             const QStringList chosen = m_types.value_or(QStringList());
             for (const QuoteType& type : quoteTypes())
-                types.rows.append(toggleRow(
-                    u"type:"_s + type.code, pickText(type.english, type.chinese), chosen.contains(type.code)));
+                types.rows.append(toggleRow(u"type:"_s + type.code,
+                    QCoreApplication::translate("SettingsLookPages", type.text), chosen.contains(type.code)));
             return { types };
         }
         SettingsSection quotes { u"hitokoto"_s, {}, {}, {}, {} };
-        quotes.rows.append(toggleRow(u"hitokoto"_s, pickText(u"Hitokoto API"_s, u"使用一言接口"_s), m_types.has_value(),
+        quotes.rows.append(toggleRow(u"hitokoto"_s, QCoreApplication::translate("SettingsLookPages", "Hitokoto API"),
+            m_types.has_value(),
             m_types ? QString()
-                    : pickText(u"After using the Hitokoto API, custom content will be invalid"_s,
-                        u"使用一言接口后，自定义内容将失效"_s)));
+                    : QCoreApplication::translate(
+                        "SettingsLookPages", "After using the Hitokoto API, custom content will be invalid")));
         if (m_types)
-            quotes.rows.append(navigationRow(u"hitokotoConfig"_s, pickText(u"API Configuration"_s, u"接口配置"_s)));
+            quotes.rows.append(navigationRow(
+                u"hitokotoConfig"_s, QCoreApplication::translate("SettingsLookPages", "API Configuration")));
         return { quotes };
     }
 
@@ -78,7 +81,7 @@ public:
             { u"selecting"_s, m_selecting },
             { u"lyricEndingTips"_s, m_lyricTips },
             { u"listEndingTips"_s, m_listTips },
-            { u"quoteServiceText"_s, pickText(u"API data from "_s, u"接口数据来自 "_s) },
+            { u"quoteServiceText"_s, QCoreApplication::translate("SettingsLookPages", "API data from ") },
             { u"quoteService"_s, quoteServiceAddress() },
         };
     }
@@ -140,7 +143,7 @@ private:
         group.hitokotoForList = m_types && !m_types->isEmpty() ? m_types : std::nullopt;
         // The quote model loads again when it hears the group was saved.
         s->saveCustomContentSettings();
-        toastSuccess(pickText(u"Save Success"_s, u"保存成功"_s));
+        toastSuccess(QCoreApplication::translate("SettingsLookPages", "Save Success"));
     }
 
     QString m_lyricTips;
@@ -168,26 +171,28 @@ public:
             }));
     }
 
-    QString title() const override { return pickText(u"Storage Management"_s, u"存储空间管理"_s); }
+    QString title() const override { return QCoreApplication::translate("SettingsLookPages", "Storage Management"); }
     QList<SettingsSection> sections() const override { return {}; }
 
     QVariantMap extras() const override
     {
         const std::array<int, 3> shares = storageShares(m_usage);
-        const QString legend[] = { pickText(u"Audio"_s, u"音频"_s), pickText(u"Metadata"_s, u"元数据"_s),
-            pickText(u"Other"_s, u"其他"_s) };
+        const QString legend[] = { QCoreApplication::translate("SettingsLookPages", "Audio"),
+            QCoreApplication::translate("SettingsLookPages", "Metadata"),
+            QCoreApplication::translate("SettingsLookPages", "Other") };
         const qint64 bytes[] = { m_usage.songBytes, m_usage.metadataBytes, m_usage.systemBytes };
-        const QString titles[] = { pickText(u"Audio Files (Cache)"_s, u"音频文件（缓存）"_s),
-            pickText(u"Metadata"_s, u"元数据"_s), pickText(u"Other Data"_s, u"其他数据"_s) };
+        const QString titles[] = { QCoreApplication::translate("SettingsLookPages", "Audio Files (Cache)"),
+            QCoreApplication::translate("SettingsLookPages", "Metadata"),
+            QCoreApplication::translate("SettingsLookPages", "Other Data") };
         const QString descriptions[] = {
-            pickText(u"Does not include downloaded files, cleaning will make them unplayable locally"_s,
-                u"不包含已下载的文件，清理后将无法在本地播放"_s),
-            pickText(
-                u"Metadata is temporary data generated during the use of the app, cleaning does not affect normal use of the app"_s,
-                u"元数据是应用使用过程中产生的临时数据，清理后不影响应用正常使用"_s),
-            pickText(
-                u"Other data includes offline files, resources, etc. required for system operation, this part of data cannot be cleaned"_s,
-                u"其他数据包括系统运行所需的离线文件、资源等，这部分数据不能清理"_s),
+            QCoreApplication::translate(
+                "SettingsLookPages", "Does not include downloaded files, cleaning will make them unplayable locally"),
+            QCoreApplication::translate("SettingsLookPages",
+                "Metadata is temporary data generated during the use of the app, cleaning does not affect normal use "
+                "of the app"),
+            QCoreApplication::translate("SettingsLookPages",
+                "Other data includes offline files, resources, etc. required for system operation, this part of data "
+                "cannot be cleaned"),
         };
         const QString keys[] = { u"audio"_s, u"metadata"_s, u"other"_s };
         QVariantList sections;
@@ -211,7 +216,7 @@ public:
             { u"sections"_s, sections },
             { u"cards"_s, cards },
             { u"touchedSection"_s, m_touched },
-            { u"cleanText"_s, pickText(u"Clean"_s, u"清理"_s) },
+            { u"cleanText"_s, QCoreApplication::translate("SettingsLookPages", "Clean") },
             { u"cleaning"_s, m_cleaning },
         };
     }
@@ -259,7 +264,7 @@ public:
                 m_context->backgroundsFolder ? m_context->backgroundsFolder() : QString(), nullptr);
     }
 
-    QString title() const override { return pickText(u"Custom Background"_s, u"自定义背景"_s); }
+    QString title() const override { return QCoreApplication::translate("SettingsLookPages", "Custom Background"); }
     QList<SettingsSection> sections() const override { return {}; }
 
     QVariantMap extras() const override
@@ -271,7 +276,8 @@ public:
         return {
             { u"image"_s, exists ? QUrl::fromLocalFile(path) : QUrl() },
             { u"blur"_s, blur },
-            { u"blurText"_s, pickText(u"Blur Level: "_s, u"模糊程度: "_s) + QString::number(blur, 'f', 0) },
+            { u"blurText"_s,
+                QCoreApplication::translate("SettingsLookPages", "Blur Level: ") + QString::number(blur, 'f', 0) },
         };
     }
 
@@ -299,7 +305,7 @@ private:
         const QString file = url.isLocalFile() ? url.toLocalFile() : picked.toString();
         if (file.isEmpty() || !m_model->pickImage(file)) {
             if (m_context->failureToast)
-                m_context->failureToast(pickText(u"Import Failed"_s, u"导入失败"_s));
+                m_context->failureToast(QCoreApplication::translate("SettingsLookPages", "Import Failed"));
         }
     }
 
@@ -307,7 +313,7 @@ private:
     {
         if (m_context->notifyThemeViewModel)
             m_context->notifyThemeViewModel();
-        toastSuccess(pickText(u"Save Success"_s, u"保存成功"_s));
+        toastSuccess(QCoreApplication::translate("SettingsLookPages", "Save Success"));
     }
 
     std::unique_ptr<CustomBackgroundPageModel> m_model;
@@ -334,7 +340,7 @@ public:
             });
     }
 
-    QString title() const override { return pickText(u"Lyrics style"_s, u"歌词样式"_s); }
+    QString title() const override { return QCoreApplication::translate("SettingsLookPages", "Lyrics style"); }
 
     ThemeSettings theme() const
     {
@@ -354,8 +360,8 @@ public:
     {
         const ThemeSettings t = theme();
         SettingsSection style { u"style"_s, {}, {}, {}, {} };
-        style.rows.append(
-            toggleRow(u"ignoreEmptyLine"_s, pickText(u"Ignore empty line"_s, u"忽略空行"_s), t.ignoreEmptyLine));
+        style.rows.append(toggleRow(u"ignoreEmptyLine"_s,
+            QCoreApplication::translate("SettingsLookPages", "Ignore empty line"), t.ignoreEmptyLine));
 
         QList<SettingsMenuItem> colors;
         int currentColor = -1;
@@ -369,8 +375,9 @@ public:
             if (currentColor < 0 && t.playingLyricColor == value)
                 currentColor = i;
         }
-        SettingsRow color = menuRow(u"lyricColor"_s, pickText(u"Current lyric color"_s, u"当前歌词颜色"_s), {}, colors,
-            currentColor < 0 ? QVariant() : QVariant(currentColor));
+        SettingsRow color
+            = menuRow(u"lyricColor"_s, QCoreApplication::translate("SettingsLookPages", "Current lyric color"), {},
+                colors, currentColor < 0 ? QVariant() : QVariant(currentColor));
         color.swatch = shownColor();
         style.rows.append(color);
 
@@ -378,19 +385,19 @@ public:
         int currentSize = -1;
         for (int i = 0; i < lyricFontSizes().size(); ++i) {
             const LyricFontSize& size = lyricFontSizes().at(i);
-            sizes.append(choice(pickText(size.english, size.chinese), i));
+            sizes.append(choice(QCoreApplication::translate("SettingsLookPages", size.text), i));
             if (currentSize < 0 && size.size == t.playingLyricTextSize)
                 currentSize = i;
         }
         const QString sizeName = currentSize < 0
-            ? pickText(u"Default"_s, u"默认"_s)
-            : pickText(lyricFontSizes().at(currentSize).english, lyricFontSizes().at(currentSize).chinese);
-        style.rows.append(menuRow(u"fontSize"_s, pickText(u"Font size"_s, u"歌词字体大小"_s), sizeName, sizes,
-            currentSize < 0 ? QVariant() : QVariant(currentSize)));
+            ? QCoreApplication::translate("SettingsLookPages", "Default")
+            : QCoreApplication::translate("SettingsLookPages", lyricFontSizes().at(currentSize).text);
+        style.rows.append(menuRow(u"fontSize"_s, QCoreApplication::translate("SettingsLookPages", "Font size"),
+            sizeName, sizes, currentSize < 0 ? QVariant() : QVariant(currentSize)));
 
-        const QString centre = pickText(u"Center"_s, u"居中"_s);
-        const QString left = pickText(u"Left"_s, u"左对齐"_s);
-        style.rows.append(menuRow(u"alignment"_s, pickText(u"Alignment"_s, u"对齐方式"_s),
+        const QString centre = QCoreApplication::translate("SettingsLookPages", "Center");
+        const QString left = QCoreApplication::translate("SettingsLookPages", "Left");
+        style.rows.append(menuRow(u"alignment"_s, QCoreApplication::translate("SettingsLookPages", "Alignment"),
             t.playingLyricCenter ? centre : left, { choice(centre, true), choice(left, false) }, t.playingLyricCenter));
         return { style };
     }
@@ -417,7 +424,7 @@ public:
         if (key == u"ignoreEmptyLine"_s) {
             t.ignoreEmptyLine = value.toBool();
             s->saveThemeSettings();
-            toastSuccess(pickText(u"Operation successful"_s, u"操作成功"_s));
+            toastSuccess(QCoreApplication::translate("SettingsLookPages", "Operation successful"));
             return;
         }
         if (key == u"lyricColor"_s) {
@@ -462,18 +469,18 @@ std::unique_ptr<SettingsPageLogic> makeSettingsLookPage(
 const QList<QuoteType>& quoteTypes()
 {
     static const QList<QuoteType> types {
-        { u"a"_s, u"Animation"_s, u"动画"_s },
-        { u"b"_s, u"Comic"_s, u"漫画"_s },
-        { u"c"_s, u"Game"_s, u"游戏"_s },
-        { u"d"_s, u"Literature"_s, u"文学"_s },
-        { u"e"_s, u"Original"_s, u"原创"_s },
-        { u"f"_s, u"From Internet"_s, u"来自网络"_s },
-        { u"g"_s, u"Other"_s, u"其他"_s },
-        { u"h"_s, u"Film and Television"_s, u"影视"_s },
-        { u"i"_s, u"Poetry"_s, u"诗词"_s },
-        { u"j"_s, u"Netease Cloud"_s, u"网易云"_s },
-        { u"k"_s, u"Philosophy"_s, u"哲学"_s },
-        { u"l"_s, u"Joke"_s, u"抖机灵"_s },
+        { u"a"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Animation") },
+        { u"b"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Comic") },
+        { u"c"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Game") },
+        { u"d"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Literature") },
+        { u"e"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Original") },
+        { u"f"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "From Internet") },
+        { u"g"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Other") },
+        { u"h"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Film and Television") },
+        { u"i"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Poetry") },
+        { u"j"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Netease Cloud") },
+        { u"k"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Philosophy") },
+        { u"l"_s, QT_TRANSLATE_NOOP("SettingsLookPages", "Joke") },
     };
     return types;
 }
@@ -525,11 +532,11 @@ int storageSectionAt(const std::array<int, 3>& shares, double degrees, bool onRi
 const QList<LyricFontSize>& lyricFontSizes()
 {
     static const QList<LyricFontSize> sizes {
-        { u"Default"_s, u"默认"_s, 16.0 },
-        { u"Small"_s, u"小"_s, 12.0 },
-        { u"Medium"_s, u"中"_s, 20.0 },
-        { u"Large"_s, u"大"_s, 24.0 },
-        { u"Extremely Large"_s, u"极大"_s, 32.0 },
+        { QT_TRANSLATE_NOOP("SettingsLookPages", "Default"), 16.0 },
+        { QT_TRANSLATE_NOOP("SettingsLookPages", "Small"), 12.0 },
+        { QT_TRANSLATE_NOOP("SettingsLookPages", "Medium"), 20.0 },
+        { QT_TRANSLATE_NOOP("SettingsLookPages", "Large"), 24.0 },
+        { QT_TRANSLATE_NOOP("SettingsLookPages", "Extremely Large"), 32.0 },
     };
     return sizes;
 }

@@ -19,8 +19,7 @@ std::unique_ptr<SettingsPageLogic> makeSettingsLookPage(
 struct QuoteType
 {
     QString code;
-    QString english;
-    QString chinese;
+    const char* text; // of the catalogue
 };
 // The twelve types, "a" to "l", in the order the selector shows them.
 const QList<QuoteType>& quoteTypes();
@@ -39,8 +38,7 @@ int storageSectionAt(const std::array<int, 3>& shares, double degrees, bool onRi
 // it; "Default" when none is.
 struct LyricFontSize
 {
-    QString english;
-    QString chinese;
+    const char* text; // of the catalogue
     double size;
 };
 const QList<LyricFontSize>& lyricFontSizes();

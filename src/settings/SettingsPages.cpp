@@ -10,6 +10,7 @@
 #include "settings/SettingsColors.h"
 #include "settings/SettingsLookPages.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 #include <limits>
@@ -61,55 +62,62 @@ public:
                 m_context->bus->on<SleepTimerChangedEvent>([this](const SleepTimerChangedEvent&) { changed(); }));
     }
 
-    QString title() const override { return pickText(u"Settings"_s, u"设置"_s); }
+    QString title() const override { return QCoreApplication::translate("SettingsPages", "Settings"); }
 
     QList<SettingsSection> sections() const override
     {
         const AppSettings* s = m_context->settings;
         const TransformSettings transform = s ? s->transformSettings : TransformSettings::groupAbsent();
-        SettingsSection transmission { u"transmission"_s, pickText(u"Transmission"_s, u"传输与下载"_s), {}, {}, {} };
-        transmission.rows.append(
-            toggleRow(u"forceOfflineMode"_s, pickText(u"Offline Mode"_s, u"离线模式"_s), transform.forceOfflineMode));
-        transmission.rows.append(toggleRow(
-            u"saveWhenStreaming"_s, pickText(u"Cache When Playing"_s, u"边听边存"_s), transform.saveWhenStreaming));
+        SettingsSection transmission { u"transmission"_s, QCoreApplication::translate("SettingsPages", "Transmission"),
+            {}, {}, {} };
+        transmission.rows.append(toggleRow(u"forceOfflineMode"_s,
+            QCoreApplication::translate("SettingsPages", "Offline Mode"), transform.forceOfflineMode));
+        transmission.rows.append(toggleRow(u"saveWhenStreaming"_s,
+            QCoreApplication::translate("SettingsPages", "Cache When Playing"), transform.saveWhenStreaming));
         if (transform.saveWhenStreaming) {
             QList<SettingsMenuItem> limits;
             for (int i = 0; i <= 6; ++i) {
                 const int n = 1 << (i + 1);
                 limits.append(item(QString::number(n) + u" GB"_s, n));
             }
-            transmission.rows.append(menuRow(u"downloadLimit"_s, pickText(u"Max Cache Size"_s, u"音乐缓存限额"_s),
-                QString::number(transform.downloadLimit) + u" GB"_s, limits, transform.downloadLimit));
+            transmission.rows.append(
+                menuRow(u"downloadLimit"_s, QCoreApplication::translate("SettingsPages", "Max Cache Size"),
+                    QString::number(transform.downloadLimit) + u" GB"_s, limits, transform.downloadLimit));
         }
         transmission.rows.append(
-            navigationRow(u"audioQuality"_s, pickText(u"Online Music Quality"_s, u"在线音乐音质"_s)));
+            navigationRow(u"audioQuality"_s, QCoreApplication::translate("SettingsPages", "Online Music Quality")));
         transmission.rows.append(
-            navigationRow(u"autoDownload"_s, pickText(u"Download When Launched"_s, u"自动下载"_s)));
+            navigationRow(u"autoDownload"_s, QCoreApplication::translate("SettingsPages", "Download When Launched")));
 
-        SettingsSection play { u"play"_s, pickText(u"Play"_s, u"播放"_s), {}, {}, {} };
-        play.rows.append(toggleRow(
-            u"loopMode"_s, pickText(u"Loop Playback"_s, u"循环播放"_s), s ? s->playModeSettings.loopMode : false));
-        play.rows.append(toggleRow(u"autoPlayOnStart"_s, pickText(u"Play When Launched"_s, u"启动后自动播放"_s),
-            s ? s->playerSettings.autoPlayOnStart : false));
-        SettingsRow sleep = simpleRow(u"sleepTimer"_s, pickText(u"Sleep Timer"_s, u"定时停止播放"_s),
+        SettingsSection play { u"play"_s, QCoreApplication::translate("SettingsPages", "Play"), {}, {}, {} };
+        play.rows.append(toggleRow(u"loopMode"_s, QCoreApplication::translate("SettingsPages", "Loop Playback"),
+            s ? s->playModeSettings.loopMode : false));
+        play.rows.append(
+            toggleRow(u"autoPlayOnStart"_s, QCoreApplication::translate("SettingsPages", "Play When Launched"),
+                s ? s->playerSettings.autoPlayOnStart : false));
+        SettingsRow sleep = simpleRow(u"sleepTimer"_s, QCoreApplication::translate("SettingsPages", "Sleep Timer"),
             m_context->sleepTimerText ? m_context->sleepTimerText() : QString());
         sleep.arrow = true;
         play.rows.append(sleep);
         if (isOneOf(serverKind(), { MusicServerType::navidrome, MusicServerType::audioStation, MusicServerType::plex }))
-            play.rows.append(navigationRow(u"replayGain"_s, pickText(u"Replay Gain"_s, u"回放增益"_s)));
-        play.rows.append(navigationRow(u"longAudio"_s, pickText(u"Long Audio"_s, u"长音频"_s)));
+            play.rows.append(
+                navigationRow(u"replayGain"_s, QCoreApplication::translate("SettingsPages", "Replay Gain")));
+        play.rows.append(navigationRow(u"longAudio"_s, QCoreApplication::translate("SettingsPages", "Long Audio")));
 
-        SettingsSection more { u"more"_s, pickText(u"More"_s, u"更多"_s), {}, {}, {} };
-        more.rows.append(navigationRow(u"personalization"_s, pickText(u"Personalization"_s, u"个性化"_s)));
-        more.rows.append(navigationRow(u"theme"_s, pickText(u"Theme"_s, u"主题"_s)));
+        SettingsSection more { u"more"_s, QCoreApplication::translate("SettingsPages", "More"), {}, {}, {} };
+        more.rows.append(
+            navigationRow(u"personalization"_s, QCoreApplication::translate("SettingsPages", "Personalization")));
+        more.rows.append(navigationRow(u"theme"_s, QCoreApplication::translate("SettingsPages", "Theme")));
         if (!tv()) {
-            more.rows.append(navigationRow(u"lyrics"_s, pickText(u"Lyrics"_s, u"歌词"_s)));
-            more.rows.append(navigationRow(u"customContent"_s, pickText(u"Custom Content"_s, u"自定义内容"_s)));
+            more.rows.append(navigationRow(u"lyrics"_s, QCoreApplication::translate("SettingsPages", "Lyrics")));
+            more.rows.append(
+                navigationRow(u"customContent"_s, QCoreApplication::translate("SettingsPages", "Custom Content")));
         }
-        more.rows.append(navigationRow(u"customApi"_s, pickText(u"Custom API"_s, u"自定义 API"_s)));
-        more.rows.append(navigationRow(u"storage"_s, pickText(u"Storage Management"_s, u"存储空间管理"_s)));
-        more.rows.append(navigationRow(u"help"_s, pickText(u"Help"_s, u"帮助"_s)));
-        more.rows.append(navigationRow(u"about"_s, pickText(u"About"_s, u"关于"_s)));
+        more.rows.append(navigationRow(u"customApi"_s, QCoreApplication::translate("SettingsPages", "Custom API")));
+        more.rows.append(
+            navigationRow(u"storage"_s, QCoreApplication::translate("SettingsPages", "Storage Management")));
+        more.rows.append(navigationRow(u"help"_s, QCoreApplication::translate("SettingsPages", "Help")));
+        more.rows.append(navigationRow(u"about"_s, QCoreApplication::translate("SettingsPages", "About")));
         return { transmission, play, more };
     }
 
@@ -182,10 +190,10 @@ public:
         }
         QVariantMap question {
             { u"text"_s,
-                pickText(
-                    u"The timer is currently running, do you want to cancel it?"_s, u"当前正在计时，是否要取消？"_s) },
-            { u"confirmText"_s, pickText(u"Yes"_s, u"是"_s) },
-            { u"cancelText"_s, pickText(u"No"_s, u"否"_s) },
+                QCoreApplication::translate(
+                    "SettingsPages", "The timer is currently running, do you want to cancel it?") },
+            { u"confirmText"_s, QCoreApplication::translate("SettingsPages", "Yes") },
+            { u"cancelText"_s, QCoreApplication::translate("SettingsPages", "No") },
             { u"confirmColor"_s, QColor(0xE5, 0x39, 0x35) },
             { u"confirmTextColor"_s, QColor(Qt::white) },
             { u"showCancel"_s, true },
@@ -196,7 +204,7 @@ public:
                 if (answer && answer->toBool()) {
                     if (context->cancelSleepTimer)
                         context->cancelSleepTimer();
-                    toastSuccess(pickText(u"Timer canceled"_s, u"已取消计时"_s));
+                    toastSuccess(QCoreApplication::translate("SettingsPages", "Timer canceled"));
                 }
                 changed();
             }));
@@ -210,18 +218,19 @@ class AudioQualityPage : public SettingsPageLogic
 public:
     using SettingsPageLogic::SettingsPageLogic;
 
-    QString title() const override { return pickText(u"Online Music Quality"_s, u"在线音乐音质"_s); }
+    QString title() const override { return QCoreApplication::translate("SettingsPages", "Online Music Quality"); }
 
     QList<SettingsSection> sections() const override
     {
         const TransformSettings t
             = m_context->settings ? m_context->settings->transformSettings : TransformSettings::groupAbsent();
-        SettingsSection wifi { u"wifi"_s, pickText(u"Wifi network Audio Quality"_s, u"Wi-Fi 网络下播放音质"_s), {}, {},
-            {} };
+        SettingsSection wifi { u"wifi"_s, QCoreApplication::translate("SettingsPages", "Wifi network Audio Quality"),
+            {}, {}, {} };
         for (AudioQuality quality : qualityChoices())
             wifi.rows.append(checkRow(u"wifi."_s + QString::number(enumIndex(quality)), audioQualityLabel(quality),
                 quality == t.wifiOnlineAudioQuality));
-        SettingsSection formats { u"transcode"_s, pickText(u"Transcode Format"_s, u"转码格式"_s), {}, {}, {} };
+        SettingsSection formats { u"transcode"_s, QCoreApplication::translate("SettingsPages", "Transcode Format"), {},
+            {}, {} };
         const MusicServerType kind = serverKind();
         formats.rows.append(checkRow(u"format.mp3"_s, u"MP3"_s, t.transcodeFormats == AudioFormat::mp3));
         if (kind == MusicServerType::navidrome)
@@ -230,9 +239,8 @@ public:
                 { MusicServerType::subsonic, MusicServerType::navidrome, MusicServerType::jellyfin,
                     MusicServerType::emby })) {
             SettingsRow aac = checkRow(u"format.aac"_s, u"AAC"_s, t.transcodeFormats == AudioFormat::aac);
-            aac.description
-                = pickText(u"The AAC format may require additional server configuration to play properly."_s,
-                    u"AAC 格式可能需要服务端添加配置才能正常播放。"_s);
+            aac.description = QCoreApplication::translate(
+                "SettingsPages", "The AAC format may require additional server configuration to play properly.");
             formats.rows.append(aac);
         }
         return { wifi, formats };
@@ -274,7 +282,7 @@ public:
             [](const TaskFailure& failure) { logError(u"加载歌单失败："_s + failure.text); });
     }
 
-    QString title() const override { return pickText(u"Download When Launched"_s, u"自动下载"_s); }
+    QString title() const override { return QCoreApplication::translate("SettingsPages", "Download When Launched"); }
 
     struct Choice
     {
@@ -285,10 +293,11 @@ public:
 
     QList<Choice> autoDownloadChoices() const
     {
-        QList<Choice> choices { { u"starred_music"_s, pickText(u"Favorite Songs"_s, u"我喜欢的音乐"_s),
+        QList<Choice> choices { { u"starred_music"_s, QCoreApplication::translate("SettingsPages", "Favorite Songs"),
             u"favorite"_s } };
         if (serverKind() != MusicServerType::audioStation)
-            choices.append({ u"frequently_song"_s, pickText(u"Frequently Played"_s, u"最常播放"_s), u"frequent"_s });
+            choices.append({ u"frequently_song"_s, QCoreApplication::translate("SettingsPages", "Frequently Played"),
+                u"frequent"_s });
         for (const LibraryPlaylist& playlist : m_playlists)
             choices.append({ u"song_list="_s + playlist.id, playlist.name, u"playlist"_s });
         return choices;
@@ -303,20 +312,21 @@ public:
     QList<SettingsSection> sections() const override
     {
         const QStringList on = stored();
-        SettingsSection lists { u"playlist"_s, pickText(u"Playlist"_s, u"歌单"_s), {}, {}, {} };
+        SettingsSection lists { u"playlist"_s, QCoreApplication::translate("SettingsPages", "Playlist"), {}, {}, {} };
         for (const Choice& choice : autoDownloadChoices()) {
             SettingsRow row = toggleRow(u"list:"_s + choice.key, choice.title, on.contains(choice.key));
             row.icon = choice.icon;
             lists.rows.append(row);
         }
         if (!lists.rows.isEmpty())
-            lists.rows.last().description = pickText(
-                u"After the application starts, if it is on a Wi-Fi network, it will automatically download the songs in the playlist."_s,
-                u"应用启动后，如果处于 Wi-Fi 网络，则会自动下载歌单内的歌曲。"_s);
+            lists.rows.last().description = QCoreApplication::translate("SettingsPages",
+                "After the application starts, if it is on a Wi-Fi network, it will automatically download the songs "
+                "in the playlist.");
         const AudioQuality current = m_context->settings
             ? m_context->settings->transformSettings.autoDownloadAudioQuality
             : AudioQuality::origin;
-        SettingsSection quality { u"quality"_s, pickText(u"Download Audio Quality"_s, u"下载音质"_s), {}, {}, {} };
+        SettingsSection quality { u"quality"_s, QCoreApplication::translate("SettingsPages", "Download Audio Quality"),
+            {}, {}, {} };
         for (AudioQuality choice : qualityChoices())
             quality.rows.append(checkRow(
                 u"quality."_s + QString::number(enumIndex(choice)), audioQualityLabel(choice), choice == current));
@@ -356,35 +366,36 @@ class PersonalizationPage : public SettingsPageLogic
 public:
     using SettingsPageLogic::SettingsPageLogic;
 
-    QString title() const override { return pickText(u"Personalization"_s, u"个性化"_s); }
+    QString title() const override { return QCoreApplication::translate("SettingsPages", "Personalization"); }
 
     QList<SettingsSection> sections() const override
     {
         const PersonalizationSettings p = m_context->settings ? m_context->settings->personalizationSettings
                                                               : PersonalizationSettings::groupAbsent();
-        SettingsSection home { u"home"_s, pickText(u"Home Page"_s, u"首页"_s), {}, {}, {} };
+        SettingsSection home { u"home"_s, QCoreApplication::translate("SettingsPages", "Home Page"), {}, {}, {} };
         QList<SettingsMenuItem> types;
         for (HomeSuggestionType type : enumValues<HomeSuggestionType>())
             types.append(item(homeSuggestionTypeLabel(type), enumIndex(type)));
-        SettingsRow suggestion
-            = menuRow(u"homeSuggestionType"_s, pickText(u"Recently and Frequently Played"_s, u"最近播放与最常播放"_s),
-                homeSuggestionTypeLabel(p.homeSuggestionType), types, enumIndex(p.homeSuggestionType));
+        SettingsRow suggestion = menuRow(u"homeSuggestionType"_s,
+            QCoreApplication::translate("SettingsPages", "Recently and Frequently Played"),
+            homeSuggestionTypeLabel(p.homeSuggestionType), types, enumIndex(p.homeSuggestionType));
         const bool direct = m_context->serverType && m_context->serverType() && m_context->serverDirectMode
             && m_context->serverDirectMode();
         suggestion.enabled = !(direct && isOneOf(serverKind(), { MusicServerType::subsonic, MusicServerType::emby }));
         home.rows.append(suggestion);
         QList<SettingsSection> list { home };
         if (!tv()) {
-            SettingsSection bar { u"controlBar"_s, pickText(u"Control Bar"_s, u"控制栏"_s), {}, {}, {} };
-            bar.rows.append(toggleRow(u"showTitleInControlBar"_s, pickText(u"Always Show Title"_s, u"始终显示标题"_s),
-                p.showTitleInControlBar));
+            SettingsSection bar { u"controlBar"_s, QCoreApplication::translate("SettingsPages", "Control Bar"), {}, {},
+                {} };
+            bar.rows.append(toggleRow(u"showTitleInControlBar"_s,
+                QCoreApplication::translate("SettingsPages", "Always Show Title"), p.showTitleInControlBar));
             list.append(bar);
         }
-        SettingsSection play { u"play"_s, pickText(u"Play"_s, u"播放"_s), {}, {}, {} };
-        play.rows.append(toggleRow(u"autoOpenPlayingPage"_s, pickText(u"Auto Open Playing Page"_s, u"自动打开播放页"_s),
-            p.autoOpenPlayingPage));
-        play.rows.append(toggleRow(
-            u"doubleClickToPlay"_s, pickText(u"Double Click to Play"_s, u"双击播放歌曲"_s), p.doubleClickToPlay));
+        SettingsSection play { u"play"_s, QCoreApplication::translate("SettingsPages", "Play"), {}, {}, {} };
+        play.rows.append(toggleRow(u"autoOpenPlayingPage"_s,
+            QCoreApplication::translate("SettingsPages", "Auto Open Playing Page"), p.autoOpenPlayingPage));
+        play.rows.append(toggleRow(u"doubleClickToPlay"_s,
+            QCoreApplication::translate("SettingsPages", "Double Click to Play"), p.doubleClickToPlay));
         list.append(play);
         return list;
     }
@@ -418,45 +429,49 @@ class ReplayGainPage : public SettingsPageLogic
 public:
     using SettingsPageLogic::SettingsPageLogic;
 
-    QString title() const override { return pickText(u"Replay Gain"_s, u"回放增益"_s); }
+    QString title() const override { return QCoreApplication::translate("SettingsPages", "Replay Gain"); }
 
     QList<SettingsSection> sections() const override
     {
         const ReplayGainSettings g
             = m_context->settings ? m_context->settings->replayGainSettings : ReplayGainSettings::groupAbsent();
         SettingsSection main { u"enable"_s, {}, {}, {}, {} };
-        main.rows.append(toggleRow(u"enable"_s, pickText(u"Enable Replay Gain"_s, u"启用回放增益"_s), g.enable,
-            pickText(
-                u"Enabling replay gain can make the volume more balanced. Replay gain tags can be added through software like foobar2000."_s,
-                u"启用回放增益，可以让音量更加平衡。\n回放增益标签可通过 foobar2000 等软件添加。"_s)));
+        main.rows.append(
+            toggleRow(u"enable"_s, QCoreApplication::translate("SettingsPages", "Enable Replay Gain"), g.enable,
+                QCoreApplication::translate("SettingsPages",
+                    "Enabling replay gain can make the volume more balanced. Replay gain tags can be added through "
+                    "software like foobar2000.")));
         QList<SettingsSection> list { main };
         if (!g.enable)
             return list;
-        SettingsSection prefer { u"prefer"_s, pickText(u"Prefer Settings"_s, u"偏好设置"_s), {}, {}, {} };
+        SettingsSection prefer { u"prefer"_s, QCoreApplication::translate("SettingsPages", "Prefer Settings"), {}, {},
+            {} };
         prefer.rows.append(toggleRow(u"preferAlbumGain"_s,
-            pickText(u"Prefer Album Replay Gain"_s, u"优先应用专辑回放增益"_s), g.preferAlbumGain));
+            QCoreApplication::translate("SettingsPages", "Prefer Album Replay Gain"), g.preferAlbumGain));
         prefer.rows.append(toggleRow(u"preferTrackGain"_s,
-            pickText(u"Prefer Track Replay Gain"_s, u"优先应用音轨回放增益"_s), !g.preferAlbumGain,
-            pickText(
-                u"Album replay gain can better restore the emotions that the creator wants to express.\nWhen software like foobar2000 scans for album replay gain, it analyzes by merging all tracks in the album into one audio file. Therefore, if the album data in your music library is incomplete, the analysis results may not be accurate."_s,
-                u"专辑回放增益可以更好地还原创作者想要表达的情感。\nfoobar2000 等软件扫描专辑回放增益时是将专辑内所有音轨合并为一个音频文件分析的，因此若您的曲库中专辑数据不全，则分析结果可能并不准确。"_s)));
+            QCoreApplication::translate("SettingsPages", "Prefer Track Replay Gain"), !g.preferAlbumGain,
+            QCoreApplication::translate("SettingsPages",
+                "Album replay gain can better restore the emotions that the creator wants to express.\nWhen software "
+                "like foobar2000 scans for album replay gain, it analyzes by merging all tracks in the album into one "
+                "audio file. Therefore, if the album data in your music library is incomplete, the analysis results "
+                "may not be accurate.")));
         list.append(prefer);
         if (tv())
             return list;
-        SettingsSection preamp { u"preamp"_s, pickText(u"Preamplifier"_s, u"前置放大器"_s), {},
-            pickText(u"Reset"_s, u"重置"_s), u"resetPreamp"_s };
+        SettingsSection preamp { u"preamp"_s, QCoreApplication::translate("SettingsPages", "Preamplifier"), {},
+            QCoreApplication::translate("SettingsPages", "Reset"), u"resetPreamp"_s };
         SettingsRow slider;
         slider.kind = SettingsRowKind::slider;
         slider.key = u"preAmplification"_s;
-        slider.title = pickText(u"Value"_s, u"预设值"_s);
+        slider.title = QCoreApplication::translate("SettingsPages", "Value");
         slider.value = QString::number(g.preAmplification, 'f', 1) + u" dB"_s;
         slider.number = g.preAmplification;
         slider.from = -15.0;
         slider.to = 15.0;
         slider.step = 0.1;
-        slider.description = pickText(
-            u"Replay gain will increase the volume of quiet music and decrease the volume of pop music. You can fine-tune the volume through the preamplifier."_s,
-            u"回放增益会使安静的音乐音量变大，流行音乐的音量变小，您可通过前置放大器微调音量大小。"_s);
+        slider.description = QCoreApplication::translate("SettingsPages",
+            "Replay gain will increase the volume of quiet music and decrease the volume of pop music. You can "
+            "fine-tune the volume through the preamplifier.");
         preamp.rows.append(slider);
         list.append(preamp);
         return list;
@@ -496,20 +511,21 @@ class GesturePage : public SettingsPageLogic
 public:
     using SettingsPageLogic::SettingsPageLogic;
 
-    QString title() const override { return pickText(u"Enhanced Gestures"_s, u"增强手势"_s); }
+    QString title() const override { return QCoreApplication::translate("SettingsPages", "Enhanced Gestures"); }
 
     QList<SettingsSection> sections() const override
     {
         const GestureSettings g
             = m_context->settings ? m_context->settings->gestureSettings : GestureSettings::groupAbsent();
-        SettingsSection bar { u"controlBar"_s, pickText(u"Control Bar"_s, u"控制栏"_s), {}, {}, {} };
+        SettingsSection bar { u"controlBar"_s, QCoreApplication::translate("SettingsPages", "Control Bar"), {}, {},
+            {} };
         bar.rows.append(toggleRow(u"doubleTapBarCover"_s,
-            pickText(u"Double Tap Cover to Favorite Song"_s, u"双击封面收藏歌曲"_s), g.doubleTapBarCover));
+            QCoreApplication::translate("SettingsPages", "Double Tap Cover to Favorite Song"), g.doubleTapBarCover));
         bar.rows.append(toggleRow(u"doubleTapBarLyric"_s,
-            pickText(u"Double Tap Lyric to Toggle Translation/Next Line"_s, u"双击歌词切换翻译/下一句"_s),
+            QCoreApplication::translate("SettingsPages", "Double Tap Lyric to Toggle Translation/Next Line"),
             g.doubleTapBarLyric));
         bar.rows.append(toggleRow(u"doubleTapNowPlayingList"_s,
-            pickText(u"Double Tap List Icon to Jump to Playing List"_s, u"双击列表图标跳转播放列表"_s),
+            QCoreApplication::translate("SettingsPages", "Double Tap List Icon to Jump to Playing List"),
             g.doubleTapNowPlayingList));
         return { bar };
     }
@@ -538,7 +554,7 @@ class LongAudioPage : public SettingsPageLogic
 public:
     using SettingsPageLogic::SettingsPageLogic;
 
-    QString title() const override { return pickText(u"Long Audio"_s, u"长音频"_s); }
+    QString title() const override { return QCoreApplication::translate("SettingsPages", "Long Audio"); }
 
     QList<SettingsSection> sections() const override
     {
@@ -546,24 +562,25 @@ public:
             = m_context->settings ? m_context->settings->playerSettings : PlayerSettings::groupAbsent();
         const int rewind = m_context->settings ? m_context->settings->personalizationSettings.rewindSeconds : 15;
         SettingsSection condition { u"condition"_s,
-            pickText(u"Long Audio Determination Condition"_s, u"长音频判定条件"_s), {}, {}, {} };
+            QCoreApplication::translate("SettingsPages", "Long Audio Determination Condition"), {}, {}, {} };
         SettingsRow field;
         field.kind = SettingsRowKind::field;
         field.key = u"longAudioMinDuration"_s;
-        field.title = pickText(u"Duration longer than "_s, u"时长大于 "_s);
+        field.title = QCoreApplication::translate("SettingsPages", "Duration longer than ");
         field.value = QString::number(p.longAudioMinDuration);
-        field.suffix = pickText(u" minutes"_s, u" 分钟"_s);
-        field.hint = pickText(u"Please enter duration"_s, u"请输入时长"_s);
+        field.suffix = QCoreApplication::translate("SettingsPages", " minutes");
+        field.hint = QCoreApplication::translate("SettingsPages", "Please enter duration");
         condition.rows.append(field);
         SettingsSection handling { u"handling"_s, {}, {}, {}, {} };
         handling.rows.append(toggleRow(u"excludeLongAudio"_s,
-            pickText(u"Ignore long audio during playback"_s, u"播放时忽略长音频"_s), p.excludeLongAudio));
+            QCoreApplication::translate("SettingsPages", "Ignore long audio during playback"), p.excludeLongAudio));
         handling.rows.append(toggleRow(u"saveLongAudioProgress"_s,
-            pickText(u"Save playback progress of long audio separately"_s, u"单独保存长音频的播放进度"_s),
+            QCoreApplication::translate("SettingsPages", "Save playback progress of long audio separately"),
             p.saveLongAudioProgress));
-        const QString unit = pickText(u" s"_s, u" 秒"_s);
-        handling.rows.append(menuRow(u"rewindSeconds"_s, pickText(u"Rewind Duration"_s, u"快退时长"_s),
-            QString::number(rewind) + unit, { item(u"10"_s + unit, 10), item(u"15"_s + unit, 15) }, rewind));
+        const QString unit = QCoreApplication::translate("SettingsPages", " s");
+        handling.rows.append(
+            menuRow(u"rewindSeconds"_s, QCoreApplication::translate("SettingsPages", "Rewind Duration"),
+                QString::number(rewind) + unit, { item(u"10"_s + unit, 10), item(u"15"_s + unit, 15) }, rewind));
         return { condition, handling };
     }
 
@@ -604,7 +621,7 @@ public:
             m_context->settings->savePlayerSettings();
             return;
         }
-        toastText(pickText(u"Duration cannot be less than 3 minutes"_s, u"时长不能低于3分钟"_s));
+        toastText(QCoreApplication::translate("SettingsPages", "Duration cannot be less than 3 minutes"));
     }
 };
 
@@ -615,24 +632,25 @@ class DeveloperPage : public SettingsPageLogic
 public:
     using SettingsPageLogic::SettingsPageLogic;
 
-    QString title() const override { return pickText(u"Developer"_s, u"开发者"_s); }
+    QString title() const override { return QCoreApplication::translate("SettingsPages", "Developer"); }
 
     QList<SettingsSection> sections() const override
     {
         const bool debug = m_context->settings && m_context->settings->otherSettings.debugMode.value_or(false);
         const QString level = debug ? u"DEBUG"_s : u"INFO"_s;
         SettingsSection main { u"main"_s, {}, {}, {}, {} };
-        main.rows.append(menuRow(u"logLevel"_s, pickText(u"Log Level"_s, u"日志级别"_s), level,
+        main.rows.append(menuRow(u"logLevel"_s, QCoreApplication::translate("SettingsPages", "Log Level"), level,
             { item(u"INFO"_s, u"INFO"_s), item(u"DEBUG"_s, u"DEBUG"_s) }, level, false));
         main.rows.last().arrow = false;
-        main.rows.append(navigationRow(u"log"_s, pickText(u"Log"_s, u"日志"_s)));
+        main.rows.append(navigationRow(u"log"_s, QCoreApplication::translate("SettingsPages", "Log")));
         QList<SettingsSection> list { main };
         const QList<AudioOutputDevice> devices
             = m_context->outputDevices ? m_context->outputDevices() : QList<AudioOutputDevice>();
         if (devices.isEmpty())
             return list;
         const QString current = m_context->currentOutputDevice ? m_context->currentOutputDevice() : QString();
-        SettingsSection output { u"devices"_s, pickText(u"Audio Output Device"_s, u"音频输出设备"_s), {}, {}, {} };
+        SettingsSection output { u"devices"_s, QCoreApplication::translate("SettingsPages", "Audio Output Device"), {},
+            {}, {} };
         for (const AudioOutputDevice& device : devices)
             output.rows.append(checkRow(u"device:"_s + device.name, device.name, device.name == current));
         list.append(output);
@@ -649,7 +667,7 @@ public:
                 return;
             s->otherSettings.debugMode = value.toString() == u"DEBUG"_s;
             s->saveOtherSettings();
-            toastSuccess(pickText(u"Saved successfully, effective on next launch"_s, u"保存成功，重启应用后生效"_s));
+            toastSuccess(QCoreApplication::translate("SettingsPages", "Saved successfully, effective on next launch"));
         } else if (key.startsWith(u"device:"_s)) {
             if (m_context->useOutputDevice)
                 m_context->useOutputDevice(key.mid(7));
@@ -665,7 +683,7 @@ public:
     {
     }
 
-    QString title() const override { return pickText(u"Latest Log"_s, u"最新日志"_s); }
+    QString title() const override { return QCoreApplication::translate("SettingsPages", "Latest Log"); }
     QList<SettingsSection> sections() const override { return {}; }
     QVariantMap extras() const override { return { { u"logText"_s, m_text }, { u"loaded"_s, m_loaded } }; }
 
@@ -677,7 +695,7 @@ public:
             std::function<void(std::optional<QString>)>([this](std::optional<QString> text) {
                 m_loaded = true;
                 if (!text) {
-                    toastText(pickText(u"No log file"_s, u"没有日志文件"_s));
+                    toastText(QCoreApplication::translate("SettingsPages", "No log file"));
                     changed();
                     return;
                 }
@@ -700,13 +718,13 @@ class AboutPage : public SettingsPageLogic
 public:
     using SettingsPageLogic::SettingsPageLogic;
 
-    QString title() const override { return pickText(u"About"_s, u"关于"_s); }
+    QString title() const override { return QCoreApplication::translate("SettingsPages", "About"); }
 
     QString updateStatusText() const
     {
         return m_context->updateAvailable && m_context->updateAvailable()
-            ? pickText(u"New version available"_s, u"有新版本"_s)
-            : pickText(u"Already the latest version"_s, u"已是最新版本"_s);
+            ? QCoreApplication::translate("SettingsPages", "New version available")
+            : QCoreApplication::translate("SettingsPages", "Already the latest version");
     }
 
     QList<SettingsSection> sections() const override
@@ -716,17 +734,19 @@ public:
         identity.kind = SettingsRowKind::header;
         identity.key = u"header"_s;
         identity.title = u"Tolvane"_s;
-        identity.description = pickText(u"Connect your music"_s, u"连接你的音乐"_s);
+        identity.description = QCoreApplication::translate("SettingsPages", "Connect your music");
         header.rows.append(identity);
         SettingsSection main { u"main"_s, {}, {}, {}, {} };
-        main.rows.append(simpleRow(u"version"_s, pickText(u"Current Version"_s, u"当前版本"_s), m_context->version));
-        main.rows.append(
-            navigationRow(u"checkUpdate"_s, pickText(u"Check for Updates"_s, u"检查更新"_s), updateStatusText()));
+        main.rows.append(simpleRow(
+            u"version"_s, QCoreApplication::translate("SettingsPages", "Current Version"), m_context->version));
+        main.rows.append(navigationRow(
+            u"checkUpdate"_s, QCoreApplication::translate("SettingsPages", "Check for Updates"), updateStatusText()));
         if (m_context->settings && m_context->settings->otherSettings.debugMode.has_value())
-            main.rows.append(navigationRow(u"developer"_s, pickText(u"Developer"_s, u"开发者"_s)));
+            main.rows.append(navigationRow(u"developer"_s, QCoreApplication::translate("SettingsPages", "Developer")));
         if (!tv())
-            main.rows.append(navigationRow(u"feedback"_s, pickText(u"Feedback and Suggestions"_s, u"反馈与建议"_s)));
-        main.rows.append(navigationRow(u"website"_s, pickText(u"Official Website"_s, u"官网"_s)));
+            main.rows.append(
+                navigationRow(u"feedback"_s, QCoreApplication::translate("SettingsPages", "Feedback and Suggestions")));
+        main.rows.append(navigationRow(u"website"_s, QCoreApplication::translate("SettingsPages", "Official Website")));
         return { header, main };
     }
 
@@ -762,10 +782,11 @@ public:
                 s->otherSettings.debugMode = false;
                 s->saveOtherSettings();
             }
-            toastText(pickText(u"Already in developer mode"_s, u"已经处于开发者模式"_s));
+            toastText(QCoreApplication::translate("SettingsPages", "Already in developer mode"));
         } else if (n > 3) {
-            toastText(pickText(u"Tap "_s + QString::number(7 - n) + u" more times to enter developer mode"_s,
-                u"再点"_s + QString::number(7 - n) + u"次进入开发者模式"_s));
+            const int taps = 7 - n;
+            toastText(QCoreApplication::translate(
+                "SettingsPages", "Tap %n more times to enter developer mode", nullptr, taps));
         }
     }
 
@@ -778,19 +799,19 @@ class FeedbackPage : public SettingsPageLogic
 public:
     using SettingsPageLogic::SettingsPageLogic;
 
-    QString title() const override { return pickText(u"Feedback and Suggestions"_s, u"反馈与建议"_s); }
+    QString title() const override { return QCoreApplication::translate("SettingsPages", "Feedback and Suggestions"); }
 
     QVariantMap extras() const override { return { { u"showLogAction"_s, m_missingTypeCount > 2 } }; }
 
     QList<SettingsSection> sections() const override
     {
-        SettingsSection type { u"type"_s, pickText(u"Type"_s, u"类型"_s), {}, {}, {} };
+        SettingsSection type { u"type"_s, QCoreApplication::translate("SettingsPages", "Type"), {}, {}, {} };
         for (int i = 0; i < 3; ++i)
             type.rows.append(checkRow(u"type."_s + QString::number(i), feedbackTypeLabel(i), m_type == i));
         SettingsSection buttons { u"buttons"_s, {}, {}, {}, {} };
-        SettingsRow mail = simpleRow(u"sendMail"_s, pickText(u"Send by Email"_s, u"通过邮件发送"_s));
+        SettingsRow mail = simpleRow(u"sendMail"_s, QCoreApplication::translate("SettingsPages", "Send by Email"));
         mail.kind = SettingsRowKind::button;
-        SettingsRow issue = simpleRow(u"github"_s, pickText(u"Issue on Github"_s, u"在 Github 上提 Issue"_s));
+        SettingsRow issue = simpleRow(u"github"_s, QCoreApplication::translate("SettingsPages", "Issue on Github"));
         issue.kind = SettingsRowKind::button;
         buttons.rows = { mail, issue };
         return { type, buttons };
@@ -814,7 +835,7 @@ public:
     void sendFeedbackMail()
     {
         if (!m_type) {
-            toastText(pickText(u"Please select feedback type"_s, u"请选择反馈类型"_s));
+            toastText(QCoreApplication::translate("SettingsPages", "Please select feedback type"));
             ++m_missingTypeCount;
             return;
         }
@@ -835,17 +856,18 @@ class HelpPage : public SettingsPageLogic
 public:
     using SettingsPageLogic::SettingsPageLogic;
 
-    QString title() const override { return pickText(u"Help"_s, u"帮助"_s); }
+    QString title() const override { return QCoreApplication::translate("SettingsPages", "Help"); }
 
     QList<SettingsSection> sections() const override
     {
         SettingsSection sync { u"sync"_s, {}, {}, {}, {} };
-        sync.rows.append(navigationRow(u"syncData"_s, pickText(u"Sync Data"_s, u"同步数据"_s)));
+        sync.rows.append(navigationRow(u"syncData"_s, QCoreApplication::translate("SettingsPages", "Sync Data")));
         SettingsSection docs { u"docs"_s, {}, {}, {}, {} };
-        docs.rows.append(navigationRow(u"operations"_s, pickText(u"Operation Guide"_s, u"操作说明"_s)));
-        docs.rows.append(navigationRow(u"faq"_s, pickText(u"FAQ"_s, u"常见问题"_s)));
+        docs.rows.append(
+            navigationRow(u"operations"_s, QCoreApplication::translate("SettingsPages", "Operation Guide")));
+        docs.rows.append(navigationRow(u"faq"_s, QCoreApplication::translate("SettingsPages", "FAQ")));
         if (!tv())
-            docs.rows.append(navigationRow(u"shortcuts"_s, pickText(u"Shortcuts"_s, u"快捷键"_s)));
+            docs.rows.append(navigationRow(u"shortcuts"_s, QCoreApplication::translate("SettingsPages", "Shortcuts")));
         return { sync, docs };
     }
 
@@ -868,29 +890,30 @@ class ShortcutsPage : public SettingsPageLogic
 public:
     using SettingsPageLogic::SettingsPageLogic;
 
-    QString title() const override { return pickText(u"Shortcuts"_s, u"快捷键"_s); }
+    QString title() const override { return QCoreApplication::translate("SettingsPages", "Shortcuts"); }
 
     QList<SettingsSection> sections() const override
     {
         // The keys this build binds: Ctrl and Alt where the menus of a Mac say ⌘ and ⌥.
-        const QString space = pickText(u"Space"_s, u"空格键"_s);
-        SettingsSection app { u"app"_s, pickText(u"App Shortcuts"_s, u"应用内快捷键"_s), {}, {}, {} };
+        const QString space = QCoreApplication::translate("SettingsPages", "Space");
+        SettingsSection app { u"app"_s, QCoreApplication::translate("SettingsPages", "App Shortcuts"), {}, {}, {} };
         app.rows = {
-            simpleRow(u"playPause"_s, pickText(u"Play/Pause"_s, u"播放/暂停"_s), space),
-            simpleRow(u"previous"_s, pickText(u"Previous"_s, u"上一首"_s), u"Ctrl + ←"_s),
-            simpleRow(u"next"_s, pickText(u"Next"_s, u"下一首"_s), u"Ctrl + →"_s),
-            simpleRow(u"volumeUp"_s, pickText(u"Volume Up"_s, u"音量加"_s), u"Ctrl + ↑"_s),
-            simpleRow(u"volumeDown"_s, pickText(u"Volume Down"_s, u"音量减"_s), u"Ctrl + ↓"_s),
-            simpleRow(u"favorite"_s, pickText(u"Favorite/Unfavorite"_s, u"收藏/取消收藏"_s), u"Ctrl + L"_s),
+            simpleRow(u"playPause"_s, QCoreApplication::translate("SettingsPages", "Play/Pause"), space),
+            simpleRow(u"previous"_s, QCoreApplication::translate("SettingsPages", "Previous"), u"Ctrl + ←"_s),
+            simpleRow(u"next"_s, QCoreApplication::translate("SettingsPages", "Next"), u"Ctrl + →"_s),
+            simpleRow(u"volumeUp"_s, QCoreApplication::translate("SettingsPages", "Volume Up"), u"Ctrl + ↑"_s),
+            simpleRow(u"volumeDown"_s, QCoreApplication::translate("SettingsPages", "Volume Down"), u"Ctrl + ↓"_s),
             simpleRow(
-                u"playingPage"_s, pickText(u"Enter Playing Page"_s, u"进入播放页面"_s), u"Alt"_s + u" + "_s + space),
-            simpleRow(u"back"_s, pickText(u"Back to Previous Page"_s, u"返回上级页面"_s), u"Alt + ←"_s),
+                u"favorite"_s, QCoreApplication::translate("SettingsPages", "Favorite/Unfavorite"), u"Ctrl + L"_s),
+            simpleRow(u"playingPage"_s, QCoreApplication::translate("SettingsPages", "Enter Playing Page"),
+                u"Alt"_s + u" + "_s + space),
+            simpleRow(u"back"_s, QCoreApplication::translate("SettingsPages", "Back to Previous Page"), u"Alt + ←"_s),
         };
-        app.rows.last().description
-            = pickText(u"Note: The space key may not work when the virtual keyboard pops up in the app."_s,
-                u"请注意：应用内弹出虚拟键盘后，空格键可能不会生效。"_s);
-        SettingsSection home { u"home"_s, pickText(u"Home Shortcuts"_s, u"主页快捷键"_s), {}, {}, {} };
-        home.rows = { simpleRow(u"search"_s, pickText(u"Enter Search Page"_s, u"进入搜索页面"_s), u"🔍"_s) };
+        app.rows.last().description = QCoreApplication::translate(
+            "SettingsPages", "Note: The space key may not work when the virtual keyboard pops up in the app.");
+        SettingsSection home { u"home"_s, QCoreApplication::translate("SettingsPages", "Home Shortcuts"), {}, {}, {} };
+        home.rows
+            = { simpleRow(u"search"_s, QCoreApplication::translate("SettingsPages", "Enter Search Page"), u"🔍"_s) };
         for (SettingsSection* section : { &app, &home }) {
             for (SettingsRow& row : section->rows)
                 row.enabled = false;
@@ -908,20 +931,20 @@ class ThemePage : public SettingsPageLogic
 public:
     using SettingsPageLogic::SettingsPageLogic;
 
-    QString title() const override { return pickText(u"Theme"_s, u"主题"_s); }
+    QString title() const override { return QCoreApplication::translate("SettingsPages", "Theme"); }
 
     QList<SettingsSection> sections() const override
     {
         const ThemeSettings t = m_context->settings ? m_context->settings->themeSettings : ThemeSettings::groupAbsent();
         const quint32 applied
             = m_context->currentTheme ? m_context->currentTheme().primaryColor : ThemeSelection::defaultPrimaryColor;
-        SettingsSection global { u"global"_s, pickText(u"Global"_s, u"全局"_s), {}, {}, {} };
+        SettingsSection global { u"global"_s, QCoreApplication::translate("SettingsPages", "Global"), {}, {}, {} };
         if (!tv()) {
             QList<SettingsMenuItem> types;
             for (ThemeType type : enumValues<ThemeType>())
                 types.append(item(themeTypeName(type), enumIndex(type)));
-            global.rows.append(menuRow(u"themeType"_s, pickText(u"Theme Type"_s, u"类型"_s), themeTypeName(t.themeType),
-                types, enumIndex(t.themeType)));
+            global.rows.append(menuRow(u"themeType"_s, QCoreApplication::translate("SettingsPages", "Theme Type"),
+                themeTypeName(t.themeType), types, enumIndex(t.themeType)));
         }
         QList<SettingsMenuItem> colors;
         int current = 0;
@@ -934,26 +957,31 @@ public:
             if (option.color == t.primaryColor)
                 current = i;
         }
-        SettingsRow color = menuRow(u"primaryColor"_s, pickText(u"Primary Color"_s, u"主题色"_s), {}, colors, current);
+        SettingsRow color = menuRow(
+            u"primaryColor"_s, QCoreApplication::translate("SettingsPages", "Primary Color"), {}, colors, current);
         color.swatch = QColor::fromRgba(t.primaryColor.value_or(applied));
         global.rows.append(color);
         if (!tv() && t.themeType == ThemeType::defaultTheme)
-            global.rows.append(navigationRow(u"customBackground"_s, pickText(u"Custom Background"_s, u"自定义背景"_s)));
-        SettingsSection playing { u"nowPlaying"_s, pickText(u"Now Playing Page"_s, u"播放页"_s), {}, {}, {} };
+            global.rows.append(navigationRow(
+                u"customBackground"_s, QCoreApplication::translate("SettingsPages", "Custom Background")));
+        SettingsSection playing { u"nowPlaying"_s, QCoreApplication::translate("SettingsPages", "Now Playing Page"), {},
+            {}, {} };
         if (!tv()) {
             QList<SettingsMenuItem> styles;
             for (AlbumCoverStyle style : enumValues<AlbumCoverStyle>())
                 styles.append(item(coverStyleName(style), enumIndex(style)));
-            playing.rows.append(menuRow(u"albumCoverStyle"_s, pickText(u"Cover Style"_s, u"封面"_s),
-                coverStyleName(t.albumCoverStyle), styles, enumIndex(t.albumCoverStyle)));
+            playing.rows.append(
+                menuRow(u"albumCoverStyle"_s, QCoreApplication::translate("SettingsPages", "Cover Style"),
+                    coverStyleName(t.albumCoverStyle), styles, enumIndex(t.albumCoverStyle)));
         }
-        playing.rows.append(navigationRow(u"lyricsStyle"_s, pickText(u"Lyrics Style"_s, u"歌词"_s)));
+        playing.rows.append(
+            navigationRow(u"lyricsStyle"_s, QCoreApplication::translate("SettingsPages", "Lyrics Style")));
         SettingsSection power { u"power"_s, {}, {}, {}, {} };
-        power.rows.append(toggleRow(u"powerSaveMode"_s, pickText(u"Battery Save Mode"_s, u"省电模式"_s),
-            t.powerSaveMode,
-            pickText(
-                u"In power saving mode, the looping animations of components such as covers will be disabled to reduce CPU usage."_s,
-                u"省电模式下将禁用封面等组件的循环动画以降低 CPU 占用。"_s)));
+        power.rows.append(toggleRow(u"powerSaveMode"_s,
+            QCoreApplication::translate("SettingsPages", "Battery Save Mode"), t.powerSaveMode,
+            QCoreApplication::translate("SettingsPages",
+                "In power saving mode, the looping animations of components such as covers will be disabled to reduce "
+                "CPU usage.")));
         return { global, playing, power };
     }
 
@@ -1135,37 +1163,39 @@ QString feedbackTypeLabel(int type)
 {
     switch (type) {
     case 0:
-        return pickText(u"Problem Feedback"_s, u"问题反馈"_s);
+        return QCoreApplication::translate("SettingsPages", "Problem Feedback");
     case 1:
-        return pickText(u"Feature Request"_s, u"功能建议"_s);
+        return QCoreApplication::translate("SettingsPages", "Feature Request");
     default:
-        return pickText(u"Other"_s, u"其他"_s);
+        return QCoreApplication::translate("SettingsPages", "Other");
     }
 }
 
 QString homeSuggestionTypeLabel(HomeSuggestionType type)
 {
-    return type == HomeSuggestionType::album ? pickText(u"Album"_s, u"专辑"_s) : pickText(u"Song"_s, u"歌曲"_s);
+    return type == HomeSuggestionType::album ? QCoreApplication::translate("SettingsPages", "Album")
+                                             : QCoreApplication::translate("SettingsPages", "Song");
 }
 
 QString themeTypeName(ThemeType type)
 {
     switch (type) {
     case ThemeType::defaultTheme:
-        return pickText(u"Default Theme"_s, u"默认主题"_s);
+        return QCoreApplication::translate("SettingsPages", "Default Theme");
     case ThemeType::lightTheme:
-        return pickText(u"Light Theme"_s, u"浅色主题"_s);
+        return QCoreApplication::translate("SettingsPages", "Light Theme");
     case ThemeType::darkTheme:
-        return pickText(u"Dark Theme"_s, u"深色主题"_s);
+        return QCoreApplication::translate("SettingsPages", "Dark Theme");
     case ThemeType::systemTheme:
-        return pickText(u"Follow System"_s, u"跟随系统"_s);
+        return QCoreApplication::translate("SettingsPages", "Follow System");
     }
     return {};
 }
 
 QString coverStyleName(AlbumCoverStyle style)
 {
-    return style == AlbumCoverStyle::square ? pickText(u"Square"_s, u"方形"_s) : pickText(u"Circle"_s, u"圆形"_s);
+    return style == AlbumCoverStyle::square ? QCoreApplication::translate("SettingsPages", "Square")
+                                            : QCoreApplication::translate("SettingsPages", "Circle");
 }
 
 ThemeMode themeModeFromSettings(ThemeType type)

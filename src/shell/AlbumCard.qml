@@ -131,7 +131,7 @@ FocusScope {
         anchors.topMargin: 6
         x: cover.x
         width: cover.width
-        text: card.title !== "" ? card.title : Texts.pick("Unknown", "未知")
+        text: card.title !== "" ? card.title : qsTr("Unknown")
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1

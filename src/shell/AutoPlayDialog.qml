@@ -18,7 +18,7 @@ Item {
         Label {
             objectName: "autoPlayTitle"
             width: parent.width
-            text: Texts.pick("Auto Play", "自动播放")
+            text: qsTr("Auto Play")
             font.bold: true
             font.pixelSize: 17
             horizontalAlignment: Text.AlignHCenter
@@ -36,7 +36,7 @@ Item {
         DialogButton {
             objectName: "autoPlayCancel"
             width: parent.width
-            text: Texts.pick("Cancel", "取消")
+            text: qsTr("Cancel")
             fill: Shell.theme.surfaceVariant
             ink: Shell.theme.onSurfaceVariant
             onClicked: {

@@ -22,7 +22,7 @@ SheetFrame {
     // True for the cancel button, false for the TV Back key.
     signal cancel(bool byButton)
 
-    title: dialogTitle !== "" ? dialogTitle : Texts.pick("Tips", "提示")
+    title: dialogTitle !== "" ? dialogTitle : qsTr("Tips")
     roundAll: true
     showHandle: false
     sheetHeight: SheetLayout.confirmDialogHeight(portrait, screenHeight)
@@ -75,7 +75,7 @@ SheetFrame {
                 id: confirmButton
                 objectName: "confirmButton"
                 width: parent.width
-                text: dialog.confirmText !== "" ? dialog.confirmText : Texts.pick("Confirm", "确定")
+                text: dialog.confirmText !== "" ? dialog.confirmText : qsTr("Confirm")
                 fill: dialog.confirmColor
                 ink: dialog.confirmTextColor
                 onClicked: dialog.confirm()
@@ -85,7 +85,7 @@ SheetFrame {
                 objectName: "cancelButton"
                 visible: dialog.showCancel
                 width: parent.width
-                text: dialog.cancelText !== "" ? dialog.cancelText : Texts.pick("Cancel", "取消")
+                text: dialog.cancelText !== "" ? dialog.cancelText : qsTr("Cancel")
                 fill: Shell.theme.dark ? "#33ffffff" : Qt.rgba(Shell.theme.onSurface.r, Shell.theme.onSurface.g, Shell.theme.onSurface.b, 0.08)
                 ink: Shell.theme.onSurface
                 onClicked: dialog.cancel(true)

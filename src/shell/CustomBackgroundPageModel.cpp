@@ -5,6 +5,7 @@
 #include "preferences/AppSettings.h"
 #include "shell/Toasts.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -79,7 +80,7 @@ void CustomBackgroundPageModel::save()
     m_settings.themeSettings.customBackgroundBlur = m_blur;
     m_settings.saveThemeSettings();
     if (m_toasts)
-        m_toasts->showSuccessToast(pickText(u"Save Success"_s, u"保存成功"_s));
+        m_toasts->showSuccessToast(QCoreApplication::translate("CustomBackgroundPageModel", "Save Success"));
 }
 
 void CustomBackgroundPageModel::reset()
@@ -91,7 +92,7 @@ void CustomBackgroundPageModel::reset()
     m_blur = 0;
     Q_EMIT changed();
     if (m_toasts)
-        m_toasts->showSuccessToast(pickText(u"Save Success"_s, u"保存成功"_s));
+        m_toasts->showSuccessToast(QCoreApplication::translate("CustomBackgroundPageModel", "Save Success"));
 }
 
 void CustomBackgroundPageModel::cleanBackgrounds(const QString& folder, const QStringList& kept)

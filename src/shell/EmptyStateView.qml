@@ -25,7 +25,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: Texts.pick("It seems like aliens have been here...", "外星人好像来过这里...")
+            text: qsTr("It seems like aliens have been here...")
             color: "grey"
         }
     }

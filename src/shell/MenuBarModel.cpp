@@ -4,6 +4,7 @@
 #include "core/ViewModelTask.h"
 #include "shell/Toasts.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 using namespace Qt::StringLiterals;
@@ -34,40 +35,40 @@ MenuBarModel::MenuBarModel(Actions actions, Toasts* toasts, QObject* parent)
 
 QString MenuBarModel::text(const QString& id) const
 {
-    static const QHash<QString, std::pair<QString, QString>> texts {
-        { u"app"_s, { u"Tolvane"_s, u"Tolvane"_s } },
-        { u"about"_s, { u"About Tolvane"_s, u"关于 Tolvane"_s } },
-        { u"hide"_s, { u"Hide Tolvane"_s, u"隐藏 Tolvane"_s } },
-        { u"quit"_s, { u"Quit Tolvane"_s, u"退出 Tolvane"_s } },
-        { u"playControl"_s, { u"Play Control"_s, u"播放控制"_s } },
-        { u"playPause"_s, { u"Play/Pause"_s, u"播放/暂停"_s } },
-        { u"previous"_s, { u"Previous"_s, u"上一首"_s } },
-        { u"next"_s, { u"Next"_s, u"下一首"_s } },
-        { u"volumeUp"_s, { u"Volume Up"_s, u"音量加"_s } },
-        { u"volumeDown"_s, { u"Volume Down"_s, u"音量减"_s } },
-        { u"like"_s, { u"Like Song"_s, u"喜欢歌曲"_s } },
-        { u"playMode"_s, { u"Play Mode"_s, u"播放模式"_s } },
-        { u"keepScreen"_s, { u"Keep Screen On"_s, u"屏幕常亮"_s } },
-        { u"window"_s, { u"Window"_s, u"窗口"_s } },
-        { u"minimise"_s, { u"Minimize"_s, u"最小化"_s } },
-        { u"zoom"_s, { u"Zoom"_s, u"缩放"_s } },
-        { u"fullScreen"_s, { u"Toggle Full Screen"_s, u"切换全屏"_s } },
-        { u"help"_s, { u"Help"_s, u"帮助"_s } },
-        { u"faq"_s, { u"FAQ"_s, u"常见问题"_s } },
-        { u"website"_s, { u"Official Website"_s, u"官网"_s } },
-        { u"feedback"_s, { u"Feedback and Suggestions"_s, u"反馈与建议"_s } },
+    static const QHash<QString, const char*> texts {
+        { u"app"_s, "Tolvane" },
+        { u"about"_s, QT_TRANSLATE_NOOP("MenuBarModel", "About Tolvane") },
+        { u"hide"_s, QT_TRANSLATE_NOOP("MenuBarModel", "Hide Tolvane") },
+        { u"quit"_s, QT_TRANSLATE_NOOP("MenuBarModel", "Quit Tolvane") },
+        { u"playControl"_s, QT_TRANSLATE_NOOP("MenuBarModel", "Play Control") },
+        { u"playPause"_s, QT_TRANSLATE_NOOP("MenuBarModel", "Play/Pause") },
+        { u"previous"_s, QT_TRANSLATE_NOOP("MenuBarModel", "Previous") },
+        { u"next"_s, QT_TRANSLATE_NOOP("MenuBarModel", "Next") },
+        { u"volumeUp"_s, QT_TRANSLATE_NOOP("MenuBarModel", "Volume Up") },
+        { u"volumeDown"_s, QT_TRANSLATE_NOOP("MenuBarModel", "Volume Down") },
+        { u"like"_s, QT_TRANSLATE_NOOP("MenuBarModel", "Like Song") },
+        { u"playMode"_s, QT_TRANSLATE_NOOP("MenuBarModel", "Play Mode") },
+        { u"keepScreen"_s, QT_TRANSLATE_NOOP("MenuBarModel", "Keep Screen On") },
+        { u"window"_s, QT_TRANSLATE_NOOP("MenuBarModel", "Window") },
+        { u"minimise"_s, QT_TRANSLATE_NOOP("MenuBarModel", "Minimize") },
+        { u"zoom"_s, QT_TRANSLATE_NOOP("MenuBarModel", "Zoom") },
+        { u"fullScreen"_s, QT_TRANSLATE_NOOP("MenuBarModel", "Toggle Full Screen") },
+        { u"help"_s, QT_TRANSLATE_NOOP("MenuBarModel", "Help") },
+        { u"faq"_s, QT_TRANSLATE_NOOP("MenuBarModel", "FAQ") },
+        { u"website"_s, QT_TRANSLATE_NOOP("MenuBarModel", "Official Website") },
+        { u"feedback"_s, QT_TRANSLATE_NOOP("MenuBarModel", "Feedback and Suggestions") },
     };
     const auto it = texts.constFind(id);
-    return it == texts.constEnd() ? id : pickText(it->first, it->second);
+    return it == texts.constEnd() ? id : QCoreApplication::translate("MenuBarModel", *it);
 }
 
 QStringList MenuBarModel::playModeLabels() const
 {
     const PlayMode current = m_actions.playMode ? m_actions.playMode().value_or(PlayMode::all) : PlayMode::all;
     const QList<std::pair<PlayMode, QString>> modes {
-        { PlayMode::all, pickText(u"Sequential Play"_s, u"顺序播放"_s) },
-        { PlayMode::shuffle, pickText(u"Shuffle Play"_s, u"随机播放"_s) },
-        { PlayMode::one, pickText(u"Single Loop"_s, u"单曲循环"_s) },
+        { PlayMode::all, QCoreApplication::translate("MenuBarModel", "Sequential Play") },
+        { PlayMode::shuffle, QCoreApplication::translate("MenuBarModel", "Shuffle Play") },
+        { PlayMode::one, QCoreApplication::translate("MenuBarModel", "Single Loop") },
     };
     QStringList labels;
     for (const auto& [mode, name] : modes)
@@ -78,8 +79,8 @@ QStringList MenuBarModel::playModeLabels() const
 QStringList MenuBarModel::keepScreenLabels() const
 {
     const bool automatic = !m_actions.autoWakeScreen || m_actions.autoWakeScreen();
-    return { (automatic ? currentMark : otherMark) + pickText(u"Auto"_s, u"自动"_s),
-        (automatic ? otherMark : currentMark) + pickText(u"Off"_s, u"关闭"_s) };
+    return { (automatic ? currentMark : otherMark) + QCoreApplication::translate("MenuBarModel", "Auto"),
+        (automatic ? otherMark : currentMark) + QCoreApplication::translate("MenuBarModel", "Off") };
 }
 
 void MenuBarModel::playPause()
@@ -125,9 +126,9 @@ QCoro::Task<void> MenuBarModel::like()
     if (!favourite || !m_toasts)
         co_return;
     if (*favourite)
-        m_toasts->showSuccessToast(pickText(u"Collect Success"_s, u"收藏成功"_s));
+        m_toasts->showSuccessToast(QCoreApplication::translate("MenuBarModel", "Collect Success"));
     else
-        m_toasts->showSuccessToast(pickText(u"Successfully removed"_s, u"取消收藏成功"_s));
+        m_toasts->showSuccessToast(QCoreApplication::translate("MenuBarModel", "Successfully removed"));
 }
 
 void MenuBarModel::choosePlayMode(int index)

@@ -47,10 +47,10 @@ Item {
 
     function labelOf(entry) {
         switch (entry) {
-        case "Settings": return Shell.text("Settings", "设置")
-        case "ThemeSettings": return Shell.text("Theme Settings", "主题设置")
-        case "Update": return Shell.text("Update", "更新")
-        default: return Shell.text("Reconnect", "重新连接")
+        case "Settings": return qsTr("Settings")
+        case "ThemeSettings": return qsTr("Theme Settings")
+        case "Update": return qsTr("Update")
+        default: return qsTr("Reconnect")
             + (frame.serverProblem !== "" ? " (" + frame.serverProblem + ")" : "")
         }
     }
@@ -129,7 +129,7 @@ Item {
             ToolButton {
                 objectName: "backButton"
                 visible: Shell.router.depth > 1 || !!frame.backAction
-                Accessible.name: Shell.text("Back", "返回")
+                Accessible.name: qsTr("Back")
                 text: "‹"
                 palette.buttonText: Shell.theme.onSurface
                 font.pixelSize: 22

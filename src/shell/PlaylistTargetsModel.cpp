@@ -9,6 +9,7 @@
 #include "library/repository/LibraryRepository.h"
 #include "servers/MusicServerClient.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
@@ -93,7 +94,8 @@ QVariant PlaylistTargetsModel::data(const QModelIndex& index, int role) const
     const int count = favorites ? m_favoriteCount : m_playlists.at(index.row() - 1).songCount;
     switch (role) {
     case NameRole:
-        return favorites ? pickText(u"Favorites"_s, u"我喜欢的"_s) : m_playlists.at(index.row() - 1).name;
+        return favorites ? QCoreApplication::translate("PlaylistTargetsModel", "Favorites")
+                         : m_playlists.at(index.row() - 1).name;
     case CountRole:
         return count;
     case CountTextRole:
@@ -115,7 +117,7 @@ QHash<int, QByteArray> PlaylistTargetsModel::roleNames() const
 
 QString PlaylistTargetsModel::countText(int count)
 {
-    return QString::number(count) + pickText(u" songs"_s, u" 首歌曲"_s);
+    return QString::number(count) + QCoreApplication::translate("PlaylistTargetsModel", " songs");
 }
 
 void PlaylistTargetsModel::load()

@@ -69,7 +69,7 @@ bool openLink(const QString& text, Toasts* toasts, const std::function<bool(cons
         if (!isOpenableLink(url)) {
             logWarning(u"拒绝打开链接："_s + redact(address));
             if (toasts)
-                toasts->showWarningToast(pickText(u"This link cannot be opened"_s, u"无法打开此链接"_s));
+                toasts->showWarningToast(QCoreApplication::translate("Shell", "This link cannot be opened"));
             return false;
         }
         logInfo(u"跳转链接："_s + redactUrl(url));
@@ -247,11 +247,6 @@ Shell* Shell::create(QQmlEngine* engine, QJSEngine*)
     Parts parts;
     parts.launchUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     return new Shell(std::move(parts));
-}
-
-QString Shell::text(const QString& english, const QString& chinese)
-{
-    return pickText(english, chinese);
 }
 
 bool Shell::openLinkAnswered(const QString& url)

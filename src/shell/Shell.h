@@ -136,9 +136,7 @@ public:
 
     Q_INVOKABLE void openLink(const QString& url) { openLinkAnswered(url); }
     bool openLinkAnswered(const QString& url);
-    // The text of the current language.
     Q_INVOKABLE QString helpAddress(const QString& id) const { return m_helpAddresses.value(id); }
-    Q_INVOKABLE static QString text(const QString& english, const QString& chinese);
     Q_INVOKABLE void reconnect();
     QUrl customBackgroundImage() const;
     bool drawsCustomBackground() const { return m_defaultThemeType && m_defaultThemeType(); }

@@ -6,6 +6,7 @@
 #include "servers/ServerKinds.h"
 #include "shell/Router.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -16,8 +17,7 @@ namespace {
 struct FixedEntry
 {
     QString kind;
-    QString english;
-    QString chinese;
+    const char* text;
     QString target;
     QString icon;
 };
@@ -25,17 +25,17 @@ struct FixedEntry
 const QList<FixedEntry>& fixedEntries()
 {
     static const QList<FixedEntry> entries {
-        { u"entry"_s, u"Suggestion"_s, u"推荐"_s, u"/"_s, u"✦"_s },
-        { u"header"_s, u"Music Library"_s, u"音乐库"_s, {}, {} },
-        { u"entry"_s, u"Songs"_s, u"歌曲"_s, u"all_music"_s, u"♪"_s },
-        { u"entry"_s, u"Albums"_s, u"专辑"_s, u"/albums"_s, u"◉"_s },
-        { u"entry"_s, u"Artists"_s, u"歌手"_s, u"/artists"_s, u"☺"_s },
-        { u"entry"_s, u"Folders"_s, u"文件夹"_s, u"folder"_s, u"▤"_s },
-        { u"entry"_s, u"Genres"_s, u"流派"_s, u"/genres"_s, u"◈"_s },
-        { u"header"_s, u"Personal"_s, u"个人"_s, {}, {} },
-        { u"entry"_s, u"Favorites"_s, u"我喜欢的"_s, u"starred_music"_s, u"♥"_s },
-        { u"entry"_s, u"Local"_s, u"本地音乐"_s, u"local_music"_s, u"▣"_s },
-        { u"badge"_s, u"Download Manage"_s, u"下载管理"_s, u"/downloads"_s, u"⇩"_s },
+        { u"entry"_s, QT_TRANSLATE_NOOP("SidebarRows", "Suggestion"), u"/"_s, u"✦"_s },
+        { u"header"_s, QT_TRANSLATE_NOOP("SidebarRows", "Music Library"), {}, {} },
+        { u"entry"_s, QT_TRANSLATE_NOOP("SidebarRows", "Songs"), u"all_music"_s, u"♪"_s },
+        { u"entry"_s, QT_TRANSLATE_NOOP("SidebarRows", "Albums"), u"/albums"_s, u"◉"_s },
+        { u"entry"_s, QT_TRANSLATE_NOOP("SidebarRows", "Artists"), u"/artists"_s, u"☺"_s },
+        { u"entry"_s, QT_TRANSLATE_NOOP("SidebarRows", "Folders"), u"folder"_s, u"▤"_s },
+        { u"entry"_s, QT_TRANSLATE_NOOP("SidebarRows", "Genres"), u"/genres"_s, u"◈"_s },
+        { u"header"_s, QT_TRANSLATE_NOOP("SidebarRows", "Personal"), {}, {} },
+        { u"entry"_s, QT_TRANSLATE_NOOP("SidebarRows", "Favorites"), u"starred_music"_s, u"♥"_s },
+        { u"entry"_s, QT_TRANSLATE_NOOP("SidebarRows", "Local"), u"local_music"_s, u"▣"_s },
+        { u"badge"_s, QT_TRANSLATE_NOOP("SidebarRows", "Download Manage"), u"/downloads"_s, u"⇩"_s },
     };
     return entries;
 }
@@ -43,12 +43,12 @@ const QList<FixedEntry>& fixedEntries()
 QString songListTitle(const QString& type)
 {
     if (type == u"all_music"_s)
-        return pickText(u"Songs"_s, u"全部音乐"_s);
+        return QCoreApplication::translate("Sidebar", "Songs");
     if (type == u"folder"_s)
-        return pickText(u"Root folder"_s, u"根目录"_s);
+        return QCoreApplication::translate("Sidebar", "Root folder");
     if (type == u"starred_music"_s)
-        return pickText(u"Favorite Songs"_s, u"我喜欢的音乐"_s);
-    return pickText(u"Local"_s, u"本地音乐"_s);
+        return QCoreApplication::translate("Sidebar", "Favorite Songs");
+    return QCoreApplication::translate("Sidebar", "Local");
 }
 
 QString songsLocation(const PageInfo& info)
@@ -100,7 +100,10 @@ SidebarModel::SidebarModel(RouteTracker& tracker, Router& router, PlaylistsViewM
     : RowListModel<SidebarRow>(
         {
             { "kind", [](const SidebarRow& row) { return row.kind; } },
-            { "label", [](const SidebarRow& row) { return pickText(row.english, row.chinese); } },
+            { "label",
+                [](const SidebarRow& row) {
+                    return row.text ? QCoreApplication::translate("SidebarRows", row.text) : row.name;
+                } },
             { "badge", [](const SidebarRow& row) { return row.badge; } },
             { "selected", [](const SidebarRow& row) { return row.selected; } },
             { "icon", [](const SidebarRow& row) { return row.icon; } },
@@ -135,8 +138,7 @@ QList<SidebarRow> SidebarModel::sidebarRows() const
         SidebarRow row;
         row.key = u"fixed%1"_s.arg(i);
         row.kind = entry.kind == u"header"_s ? u"header"_s : u"entry"_s;
-        row.english = entry.english;
-        row.chinese = entry.chinese;
+        row.text = entry.text;
         row.icon = entry.icon;
         if (entry.kind == u"badge"_s)
             row.badge = downloadBadgeText(m_downloads.runningDownloads()).value_or(QString());
@@ -149,8 +151,8 @@ QList<SidebarRow> SidebarModel::sidebarRows() const
     SidebarRow header;
     header.key = u"playlists"_s;
     header.kind = u"playlists"_s;
-    header.english = showAllSongList() ? u" All Playlists"_s : u" Playlists"_s;
-    header.chinese = showAllSongList() ? u" 全部歌单"_s : u" 我的歌单"_s;
+    header.text = showAllSongList() ? QT_TRANSLATE_NOOP("SidebarRows", " All Playlists")
+                                    : QT_TRANSLATE_NOOP("SidebarRows", " Playlists");
     rows.append(header);
     // Rows past the "Playlists" row carry the sidebar index 11 + j.
     for (int j = 0; j < m_visible.size(); ++j) {
@@ -159,8 +161,8 @@ QList<SidebarRow> SidebarModel::sidebarRows() const
         row.key = u"playlist:"_s + playlist.id;
         row.kind = u"playlist"_s;
         const bool named = !playlist.name.trimmed().isEmpty();
-        row.english = named ? playlist.name : u"Unknown"_s;
-        row.chinese = named ? playlist.name : u"未知"_s;
+        row.text = named ? nullptr : QT_TRANSLATE_NOOP("SidebarRows", "Unknown");
+        row.name = playlist.name;
         row.icon = u"≡"_s;
         row.sidebarIndex = playlistBase + j;
         row.selected = row.sidebarIndex == selected;
@@ -270,8 +272,8 @@ void SidebarModel::openSidebarEntry(int index)
     const std::optional<MusicServerType> kind = m_sources.serverType ? m_sources.serverType() : std::nullopt;
     if ((!kind || serverKind(*kind).datesPlaylists) && playlist->createTime.isValid()) {
         const QDateTime now = m_sources.now ? m_sources.now() : QDateTime::currentDateTime();
-        info.pageSubTitle
-            = pickText(u"Created at: "_s, u"创建于 "_s) + relativeTime(playlist->createTime, now, currentLanguage());
+        info.pageSubTitle = QCoreApplication::translate("Sidebar", "Created at: ")
+            + relativeTime(playlist->createTime, now, currentLanguage());
     }
     m_router.push(songsLocation(info));
 }
@@ -301,16 +303,16 @@ QList<SidebarModel::MenuEntry> SidebarModel::playlistMenuEntries() const
     // Without a server the menu is that of a Subsonic server.
     const ServerKind& record = serverKind(kind.value_or(MusicServerType::subsonic));
     if (record.createsPlaylists)
-        entries.append(entry(u"create"_s, pickText(u"Create Playlist"_s, u"创建歌单"_s)));
+        entries.append(entry(u"create"_s, QCoreApplication::translate("Sidebar", "Create Playlist")));
     if (!hasClient() || !direct)
-        entries.append(entry(u"import"_s, pickText(u"Import Playlist"_s, u"导入歌单"_s)));
+        entries.append(entry(u"import"_s, QCoreApplication::translate("Sidebar", "Import Playlist")));
     if (record.listsAllPlaylists) {
         entries.append(entry(u"showAll"_s,
-            showAllSongList() ? pickText(u"Show Personal Playlists"_s, u"显示个人歌单"_s)
-                              : pickText(u"Show All Playlists"_s, u"显示全部歌单"_s)));
+            showAllSongList() ? QCoreApplication::translate("Sidebar", "Show Personal Playlists")
+                              : QCoreApplication::translate("Sidebar", "Show All Playlists")));
     }
-    entries.append(entry(u"sync"_s, pickText(u"Synchronize playlists data"_s, u"同步歌单数据"_s)));
-    entries.append(entry(u"reorder"_s, pickText(u"Custom Sorting"_s, u"自定义排序"_s)));
+    entries.append(entry(u"sync"_s, QCoreApplication::translate("Sidebar", "Synchronize playlists data")));
+    entries.append(entry(u"reorder"_s, QCoreApplication::translate("Sidebar", "Custom Sorting")));
     return entries;
 }
 

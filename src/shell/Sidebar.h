@@ -45,14 +45,14 @@ private:
 // The badge of the download entry: none at 0, the count up to 99, then "99+".
 std::optional<QString> downloadBadgeText(int count);
 
-// One row of the sidebar. The label is kept in both languages and read in the
-// current one.
+// One row of the sidebar. The label is a text of the catalogue, read in the
+// current language, or else a playlist's own name.
 struct SidebarRow
 {
     QString key;
     QString kind;
-    QString english;
-    QString chinese;
+    const char* text = nullptr;
+    QString name;
     QString icon;
     QString badge;
     bool selected = false;

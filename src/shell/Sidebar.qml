@@ -43,7 +43,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.leftMargin: 8
             Layout.rightMargin: 8
-            placeholderText: Shell.text("Search", "搜索")
+            placeholderText: qsTr("Search")
             Accessible.name: placeholderText
             font.pixelSize: Math.round(13 * Shell.theme.textScale)
             color: Shell.theme.onSurface
@@ -266,10 +266,10 @@ Rectangle {
                         enabled: row.badge === ""
                         hoverEnabled: row.index === 1
                         Accessible.role: Accessible.Button
-                        Accessible.name: row.index === 1 ? Shell.text("Settings", "设置")
-                            : Shell.text("Playlist menu", "歌单菜单")
+                        Accessible.name: row.index === 1 ? qsTr("Settings")
+                            : qsTr("Playlist menu")
                         ToolTip.visible: row.index === 1 && containsMouse
-                        ToolTip.text: Shell.text("Settings", "设置")
+                        ToolTip.text: qsTr("Settings")
                         onClicked: {
                             if (row.index === 1)
                                 Shell.sidebar.openLibrarySettings()

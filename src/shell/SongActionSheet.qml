@@ -119,8 +119,8 @@ SheetFrame {
                 color: sheetModel.favourite ? "#e53935" : Shell.theme.onSurface
                 font.pixelSize: 24
                 Accessible.role: Accessible.Button
-                Accessible.name: sheetModel.favourite ? Shell.text("Remove from Favorites", "不喜欢了")
-                                                      : Shell.text("Add to Favorites", "喜欢")
+                Accessible.name: sheetModel.favourite ? qsTr("Remove from Favorites")
+                                                      : qsTr("Add to Favorites")
 
                 MouseArea {
                     anchors.fill: parent

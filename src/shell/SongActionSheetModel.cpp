@@ -9,6 +9,7 @@
 #include "shell/RouteTable.h"
 #include "shell/SongActions.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include <cmath>
@@ -32,7 +33,8 @@ QString songsLocation(const LibrarySong& song)
     PageInfo info;
     info.type = u"album"_s;
     info.pageTitle = song.album;
-    info.pageSubTitle = pickText(u"year: "_s, u"年代: "_s) + QString::number(song.year.value_or(1970));
+    info.pageSubTitle
+        = QCoreApplication::translate("SongActionSheetModel", "year: ") + QString::number(song.year.value_or(1970));
     info.id = song.albumId;
     info.isSmartPlaylist = false;
     const QMap<QString, QString> query = info.toQuery();
@@ -194,21 +196,21 @@ QList<SongActionSheetModel::Entry> SongActionSheetModel::entryList() const
 {
     QList<Entry> list;
     const auto current = m_actions ? m_actions->currentEntryId() : std::nullopt;
-    list.append(
-        { u"playNext"_s, pickText(u"Play Next"_s, u"下一首播放"_s), u"⇥"_s, !(current && *current == m_song.rowId) });
+    list.append({ u"playNext"_s, QCoreApplication::translate("SongActionSheetModel", "Play Next"), u"⇥"_s,
+        !(current && *current == m_song.rowId) });
     const auto type = m_actions ? m_actions->currentServerType() : std::nullopt;
     if (type && serverKind(*type).marksPlayed && m_song.playCount == 0)
-        list.append({ u"played"_s, pickText(u"Played"_s, u"已播放"_s), u"✓"_s });
-    list.append({ u"add"_s, pickText(u"Add"_s, u"添加到"_s), u"+"_s });
+        list.append({ u"played"_s, QCoreApplication::translate("SongActionSheetModel", "Played"), u"✓"_s });
+    list.append({ u"add"_s, QCoreApplication::translate("SongActionSheetModel", "Add"), u"+"_s });
     if (m_showRemove)
-        list.append({ u"remove"_s, pickText(u"Remove"_s, u"移除"_s), u"−"_s });
+        list.append({ u"remove"_s, QCoreApplication::translate("SongActionSheetModel", "Remove"), u"−"_s });
     if (!m_song.localSongInfo || !m_song.localSongInfo->cachedFilePath)
-        list.append({ u"download"_s, pickText(u"Download"_s, u"下载"_s), u"↓"_s });
-    list.append({ u"deleteFile"_s, pickText(u"Delete File"_s, u"删除文件"_s), u"✕"_s });
+        list.append({ u"download"_s, QCoreApplication::translate("SongActionSheetModel", "Download"), u"↓"_s });
+    list.append({ u"deleteFile"_s, QCoreApplication::translate("SongActionSheetModel", "Delete File"), u"✕"_s });
     const auto clock
         = m_actions && m_actions->sleepTimerRunning() ? m_actions->sleepTimerRemainingClock() : std::nullopt;
-    list.append({ u"timer"_s, clock ? *clock : pickText(u"Timer"_s, u"定时停止"_s), u"◷"_s });
-    list.append({ u"speed"_s, pickText(u"Speed"_s, u"播放速度"_s), u"≫"_s });
+    list.append({ u"timer"_s, clock ? *clock : QCoreApplication::translate("SongActionSheetModel", "Timer"), u"◷"_s });
+    list.append({ u"speed"_s, QCoreApplication::translate("SongActionSheetModel", "Speed"), u"≫"_s });
     return list;
 }
 
@@ -223,9 +225,9 @@ QStringList SongActionSheetModel::entryKeys() const
 QList<SongActionSheetModel::Entry> SongActionSheetModel::linkList()
 {
     return {
-        { u"artist"_s, pickText(u"Artist"_s, u"歌手"_s), u"♪"_s },
-        { u"album"_s, pickText(u"Album"_s, u"专辑"_s), u"◉"_s },
-        { u"info"_s, pickText(u"Info"_s, u"歌曲信息"_s), u"ℹ"_s },
+        { u"artist"_s, QCoreApplication::translate("SongActionSheetModel", "Artist"), u"♪"_s },
+        { u"album"_s, QCoreApplication::translate("SongActionSheetModel", "Album"), u"◉"_s },
+        { u"info"_s, QCoreApplication::translate("SongActionSheetModel", "Info"), u"ℹ"_s },
     };
 }
 
@@ -340,7 +342,7 @@ QCoro::Task<void> SongActionSheetModel::playNext(
     }
     const std::optional<int> current = actions->queuePosition();
     actions->insertIntoQueue(current ? *current + 1 : 1, songFromDbRow(song));
-    actions->showSuccessToast(pickText(u"Operation successful"_s, u"操作成功"_s));
+    actions->showSuccessToast(QCoreApplication::translate("SongActionSheetModel", "Operation successful"));
 }
 
 QCoro::Task<void> SongActionSheetModel::markPlayed(
@@ -363,7 +365,7 @@ QCoro::Task<void> SongActionSheetModel::markPlayed(
     SongUpdatedEvent event;
     event.song = std::make_shared<LibrarySong>(song);
     actions->eventBus().fire(std::move(event));
-    actions->showSuccessToast(pickText(u"Operation successful"_s, u"操作成功"_s));
+    actions->showSuccessToast(QCoreApplication::translate("SongActionSheetModel", "Operation successful"));
     co_await actions->hidePanel(std::nullopt);
 }
 
@@ -377,9 +379,9 @@ QCoro::Task<void> SongActionSheetModel::sleepTimer(QPointer<SongActions> actions
         co_return;
     }
     QVariantMap question {
-        { u"text"_s, pickText(u"Is counting, do you want to cancel?"_s, u"当前正在计时，是否要取消？"_s) },
-        { u"confirmText"_s, pickText(u"Yes"_s, u"是"_s) },
-        { u"cancelText"_s, pickText(u"No"_s, u"否"_s) },
+        { u"text"_s, QCoreApplication::translate("SongActionSheetModel", "Is counting, do you want to cancel?") },
+        { u"confirmText"_s, QCoreApplication::translate("SongActionSheetModel", "Yes") },
+        { u"cancelText"_s, QCoreApplication::translate("SongActionSheetModel", "No") },
         { u"confirmColor"_s, QColor(0xE5, 0x39, 0x35) },
         { u"confirmTextColor"_s, QColor(Qt::white) },
         { u"showCancel"_s, true },
@@ -388,7 +390,7 @@ QCoro::Task<void> SongActionSheetModel::sleepTimer(QPointer<SongActions> actions
     if (!actions || !answer || !answer->toBool())
         co_return;
     actions->cancelSleepTimer();
-    actions->showSuccessToast(pickText(u"Cancel Timer"_s, u"已取消计时"_s));
+    actions->showSuccessToast(QCoreApplication::translate("SongActionSheetModel", "Cancel Timer"));
 }
 
 QCoro::Task<void> SongActionSheetModel::openPage(QPointer<SongActions> actions, QString location)

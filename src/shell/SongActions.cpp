@@ -16,6 +16,7 @@
 #include "shell/Router.h"
 #include "shell/Toasts.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QUrl>
 
@@ -45,27 +46,27 @@ QString serverCallFailureText(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const HttpError& failure) {
         if (failure.is(MSExceptionType::notFound))
-            return pickText(u"Request resource not found"_s, u"请求的资源不存在"_s);
+            return QCoreApplication::translate("SongActions", "Request resource not found");
         if (failure.info())
             return errorKindText(failure.info()->type);
         switch (failure.kind()) {
         case HttpErrorKind::connectionTimeout:
         case HttpErrorKind::sendTimeout:
         case HttpErrorKind::receiveTimeout:
-            return pickText(u"Request timed out"_s, u"请求超时"_s);
+            return QCoreApplication::translate("SongActions", "Request timed out");
         case HttpErrorKind::badCertificate:
-            return pickText(u"Certificate error"_s, u"证书错误"_s);
+            return QCoreApplication::translate("SongActions", "Certificate error");
         case HttpErrorKind::badResponse:
-            return pickText(u"Server error"_s, u"服务器错误"_s)
+            return QCoreApplication::translate("SongActions", "Server error")
                 + (failure.statusCode() > 0 ? u" ("_s + QString::number(failure.statusCode()) + u")"_s : QString());
         case HttpErrorKind::cancel:
-            return pickText(u"Request cancelled"_s, u"请求已取消"_s);
+            return QCoreApplication::translate("SongActions", "Request cancelled");
         case HttpErrorKind::connectionError:
-            return pickText(u"Network connection failed"_s, u"网络连接失败"_s);
+            return QCoreApplication::translate("SongActions", "Network connection failed");
         case HttpErrorKind::unknown:
             break;
         }
-        return pickText(u"Unknown Error"_s, u"未知错误"_s);
+        return QCoreApplication::translate("SongActions", "Unknown Error");
     } catch (...) {
         return describeError(error);
     }

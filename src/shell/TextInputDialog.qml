@@ -53,7 +53,7 @@ Item {
         DialogButton {
             objectName: "textDialogConfirm"
             width: parent.width
-            text: Texts.pick("Confirm", "确定")
+            text: qsTr("Confirm")
             enabled: Shell.dialogs.acceptsText(field.text)
             opacity: enabled ? 1 : 0.5
             fill: Shell.theme.primary

@@ -1,5 +1,7 @@
 #include "shell/Toasts.h"
 
+#include <QCoreApplication>
+
 #include "core/Texts.h"
 #include "shell/Formatting.h"
 
@@ -40,7 +42,7 @@ void Toasts::showSuccessToast(const QString& text)
 
 void Toasts::showFailureToast(const std::optional<QString>& text)
 {
-    showKindToast(ToastKind::error, text ? *text : pickText(u"Unknown Error"_s, u"未知错误"_s));
+    showKindToast(ToastKind::error, text ? *text : QCoreApplication::translate("Toasts", "Unknown Error"));
 }
 
 void Toasts::showWarningToast(const QString& text)
@@ -112,7 +114,7 @@ void Toasts::hideTextToast()
 void Toasts::showLoading(const std::optional<QString>& message, std::optional<double> progress)
 {
     m_loadingVisible = true;
-    m_loadingMessage = message ? *message : pickText(u"Loading..."_s, u"加载中..."_s);
+    m_loadingMessage = message ? *message : QCoreApplication::translate("Toasts", "Loading...");
     m_loadingProgress = (progress && *progress >= 0 && *progress <= 1) ? *progress : -1;
     Q_EMIT loadingChanged();
 }

@@ -15,7 +15,7 @@ PageFrame {
     readonly property color pillInk: Shell.theme.colors.onPrimaryContainer !== undefined
         ? Shell.theme.colors.onPrimaryContainer : Shell.theme.onPrimary
 
-    title: Shell.text("URL Viewer", "URL 查看器")
+    title: qsTr("URL Viewer")
 
     Item {
         id: area

@@ -1,5 +1,7 @@
 #include "shell/ViewTexts.h"
 
+#include <QCoreApplication>
+
 #include "core/Texts.h"
 
 using namespace Qt::StringLiterals;
@@ -19,14 +21,14 @@ QString listEndText(const std::optional<QString>& quote, const std::optional<QSt
         return *quote;
     if (endingTips && !endingTips->isEmpty())
         return *endingTips;
-    return pickText(u"No more data"_s, u"到底啦"_s);
+    return QCoreApplication::translate("ViewTexts", "No more data");
 }
 
 QString listFooterText(bool failed, bool loading, const QString& endText)
 {
     if (failed)
-        return pickText(u"Load Error"_s, u"加载失败"_s);
+        return QCoreApplication::translate("ViewTexts", "Load Error");
     if (loading)
-        return pickText(u"Loading..."_s, u"加载中..."_s);
+        return QCoreApplication::translate("ViewTexts", "Loading...");
     return endText;
 }

@@ -4,6 +4,7 @@
 #include "shell/Toasts.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -15,7 +16,7 @@ void copyTextToClipboard(const QString& text, Toasts* toasts)
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(text);
     if (toasts)
-        toasts->showSuccessToast(pickText(u"Copy Success"_s, u"复制成功"_s));
+        toasts->showSuccessToast(QCoreApplication::translate("ViewerLayout", "Copy Success"));
 }
 
 double ViewerLayout::codeSide(double availableWidth, double availableHeight)

@@ -7,6 +7,7 @@
 #include "shell/Scheduler.h"
 #include "shell/Toasts.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QQmlEngine>
 
@@ -71,7 +72,7 @@ QCoro::Task<void> Tv::exitApp()
     if (m_sources.overlay)
         m_sources.overlay->close();
     if (m_sources.toasts)
-        m_sources.toasts->showLoadingWith(pickText(u"Exiting app..."_s, u"正在退出应用..."_s));
+        m_sources.toasts->showLoadingWith(QCoreApplication::translate("Tv", "Exiting app..."));
     // Each save is awaited in turn: a fixed wait would end the program in the
     // middle of a slow write and lose the queue.
     const TvSources sources = m_sources;

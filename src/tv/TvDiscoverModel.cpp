@@ -1,5 +1,7 @@
 #include "tv/TvDiscoverModel.h"
 
+#include <QCoreApplication>
+
 #include "core/PageInfo.h"
 #include "core/RelativeTime.h"
 #include "core/Texts.h"
@@ -114,12 +116,15 @@ QString TvDiscoverModel::shortcutLocation(int shortcut) const
         const TvSources* sources = m_services ? &m_services->sources() : nullptr;
         const QString date = m_home && m_home->dailyDate() ? *m_home->dailyDate() : QString();
         const QString id = sources && sources->suggestionListId ? sources->suggestionListId() : QString();
-        return songsLocation({ u"suggest"_s, pickText(u"Daily Recommended"_s, u"每日推荐"_s), date, id, false });
+        return songsLocation(
+            { u"suggest"_s, QCoreApplication::translate("TvDiscoverModel", "Daily Recommended"), date, id, false });
     }
     case FavoriteSongs:
-        return songsLocation({ u"starred_music"_s, pickText(u"Favorite Songs"_s, u"我喜欢的音乐"_s), {}, {}, false });
+        return songsLocation(
+            { u"starred_music"_s, QCoreApplication::translate("TvDiscoverModel", "Favorite Songs"), {}, {}, false });
     case LocalSongs:
-        return songsLocation({ u"local_music"_s, pickText(u"Local"_s, u"本地音乐"_s), {}, {}, false });
+        return songsLocation(
+            { u"local_music"_s, QCoreApplication::translate("TvDiscoverModel", "Local"), {}, {}, false });
     default:
         return {};
     }
@@ -161,8 +166,8 @@ QString TvDiscoverModel::playlistLocation(int index) const
     const bool audioStation = sources && sources->audioStationServer && sources->audioStationServer();
     if (!audioStation) {
         const QDateTime now = sources && sources->clock ? sources->clock() : QDateTime::currentDateTime();
-        subtitle
-            = pickText(u"Created at: "_s, u"创建于 "_s) + relativeTime(playlist->createTime, now, currentLanguage());
+        subtitle = QCoreApplication::translate("TvDiscoverModel", "Created at: ")
+            + relativeTime(playlist->createTime, now, currentLanguage());
     }
     return songsLocation({ u"song_list"_s, playlist->name, subtitle, playlist->id, playlist->rules.has_value() });
 }

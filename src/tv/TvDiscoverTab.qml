@@ -106,19 +106,19 @@ FocusScope {
                     spacing: 16
                     TvShortcutCard {
                         objectName: "tvShortcutDaily"
-                        title: Texts.pick("Daily Recommended", "每日推荐")
+                        title: qsTr("Daily Recommended")
                         tint: "#C2185B"
                         onTapped: tab.open(discover.shortcutLocation(TvDiscoverModel.DailyRecommended))
                     }
                     TvShortcutCard {
                         objectName: "tvShortcutFavorite"
-                        title: Texts.pick("Favorite Songs", "我喜欢的音乐")
+                        title: qsTr("Favorite Songs")
                         tint: "#D84315"
                         onTapped: tab.open(discover.shortcutLocation(TvDiscoverModel.FavoriteSongs))
                     }
                     TvShortcutCard {
                         objectName: "tvShortcutLocal"
-                        title: Texts.pick("Local", "本地音乐")
+                        title: qsTr("Local")
                         tint: "#00796B"
                         onTapped: tab.open(discover.shortcutLocation(TvDiscoverModel.LocalSongs))
                     }
@@ -128,7 +128,7 @@ FocusScope {
             TvDiscoverRow {
                 id: playlistRow
                 objectName: "tvPlaylistRow"
-                title: Texts.pick("Playlists", "歌单")
+                title: qsTr("Playlists")
                 rowHeight: 160
                 focusState: focusState
                 tiles: discover.playlistTiles
@@ -154,7 +154,7 @@ FocusScope {
             TvDiscoverRow {
                 id: recentRow
                 objectName: "tvRecentRow"
-                title: Texts.pick("Recently Played", "最近播放")
+                title: qsTr("Recently Played")
                 focusState: focusState
                 tiles: Home.model.recentlyPlayed
                 edgeAction: qtKey => tab.rowEdge(2, qtKey)
@@ -163,7 +163,7 @@ FocusScope {
             TvDiscoverRow {
                 id: frequentRow
                 objectName: "tvFrequentRow"
-                title: Texts.pick("Frequently Played", "最常播放")
+                title: qsTr("Frequently Played")
                 focusState: focusState
                 tiles: Home.model.frequentlyPlayed
                 edgeAction: qtKey => tab.rowEdge(3, qtKey)
@@ -172,7 +172,7 @@ FocusScope {
             TvDiscoverRow {
                 id: randomRow
                 objectName: "tvRandomRow"
-                title: Texts.pick("Random Albums", "随机专辑")
+                title: qsTr("Random Albums")
                 focusState: focusState
                 tiles: Home.model.randomAlbums
                 edgeAction: qtKey => tab.rowEdge(4, qtKey)

@@ -5,10 +5,10 @@ import Tolvane
 // "background"; Back closes it with none.
 ConfirmDialog {
     objectName: "tvExitDialog"
-    dialogTitle: Texts.pick("Tips", "提示")
-    text: Texts.pick("Do you want to stop playing and exit the application?", "是否停止播放并退出应用？")
-    confirmText: Texts.pick("Exit", "退出")
-    cancelText: Texts.pick("Background Playback", "后台播放")
+    dialogTitle: qsTr("Tips")
+    text: qsTr("Do you want to stop playing and exit the application?")
+    confirmText: qsTr("Exit")
+    cancelText: qsTr("Background Playback")
     confirmColor: "#F44336"
     confirmTextColor: "white"
 

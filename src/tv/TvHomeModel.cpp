@@ -6,6 +6,7 @@
 #include "tv/Tv.h"
 #include "tv/TvKeys.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 #include <functional>
@@ -79,8 +80,9 @@ void TvHomeModel::setTabBarFocused(bool focused)
 
 QStringList TvHomeModel::titles() const
 {
-    return { pickText(u"Playing"_s, u"播放中"_s), pickText(u"Discover"_s, u"浏览"_s),
-        pickText(u"Libraries"_s, u"资料库"_s), pickText(u"Search"_s, u"搜索"_s), pickText(u"Settings"_s, u"设置"_s) };
+    return { QCoreApplication::translate("TvHomeModel", "Playing"),
+        QCoreApplication::translate("TvHomeModel", "Discover"), QCoreApplication::translate("TvHomeModel", "Libraries"),
+        QCoreApplication::translate("TvHomeModel", "Search"), QCoreApplication::translate("TvHomeModel", "Settings") };
 }
 
 void TvHomeModel::focusTabBar()

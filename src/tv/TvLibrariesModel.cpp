@@ -1,5 +1,7 @@
 #include "tv/TvLibrariesModel.h"
 
+#include <QCoreApplication>
+
 #include "core/PageInfo.h"
 #include "core/Texts.h"
 #include "servers/ServerKinds.h"
@@ -26,18 +28,18 @@ TvLibrariesModel::TvLibrariesModel(QObject* parent)
 
 QVariantList TvLibrariesModel::sections() const
 {
-    const std::pair<const char16_t*, const char16_t*> titles[sectionCount] {
-        { u"Library List", u"资料库列表" },
-        { u"Songs", u"全部音乐" },
-        { u"Albums", u"专辑" },
-        { u"Artists", u"歌手" },
-        { u"Folders", u"文件夹" },
-        { u"Genres", u"流派" },
+    const char* const titles[sectionCount] {
+        QT_TRANSLATE_NOOP("TvLibrariesModel", "Library List"),
+        QT_TRANSLATE_NOOP("TvLibrariesModel", "Songs"),
+        QT_TRANSLATE_NOOP("TvLibrariesModel", "Albums"),
+        QT_TRANSLATE_NOOP("TvLibrariesModel", "Artists"),
+        QT_TRANSLATE_NOOP("TvLibrariesModel", "Folders"),
+        QT_TRANSLATE_NOOP("TvLibrariesModel", "Genres"),
     };
     QVariantList list;
     for (int tag = 0; tag < sectionCount; ++tag) {
         list.append(QVariantMap {
-            { u"title"_s, pickText(QString::fromUtf16(titles[tag].first), QString::fromUtf16(titles[tag].second)) },
+            { u"title"_s, QCoreApplication::translate("TvLibrariesModel", titles[tag]) },
             { u"tag"_s, tag },
         });
     }
@@ -54,12 +56,12 @@ void TvLibrariesModel::setCurrentPage(int page)
 
 QVariantMap TvLibrariesModel::songsSource() const
 {
-    return sourceMap(u"all_music"_s, pickText(u"Songs"_s, u"全部音乐"_s));
+    return sourceMap(u"all_music"_s, QCoreApplication::translate("TvLibrariesModel", "Songs"));
 }
 
 QVariantMap TvLibrariesModel::folderSource() const
 {
-    return sourceMap(u"folder"_s, pickText(u"Root folder"_s, u"根目录"_s));
+    return sourceMap(u"folder"_s, QCoreApplication::translate("TvLibrariesModel", "Root folder"));
 }
 
 int TvLibrariesModel::kindIndex(const QString& kind)

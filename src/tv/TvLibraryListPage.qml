@@ -126,7 +126,7 @@ FocusScope {
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 visible: current
-                text: Shell.text("Using", "使用中")
+                text: qsTr("Using")
                 color: Shell.theme.primary
                 opacity: 0.8
             }

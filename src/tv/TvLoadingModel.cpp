@@ -1,5 +1,7 @@
 #include "tv/TvLoadingModel.h"
 
+#include <QCoreApplication>
+
 #include "core/BackgroundTaskRegistry.h"
 #include "core/Texts.h"
 #include "home/BackgroundTasksModel.h"
@@ -58,7 +60,8 @@ void TvLoadingModel::refresh()
     }
     const int count = m_home ? m_home->loadingCount() : 0;
     if (text.isEmpty() && count > 0)
-        text = pickText(u"Loading recommended data ("_s, u"加载推荐数据 ("_s) + QString::number(count) + u')';
+        text = QCoreApplication::translate("TvLoadingModel", "Loading recommended data (") + QString::number(count)
+            + u')';
     if (text == m_text)
         return;
     m_text = text;

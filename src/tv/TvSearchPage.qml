@@ -102,7 +102,7 @@ FocusScope {
                 border.width: 1
                 border.color: fieldFocused ? "white" : "transparent"
                 Accessible.role: Accessible.EditableText
-                Accessible.name: Shell.text("Search", "搜索")
+                Accessible.name: qsTr("Search")
 
                 Keys.onReleased: event => {
                     const key = event.key
@@ -131,13 +131,13 @@ FocusScope {
                     anchors.right: parent.right
                     anchors.rightMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
-                    placeholderText: Shell.text("Search", "搜索")
+                    placeholderText: qsTr("Search")
                     placeholderTextColor: "#99FFFFFF"
                     color: "white"
                     font.pixelSize: 18
                     background: null
                     activeFocusOnTab: false
-                    Accessible.name: Shell.text("Search", "搜索")
+                    Accessible.name: qsTr("Search")
                     onTextEdited: pageModel.text = text
                     onAccepted: {
                         pageModel.submit()
@@ -172,7 +172,7 @@ FocusScope {
                 id: historyTitle
                 x: 64
                 y: 20
-                text: Shell.text("Search History", "搜索历史")
+                text: qsTr("Search History")
                 font.bold: true
                 font.pixelSize: 24
                 color: "white"
@@ -267,7 +267,7 @@ FocusScope {
                             x: 64
                             topPadding: 8
                             bottomPadding: 8
-                            text: Shell.text("Artists", "歌手")
+                            text: qsTr("Artists")
                             font.bold: true
                             font.pixelSize: 24
                             color: "white"
@@ -312,7 +312,7 @@ FocusScope {
                             x: 64
                             topPadding: 8
                             bottomPadding: 8
-                            text: Shell.text("Albums", "专辑")
+                            text: qsTr("Albums")
                             font.bold: true
                             font.pixelSize: 24
                             color: "white"
@@ -359,7 +359,7 @@ FocusScope {
                             x: 64
                             topPadding: 8
                             bottomPadding: 8
-                            text: Shell.text("Songs", "歌曲")
+                            text: qsTr("Songs")
                             font.bold: true
                             font.pixelSize: 24
                             color: "white"
@@ -439,7 +439,7 @@ FocusScope {
                 objectName: "tvSearchNoData"
                 anchors.centerIn: parent
                 visible: pageModel.noData
-                text: Shell.text("No Data", "暂无数据")
+                text: qsTr("No Data")
                 font.pixelSize: 20
                 color: "#B3FFFFFF"
             }

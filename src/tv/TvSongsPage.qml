@@ -166,7 +166,7 @@ FocusScope {
                 x: coverBox.x + (coverBox.width - width - coverShuffle.width - 8) / 2
                 y: coverBox.y + coverBox.height + 20
                 glyph: "\u25B6"
-                label: Shell.text("Play All", "全部播放")
+                label: qsTr("Play All")
                 onClicked: pageModel.playWithMode(false)
             }
             TvFocusButton {
@@ -176,7 +176,7 @@ FocusScope {
                 x: coverPlayAll.x + coverPlayAll.width + 8
                 y: coverPlayAll.y
                 glyph: "\u21C4"
-                label: Shell.text("Shuffle Play", "随机播放")
+                label: qsTr("Shuffle Play")
                 onClicked: pageModel.playWithMode(true)
             }
         }
@@ -200,7 +200,7 @@ FocusScope {
                     x: 16
                     y: 8
                     glyph: "\u25B6"
-                    label: Shell.text("Play All", "全部播放")
+                    label: qsTr("Play All")
                     focus: true
                     onClicked: pageModel.playWithMode(false)
                 }
@@ -209,7 +209,7 @@ FocusScope {
                     x: 16 + parent.children[0].width + 8
                     y: 8
                     glyph: "\u21C4"
-                    label: Shell.text("Shuffle Play", "随机播放")
+                    label: qsTr("Shuffle Play")
                     onClicked: pageModel.playWithMode(true)
                 }
             }

@@ -15,7 +15,7 @@ Item {
     implicitHeight: 88
     activeFocusOnTab: false
     Accessible.role: Accessible.PageTabList
-    Accessible.name: Texts.pick("Tabs", "标签页")
+    Accessible.name: qsTr("Tabs")
     Accessible.focusable: true
     Accessible.focused: bar.activeFocus
 

@@ -86,3 +86,55 @@ TEST(Texts, TheToolkitsOwnTextsFollowTheLanguage)
     setCurrentLanguage(AppLanguage::english);
     EXPECT_EQ(cancel(), u"Cancel"_s);
 }
+
+// Interface texts are translation calls: the C++ ones read the catalogue of the
+// language in use, the QML ones are evaluated again on each engine that shows
+// them, whether it reaches the Texts singleton or was handed over for it.
+TEST(Texts, TranslatedTextsFollowTheLanguageInCppAndQml)
+{
+    setCurrentLanguage(AppLanguage::english);
+    const auto load = [](QQmlEngine& engine, const char* body) {
+        auto component = std::make_unique<QQmlComponent>(&engine);
+        // qsTr's context is the file's name: a screen's, so that its catalogue entries apply.
+        component->setData(body, QUrl(u"file:///probe/SongListHeader.qml"_s));
+        std::unique_ptr<QObject> object(component->create());
+        EXPECT_TRUE(object) << component->errorString().toStdString();
+        return object;
+    };
+    QQmlEngine withSingleton;
+    const std::unique_ptr<QObject> counted = load(withSingleton, R"qml(
+        import QtQuick
+        import Tolvane
+        Item {
+            property string total: qsTr(" (Total %n)", "", 3)
+            property bool chinese: Texts.chinese
+        }
+    )qml");
+    QQmlEngine handedOver;
+    retranslateOnLanguageChange(&handedOver);
+    const std::unique_ptr<QObject> plain = load(handedOver, R"qml(
+        import QtQuick
+        Item { property string total: qsTr(" (Total %n)", "", 1) }
+    )qml");
+    ASSERT_TRUE(counted && plain);
+    const auto question = [] {
+        return QCoreApplication::translate("PlaylistActions", "Are you sure you want to delete the playlist %1?")
+            .arg(u"Mix"_s);
+    };
+    EXPECT_EQ(counted->property("total").toString(), u" (Total 3)"_s);
+    EXPECT_EQ(plain->property("total").toString(), u" (Total 1)"_s);
+    EXPECT_EQ(question(), u"Are you sure you want to delete the playlist Mix?"_s);
+
+    setCurrentLanguage(AppLanguage::chinese);
+    EXPECT_EQ(counted->property("total").toString(), u" (共3首)"_s);
+    EXPECT_EQ(plain->property("total").toString(), u" (共1首)"_s);
+    EXPECT_EQ(question(), u"确定要删除歌单 Mix 吗？"_s);
+    // A text asked for in a given language ignores the one in use.
+    EXPECT_EQ(translatedText(AppLanguage::english, "SleepTimer", "Remaining %n minutes", nullptr, 1),
+        u"Remaining 1 minutes"_s);
+    EXPECT_EQ(translatedText(AppLanguage::chinese, "SleepTimer", "Remaining %n minutes", nullptr, 5), u"还剩 5 分钟"_s);
+
+    setCurrentLanguage(AppLanguage::english);
+    EXPECT_EQ(counted->property("total").toString(), u" (Total 3)"_s);
+    EXPECT_EQ(question(), u"Are you sure you want to delete the playlist Mix?"_s);
+}

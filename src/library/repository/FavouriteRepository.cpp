@@ -12,6 +12,7 @@
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 
@@ -90,7 +91,7 @@ QCoro::Task<bool> LibraryRepository::toggleFavourite(
 {
     if (!client || !isNetworkUsable()) {
         hooks().showTextToast(
-            pickText(u"Currently in offline mode, operation not allowed"_s, u"当前处于离线模式，无法操作"_s));
+            QCoreApplication::translate("FavouriteRepository", "Currently in offline mode, operation not allowed"));
         co_return false;
     }
 
@@ -124,6 +125,6 @@ QCoro::Task<bool> LibraryRepository::toggleFavourite(
 
     const bool everyOne = accepted.size() == count;
     if (!everyOne && notify)
-        hooks().showTextToast(pickText(u"Operation failed"_s, u"操作失败"_s));
+        hooks().showTextToast(QCoreApplication::translate("FavouriteRepository", "Operation failed"));
     co_return everyOne;
 }

@@ -17,6 +17,7 @@
 #include "model/ServerConfig.h"
 #include "servers/MusicServerClient.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <utility>
@@ -40,13 +41,13 @@ QString stepText(BackgroundTaskType kind, qint64 n)
     const QString count = QString::number(n);
     switch (kind) {
     case BackgroundTaskType::loadingSong:
-        return pickText(u"Syncing song data ("_s + count + u')', u"正在同步歌曲数据 ("_s + count + u')');
+        return QCoreApplication::translate("LibrarySyncService", "Syncing song data (%1)").arg(count);
     case BackgroundTaskType::loadingAlbum:
-        return pickText(u"Syncing album data ("_s + count + u')', u"正在同步专辑数据 ("_s + count + u')');
+        return QCoreApplication::translate("LibrarySyncService", "Syncing album data (%1)").arg(count);
     case BackgroundTaskType::loadingArtist:
-        return pickText(u"Syncing artist data ("_s + count + u')', u"正在同步歌手数据 ("_s + count + u')');
+        return QCoreApplication::translate("LibrarySyncService", "Syncing artist data (%1)").arg(count);
     case BackgroundTaskType::loadingSongList:
-        return pickText(u"Syncing playlist data ("_s + count + u')', u"正在同步歌单数据 ("_s + count + u')');
+        return QCoreApplication::translate("LibrarySyncService", "Syncing playlist data (%1)").arg(count);
     default:
         return {};
     }

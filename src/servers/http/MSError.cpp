@@ -1,5 +1,7 @@
 #include "servers/http/MSError.h"
 
+#include <QCoreApplication>
+
 #include "core/Redact.h"
 #include "core/Texts.h"
 
@@ -157,28 +159,22 @@ QString errorText(const std::exception& error)
 
 QString errorKindText(MSExceptionType type)
 {
-    struct Pair
-    {
-        const char16_t* english;
-        const char16_t* chinese;
-    };
     // By the kind's declared order.
-    static constexpr std::array<Pair, 13> texts { {
-        { u"Response parse error", u"响应解析错误" },
-        { u"Server error", u"服务器错误" },
-        { u"Invalid username or password", u"用户名或密码错误" },
-        { u"Unknown error", u"未知错误" },
-        { u"Missing parameter", u"缺少参数" },
-        { u"Client version too low", u"客户端版本过低" },
-        { u"Server version too low", u"服务器版本过低" },
-        { u"Unsupported authentication method", u"不支持的认证方式" },
-        { u"Insufficient permissions", u"权限不足" },
-        { u"Trial expired", u"试用已过期" },
-        { u"Please select the Plex server to connect", u"请选择要连接的 Plex 服务器" },
-        { u"Not found", u"未找到" },
-        { u"Two-factor authentication required", u"需要两步验证" },
+    static constexpr std::array<const char*, 13> texts { {
+        { QT_TRANSLATE_NOOP("MSError", "Response parse error") },
+        { QT_TRANSLATE_NOOP("MSError", "Server error") },
+        { QT_TRANSLATE_NOOP("MSError", "Invalid username or password") },
+        { QT_TRANSLATE_NOOP("MSError", "Unknown error") },
+        { QT_TRANSLATE_NOOP("MSError", "Missing parameter") },
+        { QT_TRANSLATE_NOOP("MSError", "Client version too low") },
+        { QT_TRANSLATE_NOOP("MSError", "Server version too low") },
+        { QT_TRANSLATE_NOOP("MSError", "Unsupported authentication method") },
+        { QT_TRANSLATE_NOOP("MSError", "Insufficient permissions") },
+        { QT_TRANSLATE_NOOP("MSError", "Trial expired") },
+        { QT_TRANSLATE_NOOP("MSError", "Please select the Plex server to connect") },
+        { QT_TRANSLATE_NOOP("MSError", "Not found") },
+        { QT_TRANSLATE_NOOP("MSError", "Two-factor authentication required") },
     } };
     static_assert(texts.size() == std::size_t(enumCount<MSExceptionType>()));
-    const Pair& pair = texts[std::size_t(enumIndex(type))];
-    return pickText(QString::fromUtf16(pair.english), QString::fromUtf16(pair.chinese));
+    return QCoreApplication::translate("MSError", texts[std::size_t(enumIndex(type))]);
 }
