@@ -11,10 +11,13 @@
 #include "platform/PluginRegistry.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
+#include "playback/LocalPlayer.h"
+#include "playback/Playback.h"
 #include "preferences/AppSettings.h"
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickStyle>
@@ -51,7 +54,9 @@ QQuickWindow* mainWindow(QQmlApplicationEngine& engine)
 
 // The first frame needs nothing of the audio engine, so it is checked once the
 // window has drawn. A failure still ends the program with the engine's own text.
-void checkAudioEngineAfterFirstFrame(QQuickWindow* window)
+// The check also finds the audio output and the proxy starts then, so the
+// first song opens on them instead of finding them itself.
+void checkAudioEngineAfterFirstFrame(QQuickWindow* window, QPointer<LocalPlayer> player)
 {
     struct Pending
     {
@@ -59,16 +64,24 @@ void checkAudioEngineAfterFirstFrame(QQuickWindow* window)
         bool begun = false;
     };
     auto pending = std::make_shared<Pending>();
-    const auto begin = [pending] {
+    const auto begin = [pending, player] {
         if (std::exchange(pending->begun, true))
             return;
         QObject::disconnect(pending->firstFrame);
-        checkAudioEngineInBackground(qApp, [](const std::optional<QString>& error) {
-            if (!error)
-                return;
-            std::fputs(framedConsoleMessage(*error).toLocal8Bit().constData(), stderr);
-            QCoreApplication::exit(1);
-        });
+        if (player)
+            player->prepare();
+        checkAudioEngineInBackground(
+            qApp,
+            [](const std::optional<QString>& error) {
+                if (!error)
+                    return;
+                std::fputs(framedConsoleMessage(*error).toLocal8Bit().constData(), stderr);
+                QCoreApplication::exit(1);
+            },
+            [player](const QString& output) {
+                if (player)
+                    player->engine().useOutputFoundAhead(output);
+            });
     };
     if (window)
         pending->firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, qApp, begin, Qt::QueuedConnection);
@@ -90,7 +103,8 @@ QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlAppli
         quitLater(1);
         co_return;
     }
-    checkAudioEngineAfterFirstFrame(mainWindow(engine));
+    Playback* playback = services.playback();
+    checkAudioEngineAfterFirstFrame(mainWindow(engine), playback ? playback->localPlayer() : nullptr);
     releaseFreedHeapAfterTheStart();
     // Logged here so that it reaches the day's log file, which opens during the start.
     if (alone)
