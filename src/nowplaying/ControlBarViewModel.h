@@ -199,6 +199,9 @@ private:
     RowListModel<QueueRow>* m_queue;
     std::optional<AudioInfo> m_song;
     QString m_timeText;
+    // The position the bar was last told of, and the last one reported.
+    qint64 m_toldPosition = 0;
+    qint64 m_seenPosition = 0;
     bool m_hasQueue = false;
     int m_currentIndex = -1;
     int m_playMode = 0;
