@@ -483,8 +483,12 @@ std::optional<QString> LocalProxy::proxyUrlFor(
     // The engine asks for this address a moment from now: what its request
     // needs from here is copied for it now.
     m_facts->setLine(serverId, { baseText, m_servers.playbackHeaders(serverId) });
-    if (!audioId.isEmpty())
-        m_facts->setQueueFacts(audioId, queueFactsOf(m_caching, audioId));
+    if (!audioId.isEmpty()) {
+        ProxyFacts::QueueFacts facts = queueFactsOf(m_caching, audioId);
+        // An entry the queue does not serve yet is asked about when its request comes.
+        if (!facts.expectedPath.isEmpty())
+            m_facts->setQueueFacts(audioId, std::move(facts));
+    }
     const QUrl base = normalisedBase(baseText);
     QByteArray below = stream.path(QUrl::FullyEncoded).toUtf8();
     // The path below the line's base, so that a switch to a line with another
