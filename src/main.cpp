@@ -11,13 +11,11 @@
 #include "platform/PluginRegistry.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
-#include "playback/LocalPlayer.h"
 #include "playback/Playback.h"
 #include "preferences/AppSettings.h"
 
 #include <QApplication>
 #include <QMetaObject>
-#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickStyle>
@@ -56,7 +54,7 @@ QQuickWindow* mainWindow(QQmlApplicationEngine& engine)
 // window has drawn. A failure still ends the program with the engine's own text.
 // The check also finds the audio output and the proxy starts then, so the
 // first song opens on them instead of finding them itself.
-void checkAudioEngineAfterFirstFrame(QQuickWindow* window, QPointer<LocalPlayer> player)
+void checkAudioEngineAfterFirstFrame(QQuickWindow* window, AppServices* services)
 {
     struct Pending
     {
@@ -64,12 +62,12 @@ void checkAudioEngineAfterFirstFrame(QQuickWindow* window, QPointer<LocalPlayer>
         bool begun = false;
     };
     auto pending = std::make_shared<Pending>();
-    const auto begin = [pending, player] {
+    const auto begin = [pending, services] {
         if (std::exchange(pending->begun, true))
             return;
         QObject::disconnect(pending->firstFrame);
-        if (player)
-            player->prepare();
+        if (Playback* playback = services->playback())
+            playback->prepareLocalPlayback();
         checkAudioEngineInBackground(
             qApp,
             [](const std::optional<QString>& error) {
@@ -78,13 +76,17 @@ void checkAudioEngineAfterFirstFrame(QQuickWindow* window, QPointer<LocalPlayer>
                 std::fputs(framedConsoleMessage(*error).toLocal8Bit().constData(), stderr);
                 QCoreApplication::exit(1);
             },
-            [player](const QString& output) {
-                if (player)
-                    player->engine().useOutputFoundAhead(output);
+            [services](const QString& output) {
+                if (Playback* playback = services->playback())
+                    playback->useOutputFoundAhead(output);
             });
     };
-    if (window)
+    if (window) {
         pending->firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, qApp, begin, Qt::QueuedConnection);
+        // The first frame may have been drawn while the start went on: a
+        // window at rest draws no other, so one more is asked for.
+        window->update();
+    }
     // A window that does not draw yet, e.g. one started on a hidden screen, gets its engine checked as well.
     QTimer::singleShot(std::chrono::seconds(5), qApp, begin);
 }
@@ -103,8 +105,7 @@ QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlAppli
         quitLater(1);
         co_return;
     }
-    Playback* playback = services.playback();
-    checkAudioEngineAfterFirstFrame(mainWindow(engine), playback ? playback->localPlayer() : nullptr);
+    checkAudioEngineAfterFirstFrame(mainWindow(engine), &services);
     releaseFreedHeapAfterTheStart();
     // Logged here so that it reaches the day's log file, which opens during the start.
     if (alone)
