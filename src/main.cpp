@@ -11,6 +11,7 @@
 #include "platform/PluginRegistry.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
+#include "playback/Playback.h"
 #include "preferences/AppSettings.h"
 
 #include <QApplication>
@@ -51,7 +52,9 @@ QQuickWindow* mainWindow(QQmlApplicationEngine& engine)
 
 // The first frame needs nothing of the audio engine, so it is checked once the
 // window has drawn. A failure still ends the program with the engine's own text.
-void checkAudioEngineAfterFirstFrame(QQuickWindow* window)
+// The check also finds the audio output and the proxy starts then, so the
+// first song opens on them instead of finding them itself.
+void checkAudioEngineAfterFirstFrame(QQuickWindow* window, AppServices* services)
 {
     struct Pending
     {
@@ -59,19 +62,31 @@ void checkAudioEngineAfterFirstFrame(QQuickWindow* window)
         bool begun = false;
     };
     auto pending = std::make_shared<Pending>();
-    const auto begin = [pending] {
+    const auto begin = [pending, services] {
         if (std::exchange(pending->begun, true))
             return;
         QObject::disconnect(pending->firstFrame);
-        checkAudioEngineInBackground(qApp, [](const std::optional<QString>& error) {
-            if (!error)
-                return;
-            std::fputs(framedConsoleMessage(*error).toLocal8Bit().constData(), stderr);
-            QCoreApplication::exit(1);
-        });
+        if (Playback* playback = services->playback())
+            playback->prepareLocalPlayback();
+        checkAudioEngineInBackground(
+            qApp,
+            [](const std::optional<QString>& error) {
+                if (!error)
+                    return;
+                std::fputs(framedConsoleMessage(*error).toLocal8Bit().constData(), stderr);
+                QCoreApplication::exit(1);
+            },
+            [services](const QString& output) {
+                if (Playback* playback = services->playback())
+                    playback->useOutputFoundAhead(output);
+            });
     };
-    if (window)
+    if (window) {
         pending->firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, qApp, begin, Qt::QueuedConnection);
+        // The first frame may have been drawn while the start went on: a
+        // window at rest draws no other, so one more is asked for.
+        window->update();
+    }
     // A window that does not draw yet, e.g. one started on a hidden screen, gets its engine checked as well.
     QTimer::singleShot(std::chrono::seconds(5), qApp, begin);
 }
@@ -90,7 +105,7 @@ QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlAppli
         quitLater(1);
         co_return;
     }
-    checkAudioEngineAfterFirstFrame(mainWindow(engine));
+    checkAudioEngineAfterFirstFrame(mainWindow(engine), &services);
     releaseFreedHeapAfterTheStart();
     // Logged here so that it reaches the day's log file, which opens during the start.
     if (alone)

@@ -7,6 +7,7 @@
 #include "core/Redact.h"
 #include "core/Texts.h"
 #include "platform/WindowStyling.h"
+#include "playback/MpvEngine.h"
 #include "playback/MpvLibrary.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -181,8 +183,13 @@ std::optional<QString> initAudioEngine()
 int runAudioEngineCheck()
 {
     const std::optional<QString> error = initAudioEngine();
-    if (!error)
+    if (!error) {
+        if (const MpvLibrary* mpv = mpvLibrary()) {
+            if (const std::optional<QString> output = probeAudioOutput(*mpv, std::chrono::seconds(3)))
+                std::fputs((QLatin1String(audioOutputAnswer) + *output + u'\n').toUtf8().constData(), stdout);
+        }
         return 0;
+    }
     std::fputs(error->toUtf8().constData(), stdout);
     return 1;
 }
@@ -198,7 +205,8 @@ void checkAudioEngineHere(QObject* context, std::function<void(const std::option
 
 } // namespace
 
-void checkAudioEngineInBackground(QObject* context, std::function<void(const std::optional<QString>&)> done)
+void checkAudioEngineInBackground(QObject* context, std::function<void(const std::optional<QString>&)> done,
+    std::function<void(const QString&)> outputFound)
 {
     auto* check = new QProcess(context);
     check->setProgram(QCoreApplication::applicationFilePath());
@@ -211,13 +219,15 @@ void checkAudioEngineInBackground(QObject* context, std::function<void(const std
             return;
         checkAudioEngineHere(context, done);
     };
-    QObject::connect(
-        check, &QProcess::finished, context, [check, done, answered, checkHere](int code, QProcess::ExitStatus status) {
+    QObject::connect(check, &QProcess::finished, context,
+        [check, done, outputFound, answered, checkHere](int code, QProcess::ExitStatus status) {
             check->deleteLater();
             const QString text = QString::fromUtf8(check->readAllStandardOutput()).trimmed();
             if (status == QProcess::NormalExit && code == 0) {
                 *answered = true;
                 done(std::nullopt);
+                if (outputFound && text.startsWith(QLatin1String(audioOutputAnswer)))
+                    outputFound(text.mid(qsizetype(std::strlen(audioOutputAnswer))).trimmed());
             } else if (status == QProcess::NormalExit && code == 1 && !text.isEmpty()) {
                 *answered = true;
                 done(text);

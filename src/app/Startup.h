@@ -79,15 +79,19 @@ std::optional<QString> initAudioEngine();
 // and end (runAudioEngineCheck).
 inline constexpr char audioEngineCheckFlag[] = "--check-audio-engine";
 // The check alone: ends with 0 when the engine can be made, else with 1 and
-// the engine's error text on standard output.
+// the engine's error text on standard output. With 0 it also tries the audio
+// outputs and prints the one that opens after audioOutputAnswer.
 int runAudioEngineCheck();
+inline constexpr char audioOutputAnswer[] = "audio output: ";
 
 // The same check in a process of its own: this program started with
 // audioEngineCheckFlag. The engine's libraries, some 40 MiB, then stay out of
 // this process until something plays. Should that process not start or end
 // without an answer, the check runs here on a worker instead. `done` gets the
-// result on `context`'s thread, and not at all when `context` is gone by then.
-void checkAudioEngineInBackground(QObject* context, std::function<void(const std::optional<QString>&)> done);
+// result on `context`'s thread, and not at all when `context` is gone by then;
+// `outputFound` then gets the audio output that process found, if it found one.
+void checkAudioEngineInBackground(QObject* context, std::function<void(const std::optional<QString>&)> done,
+    std::function<void(const QString&)> outputFound = {});
 // The engine's error as printed to the console: framed by two lines of 80 "-".
 QString framedConsoleMessage(const QString& text);
 

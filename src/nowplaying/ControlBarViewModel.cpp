@@ -120,11 +120,22 @@ ControlBarViewModel::ControlBarViewModel(Sources sources, QObject* parent)
             readQueue();
         });
         connect(state, &PlaybackState::positionChanged, this, [this] {
-            m_awaitingPosition = false;
-            Q_EMIT progressChanged();
+            // The engine reports many times a second; each report drawn would
+            // redraw the window as often, for a bar that moves a pixel or so.
+            // It is told once a second as the time text turns, at once when the
+            // time starts to move, on a jump back, and for a new song's first.
+            const bool awaited = std::exchange(m_awaitingPosition, false);
+            const qint64 position = positionMs();
+            const bool started = m_toldPosition <= 0 && position > 0;
+            const bool back = position < std::exchange(m_seenPosition, position);
+            if (awaited || started || back || position / 1000 != m_toldPosition / 1000) {
+                m_toldPosition = position;
+                Q_EMIT progressChanged();
+            }
             readTime();
         });
         connect(state, &PlaybackState::durationChanged, this, [this] {
+            m_toldPosition = m_seenPosition = positionMs();
             Q_EMIT progressChanged();
             readTime();
         });

@@ -218,6 +218,9 @@ private:
     bool m_awaitingPosition = false;
     QString m_timeText;
     QString m_sleepTimerText;
+    // The position the bar was last told of, and the last one reported.
+    qint64 m_toldPosition = 0;
+    qint64 m_seenPosition = 0;
     bool m_hasQueue = false;
     int m_currentIndex = -1;
     int m_playMode = 0;

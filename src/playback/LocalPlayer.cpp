@@ -382,6 +382,12 @@ QCoro::Task<void> LocalPlayer::stop()
     co_return;
 }
 
+void LocalPlayer::prepare()
+{
+    if (!m_proxy->isRunning())
+        m_proxy->start();
+}
+
 QCoro::Task<void> LocalPlayer::openCurrentMedia()
 {
     const QPointer<LocalPlayer> self(this);

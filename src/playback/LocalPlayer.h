@@ -86,6 +86,8 @@ public:
 
     MpvEngine& engine() { return m_engine; }
     LocalProxy& proxy() { return *m_proxy; }
+    // Starts the proxy ahead of the first song, which otherwise starts it.
+    void prepare();
     const MediaBuilder& mediaBuilder() const { return m_builder; }
     bool recentlyStarted() const { return m_recentlyStarted; }
     std::optional<std::chrono::milliseconds> pendingSeek() const { return m_pendingSeek; }

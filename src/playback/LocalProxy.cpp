@@ -1,5 +1,6 @@
 #include "playback/LocalProxy.h"
 
+#include "core/Events.h"
 #include "core/Log.h"
 #include "core/Redact.h"
 #include "core/SignalOnce.h"
@@ -119,14 +120,11 @@ struct ForwardState
     std::shared_ptr<ThreadHome> home;
     QPointer<HttpUpstream> client;
     QByteArray token;
+    std::shared_ptr<const ProxyFacts> facts;
 };
 
 // What the forwarding reads of the entry's server at the moment of the request.
-struct ServerLine
-{
-    QString base;
-    HttpHeaders headers;
-};
+using ServerLine = ProxyFacts::ServerLine;
 
 QByteArray serverSegment(const QString& serverId)
 {
@@ -164,11 +162,15 @@ QCoro::Task<HttpServerResponse> forward(ForwardState state, std::shared_ptr<Http
 
     PlaybackServers* servers = state.servers;
     const QString serverId = parts->serverId;
-    std::function<ServerLine()> asking = [servers, serverId] {
-        return ServerLine { servers->currentBaseUrl(serverId), servers->playbackHeaders(serverId) };
-    };
-    QCoro::Task<ServerLine> answering = callAtHome(state.home, std::move(asking));
-    const ServerLine line = co_await std::move(answering);
+    std::optional<ServerLine> copied = state.facts ? state.facts->line(serverId) : std::nullopt;
+    if (!copied) {
+        std::function<ServerLine()> asking = [servers, serverId] {
+            return ServerLine { servers->currentBaseUrl(serverId), servers->playbackHeaders(serverId) };
+        };
+        QCoro::Task<ServerLine> answering = callAtHome(state.home, std::move(asking));
+        copied = co_await std::move(answering);
+    }
+    const ServerLine line = std::move(*copied);
     const QString baseText = line.base;
     if (baseText.isEmpty())
         throw std::runtime_error("no server line for this song");
@@ -403,8 +405,14 @@ LocalProxy::LocalProxy(PlaybackServers& servers, StreamCachingContext caching, Q
     , m_home(std::make_shared<ThreadHome>())
     , m_caching(std::move(caching))
     , m_writers(std::make_shared<CacheWriters>())
+    , m_facts(std::make_shared<ProxyFacts>())
 {
     m_caching.home = m_home;
+    m_caching.facts = m_facts;
+    // Another line or a new login: the copies of the old line go.
+    if (m_caching.bus)
+        m_lineChanges
+            = m_caching.bus->on<LineChangedEvent>([facts = m_facts](const LineChangedEvent&) { facts->forgetLines(); });
     const quint64 high = QRandomGenerator::system()->generate64();
     const quint64 low = QRandomGenerator::system()->generate64();
     m_token
@@ -442,6 +450,7 @@ bool LocalProxy::start()
     state.servers = &m_servers;
     state.home = m_home;
     state.token = m_token;
+    state.facts = m_facts;
     ProxyWorker::Started started;
     ProxyWorker* worker = m_worker;
     QMetaObject::invokeMethod(
@@ -462,14 +471,25 @@ quint16 LocalProxy::port() const
     return m_port;
 }
 
-std::optional<QString> LocalProxy::proxyUrlFor(const QString& serverId, const QString& streamUrl) const
+std::optional<QString> LocalProxy::proxyUrlFor(
+    const QString& serverId, const QString& streamUrl, const QString& audioId) const
 {
     if (m_port == 0)
         return std::nullopt;
     const QUrl stream(streamUrl);
     if (!stream.isValid() || stream.scheme().isEmpty())
         return std::nullopt;
-    const QUrl base = normalisedBase(m_servers.currentBaseUrl(serverId));
+    const QString baseText = m_servers.currentBaseUrl(serverId);
+    // The engine asks for this address a moment from now: what its request
+    // needs from here is copied for it now.
+    m_facts->setLine(serverId, { baseText, m_servers.playbackHeaders(serverId) });
+    if (!audioId.isEmpty()) {
+        ProxyFacts::QueueFacts facts = queueFactsOf(m_caching, audioId);
+        // An entry the queue does not serve yet is asked about when its request comes.
+        if (!facts.expectedPath.isEmpty())
+            m_facts->setQueueFacts(audioId, std::move(facts));
+    }
+    const QUrl base = normalisedBase(baseText);
     QByteArray below = stream.path(QUrl::FullyEncoded).toUtf8();
     // The path below the line's base, so that a switch to a line with another
     // base path still finds the song.

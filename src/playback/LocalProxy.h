@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EventBus.h"
 #include "core/http/HttpServer.h"
 #include "playback/StreamCaching.h"
 
@@ -41,8 +42,11 @@ public:
     const CacheWriters& cacheWriters() const { return *m_writers; }
 
     // The proxy URL for a stream URL of that server; none when the proxy is
-    // not running or the stream URL cannot be parsed.
-    std::optional<QString> proxyUrlFor(const QString& serverId, const QString& streamUrl) const;
+    // not running or the stream URL cannot be parsed. What the request for it
+    // will need of the server (and of the queue entry with audioId) is copied
+    // then, so the request does not wait on this thread.
+    std::optional<QString> proxyUrlFor(
+        const QString& serverId, const QString& streamUrl, const QString& audioId = {}) const;
 
     // The request target with the token and secret query values masked.
     static QString loggableTarget(const HttpServerRequest& request);
@@ -52,6 +56,8 @@ private:
     std::shared_ptr<ThreadHome> m_home;
     StreamCachingContext m_caching;
     std::shared_ptr<CacheWriters> m_writers;
+    std::shared_ptr<ProxyFacts> m_facts;
+    Subscription m_lineChanges;
     QByteArray m_token;
     QThread m_thread;
     // Lives on m_thread and is deleted there.

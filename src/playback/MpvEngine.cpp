@@ -4,6 +4,7 @@
 #include "core/Redact.h"
 #include "playback/MpvLibrary.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QtGlobal>
 
@@ -119,6 +120,44 @@ private:
     const bool m_pipewire;
 };
 
+std::optional<QString> probeAudioOutput(const MpvLibrary& api, std::chrono::milliseconds limit)
+{
+    const QuietAudioLibraries quiet;
+    mpv_handle* probe = api.create();
+    if (!probe)
+        return std::nullopt;
+    for (const auto& [name, value] : { std::pair { "vo", "null" }, { "vid", "no" }, { "config", "no" },
+             { "terminal", "no" }, { "idle", "yes" }, { "pause", "yes" }, { "load-scripts", "no" }, { "ytdl", "no" },
+             { "load-stats-overlay", "no" }, { "load-osd-console", "no" }, { "load-auto-profiles", "no" } })
+        api.setOptionString(probe, name, value);
+    std::optional<QString> found;
+    if (api.initialize(probe) >= 0) {
+        api.observeProperty(probe, 0, "current-ao", MPV_FORMAT_STRING);
+        // A moment of generated silence, opened paused: the outputs are tried
+        // as for a song, and nothing is heard.
+        const char* command[] = { "loadfile", "av://lavfi:anullsrc=d=0.05", "replace", nullptr };
+        api.commandAsync(probe, 0, command);
+        QElapsedTimer waited;
+        waited.start();
+        while (!found && !waited.hasExpired(limit.count())) {
+            const mpv_event* event = api.waitEvent(probe, 0.25);
+            if (event->event_id == MPV_EVENT_PROPERTY_CHANGE) {
+                const auto* property = static_cast<const mpv_event_property*>(event->data);
+                if (property->format == MPV_FORMAT_STRING && property->data
+                    && **static_cast<char**>(property->data) != '\0')
+                    found = QString::fromUtf8(*static_cast<char**>(property->data));
+            } else if (event->event_id == MPV_EVENT_END_FILE) {
+                const auto* end = static_cast<const mpv_event_end_file*>(event->data);
+                if (end->reason == MPV_END_FILE_REASON_ERROR && end->error == MPV_ERROR_AO_INIT_FAILED)
+                    found = u"null"_s;
+                break;
+            }
+        }
+    }
+    api.terminateDestroy(probe);
+    return found;
+}
+
 MpvEngine::MpvEngine(QMap<QString, QString> extraOptions, QObject* parent)
     : QObject(parent)
     , m_extraOptions(std::move(extraOptions))
@@ -147,6 +186,12 @@ bool MpvEngine::makeEngine()
     if (m_api)
         m_quiet = std::make_unique<QuietAudioLibraries>();
     m_probingOutput = !m_extraOptions.contains(u"ao"_s);
+    if (m_probingOutput && m_outputFoundAhead == u"null"_s) {
+        // No output opened when the start looked: the first song plays
+        // silently at once instead of failing on every output and opening again.
+        m_extraOptions.insert(u"ao"_s, m_outputFoundAhead);
+        m_probingOutput = false;
+    }
     m_mpv = m_api ? m_api->create() : nullptr;
     if (!m_mpv) {
         m_failed = true;
@@ -232,6 +277,12 @@ MpvEngine::~MpvEngine()
         m_api->setWakeupCallback(m_mpv, nullptr, nullptr);
         m_api->terminateDestroy(m_mpv);
     }
+}
+
+void MpvEngine::useOutputFoundAhead(const QString& name)
+{
+    if (!m_mpv && !m_failed && !m_extraOptions.contains(u"ao"_s))
+        m_outputFoundAhead = name;
 }
 
 void MpvEngine::open(const EngineMedia& media, bool start)
@@ -449,7 +500,7 @@ void MpvEngine::chooseOutput(const QString& name)
         return;
     m_chosenOutput = name;
     m_pinOutput = m_probingOutput;
-    if (m_probingOutput && name == u"null"_s)
+    if ((m_probingOutput || !m_outputFoundAhead.isEmpty()) && name == u"null"_s)
         logWarning(u"[player]音频输出：null（没有能打开的音频输出，静音播放）"_s);
     else
         logInfo(u"[player]音频输出："_s + name);

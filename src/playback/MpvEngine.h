@@ -31,6 +31,11 @@ class QuietAudioLibraries;
 // output: the first of the engine's outputs that opens, or the silent null
 // output when none does. Later files open that one directly. The choice is
 // logged once; the failures of the outputs tried are not errors.
+// The output the engine would open for a song, tried on a throwaway engine
+// with a moment of silence: an output's name, "null" when none opens, none
+// when the engine cannot tell within the limit. Blocks; for a helper process.
+std::optional<QString> probeAudioOutput(const MpvLibrary& api, std::chrono::milliseconds limit);
+
 class MpvEngine : public QObject
 {
     Q_OBJECT
@@ -55,6 +60,10 @@ public:
     void setSpeed(double speed);
     // A name from devices(); "auto" is the system's default.
     void setAudioDevice(const QString& name);
+    // The output probeAudioOutput found before the engine was made. "null"
+    // (none opens) makes the engine start on the silent output; any other
+    // output is still found by the first file, which falls back as before.
+    void useOutputFoundAhead(const QString& name);
 
     // The play intent: true from play() until pause() or stop().
     bool playing() const { return m_playing; }
@@ -105,6 +114,7 @@ private:
     bool m_devicesListed = false;
     // The output found; set as the engine's only output at the next load.
     QString m_chosenOutput;
+    QString m_outputFoundAhead;
     bool m_pinOutput = false;
     // No output opened and the silent one plays instead.
     bool m_silentFallback = false;

@@ -146,6 +146,20 @@ Playback::~Playback()
     m_lyricLines.reset();
 }
 
+void Playback::prepareLocalPlayback()
+{
+    m_prepareLocal = true;
+    if (m_localPlayer)
+        m_localPlayer->prepare();
+}
+
+void Playback::useOutputFoundAhead(const QString& output)
+{
+    m_outputFoundAhead = output;
+    if (m_localPlayer)
+        m_localPlayer->engine().useOutputFoundAhead(output);
+}
+
 QueueController& Playback::queueController()
 {
     return m_globals->queueController();
@@ -178,6 +192,10 @@ std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> Playback::makePlayer
     local.showFailureToast = m_parts.showFailureToast;
     auto localPlayer = std::make_unique<LocalPlayer>(*m_parts.bus, std::move(local));
     m_localPlayer = localPlayer.get();
+    if (!m_outputFoundAhead.isEmpty())
+        m_localPlayer->engine().useOutputFoundAhead(m_outputFoundAhead);
+    if (m_prepareLocal)
+        m_localPlayer->prepare();
 
     m_castHttp = std::make_unique<HttpClient>();
     m_cast = std::make_unique<CastLayer>(*m_castHttp);

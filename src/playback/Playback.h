@@ -87,6 +87,11 @@ public:
     // None until the players exist.
     Player* currentPlayer() const;
     LocalPlayer* localPlayer() const { return m_localPlayer; }
+    // Asked for once the window has drawn, also before the players exist: the
+    // local player's proxy starts, and its engine uses the audio output found
+    // in the background (MpvEngine::useOutputFoundAhead).
+    void prepareLocalPlayback();
+    void useOutputFoundAhead(const QString& output);
     MprisService* mediaControls() const { return m_mpris.get(); }
     // The current lyric line of what plays.
     CurrentLyricLineTracker& lyricLines() const { return *m_lyricLines; }
@@ -121,4 +126,6 @@ private:
     std::unique_ptr<MediaSessionHandler> m_session;
     std::unique_ptr<MprisService> m_mpris;
     LocalPlayer* m_localPlayer = nullptr;
+    bool m_prepareLocal = false;
+    QString m_outputFoundAhead;
 };

@@ -61,7 +61,7 @@ EngineMedia MediaBuilder::mediaForSong(const AudioInfo& entry, const LocalProxy*
     const QString stream = streamUrlFor(entry);
     HttpHeaders headers = playbackHeadersFor(entry);
     const std::optional<QString> proxied
-        = proxy && !stream.isEmpty() ? proxy->proxyUrlFor(entry.serverId, stream) : std::nullopt;
+        = proxy && !stream.isEmpty() ? proxy->proxyUrlFor(entry.serverId, stream, entry.id) : std::nullopt;
     if (!proxied)
         return { stream, entry, headers };
     if (!path.isEmpty())

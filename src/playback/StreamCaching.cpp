@@ -399,13 +399,9 @@ bool sameFile(const QString& a, const QString& b)
     return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
-// What the queue says of the entry a request names, read once at home.
-struct QueueFacts
-{
-    QString expectedPath;
-    QString folder;
-    qint64 knownSize = 0;
-};
+} // namespace
+
+using QueueFacts = ProxyFacts::QueueFacts;
 
 QueueFacts queueFactsOf(const StreamCachingContext& context, const QString& audioId)
 {
@@ -420,6 +416,8 @@ QueueFacts queueFactsOf(const StreamCachingContext& context, const QString& audi
         facts.knownSize = context.expectedSongSize(audioId);
     return facts;
 }
+
+namespace {
 
 // Only a path the queue itself would cache to, directly inside the songs
 // cache folder, is written; anything else the request names is ignored.
@@ -453,16 +451,21 @@ QCoro::Task<HttpServerResponse> cacheAnswer(StreamCachingContext context, std::s
     if (encodedPath.isEmpty())
         co_return response;
     const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(encodedPath));
-    std::function<QueueFacts()> asking = [context, audioId] { return queueFactsOf(context, audioId); };
-    QCoro::Task<QueueFacts> answering = callAtHome(context.home, std::move(asking));
+    std::optional<QueueFacts> copied = context.facts ? context.facts->queueFacts(audioId) : std::nullopt;
     QueueFacts facts;
-    try {
-        facts = co_await std::move(answering);
-    } catch (...) {
-        // The player is closing: the answer goes unread.
-        if (response.stream)
-            response.stream->abandon();
-        throw;
+    if (copied) {
+        facts = std::move(*copied);
+    } else {
+        std::function<QueueFacts()> asking = [context, audioId] { return queueFactsOf(context, audioId); };
+        QCoro::Task<QueueFacts> answering = callAtHome(context.home, std::move(asking));
+        try {
+            facts = co_await std::move(answering);
+        } catch (...) {
+            // The player is closing: the answer goes unread.
+            if (response.stream)
+                response.stream->abandon();
+            throw;
+        }
     }
     if (!trustedSavePath(facts, path)) {
         logWarning(u"缓存路径与播放队列不符，不缓存"_s);

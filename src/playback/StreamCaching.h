@@ -2,6 +2,7 @@
 
 #include "core/ThreadHome.h"
 #include "core/http/HttpServer.h"
+#include "playback/ProxyFacts.h"
 #include "playback/StreamFailure.h"
 
 #include <QMutex>
@@ -44,6 +45,9 @@ struct StreamCachingContext
 {
     std::shared_ptr<ThreadHome> home;
     EventBus* bus = nullptr;
+    // What the functions below answered for an entry a moment ago, read
+    // instead of asking at home; none or no copy: asked at home.
+    std::shared_ptr<const ProxyFacts> facts;
     // The cache file of the queue entry with that id; "" when no entry has it.
     std::function<QString(const QString& audioId)> expectedCachePath;
     // The size the library knows for the song of that entry; 0 when unknown.
@@ -57,6 +61,10 @@ struct StreamCachingContext
     // answer, a page of text, a server out of reach.
     std::function<void(const QString& audioId, const StreamFailure& failure)> streamFailed;
 };
+
+// What the queue says now of the entry with that id (the expected cache file,
+// the cache folder, the song's size). Called at home.
+ProxyFacts::QueueFacts queueFactsOf(const StreamCachingContext& context, const QString& audioId);
 
 // The cache paths being written now; one writer per path. Read from any thread.
 class CacheWriters

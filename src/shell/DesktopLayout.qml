@@ -60,13 +60,20 @@ Item {
         visible: !desktop.tvForm
     }
 
-    // The desktop's own: in TV mode the now-playing page is a TV page.
+    // The desktop's own: in TV mode the now-playing page is a TV page. The
+    // first frame does not show it: it is made once that frame is drawn, so
+    // the start does not wait on it and the first song finds it ready.
     Item {
+        id: panelHolder
         anchors.fill: parent
         visible: !desktop.tvForm
-        NowPlayingPanel {
-            objectName: "nowPlayingPanel"
-            anchors.fill: parent
+        Instantiator {
+            active: Shell.firstFrameShown
+            delegate: NowPlayingPanel {
+                parent: panelHolder
+                objectName: "nowPlayingPanel"
+                anchors.fill: parent
+            }
         }
     }
 

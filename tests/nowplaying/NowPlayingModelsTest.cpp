@@ -87,7 +87,9 @@ protected:
 
 } // namespace
 
-TEST_F(ControlBar, TimeTextChangesOnlyWhenTheShownSecondDoes)
+// Each told report redraws the window: the bar hears of the position as the
+// shown second turns, when the time starts to move, and on a jump back.
+TEST_F(ControlBar, TimeTextAndProgressChangeOnlyWhenTheShownSecondDoes)
 {
     setQueue(3, 0);
     auto bar = makeBar();
@@ -99,7 +101,15 @@ TEST_F(ControlBar, TimeTextChangesOnlyWhenTheShownSecondDoes)
     EXPECT_EQ(bar->timeText(), u"00:03 / 03:20 "_s);
     // The duration, then the seconds 1, 2 and 3: four texts for seven reports.
     EXPECT_EQ(time.count(), 4);
-    EXPECT_EQ(progress.count(), 7);
+    EXPECT_EQ(progress.count(), 4);
+    globals.state().setPosition(PositionInfo { 3400ms, 0ms, 200s });
+    EXPECT_EQ(progress.count(), 4);
+    globals.state().setPosition(PositionInfo { 3100ms, 0ms, 200s });
+    EXPECT_EQ(progress.count(), 5) << "a jump back is shown at once";
+    globals.state().setPosition(PositionInfo { 0ms, 0ms, 200s });
+    globals.state().setPosition(PositionInfo { 30ms, 0ms, 200s });
+    EXPECT_EQ(progress.count(), 7) << "a time that starts to move is shown at once";
+    EXPECT_EQ(bar->positionMs(), 30);
 }
 
 TEST_F(ControlBar, ANewTitleNeverStandsBesideTheOldSongsPosition)

@@ -15,6 +15,7 @@
 #include "core/Texts.h"
 #include "playback/DlnaPlayer.h"
 #include "playback/MpvEngine.h"
+#include "playback/MpvLibrary.h"
 #include "playback/PlayerGlobals.h"
 #include "support/TestTask.h"
 
@@ -664,4 +665,32 @@ TEST(MpvEngineOutput, IsFoundOnceQuietlyAndLoggedOnceOverTwoSongs)
     EXPECT_EQ(text.count("ALSA lib"), 0) << text.constData();
     EXPECT_EQ(text.count("[player]音频输出："), 1) << text.constData();
     EXPECT_EQ(qgetenv("PIPEWIRE_DEBUG"), pipewireLevel) << "the quiet level outlived the search";
+}
+
+// The output found at start-up by a throwaway engine: the first song opens on
+// it once, where a machine without sound would otherwise fail every output
+// and open the song a second time on the silent one.
+TEST(MpvEngineOutput, FoundAheadOpensTheFirstSongOnce)
+{
+    const MpvLibrary* api = mpvLibrary();
+    ASSERT_NE(api, nullptr);
+    const std::optional<QString> found = probeAudioOutput(*api, 20s);
+    ASSERT_TRUE(found);
+    CapturedStderr captured;
+    {
+        MpvEngine engine;
+        engine.useOutputFoundAhead(*found);
+        QSignalSpy opened(&engine, &MpvEngine::completedChanged);
+        engine.setVolume(0);
+        EngineMedia media;
+        media.uri = QUrl::fromLocalFile(audioFolder() + u"/tone.mp3"_s).toString();
+        media.audioInfo.id = u"tone"_s;
+        engine.open(media, true);
+        EXPECT_TRUE(waitUntil([&] { return !engine.buffering() && engine.position() >= 300ms; }, 20s));
+        engine.stop();
+        EXPECT_EQ(opened.count(), 1) << "opened once, on " << found->toStdString();
+    }
+    const QByteArray text = captured.finish();
+    EXPECT_EQ(text.count("[player]音频输出："), 1) << text.constData();
+    EXPECT_EQ(text.count("ALSA lib"), 0) << text.constData();
 }

@@ -14,9 +14,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <atomic>
 #include <future>
@@ -246,8 +248,8 @@ TEST_F(ProxyTest, RefusesRequestsThatAreNotForwardable)
 TEST_F(ProxyTest, AnswersWith500WithoutAClientOrWhenTheUpstreamIsDead)
 {
     const AudioInfo e = song(u"r"_s, u"a.mp3"_s);
-    const EngineMedia media = builder->mediaForSong(e, proxy.get());
     servers.bases[u"srv"_s] = u"http://127.0.0.1:1/"_s;
+    const EngineMedia media = builder->mediaForSong(e, proxy.get());
     EXPECT_EQ(fetch(media).status, 500);
     servers.bases.remove(u"srv"_s);
     EXPECT_EQ(fetch(media).status, 500);
@@ -482,11 +484,65 @@ TEST_F(ProxyTest, ALineSwitchTakesEffectAtTheNextRequest)
     OriginServer backup;
     backup.files = origin.files;
     fetch(media, { { "Range", "bytes=10-" } });
+    // Switched as a client switches: the line changes, then it is announced.
     servers.bases[u"srv"_s] = backup.base();
+    bus.fire(LineChangedEvent { false });
+    drainEvents();
     fetch(media, { { "Range", "bytes=20-" } });
     ASSERT_EQ(origin.seen.size(), 1);
     ASSERT_EQ(backup.seen.size(), 1);
     EXPECT_EQ(backup.seen.first().path, "/music/a.mp3");
+}
+
+// The first request of a song is answered while the UI thread is busy (as it
+// is when the first song opens the now-playing panel): what the request needs
+// of the server and the queue was copied when the song's address was made.
+TEST_F(ProxyTest, AnswersTheFirstRequestWhileTheHomeThreadIsBusy)
+{
+    QThread originThread;
+    QObject anchor;
+    anchor.moveToThread(&originThread);
+    originThread.start();
+    std::unique_ptr<OriginServer> away;
+    QMetaObject::invokeMethod(
+        &anchor, [&] { away = std::make_unique<OriginServer>(); }, Qt::BlockingQueuedConnection);
+    const AudioInfo e = song(u"r"_s, u"a.mp3"_s);
+    away->files = origin.files;
+    servers.bases[u"srv"_s] = away->base();
+    const EngineMedia media = builder->mediaForSong(e, proxy.get());
+
+    QSemaphore answered;
+    QByteArray head;
+    std::thread engine([&] {
+        const QUrl url(media.uri);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(url.port()));
+        if (!socket.waitForConnected(20000))
+            return;
+        QByteArray request = "GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\n";
+        for (const auto& [name, value] : media.headers)
+            request += name + ": " + value + "\r\n";
+        socket.write(request + "\r\n");
+        while (!head.contains("\r\n\r\n") && socket.waitForReadyRead(20000))
+            head += socket.readAll();
+        answered.release();
+    });
+    // The home thread stays busy until the answer came or long past any doubt.
+    const bool inTime = answered.tryAcquire(1, 20000);
+    engine.join();
+    EXPECT_TRUE(inTime);
+    EXPECT_TRUE(head.startsWith("HTTP/1.1 200")) << head.toStdString();
+    qsizetype seen = 0;
+    QMetaObject::invokeMethod(
+        &anchor,
+        [&] {
+            seen = away->seen.size();
+            away.reset();
+        },
+        Qt::BlockingQueuedConnection);
+    EXPECT_EQ(seen, 1);
+    originThread.quit();
+    originThread.wait();
 }
 
 TEST_F(ProxyTest, ServesAPipelinedClientInOrder)

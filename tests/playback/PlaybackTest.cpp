@@ -10,6 +10,7 @@
 #include "platform/MemoryCredentialStore.h"
 #include "playback/AudioCacheStore.h"
 #include "playback/LocalPlayer.h"
+#include "playback/LocalProxy.h"
 #include "playback/PlaybackLibrary.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
@@ -122,6 +123,20 @@ TEST_F(PlaybackTest, AnotherServerMadeCurrentStopsThePlaybackAndForgetsTheQueueF
     waitUntil([] { return false; }, 1500ms);
     EXPECT_FALSE(settings.lastPlaylist);
     EXPECT_FALSE(savedGroupStored());
+}
+
+// The window draws before the players exist: what it asks for then is kept
+// for the local player, whose proxy runs before the first song.
+TEST_F(PlaybackTest, PreparationAskedBeforeThePlayersReachTheLocalPlayer)
+{
+    makePlayback();
+    ASSERT_FALSE(playback->localPlayer());
+    playback->prepareLocalPlayback();
+    playback->useOutputFoundAhead(u"null"_s);
+    runTask(playback->restoreQueueAndPlayers());
+    LocalPlayer* player = playback->localPlayer();
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->proxy().isRunning());
 }
 
 TEST_F(PlaybackTest, WithoutALibraryFileThePlayersStillComeUpWithoutAQueue)
