@@ -169,7 +169,7 @@ QString escapeLikePattern(const QString& text)
     return escaped;
 }
 
-SqlCondition buildSongWhere(const QList<LibraryFilter>& filters, MusicServerType serverType)
+SqlCondition buildSongWhere(const QList<LibraryFilter>& filters, MusicServerType serverType, KeywordTest keywords)
 {
     WhereBuilder where;
     for (const LibraryFilter& filter : filters) {
@@ -197,7 +197,7 @@ SqlCondition buildSongWhere(const QList<LibraryFilter>& filters, MusicServerType
                         + u"album_artist like ? ESCAPE '\\')"_s,
                     { pattern, pattern, pattern, pattern } };
             };
-            const SqlCondition keyword = songKeywordCondition({ lowered }, like, u"a"_s);
+            const SqlCondition keyword = songWordsCondition(lowered, like, u"a"_s, keywords);
             where.add(keyword.where, keyword.args);
             break;
         }

@@ -54,11 +54,19 @@ struct LibraryFilter
     std::optional<DecadeRange> decadeValue() const;
 };
 
+// How the keyword filter's condition finds its songs while the index is
+// current: through the trigram index's candidates (few reads where the
+// keyword is rare), or by testing each song it is asked about (no reads
+// ahead, for a walk that stops at a page's end).
+enum class KeywordTest { candidates, probe };
+
 // WHERE fragments over the song table (alias "a"), the album table and the
 // artist table; empty when no filter of the list applies. Every value is bound;
 // kinds a builder does not handle add nothing. Stars are converted to the
-// rating scale of `serverType`.
-SqlCondition buildSongWhere(const QList<LibraryFilter>& filters, MusicServerType serverType);
+// rating scale of `serverType`. `keywords` says how keywords are tested (see
+// songWordsCondition): the same rows either way.
+SqlCondition buildSongWhere(
+    const QList<LibraryFilter>& filters, MusicServerType serverType, KeywordTest keywords = KeywordTest::candidates);
 SqlCondition buildAlbumWhere(const QList<LibraryFilter>& filters, MusicServerType serverType);
 SqlCondition buildArtistWhere(const QList<LibraryFilter>& filters, MusicServerType serverType);
 

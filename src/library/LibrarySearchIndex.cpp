@@ -9,6 +9,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -29,6 +31,16 @@ const QString createArtistLinks = uR"(CREATE TABLE IF NOT EXISTS song_artist_lin
     artist_key TEXT NOT NULL,
     song INTEGER NOT NULL,
     PRIMARY KEY (artist_key, song)) WITHOUT ROWID)"_s;
+
+// The four searched texts of each song in one, ASCII lower case, apart by a
+// unit separator: a keyword without that character is held by one of the
+// texts exactly when the joined text holds it, which a narrow row answers
+// without reading the song's own wide row.
+const QString createWords = uR"(CREATE TABLE IF NOT EXISTS song_search_words (
+    song INTEGER PRIMARY KEY,
+    words TEXT NOT NULL))"_s;
+
+constexpr QChar wordsSeparator = QChar(0x1f);
 
 const QString createState = uR"(CREATE TABLE IF NOT EXISTS song_search_state (
     id INTEGER PRIMARY KEY CHECK (id = 0),
@@ -59,6 +71,7 @@ bool beginRebuild(SqliteDatabase& db)
     SqliteTransaction transaction(db);
     db.execute(u"INSERT INTO song_search (song_search) VALUES ('delete-all')"_s);
     db.execute(u"DELETE FROM song_artist_link"_s);
+    db.execute(u"DELETE FROM song_search_words"_s);
     setState(db, SongSearchIndexState::building);
     transaction.commit();
     return true;
@@ -130,6 +143,11 @@ StepResult indexNextSongs(SqliteDatabase& db, qint64 afterRowId)
                "SELECT rowid, title, album, artist, album_artist FROM song WHERE rowid > ? AND rowid <= ?"_s,
         { afterRowId, result.lastRowId });
     linkArtists(db, afterRowId, result.lastRowId);
+    // SQLite's lower() folds ASCII only, as LIKE does.
+    db.execute(u"INSERT INTO song_search_words (song, words) SELECT rowid, lower(coalesce(title, '') || char(31) || "
+               "coalesce(album, '') || char(31) || coalesce(artist, '') || char(31) || coalesce(album_artist, '')) "
+               "FROM song WHERE rowid > ? AND rowid <= ?"_s,
+        { afterRowId, result.lastRowId });
     transaction.commit();
     return result;
 }
@@ -160,12 +178,15 @@ void ensureSongSearchIndex(SqliteDatabase& db)
             = !db.query(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'song_search'"_s).isEmpty();
         const bool linked
             = !db.query(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'song_artist_link'"_s).isEmpty();
+        const bool worded
+            = !db.query(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'song_search_words'"_s).isEmpty();
         db.execute(createState);
         db.execute(createIndex);
         db.execute(createArtistLinks);
+        db.execute(createWords);
         db.execute(u"INSERT OR IGNORE INTO song_search_state (id, state) VALUES (0, ?)"_s,
             { int(SongSearchIndexState::stale) });
-        if (!existed || !linked)
+        if (!existed || !linked || !worded)
             setState(db, SongSearchIndexState::stale);
         transaction.commit();
     } catch (const DatabaseError& error) {
@@ -299,4 +320,58 @@ std::optional<qint64> songArtistLinkCount(SqliteDatabase& db, const QString& art
     if (rows.isEmpty() || rows.first().isNull(u"links"))
         return std::nullopt;
     return rows.first().integer(u"links");
+}
+
+bool songWordsHold(const QString& keyword)
+{
+    if (keyword.isEmpty() || keyword.contains(wordsSeparator) || keyword.contains(QChar(0)))
+        return false;
+    return std::none_of(keyword.cbegin(), keyword.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+}
+
+SqlCondition songWordsCondition(const QString& keyword, const std::function<SqlCondition(const QString& alias)>& like,
+    const QString& alias, KeywordTest test)
+{
+    const QString match = songSearchMatchText({ keyword });
+    // A keyword too short for the trigram index is checked on the rows that
+    // a pass reads anyway, unless a walk asks for the probe.
+    if (!songWordsHold(keyword) || (match.isEmpty() && test == KeywordTest::candidates))
+        return songKeywordCondition({ keyword }, like, alias);
+    // One row of the joined texts, found by the song's rowid, while the index
+    // is current; the LIKE check on the song's own row otherwise.
+    const SqlCondition outer = like(alias);
+    const QString probe
+        = u"coalesce((SELECT instr(words.words, ?) > 0 FROM song_search_words words WHERE words.song = "_s + alias
+        + u".rowid), 0)"_s;
+    SqlCondition result;
+    if (test == KeywordTest::probe) {
+        result.where = u"(CASE WHEN "_s + isCurrent + u" THEN "_s + probe + u" ELSE "_s + outer.where + u" END)"_s;
+        result.args.append(keyword);
+        result.args.append(outer.args);
+        return result;
+    }
+    // The trigram index's candidates, or the scan's matches while it is not
+    // current (see songKeywordCondition), each tested on its joined texts.
+    const SqlCondition scanned = like(u"scanned"_s);
+    result.where = u"("_s + alias + u".rowid IN (SELECT rowid FROM song_search WHERE song_search MATCH ? AND "_s
+        + isCurrent + u" UNION ALL SELECT scanned.rowid FROM song scanned WHERE scanned.rowid BETWEEN iif("_s
+        + isCurrent + u", 1, -9223372036854775808) AND iif("_s + isCurrent + u", 0, 9223372036854775807) AND "_s
+        + scanned.where + u") AND CASE WHEN "_s + isCurrent + u" THEN "_s + probe + u" ELSE 1 END)"_s;
+    result.args.append(match);
+    result.args.append(scanned.args);
+    result.args.append(keyword);
+    return result;
+}
+
+std::optional<qint64> songKeywordCandidateCount(SqliteDatabase& db, const QString& keyword, qint64 most)
+{
+    const QString match = songSearchMatchText({ keyword });
+    if (match.isEmpty())
+        return std::nullopt;
+    const SqlRows rows = db.query(u"SELECT CASE WHEN "_s + isCurrent
+            + u" THEN (SELECT count(*) FROM (SELECT 1 FROM song_search WHERE song_search MATCH ? LIMIT ?)) END AS found"_s,
+        { match, most + 1 });
+    if (rows.isEmpty() || rows.first().isNull(u"found"))
+        return std::nullopt;
+    return rows.first().integer(u"found");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/LibraryFilters.h"
 #include "library/db/SqlTypes.h"
 
 #include <QCoro/QCoroTask>
@@ -63,3 +64,21 @@ SqlCondition songArtistCondition(
 // How many songs the artist links hold for the id: the artist filter's matches
 // and a few more. None while the index is not current.
 std::optional<qint64> songArtistLinkCount(SqliteDatabase& db, const QString& artistId);
+
+// Whether the joined texts of the songs answer for `keyword` (lower case as the
+// keyword filter has it) exactly: not empty, without a control character that
+// the join or a text's end would stand for.
+bool songWordsHold(const QString& keyword);
+
+// The keyword filter's condition: the same rows as `like`. While the index is
+// current, the trigram index's candidates (or, with KeywordTest::probe, each
+// song asked about) are tested on the songs' joined texts, which reads no
+// song row; otherwise, for a keyword they do not hold, or for one too short
+// for the trigram index that is not probed, as songKeywordCondition finds them.
+SqlCondition songWordsCondition(const QString& keyword, const std::function<SqlCondition(const QString& alias)>& like,
+    const QString& alias, KeywordTest test = KeywordTest::candidates);
+
+// The trigram index's candidates for the keyword, counted up to one past
+// `most`: its matches and a few more. None while the index is not current, or
+// for a keyword too short for it.
+std::optional<qint64> songKeywordCandidateCount(SqliteDatabase& db, const QString& keyword, qint64 most);

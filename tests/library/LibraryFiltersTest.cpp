@@ -275,10 +275,10 @@ TEST(LibraryWhere, LikePatternsMatchTypedTextLiterally)
 {
     EXPECT_EQ(escapeLikePattern(u"50%_a\\b"_s), u"50\\%\\_a\\\\b"_s);
     const SqlCondition keyword = buildSongWhere({ LibraryFilter::keyword(u"A_b%"_s) }, MusicServerType::subsonic);
-    // The keyword index is asked for the text's trigrams, each quoted.
+    // The keyword index is asked for the text's trigrams, each quoted, the
+    // LIKE checks for the pattern and the joined texts for the text itself.
     const QString pattern = u"%a\\_b\\%%"_s;
-    EXPECT_EQ(keyword.args,
-        (SqlArgs { u"\"a_b\" AND \"_b%\""_s, pattern, pattern, pattern, pattern, pattern, pattern, pattern, pattern }));
+    EXPECT_EQ(keyword.args, (SqlArgs { u"\"a_b\" AND \"_b%\""_s, pattern, pattern, pattern, pattern, u"a_b%"_s }));
     // The artist links are asked for the id itself, the LIKE checks for the pattern.
     const QString idPattern = u"%/1\\_2/%"_s;
     EXPECT_EQ(buildSongWhere({ LibraryFilter::artist(u"1_2"_s) }, MusicServerType::subsonic).args,

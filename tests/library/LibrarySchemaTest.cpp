@@ -116,6 +116,7 @@ const std::map<QString, QList<Column>>& expectedTables()
         { u"song_search_state"_s, { { u"id"_s, u"INTEGER"_s, false, {}, 1 }, integer(u"state"_s, NN) } },
         { u"song_artist_link"_s,
             { { u"artist_key"_s, u"TEXT"_s, NN, {}, 1 }, { u"song"_s, u"INTEGER"_s, NN, {}, 2 } } },
+        { u"song_search_words"_s, { { u"song"_s, u"INTEGER"_s, false, {}, 1 }, text(u"words"_s, NN) } },
     };
     return tables;
 }
@@ -652,6 +653,34 @@ TEST_F(LibrarySchemaFile, FirstPageOfTheCommonOrdersReadsAnIndexInsteadOfSorting
                       .where
                 + u" ORDER BY a."_s + songOrderBy(SortType::nameAsc) + page,
             u"song_versions_index"_s },
+        // Walked in the order's index (named), each song tested on its joined
+        // texts alone (the song row is not read while the index is current):
+        // nothing is sorted.
+        { "songs holding a keyword by title",
+            u"SELECT a.rowid FROM song a INDEXED BY song_title_alpha_index WHERE "_s
+                + buildSongWhere(
+                    addLibraryScope(u"srv"_s, u"sec"_s, QList<LibraryFilter> { LibraryFilter::keyword(u"Love"_s) }),
+                    MusicServerType::subsonic, KeywordTest::probe)
+                      .where
+                + u" ORDER BY a."_s + songOrderBy(SortType::nameAsc) + page,
+            u"SEARCH words USING INTEGER PRIMARY KEY"_s },
+        { "songs holding two characters by title",
+            u"SELECT a.rowid FROM song a INDEXED BY song_title_alpha_index WHERE "_s
+                + buildSongWhere(
+                    addLibraryScope(u"srv"_s, u"sec"_s, QList<LibraryFilter> { LibraryFilter::keyword(u"晴天"_s) }),
+                    MusicServerType::subsonic, KeywordTest::probe)
+                      .where
+                + u" ORDER BY a."_s + songOrderBy(SortType::nameAsc) + page,
+            u"SEARCH words USING INTEGER PRIMARY KEY"_s },
+        // A rare keyword's few candidates come from the trigram index.
+        { "songs holding a keyword, every match",
+            u"SELECT a.rowid FROM song a NOT INDEXED WHERE "_s
+                + buildSongWhere(
+                    addLibraryScope(u"srv"_s, u"sec"_s, QList<LibraryFilter> { LibraryFilter::keyword(u"Love"_s) }),
+                    MusicServerType::subsonic)
+                      .where
+                + u" ORDER BY a."_s + songOrderBy(SortType::nameAsc) + page,
+            u"song_search VIRTUAL TABLE"_s, true },
         { "albums by title",
             u"SELECT * FROM album WHERE server_id = ? AND section_id = ? ORDER BY "_s + albumOrderBy(SortType::nameAsc)
                 + page,

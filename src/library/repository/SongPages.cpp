@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +35,9 @@ constexpr int shuffleProbeBatch = 512;
 // Up to this many matches found through an index of their own are read whole
 // faster than a walk tests songs for them, and the count then costs nothing.
 constexpr qint64 fewMatches = 10'000;
+// Up to this many keyword matches are read and sorted faster than the order's
+// index is walked to find them.
+constexpr qint64 fewKeywordMatches = 5000;
 
 struct ResetOnExit
 {
@@ -259,6 +263,56 @@ bool hasFewMatches(SqliteDatabase& db, const SongListRead& list, bool ownIndex)
     return countHintedUpTo(db, passHint(list.filters), list.where, list.args, fewMatches) <= fewMatches;
 }
 
+// Whether the list is the songs of one library that hold keywords which the
+// songs' joined texts answer while the index is current: testing a song then
+// reads no song row, so that a walk of the order's index costs little per song.
+bool testsKeywordsCheaply(SqliteDatabase& db, const SongListRead& list)
+{
+    if (!scopeOf(list.filters) || !filtersBeyondScope(list.filters))
+        return false;
+    int scopes = 0;
+    for (const LibraryFilter& filter : list.filters) {
+        if (filter.type == FilterType::serverId || filter.type == FilterType::sectionId) {
+            ++scopes;
+            continue;
+        }
+        if (filter.type != FilterType::keyword || !songWordsHold(filter.valueText().toLower()))
+            return false;
+    }
+    return scopes == 2 && songSearchIndexState(db) == SongSearchIndexState::current;
+}
+
+// Whether the trigram index tells that a keyword has few matches: sorting
+// them costs less than walking the order's index past the songs without them.
+bool hasFewKeywordMatches(SqliteDatabase& db, const SongListRead& list)
+{
+    for (const LibraryFilter& filter : list.filters) {
+        if (filter.type != FilterType::keyword)
+            continue;
+        const std::optional<qint64> candidates
+            = songKeywordCandidateCount(db, filter.valueText().toLower(), fewKeywordMatches);
+        if (candidates && *candidates <= fewKeywordMatches)
+            return true;
+    }
+    return false;
+}
+
+// How a pass over every match reads them: as passHint says, or for the
+// keyword lists with many matches from the songs' joined texts (see
+// keywordMatchesByWords), which reads no song row.
+struct Pass
+{
+    QString hint;
+    bool byWords = false;
+};
+
+Pass passOf(SqliteDatabase& db, const SongListRead& list)
+{
+    if (testsKeywordsCheaply(db, list) && !hasFewKeywordMatches(db, list))
+        return { u" BY WORDS"_s, true };
+    return { passHint(list.filters) };
+}
+
 // The integers of a statement that names an index of the list set; should that
 // index be missing (its creation failed at open), the planner chooses.
 QList<qint64> queryIntegersHinted(SqliteDatabase& db, const QString& hint, const QString& rest, const SqlArgs& args)
@@ -274,10 +328,58 @@ QList<qint64> queryIntegersHinted(SqliteDatabase& db, const QString& hint, const
     return db.queryIntegers(head + hint + rest, args);
 }
 
+// The matches of a keyword list, in the order's index (in index order for the
+// random order): one pass over the narrow joined texts marks the songs that
+// hold every keyword, and the library's songs are read from the index and
+// kept where marked. Reading the rows of many matches to test and sort them,
+// or testing songs one by one in the index's order, costs several times more.
+QList<qint64> keywordMatchesByWords(SqliteDatabase& db, const SongListRead& list)
+{
+    QStringList tests;
+    SqlArgs words;
+    for (const LibraryFilter& filter : list.filters) {
+        if (filter.type == FilterType::keyword) {
+            tests.append(u"instr(words, ?) > 0"_s);
+            words.append(filter.valueText().toLower());
+        }
+    }
+    const QList<qint64> holding
+        = db.queryIntegers(u"SELECT song FROM song_search_words WHERE "_s + tests.join(u" AND "_s), words);
+    if (holding.isEmpty())
+        return {};
+    const qint64 highest = *std::max_element(holding.cbegin(), holding.cend());
+    std::vector<bool> marked(std::size_t(std::max<qint64>(highest, 0)) + 1);
+    for (const qint64 id : holding) {
+        if (id >= 0)
+            marked[std::size_t(id)] = true;
+    }
+    const std::optional<Scope> scope = scopeOf(list.filters);
+    const std::optional<QString> index = list.isRandom() ? std::optional<QString>(u"song_title_alpha_index"_s)
+                                                         : orderIndexOf(effectiveSorts(list.sorts).first());
+    const QString rest
+        = u" WHERE a.server_id = ? AND a.section_id = ?"_s + (list.isRandom() ? QString() : orderText(list.sorts));
+    const QList<qint64> scoped = queryIntegersHinted(
+        db, index ? u" INDEXED BY "_s + *index : QString(), rest, { scope->serverId, scope->sectionId });
+    QList<qint64> kept;
+    kept.reserve(holding.size());
+    for (const qint64 id : scoped) {
+        if (id >= 0 && id <= highest && marked[std::size_t(id)])
+            kept.append(id);
+    }
+    return kept;
+}
+
+QList<qint64> passRowIds(SqliteDatabase& db, const SongListRead& list, const Pass& pass, const QString& rest)
+{
+    if (pass.byWords)
+        return keywordMatchesByWords(db, list);
+    return queryIntegersHinted(db, pass.hint, rest, list.args);
+}
+
 // The shuffled matches: every matching row id, by its position in the draw.
 QList<qint64> shuffledMatches(SqliteDatabase& db, const SongListRead& list, const RowShuffle& shuffle)
 {
-    const QList<qint64> ids = queryIntegersHinted(db, passHint(list.filters), list.where, list.args);
+    const QList<qint64> ids = passRowIds(db, list, passOf(db, list), list.where);
     QList<std::pair<quint64, qint64>> placed;
     placed.reserve(ids.size());
     for (const qint64 id : ids)
@@ -317,12 +419,12 @@ std::shared_ptr<const QList<qint64>> orderedMatches(SqliteDatabase& db, const So
             db.rememberRowIds(key, ids);
         return ids;
     }
-    const QString hint = passHint(list.filters);
+    const Pass pass = passOf(db, list);
     const QString rest = list.where + orderText(list.sorts);
-    const QString key = queryKey(hint + rest, list.args);
+    const QString key = queryKey(pass.hint + rest, list.args);
     if (std::shared_ptr<const QList<qint64>> known = db.rememberedRowIds(key))
         return known;
-    auto ids = std::make_shared<const QList<qint64>>(queryIntegersHinted(db, hint, rest, list.args));
+    auto ids = std::make_shared<const QList<qint64>>(passRowIds(db, list, pass, rest));
     db.rememberRowIds(key, ids);
     return ids;
 }
@@ -335,8 +437,8 @@ std::shared_ptr<const QList<qint64>> rememberedMatches(SqliteDatabase& db, const
             return nullptr;
         return db.rememberedRowIds(shuffleKey(list, RowShuffle(list.shuffleSeed, maxRowId(db))));
     }
-    const QString hint = passHint(list.filters);
-    return db.rememberedRowIds(queryKey(hint + list.where + orderText(list.sorts), list.args));
+    const Pass pass = passOf(db, list);
+    return db.rememberedRowIds(queryKey(pass.hint + list.where + orderText(list.sorts), list.args));
 }
 
 // The row ids of one page, found without a pass over the library where that
@@ -373,15 +475,23 @@ std::optional<WalkedPage> walkOrderIndex(SqliteDatabase& db, const SongListRead&
                 page.total = 0;
             return page;
         }
-        const qint64 budget = std::max<qint64>(walkRowsPerMatch * (offset + size), 2000);
-        if (budget > walkRowCap || hasFewMatches(db, list, false))
+        qint64 budget = std::max<qint64>(walkRowsPerMatch * (offset + size), 2000);
+        QString where = list.where;
+        SqlArgs args = list.args;
+        if (testsKeywordsCheaply(db, list)) {
+            // Each song costs one narrow row. Few matches are sorted faster,
+            // and rarer ones are read from the joined texts.
+            if (budget > walkRowCap || hasFewKeywordMatches(db, list))
+                return std::nullopt;
+            where = list.probeWhere;
+            args = list.probeArgs;
+        } else if (budget > walkRowCap || hasFewMatches(db, list, false)) {
             return std::nullopt;
+        }
         // The songs in the order's index, each with whether it passes the
         // filters, until the page is full or the budget is spent.
-        const QString sql = u"SELECT a.rowid, ("_s + list.where.mid(u" WHERE "_s.size())
-            + u") FROM song a INDEXED BY "_s + *index + u" WHERE a.server_id = ? AND a.section_id = ?"_s
-            + orderText(list.sorts) + u" LIMIT ?"_s;
-        SqlArgs args = list.args;
+        const QString sql = u"SELECT a.rowid, ("_s + where.mid(u" WHERE "_s.size()) + u") FROM song a INDEXED BY "_s
+            + *index + u" WHERE a.server_id = ? AND a.section_id = ?"_s + orderText(list.sorts) + u" LIMIT ?"_s;
         args << scope->serverId << scope->sectionId << budget;
         const std::shared_ptr<SqliteStatement> statement = db.preparedShared(sql);
         const ResetOnExit reset { *statement };
@@ -423,7 +533,16 @@ std::optional<WalkedPage> walkShuffle(SqliteDatabase& db, const SongListRead& li
         return std::nullopt;
     const qint64 highest = maxRowId(db);
     const RowShuffle shuffle(list.shuffleSeed, highest);
-    const QString conditions = list.where.isEmpty() ? QString() : u" AND ("_s + list.where.mid(7) + u')';
+    // Keywords tested song by song: a batch then reads no more than its songs
+    // instead of all the trigram index's candidates each time.
+    const bool probing = testsKeywordsCheaply(db, list)
+        && std::any_of(list.filters.cbegin(), list.filters.cend(), [](const LibraryFilter& filter) {
+               return filter.type == FilterType::keyword
+                   && !songSearchMatchText({ filter.valueText().toLower() }).isEmpty();
+           });
+    const QString& where = probing ? list.probeWhere : list.where;
+    const SqlArgs& conditionArgs = probing ? list.probeArgs : list.args;
+    const QString conditions = where.isEmpty() ? QString() : u" AND ("_s + where.mid(7) + u')';
     const QString sql = u"SELECT a.rowid FROM song a NOT INDEXED WHERE a.rowid IN ("_s
         + QStringList(shuffleProbeBatch, u"?"_s).join(u',') + u')' + conditions;
     WalkedPage page;
@@ -445,10 +564,10 @@ std::optional<WalkedPage> walkShuffle(SqliteDatabase& db, const SongListRead& li
             break;
         probed += batch.size();
         SqlArgs args;
-        args.reserve(shuffleProbeBatch + list.args.size());
+        args.reserve(shuffleProbeBatch + conditionArgs.size());
         for (qsizetype i = 0; i < shuffleProbeBatch; ++i)
             args.append(batch[std::min(i, batch.size() - 1)]);
-        args.append(list.args);
+        args.append(conditionArgs);
         const QList<qint64> found = db.queryIntegers(sql, args);
         const QSet<qint64> present(found.cbegin(), found.cend());
         for (const qint64 id : std::as_const(batch)) {
@@ -515,6 +634,14 @@ SongListRead SongListRead::of(
     const SqlCondition where = buildSongWhere(filters, serverType);
     list.where = where.isEmpty() ? QString() : u" WHERE "_s + where.where;
     list.args = where.args;
+    if (hasFilter(filters, FilterType::keyword)) {
+        const SqlCondition probed = buildSongWhere(filters, serverType, KeywordTest::probe);
+        list.probeWhere = u" WHERE "_s + probed.where;
+        list.probeArgs = probed.args;
+    } else {
+        list.probeWhere = list.where;
+        list.probeArgs = list.args;
+    }
     list.filters = std::move(filters);
     list.sorts = std::move(sorts);
     if (list.isRandom()) {
@@ -573,8 +700,10 @@ SongPageRows readSongPage(SqliteDatabase& db, const SongListRead& list, qint64 o
 qint64 countSongList(SqliteDatabase& db, const SongListRead& list)
 {
     if (list.isRandom() && !list.keepShuffle) {
-        return db.queryIntegers(u"SELECT COUNT(*) FROM song a"_s + passHint(list.filters) + list.where, list.args)
-            .value(0, 0);
+        const Pass pass = passOf(db, list);
+        if (pass.byWords)
+            return keywordMatchesByWords(db, list).size();
+        return db.queryIntegers(u"SELECT COUNT(*) FROM song a"_s + pass.hint + list.where, list.args).value(0, 0);
     }
     return orderedMatches(db, list)->size();
 }

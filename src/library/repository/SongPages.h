@@ -18,6 +18,10 @@ struct SongListRead
     QList<LibraryFilter> filters;
     QString where; // " WHERE ..." or empty
     SqlArgs args;
+    // The same conditions with each keyword tested song by song (see
+    // KeywordTest), for a walk; empty without keywords.
+    QString probeWhere;
+    SqlArgs probeArgs;
     QList<SortType> sorts;
     // The random order's draw; the same seed lists the same order.
     quint64 shuffleSeed = 0;

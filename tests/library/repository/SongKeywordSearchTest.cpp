@@ -61,7 +61,8 @@ protected:
             // A tenth in another library, which the scoped list must leave out.
             FakeLibraryClient& owner = n % 10 == 0 ? other : client;
             Song song = owner.song(u"s%1"_s.arg(n, 4, 10, QLatin1Char('0')), phrase(3));
-            song.album = phrase(2);
+            // A text every song holds, so that a keyword can match them all.
+            song.album = phrase(2) + u" 专辑"_s;
             song.artists = { phrase(1), phrase(1) };
             if (n % 3 == 0)
                 song.albumArtists = { phrase(1) };
@@ -84,21 +85,40 @@ protected:
         return runTask(db->run(std::move(read)));
     }
 
-    // The row ids of a keyword's list, whole and as its first two pages.
-    // Counted, or as a list screen reads its first page: without a count, from
-    // the order's index where the matches are dense.
-    QStringList listed(const QString& keyword, int page, int size, bool counted = true)
+    QList<LibraryFilter> keywordFilters(const QString& keyword) const
     {
-        const QList<LibraryFilter> filters = addLibraryScope(
+        return addLibraryScope(
             client.server().id, client.sectionId(), QList<LibraryFilter> { LibraryFilter::keyword(keyword) });
-        const PagedList<LibrarySong> found = counted
-            ? runTask(repository->querySongs(filters, page, size, { SortType::idAsc }, MusicServerType::subsonic))
-            : runTask(
-                repository->querySongPage(filters, page, size, { SortType::addTimeDesc }, MusicServerType::subsonic));
+    }
+
+    // The row ids of a keyword's list, whole and as its first two pages, with
+    // the total.
+    QStringList listed(const QString& keyword, int page, int size, SortType sort = SortType::idAsc)
+    {
+        const PagedList<LibrarySong> found = runTask(
+            repository->querySongs(keywordFilters(keyword), page, size, { sort }, MusicServerType::subsonic, seed));
         QStringList ids;
         for (const LibrarySong& song : found.items)
             ids.append(song.rowId);
         ids.append(u"total %1"_s.arg(found.total.value_or(-1)));
+        return ids;
+    }
+
+    // As a list screen reads its first page, without a count (from the order's
+    // index where that is cheaper), then the count it awaits. A total that the
+    // page learnt is the count; whether it learnt one depends on the way.
+    QStringList uncounted(const QString& keyword, SortType sort)
+    {
+        const PagedList<LibrarySong> found = runTask(
+            repository->querySongPage(keywordFilters(keyword), 1, 20, { sort }, MusicServerType::subsonic, seed));
+        const int count
+            = runTask(repository->countSongs(keywordFilters(keyword), { sort }, MusicServerType::subsonic, seed));
+        QStringList ids;
+        for (const LibrarySong& song : found.items)
+            ids.append(song.rowId);
+        ids.append(u"count %1"_s.arg(count));
+        if (found.total && *found.total != count)
+            ids.append(u"page total %1"_s.arg(*found.total));
         return ids;
     }
 
@@ -116,14 +136,20 @@ protected:
         QStringList firstPage;
         QStringList secondPage;
         QStringList uncountedPage;
+        QStringList byTitle;
+        QStringList byTitleDescending;
+        QStringList shuffled;
+        QStringList wholeByTitle;
         QStringList search;
         bool operator==(const Answers&) const = default;
     };
 
     Answers answers(const QString& keyword)
     {
-        return { listed(keyword, 1, 0), listed(keyword, 1, 20), listed(keyword, 2, 20), listed(keyword, 1, 20, false),
-            searched(keyword) };
+        return { listed(keyword, 1, 0), listed(keyword, 1, 20), listed(keyword, 2, 20),
+            uncounted(keyword, SortType::addTimeDesc), uncounted(keyword, SortType::nameAsc),
+            uncounted(keyword, SortType::nameDesc), uncounted(keyword, SortType::random),
+            listed(keyword, 1, 0, SortType::nameAsc), searched(keyword) };
     }
 
     // The songs of the library whose texts hold the keyword by SQLite's own
@@ -152,6 +178,7 @@ protected:
     FakeLibraryClient client { MusicServerType::subsonic, u"srv"_s, false };
     FakeLibraryClient other { MusicServerType::subsonic, u"other"_s, false };
     QStringList titles;
+    const quint64 seed = 0x5eed;
 };
 
 TEST_F(SongKeywordSearch, TheIndexAnswersEveryKeywordAsTheScanDoes)
@@ -162,7 +189,7 @@ TEST_F(SongKeywordSearch, TheIndexAnswersEveryKeywordAsTheScanDoes)
         u"(live)"_s, u"（live）"_s, u"🎵🎵"_s, u"🎵a"_s, u"ünï"_s, u"ΣΊΣ"_s, u"σίσ"_s, u"straße"_s, u"x_y%z"_s, u"x%z"_s,
         u"zzzz"_s, u"周杰伦"_s, u"天七里"_s, u"AND"_s, u"and love"_s, u"NEAR"_s, u"*"_s, u"love*"_s, u"^lo"_s,
         u"title:"_s, u"{title}"_s, u"a b"_s, u"   "_s, u"-lo"_s, u"lo%ve"_s, u"l_ve"_s, u"%%%"_s, u"a%b%c"_s,
-        u"\"AND\""_s, u"(\"\")"_s };
+        u"\"AND\""_s, u"(\"\")"_s, u"专辑"_s, u"专"_s, u" 专辑"_s, u"辑 "_s, u"\x1f"_s, u"a\x1fb"_s };
     // And pieces of the stored titles, of every length.
     std::mt19937 random(7);
     for (int i = 0; i < 80; ++i) {
@@ -186,6 +213,10 @@ TEST_F(SongKeywordSearch, TheIndexAnswersEveryKeywordAsTheScanDoes)
         EXPECT_EQ(indexed.at(i).firstPage, scanned.firstPage);
         EXPECT_EQ(indexed.at(i).secondPage, scanned.secondPage);
         EXPECT_EQ(indexed.at(i).uncountedPage, scanned.uncountedPage);
+        EXPECT_EQ(indexed.at(i).byTitle, scanned.byTitle);
+        EXPECT_EQ(indexed.at(i).byTitleDescending, scanned.byTitleDescending);
+        EXPECT_EQ(indexed.at(i).shuffled, scanned.shuffled);
+        EXPECT_EQ(indexed.at(i).wholeByTitle, scanned.wholeByTitle);
         EXPECT_EQ(indexed.at(i).search, scanned.search);
         matching += scanned.search.isEmpty() ? 0 : 1;
     }
