@@ -845,10 +845,10 @@ std::unique_ptr<Tv> tvForServices(AppServices& services, Shell& shell, Playback*
             .invokeMethod(u"moveTaskToBack"_s);
     };
     parts.exit = [](int code) { QCoreApplication::exit(code); };
-    parts.audioStationServer = [&services] {
+    parts.playlistsUndated = [&services] {
         MusicService* music = services.musicService();
         MusicServerClient* client = music ? music->currentClient() : nullptr;
-        return client && client->server().serverType == MusicServerType::audioStation;
+        return client && !client->kind().datesPlaylists;
     };
     AppSettings* settings = services.settings();
     parts.suggestionListId = [settings] { return settings ? settings->dataFetchSettings.suggestionListId : QString(); };

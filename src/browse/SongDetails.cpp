@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/PageInfo.h"
 #include "core/Texts.h"
+#include "servers/ServerKinds.h"
 #include "shell/Formatting.h"
 #include "shell/RouteTable.h"
 
@@ -149,8 +150,7 @@ QList<SongDetailsSection> songDetailsSections(const std::optional<LibrarySong>& 
     extended.rows.append(detailRow(u"created"_s, pickText(u"Creation Time"_s, u"创建时间"_s), timeText(s.createTime)));
 
     QList<SongDetailsSection> sections { basic, extended };
-    if (serverType == MusicServerType::navidrome || serverType == MusicServerType::audioStation
-        || serverType == MusicServerType::plex) {
+    if (serverKind(serverType).abilities.replayGain) {
         SongDetailsSection gain { pickText(u"Replay Gain"_s, u"回放增益"_s), {} };
         gain.rows = {
             detailRow(u"albumGain"_s, pickText(u"Album Replay Gain"_s, u"专辑回放增益"_s),

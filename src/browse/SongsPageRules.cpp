@@ -1,6 +1,7 @@
 #include "browse/SongsPageRules.h"
 
 #include "core/Texts.h"
+#include "servers/ServerKinds.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,14 +16,9 @@ bool isOneOf(const QString& type, std::initializer_list<const char16_t*> kinds)
     return false;
 }
 
-bool kindIsOneOf(MusicServerType kind, std::initializer_list<MusicServerType> kinds)
+const ServerAbilities* abilitiesOf(std::optional<MusicServerType> kind)
 {
-    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-}
-
-bool playlistSortable(MusicServerType kind)
-{
-    return kindIsOneOf(kind, { MusicServerType::navidrome, MusicServerType::jellyfin, MusicServerType::emby });
+    return kind ? &serverKind(*kind).abilities : nullptr;
 }
 
 bool sameFilter(const std::optional<LibraryFilter>& current, const LibraryFilter& filter)
@@ -42,7 +38,7 @@ SongsPageControls songsPageControls(const QString& type, const std::optional<Son
     SongsPageControls c;
     if (!server)
         return c;
-    const MusicServerType kind = server->kind;
+    const ServerAbilities& can = serverKind(server->kind).abilities;
     const bool songList = type == u"song_list"_s;
     const bool folder = type == u"folder"_s;
     // The kinds whose lists are filtered on this device even in direct mode.
@@ -53,40 +49,21 @@ SongsPageControls songsPageControls(const QString& type, const std::optional<Son
         c.multipleVersionsFilterEnabled = true;
         c.decadeFilterEnabled = true;
         c.fileTypeFilterEnabled = true;
-        c.sortMenuEnabled = !folder && (!songList || playlistSortable(kind));
+        c.sortMenuEnabled = !folder && (!songList || can.sortsPlaylists);
         return c;
     }
-    if (songList)
-        c.searchFieldEnabled = false;
-    else if (kind == MusicServerType::subsonic)
-        c.searchFieldEnabled = !isOneOf(type, { u"starred_music", u"album" });
-    else if (kind == MusicServerType::audioStation)
-        c.searchFieldEnabled = !isOneOf(type, { u"all_music", u"starred_music", u"album" });
-    else
-        c.searchFieldEnabled = true;
-
-    if (folder || songList)
-        c.filterMenuEnabled = false;
-    else if (kind == MusicServerType::subsonic)
-        c.filterMenuEnabled = isOneOf(type, { u"suggest", u"local_music" });
-    else if (kind == MusicServerType::audioStation)
-        c.filterMenuEnabled = type != u"starred_music"_s;
-    else
-        c.filterMenuEnabled = true;
-
+    c.searchFieldEnabled = !songList && can.directSongSearch.has(type);
+    c.filterMenuEnabled = !folder && !songList && can.directSongFilter.has(type);
     c.multipleVersionsFilterEnabled = filteredHere;
-    c.decadeFilterEnabled = filteredHere || kindIsOneOf(kind, { MusicServerType::jellyfin, MusicServerType::emby });
-    c.fileTypeFilterEnabled
-        = filteredHere || kindIsOneOf(kind, { MusicServerType::subsonic, MusicServerType::navidrome });
+    c.decadeFilterEnabled = filteredHere || can.directDecadeFilter;
+    c.fileTypeFilterEnabled = filteredHere || can.directFileTypeFilter;
 
     if (folder)
         c.sortMenuEnabled = false;
     else if (songList)
-        c.sortMenuEnabled = playlistSortable(kind);
-    else if (kind == MusicServerType::subsonic)
-        c.sortMenuEnabled = isOneOf(type, { u"suggest", u"local_music" });
+        c.sortMenuEnabled = can.sortsPlaylists;
     else
-        c.sortMenuEnabled = true;
+        c.sortMenuEnabled = can.directSongSort.has(type);
     return c;
 }
 
@@ -94,9 +71,7 @@ QList<SongsPageEntry> songsFilterMenu(
     const QString& type, const std::optional<SongsPageServer>& server, const std::optional<LibraryFilter>& current)
 {
     const SongsPageControls controls = songsPageControls(type, server);
-    // Jellyfin and Emby keep no star ratings to filter by.
-    const bool ratingFilter
-        = !server || (server->kind != MusicServerType::jellyfin && server->kind != MusicServerType::emby);
+    const bool ratingFilter = !server || serverKind(server->kind).abilities.songRatingFilter;
     QList<SongsPageEntry> entries;
     entries.append({ u"starred"_s, pickText(u"Starred"_s, u"已收藏"_s), !filterOfType(current, FilterType::favorite) });
     entries.append({ u"multipleVersions"_s, pickText(u"Multiple Versions"_s, u"多版本"_s),
@@ -147,18 +122,17 @@ QList<SongsFilterOption> fileTypeFilterOptions(const std::optional<LibraryFilter
 
 QList<SongsSortOption> songSortOptions(const QString& type, std::optional<MusicServerType> kind)
 {
-    const bool audioStation = kind == MusicServerType::audioStation;
+    const ServerAbilities* can = abilitiesOf(kind);
     const bool songList = type == u"song_list"_s;
     QList<SongsSortOption> options;
-    if (!audioStation) {
+    if (!can || can->sortsByAddTime) {
         // A playlist's "add time" is its own order.
         options.append({ pickText(u"Sort by Add Time"_s, u"按添加时间排序"_s),
             songList ? SortType::idAsc : SortType::addTimeAsc });
         options.append({ pickText(u"Sort by Add Time Descending"_s, u"按添加时间倒序"_s),
             songList ? SortType::idDesc : SortType::addTimeDesc });
     }
-    if (type == u"starred_music"_s && !audioStation
-        && !(kind && kindIsOneOf(*kind, { MusicServerType::jellyfin, MusicServerType::emby }))) {
+    if (type == u"starred_music"_s && (!can || can->sortsByStarTime)) {
         options.append({ pickText(u"Sort by Star Time"_s, u"按收藏时间排序"_s), SortType::starTimeAsc });
         options.append({ pickText(u"Sort by Star Time Descending"_s, u"按收藏时间倒序"_s), SortType::starTimeDesc });
     }
@@ -179,7 +153,7 @@ QList<SongsPageEntry> songListMenuItems(
     const SongsPageControls controls = songsPageControls(type, server);
     const bool songList = type == u"song_list"_s;
     QList<SongsPageEntry> entries;
-    if (!server || server->kind != MusicServerType::audioStation) {
+    if (!server || serverKind(server->kind).abilities.favourites) {
         entries.append({ u"favorite"_s,
             albumStarred ? pickText(u"Remove from Favorites"_s, u"不喜欢了"_s)
                          : pickText(u"Add to Favorites"_s, u"喜欢"_s),
@@ -234,5 +208,6 @@ QString songsPageBarTitle(const QString& type, bool headerCollapsed, const QStri
 
 bool showsAlbumRating(std::optional<MusicServerType> kind)
 {
-    return kind && kindIsOneOf(*kind, { MusicServerType::subsonic, MusicServerType::navidrome, MusicServerType::plex });
+    const ServerAbilities* can = abilitiesOf(kind);
+    return can && can->ratesAlbumsAndArtists;
 }

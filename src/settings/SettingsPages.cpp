@@ -7,6 +7,7 @@
 #include "core/ViewModelTask.h"
 #include "home/LocalFileActions.h"
 #include "preferences/AppSettings.h"
+#include "servers/ServerKinds.h"
 #include "settings/SettingsColors.h"
 #include "settings/SettingsLookPages.h"
 
@@ -17,11 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-bool isOneOf(MusicServerType kind, std::initializer_list<MusicServerType> kinds)
-{
-    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-}
 
 SettingsMenuItem item(QString title, QVariant value)
 {
@@ -95,7 +91,7 @@ public:
             m_context->sleepTimerText ? m_context->sleepTimerText() : QString());
         sleep.arrow = true;
         play.rows.append(sleep);
-        if (isOneOf(serverKind(), { MusicServerType::navidrome, MusicServerType::audioStation, MusicServerType::plex }))
+        if (::serverKind(serverKind()).abilities.replayGain)
             play.rows.append(navigationRow(u"replayGain"_s, pickText(u"Replay Gain"_s, u"回放增益"_s)));
         play.rows.append(navigationRow(u"longAudio"_s, pickText(u"Long Audio"_s, u"长音频"_s)));
 
@@ -222,13 +218,11 @@ public:
             wifi.rows.append(checkRow(u"wifi."_s + QString::number(enumIndex(quality)), audioQualityLabel(quality),
                 quality == t.wifiOnlineAudioQuality));
         SettingsSection formats { u"transcode"_s, pickText(u"Transcode Format"_s, u"转码格式"_s), {}, {}, {} };
-        const MusicServerType kind = serverKind();
+        const ServerAbilities& can = ::serverKind(serverKind()).abilities;
         formats.rows.append(checkRow(u"format.mp3"_s, u"MP3"_s, t.transcodeFormats == AudioFormat::mp3));
-        if (kind == MusicServerType::navidrome)
+        if (can.transcodesToOpus)
             formats.rows.append(checkRow(u"format.opus"_s, u"OPUS"_s, t.transcodeFormats == AudioFormat::opus));
-        if (isOneOf(kind,
-                { MusicServerType::subsonic, MusicServerType::navidrome, MusicServerType::jellyfin,
-                    MusicServerType::emby })) {
+        if (can.transcodesToAac) {
             SettingsRow aac = checkRow(u"format.aac"_s, u"AAC"_s, t.transcodeFormats == AudioFormat::aac);
             aac.description
                 = pickText(u"The AAC format may require additional server configuration to play properly."_s,
@@ -287,7 +281,7 @@ public:
     {
         QList<Choice> choices { { u"starred_music"_s, pickText(u"Favorite Songs"_s, u"我喜欢的音乐"_s),
             u"favorite"_s } };
-        if (serverKind() != MusicServerType::audioStation)
+        if (::serverKind(serverKind()).abilities.frequentlyPlayed)
             choices.append({ u"frequently_song"_s, pickText(u"Frequently Played"_s, u"最常播放"_s), u"frequent"_s });
         for (const LibraryPlaylist& playlist : m_playlists)
             choices.append({ u"song_list="_s + playlist.id, playlist.name, u"playlist"_s });
@@ -371,7 +365,7 @@ public:
                 homeSuggestionTypeLabel(p.homeSuggestionType), types, enumIndex(p.homeSuggestionType));
         const bool direct = m_context->serverType && m_context->serverType() && m_context->serverDirectMode
             && m_context->serverDirectMode();
-        suggestion.enabled = !(direct && isOneOf(serverKind(), { MusicServerType::subsonic, MusicServerType::emby }));
+        suggestion.enabled = !(direct && ::serverKind(serverKind()).directModeHomeSuggestion);
         home.rows.append(suggestion);
         QList<SettingsSection> list { home };
         if (!tv()) {
