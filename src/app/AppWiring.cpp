@@ -1549,23 +1549,11 @@ std::unique_ptr<SettingsScreens> settingsScreensForServices(AppServices& service
     std::function<DesktopLyricBridge*()> desktopLyrics, std::function<AudioCacheStore*()> audioCache,
     std::function<std::optional<AudioInfo>()> currentSong)
 {
-    SettingsContext context;
+    SettingsContext context(services.currentServer(), shell.prompts(), shell.navigation());
     AppServices* holder = &services;
-    AppSettings* settings = services.settings();
-    context.settings = settings;
+    context.settings = services.settings();
     context.bus = &services.eventBus();
     context.tvMode = [holder] { return holder->tvModeActive(); };
-    auto currentServer = [settings]() -> std::shared_ptr<ServerConfig> {
-        return settings && settings->musicServerSettings ? settings->musicServerSettings->currentServer() : nullptr;
-    };
-    context.serverType = [currentServer]() -> std::optional<MusicServerType> {
-        const auto server = currentServer();
-        return server ? std::optional<MusicServerType>(server->serverType) : std::nullopt;
-    };
-    context.serverDirectMode = [currentServer] {
-        const auto server = currentServer();
-        return server && server->directMode;
-    };
     context.checkServerConnection = [holder] {
         if (NetworkWatcher* watcher = holder->networkWatcher())
             startTask(nullptr, watcher->checkServerConnection(true), u"检查服务器连接失败："_s);
@@ -1578,19 +1566,8 @@ std::unique_ptr<SettingsScreens> settingsScreensForServices(AppServices& service
         context.cancelSleepTimer = [players] { players->sleepTimer().cancelSleepTimer(); };
         context.useOutputDevice = [players](const QString& name) { useLocalOutputDevice(players, name); };
     }
-    SongActions* actions = shell.songActions();
-    context.showPanel = [actions](QString view, QVariantMap properties, bool dialog) {
-        return actions->showPanel(std::move(view), std::move(properties), dialog);
-    };
     Toasts* toasts = shell.toasts();
-    context.successToast = [toasts](const QString& text) { toasts->showSuccessToast(text); };
-    context.failureToast = [toasts](const QString& text) { toasts->showFailureToast(text); };
-    context.textToast = [toasts](const QString& text) { toasts->showTextToast(text); };
-    Router* router = shell.router();
-    context.push = [router](const QString& location) { router->push(location); };
-    context.pushNamed = [router](const QString& name, const QVariantMap& query) { router->pushNamed(name, {}, query); };
     Shell* shellPointer = &shell;
-    context.openLink = [shellPointer](const QString& address) { return shellPointer->openLinkAnswered(address); };
     context.fetchPlaylists = [holder] { return currentPlaylists(holder); };
     NowPlayingViewModel* nowPlaying = shell.frame()->nowPlaying();
     context.outputDevices = [nowPlaying] { return nowPlaying->outputDevices().value_or(QList<AudioOutputDevice> {}); };

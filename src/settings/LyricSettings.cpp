@@ -256,8 +256,8 @@ void LyricSettingsModel::setDesktopLyric(bool on)
     std::shared_ptr<const SettingsContext> context = m_context;
     startTask(bridge, bridge->toggleDesktopLyrics(), std::function<void()>([self, context, on] {
         // Without an overlay the switch stays off; the user learns why.
-        if (on && context->settings && !context->settings->playerSettings.enableDesktopLyric && context->failureToast)
-            context->failureToast(
+        if (on && context->settings && !context->settings->playerSettings.enableDesktopLyric)
+            context->prompts.showFailureToast(
                 pickText(u"Desktop lyrics cannot be shown on this desktop"_s, u"当前桌面无法显示桌面歌词"_s));
         if (self)
             Q_EMIT self->changed();

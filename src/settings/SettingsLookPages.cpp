@@ -298,8 +298,7 @@ private:
         const QUrl url = picked.toUrl();
         const QString file = url.isLocalFile() ? url.toLocalFile() : picked.toString();
         if (file.isEmpty() || !m_model->pickImage(file)) {
-            if (m_context->failureToast)
-                m_context->failureToast(pickText(u"Import Failed"_s, u"导入失败"_s));
+            m_context->prompts.showFailureToast(pickText(u"Import Failed"_s, u"导入失败"_s));
         }
     }
 

@@ -91,7 +91,7 @@ public:
             m_context->sleepTimerText ? m_context->sleepTimerText() : QString());
         sleep.arrow = true;
         play.rows.append(sleep);
-        if (::serverKind(serverKind()).abilities.replayGain)
+        if (kind().abilities.replayGain)
             play.rows.append(navigationRow(u"replayGain"_s, pickText(u"Replay Gain"_s, u"回放增益"_s)));
         play.rows.append(navigationRow(u"longAudio"_s, pickText(u"Long Audio"_s, u"长音频"_s)));
 
@@ -169,10 +169,8 @@ public:
     void openSleepTimer()
     {
         const SettingsContext& c = *m_context;
-        if (!c.showPanel)
-            return;
         if (!(c.sleepTimerRunning && c.sleepTimerRunning())) {
-            startTask(m_life, c.showPanel(u"SleepTimerPanel"_s, {}, false),
+            startTask(m_life, c.prompts.showPanel(u"SleepTimerPanel"_s, {}, false),
                 std::function<void(std::optional<QVariant>)>([this](std::optional<QVariant>) { changed(); }));
             return;
         }
@@ -187,7 +185,7 @@ public:
             { u"showCancel"_s, true },
         };
         std::shared_ptr<const SettingsContext> context = m_context;
-        startTask(m_life, c.showPanel(u"ConfirmQuestion"_s, std::move(question), true),
+        startTask(m_life, c.prompts.showPanel(u"ConfirmQuestion"_s, std::move(question), true),
             std::function<void(std::optional<QVariant>)>([this, context](std::optional<QVariant> answer) {
                 if (answer && answer->toBool()) {
                     if (context->cancelSleepTimer)
@@ -218,7 +216,7 @@ public:
             wifi.rows.append(checkRow(u"wifi."_s + QString::number(enumIndex(quality)), audioQualityLabel(quality),
                 quality == t.wifiOnlineAudioQuality));
         SettingsSection formats { u"transcode"_s, pickText(u"Transcode Format"_s, u"转码格式"_s), {}, {}, {} };
-        const ServerAbilities& can = ::serverKind(serverKind()).abilities;
+        const ServerAbilities& can = kind().abilities;
         formats.rows.append(checkRow(u"format.mp3"_s, u"MP3"_s, t.transcodeFormats == AudioFormat::mp3));
         if (can.transcodesToOpus)
             formats.rows.append(checkRow(u"format.opus"_s, u"OPUS"_s, t.transcodeFormats == AudioFormat::opus));
@@ -281,7 +279,7 @@ public:
     {
         QList<Choice> choices { { u"starred_music"_s, pickText(u"Favorite Songs"_s, u"我喜欢的音乐"_s),
             u"favorite"_s } };
-        if (::serverKind(serverKind()).abilities.frequentlyPlayed)
+        if (kind().abilities.frequentlyPlayed)
             choices.append({ u"frequently_song"_s, pickText(u"Frequently Played"_s, u"最常播放"_s), u"frequent"_s });
         for (const LibraryPlaylist& playlist : m_playlists)
             choices.append({ u"song_list="_s + playlist.id, playlist.name, u"playlist"_s });
@@ -363,9 +361,8 @@ public:
         SettingsRow suggestion
             = menuRow(u"homeSuggestionType"_s, pickText(u"Recently and Frequently Played"_s, u"最近播放与最常播放"_s),
                 homeSuggestionTypeLabel(p.homeSuggestionType), types, enumIndex(p.homeSuggestionType));
-        const bool direct = m_context->serverType && m_context->serverType() && m_context->serverDirectMode
-            && m_context->serverDirectMode();
-        suggestion.enabled = !(direct && ::serverKind(serverKind()).directModeHomeSuggestion);
+        const bool direct = m_context->server.directMode();
+        suggestion.enabled = !(direct && kind().directModeHomeSuggestion);
         home.rows.append(suggestion);
         QList<SettingsSection> list { home };
         if (!tv()) {
@@ -791,8 +788,7 @@ public:
         } else if (key == u"sendMail"_s) {
             sendFeedbackMail();
         } else if (key == u"github"_s) {
-            if (m_context->openLink)
-                m_context->openLink(m_context->addresses.github);
+            m_context->navigation.openLink(m_context->addresses.github);
         } else if (key == u"latestLog"_s) {
             pushNamed(u"logViewer"_s);
         }
@@ -807,9 +803,8 @@ public:
         }
         const QString link = feedbackMailLink(
             m_context->addresses.feedbackMail, m_context->version, m_context->buildNumber, feedbackTypeLabel(*m_type));
-        const bool opened = m_context->openLink && m_context->openLink(link);
-        if (!opened && m_context->failureToast)
-            m_context->failureToast(currentTexts().cannotOpenEmailApp);
+        if (!m_context->navigation.openLink(link))
+            m_context->prompts.showFailureToast(currentTexts().cannotOpenEmailApp);
     }
 
 private:
@@ -1015,11 +1010,10 @@ SettingsPageLogic::SettingsPageLogic(std::shared_ptr<const SettingsContext> cont
 
 SettingsPageLogic::~SettingsPageLogic() = default;
 
-MusicServerType SettingsPageLogic::serverKind() const
+const ServerKind& SettingsPageLogic::kind() const
 {
-    // With no server the kind counts as Subsonic.
-    const std::optional<MusicServerType> kind = m_context->serverType ? m_context->serverType() : std::nullopt;
-    return kind.value_or(MusicServerType::subsonic);
+    const ServerKind* current = m_context->server.kind();
+    return current ? *current : serverKind(MusicServerType::subsonic);
 }
 
 void SettingsPageLogic::fireAppearanceChanged() const
@@ -1030,34 +1024,30 @@ void SettingsPageLogic::fireAppearanceChanged() const
 
 void SettingsPageLogic::toastSuccess(const QString& text) const
 {
-    if (m_context->successToast)
-        m_context->successToast(text);
+    m_context->prompts.showSuccessToast(text);
 }
 
 void SettingsPageLogic::toastText(const QString& text) const
 {
-    if (m_context->textToast)
-        m_context->textToast(text);
+    m_context->prompts.showTextToast(text);
 }
 
 void SettingsPageLogic::pushPath(const QString& path) const
 {
-    if (m_context->push)
-        m_context->push(path);
+    m_context->navigation.push(path);
 }
 
 void SettingsPageLogic::pushNamed(const QString& name, const QVariantMap& query) const
 {
-    if (m_context->pushNamed)
-        m_context->pushNamed(name, query);
+    m_context->navigation.pushNamed(name, query);
 }
 
 void SettingsPageLogic::openAddress(const QString& address) const
 {
     if (tv())
         pushNamed(u"urlViewer"_s, { { u"url"_s, address } });
-    else if (m_context->openLink)
-        m_context->openLink(address);
+    else
+        m_context->navigation.openLink(address);
 }
 
 std::unique_ptr<SettingsPageLogic> makeSettingsPage(const QString& name, std::shared_ptr<const SettingsContext> context)
