@@ -554,7 +554,7 @@ QCoro::Task<void> LibraryManagementModel::loadCount(std::shared_ptr<ServerConfig
 QCoro::Task<void> LibraryManagementModel::loginAndLoadLibrarySections(bool force)
 {
     const std::shared_ptr<ServerConfig> server = m_server;
-    if (!server || !server->hasClient() || server->serverType == MusicServerType::subsonic)
+    if (!server || !server->hasClient() || !serverKind(server->serverType).abilities.librarySections)
         co_return;
     const ScanStatus* status = scanStatusOf(server.get());
     if (!force && status && status->albumCount)

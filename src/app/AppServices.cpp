@@ -24,6 +24,28 @@
 namespace {
 AppServices* livingServices = nullptr;
 
+class RegistryCurrentServer final : public CurrentServer
+{
+public:
+    explicit RegistryCurrentServer(AppServices& services)
+        : m_services(services)
+    {
+    }
+    std::shared_ptr<ServerConfig> server() const override
+    {
+        const AppSettings* settings = m_services.settings();
+        return settings && settings->musicServerSettings ? settings->musicServerSettings->currentServer() : nullptr;
+    }
+    std::shared_ptr<MusicServerClient> client() const override
+    {
+        MusicService* music = m_services.musicService();
+        return music ? music->sharedCurrentClient() : nullptr;
+    }
+
+private:
+    AppServices& m_services;
+};
+
 LibraryRepositoryContext libraryRepositoryContext(AppServices& services)
 {
     LibraryRepositoryContext context;
@@ -74,6 +96,7 @@ LibrarySyncContext librarySyncContext(AppServices& services)
 
 AppServices::AppServices()
     : m_notifiers(std::make_unique<AppNotifiers>(m_eventBus))
+    , m_currentServer(std::make_unique<RegistryCurrentServer>(*this))
     , m_generalHttp(std::make_unique<GeneralHttp>())
     , m_messenger(std::make_unique<MethodMessenger>())
     , m_pluginRegistry(std::make_unique<PluginRegistry>())

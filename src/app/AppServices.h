@@ -2,6 +2,7 @@
 
 #include "core/Enums.h"
 #include "core/EventBus.h"
+#include "servers/CurrentServer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -53,6 +54,9 @@ public:
     static AppServices* current();
 
     EventBus& eventBus() { return m_eventBus; }
+    // The current server of the settings' registry, with the music service's
+    // client of it once that service exists.
+    CurrentServer& currentServer() { return *m_currentServer; }
     AppNotifiers& notifiers() { return *m_notifiers; }
     // The client of every request that does not go to a music server; the
     // start-up configures it.
@@ -161,6 +165,7 @@ private:
     // their subscriptions while they go.
     EventBus m_eventBus;
     std::unique_ptr<AppNotifiers> m_notifiers;
+    std::unique_ptr<CurrentServer> m_currentServer;
     std::unique_ptr<GeneralHttp> m_generalHttp;
     std::shared_ptr<MusicService> m_musicService;
     std::shared_ptr<NetworkWatcher> m_networkWatcher;

@@ -45,7 +45,9 @@ class Tv;
 
 // How the shell, the accounts, the music service and the network watcher are
 // built on the application services. Only the composition root knows all of
-// them, so their wiring lives here and not in their own folders.
+// them, so their wiring lives here and not in their own folders: one file per
+// stage (ServerWiring, PlaybackWiring, ShellWiring, ScreenWiring,
+// SongListWiring, SettingsWiring), with what they share in WiringShared.
 
 // `finishStart` is the start-up work left for after the first frame.
 std::unique_ptr<Shell> shellForServices(

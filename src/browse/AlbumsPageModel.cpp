@@ -6,6 +6,7 @@
 #include "core/Events.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
+#include "servers/ServerKinds.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,11 +16,6 @@ QVariantMap menuEntry(const QString& key, const QString& label, bool enabled, bo
 {
     return { { u"key"_s, key }, { u"label"_s, label }, { u"enabled"_s, enabled }, { u"checked"_s, checked },
         { u"trailingIcon"_s, checked ? u"\u2713"_s : QString() } };
-}
-
-bool isKind(MusicServerType kind, std::initializer_list<MusicServerType> kinds)
-{
-    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
 struct SortEntry
@@ -125,14 +121,12 @@ bool AlbumsPageModel::showSearchRow() const
 {
     if (!m_browse || !m_browse->hasServer() || scoped())
         return false;
-    return !(m_browse->directMode() && m_browse->serverKind() == MusicServerType::subsonic);
+    return !(m_browse->directMode() && !m_browse->abilities().directAlbumSearch);
 }
 
 bool AlbumsPageModel::showFilterButton() const
 {
-    return showSearchRow()
-        && !(m_browse->directMode()
-            && isKind(m_browse->serverKind(), { MusicServerType::subsonic, MusicServerType::audioStation }));
+    return showSearchRow() && !(m_browse->directMode() && !m_browse->abilities().directAlbumFilter);
 }
 
 void AlbumsPageModel::setSearchText(const QString& text)
@@ -248,18 +242,18 @@ void AlbumsPageModel::setFilter(std::optional<LibraryFilter> filter)
 
 QVariantList AlbumsPageModel::filterMenu() const
 {
-    const MusicServerType kind = m_browse ? m_browse->serverKind() : MusicServerType::subsonic;
+    const ServerAbilities& can = m_browse ? m_browse->abilities() : serverKind(MusicServerType::subsonic).abilities;
     const bool server = m_browse && m_browse->hasServer();
     const bool direct = m_browse && m_browse->directMode();
     const bool starred = m_filter && m_filter->type == FilterType::favorite;
     QVariantList entries;
-    if (kind != MusicServerType::audioStation)
+    if (can.favourites)
         entries.append(menuEntry(u"starred"_s, QCoreApplication::translate("AlbumsPageModel", "Starred"), !starred));
-    if (!isKind(kind, { MusicServerType::jellyfin, MusicServerType::emby, MusicServerType::audioStation }))
+    if (can.albumRatingFilter)
         entries.append(
             menuEntry(u"rating"_s, QCoreApplication::translate("AlbumsPageModel", "Filter by Rating"), true));
     entries.append(menuEntry(u"decade"_s, QCoreApplication::translate("AlbumsPageModel", "Filter by Decade"),
-        server && (!direct || isKind(kind, { MusicServerType::jellyfin, MusicServerType::emby }))));
+        server && (!direct || can.directDecadeFilter)));
     entries.append(
         menuEntry(u"albumType"_s, QCoreApplication::translate("AlbumsPageModel", "Filter by Album Type"), !direct));
     entries.append(
@@ -313,9 +307,8 @@ QVariantList AlbumsPageModel::decadeSheet() const
 
 QVariantList AlbumsPageModel::albumTypeSheet() const
 {
-    const MusicServerType kind = m_browse ? m_browse->serverKind() : MusicServerType::subsonic;
     const bool counted
-        = isKind(kind, { MusicServerType::subsonic, MusicServerType::navidrome, MusicServerType::jellyfin });
+        = (m_browse ? m_browse->abilities() : serverKind(MusicServerType::subsonic).abilities).tellsAlbumTypes;
     const AlbumType* chosen
         = m_filter && m_filter->type == FilterType::albumType ? std::get_if<AlbumType>(&m_filter->value) : nullptr;
     auto row = [&](AlbumType type, const QString& label, bool enabled) {
@@ -351,10 +344,8 @@ QList<SortType> AlbumsPageModel::allowedAlbumSortTypes() const
     QList<SortType> all;
     for (SortType sort : enumValues<SortType>())
         all.append(sort);
-    if (m_browse && m_browse->hasServer() && m_browse->directMode()
-        && m_browse->serverKind() == MusicServerType::subsonic) {
-        for (SortType left : { SortType::addTimeAsc, SortType::nameDesc, SortType::artistDesc, SortType::publishTimeAsc,
-                 SortType::publishTimeDesc })
+    if (m_browse && m_browse->hasServer() && m_browse->directMode()) {
+        for (SortType left : m_browse->abilities().directAlbumSortsMissing)
             all.removeAll(left);
     }
     return all;

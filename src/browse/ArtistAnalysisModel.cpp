@@ -284,8 +284,7 @@ bool ArtistAnalysisModel::canDelete() const
     const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
     if (!client)
         return false;
-    const MusicServerType kind = client->musicServerType();
-    return kind == MusicServerType::jellyfin || kind == MusicServerType::emby || kind == MusicServerType::plex;
+    return client->kind().abilities.deletesDuplicates;
 }
 
 QString ArtistAnalysisModel::rowKey(int row) const

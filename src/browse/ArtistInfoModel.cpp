@@ -25,9 +25,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool ratesOutOfTen(std::optional<MusicServerType> kind)
+bool ratesOutOfTen(const ServerKind* kind)
 {
-    return kind == MusicServerType::jellyfin || kind == MusicServerType::emby || kind == MusicServerType::plex;
+    return kind && kind->maxRating == 10.0;
 }
 
 } // namespace
@@ -100,10 +100,10 @@ void ArtistInfoModel::start()
     startTask(this, loadArtistInfo(), u"歌手信息加载失败："_s);
 }
 
-std::optional<MusicServerType> ArtistInfoModel::kind() const
+const ServerKind* ArtistInfoModel::kind() const
 {
     const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
-    return client ? std::optional<MusicServerType>(client->musicServerType()) : std::nullopt;
+    return client ? &client->kind() : nullptr;
 }
 
 QString ArtistInfoModel::biography() const
@@ -131,8 +131,8 @@ bool ArtistInfoModel::halfStars() const
 
 bool ArtistInfoModel::showsRating() const
 {
-    const std::optional<MusicServerType> k = kind();
-    return k == MusicServerType::subsonic || k == MusicServerType::navidrome || k == MusicServerType::plex;
+    const ServerKind* k = kind();
+    return k && k->abilities.ratesAlbumsAndArtists;
 }
 
 int ArtistInfoModel::headerExpandedHeight() const
@@ -142,17 +142,20 @@ int ArtistInfoModel::headerExpandedHeight() const
 
 bool ArtistInfoModel::showsFavorite() const
 {
-    return kind() != MusicServerType::audioStation;
+    const ServerKind* k = kind();
+    return !k || k->abilities.favourites;
 }
 
 bool ArtistInfoModel::showsSimilar() const
 {
-    return kind() != MusicServerType::audioStation;
+    const ServerKind* k = kind();
+    return !k || k->abilities.similar;
 }
 
 bool ArtistInfoModel::showsAutoMatch() const
 {
-    return kind() == MusicServerType::plex;
+    const ServerKind* k = kind();
+    return k && k->abilities.matchesArtists;
 }
 
 QVariantList ArtistInfoModel::matchAgents() const
@@ -266,7 +269,7 @@ QCoro::Task<void> ArtistInfoModel::rateArtist(
     m_ratingBusy = true;
     const std::optional<int> oldRating = m_artist.rating;
     const std::optional<QDateTime> oldStarred = m_artist.starred;
-    const int rating = int(std::floor(ratesOutOfTen(client->musicServerType()) ? value * 2 : value));
+    const int rating = int(std::floor(ratesOutOfTen(&client->kind()) ? value * 2 : value));
     if (!favourite)
         m_artist.rating = rating;
     Q_EMIT changed();

@@ -19,6 +19,7 @@
 class LibraryRepository;
 class MusicServerClient;
 class SongLists;
+struct ServerKind;
 Q_MOC_INCLUDE("browse/SongLists.h")
 
 // What the artist page reaches; empty members read as no server.
@@ -132,7 +133,8 @@ Q_SIGNALS:
 
 private:
     void start();
-    std::optional<MusicServerType> kind() const;
+    // The current server's kind record; null without a client.
+    const ServerKind* kind() const;
     void announceArtist();
     QList<LibraryFilter> artistFilters() const;
 

@@ -4,6 +4,7 @@
 #include "core/Events.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
+#include "servers/ServerKinds.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -74,24 +75,15 @@ bool ArtistsPageModel::grid() const
 
 bool ArtistsPageModel::showHeader() const
 {
-    return m_browse && m_browse->hasServer()
-        && !(m_browse->directMode() && m_browse->serverKind() == MusicServerType::subsonic);
+    return m_browse && m_browse->hasServer() && !(m_browse->directMode() && !m_browse->abilities().directAlbumSearch);
 }
 
 QString ArtistsPageModel::headerControl() const
 {
-    switch (m_browse ? m_browse->serverKind() : MusicServerType::subsonic) {
-    case MusicServerType::subsonic:
-    case MusicServerType::navidrome:
-    case MusicServerType::plex:
+    const ServerAbilities& can = m_browse ? m_browse->abilities() : serverKind(MusicServerType::subsonic).abilities;
+    if (can.ratesAlbumsAndArtists)
         return u"filter"_s;
-    case MusicServerType::jellyfin:
-    case MusicServerType::emby:
-        return u"starred"_s;
-    case MusicServerType::audioStation:
-        break;
-    }
-    return {};
+    return can.favourites ? u"starred"_s : QString();
 }
 
 QVariantList ArtistsPageModel::filterMenu() const

@@ -7,6 +7,7 @@
 #include "library/repository/LibraryRepository.h"
 #include "preferences/LibrarySettings.h"
 #include "servers/MusicServerClient.h"
+#include "servers/ServerKinds.h"
 #include "shell/CoverColorScheme.h"
 #include "shell/RouteTable.h"
 #include "shell/Scheduler.h"
@@ -158,6 +159,11 @@ MusicServerType Browse::serverKind() const
 {
     const std::optional<MusicServerType> type = m_context.serverType ? m_context.serverType() : std::nullopt;
     return type.value_or(MusicServerType::subsonic);
+}
+
+const ServerAbilities& Browse::abilities() const
+{
+    return ::serverKind(serverKind()).abilities;
 }
 
 bool Browse::hasServer() const

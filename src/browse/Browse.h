@@ -26,6 +26,7 @@ class LibraryRepository;
 class MusicServerClient;
 class QJSEngine;
 class QQmlEngine;
+struct ServerAbilities;
 class Scheduler;
 
 // What the album, artist, genre and search pages ask of the library, the
@@ -109,6 +110,8 @@ public:
     bool hasClient() const { return m_context.hasClient && m_context.hasClient(); }
     // Subsonic when there is no server, as the menus read it.
     MusicServerType serverKind() const;
+    // What that kind of server can do.
+    const ServerAbilities& abilities() const;
     bool hasServer() const;
     bool directMode() const { return m_context.directMode && m_context.directMode(); }
     SortTypeSettings sorts() const;

@@ -4,6 +4,7 @@
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/ViewModelTask.h"
+#include "servers/ServerKinds.h"
 
 #include <QRandomGenerator>
 
@@ -132,8 +133,7 @@ void GenresPageModel::openGenre(int index)
     if (!m_browse || index < 0 || index >= m_loaded.size())
         return;
     const Genre& genre = m_loaded.at(index);
-    const MusicServerType kind = m_browse->serverKind();
-    const bool scopedAlbums = kind == MusicServerType::jellyfin || kind == MusicServerType::plex;
+    const bool scopedAlbums = m_browse->abilities().genreScopedAlbums;
     m_browse->push(scopedAlbums ? u"/albums"_s : u"/genres/detail"_s, genreToMap(genre));
 }
 

@@ -283,7 +283,7 @@ QCoro::Task<bool> PlaylistActions::removeSongsFromPlaylist(
         const QStringList removeIds = co_await repository->findPlaylistEntriesOfSongs(playlistRowId, rowIds);
         if (removeIds.isEmpty()) {
             ok = false;
-        } else if (client->musicServerType() == MusicServerType::audioStation) {
+        } else if (client->kind().abilities.removesPlaylistSongsByRange) {
             ok = co_await removeSongsByRange(*client, *repository, playlistItemId, removeIds);
         } else {
             PlaylistUpdate update;

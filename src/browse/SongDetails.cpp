@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/PageInfo.h"
 #include "core/Texts.h"
+#include "servers/ServerKinds.h"
 #include "shell/Formatting.h"
 #include "shell/RouteTable.h"
 
@@ -157,8 +158,7 @@ QList<SongDetailsSection> songDetailsSections(const std::optional<LibrarySong>& 
         detailRow(u"created"_s, QCoreApplication::translate("SongDetails", "Creation Time"), timeText(s.createTime)));
 
     QList<SongDetailsSection> sections { basic, extended };
-    if (serverType == MusicServerType::navidrome || serverType == MusicServerType::audioStation
-        || serverType == MusicServerType::plex) {
+    if (serverKind(serverType).abilities.replayGain) {
         SongDetailsSection gain { QCoreApplication::translate("SongDetails", "Replay Gain"), {} };
         gain.rows = {
             detailRow(u"albumGain"_s, QCoreApplication::translate("SongDetails", "Album Replay Gain"),

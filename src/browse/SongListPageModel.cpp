@@ -518,7 +518,7 @@ bool SongListPageModel::showLocate() const
     if (!m_controller)
         return false;
     const std::optional<SongsPageServer> current = server();
-    if (current && current->kind != MusicServerType::audioStation)
+    if (current && serverKind(current->kind).abilities.locatesInAnyList)
         return true;
     const SongListPlayback& play = m_lists->services().play;
     const QString queueId = play.currentQueueId ? play.currentQueueId() : QString();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "core/Texts.h"
+#include "servers/ServerKinds.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,14 +18,9 @@ bool isOneOf(const QString& type, std::initializer_list<const char16_t*> kinds)
     return false;
 }
 
-bool kindIsOneOf(MusicServerType kind, std::initializer_list<MusicServerType> kinds)
+const ServerAbilities* abilitiesOf(std::optional<MusicServerType> kind)
 {
-    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-}
-
-bool playlistSortable(MusicServerType kind)
-{
-    return kindIsOneOf(kind, { MusicServerType::navidrome, MusicServerType::jellyfin, MusicServerType::emby });
+    return kind ? &serverKind(*kind).abilities : nullptr;
 }
 
 bool sameFilter(const std::optional<LibraryFilter>& current, const LibraryFilter& filter)
@@ -44,7 +40,7 @@ SongsPageControls songsPageControls(const QString& type, const std::optional<Son
     SongsPageControls c;
     if (!server)
         return c;
-    const MusicServerType kind = server->kind;
+    const ServerAbilities& can = serverKind(server->kind).abilities;
     const bool songList = type == u"song_list"_s;
     const bool folder = type == u"folder"_s;
     // The kinds whose lists are filtered on this device even in direct mode.
@@ -55,40 +51,21 @@ SongsPageControls songsPageControls(const QString& type, const std::optional<Son
         c.multipleVersionsFilterEnabled = true;
         c.decadeFilterEnabled = true;
         c.fileTypeFilterEnabled = true;
-        c.sortMenuEnabled = !folder && (!songList || playlistSortable(kind));
+        c.sortMenuEnabled = !folder && (!songList || can.sortsPlaylists);
         return c;
     }
-    if (songList)
-        c.searchFieldEnabled = false;
-    else if (kind == MusicServerType::subsonic)
-        c.searchFieldEnabled = !isOneOf(type, { u"starred_music", u"album" });
-    else if (kind == MusicServerType::audioStation)
-        c.searchFieldEnabled = !isOneOf(type, { u"all_music", u"starred_music", u"album" });
-    else
-        c.searchFieldEnabled = true;
-
-    if (folder || songList)
-        c.filterMenuEnabled = false;
-    else if (kind == MusicServerType::subsonic)
-        c.filterMenuEnabled = isOneOf(type, { u"suggest", u"local_music" });
-    else if (kind == MusicServerType::audioStation)
-        c.filterMenuEnabled = type != u"starred_music"_s;
-    else
-        c.filterMenuEnabled = true;
-
+    c.searchFieldEnabled = !songList && can.directSongSearch.has(type);
+    c.filterMenuEnabled = !folder && !songList && can.directSongFilter.has(type);
     c.multipleVersionsFilterEnabled = filteredHere;
-    c.decadeFilterEnabled = filteredHere || kindIsOneOf(kind, { MusicServerType::jellyfin, MusicServerType::emby });
-    c.fileTypeFilterEnabled
-        = filteredHere || kindIsOneOf(kind, { MusicServerType::subsonic, MusicServerType::navidrome });
+    c.decadeFilterEnabled = filteredHere || can.directDecadeFilter;
+    c.fileTypeFilterEnabled = filteredHere || can.directFileTypeFilter;
 
     if (folder)
         c.sortMenuEnabled = false;
     else if (songList)
-        c.sortMenuEnabled = playlistSortable(kind);
-    else if (kind == MusicServerType::subsonic)
-        c.sortMenuEnabled = isOneOf(type, { u"suggest", u"local_music" });
+        c.sortMenuEnabled = can.sortsPlaylists;
     else
-        c.sortMenuEnabled = true;
+        c.sortMenuEnabled = can.directSongSort.has(type);
     return c;
 }
 
@@ -96,9 +73,7 @@ QList<SongsPageEntry> songsFilterMenu(
     const QString& type, const std::optional<SongsPageServer>& server, const std::optional<LibraryFilter>& current)
 {
     const SongsPageControls controls = songsPageControls(type, server);
-    // Jellyfin and Emby keep no star ratings to filter by.
-    const bool ratingFilter
-        = !server || (server->kind != MusicServerType::jellyfin && server->kind != MusicServerType::emby);
+    const bool ratingFilter = !server || serverKind(server->kind).abilities.songRatingFilter;
     QList<SongsPageEntry> entries;
     entries.append({ u"starred"_s, QCoreApplication::translate("SongsPageRules", "Starred"),
         !filterOfType(current, FilterType::favorite) });
@@ -151,18 +126,17 @@ QList<SongsFilterOption> fileTypeFilterOptions(const std::optional<LibraryFilter
 
 QList<SongsSortOption> songSortOptions(const QString& type, std::optional<MusicServerType> kind)
 {
-    const bool audioStation = kind == MusicServerType::audioStation;
+    const ServerAbilities* can = abilitiesOf(kind);
     const bool songList = type == u"song_list"_s;
     QList<SongsSortOption> options;
-    if (!audioStation) {
+    if (!can || can->sortsByAddTime) {
         // A playlist's "add time" is its own order.
         options.append({ QCoreApplication::translate("SongsPageRules", "Sort by Add Time"),
             songList ? SortType::idAsc : SortType::addTimeAsc });
         options.append({ QCoreApplication::translate("SongsPageRules", "Sort by Add Time Descending"),
             songList ? SortType::idDesc : SortType::addTimeDesc });
     }
-    if (type == u"starred_music"_s && !audioStation
-        && !(kind && kindIsOneOf(*kind, { MusicServerType::jellyfin, MusicServerType::emby }))) {
+    if (type == u"starred_music"_s && (!can || can->sortsByStarTime)) {
         options.append({ QCoreApplication::translate("SongsPageRules", "Sort by Star Time"), SortType::starTimeAsc });
         options.append(
             { QCoreApplication::translate("SongsPageRules", "Sort by Star Time Descending"), SortType::starTimeDesc });
@@ -187,7 +161,7 @@ QList<SongsPageEntry> songListMenuItems(
     const SongsPageControls controls = songsPageControls(type, server);
     const bool songList = type == u"song_list"_s;
     QList<SongsPageEntry> entries;
-    if (!server || server->kind != MusicServerType::audioStation) {
+    if (!server || serverKind(server->kind).abilities.favourites) {
         entries.append({ u"favorite"_s,
             albumStarred ? QCoreApplication::translate("SongsPageRules", "Remove from Favorites")
                          : QCoreApplication::translate("SongsPageRules", "Add to Favorites"),
@@ -245,5 +219,6 @@ QString songsPageBarTitle(const QString& type, bool headerCollapsed, const QStri
 
 bool showsAlbumRating(std::optional<MusicServerType> kind)
 {
-    return kind && kindIsOneOf(*kind, { MusicServerType::subsonic, MusicServerType::navidrome, MusicServerType::plex });
+    const ServerAbilities* can = abilitiesOf(kind);
+    return can && can->ratesAlbumsAndArtists;
 }

@@ -43,8 +43,8 @@ struct SongsPageEntry
     bool destructive = false;
 };
 
-// The filter menu: "starred", "multipleVersions", "rating" (not on Jellyfin
-// and Emby), "decade", "fileType", "clear".
+// The filter menu: "starred", "multipleVersions", "rating" (where the server
+// keeps song ratings), "decade", "fileType", "clear".
 QList<SongsPageEntry> songsFilterMenu(const QString& sourceType, const std::optional<SongsPageServer>& server,
     const std::optional<LibraryFilter>& currentFilter);
 
@@ -72,8 +72,8 @@ struct SongsSortOption
 // The sort dialog's options for the source kind on the current server kind.
 QList<SongsSortOption> songSortOptions(const QString& sourceType, std::optional<MusicServerType> kind);
 
-// The "More" menu's entries after its header, in order: "favorite" (not on
-// Audio Station), "downloadAll", "sort", "suggestionSize", "rename",
+// The "More" menu's entries after its header, in order: "favorite" (where the
+// server keeps favourites), "downloadAll", "sort", "suggestionSize", "rename",
 // "importPlaylist", "exportPlaylist", "delete", "deleteAll".
 QList<SongsPageEntry> songListMenuItems(
     const QString& sourceType, const std::optional<SongsPageServer>& server, bool albumLoaded, bool albumStarred);

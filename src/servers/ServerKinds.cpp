@@ -39,6 +39,25 @@ template<typename Read> auto withDevice(const ServerCredential& credential, Read
 
 } // namespace
 
+bool SongSources::has(QStringView type) const
+{
+    static constexpr std::pair<QStringView, Source> names[] {
+        { u"all_music", allMusic },
+        { u"local_music", localMusic },
+        { u"starred_music", starredMusic },
+        { u"suggest", suggest },
+        { u"album", album },
+        { u"song_list", songList },
+        { u"folder", folder },
+    };
+    Source source = other;
+    for (const auto& [name, named] : names) {
+        if (type == name)
+            source = named;
+    }
+    return m_bits & source;
+}
+
 std::span<const ServerKind* const> serverKinds()
 {
     return kindTable;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -35,6 +36,106 @@ struct ClientContext
     // Where Plex accounts sign in: the preference read at start; empty for the
     // public service.
     QString plexAccountUrl;
+};
+
+// A set of the songs page's lists, by their source type ("all_music",
+// "starred_music", ...); `other` stands for any type not named here.
+class SongSources
+{
+public:
+    enum Source : quint16 {
+        allMusic = 1 << 0,
+        localMusic = 1 << 1,
+        starredMusic = 1 << 2,
+        suggest = 1 << 3,
+        album = 1 << 4,
+        songList = 1 << 5,
+        folder = 1 << 6,
+        other = 1 << 7,
+    };
+    static constexpr SongSources all() { return SongSources(0xff); }
+    static constexpr SongSources only(std::initializer_list<Source> sources) { return SongSources(0).with(sources); }
+    constexpr SongSources with(std::initializer_list<Source> sources) const
+    {
+        quint16 bits = m_bits;
+        for (Source source : sources)
+            bits |= source;
+        return SongSources(bits);
+    }
+    constexpr SongSources without(std::initializer_list<Source> sources) const
+    {
+        quint16 bits = m_bits;
+        for (Source source : sources)
+            bits &= ~quint16(source);
+        return SongSources(bits);
+    }
+    bool has(QStringView sourceType) const;
+
+private:
+    constexpr explicit SongSources(quint16 bits)
+        : m_bits(bits)
+    {
+    }
+    quint16 m_bits = 0;
+};
+
+// What a server of one kind can do, as the screens ask it: a screen reads
+// these instead of naming the kind.
+struct ServerAbilities
+{
+    // In direct mode, the songs page's lists whose search field, filter menu
+    // and sort menu the server serves.
+    SongSources directSongSearch = SongSources::all();
+    SongSources directSongFilter = SongSources::all();
+    SongSources directSongSort = SongSources::all();
+    // In direct mode, the decade filter (songs and albums) and the file-type
+    // filter (songs) work on the server.
+    bool directDecadeFilter = false;
+    bool directFileTypeFilter = false;
+    // In direct mode, the albums and artists pages search on the server, and
+    // the albums page filters there.
+    bool directAlbumSearch = true;
+    bool directAlbumFilter = true;
+    // The album orders the server can't give in direct mode.
+    std::span<const SortType> directAlbumSortsMissing;
+    // The star-rating filter of songs and of albums.
+    bool songRatingFilter = true;
+    bool albumRatingFilter = true;
+    // Albums and artists can be marked favourite.
+    bool favourites = true;
+    // Songs sort by the time they were added, and favourites by the time they
+    // were starred.
+    bool sortsByAddTime = true;
+    bool sortsByStarTime = true;
+    // Albums and artists carry a rating (shown, and filtered by on the
+    // artists page).
+    bool ratesAlbumsAndArtists = false;
+    // The server suggests similar artists and songs.
+    bool similar = true;
+    // An artist can be matched to the server's metadata agents.
+    bool matchesArtists = false;
+    // The duplicate songs of the analysis page can be deleted on the server.
+    bool deletesDuplicates = false;
+    // A genre opens the albums page scoped to it, not the genre's own page.
+    bool genreScopedAlbums = false;
+    // A playlist's entries are removed by ranges of positions.
+    bool removesPlaylistSongsByRange = false;
+    // Songs carry replay gain.
+    bool replayGain = false;
+    // The transcoding formats offered beside MP3.
+    bool transcodesToOpus = false;
+    bool transcodesToAac = false;
+    // The server keeps a list of the most played songs.
+    bool frequentlyPlayed = true;
+    // The playing song can be located in any list, not only in the one that
+    // started the queue.
+    bool locatesInAnyList = true;
+    // The server has library sections to load at login.
+    bool librarySections = true;
+    // A playlist's songs can be sorted.
+    bool sortsPlaylists = false;
+    // Single, EP and compilation albums can be told apart.
+    bool tellsAlbumTypes = false;
 };
 
 // What the rest of the system knows of one server kind: callers outside the
@@ -113,6 +214,8 @@ struct ServerKind
     // The library version whose upgrade drops this kind's stored songs (their
     // ids changed then); 0 for none.
     int songsDroppedAtSchema = 0;
+
+    ServerAbilities abilities;
 };
 
 // The six kinds, in the order of their links in the shared server client's chain.

@@ -219,20 +219,20 @@ QString CustomApiModel::clearTextWarning() const
 
 void CustomApiModel::openDocs()
 {
-    if (m_context && m_context->openLink)
-        m_context->openLink(docsUrl());
+    if (m_context)
+        m_context->navigation.openLink(docsUrl());
 }
 
 void CustomApiModel::openBaiduSite()
 {
-    if (m_context && m_context->openLink)
-        m_context->openLink(u"https://"_s + baiduHost() + u'/');
+    if (m_context)
+        m_context->navigation.openLink(u"https://"_s + baiduHost() + u'/');
 }
 
 void CustomApiModel::openLastRequest()
 {
-    if (m_context && m_context->push)
-        m_context->push(u"/http_info"_s);
+    if (m_context)
+        m_context->navigation.push(u"/http_info"_s);
 }
 
 RequestInspectorModel::RequestInspectorModel(QObject* parent)

@@ -258,8 +258,8 @@ void LyricSettingsModel::setDesktopLyric(bool on)
     std::shared_ptr<const SettingsContext> context = m_context;
     startTask(bridge, bridge->toggleDesktopLyrics(), std::function<void()>([self, context, on] {
         // Without an overlay the switch stays off; the user learns why.
-        if (on && context->settings && !context->settings->playerSettings.enableDesktopLyric && context->failureToast)
-            context->failureToast(
+        if (on && context->settings && !context->settings->playerSettings.enableDesktopLyric)
+            context->prompts.showFailureToast(
                 QCoreApplication::translate("LyricSettings", "Desktop lyrics cannot be shown on this desktop"));
         if (self)
             Q_EMIT self->changed();

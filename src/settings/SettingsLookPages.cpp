@@ -304,8 +304,7 @@ private:
         const QUrl url = picked.toUrl();
         const QString file = url.isLocalFile() ? url.toLocalFile() : picked.toString();
         if (file.isEmpty() || !m_model->pickImage(file)) {
-            if (m_context->failureToast)
-                m_context->failureToast(QCoreApplication::translate("SettingsLookPages", "Import Failed"));
+            m_context->prompts.showFailureToast(QCoreApplication::translate("SettingsLookPages", "Import Failed"));
         }
     }
 

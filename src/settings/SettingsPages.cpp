@@ -7,6 +7,7 @@
 #include "core/ViewModelTask.h"
 #include "home/LocalFileActions.h"
 #include "preferences/AppSettings.h"
+#include "servers/ServerKinds.h"
 #include "settings/SettingsColors.h"
 #include "settings/SettingsLookPages.h"
 
@@ -18,11 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-bool isOneOf(MusicServerType kind, std::initializer_list<MusicServerType> kinds)
-{
-    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-}
 
 SettingsMenuItem item(QString title, QVariant value)
 {
@@ -99,7 +95,7 @@ public:
             m_context->sleepTimerText ? m_context->sleepTimerText() : QString());
         sleep.arrow = true;
         play.rows.append(sleep);
-        if (isOneOf(serverKind(), { MusicServerType::navidrome, MusicServerType::audioStation, MusicServerType::plex }))
+        if (kind().abilities.replayGain)
             play.rows.append(
                 navigationRow(u"replayGain"_s, QCoreApplication::translate("SettingsPages", "Replay Gain")));
         play.rows.append(navigationRow(u"longAudio"_s, QCoreApplication::translate("SettingsPages", "Long Audio")));
@@ -181,10 +177,8 @@ public:
     void openSleepTimer()
     {
         const SettingsContext& c = *m_context;
-        if (!c.showPanel)
-            return;
         if (!(c.sleepTimerRunning && c.sleepTimerRunning())) {
-            startTask(m_life, c.showPanel(u"SleepTimerPanel"_s, {}, false),
+            startTask(m_life, c.prompts.showPanel(u"SleepTimerPanel"_s, {}, false),
                 std::function<void(std::optional<QVariant>)>([this](std::optional<QVariant>) { changed(); }));
             return;
         }
@@ -199,7 +193,7 @@ public:
             { u"showCancel"_s, true },
         };
         std::shared_ptr<const SettingsContext> context = m_context;
-        startTask(m_life, c.showPanel(u"ConfirmQuestion"_s, std::move(question), true),
+        startTask(m_life, c.prompts.showPanel(u"ConfirmQuestion"_s, std::move(question), true),
             std::function<void(std::optional<QVariant>)>([this, context](std::optional<QVariant> answer) {
                 if (answer && answer->toBool()) {
                     if (context->cancelSleepTimer)
@@ -231,13 +225,11 @@ public:
                 quality == t.wifiOnlineAudioQuality));
         SettingsSection formats { u"transcode"_s, QCoreApplication::translate("SettingsPages", "Transcode Format"), {},
             {}, {} };
-        const MusicServerType kind = serverKind();
+        const ServerAbilities& can = kind().abilities;
         formats.rows.append(checkRow(u"format.mp3"_s, u"MP3"_s, t.transcodeFormats == AudioFormat::mp3));
-        if (kind == MusicServerType::navidrome)
+        if (can.transcodesToOpus)
             formats.rows.append(checkRow(u"format.opus"_s, u"OPUS"_s, t.transcodeFormats == AudioFormat::opus));
-        if (isOneOf(kind,
-                { MusicServerType::subsonic, MusicServerType::navidrome, MusicServerType::jellyfin,
-                    MusicServerType::emby })) {
+        if (can.transcodesToAac) {
             SettingsRow aac = checkRow(u"format.aac"_s, u"AAC"_s, t.transcodeFormats == AudioFormat::aac);
             aac.description = QCoreApplication::translate(
                 "SettingsPages", "The AAC format may require additional server configuration to play properly.");
@@ -295,7 +287,7 @@ public:
     {
         QList<Choice> choices { { u"starred_music"_s, QCoreApplication::translate("SettingsPages", "Favorite Songs"),
             u"favorite"_s } };
-        if (serverKind() != MusicServerType::audioStation)
+        if (kind().abilities.frequentlyPlayed)
             choices.append({ u"frequently_song"_s, QCoreApplication::translate("SettingsPages", "Frequently Played"),
                 u"frequent"_s });
         for (const LibraryPlaylist& playlist : m_playlists)
@@ -379,9 +371,8 @@ public:
         SettingsRow suggestion = menuRow(u"homeSuggestionType"_s,
             QCoreApplication::translate("SettingsPages", "Recently and Frequently Played"),
             homeSuggestionTypeLabel(p.homeSuggestionType), types, enumIndex(p.homeSuggestionType));
-        const bool direct = m_context->serverType && m_context->serverType() && m_context->serverDirectMode
-            && m_context->serverDirectMode();
-        suggestion.enabled = !(direct && isOneOf(serverKind(), { MusicServerType::subsonic, MusicServerType::emby }));
+        const bool direct = m_context->server.directMode();
+        suggestion.enabled = !(direct && kind().directModeHomeSuggestion);
         home.rows.append(suggestion);
         QList<SettingsSection> list { home };
         if (!tv()) {
@@ -825,8 +816,7 @@ public:
         } else if (key == u"sendMail"_s) {
             sendFeedbackMail();
         } else if (key == u"github"_s) {
-            if (m_context->openLink)
-                m_context->openLink(m_context->addresses.github);
+            m_context->navigation.openLink(m_context->addresses.github);
         } else if (key == u"latestLog"_s) {
             pushNamed(u"logViewer"_s);
         }
@@ -841,9 +831,8 @@ public:
         }
         const QString link = feedbackMailLink(
             m_context->addresses.feedbackMail, m_context->version, m_context->buildNumber, feedbackTypeLabel(*m_type));
-        const bool opened = m_context->openLink && m_context->openLink(link);
-        if (!opened && m_context->failureToast)
-            m_context->failureToast(currentTexts().cannotOpenEmailApp);
+        if (!m_context->navigation.openLink(link))
+            m_context->prompts.showFailureToast(currentTexts().cannotOpenEmailApp);
     }
 
 private:
@@ -1056,11 +1045,10 @@ SettingsPageLogic::SettingsPageLogic(std::shared_ptr<const SettingsContext> cont
 
 SettingsPageLogic::~SettingsPageLogic() = default;
 
-MusicServerType SettingsPageLogic::serverKind() const
+const ServerKind& SettingsPageLogic::kind() const
 {
-    // With no server the kind counts as Subsonic.
-    const std::optional<MusicServerType> kind = m_context->serverType ? m_context->serverType() : std::nullopt;
-    return kind.value_or(MusicServerType::subsonic);
+    const ServerKind* current = m_context->server.kind();
+    return current ? *current : serverKind(MusicServerType::subsonic);
 }
 
 void SettingsPageLogic::fireAppearanceChanged() const
@@ -1071,34 +1059,30 @@ void SettingsPageLogic::fireAppearanceChanged() const
 
 void SettingsPageLogic::toastSuccess(const QString& text) const
 {
-    if (m_context->successToast)
-        m_context->successToast(text);
+    m_context->prompts.showSuccessToast(text);
 }
 
 void SettingsPageLogic::toastText(const QString& text) const
 {
-    if (m_context->textToast)
-        m_context->textToast(text);
+    m_context->prompts.showTextToast(text);
 }
 
 void SettingsPageLogic::pushPath(const QString& path) const
 {
-    if (m_context->push)
-        m_context->push(path);
+    m_context->navigation.push(path);
 }
 
 void SettingsPageLogic::pushNamed(const QString& name, const QVariantMap& query) const
 {
-    if (m_context->pushNamed)
-        m_context->pushNamed(name, query);
+    m_context->navigation.pushNamed(name, query);
 }
 
 void SettingsPageLogic::openAddress(const QString& address) const
 {
     if (tv())
         pushNamed(u"urlViewer"_s, { { u"url"_s, address } });
-    else if (m_context->openLink)
-        m_context->openLink(address);
+    else
+        m_context->navigation.openLink(address);
 }
 
 std::unique_ptr<SettingsPageLogic> makeSettingsPage(const QString& name, std::shared_ptr<const SettingsContext> context)

@@ -6,7 +6,10 @@
 #include "core/ThemeSelection.h"
 #include "library/LibraryRows.h"
 #include "playback/AppPaths.h"
+#include "servers/CurrentServer.h"
 #include "settings/SettingsRows.h"
+#include "shell/Navigation.h"
+#include "shell/UserPrompts.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -22,6 +25,7 @@ class DesktopLyricBridge;
 class EventBus;
 class StatusBarChannelHandler;
 struct HttpExchangeRecord;
+struct ServerKind;
 
 struct TextServiceSettings;
 
@@ -38,32 +42,31 @@ struct SettingsAddresses
     static SettingsAddresses builtIn();
 };
 
-// What the settings pages reach of the running program; every member may be
-// empty (a page without it shows or does nothing for it).
+// What the settings pages reach of the running program. The services stand
+// for nothing until given; every other member may be empty (a page without it
+// shows or does nothing for it).
 struct SettingsContext
 {
+    SettingsContext() = default;
+    SettingsContext(CurrentServer& server, UserPrompts& prompts, Navigation& navigation)
+        : server(server)
+        , prompts(prompts)
+        , navigation(navigation)
+    {
+    }
+
+    CurrentServer& server = CurrentServer::none();
+    UserPrompts& prompts = UserPrompts::none();
+    Navigation& navigation = Navigation::none();
     AppSettings* settings = nullptr;
     EventBus* bus = nullptr;
     std::function<bool()> tvMode;
-    // The current server's kind and direct mode; none without a current server.
-    std::function<std::optional<MusicServerType>()> serverType;
-    std::function<bool()> serverDirectMode;
     // The reachability check of the current server, bypassing its 720 s rule.
     std::function<void()> checkServerConnection;
     std::function<bool()> sleepTimerRunning;
     // "Remaining 5 minutes", ...; empty while no timer runs.
     std::function<QString()> sleepTimerText;
     std::function<void()> cancelSleepTimer;
-    // A panel by the name of its view; resolves with its result.
-    std::function<QCoro::Task<std::optional<QVariant>>(QString view, QVariantMap properties, bool dialog)> showPanel;
-    std::function<void(const QString&)> successToast;
-    std::function<void(const QString&)> failureToast;
-    std::function<void(const QString&)> textToast;
-    std::function<void(const QString& location)> push;
-    std::function<void(const QString& name, const QVariantMap& query)> pushNamed;
-    // Opens an address through the one allow-list (http, https, mailto);
-    // false when it was refused or could not be opened.
-    std::function<bool(const QString&)> openLink;
     // The current server's playlists (the server in direct mode, else the library).
     std::function<QCoro::Task<QList<LibraryPlaylist>>()> fetchPlaylists;
     std::function<QList<AudioOutputDevice>()> outputDevices;
@@ -128,7 +131,8 @@ protected:
             onChanged();
     }
     bool tv() const { return m_context->tvMode && m_context->tvMode(); }
-    MusicServerType serverKind() const;
+    // The current server's kind; with no server it counts as Subsonic.
+    const ServerKind& kind() const;
     void fireAppearanceChanged() const;
     void toastSuccess(const QString& text) const;
     void toastText(const QString& text) const;

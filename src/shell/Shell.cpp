@@ -121,6 +121,8 @@ Shell::Shell(Parts parts, QObject* parent)
         parts.nowPlayingOpen, std::move(parts.songActions), this);
     m_configuredServers = new ConfiguredServersModel(std::move(parts.configuredServers), this);
     m_dialogs = new DialogRoutes(this);
+    m_prompts = std::make_unique<ShellPrompts>(m_toasts, m_frame->overlayPanel(), m_dialogs, m_songActions);
+    m_navigation = std::make_unique<ShellNavigation>(*this);
 
     StartupCoordinator::Steps steps = std::move(parts.startup);
     AppFrame* frame = m_frame;

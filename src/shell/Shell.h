@@ -10,6 +10,7 @@
 #include "shell/MenuBarModel.h"
 #include "shell/Router.h"
 #include "shell/Scheduler.h"
+#include "shell/ShellPrompts.h"
 #include "shell/ShortcutHandler.h"
 #include "shell/Sidebar.h"
 #include "shell/SongActions.h"
@@ -133,6 +134,9 @@ public:
     SongActions* songActions() const { return m_songActions; }
     ConfiguredServersModel* configuredServers() const { return m_configuredServers; }
     CoverService* covers() const { return m_covers; }
+    // The toasts, panels and dialogs of this shell, and its way to other pages.
+    UserPrompts& prompts() { return *m_prompts; }
+    Navigation& navigation() { return *m_navigation; }
 
     Q_INVOKABLE void openLink(const QString& url) { openLinkAnswered(url); }
     bool openLinkAnswered(const QString& url);
@@ -181,6 +185,8 @@ private:
     SongActions* m_songActions = nullptr;
     ConfiguredServersModel* m_configuredServers = nullptr;
     CoverService* m_covers = nullptr;
+    std::unique_ptr<ShellPrompts> m_prompts;
+    std::unique_ptr<ShellNavigation> m_navigation;
     std::function<void()> m_reconnect;
     std::function<std::optional<QString>()> m_customBackground;
     std::function<std::optional<double>()> m_customBackgroundBlur;

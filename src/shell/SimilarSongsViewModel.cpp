@@ -131,7 +131,7 @@ void SimilarSongsViewModel::queueChanged()
 bool SimilarSongsViewModel::showSimilarSection() const
 {
     const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
-    return !client || client->server().serverType != MusicServerType::audioStation;
+    return !client || client->kind().abilities.similar;
 }
 
 void SimilarSongsViewModel::setLists(

@@ -175,17 +175,6 @@
     </message>
 </context>
 <context>
-    <name>AppWiring</name>
-    <message>
-        <source>Confirm</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <source>Failed to get artist info</source>
-        <translation>未查询到歌手信息</translation>
-    </message>
-</context>
-<context>
     <name>ArtistAlbumsModel</name>
     <message>
         <source>Unknown</source>
@@ -3319,6 +3308,20 @@ foobar2000 等软件扫描专辑回放增益时是将专辑内所有音轨合并
     <message>
         <source>This link cannot be opened</source>
         <translation>无法打开此链接</translation>
+    </message>
+</context>
+<context>
+    <name>ShellPrompts</name>
+    <message>
+        <source>Confirm</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>ShellWiring</name>
+    <message>
+        <source>Failed to get artist info</source>
+        <translation>未查询到歌手信息</translation>
     </message>
 </context>
 <context>

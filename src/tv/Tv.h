@@ -34,8 +34,8 @@ struct TvSources
     std::function<void()> moveToBackground;
     // Ends the program with the code.
     std::function<void(int)> exit;
-    // The current server is an Audio Station (its playlists have no creation time).
-    std::function<bool()> audioStationServer;
+    // The current server tells no creation time of its playlists.
+    std::function<bool()> playlistsUndated;
     // `suggestionListId` of the data fetch settings.
     std::function<QString()> suggestionListId;
     std::function<QDateTime()> clock;

@@ -163,8 +163,8 @@ QString TvDiscoverModel::playlistLocation(int index) const
         return {};
     QString subtitle;
     const TvSources* sources = m_services ? &m_services->sources() : nullptr;
-    const bool audioStation = sources && sources->audioStationServer && sources->audioStationServer();
-    if (!audioStation) {
+    const bool undated = sources && sources->playlistsUndated && sources->playlistsUndated();
+    if (!undated) {
         const QDateTime now = sources && sources->clock ? sources->clock() : QDateTime::currentDateTime();
         subtitle = QCoreApplication::translate("TvDiscoverModel", "Created at: ")
             + relativeTime(playlist->createTime, now, currentLanguage());

@@ -10,6 +10,7 @@
 #include "preferences/PreferencesStore.h"
 #include "servers/http/HttpRequest.h"
 #include "servers/http/HttpResponse.h"
+#include "support/FakeNavigation.h"
 #include "support/TestTask.h"
 
 #include <QFile>
@@ -29,14 +30,9 @@ protected:
         store = std::make_unique<PreferencesStore>(dir.filePath(u"prefs.ini"_s));
         settings = std::make_unique<AppSettings>(*store, credentials);
         runTask(settings->loadAllSettings({ u"1"_s, describeDevice(u"Mac1,1"_s, u"x"_s) }));
-        auto made = std::make_shared<SettingsContext>();
+        auto made = std::make_shared<SettingsContext>(CurrentServer::none(), UserPrompts::none(), navigation);
         made->settings = settings.get();
         made->latestLyricExchange = [this] { return latest; };
-        made->push = [this](const QString& path) { pushed.append(path); };
-        made->openLink = [this](const QString& link) {
-            links.append(link);
-            return true;
-        };
         made->addresses = SettingsAddresses::builtIn();
         context = made;
     }
@@ -68,10 +64,11 @@ protected:
     std::unique_ptr<PreferencesStore> store;
     std::unique_ptr<PreferencesStore> reopened;
     std::unique_ptr<AppSettings> settings;
+    FakeNavigation navigation;
     std::shared_ptr<const SettingsContext> context;
     std::optional<HttpExchangeRecord> latest;
-    QStringList pushed;
-    QStringList links;
+    QStringList& pushed = navigation.pushed;
+    QStringList& links = navigation.links;
 };
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "platform/MemoryCredentialStore.h"
 #include "preferences/AppSettings.h"
 #include "preferences/PreferencesStore.h"
+#include "support/FakeNavigation.h"
+#include "support/FakeUserPrompts.h"
 #include "support/TestTask.h"
 
 #include <QCoreApplication>
@@ -37,15 +39,11 @@ protected:
         store = std::make_unique<PreferencesStore>(dir.filePath(u"prefs.ini"_s));
         settings = std::make_unique<AppSettings>(*store, credentials);
         runTask(settings->loadAllSettings({ u"1"_s, describeDevice(u"Mac1,1"_s, u"x"_s) }));
-        context = std::make_shared<SettingsContext>();
+        prompts.successMark = u"ok:"_s;
+        prompts.failureMark = u"fail:"_s;
+        context = std::make_shared<SettingsContext>(CurrentServer::none(), prompts, navigation);
         context->settings = settings.get();
         context->bus = &bus;
-        context->successToast = [this](const QString& text) { toasts.append(u"ok:"_s + text); };
-        context->failureToast = [this](const QString& text) { toasts.append(u"fail:"_s + text); };
-        context->openLink = [this](const QString& link) {
-            links.append(link);
-            return true;
-        };
         context->currentTheme = [] {
             ThemeSelection theme;
             theme.primaryColor = 0xFF123456;
@@ -87,9 +85,11 @@ protected:
     std::unique_ptr<AppSettings> settings;
     EventBus bus;
     Subscription appearance;
+    FakeUserPrompts prompts;
+    FakeNavigation navigation;
     std::shared_ptr<SettingsContext> context;
-    QStringList toasts;
-    QStringList links;
+    QStringList& toasts = prompts.toasts;
+    QStringList& links = navigation.links;
     int appearanceChanges = 0;
 };
 

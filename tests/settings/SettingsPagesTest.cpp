@@ -7,6 +7,9 @@
 #include "platform/MemoryCredentialStore.h"
 #include "preferences/AppSettings.h"
 #include "preferences/PreferencesStore.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeNavigation.h"
+#include "support/FakeUserPrompts.h"
 #include "support/TestTask.h"
 
 #include <QCoreApplication>
@@ -54,23 +57,12 @@ protected:
         ASSERT_TRUE(dir.isValid());
         setCurrentLanguage(AppLanguage::english);
         open();
-        context = std::make_shared<SettingsContext>();
+        prompts.successMark = u"ok:"_s;
+        prompts.failureMark = u"fail:"_s;
+        context = std::make_shared<SettingsContext>(server, prompts, navigation);
         context->settings = settings.get();
         context->bus = &bus;
-        context->serverType = [this] { return serverType; };
-        context->serverDirectMode = [this] { return directMode; };
         context->tvMode = [this] { return tv; };
-        context->textToast = [this](const QString& text) { toasts.append(text); };
-        context->successToast = [this](const QString& text) { toasts.append(u"ok:"_s + text); };
-        context->failureToast = [this](const QString& text) { toasts.append(u"fail:"_s + text); };
-        context->push = [this](const QString& path) { pushed.append(path); };
-        context->pushNamed = [this](const QString& name, const QVariantMap& query) {
-            pushed.append(name + (query.isEmpty() ? QString() : u"?url="_s + query.value(u"url"_s).toString()));
-        };
-        context->openLink = [this](const QString& link) {
-            links.append(link);
-            return linkOpens;
-        };
         context->checkServerConnection = [this] { ++serverChecks; };
         context->version = u"1.2.0"_s;
         context->buildNumber = u"31"_s;
@@ -112,14 +104,17 @@ protected:
     std::unique_ptr<PreferencesStore> reopened;
     std::unique_ptr<AppSettings> settings;
     EventBus bus;
+    FakeCurrentServer server;
+    FakeUserPrompts prompts;
+    FakeNavigation navigation;
     std::shared_ptr<SettingsContext> context;
-    std::optional<MusicServerType> serverType;
-    bool directMode = false;
+    std::optional<MusicServerType>& serverType = server.type;
+    bool& directMode = server.direct;
     bool tv = false;
-    bool linkOpens = true;
-    QStringList toasts;
-    QStringList pushed;
-    QStringList links;
+    bool& linkOpens = navigation.linkOpens;
+    QStringList& toasts = prompts.toasts;
+    QStringList& pushed = navigation.pushed;
+    QStringList& links = navigation.links;
     int serverChecks = 0;
     int volumeChanges = 0;
     int appearanceChanges = 0;
@@ -227,8 +222,7 @@ TEST_F(SettingsPages, SleepTimerRowAsksBeforeCancellingARunningTimer)
     context->sleepTimerRunning = [&] { return running; };
     context->sleepTimerText = [&] { return running ? u"Remaining 5 minutes"_s : QString(); };
     context->cancelSleepTimer = [&] { running = false; };
-    context->showPanel
-        = [&](QString view, QVariantMap properties, bool dialog) -> QCoro::Task<std::optional<QVariant>> {
+    prompts.panel = [&](QString view, QVariantMap properties, bool dialog) -> QCoro::Task<std::optional<QVariant>> {
         panels.append(view + (dialog ? u":dialog:"_s : u":"_s) + properties.value(u"text"_s).toString());
         co_return answer;
     };

@@ -13,6 +13,8 @@
 #include "shell/Shell.h"
 #include "shell/ShortcutHandler.h"
 #include "shell/Theme.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeUserPrompts.h"
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
 
@@ -87,21 +89,16 @@ protected:
         view->shell->theme()->apply(
             QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         view->shell->installOn(view->engine);
-        SettingsContext context;
+        server.type = MusicServerType::navidrome;
+        SettingsContext context(server, prompts, view->shell->navigation());
         context.settings = settings.get();
         context.bus = &bus;
-        context.serverType = [] { return std::optional<MusicServerType>(MusicServerType::navidrome); };
         context.version = u"1.2.0"_s;
         context.buildNumber = u"31"_s;
         context.outputDevices = [] {
             return QList<AudioOutputDevice> { { u"auto"_s, u"Autoselect device"_s }, { u"null"_s, u"Null"_s } };
         };
         context.currentOutputDevice = [] { return u"auto"_s; };
-        Router* router = view->shell->router();
-        context.push = [router](const QString& path) { router->push(path); };
-        context.pushNamed = [router](const QString& name, const QVariantMap&) { router->pushNamed(name); };
-        context.textToast = [this](const QString& text) { toasts.append(text); };
-        context.successToast = context.textToast;
         context.readLatestLog = []() -> QCoro::Task<std::optional<QString>> {
             co_return u"2026-01-02 10:00:00 [INFO] 应用初始化完毕\nGET http://127.0.0.1/rest/ping?u=a&t=abc&s=salt"_s;
         };
@@ -152,8 +149,10 @@ protected:
     MemoryCredentialStore credentials;
     std::unique_ptr<PreferencesStore> prefs;
     std::unique_ptr<AppSettings> settings;
+    FakeCurrentServer server;
+    FakeUserPrompts prompts;
+    QStringList& toasts = prompts.toasts;
     std::unique_ptr<Window> view;
-    QStringList toasts;
     const QString shots = qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR));
 };
 

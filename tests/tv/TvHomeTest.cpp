@@ -277,7 +277,7 @@ TEST(TvDiscoverModel, CardsOpenTheirListsWithThePagesFields)
     setCurrentLanguage(AppLanguage::english);
     bool audioStation = false;
     TvSources sources;
-    sources.audioStationServer = [&audioStation] { return audioStation; };
+    sources.playlistsUndated = [&audioStation] { return audioStation; };
     sources.suggestionListId = [] { return u"seed-42"_s; };
     sources.clock = [] { return QDateTime(QDate(2026, 12, 17), QTime(9, 0)); };
     Tv tv(sources);

@@ -194,6 +194,25 @@ bool isSubsequence(const QStringList& part, const QStringList& whole)
 
 } // namespace
 
+constexpr ServerAbilities audioStationAbilities()
+{
+    ServerAbilities can;
+    can.directSongSearch
+        = SongSources::all().without({ SongSources::allMusic, SongSources::starredMusic, SongSources::album });
+    can.directSongFilter = SongSources::all().without({ SongSources::starredMusic });
+    can.directAlbumFilter = false;
+    can.albumRatingFilter = false;
+    can.favourites = false;
+    can.sortsByAddTime = false;
+    can.sortsByStarTime = false;
+    can.similar = false;
+    can.removesPlaylistSongsByRange = true;
+    can.replayGain = true;
+    can.frequentlyPlayed = false;
+    can.locatesInAnyList = false;
+    return can;
+}
+
 extern constinit const ServerKind audioStationServerKind {
     .type = MusicServerType::audioStation,
     .displayName = u"Audio Station",
@@ -234,6 +253,7 @@ extern constinit const ServerKind audioStationServerKind {
     // of this many songs by the other orders instead.
     .mixedRandomPageSize = 2000,
     .songsDroppedAtSchema = 15,
+    .abilities = audioStationAbilities(),
 };
 
 AudioStationClient::AudioStationClient(ServerConfig& server, HttpClient* httpClient)

@@ -14,6 +14,19 @@
 
 using namespace Qt::StringLiterals;
 
+constexpr ServerAbilities embyAbilities()
+{
+    ServerAbilities can;
+    can.directDecadeFilter = true;
+    can.songRatingFilter = false;
+    can.albumRatingFilter = false;
+    can.sortsByStarTime = false;
+    can.deletesDuplicates = true;
+    can.transcodesToAac = true;
+    can.sortsPlaylists = true;
+    return can;
+}
+
 extern constinit const ServerKind embyServerKind {
     .type = MusicServerType::emby,
     .displayName = u"Emby",
@@ -55,6 +68,7 @@ extern constinit const ServerKind embyServerKind {
     .searchesArtistsByFilter = false,
     .mixedRandomPageSize = 0,
     .songsDroppedAtSchema = 0,
+    .abilities = embyAbilities(),
 };
 
 const MediaBrowserDialect& EmbyClient::embyDialect()

@@ -10,6 +10,21 @@
 
 using namespace Qt::StringLiterals;
 
+constexpr ServerAbilities jellyfinAbilities()
+{
+    ServerAbilities can;
+    can.directDecadeFilter = true;
+    can.songRatingFilter = false;
+    can.albumRatingFilter = false;
+    can.sortsByStarTime = false;
+    can.deletesDuplicates = true;
+    can.genreScopedAlbums = true;
+    can.transcodesToAac = true;
+    can.sortsPlaylists = true;
+    can.tellsAlbumTypes = true;
+    return can;
+}
+
 extern constinit const ServerKind jellyfinServerKind {
     .type = MusicServerType::jellyfin,
     .displayName = u"Jellyfin",
@@ -51,6 +66,7 @@ extern constinit const ServerKind jellyfinServerKind {
     .searchesArtistsByFilter = false,
     .mixedRandomPageSize = 0,
     .songsDroppedAtSchema = 0,
+    .abilities = jellyfinAbilities(),
 };
 
 const MediaBrowserDialect& JellyfinClient::jellyfinDialect()

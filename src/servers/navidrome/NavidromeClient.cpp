@@ -145,6 +145,19 @@ Artist placeholderArtist(const QString& artistId, const QString& serverId)
 
 } // namespace
 
+constexpr ServerAbilities navidromeAbilities()
+{
+    ServerAbilities can;
+    can.directFileTypeFilter = true;
+    can.ratesAlbumsAndArtists = true;
+    can.replayGain = true;
+    can.transcodesToOpus = true;
+    can.transcodesToAac = true;
+    can.sortsPlaylists = true;
+    can.tellsAlbumTypes = true;
+    return can;
+}
+
 extern constinit const ServerKind navidromeServerKind {
     .type = MusicServerType::navidrome,
     .displayName = u"Navidrome",
@@ -183,6 +196,7 @@ extern constinit const ServerKind navidromeServerKind {
     .searchesArtistsByFilter = false,
     .mixedRandomPageSize = 0,
     .songsDroppedAtSchema = 0,
+    .abilities = navidromeAbilities(),
 };
 
 NavidromeClient::NavidromeClient(ServerConfig& server, HttpClient* httpClient)

@@ -156,6 +156,17 @@ template<typename T> PagedList<T> emptyPage(int page, int pageSize, std::optiona
 
 } // namespace
 
+constexpr ServerAbilities plexAbilities()
+{
+    ServerAbilities can;
+    can.ratesAlbumsAndArtists = true;
+    can.matchesArtists = true;
+    can.deletesDuplicates = true;
+    can.genreScopedAlbums = true;
+    can.replayGain = true;
+    return can;
+}
+
 extern constinit const ServerKind plexServerKind {
     .type = MusicServerType::plex,
     .displayName = u"Plex",
@@ -194,6 +205,7 @@ extern constinit const ServerKind plexServerKind {
     .searchesArtistsByFilter = false,
     .mixedRandomPageSize = 0,
     .songsDroppedAtSchema = 0,
+    .abilities = plexAbilities(),
 };
 
 PlexClient::PlexClient(ServerConfig& server, HttpClient* httpClient, QString accountUrl)

@@ -85,6 +85,27 @@ Artist placeholderArtist(const QString& artistId, const QString& serverId)
 
 } // namespace
 
+// The album orders getAlbumList2 has no type for.
+constexpr SortType directAlbumSortsMissing[] { SortType::addTimeAsc, SortType::nameDesc, SortType::artistDesc,
+    SortType::publishTimeAsc, SortType::publishTimeDesc };
+
+constexpr ServerAbilities subsonicAbilities()
+{
+    ServerAbilities can;
+    can.directSongSearch = SongSources::all().without({ SongSources::starredMusic, SongSources::album });
+    can.directSongFilter = SongSources::only({ SongSources::suggest, SongSources::localMusic });
+    can.directSongSort = SongSources::only({ SongSources::suggest, SongSources::localMusic });
+    can.directFileTypeFilter = true;
+    can.directAlbumSearch = false;
+    can.directAlbumFilter = false;
+    can.directAlbumSortsMissing = directAlbumSortsMissing;
+    can.ratesAlbumsAndArtists = true;
+    can.transcodesToAac = true;
+    can.librarySections = false;
+    can.tellsAlbumTypes = true;
+    return can;
+}
+
 extern constinit const ServerKind subsonicServerKind {
     .type = MusicServerType::subsonic,
     .displayName = u"Subsonic",
@@ -125,6 +146,7 @@ extern constinit const ServerKind subsonicServerKind {
     .searchesArtistsByFilter = false,
     .mixedRandomPageSize = 0,
     .songsDroppedAtSchema = 0,
+    .abilities = subsonicAbilities(),
 };
 
 SubsonicClient::SubsonicClient(ServerConfig& server, HttpClient* httpClient)

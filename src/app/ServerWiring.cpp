@@ -1,0 +1,181 @@
+#include "app/AppWiring.h"
+#include "app/WiringShared.h"
+
+#include "accounts/Accounts.h"
+#include "app/AppServices.h"
+#include "app/Startup.h"
+#include "browse/Browse.h"
+#include "browse/PlaySongNow.h"
+#include "browse/PlaylistActions.h"
+#include "browse/SongListController.h"
+#include "browse/SongLists.h"
+#include "browse/SongSource.h"
+#include "core/AppNotifiers.h"
+#include "core/EventBus.h"
+#include "core/Events.h"
+#include "core/Log.h"
+#include "core/Redact.h"
+#include "core/Texts.h"
+#include "core/ViewModelTask.h"
+#include "covers/CoverLookup.h"
+#include "home/Home.h"
+#include "home/HomeViewModel.h"
+#include "library/LibraryDeletions.h"
+#include "library/LibraryFilters.h"
+#include "library/LibraryRows.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/repository/LibraryRepository.h"
+#include "library/sync/LibrarySyncService.h"
+#include "lyrics/LyricSources.h"
+#include "lyrics/Quotes.h"
+#include "lyrics/UpdateCheck.h"
+#include "model/MusicServerSettings.h"
+#include "model/ServerConfig.h"
+#include "model/ServerCredential.h"
+#include "nowplaying/LyricsViews.h"
+#include "nowplaying/NowPlaying.h"
+#include "platform/DesktopAppearance.h"
+#include "platform/MethodChannel.h"
+#include "playback/AudioCacheStore.h"
+#include "playback/AudioInfo.h"
+#include "playback/CacheFiles.h"
+#include "playback/DownloadQueue.h"
+#include "playback/LocalPlayer.h"
+#include "playback/Playback.h"
+#include "playback/PlaybackMedia.h"
+#include "playback/PlaybackReporter.h"
+#include "playback/Player.h"
+#include "playback/PlayerGlobals.h"
+#include "playback/QueuePersistence.h"
+#include "playback/SleepTimer.h"
+#include "preferences/AppSettings.h"
+#include "servers/MusicServerClient.h"
+#include "servers/MusicService.h"
+#include "servers/NetworkWatcher.h"
+#include "servers/RequestInspector.h"
+#include "servers/ServerKinds.h"
+#include "servers/http/HttpClient.h"
+#include "servers/http/MSError.h"
+#include "settings/SettingsScreens.h"
+#include "shell/AppViewModels.h"
+#include "shell/CoverColorScheme.h"
+#include "shell/DialogRoutes.h"
+#include "shell/OverlayPanelViewModel.h"
+#include "shell/PlayerMenus.h"
+#include "shell/PlaylistTargetsModel.h"
+#include "shell/Router.h"
+#include "shell/Shell.h"
+#include "shell/SongActions.h"
+#include "shell/Toasts.h"
+#include "shell/ViewTexts.h"
+#include "shell/ViewerLayout.h"
+#include "tags/AudioTags.h"
+#include "tv/Tv.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QCoro/QCoroTimer>
+#include <QDate>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QNetworkInformation>
+#include <QPalette>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QRandomGenerator>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QCoro::Task<void> secretsReadOf(AppSettings* settings)
+{
+    if (settings)
+        co_await settings->secretsRead();
+}
+
+} // namespace
+
+std::shared_ptr<MusicService> startMusicService(AppServices& services, MusicServerSettings* registry,
+    QString plexAccountUrl, std::function<void()> save, std::function<void()> tokenExpired,
+    std::function<void(const LineChangedEvent&)> lineChanged)
+{
+    if (registry)
+        registry->onChanged = std::move(save);
+    auto service = std::make_shared<MusicService>();
+    service->setPlexAccountUrl(std::move(plexAccountUrl));
+    service->applyServerSettings(registry);
+    service->onTokenExpired = std::move(tokenExpired);
+    // The watcher is made by a later step; a call that fails before it exists has no check to start.
+    service->onCurrentLineUnreachable = [&services] {
+        if (NetworkWatcher* watcher = services.networkWatcher())
+            watcher->onCurrentLineUnreachable();
+    };
+    if (registry)
+        registry->onLineChanged = std::move(lineChanged);
+    services.setMusicService(service);
+    return service;
+}
+
+NetworkWatcherContext networkWatcherContextFor(AppServices& services)
+{
+    NetworkWatcherContext context;
+    context.bus = &services.eventBus();
+    context.currentClient = [&services]() -> std::shared_ptr<MusicServerClient> {
+        MusicService* music = services.musicService();
+        return music ? music->sharedCurrentClient() : nullptr;
+    };
+    context.secretsRead = [&services] { return secretsReadOf(services.settings()); };
+    context.connectivityKind = [&services] { return services.connectivityKind(); };
+    context.setConnectivityKind = [&services](ConnectivityKind kind) { services.setConnectivityKind(kind); };
+    return context;
+}
+
+std::shared_ptr<NetworkWatcher> installNetworkWatcher(AppServices& services, ConnectivitySource* source)
+{
+    auto watcher = std::make_shared<NetworkWatcher>(networkWatcherContextFor(services));
+    std::weak_ptr<NetworkWatcher> weak = watcher;
+    services.setNetworkWatcher(watcher, [weak] {
+        const auto living = weak.lock();
+        return living && living->offline();
+    });
+    if (!source)
+        source = new SystemConnectivitySource(watcher.get());
+    // The network the device is on at start counts as known, not as a change:
+    // without it no status refresh would run until the network changed.
+    services.setConnectivityKind(strongestKind(source->current()));
+    watcher->listenTo(source);
+    return watcher;
+}
+
+CoverServices coverServicesFor(AppServices& services)
+{
+    CoverServices covers;
+    covers.musicService = [&services] { return services.musicService(); };
+    covers.http = &services.generalHttp().client();
+    covers.customApi = settingsGroup(services, &AppSettings::customApiSettings);
+    return covers;
+}
+
+LyricServices lyricServicesFor(AppServices& services)
+{
+    LyricServices lyrics;
+    lyrics.currentClient = [&services]() -> MusicServerClient* {
+        MusicService* music = services.musicService();
+        return music ? music->currentClient() : nullptr;
+    };
+    lyrics.networkUsable = [&services] { return services.isNetworkUsable(); };
+    lyrics.library = [&services] { return services.libraryRepository(); };
+    lyrics.http = &services.generalHttp().client();
+    lyrics.customApi = settingsGroup(services, &AppSettings::customApiSettings);
+    lyrics.ignoreEmptyLine = [&services] {
+        const AppSettings* settings = services.settings();
+        return !settings || settings->themeSettings.ignoreEmptyLine;
+    };
+    return lyrics;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "model/ServerConfig.h"
+#include "servers/CurrentServer.h"
+
+#include <optional>
+
+// A current server of the kind a test sets; none while `type` is empty.
+class FakeCurrentServer final : public CurrentServer
+{
+public:
+    std::optional<MusicServerType> type;
+    bool direct = false;
+    std::shared_ptr<MusicServerClient> currentClient;
+
+    std::shared_ptr<ServerConfig> server() const override
+    {
+        if (!type)
+            return nullptr;
+        if (!m_record || m_record->serverType != *type)
+            m_record = std::make_shared<ServerConfig>(*type, QList<HostInfo> {}, QList<ServerCredential> {});
+        m_record->directMode = direct;
+        return m_record;
+    }
+    std::shared_ptr<MusicServerClient> client() const override { return currentClient; }
+
+private:
+    mutable std::shared_ptr<ServerConfig> m_record;
+};
