@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QVariantMap menuEntry(const QString& key, const QString& label, bool enabled, bool section = false)
+QVariantMap artistsMenuEntry(const QString& key, const QString& label, bool enabled, bool section = false)
 {
     return { { u"key"_s, key }, { u"label"_s, label }, { u"enabled"_s, enabled }, { u"section"_s, section } };
 }
@@ -96,14 +96,14 @@ QString ArtistsPageModel::headerControl() const
 QVariantList ArtistsPageModel::filterMenu() const
 {
     QVariantList entries;
-    entries.append(menuEntry(u"starred"_s, pickText(u"Starred"_s, u"已收藏"_s), !starredOn()));
-    entries.append(menuEntry(u"ratingTitle"_s, pickText(u"Filter by Rating"_s, u"按评分筛选"_s), false, true));
+    entries.append(artistsMenuEntry(u"starred"_s, pickText(u"Starred"_s, u"已收藏"_s), !starredOn()));
+    entries.append(artistsMenuEntry(u"ratingTitle"_s, pickText(u"Filter by Rating"_s, u"按评分筛选"_s), false, true));
     for (int stars = 5; stars >= 0; --stars) {
         const QString label = stars > 0 ? QString::number(stars) + pickText(u" Stars"_s, u" 星"_s)
                                         : pickText(u"Unrated"_s, u"未评分"_s);
-        entries.append(menuEntry(QString::number(stars), label, true));
+        entries.append(artistsMenuEntry(QString::number(stars), label, true));
     }
-    entries.append(menuEntry(u"clear"_s, pickText(u"Clear Filter"_s, u"清除筛选"_s), m_filter.has_value()));
+    entries.append(artistsMenuEntry(u"clear"_s, pickText(u"Clear Filter"_s, u"清除筛选"_s), m_filter.has_value()));
     return entries;
 }
 

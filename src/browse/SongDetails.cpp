@@ -80,7 +80,7 @@ QString albumArtistOrArtists(const LibrarySong& song)
     return song.albumArtists.isEmpty() ? song.artists.join(u'/') : song.albumArtists.join(u'/');
 }
 
-QString timeText(const std::optional<QDateTime>& time)
+QString detailTimeText(const std::optional<QDateTime>& time)
 {
     return time && time->isValid() ? formatDateTime(time->toLocalTime()) : pickText(u"Unknown"_s, u"未知"_s);
 }
@@ -145,8 +145,9 @@ QList<SongDetailsSection> songDetailsSections(const std::optional<LibrarySong>& 
     extended.rows.append(
         detailRow(u"playCount"_s, pickText(u"Play Count"_s, u"播放次数"_s), QString::number(s.playCount)));
     extended.rows.append(
-        detailRow(u"lastPlayed"_s, pickText(u"Last Played Time"_s, u"上次播放时间"_s), timeText(s.lastPlayTime)));
-    extended.rows.append(detailRow(u"created"_s, pickText(u"Creation Time"_s, u"创建时间"_s), timeText(s.createTime)));
+        detailRow(u"lastPlayed"_s, pickText(u"Last Played Time"_s, u"上次播放时间"_s), detailTimeText(s.lastPlayTime)));
+    extended.rows.append(
+        detailRow(u"created"_s, pickText(u"Creation Time"_s, u"创建时间"_s), detailTimeText(s.createTime)));
 
     QList<SongDetailsSection> sections { basic, extended };
     if (serverType == MusicServerType::navidrome || serverType == MusicServerType::audioStation
