@@ -36,9 +36,7 @@ endfunction()
 # support the one made with test_support, the others (benches on the App
 # library alone) one made with the first of them. Qt's targets bring -fPIC to
 # every compile, so executables and libraries match.
-# With UNITY the test programs also compile in batches.
 function(tolvane_speed_up_programs directory)
-    cmake_parse_arguments(ARG "UNITY" "" "" ${ARGN})
     if(TARGET test_support AND TOLVANE_PRECOMPILED_HEADERS)
         get_target_property(donor_has_pch test_support PRECOMPILE_HEADERS)
         if(NOT donor_has_pch)
@@ -60,11 +58,12 @@ function(tolvane_speed_up_programs directory)
         if("TolvaneLauncher" IN_LIST libraries)
             # The launcher's parts bring Qt Widgets, which the shared headers were made without.
             continue()
+        elseif("test_support" IN_LIST libraries AND libraries MATCHES "PkgConfig::")
+            # A pkg-config library's flags (the audio engine's -D_REENTRANT) change
+            # what the system headers define: a header of the program's own.
+            tolvane_precompile(${target} HEADERS ${TOLVANE_TEST_PCH_HEADERS})
         elseif("test_support" IN_LIST libraries)
             tolvane_precompile(${target} REUSE_FROM test_support)
-            if(ARG_UNITY)
-                tolvane_unity_build(${target})
-            endif()
         elseif("App" IN_LIST libraries)
             if(app_donor)
                 tolvane_precompile(${target} REUSE_FROM ${app_donor})
