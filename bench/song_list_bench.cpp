@@ -96,6 +96,15 @@ long residentKiB()
     return fields.size() > 1 ? fields.at(1).toLong() * 4 : 0;
 }
 
+// Only a source and a scheduler: no playback, selection or upkeep.
+SongListContext sourceOnlyContext(SongListSource* source, Scheduler* scheduler)
+{
+    SongListContext context;
+    context.source = source;
+    context.scheduler = scheduler;
+    return context;
+}
+
 // From the start of the first load to the rows being in the model (the list
 // starts that load 200 ms after it opens, by design; that wait is not counted).
 void BM_FirstRows(benchmark::State& state)
@@ -103,7 +112,7 @@ void BM_FirstRows(benchmark::State& state)
     Library& shared = library();
     for (auto _ : state) {
         ManualScheduler clock;
-        SongListController list({ shared.source.get(), &clock, nullptr, {}, {}, {} }, allSongs());
+        SongListController list(sourceOnlyContext(shared.source.get(), &clock), allSongs());
         QElapsedTimer timer;
         timer.start();
         QCoro::waitFor(list.loader().reloadFromStart());
@@ -120,7 +129,7 @@ void BM_NextPage(benchmark::State& state)
 {
     Library& shared = library();
     ManualScheduler clock;
-    SongListController list({ shared.source.get(), &clock, nullptr, {}, {}, {} }, allSongs());
+    SongListController list(sourceOnlyContext(shared.source.get(), &clock), allSongs());
     QCoro::waitFor(list.loader().reloadFromStart());
     double mainThread = 0;
     for (auto _ : state) {
@@ -145,7 +154,7 @@ void BM_AllRowsMemory(benchmark::State& state)
     for (auto _ : state) {
         const long before = residentKiB();
         ManualScheduler clock;
-        SongListController list({ shared.source.get(), &clock, nullptr, {}, {}, {} }, allSongs());
+        SongListController list(sourceOnlyContext(shared.source.get(), &clock), allSongs());
         QCoro::waitFor(list.loader().reloadFromStart());
         while (list.loader().hasMore())
             QCoro::waitFor(list.loader().loadNextSongPage());

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QVariantMap menuEntry(const QString& key, const QString& label, bool enabled, bool section = false)
+QVariantMap artistsMenuEntry(const QString& key, const QString& label, bool enabled, bool section = false)
 {
     return { { u"key"_s, key }, { u"label"_s, label }, { u"enabled"_s, enabled }, { u"section"_s, section } };
 }
@@ -89,17 +89,18 @@ QString ArtistsPageModel::headerControl() const
 QVariantList ArtistsPageModel::filterMenu() const
 {
     QVariantList entries;
-    entries.append(menuEntry(u"starred"_s, QCoreApplication::translate("ArtistsPageModel", "Starred"), !starredOn()));
     entries.append(
-        menuEntry(u"ratingTitle"_s, QCoreApplication::translate("ArtistsPageModel", "Filter by Rating"), false, true));
+        artistsMenuEntry(u"starred"_s, QCoreApplication::translate("ArtistsPageModel", "Starred"), !starredOn()));
+    entries.append(artistsMenuEntry(
+        u"ratingTitle"_s, QCoreApplication::translate("ArtistsPageModel", "Filter by Rating"), false, true));
     for (int stars = 5; stars >= 0; --stars) {
         const QString label = stars > 0
             ? QString::number(stars) + QCoreApplication::translate("ArtistsPageModel", " Stars")
             : QCoreApplication::translate("ArtistsPageModel", "Unrated");
-        entries.append(menuEntry(QString::number(stars), label, true));
+        entries.append(artistsMenuEntry(QString::number(stars), label, true));
     }
-    entries.append(
-        menuEntry(u"clear"_s, QCoreApplication::translate("ArtistsPageModel", "Clear Filter"), m_filter.has_value()));
+    entries.append(artistsMenuEntry(
+        u"clear"_s, QCoreApplication::translate("ArtistsPageModel", "Clear Filter"), m_filter.has_value()));
     return entries;
 }
 

@@ -82,7 +82,7 @@ QString albumArtistOrArtists(const LibrarySong& song)
     return song.albumArtists.isEmpty() ? song.artists.join(u'/') : song.albumArtists.join(u'/');
 }
 
-QString timeText(const std::optional<QDateTime>& time)
+QString detailTimeText(const std::optional<QDateTime>& time)
 {
     return time && time->isValid() ? formatDateTime(time->toLocalTime())
                                    : QCoreApplication::translate("SongDetails", "Unknown");
@@ -153,9 +153,9 @@ QList<SongDetailsSection> songDetailsSections(const std::optional<LibrarySong>& 
     extended.rows.append(detailRow(
         u"playCount"_s, QCoreApplication::translate("SongDetails", "Play Count"), QString::number(s.playCount)));
     extended.rows.append(detailRow(
-        u"lastPlayed"_s, QCoreApplication::translate("SongDetails", "Last Played Time"), timeText(s.lastPlayTime)));
+        u"lastPlayed"_s, QCoreApplication::translate("SongDetails", "Last Played Time"), detailTimeText(s.lastPlayTime)));
     extended.rows.append(
-        detailRow(u"created"_s, QCoreApplication::translate("SongDetails", "Creation Time"), timeText(s.createTime)));
+        detailRow(u"created"_s, QCoreApplication::translate("SongDetails", "Creation Time"), detailTimeText(s.createTime)));
 
     QList<SongDetailsSection> sections { basic, extended };
     if (serverKind(serverType).abilities.replayGain) {

@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr const char* engineProperty = "tolvaneSongLists";
+constexpr const char* songListsProperty = "tolvaneSongLists";
 
 } // namespace
 
@@ -24,13 +24,13 @@ SongLists::~SongLists() = default;
 
 void SongLists::installOn(QQmlEngine& engine)
 {
-    engine.setProperty(engineProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    engine.setProperty(songListsProperty, QVariant::fromValue(static_cast<QObject*>(this)));
 }
 
 SongLists* SongLists::create(QQmlEngine* engine, QJSEngine*)
 {
     if (engine) {
-        if (auto* installed = qobject_cast<SongLists*>(engine->property(engineProperty).value<QObject*>())) {
+        if (auto* installed = qobject_cast<SongLists*>(engine->property(songListsProperty).value<QObject*>())) {
             QQmlEngine::setObjectOwnership(installed, QQmlEngine::CppOwnership);
             return installed;
         }

@@ -10,7 +10,7 @@ using namespace reader_fields;
 
 namespace {
 
-QDateTime now()
+QDateTime artistReadTime()
 {
     return QDateTime::currentDateTime();
 }
@@ -59,7 +59,7 @@ Artist artistFromEmby(const QJsonObject& item, const QString& sectionKey, const 
     artist.playCount = 0;
     if (const std::optional<QJsonObject> userData = optionalObject(item, u"UserData")) {
         if (optionalBool(*userData, u"IsFavorite").value_or(false))
-            artist.starred = now();
+            artist.starred = artistReadTime();
     }
     return artist;
 }

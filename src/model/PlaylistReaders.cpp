@@ -13,7 +13,7 @@ using namespace reader_fields;
 
 namespace {
 
-QDateTime now()
+QDateTime playlistReadTime()
 {
     return QDateTime::currentDateTime();
 }
@@ -40,8 +40,8 @@ Playlist playlistFromSubsonic(const XmlElement& element, const QString& serverId
     playlist.duration = numberAs<int>(strictInteger(element, u"duration", 0), 0);
     playlist.isPublic = element.attribute(u"public") == u"true";
     playlist.owner = attr(element, u"owner");
-    playlist.createTime = localDateTimeAttr(element, u"created").value_or(now());
-    playlist.updateTime = localDateTimeAttr(element, u"changed").value_or(now());
+    playlist.createTime = localDateTimeAttr(element, u"created").value_or(playlistReadTime());
+    playlist.updateTime = localDateTimeAttr(element, u"changed").value_or(playlistReadTime());
     return playlist;
 }
 
@@ -53,7 +53,7 @@ Playlist playlistFromAudioStation(const QJsonObject& item, const QString& server
     playlist.name = name == audioStationSharedSongsName ? QStringLiteral("共享歌曲") : name;
     playlist.isPublic = true;
     playlist.owner = owner;
-    playlist.createTime = now();
+    playlist.createTime = playlistReadTime();
     playlist.updateTime = playlist.createTime;
     return playlist;
 }
@@ -68,8 +68,8 @@ Playlist playlistFromEmby(
     playlist.duration = int(ticksToSeconds(integer(item, u"RunTimeTicks", 0)));
     playlist.isPublic = false;
     playlist.owner = owner;
-    playlist.createTime = localDateTime(item, u"DateCreated").value_or(now());
-    playlist.updateTime = localDateTime(item, u"DateLastSaved").value_or(now());
+    playlist.createTime = localDateTime(item, u"DateCreated").value_or(playlistReadTime());
+    playlist.updateTime = localDateTime(item, u"DateLastSaved").value_or(playlistReadTime());
     return playlist;
 }
 
@@ -84,8 +84,8 @@ Playlist playlistFromNavidrome(const QJsonObject& item, const QString& serverId)
         playlist.rules = jsonText(item.value(u"rules"));
     playlist.isPublic = requiredBool(item, u"public");
     playlist.owner = requiredText(item, u"ownerName");
-    playlist.createTime = localDateTime(item, u"createdAt").value_or(now());
-    playlist.updateTime = localDateTime(item, u"updatedAt").value_or(now());
+    playlist.createTime = localDateTime(item, u"createdAt").value_or(playlistReadTime());
+    playlist.updateTime = localDateTime(item, u"updatedAt").value_or(playlistReadTime());
     return playlist;
 }
 
@@ -99,7 +99,7 @@ Playlist playlistFromPlex(
     playlist.duration = numberAs<int>(strictInteger(item, u"duration", 0) / 1000, 0);
     playlist.isPublic = false;
     playlist.owner = owner;
-    playlist.createTime = epochAttr(item, u"addedAt").value_or(now());
-    playlist.updateTime = epochAttr(item, u"updatedAt").value_or(now());
+    playlist.createTime = epochAttr(item, u"addedAt").value_or(playlistReadTime());
+    playlist.updateTime = epochAttr(item, u"updatedAt").value_or(playlistReadTime());
     return playlist;
 }

@@ -17,12 +17,12 @@ using namespace reader_fields;
 
 namespace {
 
-std::optional<int> toInt(const std::optional<qint64>& value)
+std::optional<int> songIntOf(const std::optional<qint64>& value)
 {
     return numberAs<int>(value);
 }
 
-QDateTime now()
+QDateTime songReadTime()
 {
     return localNow();
 }
@@ -65,7 +65,7 @@ Song songFromAudioStation(const QJsonObject& item, int position, const QString& 
     song.bitRate = numberAs<int>(integer(audio, u"bitrate", 0) / 1000, 0);
     song.rating = rating ? numberAs<int>(integer(*rating, u"rating", 0), 0) : 0;
     if (song.rating == 5)
-        song.starred = now();
+        song.starred = songReadTime();
     // The server sends no adding time; the answer order stands in for it.
     song.createTime = QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime).addSecs(qint64(position) * 60);
     song.trackGain = lenientReal(tag, u"rg_track_gain").value_or(0.0);
@@ -153,7 +153,7 @@ template<typename Object> void readEmbySong(Song& song, const Object& item, bool
     song.type = song.contentType.value_or(QString());
     song.duration = int(ticksToSeconds(integer(f(embyKeys(u"RunTimeTicks")), 0)));
     if (optionalBool(userData(embyUserDataKeys(u"IsFavorite"))).value_or(false))
-        song.starred = now();
+        song.starred = songReadTime();
     song.playCount = numberAs<int>(integer(userData(embyUserDataKeys(u"PlayCount")), 0), 0);
     if (song.playCount == 0 && optionalBool(userData(embyUserDataKeys(u"Played"))).value_or(false))
         song.playCount = 1;
@@ -218,9 +218,9 @@ Song songFromPlexTrack(const XmlElement& track, const QString& sectionKey, const
     song.albumArtistIds = song.artistIds;
     song.type = track.attributeOr(u"type", QStringLiteral("track"));
     song.duration = numberAs<int>(strictInteger(track, u"duration", 0) / 1000, 0);
-    song.discNumber
-        = toInt(track.hasAttribute(u"parentIndex") ? lenientInteger(track, u"parentIndex") : std::optional<qint64>(0));
-    song.track = toInt(track.hasAttribute(u"index") ? lenientInteger(track, u"index") : std::optional<qint64>(0));
+    song.discNumber = songIntOf(
+        track.hasAttribute(u"parentIndex") ? lenientInteger(track, u"parentIndex") : std::optional<qint64>(0));
+    song.track = songIntOf(track.hasAttribute(u"index") ? lenientInteger(track, u"index") : std::optional<qint64>(0));
     song.year = numberAs<int>(lenientInteger(track, u"parentYear"), 1970);
     song.coverArtId = optionalAttr(track, u"parentThumb");
     song.createTime = epochAttr(track, u"addedAt");
@@ -232,7 +232,7 @@ Song songFromPlexTrack(const XmlElement& track, const QString& sectionKey, const
     if (song.rating == 10) {
         song.starred = epochAttr(track, u"lastRatedAt");
         if (!song.starred)
-            song.starred = now();
+            song.starred = songReadTime();
     }
     song.lastPlayTime = epochAttr(track, u"lastViewedAt");
     song.playCount = numberAs<int>(strictInteger(track, u"viewCount", 0), 0);
@@ -304,7 +304,7 @@ Song songFromSubsonicChild(const XmlElement& element, const QString& serverId)
     song.type = attr(element, u"type");
     song.createTime = localDateTimeAttr(element, u"created");
     if (!song.createTime)
-        song.createTime = now();
+        song.createTime = songReadTime();
     songSortKeys(song);
     return song;
 }
@@ -318,7 +318,7 @@ Song songFromSubsonicEntry(const QJsonObject& item, const QString& serverId)
     song.albumId = text(item, u"albumId");
     song.artists = oneElement(item, u"artist");
     song.artistIds = oneElement(item, u"artistId");
-    song.discNumber = toInt(optionalInteger(item, u"discNumber"));
+    song.discNumber = songIntOf(optionalInteger(item, u"discNumber"));
     song.track = numberAs<int>(integer(item, u"track", 1), 0);
     song.year = numberAs<int>(integer(item, u"year", 1970), 0);
     song.coverArtId = optionalText(item, u"coverArt");
@@ -335,7 +335,7 @@ Song songFromSubsonicEntry(const QJsonObject& item, const QString& serverId)
     song.rating = numberAs<int>(integer(item, u"userRating", 0), 0);
     song.createTime = localDateTime(item, u"created");
     if (!song.createTime)
-        song.createTime = now();
+        song.createTime = songReadTime();
     songSortKeys(song);
     return song;
 }
@@ -361,9 +361,9 @@ template<typename Object> void readNavidromeSong(Song& song, const Object& item,
     song.artistIds = oneElement(f(navidromeKeys(u"artistId")));
     song.albumArtists = oneElement(f(navidromeKeys(u"albumArtist")));
     song.albumArtistIds = oneElement(f(navidromeKeys(u"albumArtistId")));
-    song.discNumber = toInt(optionalInteger(f(navidromeKeys(u"discNumber"))));
+    song.discNumber = songIntOf(optionalInteger(f(navidromeKeys(u"discNumber"))));
     song.discSubtitle = optionalSharedText(f(navidromeKeys(u"discSubtitle")));
-    song.track = toInt(optionalInteger(f(navidromeKeys(u"trackNumber"))));
+    song.track = songIntOf(optionalInteger(f(navidromeKeys(u"trackNumber"))));
     song.year = numberAs<int>(integer(f(navidromeKeys(u"year")), 1970), 0);
     if (requiredBool(f(navidromeKeys(u"hasCoverArt"))))
         song.coverArtId = QStringLiteral("mf-") + song.id;

@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char* const engineProperty = "tolvaneNowPlaying";
+const char* const nowPlayingProperty = "tolvaneNowPlaying";
 constexpr QRgb defaultCoverColor = 0xFF013C6B;
 
 class BlurredCoverProvider : public QQuickImageProvider
@@ -80,7 +80,7 @@ NowPlaying::~NowPlaying()
 
 void NowPlaying::installOn(QQmlEngine& engine)
 {
-    engine.setProperty(engineProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    engine.setProperty(nowPlayingProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     engine.addImageProvider(u"blurredcover"_s, new BlurredCoverProvider(m_store));
 }
 
@@ -93,7 +93,7 @@ QString NowPlaying::sleepTimerText() const
 NowPlaying* NowPlaying::create(QQmlEngine* engine, QJSEngine*)
 {
     if (engine) {
-        if (auto* installed = qobject_cast<NowPlaying*>(engine->property(engineProperty).value<QObject*>())) {
+        if (auto* installed = qobject_cast<NowPlaying*>(engine->property(nowPlayingProperty).value<QObject*>())) {
             QQmlEngine::setObjectOwnership(installed, QQmlEngine::CppOwnership);
             return installed;
         }

@@ -30,7 +30,7 @@ namespace {
 const QString uniqueMark = u"{tl-reg}"_s;
 const QString failurePrefix = u"下载歌曲失败："_s;
 
-QString failureText(const std::exception& error)
+QString downloadFailureText(const std::exception& error)
 {
     if (const auto* http = dynamic_cast<const HttpError*>(&error))
         return redact(http->message());
@@ -106,7 +106,7 @@ QCoro::Task<void> DownloadQueue::prepare()
         if (cleaned > 0)
             logInfo(u"下载任务地址已清理：%1"_s.arg(cleaned));
     } catch (const std::exception& error) {
-        logError(failurePrefix + failureText(error));
+        logError(failurePrefix + downloadFailureText(error));
     }
 }
 
@@ -297,7 +297,7 @@ QCoro::Task<void> DownloadQueue::runDownloadQueue(quint64 generation)
                                     auto cover = m_context.fetchCover(*client, *stored, headers);
                                     co_await std::move(cover);
                                 } catch (const std::exception& error) {
-                                    logError(u"下载封面失败: "_s + failureText(error));
+                                    logError(u"下载封面失败: "_s + downloadFailureText(error));
                                 }
                             }
                             co_await repository->saveSong(*stored);
@@ -320,7 +320,7 @@ QCoro::Task<void> DownloadQueue::runDownloadQueue(quint64 generation)
             }
         }
     } catch (const std::exception& error) {
-        logError(failurePrefix + failureText(error));
+        logError(failurePrefix + downloadFailureText(error));
         if (self)
             m_downloading = false;
         goOn = false;
@@ -410,7 +410,7 @@ QCoro::Task<bool> DownloadQueue::downloadWithRedirect(std::shared_ptr<HttpCancel
         co_await std::move(download);
         co_return true;
     } catch (const std::exception& error) {
-        logError(failurePrefix + failureText(error));
+        logError(failurePrefix + downloadFailureText(error));
     }
     co_return false;
 }

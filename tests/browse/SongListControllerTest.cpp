@@ -25,6 +25,15 @@ QStringList idsOf(const SongListLoader& loader)
     return ids;
 }
 
+// Only a source and a scheduler: no playback, selection or upkeep.
+SongListContext sourceOnlyContext(SongListSource* source, Scheduler* scheduler)
+{
+    SongListContext context;
+    context.source = source;
+    context.scheduler = scheduler;
+    return context;
+}
+
 QStringList expectedIds(int from, int to, const QString& prefix = u"s"_s)
 {
     QStringList ids;
@@ -456,7 +465,7 @@ TEST_F(SongListOnALibrary, PagesReloadsAndTheWholeListReadEveryRowOnce)
                 return s;
             } });
     ManualScheduler clock;
-    SongListController controller({ &songs, &clock, nullptr, {}, {}, {} }, source(u"all_music"_s));
+    SongListController controller(sourceOnlyContext(&songs, &clock), source(u"all_music"_s));
     SongListLoader& loader = controller.loader();
     ModelSignals seen(&loader);
     clock.advance(SongListController::firstLoadDelayMs);
@@ -489,7 +498,7 @@ TEST(SongListController, TheModelHoldsUpWhileAViewPagesIt)
 {
     FakeSongSource songs;
     ManualScheduler clock;
-    SongListController controller({ &songs, &clock, nullptr, {}, {}, {} }, source(u"all_music"_s));
+    SongListController controller(sourceOnlyContext(&songs, &clock), source(u"all_music"_s));
     QAbstractItemModelTester tester(controller.songs(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     clock.advance(SongListController::firstLoadDelayMs);
     ASSERT_TRUE(waitUntil([&] { return controller.loader().rowCount() > 0; }));

@@ -3,10 +3,9 @@ tolvane_test_program(browse FLAT)
 if(TARGET browse_tests)
     target_compile_definitions(browse_tests PRIVATE
         TOLVANE_ARTIFACTS_DIR="${CMAKE_BINARY_DIR}/test-artifacts/browse")
-    # The genres page reads a recorded Emby answer through the real client.
-    target_sources(browse_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/servers/emby/MediaBrowserHarness.cpp)
-    # The artist page's automatic match reads recorded Plex answers through the real client.
-    target_sources(browse_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/servers/plex/PlexHarness.cpp)
+    # The genres page reads a recorded Emby answer through the real client, and
+    # the artist page's automatic match recorded Plex answers.
+    target_link_libraries(browse_tests PRIVATE MediaBrowserHarness_objects PlexHarness_objects)
     # The screenshots once more in a real X server.
     find_program(XVFB_RUN xvfb-run)
     if(XVFB_RUN)

@@ -10,7 +10,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-void requireSameCount(const QStringList& columns, const SqlArgs& values)
+void requireBatchSameCount(const QStringList& columns, const SqlArgs& values)
 {
     // Checked when queued, so that the caller that built the row sees the fault.
     if (columns.isEmpty() || columns.size() != values.size())
@@ -87,7 +87,7 @@ void DatabaseBatch::execute(QString sql, SqlArgs args)
 
 void DatabaseBatch::insertOrReplace(QString table, QStringList columns, SqlArgs values)
 {
-    requireSameCount(columns, values);
+    requireBatchSameCount(columns, values);
     if (m_lastInsertSql.isEmpty() || table != m_lastInsertTable || columns != m_lastInsertColumns) {
         m_lastInsertSql = SqliteDatabase::insertOrReplaceSql(table, columns);
         m_lastInsertTable = std::move(table);
@@ -98,7 +98,7 @@ void DatabaseBatch::insertOrReplace(QString table, QStringList columns, SqlArgs 
 
 void DatabaseBatch::update(QString table, QStringList columns, SqlArgs values, SqlCondition where)
 {
-    requireSameCount(columns, values);
+    requireBatchSameCount(columns, values);
     add(SqliteDatabase::updateSql(table, columns, where), values + where.args);
 }
 

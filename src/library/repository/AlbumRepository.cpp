@@ -24,14 +24,14 @@ constexpr int playedAlbumLimit = 20;
 
 // What only this device knows of an album: a list answer carries none of it,
 // so a stored value survives a write that has none.
-bool isDeviceColumn(const QString& column)
+bool isAlbumDeviceColumn(const QString& column)
 {
     return column == u"cached_cover_art_path" || column == u"cached_cover_art_md5" || column == u"sync_id";
 }
 
 const QString& albumUpsertSql()
 {
-    static const QString sql = upsertSql(u"album"_s, albumColumns(), u"_id"_s, isDeviceColumn);
+    static const QString sql = upsertSql(u"album"_s, albumColumns(), u"_id"_s, isAlbumDeviceColumn);
     return sql;
 }
 

@@ -59,7 +59,7 @@ QString playlistOrder(SortType sort)
 
 // SQLite refuses statements with more bound values than it allows; long id
 // lists go in slices.
-constexpr qsizetype maxIdsPerStatement = 500;
+constexpr qsizetype maxPlaylistIdsPerStatement = 500;
 
 SqlArgs scopedIdArgs(const QString& playlistRowId, const QStringList& ids)
 {
@@ -294,8 +294,8 @@ QCoro::Task<void> LibraryRepository::deletePlaylistEntriesOfSongs(QString playli
         co_return;
     auto remove = [playlistRowId, ids = std::move(songRowIds)](SqliteDatabase& db) {
         SqliteTransaction transaction(db);
-        for (qsizetype start = 0; start < ids.size(); start += maxIdsPerStatement) {
-            const QStringList slice = ids.mid(start, maxIdsPerStatement);
+        for (qsizetype start = 0; start < ids.size(); start += maxPlaylistIdsPerStatement) {
+            const QStringList slice = ids.mid(start, maxPlaylistIdsPerStatement);
             db.execute(u"DELETE FROM song_list_relation WHERE song_list_id = ? AND song_id IN ("_s
                     + sqlPlaceholders(int(slice.size())) + u')',
                 scopedIdArgs(playlistRowId, slice));
@@ -325,8 +325,8 @@ QCoro::Task<QStringList> LibraryRepository::findPlaylistEntriesOfSongs(QString p
     songRowIds.removeDuplicates();
     auto read = [playlistRowId, ids = std::move(songRowIds)](SqliteDatabase& db) {
         SqlRows rows;
-        for (qsizetype start = 0; start < ids.size(); start += maxIdsPerStatement) {
-            const QStringList slice = ids.mid(start, maxIdsPerStatement);
+        for (qsizetype start = 0; start < ids.size(); start += maxPlaylistIdsPerStatement) {
+            const QStringList slice = ids.mid(start, maxPlaylistIdsPerStatement);
             rows += db.query(u"SELECT remove_id FROM song_list_relation WHERE song_list_id = ? AND song_id IN ("_s
                     + sqlPlaceholders(int(slice.size())) + u") ORDER BY remove_id ASC"_s,
                 scopedIdArgs(playlistRowId, slice));

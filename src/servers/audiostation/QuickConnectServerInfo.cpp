@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Ports and addresses come as numbers or texts depending on the field.
-QString textOf(const QJsonValue& value)
+QString serviceTextOf(const QJsonValue& value)
 {
     if (value.isDouble())
         return QString::number(value.toInteger());
@@ -34,30 +34,30 @@ QuickConnectServerInfo QuickConnectServerInfo::fromAnswer(const QJsonObject& ans
     if (serverValue.isObject() && serviceValue.isObject() && envValue.isObject()
         && server.value(u"ds_state").toString() == u"CONNECTED") {
         const QJsonObject service = serviceValue.toObject();
-        const QString port = service.contains(u"port") ? textOf(service.value(u"port")) : u"5000"_s;
+        const QString port = service.contains(u"port") ? serviceTextOf(service.value(u"port")) : u"5000"_s;
         if (service.contains(u"relay_ip")) {
-            const QString relayHost = textOf(service.value(u"relay_ip"));
+            const QString relayHost = serviceTextOf(service.value(u"relay_ip"));
             if (!relayHost.isEmpty())
-                info.relayUrl = baseUrl(relayHost, textOf(service.value(u"relay_port")));
+                info.relayUrl = baseUrl(relayHost, serviceTextOf(service.value(u"relay_port")));
         }
-        info.wanUrl = baseUrl(textOf(server.value(u"external").toObject().value(u"ip")), port);
+        info.wanUrl = baseUrl(serviceTextOf(server.value(u"external").toObject().value(u"ip")), port);
         const QJsonObject firstInterface = server.value(u"interface").toArray().at(0).toObject();
-        info.lanUrl = baseUrl(textOf(firstInterface.value(u"ip")), port);
+        info.lanUrl = baseUrl(serviceTextOf(firstInterface.value(u"ip")), port);
         for (const QJsonValue& entry : firstInterface.value(u"ipv6").toArray()) {
             const QJsonObject address = entry.toObject();
             if (address.value(u"addr_type").isDouble() && address.value(u"addr_type").toInteger() == 0) {
-                const QString host = textOf(address.value(u"address"));
+                const QString host = serviceTextOf(address.value(u"address"));
                 if (!host.isEmpty())
                     info.ipv6Url = baseUrl(u'[' + host + u']', port);
                 break;
             }
         }
-        info.controlHost = textOf(envValue.toObject().value(u"control_host"));
+        info.controlHost = serviceTextOf(envValue.toObject().value(u"control_host"));
         return info;
     }
     const QJsonArray sites = answer.value(u"sites").toArray();
-    if (!sites.isEmpty() && !textOf(sites.at(0)).isEmpty())
-        info.nextSite = textOf(sites.at(0));
+    if (!sites.isEmpty() && !serviceTextOf(sites.at(0)).isEmpty())
+        info.nextSite = serviceTextOf(sites.at(0));
     return info;
 }
 
