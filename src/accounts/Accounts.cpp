@@ -200,9 +200,14 @@ QCoro::Task<void> Accounts::probeAndOpen(QString text)
         { u"isSender"_s, u"true"_s },
     };
     // The send page takes the place of the page the address was typed on
-    // (or of the scanner).
+    // (or of the scanner). The first page of the stack stays under it: the
+    // send page closes once the data is sent and must have a page to close to.
     QList<std::pair<QString, QString>> items;
     for (auto it = query.cbegin(); it != query.cend(); ++it)
         items.append({ it.key(), it.value().toString() });
-    router->replace(buildLocation(u"/data_transfer"_s, items));
+    const QString location = buildLocation(u"/data_transfer"_s, items);
+    if (router->canPop())
+        router->replace(location);
+    else
+        router->push(location);
 }

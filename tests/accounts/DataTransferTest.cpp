@@ -289,12 +289,21 @@ TEST(DataTransferPage, AnAddressFromTheSearchBoxReplacesThePageByTheSendPage)
         harness.bus, [] { return false; }, [](const QString&) { return true; });
     harness.services.router = &router;
     Accounts accounts(harness.services);
+    ASSERT_TRUE(router.go(u"/"_s));
     ASSERT_TRUE(router.push(u"/search/jazz"_s));
     const int depth = router.depth();
     ASSERT_TRUE(accounts.openTransferTarget(receiving.qrText()));
     ASSERT_TRUE(waitUntil([&] { return router.currentLocation().startsWith(u"/data_transfer"_s); }));
     EXPECT_EQ(router.depth(), depth);
     EXPECT_TRUE(router.currentLocation().contains(u"isSender=true"_s)) << router.currentLocation().toStdString();
+
+    // Typed on the first page, the send page goes over it, so that it has a
+    // page to close to once the data is sent.
+    ASSERT_TRUE(router.go(u"/"_s));
+    ASSERT_TRUE(accounts.openTransferTarget(receiving.qrText()));
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation().startsWith(u"/data_transfer"_s); }));
+    EXPECT_EQ(router.depth(), 2);
+    EXPECT_TRUE(router.canPop());
 }
 
 TEST(DataTransferPage, AServerWithoutHostLinesIsListedAndSavedUnderTheLoadingMark)
