@@ -40,9 +40,12 @@ Item {
         height: 64
         visible: bar.inDesktopFrame && bar.frostSources.length > 0
         // The window's own colour below, so the sharp content stays hidden.
+        // A hair short of opaque: the software scene graph mistracks what an
+        // opaque item hides while the page is also drawn into the layers
+        // above, and leaves stale rows on the page as it grows.
         Rectangle {
             anchors.fill: parent
-            color: Shell.theme.background
+            color: Qt.alpha(Shell.theme.background, 0.99)
         }
         Repeater {
             model: bar.inDesktopFrame ? bar.frostSources : []

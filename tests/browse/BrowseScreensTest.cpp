@@ -15,6 +15,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -231,6 +232,20 @@ TEST_F(BrowseScreens, EveryPageFilledInBothSizesThemesAndLanguages)
                         const double albumsEnd = view.box(albumRows.first()).bottom();
                         for (QQuickItem* song : view.shown(u"songTile"_s)) {
                             EXPECT_GE(view.box(song).top(), albumsEnd) << variant;
+                        }
+                        // Nor is a row's image left there: beside the few covers, where the
+                        // rows' menu buttons stand, the albums row shows only the page.
+                        if (screen.name == u"search"_s) {
+                            const QImage image = view.window->grabWindow();
+                            const QRectF albums = view.box(albumRows.first());
+                            const QRectF song = view.box(view.shown(u"songTile"_s).first());
+                            const QRgb ground = image.pixel(int(song.right()) - 48, int(albums.top()) + 1);
+                            int stray = 0;
+                            for (int y = int(albums.top()) + 1; y < int(albums.bottom()) - 1; ++y) {
+                                for (int x = int(song.right()) - 48; x < int(song.right()) - 8; ++x)
+                                    stray += image.pixel(x, y) != ground;
+                            }
+                            EXPECT_EQ(stray, 0) << variant;
                         }
                     }
                     if (screen.name == u"search"_s) {
