@@ -86,7 +86,6 @@
 #include <QPalette>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QRandomGenerator>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -133,15 +132,6 @@ QCoro::Task<void> reconnectServer(NetworkWatcher* watcher)
 {
     co_await watcher->checkServerConnection(true);
     co_await watcher->refreshServerStatus();
-}
-
-QString randomSyncId()
-{
-    static const QString letters = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"_s;
-    QString id;
-    for (int i = 0; i < 6; ++i)
-        id.append(letters.at(QRandomGenerator::global()->bounded(letters.size())));
-    return id;
 }
 
 QCoro::Task<void> hidePanelOf(std::shared_ptr<Shell*> shell)

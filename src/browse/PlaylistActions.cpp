@@ -36,15 +36,6 @@ QString rowIdIn(const MusicServerClient& client, const QString& itemId)
     return libraryRowId(enumName(client.musicServerType()), client.server().id, client.sectionId(), itemId);
 }
 
-QString randomSyncId()
-{
-    static const QString letters = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"_s;
-    QString id;
-    for (int i = 0; i < 6; ++i)
-        id.append(letters.at(QRandomGenerator::global()->bounded(letters.size())));
-    return id;
-}
-
 // The server's list of playlists in one call, as item id to song count; empty
 // when it cannot be had.
 QCoro::Task<QHash<QString, int>> serverSongCounts(std::shared_ptr<MusicServerClient> client)
@@ -66,6 +57,15 @@ template<typename T> QCoro::Task<void> ignoringResult(QCoro::Task<T> task)
 }
 
 } // namespace
+
+QString randomSyncId()
+{
+    static const QString letters = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"_s;
+    QString id;
+    for (int i = 0; i < 6; ++i)
+        id.append(letters.at(QRandomGenerator::global()->bounded(letters.size())));
+    return id;
+}
 
 PlaylistActions::PlaylistActions(PlaylistActionsContext context, QObject* parent)
     : QObject(parent)

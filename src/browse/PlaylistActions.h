@@ -49,6 +49,9 @@ struct PlaylistActionsContext
     std::function<void(QList<std::shared_ptr<LibraryPlaylist>>)> replacePlaylists;
 };
 
+// The id a playlist sync is logged under: six letters and digits.
+QString randomSyncId();
+
 // Every change a user makes to playlists: adding, starring, removing,
 // creating, renaming, deleting, the local order and the playlist files.
 // Changes on the server first check that the network is usable and that there

@@ -43,13 +43,18 @@ TEST(CacheFileWriter, WritesInOrderHoldsTheProducerBackAndClosesBeforeItReports)
     int drained = 0;
     QObject::connect(&writer, &CacheFileWriter::drained, [&] { ++drained; });
 
+    // The chunks are made ahead, so that the producer outruns the disk and
+    // copying them is not what the writer has to keep up with.
+    QList<QByteArray> chunks;
     QByteArray expected;
-    int heldBack = 0;
     for (int i = 0; i < 24; ++i) {
         // Larger than the high water: queued until the disk has taken it.
-        const QByteArray chunk(512 * 1024 + i, char('a' + i % 26));
+        chunks.append(QByteArray(512 * 1024 + i, char('a' + i % 26)));
+        expected += chunks.last();
+    }
+    int heldBack = 0;
+    for (const QByteArray& chunk : std::as_const(chunks)) {
         writer.write(chunk);
-        expected += chunk;
         if (writer.full()) {
             ++heldBack;
             const int before = drained;
