@@ -152,10 +152,10 @@ QList<SongDetailsSection> songDetailsSections(const std::optional<LibrarySong>& 
         u"bitRate"_s, QCoreApplication::translate("SongDetails", "Bit Rate"), QString::number(s.bitRate) + u" kbps"_s));
     extended.rows.append(detailRow(
         u"playCount"_s, QCoreApplication::translate("SongDetails", "Play Count"), QString::number(s.playCount)));
+    extended.rows.append(detailRow(u"lastPlayed"_s, QCoreApplication::translate("SongDetails", "Last Played Time"),
+        detailTimeText(s.lastPlayTime)));
     extended.rows.append(detailRow(
-        u"lastPlayed"_s, QCoreApplication::translate("SongDetails", "Last Played Time"), detailTimeText(s.lastPlayTime)));
-    extended.rows.append(
-        detailRow(u"created"_s, QCoreApplication::translate("SongDetails", "Creation Time"), detailTimeText(s.createTime)));
+        u"created"_s, QCoreApplication::translate("SongDetails", "Creation Time"), detailTimeText(s.createTime)));
 
     QList<SongDetailsSection> sections { basic, extended };
     if (serverKind(serverType).abilities.replayGain) {
