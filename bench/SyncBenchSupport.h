@@ -22,7 +22,12 @@
 #include <QThread>
 #include <QUrlQuery>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace syncbench {
@@ -188,5 +193,33 @@ struct SyncBench
     std::unique_ptr<QTemporaryDir> folder;
     std::shared_ptr<LibraryDatabase> db;
 };
+
+// CPU seconds (user and system) from a /proc stat file.
+inline double cpuSecondsIn(const std::string& statPath)
+{
+    std::ifstream stat(statPath);
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the name, which is in parentheses and may hold spaces.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14 || n == 15)
+            ticks += std::stod(field);
+    }
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds a thread of this process has used.
+inline double threadCpuSeconds(long tid)
+{
+    return cpuSecondsIn("/proc/self/task/" + std::to_string(tid) + "/stat");
+}
+
+// CPU seconds of the whole process, every thread.
+inline double processCpuSeconds()
+{
+    return cpuSecondsIn("/proc/self/stat");
+}
 
 } // namespace syncbench
