@@ -131,9 +131,22 @@ BrowseContext libraryBrowseContext(
     return rest;
 }
 
+namespace {
+
+RowListModel<QString>* makeKeywordRows(QObject* parent)
+{
+    return new RowListModel<QString>({ { "entry", [](const QString& keyword) { return keyword; } } }, parent);
+}
+
+const RowListModel<QString>::Key byKeyword = [](const QString& keyword) { return keyword; };
+
+} // namespace
+
 Browse::Browse(BrowseContext context, QObject* parent)
     : QObject(parent)
     , m_context(std::move(context))
+    , m_historyRows(makeKeywordRows(this))
+    , m_sidebarSuggestions(makeKeywordRows(this))
 {
 }
 
@@ -179,6 +192,22 @@ SortTypeSettings Browse::sorts() const
 QStringList Browse::searchHistory() const
 {
     return m_context.searchHistory ? m_context.searchHistory() : QStringList {};
+}
+
+ListModelBase* Browse::searchHistoryRows() const
+{
+    m_historyRows->assign(searchHistory(), byKeyword);
+    return m_historyRows;
+}
+
+void Browse::suggestFor(const QString& typed)
+{
+    QStringList matching;
+    for (const QString& keyword : searchHistory()) {
+        if (keyword.contains(typed, Qt::CaseInsensitive))
+            matching.append(keyword);
+    }
+    m_sidebarSuggestions->assign(matching, byKeyword);
 }
 
 void Browse::saveHistory(const QStringList& history)
