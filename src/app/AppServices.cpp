@@ -12,6 +12,11 @@
 #include "platform/MethodChannel.h"
 #include "platform/PluginRegistry.h"
 #include "platform/ScreenAwakeDBus.h"
+#include "playback/Playback.h"
+#include "playback/PlaybackState.h"
+#include "playback/Player.h"
+#include "playback/PlayerGlobals.h"
+#include "playback/QueueController.h"
 #include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
@@ -44,6 +49,107 @@ public:
 
 private:
     AppServices& m_services;
+};
+
+class ServicesLibrary final : public CurrentLibrary
+{
+public:
+    explicit ServicesLibrary(AppServices& services)
+        : m_services(services)
+    {
+    }
+    LibraryRepository* repository() const override { return m_services.libraryRepository(); }
+    LibrarySyncService* sync() override { return m_services.librarySync(); }
+
+private:
+    AppServices& m_services;
+};
+
+class ServicesConnectivity final : public Connectivity
+{
+public:
+    explicit ServicesConnectivity(const AppServices& services)
+        : m_services(services)
+    {
+    }
+    bool networkUsable() const override { return m_services.isNetworkUsable(); }
+
+private:
+    const AppServices& m_services;
+};
+
+// Reaches the queue controller and the current player once the start-up
+// made the playback; before, it plays nothing and reads an empty queue.
+class ServicesPlayback final : public PlaybackControl
+{
+public:
+    explicit ServicesPlayback(const AppServices& services)
+        : m_services(services)
+    {
+    }
+    void playQueue(PlayQueue queue) override
+    {
+        if (QueueController* queues = controller())
+            queues->playQueue(std::move(queue));
+    }
+    QCoro::Task<void> playQueueSong(QString rowId) override
+    {
+        if (QueueController* queues = controller())
+            co_await queues->playQueueSong(std::move(rowId));
+    }
+    QCoro::Task<void> play() override
+    {
+        Playback* playback = m_services.playback();
+        if (Player* player = playback ? playback->currentPlayer() : nullptr)
+            co_await player->play();
+    }
+    bool hasQueue() const override
+    {
+        const QueueController* queues = controller();
+        return queues && queues->queue().has_value();
+    }
+    QString currentQueueId() const override
+    {
+        const QueueController* queues = controller();
+        const std::optional<PlayQueue>* queue = queues ? &queues->queue() : nullptr;
+        return queue && *queue ? (*queue)->id : QString();
+    }
+    QList<AudioInfo> queueSongs() const override
+    {
+        QueueController* queues = controller();
+        return queues ? queues->currentQueueSongs() : QList<AudioInfo> {};
+    }
+    std::optional<int> queuePosition() const override
+    {
+        const QueueController* queues = controller();
+        if (!queues)
+            return std::nullopt;
+        const std::optional<PlayQueue>& queue = queues->queue();
+        return queue ? queue->currentIndex : std::nullopt;
+    }
+    void removeFromQueue(int position) override
+    {
+        if (QueueController* queues = controller())
+            queues->removeFromQueue(position);
+    }
+    void insertIntoQueue(int position, AudioInfo entry) override
+    {
+        if (QueueController* queues = controller())
+            queues->insertIntoQueue(position, std::move(entry));
+    }
+    PlaybackState& state() override
+    {
+        Playback* playback = m_services.playback();
+        return playback ? playback->globals().state() : PlaybackControl::none().state();
+    }
+
+private:
+    QueueController* controller() const
+    {
+        Playback* playback = m_services.playback();
+        return playback ? &playback->queueController() : nullptr;
+    }
+    const AppServices& m_services;
 };
 
 LibraryRepositoryContext libraryRepositoryContext(AppServices& services)
@@ -97,6 +203,9 @@ LibrarySyncContext librarySyncContext(AppServices& services)
 AppServices::AppServices()
     : m_notifiers(std::make_unique<AppNotifiers>(m_eventBus))
     , m_currentServer(std::make_unique<RegistryCurrentServer>(*this))
+    , m_currentLibrary(std::make_unique<ServicesLibrary>(*this))
+    , m_connectivity(std::make_unique<ServicesConnectivity>(*this))
+    , m_playbackControl(std::make_unique<ServicesPlayback>(*this))
     , m_generalHttp(std::make_unique<GeneralHttp>())
     , m_messenger(std::make_unique<MethodMessenger>())
     , m_pluginRegistry(std::make_unique<PluginRegistry>())

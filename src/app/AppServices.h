@@ -2,6 +2,9 @@
 
 #include "core/Enums.h"
 #include "core/EventBus.h"
+#include "library/CurrentLibrary.h"
+#include "playback/PlaybackControl.h"
+#include "servers/Connectivity.h"
 #include "servers/CurrentServer.h"
 
 #include <QObject>
@@ -57,6 +60,12 @@ public:
     // The current server of the settings' registry, with the music service's
     // client of it once that service exists.
     CurrentServer& currentServer() { return *m_currentServer; }
+    // The current server's library file, its repository and synchronisation.
+    CurrentLibrary& currentLibrary() { return *m_currentLibrary; }
+    // Whether the network is usable now (`isNetworkUsable`).
+    Connectivity& connectivity() { return *m_connectivity; }
+    // The queue and players once the start-up made them.
+    PlaybackControl& playbackControl() { return *m_playbackControl; }
     AppNotifiers& notifiers() { return *m_notifiers; }
     // The client of every request that does not go to a music server; the
     // start-up configures it.
@@ -166,6 +175,9 @@ private:
     EventBus m_eventBus;
     std::unique_ptr<AppNotifiers> m_notifiers;
     std::unique_ptr<CurrentServer> m_currentServer;
+    std::unique_ptr<CurrentLibrary> m_currentLibrary;
+    std::unique_ptr<Connectivity> m_connectivity;
+    std::unique_ptr<PlaybackControl> m_playbackControl;
     std::unique_ptr<GeneralHttp> m_generalHttp;
     std::shared_ptr<MusicService> m_musicService;
     std::shared_ptr<NetworkWatcher> m_networkWatcher;

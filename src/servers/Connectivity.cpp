@@ -1,0 +1,17 @@
+#include "servers/Connectivity.h"
+
+namespace {
+
+class NoNetwork final : public Connectivity
+{
+public:
+    bool networkUsable() const override { return false; }
+};
+
+} // namespace
+
+Connectivity& Connectivity::none()
+{
+    static NoNetwork nothing;
+    return nothing;
+}

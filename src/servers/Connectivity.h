@@ -1,0 +1,18 @@
+#pragma once
+
+// Whether the network can be used now, as screens ask it before they reach
+// the server or stream.
+class Connectivity
+{
+public:
+    virtual ~Connectivity() = default;
+
+    // False without any network, and while the current server is known to be
+    // unreachable.
+    virtual bool networkUsable() const = 0;
+    // The current server cannot be reached: only what is on disk plays.
+    bool offline() const { return !networkUsable(); }
+
+    // One without a network.
+    static Connectivity& none();
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "playback/PlaybackControl.h"
+#include "playback/PlaybackState.h"
+
+// A queue held in memory: what a test set as the queue, and every request
+// the screen made of it.
+class FakePlaybackControl final : public PlaybackControl
+{
+public:
+    // Every queue handed to playQueue, in order; the last one is current.
+    QList<PlayQueue> requests;
+    QList<QString> playedRowIds;
+    int playCalls = 0;
+    QList<AudioInfo> songs;
+    std::optional<int> position;
+    PlaybackState playbackState;
+
+    void playQueue(PlayQueue queue) override { requests.append(std::move(queue)); }
+    QCoro::Task<void> playQueueSong(QString rowId) override
+    {
+        playedRowIds.append(std::move(rowId));
+        co_return;
+    }
+    QCoro::Task<void> play() override
+    {
+        ++playCalls;
+        co_return;
+    }
+    bool hasQueue() const override { return !requests.isEmpty() || !songs.isEmpty(); }
+    QString currentQueueId() const override { return requests.isEmpty() ? QString() : requests.last().id; }
+    QList<AudioInfo> queueSongs() const override { return songs; }
+    std::optional<int> queuePosition() const override { return position; }
+    void removeFromQueue(int at) override
+    {
+        if (at >= 0 && at < songs.size())
+            songs.removeAt(at);
+    }
+    void insertIntoQueue(int at, AudioInfo entry) override
+    {
+        songs.insert(qBound(0, at, int(songs.size())), std::move(entry));
+    }
+    PlaybackState& state() override { return playbackState; }
+};
