@@ -138,8 +138,6 @@ RowListModel<QString>* makeKeywordRows(QObject* parent)
     return new RowListModel<QString>({ { "entry", [](const QString& keyword) { return keyword; } } }, parent);
 }
 
-const RowListModel<QString>::Key byKeyword = [](const QString& keyword) { return keyword; };
-
 } // namespace
 
 Browse::Browse(BrowseContext context, QObject* parent)
@@ -196,7 +194,13 @@ QStringList Browse::searchHistory() const
 
 ListModelBase* Browse::searchHistoryRows() const
 {
-    m_historyRows->assign(searchHistory(), byKeyword);
+    // A changed history is made anew, so the chips are too and the first of
+    // them takes the focus again, as after the chip that had it went.
+    const QStringList history = searchHistory();
+    if (history != m_historyRows->rows()) {
+        m_historyRows->clear();
+        m_historyRows->appendRows(history);
+    }
     return m_historyRows;
 }
 
@@ -207,7 +211,9 @@ void Browse::suggestFor(const QString& typed)
         if (keyword.contains(typed, Qt::CaseInsensitive))
             matching.append(keyword);
     }
-    m_sidebarSuggestions->assign(matching, byKeyword);
+    // Made anew each time, so the list's current entry starts again from the top.
+    m_sidebarSuggestions->clear();
+    m_sidebarSuggestions->appendRows(matching);
 }
 
 void Browse::saveHistory(const QStringList& history)
