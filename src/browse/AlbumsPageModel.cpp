@@ -61,8 +61,19 @@ BrowseRows<AlbumTile>* makeAlbumTiles(QObject* parent)
 AlbumsPageModel::AlbumsPageModel(QObject* parent)
     : QObject(parent)
     , m_albums(makeAlbumTiles(this))
+    , m_filterMenu(new MenuEntriesModel(this))
+    , m_sortMenu(new MenuEntriesModel(this))
 {
     m_albums->onRetry = [this] { loadAlbumsPage(m_loaded.isEmpty() ? 1 : m_page + 1); };
+    // The menus show what the page's state allows; every change of it is told.
+    connect(this, &AlbumsPageModel::stateChanged, this, &AlbumsPageModel::refreshMenus);
+    refreshMenus();
+}
+
+void AlbumsPageModel::refreshMenus()
+{
+    m_filterMenu->setEntries(filterMenuEntries());
+    m_sortMenu->setEntries(sortMenuEntries());
 }
 
 AlbumsPageModel::~AlbumsPageModel()
@@ -240,24 +251,30 @@ void AlbumsPageModel::setFilter(std::optional<LibraryFilter> filter)
     loadAlbumsPage(1);
 }
 
-QVariantList AlbumsPageModel::filterMenu() const
+QList<MenuChoice> AlbumsPageModel::filterMenuEntries() const
 {
     const ServerAbilities& can = m_browse ? m_browse->abilities() : serverKind(MusicServerType::subsonic).abilities;
     const bool server = m_browse && m_browse->hasServer();
     const bool direct = m_browse && m_browse->directMode();
     const bool starred = m_filter && m_filter->type == FilterType::favorite;
-    QVariantList entries;
+    QList<MenuChoice> entries;
     if (can.favourites)
-        entries.append(menuEntry(u"starred"_s, QCoreApplication::translate("AlbumsPageModel", "Starred"), !starred));
+        entries.append({ .key = u"starred"_s,
+            .label = QCoreApplication::translate("AlbumsPageModel", "Starred"),
+            .enabled = !starred });
     if (can.albumRatingFilter)
-        entries.append(
-            menuEntry(u"rating"_s, QCoreApplication::translate("AlbumsPageModel", "Filter by Rating"), true));
-    entries.append(menuEntry(u"decade"_s, QCoreApplication::translate("AlbumsPageModel", "Filter by Decade"),
-        server && (!direct || can.directDecadeFilter)));
-    entries.append(
-        menuEntry(u"albumType"_s, QCoreApplication::translate("AlbumsPageModel", "Filter by Album Type"), !direct));
-    entries.append(
-        menuEntry(u"clear"_s, QCoreApplication::translate("AlbumsPageModel", "Clear Filter"), m_filter.has_value()));
+        entries.append({ .key = u"rating"_s,
+            .label = QCoreApplication::translate("AlbumsPageModel", "Filter by Rating"),
+            .enabled = true });
+    entries.append({ .key = u"decade"_s,
+        .label = QCoreApplication::translate("AlbumsPageModel", "Filter by Decade"),
+        .enabled = server && (!direct || can.directDecadeFilter) });
+    entries.append({ .key = u"albumType"_s,
+        .label = QCoreApplication::translate("AlbumsPageModel", "Filter by Album Type"),
+        .enabled = !direct });
+    entries.append({ .key = u"clear"_s,
+        .label = QCoreApplication::translate("AlbumsPageModel", "Clear Filter"),
+        .enabled = m_filter.has_value() });
     return entries;
 }
 
@@ -351,18 +368,17 @@ QList<SortType> AlbumsPageModel::allowedAlbumSortTypes() const
     return all;
 }
 
-QVariantList AlbumsPageModel::sortMenu() const
+QList<MenuChoice> AlbumsPageModel::sortMenuEntries() const
 {
     const SortType current = m_browse ? m_browse->sorts().albumSortType : SortType::addTimeDesc;
     const QList<SortType> allowed = allowedAlbumSortTypes();
-    QVariantList entries;
+    QList<MenuChoice> entries;
     for (const SortEntry& entry : sortEntries) {
-        entries.append(QVariantMap {
-            { u"label"_s, QCoreApplication::translate("AlbumsPageModel", entry.text) },
-            { u"icon"_s, QString::fromUtf16(entry.icon) },
-            { u"enabled"_s, entry.sort != current && allowed.contains(entry.sort) },
-            { u"sort"_s, int(entry.sort) },
-        });
+        entries.append({ .key = enumName(entry.sort),
+            .label = QCoreApplication::translate("AlbumsPageModel", entry.text),
+            .enabled = entry.sort != current && allowed.contains(entry.sort),
+            .icon = QString::fromUtf16(entry.icon),
+            .value = int(entry.sort) });
     }
     return entries;
 }

@@ -3,6 +3,7 @@
 #include "browse/Browse.h"
 #include "browse/BrowseRows.h"
 #include "core/Subscription.h"
+#include "shell/MenuEntriesModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -64,10 +65,10 @@ class AlbumsPageModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool showFilterButton READ showFilterButton NOTIFY browseChanged)
     Q_PROPERTY(bool filterChosen READ filterChosen NOTIFY stateChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
-    // [{key, label, enabled}] of the filter button's menu, present entries only.
-    Q_PROPERTY(QVariantList filterMenu READ filterMenu NOTIFY stateChanged)
-    // [{label, icon, enabled, sort}], in rows of two.
-    Q_PROPERTY(QVariantList sortMenu READ sortMenu NOTIFY stateChanged)
+    // The filter button's menu (key, label, enabled), present entries only.
+    Q_PROPERTY(ListModelBase* filterMenu READ filterMenu CONSTANT)
+    // The sort menu (label, icon, enabled, value: the order), in rows of two.
+    Q_PROPERTY(ListModelBase* sortMenu READ sortMenu CONSTANT)
 public:
     static constexpr int pageSize = 100;
     static constexpr int searchDelayMs = 500;
@@ -93,8 +94,8 @@ public:
     QString searchText() const { return m_searchText; }
     // Restarts the 500 ms wait after which page 1 is loaded.
     void setSearchText(const QString& text);
-    QVariantList filterMenu() const;
-    QVariantList sortMenu() const;
+    MenuEntriesModel* filterMenu() const { return m_filterMenu; }
+    MenuEntriesModel* sortMenu() const { return m_sortMenu; }
     // The orders the sort menu may offer for the current server.
     QList<SortType> allowedAlbumSortTypes() const;
 
@@ -129,12 +130,17 @@ private:
     void reloadFromStart();
     void pageArrived(int page, PagedList<LibraryAlbum> answer);
     void albumChanged(const LibraryAlbum& album);
+    QList<MenuChoice> filterMenuEntries() const;
+    QList<MenuChoice> sortMenuEntries() const;
+    void refreshMenus();
 
     QPointer<Browse> m_browse;
     QVariantMap m_genre;
     bool m_complete = false;
     bool m_started = false;
     BrowseRows<AlbumTile>* m_albums;
+    MenuEntriesModel* m_filterMenu;
+    MenuEntriesModel* m_sortMenu;
     QList<LibraryAlbum> m_loaded;
     int m_page = 1;
     bool m_hasMore = true;

@@ -248,14 +248,14 @@ PageFrame {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         width: 20
-        slotHeight: Math.min(20, (page.height - 80) / Math.max(1, letters.length))
-        letters: pageModel.letters
+        slotHeight: Math.min(20, (page.height - 80) / Math.max(1, model.count))
+        model: pageModel.letterIndex
         anchorItem: page
         onLetter: (index, position) => {
-            bubble.letter = pageModel.letters[index]
+            bubble.letter = pageModel.letterIndex.letterAt(index)
             bubble.y = position.y - bubble.height / 2
             bubble.visible = true
-            page.jumpTo(pageModel.indexOfLetter(pageModel.letters[index]))
+            page.jumpTo(pageModel.indexOfLetter(bubble.letter))
         }
         onRelease: bubble.visible = false
     }

@@ -14,18 +14,11 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QVariantMap artistsMenuEntry(const QString& key, const QString& label, bool enabled, bool section = false)
-{
-    return { { u"key"_s, key }, { u"label"_s, label }, { u"enabled"_s, enabled }, { u"section"_s, section } };
-}
-
-} // namespace
-
 ArtistsPageModel::ArtistsPageModel(QObject* parent)
     : QObject(parent)
     , m_artists(makeArtistTiles(this))
+    , m_filterMenu(new MenuEntriesModel(this))
+    , m_letterIndex(new LetterIndexModel(this))
 {
     m_artists->onRetry = [this] {
         // A failed page is asked again, not the pages already shown.
@@ -34,6 +27,15 @@ ArtistsPageModel::ArtistsPageModel(QObject* parent)
         else
             loadArtists();
     };
+    // The menu and the letters follow the page's state; every change of it is told.
+    connect(this, &ArtistsPageModel::stateChanged, this, &ArtistsPageModel::refreshLists);
+    refreshLists();
+}
+
+void ArtistsPageModel::refreshLists()
+{
+    m_filterMenu->setEntries(filterMenuEntries());
+    m_letterIndex->setLetters(letters());
 }
 
 ArtistsPageModel::~ArtistsPageModel()
@@ -106,21 +108,24 @@ QString ArtistsPageModel::headerControl() const
     return can.favourites ? u"starred"_s : QString();
 }
 
-QVariantList ArtistsPageModel::filterMenu() const
+QList<MenuChoice> ArtistsPageModel::filterMenuEntries() const
 {
-    QVariantList entries;
-    entries.append(
-        artistsMenuEntry(u"starred"_s, QCoreApplication::translate("ArtistsPageModel", "Starred"), !starredOn()));
-    entries.append(artistsMenuEntry(
-        u"ratingTitle"_s, QCoreApplication::translate("ArtistsPageModel", "Filter by Rating"), false, true));
+    QList<MenuChoice> entries;
+    entries.append({ .key = u"starred"_s,
+        .label = QCoreApplication::translate("ArtistsPageModel", "Starred"),
+        .enabled = !starredOn() });
+    entries.append({ .key = u"ratingTitle"_s,
+        .label = QCoreApplication::translate("ArtistsPageModel", "Filter by Rating"),
+        .enabled = false });
     for (int stars = 5; stars >= 0; --stars) {
         const QString label = stars > 0
             ? QString::number(stars) + QCoreApplication::translate("ArtistsPageModel", " Stars")
             : QCoreApplication::translate("ArtistsPageModel", "Unrated");
-        entries.append(artistsMenuEntry(QString::number(stars), label, true));
+        entries.append({ .key = QString::number(stars), .label = label, .enabled = true });
     }
-    entries.append(artistsMenuEntry(
-        u"clear"_s, QCoreApplication::translate("ArtistsPageModel", "Clear Filter"), m_filter.has_value()));
+    entries.append({ .key = u"clear"_s,
+        .label = QCoreApplication::translate("ArtistsPageModel", "Clear Filter"),
+        .enabled = m_filter.has_value() });
     return entries;
 }
 

@@ -4,6 +4,8 @@
 #include "browse/BrowseRows.h"
 #include "browse/SearchPageModel.h"
 #include "core/Subscription.h"
+#include "shell/LetterIndexModel.h"
+#include "shell/MenuEntriesModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -48,8 +50,10 @@ class ArtistsPageModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString headerControl READ headerControl NOTIFY browseChanged)
     Q_PROPERTY(bool filterChosen READ filterChosen NOTIFY stateChanged)
     Q_PROPERTY(bool starredOn READ starredOn NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList filterMenu READ filterMenu NOTIFY stateChanged)
-    Q_PROPERTY(QStringList letters READ letters NOTIFY stateChanged)
+    // The filter menu (key, label, enabled); the rating title is a disabled entry.
+    Q_PROPERTY(ListModelBase* filterMenu READ filterMenu CONSTANT)
+    // The index letters of the loaded artists, in order.
+    Q_PROPERTY(LetterIndexModel* letterIndex READ letterIndex CONSTANT)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
 public:
     static constexpr int searchDelayMs = 500;
@@ -75,8 +79,8 @@ public:
     QString headerControl() const;
     bool filterChosen() const { return m_filter.has_value(); }
     bool starredOn() const { return m_filter && m_filter->type == FilterType::favorite; }
-    QVariantList filterMenu() const;
-    QStringList letters() const;
+    MenuEntriesModel* filterMenu() const { return m_filterMenu; }
+    LetterIndexModel* letterIndex() const { return m_letterIndex; }
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString& text);
     // Whether the artist at that index has copies among its songs; loaded details only.
@@ -119,11 +123,16 @@ private:
     void loadShownDetails();
     QCoro::Task<void> loadDetails(quint64 request, QList<int> rows);
     void artistChanged(const LibraryArtist& artist);
+    QList<MenuChoice> filterMenuEntries() const;
+    QStringList letters() const;
+    void refreshLists();
 
     QPointer<Browse> m_browse;
     bool m_complete = false;
     bool m_started = false;
     BrowseRows<ArtistTile>* m_artists;
+    MenuEntriesModel* m_filterMenu;
+    LetterIndexModel* m_letterIndex;
     QList<LibraryArtist> m_loaded;
     QSet<int> m_duplicates;
     QSet<int> m_detailsLoaded;

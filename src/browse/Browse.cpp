@@ -131,9 +131,20 @@ BrowseContext libraryBrowseContext(
     return rest;
 }
 
+namespace {
+
+RowListModel<QString>* makeKeywordRows(QObject* parent)
+{
+    return new RowListModel<QString>({ { "entry", [](const QString& keyword) { return keyword; } } }, parent);
+}
+
+} // namespace
+
 Browse::Browse(BrowseContext context, QObject* parent)
     : QObject(parent)
     , m_context(std::move(context))
+    , m_historyRows(makeKeywordRows(this))
+    , m_sidebarSuggestions(makeKeywordRows(this))
 {
 }
 
@@ -179,6 +190,30 @@ SortTypeSettings Browse::sorts() const
 QStringList Browse::searchHistory() const
 {
     return m_context.searchHistory ? m_context.searchHistory() : QStringList {};
+}
+
+ListModelBase* Browse::searchHistoryRows() const
+{
+    // A changed history is made anew, so the chips are too and the first of
+    // them takes the focus again, as after the chip that had it went.
+    const QStringList history = searchHistory();
+    if (history != m_historyRows->rows()) {
+        m_historyRows->clear();
+        m_historyRows->appendRows(history);
+    }
+    return m_historyRows;
+}
+
+void Browse::suggestFor(const QString& typed)
+{
+    QStringList matching;
+    for (const QString& keyword : searchHistory()) {
+        if (keyword.contains(typed, Qt::CaseInsensitive))
+            matching.append(keyword);
+    }
+    // Made anew each time, so the list's current entry starts again from the top.
+    m_sidebarSuggestions->clear();
+    m_sidebarSuggestions->appendRows(matching);
 }
 
 void Browse::saveHistory(const QStringList& history)

@@ -8,6 +8,7 @@
 #include "model/Genre.h"
 #include "preferences/SortTypeSettings.h"
 #include "servers/PagedList.h"
+#include "shell/RowListModel.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -95,8 +96,11 @@ class Browse : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    // The sidebar box's suggestions: the search history.
-    Q_PROPERTY(QStringList searchHistory READ searchHistory NOTIFY searchHistoryChanged)
+    // The search history, newest first, one row with the role `entry` each.
+    Q_PROPERTY(ListModelBase* searchHistory READ searchHistoryRows NOTIFY searchHistoryChanged)
+    // The sidebar box's suggestions: the history entries that hold its text
+    // (`suggestFor`), with the role `entry`.
+    Q_PROPERTY(ListModelBase* sidebarSuggestions READ sidebarSuggestions CONSTANT)
 public:
     explicit Browse(BrowseContext context, QObject* parent = nullptr);
     ~Browse() override;
@@ -117,6 +121,12 @@ public:
     SortTypeSettings sorts() const;
 
     QStringList searchHistory() const;
+    // The history lives in the settings, which other screens change too: it is
+    // read again each time a view asks for it.
+    ListModelBase* searchHistoryRows() const;
+    ListModelBase* sidebarSuggestions() const { return m_sidebarSuggestions; }
+    // The suggestions become the history entries that hold the text, any case.
+    Q_INVOKABLE void suggestFor(const QString& typed);
     // Puts the keyword first, without a copy, keeping the newest ten; saves.
     Q_INVOKABLE void addSearchHistory(const QString& keyword);
     Q_INVOKABLE void removeSearchHistory(const QString& keyword);
@@ -140,6 +150,8 @@ private:
     void saveHistory(const QStringList& history);
 
     BrowseContext m_context;
+    RowListModel<QString>* m_historyRows;
+    RowListModel<QString>* m_sidebarSuggestions;
 };
 
 // The songs page's location of an album's list: its title, "year: " and the

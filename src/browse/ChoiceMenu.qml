@@ -2,25 +2,27 @@ import QtQuick
 import QtQuick.Controls
 import Tolvane
 
-// A pull-down menu of entries {key, label, enabled, checked}; a choice calls
-// `chosen` with the entry's key.
+// A pull-down menu of a view model's menu entries (key, label, enabled); a
+// choice calls `chosen` with the entry's key.
 AppMenu {
     id: menu
 
-    property var entries: []
+    property ListModelBase entries: null
     signal chosen(string key)
 
     Instantiator {
         model: menu.entries
         delegate: MenuItem {
-            required property var modelData
-            readonly property var entry: modelData
-            objectName: "menuEntry_" + entry.key
-            text: entry.label
-            enabled: entry.enabled
+            // `model` for the role enabled, which a menu item has as its own property.
+            required property var model
+            required property string key
+            required property string label
+            objectName: "menuEntry_" + key
+            text: label
+            enabled: model.enabled
             checkable: false
-            Accessible.name: entry.label
-            onTriggered: menu.chosen(entry.key)
+            Accessible.name: label
+            onTriggered: menu.chosen(key)
         }
         onObjectAdded: (index, object) => menu.insertItem(index, object)
         onObjectRemoved: (index, object) => menu.removeItem(object)

@@ -286,9 +286,9 @@ void GenreDetailModel::setSelectionBar(QObject* bar)
     Q_EMIT selectionBarChanged();
 }
 
-QStringList GenreDetailModel::selectionActions() const
+ListModelBase* GenreDetailModel::selectionActions() const
 {
-    return m_controller ? m_controller->selectionActionKeys() : QStringList();
+    return m_controller ? m_controller->selectionActions() : nullptr;
 }
 
 void GenreDetailModel::runSelectionAction(const QString& key)

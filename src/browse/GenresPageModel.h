@@ -103,7 +103,7 @@ class GenreDetailModel : public QObject, public QQmlParserStatus
     // Handed to the control bar while songs are selected: the selection
     // bar's buttons act on the selected songs, as on the songs page.
     Q_PROPERTY(QObject* selectionBar READ selectionBar WRITE setSelectionBar NOTIFY selectionBarChanged)
-    Q_PROPERTY(QStringList selectionActions READ selectionActions NOTIFY controllerChanged)
+    Q_PROPERTY(ListModelBase* selectionActions READ selectionActions NOTIFY controllerChanged)
 public:
     static constexpr int albumCount = 20;
 
@@ -131,7 +131,7 @@ public:
     Q_INVOKABLE void toggleMultiSelect();
     QObject* selectionBar() const { return m_selectionBar; }
     void setSelectionBar(QObject* bar);
-    QStringList selectionActions() const;
+    ListModelBase* selectionActions() const;
     Q_INVOKABLE void runSelectionAction(const QString& key);
     Q_INVOKABLE void selectAll();
 

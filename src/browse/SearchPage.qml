@@ -88,19 +88,19 @@ PageFrame {
                         model: Browse.searchHistory
                         delegate: Rectangle {
                             id: chip
-                            required property string modelData
+                            required property string entry
                             objectName: "historyChip"
                             height: 32
                             width: Math.min(chipText.implicitWidth + 24, parent.width)
                             radius: 16
                             color: Shell.theme.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.06)
                             Accessible.role: Accessible.Button
-                            Accessible.name: chip.modelData
+                            Accessible.name: chip.entry
                             Label {
                                 id: chipText
                                 anchors.centerIn: parent
                                 width: parent.width - 24
-                                text: chip.modelData
+                                text: chip.entry
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
@@ -108,8 +108,8 @@ PageFrame {
                                 color: Shell.theme.onSurface
                             }
                             TapHandler {
-                                onTapped: pageModel.searchHistoryEntry(chip.modelData)
-                                onLongPressed: pageModel.removeHistoryEntry(chip.modelData)
+                                onTapped: pageModel.searchHistoryEntry(chip.entry)
+                                onLongPressed: pageModel.removeHistoryEntry(chip.entry)
                             }
                         }
                     }

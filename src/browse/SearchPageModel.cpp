@@ -193,9 +193,9 @@ void SearchPageModel::setKeepsLastFound(bool keep)
     Q_EMIT stateChanged();
 }
 
-QStringList SearchPageModel::history() const
+ListModelBase* SearchPageModel::history() const
 {
-    return m_browse ? m_browse->searchHistory() : QStringList {};
+    return m_browse ? m_browse->searchHistoryRows() : nullptr;
 }
 
 void SearchPageModel::submit()
@@ -359,9 +359,9 @@ void SearchPageModel::setSelectionBar(QObject* bar)
     Q_EMIT selectionBarChanged();
 }
 
-QStringList SearchPageModel::selectionActions() const
+ListModelBase* SearchPageModel::selectionActions() const
 {
-    return m_controller ? m_controller->selectionActionKeys() : QStringList();
+    return m_controller ? m_controller->selectionActions() : nullptr;
 }
 
 void SearchPageModel::runSelectionAction(const QString& key)

@@ -107,7 +107,7 @@ class SearchPageModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool showHistory READ showHistory NOTIFY stateChanged)
     Q_PROPERTY(bool showResults READ showResults NOTIFY stateChanged)
     Q_PROPERTY(bool noData READ noData NOTIFY stateChanged)
-    Q_PROPERTY(QStringList history READ history NOTIFY stateChanged)
+    Q_PROPERTY(ListModelBase* history READ history NOTIFY stateChanged)
     Q_PROPERTY(ListModelBase* artists READ artists CONSTANT)
     Q_PROPERTY(ListModelBase* albums READ albums CONSTANT)
     Q_PROPERTY(ListModelBase* songs READ songs NOTIFY controllerChanged)
@@ -117,7 +117,7 @@ class SearchPageModel : public QObject, public QQmlParserStatus
     // Handed to the control bar while songs are selected: the selection
     // bar's buttons act on the selected songs, as on the songs page.
     Q_PROPERTY(QObject* selectionBar READ selectionBar WRITE setSelectionBar NOTIFY selectionBarChanged)
-    Q_PROPERTY(QStringList selectionActions READ selectionActions NOTIFY controllerChanged)
+    Q_PROPERTY(ListModelBase* selectionActions READ selectionActions NOTIFY controllerChanged)
 public:
     static constexpr int searchDelayMs = 500;
 
@@ -141,7 +141,8 @@ public:
     bool showHistory() const;
     bool showResults() const { return !m_loading && (!m_searched || hasResult()); }
     bool noData() const { return !m_loading && m_searched && !hasResult(); }
-    QStringList history() const;
+    // The search history (role `entry`); none without a browse.
+    ListModelBase* history() const;
     const std::optional<SearchResult>& result() const { return m_result; }
     ListModelBase* artists() const { return m_artists; }
     ListModelBase* albums() const { return m_albums; }
@@ -168,7 +169,7 @@ public:
     Q_INVOKABLE void toggleMultiSelect();
     QObject* selectionBar() const { return m_selectionBar; }
     void setSelectionBar(QObject* bar);
-    QStringList selectionActions() const;
+    ListModelBase* selectionActions() const;
     Q_INVOKABLE void runSelectionAction(const QString& key);
     Q_INVOKABLE void selectAll();
 

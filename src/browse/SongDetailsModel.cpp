@@ -9,18 +9,51 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+SectionListModel<QString, SongDetailsRow>* makeDetailSections(QObject* parent)
+{
+    return new SectionListModel<QString, SongDetailsRow>(
+        { { "title", [](const QString& title) { return title; } } },
+        {
+            { "key", [](const SongDetailsRow& r) { return r.key; } },
+            { "label", [](const SongDetailsRow& r) { return r.label; } },
+            { "value", [](const SongDetailsRow& r) { return r.value; } },
+            { "icon", [](const SongDetailsRow& r) { return r.icon; } },
+            { "tappable", [](const SongDetailsRow& r) { return r.tappable; } },
+        },
+        [](const SongDetailsRow& r) { return r.key; }, parent);
+}
+
+} // namespace
+
 SongDetailsModel::SongDetailsModel(QObject* parent)
     : QObject(parent)
     , m_complete(false)
+    , m_sectionList(makeDetailSections(this))
 {
+    followChanges();
 }
 
 SongDetailsModel::SongDetailsModel(SongDetailsServices services, std::optional<QString> songId, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_songId(std::move(songId))
+    , m_sectionList(makeDetailSections(this))
 {
+    followChanges();
     start();
+}
+
+// The sections follow the song and the server it came from.
+void SongDetailsModel::followChanges()
+{
+    connect(this, &SongDetailsModel::changed, this, [this] {
+        QList<SectionListModel<QString, SongDetailsRow>::Section> shown;
+        for (SongDetailsSection& section : sections())
+            shown.append({ section.title, std::move(section.rows) });
+        m_sectionList->setSections(std::move(shown));
+    });
 }
 
 void SongDetailsModel::setLists(SongLists* lists)
@@ -69,20 +102,6 @@ MusicServerType SongDetailsModel::serverType() const
 QList<SongDetailsSection> SongDetailsModel::sections() const
 {
     return songDetailsSections(m_song, serverType());
-}
-
-QVariantList SongDetailsModel::sectionMaps() const
-{
-    QVariantList list;
-    for (const SongDetailsSection& section : sections()) {
-        QVariantList rows;
-        for (const SongDetailsRow& row : section.rows) {
-            rows.append(QVariantMap { { u"key"_s, row.key }, { u"label"_s, row.label }, { u"value"_s, row.value },
-                { u"icon"_s, row.icon }, { u"tappable"_s, row.tappable } });
-        }
-        list.append(QVariantMap { { u"title"_s, section.title }, { u"rows"_s, rows } });
-    }
-    return list;
 }
 
 bool SongDetailsModel::detailSiteOffered() const

@@ -2,12 +2,12 @@
 
 #include "browse/SongDetails.h"
 #include "browse/SongLists.h"
+#include "shell/SectionListModel.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QVariant>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 // The song details page: the song by the route's id, its rows, and what a tap
@@ -19,8 +19,8 @@ class SongDetailsModel : public QObject, public QQmlParserStatus
     QML_ELEMENT
     Q_PROPERTY(SongLists* lists READ lists WRITE setLists NOTIFY changed)
     Q_PROPERTY(QVariant songId READ songIdValue WRITE setSongIdValue NOTIFY changed)
-    // [{title, rows: [{key, label, value, icon, tappable}]}]
-    Q_PROPERTY(QVariantList sections READ sectionMaps NOTIFY changed)
+    // The sections (title, sectionRows: key, label, value, icon, tappable).
+    Q_PROPERTY(ListModelBase* sections READ sectionList CONSTANT)
     Q_PROPERTY(bool detailSiteOffered READ detailSiteOffered NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
 public:
@@ -34,7 +34,7 @@ public:
     void setSongIdValue(const QVariant& id);
     const std::optional<LibrarySong>& song() const { return m_song; }
     bool loaded() const { return m_song.has_value(); }
-    QVariantList sectionMaps() const;
+    SectionListModel<QString, SongDetailsRow>* sectionList() const { return m_sectionList; }
     QList<SongDetailsSection> sections() const;
     bool detailSiteOffered() const;
 
@@ -54,6 +54,7 @@ Q_SIGNALS:
 private:
     void start();
     MusicServerType serverType() const;
+    void followChanges();
 
     QPointer<SongLists> m_lists;
     SongDetailsServices m_services;
@@ -61,4 +62,5 @@ private:
     std::optional<LibrarySong> m_song;
     bool m_complete = true;
     bool m_started = false;
+    SectionListModel<QString, SongDetailsRow>* m_sectionList;
 };

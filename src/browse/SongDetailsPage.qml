@@ -72,22 +72,28 @@ SettingsPageFrame {
         model: details.sections
         delegate: ServerSettingsSection {
             id: section
-            required property var modelData
+            required property string title
+            required property ListModelBase sectionRows
             objectName: "songDetailsSection"
-            header: modelData.title
+            header: title
 
             Repeater {
-                model: section.modelData.rows
+                model: section.sectionRows
                 delegate: ItemDelegate {
                     id: row
-                    required property var modelData
-                    objectName: "songDetail_" + modelData.key
+                    // `model` for the role icon, which a button has as its own property.
+                    required property var model
+                    required property string key
+                    required property string label
+                    required property string value
+                    required property bool tappable
+                    objectName: "songDetail_" + key
                     width: parent ? parent.width : 0
                     implicitHeight: Math.max(46, valueLabel.implicitHeight + 16)
-                    enabled: modelData.tappable
-                    Accessible.name: modelData.label + ": " + modelData.value
+                    enabled: tappable
+                    Accessible.name: label + ": " + value
                     Accessible.role: Accessible.Button
-                    onClicked: details.tapRow(modelData.key)
+                    onClicked: details.tapRow(key)
 
                     background: Rectangle {
                         color: row.down || row.hovered ? Shell.theme.surfaceVariant : Shell.theme.raisedSurface
@@ -98,17 +104,17 @@ SettingsPageFrame {
                             anchors.left: parent.left
                             anchors.leftMargin: 8
                             anchors.verticalCenter: parent.verticalCenter
-                            width: row.modelData.icon !== "" ? 22 : 0
-                            text: row.modelData.icon
+                            width: row.model.icon !== "" ? 22 : 0
+                            text: row.model.icon
                             color: Shell.theme.primary
                         }
                         Label {
                             id: labelText
                             anchors.left: iconLabel.right
-                            anchors.leftMargin: row.modelData.icon !== "" ? 8 : 0
+                            anchors.leftMargin: row.model.icon !== "" ? 8 : 0
                             anchors.verticalCenter: parent.verticalCenter
                             width: Math.min(implicitWidth, parent.width * 0.4)
-                            text: row.modelData.label
+                            text: row.label
                             color: Shell.theme.onSurface
                             elide: Text.ElideRight
                         }
@@ -121,13 +127,13 @@ SettingsPageFrame {
                             anchors.rightMargin: 8
                             anchors.verticalCenter: parent.verticalCenter
                             horizontalAlignment: Text.AlignRight
-                            text: row.modelData.value
+                            text: row.value
                             // Titles, names and paths come from the server.
                             textFormat: Text.PlainText
                             wrapMode: Text.WrapAnywhere
                             maximumLineCount: 3
                             elide: Text.ElideRight
-                            color: row.modelData.tappable ? Shell.theme.primary : Shell.theme.onSurfaceVariant
+                            color: row.tappable ? Shell.theme.primary : Shell.theme.onSurfaceVariant
                         }
                     }
                 }

@@ -23,8 +23,10 @@ SongListController::SongListController(SongListContext context, PageInfo pageInf
     : QObject(parent)
     , m_context(std::move(context))
     , m_loader(new SongListLoader(*m_context.source, std::move(pageInfo), this))
+    , m_selectionActions(new RowListModel<QString>({ { "key", [](const QString& key) { return key; } } }, this))
     , m_playMode(playMode)
 {
+    m_selectionActions->appendRows(selectionActionKeys());
     m_loader->onStateChanged = [this](LoadingState state) { onLoadingState(state); };
     m_loader->setRowMarks([this](const ListedSong& song) { return rowMarks(song); });
     if (PlaybackState* state = m_context.play.state) {

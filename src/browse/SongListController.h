@@ -138,6 +138,9 @@ public:
     Q_INVOKABLE void runSelectionAction(const QString& key);
     // The keys of the selection bar's buttons for this list, in their order.
     QStringList selectionActionKeys() const;
+    // Those buttons for the bar, one row with the role `key` each;
+    // they stay for the list's life.
+    ListModelBase* selectionActions() const { return m_selectionActions; }
 
     // Puts these items in place of the loaded ones (the queue's fetch).
     void setSongListItems(QList<SongListItem> items) { m_loader->setSongListItems(std::move(items)); }
@@ -182,6 +185,7 @@ private:
 
     SongListContext m_context;
     SongListLoader* m_loader;
+    RowListModel<QString>* m_selectionActions;
     // Whether each song's file is on disk, looked at once per song and again
     // after its cache or the local songs changed.
     mutable QHash<QString, bool> m_onDisk;

@@ -58,7 +58,18 @@ QCoro::Task<void> showSongMenu(QPointer<SongActions> actions, QPointer<SongListC
 
 SongListPageModel::SongListPageModel(QObject* parent)
     : QObject(parent)
+    , m_filterMenu(new MenuEntriesModel(this))
+    , m_moreMenu(new MenuEntriesModel(this))
 {
+    // The menus follow the page's controls and the lists it works with.
+    connect(this, &SongListPageModel::controlsChanged, this, &SongListPageModel::refreshMenus);
+    connect(this, &SongListPageModel::listsChanged, this, &SongListPageModel::refreshMenus);
+}
+
+void SongListPageModel::refreshMenus()
+{
+    m_filterMenu->setEntries(filterMenuChoices());
+    m_moreMenu->setEntries(moreMenuChoices());
 }
 
 SongListPageModel::~SongListPageModel()
@@ -284,9 +295,9 @@ void SongListPageModel::setSelectionBar(QObject* bar)
     Q_EMIT listsChanged();
 }
 
-QStringList SongListPageModel::selectionActions() const
+ListModelBase* SongListPageModel::selectionActions() const
 {
-    return m_controller ? m_controller->selectionActionKeys() : QStringList();
+    return m_controller ? m_controller->selectionActions() : nullptr;
 }
 
 void SongListPageModel::runSelectionAction(const QString& key)
@@ -451,14 +462,17 @@ QString filterName(const LibraryFilter& filter)
     }
 }
 
-QVariantList entryMaps(const QList<SongsPageEntry>& entries)
+QList<MenuChoice> menuChoices(const QList<SongsPageEntry>& entries)
 {
-    QVariantList list;
+    QList<MenuChoice> choices;
     for (const SongsPageEntry& entry : entries) {
-        list.append(QVariantMap { { u"key"_s, entry.key }, { u"label"_s, entry.label }, { u"enabled"_s, entry.enabled },
-            { u"destructive"_s, entry.destructive } });
+        choices.append({ .key = entry.key,
+            .label = entry.label,
+            .enabled = entry.enabled,
+            .checked = entry.checked,
+            .destructive = entry.destructive });
     }
-    return list;
+    return choices;
 }
 
 QVariantList sheetRows(const QList<SongsFilterOption>& options)
@@ -480,14 +494,14 @@ QString SongListPageModel::filterLabel() const
     return filterName(*m_controller->loader().extraFilter());
 }
 
-QVariantList SongListPageModel::filterMenuEntries() const
+QList<MenuChoice> SongListPageModel::filterMenuChoices() const
 {
     if (!m_controller)
         return {};
-    return entryMaps(songsFilterMenu(m_controller->pageInfo().type, server(), m_controller->loader().extraFilter()));
+    return menuChoices(songsFilterMenu(m_controller->pageInfo().type, server(), m_controller->loader().extraFilter()));
 }
 
-QVariantList SongListPageModel::moreMenuEntries() const
+QList<MenuChoice> SongListPageModel::moreMenuChoices() const
 {
     if (!m_controller)
         return {};
@@ -499,7 +513,7 @@ QVariantList SongListPageModel::moreMenuEntries() const
         if (!m_lists->playlists() && playlistActionEntries().contains(entry.key))
             entry.enabled = false;
     }
-    return entryMaps(entries);
+    return menuChoices(entries);
 }
 
 const QStringList& SongListPageModel::playlistActionEntries()

@@ -4,6 +4,7 @@
 #include "browse/SongLists.h"
 #include "browse/SongsPageRules.h"
 #include "core/Subscription.h"
+#include "shell/MenuEntriesModel.h"
 #include "shell/SongActions.h"
 
 #include <QObject>
@@ -42,7 +43,7 @@ class SongListPageModel : public QObject, public QQmlParserStatus
     // The bar the control bar shows while songs are selected; the page makes it.
     Q_PROPERTY(QObject* selectionBar READ selectionBar WRITE setSelectionBar NOTIFY listsChanged)
     // The keys of the selection bar's buttons, in their order.
-    Q_PROPERTY(QStringList selectionActions READ selectionActions NOTIFY controllerChanged)
+    Q_PROPERTY(ListModelBase* selectionActions READ selectionActions NOTIFY controllerChanged)
     // The first page answered no songs.
     Q_PROPERTY(bool removable READ removable NOTIFY controllerChanged)
     Q_PROPERTY(bool doubleClickToPlay READ doubleClickToPlay NOTIFY controllerChanged)
@@ -56,9 +57,9 @@ class SongListPageModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool filterMenuEnabled READ filterMenuEnabled NOTIFY controlsChanged)
     // The name of the filter in force, empty without one.
     Q_PROPERTY(QString filterLabel READ filterLabel NOTIFY controlsChanged)
-    // Rows {key, label, enabled} of the filter menu and of the "More" menu.
-    Q_PROPERTY(QVariantList filterMenuEntries READ filterMenuEntries NOTIFY controlsChanged)
-    Q_PROPERTY(QVariantList moreMenuEntries READ moreMenuEntries NOTIFY controlsChanged)
+    // The filter menu and the "More" menu (key, label, enabled, destructive).
+    Q_PROPERTY(ListModelBase* filterMenuEntries READ filterMenuEntries CONSTANT)
+    Q_PROPERTY(ListModelBase* moreMenuEntries READ moreMenuEntries CONSTANT)
     Q_PROPERTY(bool menuHeaderRefreshes READ menuHeaderRefreshes NOTIFY controllerChanged)
     Q_PROPERTY(bool showLocate READ showLocate NOTIFY controlsChanged)
     // The album rating bar: shown, its value in stars, half stars, ignoring input.
@@ -110,7 +111,7 @@ public:
     Q_INVOKABLE void selectAll();
     QObject* selectionBar() const { return m_selectionBar; }
     void setSelectionBar(QObject* bar);
-    QStringList selectionActions() const;
+    ListModelBase* selectionActions() const;
     // A button of the selection bar: its action on the selected songs.
     Q_INVOKABLE void runSelectionAction(const QString& key);
     // The number shown at the row: the track in an album, else its place.
@@ -129,8 +130,8 @@ public:
     bool searchFieldEnabled() const { return controls().searchFieldEnabled; }
     bool filterMenuEnabled() const { return controls().filterMenuEnabled; }
     QString filterLabel() const;
-    QVariantList filterMenuEntries() const;
-    QVariantList moreMenuEntries() const;
+    MenuEntriesModel* filterMenuEntries() const { return m_filterMenu; }
+    MenuEntriesModel* moreMenuEntries() const { return m_moreMenu; }
     bool menuHeaderRefreshes() const;
     bool showLocate() const;
     bool showAlbumRating() const;
@@ -193,7 +194,13 @@ private:
     std::optional<SongsPageServer> server() const;
     const SongsPageServices& page() const;
 
+    QList<MenuChoice> filterMenuChoices() const;
+    QList<MenuChoice> moreMenuChoices() const;
+    void refreshMenus();
+
     QPointer<SongLists> m_lists;
+    MenuEntriesModel* m_filterMenu;
+    MenuEntriesModel* m_moreMenu;
     Scheduler* m_scheduler = nullptr;
     bool m_headerCollapsed = false;
     QString m_searchText;

@@ -40,18 +40,18 @@ FilterChipBar {
     }
 
     Repeater {
-        model: bar.pageModel ? bar.pageModel.selectionActions : []
+        model: bar.pageModel ? bar.pageModel.selectionActions : null
         delegate: ToolButton {
-            required property string modelData
-            objectName: "selection_" + modelData
+            required property string key
+            objectName: "selection_" + key
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-            text: bar.glyphOf(modelData)
+            text: bar.glyphOf(key)
             font.pixelSize: 20
             palette.buttonText: bar.foreground
-            Accessible.name: bar.nameOf(modelData)
+            Accessible.name: bar.nameOf(key)
             ToolTip.visible: hovered
             ToolTip.text: Accessible.name
-            onClicked: bar.pageModel.runSelectionAction(modelData)
+            onClicked: bar.pageModel.runSelectionAction(key)
         }
     }
 }

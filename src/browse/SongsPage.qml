@@ -102,13 +102,17 @@ PageFrame {
         Instantiator {
             model: pageModel.moreMenuEntries
             delegate: MenuItem {
-                required property var modelData
-                objectName: "songsMore_" + modelData.key
-                text: modelData.label
-                enabled: modelData.enabled
-                Material.foreground: modelData.destructive ? "#D32F2F" : Shell.theme.onSurface
-                Accessible.name: modelData.label
-                onTriggered: pageModel.chooseMoreEntry(modelData.key)
+                // `model` for the role enabled, which a menu item has as its own property.
+                required property var model
+                required property string key
+                required property string label
+                required property bool destructive
+                objectName: "songsMore_" + key
+                text: label
+                enabled: model.enabled
+                Material.foreground: destructive ? "#D32F2F" : Shell.theme.onSurface
+                Accessible.name: label
+                onTriggered: pageModel.chooseMoreEntry(key)
             }
             onObjectAdded: (index, object) => moreMenu.insertItem(index + 2, object)
             onObjectRemoved: (index, object) => moreMenu.removeItem(object)
@@ -121,12 +125,15 @@ PageFrame {
         Instantiator {
             model: pageModel.filterMenuEntries
             delegate: MenuItem {
-                required property var modelData
-                objectName: "songsFilter_" + modelData.key
-                text: modelData.label
-                enabled: modelData.enabled
-                Accessible.name: modelData.label
-                onTriggered: pageModel.chooseFilter(modelData.key)
+                // `model` for the role enabled, which a menu item has as its own property.
+                required property var model
+                required property string key
+                required property string label
+                objectName: "songsFilter_" + key
+                text: label
+                enabled: model.enabled
+                Accessible.name: label
+                onTriggered: pageModel.chooseFilter(key)
             }
             onObjectAdded: (index, object) => filterMenu.insertItem(index, object)
             onObjectRemoved: (index, object) => filterMenu.removeItem(object)

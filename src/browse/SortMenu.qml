@@ -8,7 +8,8 @@ import Tolvane
 Popup {
     id: menu
 
-    property var entries: []
+    // A view model's menu entries (label, icon, enabled, value: the order).
+    property ListModelBase entries: null
     signal chosen(int sort)
 
     padding: 8
@@ -39,26 +40,28 @@ Popup {
                 delegate: ItemDelegate {
                     id: entry
                     required property int index
-                    required property var modelData
-                    readonly property var item: modelData
+                    // `model` for the roles icon and enabled, which a button has as its own properties.
+                    required property var model
+                    required property string label
+                    required property int value
                     objectName: "sortEntry" + index
                     width: 230
                     height: 36
-                    enabled: item.enabled
-                    Accessible.name: item.label
+                    enabled: model.enabled
+                    Accessible.name: label
                     contentItem: Row {
                         spacing: 8
                         Label {
                             width: 24
                             anchors.verticalCenter: parent.verticalCenter
-                            text: entry.item.icon
+                            text: entry.model.icon
                             color: Shell.theme.primary
                             opacity: entry.enabled ? 1 : 0.38
                         }
                         Label {
                             width: 180
                             anchors.verticalCenter: parent.verticalCenter
-                            text: entry.item.label
+                            text: entry.label
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: Shell.theme.onSurface
@@ -67,7 +70,7 @@ Popup {
                     }
                     onClicked: {
                         menu.close()
-                        menu.chosen(entry.item.sort)
+                        menu.chosen(entry.value)
                     }
                 }
             }

@@ -1,7 +1,6 @@
 #include "launcher/StatusBarControlView.h"
 
 #include <QDebug>
-#include <QVariantMap>
 
 using namespace Qt::StringLiterals;
 
@@ -13,6 +12,13 @@ StatusBarControlView::StatusBarControlView(QRectF frame, double thickness, QFont
     , m_frame(frame)
     , m_buttonWidth(thickness + 4.0)
     , m_buttonHeight(thickness)
+    , m_buttonSlots(
+          new RowListModel<ButtonSlot>({ { "name", [](const ButtonSlot& b) { return b.name; } },
+                                           { "x", [](const ButtonSlot& b) { return b.rect.x(); } },
+                                           { "y", [](const ButtonSlot& b) { return b.rect.y(); } },
+                                           { "width", [](const ButtonSlot& b) { return b.rect.width(); } },
+                                           { "height", [](const ButtonSlot& b) { return b.rect.height(); } } },
+              this))
     , m_lyricView(std::move(font))
 {
     layOut();
@@ -47,31 +53,25 @@ void StatusBarControlView::showButtons()
     removeButtons();
     const qsizetype count = m_displayedButtons.size();
     const double x0 = m_frame.width() - m_buttonWidth * double(count + 1) - 4.0 * double(count);
-    QVariantList placed;
+    QList<ButtonSlot> placed;
     for (qsizetype i = 0; i < count; ++i) {
         const QString& name = m_displayedButtons.at(i);
         if (!controlButtonNames.contains(name)) {
             qDebug().noquote() << u"no button added."_s;
             continue;
         }
-        placed.append(QVariantMap {
-            { u"name"_s, name },
-            { u"x"_s, x0 + double(i) * (m_buttonWidth + 4.0) },
-            { u"y"_s, 0.0 },
-            { u"width"_s, m_buttonWidth },
-            { u"height"_s, m_buttonHeight },
-        });
+        placed.append({ name, QRectF(x0 + double(i) * (m_buttonWidth + 4.0), 0.0, m_buttonWidth, m_buttonHeight) });
     }
-    m_buttonSlots = placed;
+    m_buttonSlots->appendRows(std::move(placed));
     m_lyricViewVisible = false;
     Q_EMIT layoutChanged();
 }
 
 void StatusBarControlView::removeButtons()
 {
-    if (m_buttonSlots.isEmpty())
+    if (m_buttonSlots->count() == 0)
         return;
-    m_buttonSlots.clear();
+    m_buttonSlots->clear();
     Q_EMIT layoutChanged();
 }
 

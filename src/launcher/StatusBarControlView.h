@@ -1,11 +1,11 @@
 #pragma once
 
 #include "launcher/MarqueeView.h"
+#include "shell/RowListModel.h"
 
 #include <QObject>
 #include <QRectF>
 #include <QStringList>
-#include <QVariantList>
 
 #include <functional>
 
@@ -24,9 +24,8 @@ class StatusBarControlView : public QObject
     Q_PROPERTY(QRectF lyricRect READ lyricRect NOTIFY layoutChanged)
     Q_PROPERTY(bool lyricInView READ lyricInView NOTIFY layoutChanged)
     Q_PROPERTY(bool lyricViewVisible READ lyricViewVisible NOTIFY layoutChanged)
-    Q_PROPERTY(QStringList displayedButtons READ displayedButtons NOTIFY displayedButtonsChanged)
-    // The control buttons in the view: maps with "name", "x", "y", "width", "height".
-    Q_PROPERTY(QVariantList buttonSlots READ buttonSlots NOTIFY layoutChanged)
+    // The control buttons in the view, with the roles name, x, y, width and height.
+    Q_PROPERTY(ListModelBase* buttonSlots READ buttonSlots CONSTANT)
     Q_PROPERTY(MarqueeView* lyricView READ lyricView CONSTANT)
 public:
     // The six control buttons by name, in the order of their fields.
@@ -44,7 +43,7 @@ public:
     bool lyricViewVisible() const { return m_lyricViewVisible; }
     QStringList displayedButtons() const { return m_displayedButtons; }
     void setDisplayedButtons(QStringList names);
-    QVariantList buttonSlots() const { return m_buttonSlots; }
+    ListModelBase* buttonSlots() const { return m_buttonSlots; }
     MarqueeView* lyricView() { return &m_lyricView; }
 
     // A new frame, then the fixed layout of the application button and the lyric line.
@@ -75,6 +74,11 @@ private:
     bool m_lyricInView = false;
     bool m_lyricViewVisible = true;
     QStringList m_displayedButtons;
-    QVariantList m_buttonSlots;
+    struct ButtonSlot
+    {
+        QString name;
+        QRectF rect;
+    };
+    RowListModel<ButtonSlot>* m_buttonSlots;
     MarqueeView m_lyricView;
 };

@@ -95,13 +95,12 @@ Window {
     Repeater {
         model: bar.view.buttonSlots
         delegate: BarButton {
-            required property var modelData
-            x: modelData.x
-            y: modelData.y
-            width: modelData.width
-            height: modelData.height
-            name: modelData.name
-            onClicked: bar.view.buttonClicked(modelData.name)
+            required name
+            required x
+            required y
+            required width
+            required height
+            onClicked: bar.view.buttonClicked(name)
         }
     }
 

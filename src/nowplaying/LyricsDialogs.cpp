@@ -46,6 +46,8 @@ SwitchLyricsModel::SwitchLyricsModel(QObject* parent)
               { "artist", [](const LyricCandidate& c) { return c.info.artist; } },
               { "plugin", [](const LyricCandidate& c) { return c.info.plugin; } },
               { "lines", [](const LyricCandidate& c) { return previewLines(c.model); } },
+              // Told only when it changes.
+              { "previewIndex", [](const LyricCandidate& c) { return c.previewIndex; } },
           },
           this))
 {
@@ -121,13 +123,15 @@ qint64 SwitchLyricsModel::previewPositionMs() const
 void SwitchLyricsModel::updatePreviews()
 {
     const qint64 position = previewPositionMs();
-    QVariantList indices;
-    for (const LyricCandidate& candidate : std::as_const(m_candidates))
-        indices.append(candidate.model.isEmpty() ? -1 : candidate.model.currentIndex(position));
-    if (indices == m_previewIndices)
-        return;
-    m_previewIndices = indices;
-    Q_EMIT previewChanged();
+    for (int i = 0; i < m_rows->count(); ++i) {
+        const LyricCandidate& shown = m_rows->at(i);
+        const int index = shown.model.isEmpty() ? -1 : shown.model.currentIndex(position);
+        if (index == shown.previewIndex)
+            continue;
+        LyricCandidate changed = shown;
+        changed.previewIndex = index;
+        m_rows->setRow(i, std::move(changed));
+    }
 }
 
 void SwitchLyricsModel::search()
@@ -194,7 +198,6 @@ QCoro::Task<void> SwitchLyricsModel::searchLyricsCandidates()
         Q_EMIT selectedIndexChanged();
         Q_EMIT candidatesChanged();
         Q_EMIT sourceChanged();
-        m_previewIndices.clear();
         updatePreviews();
     } else {
         m_candidates.clear();

@@ -22,6 +22,8 @@ struct LyricCandidate
 {
     LyricsInfo info;
     LyricLineModel model;
+    // The current line of its preview, -1 for none.
+    int previewIndex = -1;
 };
 
 // The switch-lyrics dialog: searches the lyric sources for the song that
@@ -43,8 +45,6 @@ class SwitchLyricsModel : public QObject
     // The other source can be chosen only with a lyric interface configured.
     Q_PROPERTY(bool hasCustomSource READ hasCustomSource NOTIFY songChanged)
     Q_PROPERTY(QString sourceLinkText READ sourceLinkText NOTIFY sourceChanged)
-    // The current line of each candidate's preview, told only when one changes.
-    Q_PROPERTY(QVariantList previewIndices READ previewIndices NOTIFY previewChanged)
 public:
     explicit SwitchLyricsModel(QObject* parent = nullptr);
 
@@ -62,7 +62,6 @@ public:
     void setSelectedIndex(int index);
     bool hasCustomSource() const;
     QString sourceLinkText() const;
-    QVariantList previewIndices() const { return m_previewIndices; }
     DataSourceType source() const { return m_source; }
     const QList<LyricCandidate>& candidateList() const { return m_candidates; }
     // The position the previews run at: the player's while the dialog's song plays, else 3 s.
@@ -86,7 +85,6 @@ Q_SIGNALS:
     void candidatesChanged();
     void selectedIndexChanged();
     void sourceChanged();
-    void previewChanged();
     void applied();
 
 private:
@@ -101,7 +99,6 @@ private:
     QList<LyricCandidate> m_candidates;
     RowListModel<LyricCandidate>* m_rows;
     int m_selected = 0;
-    QVariantList m_previewIndices;
     QMetaObject::Connection m_position;
 };
 

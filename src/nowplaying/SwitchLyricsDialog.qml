@@ -229,8 +229,7 @@ SheetFrame {
                     required property string title
                     required property string artist
                     required property var lines
-                    readonly property int previewIndex: search.previewIndices[index] !== undefined
-                        ? search.previewIndices[index] : -1
+                    required property int previewIndex
                     width: pager.width * 0.75
                     height: pager.height
 

@@ -18,7 +18,11 @@ const QStringList CustomApiModel::fieldNames { u"authentication"_s, u"lyricUrl"_
 
 CustomApiModel::CustomApiModel(QObject* parent)
     : QObject(parent)
+    , m_targetLanguageMenu(new MenuEntriesModel(this))
+    , m_translationTypeMenu(new MenuEntriesModel(this))
 {
+    m_targetLanguageMenu->setLabels(targetLanguageNames());
+    m_translationTypeMenu->setLabels(translationTypeNames());
 }
 
 CustomApiModel::~CustomApiModel() = default;

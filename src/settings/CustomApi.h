@@ -2,6 +2,7 @@
 
 #include "servers/RequestInspector.h"
 #include "settings/SettingsScreens.h"
+#include "shell/MenuEntriesModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,9 +25,10 @@ class CustomApiModel : public QObject
     Q_PROPERTY(bool requestAlbumCover READ requestAlbumCover NOTIFY changed)
     Q_PROPERTY(bool requestArtistImage READ requestArtistImage NOTIFY changed)
     Q_PROPERTY(int targetLanguage READ targetLanguage NOTIFY changed)
-    Q_PROPERTY(QStringList targetLanguageNames READ targetLanguageNames CONSTANT)
+    // The choices of the two menus by their index (role `label`).
+    Q_PROPERTY(MenuEntriesModel* targetLanguageNames READ targetLanguageMenu CONSTANT)
     Q_PROPERTY(int translationType READ translationType NOTIFY changed)
-    Q_PROPERTY(QStringList translationTypeNames READ translationTypeNames CONSTANT)
+    Q_PROPERTY(MenuEntriesModel* translationTypeNames READ translationTypeMenu CONSTANT)
     Q_PROPERTY(bool hasLastRequest READ hasLastRequest NOTIFY changed)
     // The credential store did not take the secrets: they last until the program closes.
     Q_PROPERTY(bool secretsInMemoryOnly READ secretsInMemoryOnly NOTIFY changed)
@@ -50,6 +52,8 @@ public:
     QStringList targetLanguageNames() const;
     int translationType() const;
     QStringList translationTypeNames() const;
+    MenuEntriesModel* targetLanguageMenu() const { return m_targetLanguageMenu; }
+    MenuEntriesModel* translationTypeMenu() const { return m_translationTypeMenu; }
     bool hasLastRequest() const { return m_hasLastRequest; }
     bool secretsInMemoryOnly() const;
     QString docsUrl() const;
@@ -85,6 +89,8 @@ private:
     QPointer<SettingsScreens> m_screens;
     std::shared_ptr<const SettingsContext> m_context;
     bool m_hasLastRequest = false;
+    MenuEntriesModel* m_targetLanguageMenu;
+    MenuEntriesModel* m_translationTypeMenu;
 };
 
 // The latest request page: a snapshot of the latest exchange with the lyric

@@ -172,7 +172,8 @@ SettingsPageFrame {
     component MenuRow: ItemDelegate {
         id: menuRow
         property string title: ""
-        property var names: []
+        // A menu of names by their index.
+        property MenuEntriesModel names: null
         property int current: 0
         signal chosen(int index)
         width: parent ? parent.width : 0
@@ -196,7 +197,7 @@ SettingsPageFrame {
                 Label {
                     objectName: "menuValue"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: menuRow.names[menuRow.current] || ""
+                    text: menuRow.names ? menuRow.names.labelAt(menuRow.current) : ""
                     color: Shell.theme.onSurfaceVariant
                     font.pixelSize: Math.round(15 * Shell.theme.textScale)
                 }
@@ -215,8 +216,8 @@ SettingsPageFrame {
                 model: menuRow.names
                 delegate: MenuItem {
                     required property int index
-                    required property string modelData
-                    text: modelData
+                    required property string label
+                    text: label
                     checkable: true
                     checked: index === menuRow.current
                     enabled: index !== menuRow.current

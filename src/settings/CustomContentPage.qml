@@ -13,7 +13,9 @@ SettingsPageFrame {
     readonly property SettingsPageModel model: SettingsScreens.page("customContent")
     readonly property var extras: model ? model.extras : ({})
     readonly property bool selecting: extras.selecting === true
-    readonly property var sectionList: model ? model.sections : []
+    // The rows of the page's one section.
+    readonly property ListModelBase firstRows: model && model.sections.count > 0 ? model.sectionRows(0) : null
+    readonly property int firstRowCount: firstRows ? firstRows.count : 0
 
     title: model ? model.title : ""
     desktopActions: selecting ? [] : [{ label: qsTr("Save"), icon: qsTr("Save"), action: save }]
@@ -170,17 +172,18 @@ SettingsPageFrame {
                 opacity: 0.5
             }
             Repeater {
-                model: screen.selecting || screen.sectionList.length === 0 ? 0 : screen.sectionList[0].rows.length
+                model: screen.selecting ? null : screen.firstRows
                 delegate: SettingsListRow {
                     required property int index
+                    required property var model
                     page: screen.model
-                    entry: screen.sectionList[0].rows[index] || ({})
-                    lastInSection: index === screen.sectionList[0].rows.length - 1
+                    entry: model
+                    lastInSection: index === screen.firstRowCount - 1
                 }
             }
             Row {
                 objectName: "quoteServiceLine"
-                visible: !screen.selecting && screen.sectionList.length > 0 && screen.sectionList[0].rows.length > 1
+                visible: !screen.selecting && screen.firstRowCount > 1
                 x: 16
                 height: visible ? implicitHeight + 10 : 0
                 Label {

@@ -36,7 +36,13 @@ QString displayTypeLabel(DesktopLyricDisplayType type)
 
 LyricSettingsModel::LyricSettingsModel(QObject* parent)
     : QObject(parent)
+    , m_displayTypeMenu(new MenuEntriesModel(this))
+    , m_palette(new RowListModel<quint32>({ { "colour", [](quint32 argb) { return QColor::fromRgba(argb); } } }, this))
 {
+    m_palette->appendRows(desktopLyricPalette());
+    // The names follow the language, as the page reads them again on every change.
+    m_displayTypeMenu->setLabels(displayTypeNames());
+    connect(this, &LyricSettingsModel::changed, this, [this] { m_displayTypeMenu->setLabels(displayTypeNames()); });
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &LyricSettingsModel::savePlayer);
@@ -129,14 +135,6 @@ double LyricSettingsModel::textSize() const
 QColor LyricSettingsModel::textColor() const
 {
     return QColor::fromRgba(player() ? player()->desktopLyricTextColor : 0xFFFFFFFF);
-}
-
-QVariantList LyricSettingsModel::palette() const
-{
-    QVariantList colours;
-    for (quint32 argb : desktopLyricPalette())
-        colours.append(QColor::fromRgba(argb));
-    return colours;
 }
 
 void LyricSettingsModel::pageOpened()

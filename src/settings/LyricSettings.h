@@ -2,13 +2,13 @@
 
 #include "preferences/PlayerSettings.h"
 #include "settings/SettingsScreens.h"
+#include "shell/MenuEntriesModel.h"
 
 #include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -32,12 +32,15 @@ class LyricSettingsModel : public QObject
     Q_PROPERTY(bool ignoreShortLyrics READ ignoreShortLyrics NOTIFY changed)
     Q_PROPERTY(bool desktopLyric READ desktopLyric NOTIFY changed)
     Q_PROPERTY(int displayType READ displayType NOTIFY changed)
-    Q_PROPERTY(QStringList displayTypeNames READ displayTypeNames NOTIFY changed)
+    // The display types by their index (role `label`), and the current one's name.
+    Q_PROPERTY(MenuEntriesModel* displayTypeNames READ displayTypeMenu CONSTANT)
+    Q_PROPERTY(QString displayTypeName READ displayTypeName NOTIFY changed)
     Q_PROPERTY(double offset READ offset NOTIFY changed)
     Q_PROPERTY(double opacity READ opacity NOTIFY changed)
     Q_PROPERTY(double textSize READ textSize NOTIFY changed)
     Q_PROPERTY(QColor textColor READ textColor NOTIFY changed)
-    Q_PROPERTY(QVariantList palette READ palette CONSTANT)
+    // The colours of the Color row, role `colour`.
+    Q_PROPERTY(ListModelBase* palette READ palette CONSTANT)
 public:
     // The status item is rebuilt at most this often while its width is dragged.
     static constexpr int widthUpdateMs = 120;
@@ -59,11 +62,13 @@ public:
     bool desktopLyric() const;
     int displayType() const;
     QStringList displayTypeNames() const;
+    MenuEntriesModel* displayTypeMenu() const { return m_displayTypeMenu; }
+    QString displayTypeName() const { return displayTypeNames().value(displayType()); }
     double offset() const;
     double opacity() const;
     double textSize() const;
     QColor textColor() const;
-    QVariantList palette() const;
+    ListModelBase* palette() const { return m_palette; }
     bool savePending() const { return m_saveTimer.isActive(); }
 
     // The page's life: the overlay opens for the preview while it is shown.
@@ -102,4 +107,6 @@ private:
     QTimer m_saveTimer;
     QTimer m_widthTimer;
     bool m_open = false;
+    MenuEntriesModel* m_displayTypeMenu;
+    RowListModel<quint32>* m_palette;
 };

@@ -278,7 +278,7 @@ SettingsPageFrame {
                             Label {
                                 objectName: "displayTypeValue"
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: page.model.displayTypeNames[page.model.displayType] || ""
+                                text: page.model.displayTypeName
                                 color: Shell.theme.onSurfaceVariant
                                 font.pixelSize: Math.round(15 * Shell.theme.textScale)
                             }
@@ -298,8 +298,8 @@ SettingsPageFrame {
                             model: page.model.displayTypeNames
                             delegate: MenuItem {
                                 required property int index
-                                required property string modelData
-                                text: modelData
+                                required property string label
+                                text: label
                                 checkable: true
                                 checked: index === page.model.displayType
                                 enabled: index !== page.model.displayType
@@ -365,8 +365,8 @@ SettingsPageFrame {
                             delegate: AbstractButton {
                                 id: swatch
                                 required property int index
-                                required property color modelData
-                                readonly property bool current: Qt.colorEqual(modelData, page.model.textColor)
+                                required property color colour
+                                readonly property bool current: Qt.colorEqual(colour, page.model.textColor)
                                 objectName: "lyricColour_" + index
                                 width: 26
                                 height: 26
@@ -374,7 +374,7 @@ SettingsPageFrame {
                                 onClicked: page.model.setTextColor(index)
                                 background: Rectangle {
                                     radius: 13
-                                    color: swatch.modelData
+                                    color: swatch.colour
                                     border.width: swatch.current ? 3 : 1
                                     border.color: swatch.current ? Shell.theme.primary : Shell.theme.outlineVariant
                                 }

@@ -2,8 +2,8 @@ import QtQuick
 import Tolvane
 
 // The settings list of one page: its sections one under the other, drawn from
-// the page model. The sections and rows are made by index, so a change that
-// keeps their number updates them in place and the keyboard focus stays.
+// the page model. The model keeps its sections by place and their rows by key,
+// so a redraw updates them in place and the keyboard focus stays.
 Column {
     id: list
     objectName: "settingsListColumn"
@@ -16,11 +16,11 @@ Column {
     spacing: Shell.tvMode ? 24 : 16
 
     Repeater {
-        model: list.page ? list.page.sections.length : 0
+        model: list.page ? list.page.sections : null
         delegate: SettingsListSection {
-            required property int index
+            required property var model
             page: list.page
-            section: list.page.sections[index] || ({})
+            section: model
             onRowFocusChanged: (key, focused) => list.rowFocusChanged(key, focused)
         }
     }

@@ -414,27 +414,31 @@ ItemDelegate {
         onClosed: row.forceActiveFocus()
 
         Instantiator {
-            model: row.kind === "menu" ? (row.entry.menu || []) : []
+            model: row.kind === "menu" ? (row.entry.menu || null) : null
             delegate: MenuItem {
                 id: menuItem
                 objectName: "rowMenuItem"
-                required property var modelData
-                text: modelData.title
-                enabled: modelData.enabled
-                checkable: modelData.checked
-                checked: modelData.checked
-                Accessible.name: modelData.title
+                // `model` for the roles enabled and checked, which a menu item has as its own properties.
+                required property var model
+                required property string label
+                required property bool hasDot
+                required property color dot
+                text: label
+                enabled: model.enabled
+                checkable: model.checked
+                checked: model.checked
+                Accessible.name: label
                 contentItem: Row {
                     spacing: 8
                     // Clear of the check mark the style draws at the start.
                     leftPadding: menuItem.checkable && menuItem.indicator ? menuItem.indicator.width + menuItem.spacing : 0
                     Rectangle {
-                        visible: menuItem.modelData.hasDot
+                        visible: menuItem.hasDot
                         anchors.verticalCenter: parent.verticalCenter
                         width: 14
                         height: 14
                         radius: 7
-                        color: menuItem.modelData.dot
+                        color: menuItem.dot
                     }
                     Label {
                         objectName: "rowMenuItemText"
@@ -445,11 +449,11 @@ ItemDelegate {
                         opacity: menuItem.enabled ? 1 : 0.5
                     }
                 }
-                // Closed first: the choice rebuilds the items, and a removed
+                // Closed first: the choice may rebuild the items, and a removed
                 // item no longer tells the menu to close.
                 onTriggered: {
                     const key = row.entry.key
-                    const value = modelData.value
+                    const value = menuItem.model.value
                     menu.close()
                     row.page.act(key, value)
                 }

@@ -10,9 +10,12 @@ Column {
     objectName: "settingsSection_" + (section.key || "")
 
     property SettingsPageModel page: null
+    // The section's roles: key, title, headerAction, headerActionKey,
+    // firstKind (of its first row) and sectionRows.
     property var section: ({})
-    readonly property var rows: section.rows || []
-    readonly property bool boxed: rows.length > 0 && rows[0].kind !== "button" && rows[0].kind !== "header"
+    readonly property ListModelBase rows: section.sectionRows || null
+    readonly property int rowCount: rows ? rows.count : 0
+    readonly property bool boxed: rowCount > 0 && section.firstKind !== "button" && section.firstKind !== "header"
     signal rowFocusChanged(string key, bool focused)
 
     width: parent ? Math.min(parent.width - 32, 720) : 0
@@ -62,12 +65,13 @@ Column {
             spacing: sectionView.boxed ? 0 : 10
 
             Repeater {
-                model: sectionView.rows.length
+                model: sectionView.rows
                 delegate: SettingsListRow {
                     required property int index
+                    required property var model
                     page: sectionView.page
-                    entry: sectionView.rows[index] || ({})
-                    lastInSection: index === sectionView.rows.length - 1
+                    entry: model
+                    lastInSection: index === sectionView.rowCount - 1
                     onActiveFocusChanged: sectionView.rowFocusChanged(entry.key, activeFocus)
                 }
             }

@@ -27,60 +27,6 @@ QString settingsRowKindName(SettingsRowKind kind)
     return u"simple"_s;
 }
 
-QVariantMap toVariant(const SettingsRow& row)
-{
-    QVariantList menu;
-    for (const SettingsMenuItem& item : row.menu) {
-        menu.append(QVariantMap {
-            { u"title"_s, item.title },
-            { u"value"_s, item.value },
-            { u"enabled"_s, item.enabled },
-            { u"checked"_s, item.checked },
-            { u"dot"_s, item.dot.isValid() ? QVariant(item.dot) : QVariant(QColor(Qt::transparent)) },
-            { u"hasDot"_s, item.dot.isValid() },
-        });
-    }
-    return {
-        { u"kind"_s, settingsRowKindName(row.kind) },
-        { u"key"_s, row.key },
-        { u"title"_s, row.title },
-        { u"value"_s, row.value },
-        { u"description"_s, row.description },
-        { u"on"_s, row.on },
-        { u"enabled"_s, row.enabled },
-        { u"checkMark"_s, row.checkMark },
-        { u"arrow"_s, row.arrow },
-        { u"icon"_s, row.icon },
-        { u"swatch"_s, row.swatch.isValid() ? QVariant(row.swatch) : QVariant(QColor(Qt::transparent)) },
-        { u"hasSwatch"_s, row.swatch.isValid() },
-        { u"menu"_s, menu },
-        { u"number"_s, row.number },
-        { u"from"_s, row.from },
-        { u"to"_s, row.to },
-        { u"step"_s, row.step },
-        { u"suffix"_s, row.suffix },
-        { u"hint"_s, row.hint },
-    };
-}
-
-QVariantList toVariant(const QList<SettingsSection>& sections)
-{
-    QVariantList list;
-    for (const SettingsSection& section : sections) {
-        QVariantList rows;
-        for (const SettingsRow& row : section.rows)
-            rows.append(toVariant(row));
-        list.append(QVariantMap {
-            { u"key"_s, section.key },
-            { u"title"_s, section.title },
-            { u"headerAction"_s, section.headerAction },
-            { u"headerActionKey"_s, section.headerActionKey },
-            { u"rows"_s, rows },
-        });
-    }
-    return list;
-}
-
 const SettingsSection* findSection(const QList<SettingsSection>& sections, const QString& key)
 {
     for (const SettingsSection& section : sections) {

@@ -70,11 +70,8 @@ struct SettingsSection
     QString headerActionKey;
 };
 
+// The kind by the name QML reads.
 QString settingsRowKindName(SettingsRowKind kind);
-// The forms QML reads: a section is {key, title, headerAction, headerActionKey,
-// rows}; a row carries its fields by name, `kind` by its name.
-QVariantMap toVariant(const SettingsRow& row);
-QVariantList toVariant(const QList<SettingsSection>& sections);
 
 // The section of that key; none when the page has none.
 const SettingsSection* findSection(const QList<SettingsSection>& sections, const QString& key);

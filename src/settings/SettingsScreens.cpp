@@ -11,11 +11,56 @@ namespace {
 
 constexpr const char* engineProperty = "tolvaneSettingsScreens";
 
+QVariant colourOrClear(const QColor& colour)
+{
+    return colour.isValid() ? colour : QColor(Qt::transparent);
+}
+
+SettingsSectionList* makeSettingsSections(QObject* parent)
+{
+    using Entry = SettingsRowEntry;
+    return new SettingsSectionList(
+        {
+            { "key", [](const SettingsSection& s) { return s.key; } },
+            { "title", [](const SettingsSection& s) { return s.title; } },
+            { "headerAction", [](const SettingsSection& s) { return s.headerAction; } },
+            { "headerActionKey", [](const SettingsSection& s) { return s.headerActionKey; } },
+            // Button and header rows stand without the section's box.
+            { "firstKind",
+                [](const SettingsSection& s) {
+                    return s.rows.isEmpty() ? QString() : settingsRowKindName(s.rows.first().kind);
+                } },
+        },
+        {
+            { "kind", [](const Entry& e) { return settingsRowKindName(e.row.kind); } },
+            { "key", [](const Entry& e) { return e.row.key; } },
+            { "title", [](const Entry& e) { return e.row.title; } },
+            { "value", [](const Entry& e) { return e.row.value; } },
+            { "description", [](const Entry& e) { return e.row.description; } },
+            { "on", [](const Entry& e) { return e.row.on; } },
+            { "enabled", [](const Entry& e) { return e.row.enabled; } },
+            { "checkMark", [](const Entry& e) { return e.row.checkMark; } },
+            { "arrow", [](const Entry& e) { return e.row.arrow; } },
+            { "icon", [](const Entry& e) { return e.row.icon; } },
+            { "swatch", [](const Entry& e) { return colourOrClear(e.row.swatch); } },
+            { "hasSwatch", [](const Entry& e) { return e.row.swatch.isValid(); } },
+            { "menu", [](const Entry& e) { return QVariant::fromValue<QObject*>(e.menu); } },
+            { "number", [](const Entry& e) { return e.row.number; } },
+            { "from", [](const Entry& e) { return e.row.from; } },
+            { "to", [](const Entry& e) { return e.row.to; } },
+            { "step", [](const Entry& e) { return e.row.step; } },
+            { "suffix", [](const Entry& e) { return e.row.suffix; } },
+            { "hint", [](const Entry& e) { return e.row.hint; } },
+        },
+        [](const Entry& e) { return e.row.key; }, parent);
+}
+
 } // namespace
 
 SettingsPageModel::SettingsPageModel(std::unique_ptr<SettingsPageLogic> logic, QObject* parent)
     : QObject(parent)
     , m_logic(std::move(logic))
+    , m_sections(makeSettingsSections(this))
 {
     if (m_logic)
         m_logic->onChanged = [this] { refresh(); };
@@ -61,7 +106,32 @@ void SettingsPageModel::refresh()
 {
     if (!m_logic)
         return;
-    m_sections = toVariant(m_logic->sections());
+    QList<SettingsSectionList::Section> shown;
+    for (SettingsSection& section : m_logic->sections()) {
+        QList<SettingsRowEntry> rows;
+        for (const SettingsRow& row : section.rows) {
+            MenuEntriesModel* menu = nullptr;
+            if (row.kind == SettingsRowKind::menu) {
+                MenuEntriesModel*& kept = m_menus[row.key];
+                if (!kept)
+                    kept = new MenuEntriesModel(this);
+                QList<MenuChoice> entries;
+                for (const SettingsMenuItem& item : row.menu) {
+                    entries.append({ .key = QString::number(entries.size()),
+                        .label = item.title,
+                        .enabled = item.enabled,
+                        .checked = item.checked,
+                        .value = item.value,
+                        .dot = item.dot });
+                }
+                kept->setEntries(std::move(entries));
+                menu = kept;
+            }
+            rows.append({ row, menu });
+        }
+        shown.append({ std::move(section), std::move(rows) });
+    }
+    m_sections->setSections(std::move(shown));
     m_extras = m_logic->extras();
     Q_EMIT sectionsChanged();
 }

@@ -2,9 +2,11 @@
 
 #include "core/Subscription.h"
 #include "settings/SettingsPages.h"
+#include "shell/MenuEntriesModel.h"
+#include "shell/SectionListModel.h"
 
+#include <QHash>
 #include <QObject>
-#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -12,6 +14,14 @@
 
 class QJSEngine;
 class QQmlEngine;
+
+// A settings row as the list shows it: the row and the entries of its menu.
+struct SettingsRowEntry
+{
+    SettingsRow row;
+    MenuEntriesModel* menu = nullptr;
+};
+using SettingsSectionList = SectionListModel<SettingsSection, SettingsRowEntry>;
 
 // One open settings page for QML: its sections and extras as they are now,
 // drawn again after every action and whenever the program tells the screens
@@ -22,14 +32,19 @@ class SettingsPageModel : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("made by SettingsScreens.page")
     Q_PROPERTY(QString title READ title NOTIFY sectionsChanged)
-    Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
+    // The sections (key, title, headerAction, headerActionKey, sectionRows);
+    // a row has its fields by name as roles, `kind` by its name, and `menu`,
+    // its menu's entries (label, value, enabled, checked, dot, hasDot).
+    Q_PROPERTY(ListModelBase* sections READ sections CONSTANT)
     Q_PROPERTY(QVariantMap extras READ extras NOTIFY sectionsChanged)
 public:
     explicit SettingsPageModel(std::unique_ptr<SettingsPageLogic> logic, QObject* parent = nullptr);
     ~SettingsPageModel() override;
 
     QString title() const;
-    QVariantList sections() const { return m_sections; }
+    SettingsSectionList* sections() const { return m_sections; }
+    // The rows of one section, null past the end.
+    Q_INVOKABLE ListModelBase* sectionRows(int section) const { return m_sections->sectionRows(section); }
     QVariantMap extras() const { return m_extras; }
     SettingsPageLogic* logic() const { return m_logic.get(); }
 
@@ -47,7 +62,10 @@ Q_SIGNALS:
 
 private:
     std::unique_ptr<SettingsPageLogic> m_logic;
-    QVariantList m_sections;
+    SettingsSectionList* m_sections;
+    // The menus of the menu rows by the row's key, kept for the page's life
+    // so that a redraw only tells the entries that changed.
+    QHash<QString, MenuEntriesModel*> m_menus;
     QVariantMap m_extras;
 };
 

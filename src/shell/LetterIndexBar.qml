@@ -5,14 +5,16 @@ import Tolvane
 // The letters along the edge of a long alphabetical list: a drag over them
 // announces the letter under the pointer with the centre of its slot in the
 // coordinates of `anchorItem`, and the end of the drag clears the selection.
+// The letters are those of `model`, a page's own letter index, or else of its
+// own index made of `letters`.
 Item {
     id: bar
 
     property var letters: []
     property Item anchorItem: null
     property real slotHeight: 20
-    readonly property alias model: indexModel
-    readonly property int selectedIndex: indexModel.selectedIndex
+    property LetterIndexModel model: ownModel
+    readonly property int selectedIndex: model.selectedIndex
     signal letter(int index, point position)
     signal release()
 
@@ -20,20 +22,27 @@ Item {
     implicitHeight: column.height
 
     LetterIndexModel {
-        id: indexModel
+        id: ownModel
         letters: bar.letters
-        slotHeight: bar.slotHeight
-        onLetterChosen: (chosen, centre) => {
+    }
+    Binding {
+        target: bar.model
+        property: "slotHeight"
+        value: bar.slotHeight
+    }
+    Connections {
+        target: bar.model
+        function onLetterChosen(chosen, centre) {
             const place = bar.mapToItem(bar.anchorItem, 0, centre)
             bar.letter(chosen, Qt.point(place.x, place.y))
         }
-        onReleased: bar.release()
+        function onReleased() { bar.release() }
     }
 
     Column {
         id: column
         Repeater {
-            model: indexModel
+            model: bar.model
             delegate: Item {
                 required property int index
                 required property string letter
@@ -64,22 +73,22 @@ Item {
         xAxis.enabled: false
         onActiveChanged: {
             if (active)
-                indexModel.dragTo(centroid.position.y)
+                bar.model.dragTo(centroid.position.y)
             else
-                indexModel.release()
+                bar.model.release()
         }
         onCentroidChanged: {
             if (active)
-                indexModel.dragTo(centroid.position.y)
+                bar.model.dragTo(centroid.position.y)
         }
-        onCanceled: indexModel.release()
+        onCanceled: bar.model.release()
     }
     TapHandler {
         onPressedChanged: {
             if (pressed)
-                indexModel.dragTo(point.position.y)
+                bar.model.dragTo(point.position.y)
             else if (!drag.active)
-                indexModel.release()
+                bar.model.release()
         }
     }
 }

@@ -27,6 +27,11 @@ public:
     int selectedIndex() const { return m_selectedIndex; }
     double pointerOffset() const { return m_pointerOffset; }
 
+    // The letter of a slot, empty for none.
+    Q_INVOKABLE QString letterAt(int index) const
+    {
+        return index >= 0 && index < rows().size() ? at(index) : QString();
+    }
     // The slot under a vertical offset within the bar, -1 for none.
     int indexAt(double offset) const;
     // The start of a drag and every move: selects the letter under the pointer

@@ -63,10 +63,10 @@ Rectangle {
             }
             onActiveFocusChanged: {
                 Shell.shortcuts.textInputFocused = activeFocus
-                if (activeFocus && suggestions.count > 0)
+                if (activeFocus && search.suggestions.count > 0)
                     suggestionPopup.open()
             }
-            onTextEdited: if (suggestions.count > 0) suggestionPopup.open()
+            onTextEdited: if (search.suggestions.count > 0) suggestionPopup.open()
             // Enter ends the text with a line break, which the box's submit takes off.
             onAccepted: {
                 suggestionPopup.close()
@@ -82,30 +82,20 @@ Rectangle {
             Keys.onEscapePressed: suggestionPopup.close()
 
             // The history entries that hold the text, five in view at a time.
-            ListModel {
-                id: suggestions
-                function refill() {
-                    clear()
-                    const typed = search.text.toLowerCase()
-                    for (const entry of Browse.searchHistory) {
-                        if (entry.toLowerCase().indexOf(typed) >= 0)
-                            append({ entry: entry })
-                    }
-                }
-                Component.onCompleted: refill()
-            }
+            readonly property ListModelBase suggestions: Browse.sidebarSuggestions
+            Component.onCompleted: Browse.suggestFor(text)
             Connections {
                 target: Browse
-                function onSearchHistoryChanged() { suggestions.refill() }
+                function onSearchHistoryChanged() { Browse.suggestFor(search.text) }
             }
-            onTextChanged: suggestions.refill()
+            onTextChanged: Browse.suggestFor(text)
 
             Popup {
                 id: suggestionPopup
                 objectName: "searchSuggestions"
                 y: search.height + 4
                 width: search.width
-                height: Math.min(suggestions.count, 5) * 30 + 8
+                height: Math.min(search.suggestions.count, 5) * 30 + 8
                 padding: 4
                 background: Rectangle {
                     radius: 6
@@ -116,15 +106,12 @@ Rectangle {
                 contentItem: ListView {
                     id: suggestionList
                     clip: true
-                    model: suggestions
+                    model: search.suggestions
                     boundsBehavior: Flickable.StopAtBounds
                     keyNavigationEnabled: true
-                    Keys.onReturnPressed: choose(currentIndex)
-                    Keys.onEnterPressed: choose(currentIndex)
-                    function choose(index) {
-                        if (index < 0 || index >= suggestions.count)
-                            return
-                        const entry = suggestions.get(index).entry
+                    Keys.onReturnPressed: if (currentItem) choose(currentItem.entry)
+                    Keys.onEnterPressed: if (currentItem) choose(currentItem.entry)
+                    function choose(entry) {
                         suggestionPopup.close()
                         search.text = entry
                         Browse.chooseSidebarSuggestion(entry)
@@ -145,7 +132,7 @@ Rectangle {
                             verticalAlignment: Text.AlignVCenter
                             color: Shell.theme.onSurface
                         }
-                        onClicked: suggestionList.choose(suggestion.index)
+                        onClicked: suggestionList.choose(suggestion.entry)
                     }
                 }
             }

@@ -36,9 +36,25 @@ QCoro::Task<void> askToExit(
 
 } // namespace
 
+namespace {
+
+const char* const tabTitles[TvHomeModel::tabCount] {
+    QT_TRANSLATE_NOOP("TvHomeModel", "Playing"),
+    QT_TRANSLATE_NOOP("TvHomeModel", "Discover"),
+    QT_TRANSLATE_NOOP("TvHomeModel", "Libraries"),
+    QT_TRANSLATE_NOOP("TvHomeModel", "Search"),
+    QT_TRANSLATE_NOOP("TvHomeModel", "Settings"),
+};
+
+} // namespace
+
 TvHomeModel::TvHomeModel(QObject* parent)
     : QObject(parent)
+    , m_titles(new RowListModel<int>(
+          { { "title", [](int tab) { return QCoreApplication::translate("TvHomeModel", tabTitles[tab]); } } }, this))
 {
+    for (int tab = 0; tab < tabCount; ++tab)
+        m_titles->appendRows({ tab });
 }
 
 void TvHomeModel::setServices(Tv* services)
@@ -76,13 +92,6 @@ void TvHomeModel::setTabBarFocused(bool focused)
         return;
     m_tabBarFocused = focused;
     Q_EMIT tabBarFocusedChanged();
-}
-
-QStringList TvHomeModel::titles() const
-{
-    return { QCoreApplication::translate("TvHomeModel", "Playing"),
-        QCoreApplication::translate("TvHomeModel", "Discover"), QCoreApplication::translate("TvHomeModel", "Libraries"),
-        QCoreApplication::translate("TvHomeModel", "Search"), QCoreApplication::translate("TvHomeModel", "Settings") };
 }
 
 void TvHomeModel::focusTabBar()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/OverlayPanelViewModel.h"
+#include "shell/RowListModel.h"
 #include "tv/Tv.h"
 #include <QObject>
 #include <QPointer>
@@ -20,7 +21,8 @@ class TvHomeModel : public QObject
     // The page tells whether the tab bar holds the focus.
     Q_PROPERTY(bool tabBarFocused READ tabBarFocused WRITE setTabBarFocused NOTIFY tabBarFocusedChanged)
     Q_PROPERTY(bool hideTabBar READ hideTabBar NOTIFY hideTabBarChanged)
-    Q_PROPERTY(QStringList titles READ titles CONSTANT)
+    // The tabs' titles in order, one row with the role `title` each.
+    Q_PROPERTY(ListModelBase* titles READ titles CONSTANT)
 public:
     enum Tab { PlayingTab, DiscoverTab, LibrariesTab, SearchTab, SettingsTab };
     Q_ENUM(Tab)
@@ -37,7 +39,7 @@ public:
     bool tabBarFocused() const { return m_tabBarFocused; }
     void setTabBarFocused(bool focused);
     bool hideTabBar() const { return m_hideTabBar; }
-    QStringList titles() const;
+    ListModelBase* titles() const { return m_titles; }
 
     // A key-down on the tab bar; answers whether the bar used it.
     Q_INVOKABLE bool tabBarKey(int qtKey, bool autoRepeat = false);
@@ -68,4 +70,6 @@ private:
     int m_currentIndex = DiscoverTab;
     bool m_tabBarFocused = false;
     bool m_hideTabBar = false;
+    // A tab's index; its title is read in the language of the moment.
+    RowListModel<int>* m_titles;
 };

@@ -19,31 +19,26 @@ QVariantMap sourceMap(const QString& type, const QString& title)
     return map;
 }
 
+const char* const sectionTitles[TvLibrariesModel::sectionCount] {
+    QT_TRANSLATE_NOOP("TvLibrariesModel", "Library List"),
+    QT_TRANSLATE_NOOP("TvLibrariesModel", "Songs"),
+    QT_TRANSLATE_NOOP("TvLibrariesModel", "Albums"),
+    QT_TRANSLATE_NOOP("TvLibrariesModel", "Artists"),
+    QT_TRANSLATE_NOOP("TvLibrariesModel", "Folders"),
+    QT_TRANSLATE_NOOP("TvLibrariesModel", "Genres"),
+};
+
 } // namespace
 
 TvLibrariesModel::TvLibrariesModel(QObject* parent)
     : QObject(parent)
+    , m_sections(new RowListModel<int>(
+          { { "title", [](int tag) { return QCoreApplication::translate("TvLibrariesModel", sectionTitles[tag]); } },
+              { "tag", [](int tag) { return tag; } } },
+          this))
 {
-}
-
-QVariantList TvLibrariesModel::sections() const
-{
-    const char* const titles[sectionCount] {
-        QT_TRANSLATE_NOOP("TvLibrariesModel", "Library List"),
-        QT_TRANSLATE_NOOP("TvLibrariesModel", "Songs"),
-        QT_TRANSLATE_NOOP("TvLibrariesModel", "Albums"),
-        QT_TRANSLATE_NOOP("TvLibrariesModel", "Artists"),
-        QT_TRANSLATE_NOOP("TvLibrariesModel", "Folders"),
-        QT_TRANSLATE_NOOP("TvLibrariesModel", "Genres"),
-    };
-    QVariantList list;
-    for (int tag = 0; tag < sectionCount; ++tag) {
-        list.append(QVariantMap {
-            { u"title"_s, QCoreApplication::translate("TvLibrariesModel", titles[tag]) },
-            { u"tag"_s, tag },
-        });
-    }
-    return list;
+    for (int tag = 0; tag < sectionCount; ++tag)
+        m_sections->appendRows({ tag });
 }
 
 void TvLibrariesModel::setCurrentPage(int page)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "shell/RowListModel.h"
+
 #include <QObject>
-#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -11,8 +12,8 @@ class TvLibrariesModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    // [{title, tag}] in menu order; the tag is the page's position.
-    Q_PROPERTY(QVariantList sections READ sections CONSTANT)
+    // The sections (title, tag) in menu order; the tag is the page's position.
+    Q_PROPERTY(ListModelBase* sections READ sections CONSTANT)
     Q_PROPERTY(int currentPage READ currentPage WRITE setCurrentPage NOTIFY currentPageChanged)
     // The sources of the two song pages: all songs and the root folder.
     Q_PROPERTY(QVariantMap songsSource READ songsSource CONSTANT)
@@ -24,7 +25,7 @@ public:
 
     explicit TvLibrariesModel(QObject* parent = nullptr);
 
-    QVariantList sections() const;
+    ListModelBase* sections() const { return m_sections; }
     int currentPage() const { return m_currentPage; }
     // Out-of-range pages are ignored.
     void setCurrentPage(int page);
@@ -40,4 +41,6 @@ Q_SIGNALS:
 
 private:
     int m_currentPage = Songs;
+    // A section's tag; its title is read in the language of the moment.
+    RowListModel<int>* m_sections;
 };

@@ -91,13 +91,13 @@ FocusScope {
             Repeater {
                 model: sections.sections
                 delegate: TvLibraryMenuEntry {
-                    required property var modelData
-                    objectName: "tvMenuEntry" + modelData.tag
-                    title: modelData.title
-                    TvFocus.position: modelData.tag
-                    selected: sections.currentPage === modelData.tag
-                    focus: modelData.tag === sections.currentPage
-                    onActivated: sections.currentPage = modelData.tag
+                    required title
+                    required property int tag
+                    objectName: "tvMenuEntry" + tag
+                    TvFocus.position: tag
+                    selected: sections.currentPage === tag
+                    focus: tag === sections.currentPage
+                    onActivated: sections.currentPage = tag
                 }
             }
         }

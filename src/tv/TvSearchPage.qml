@@ -194,7 +194,7 @@ FocusScope {
                     // searches it; held for a second it removes the entry.
                     delegate: Rectangle {
                         id: chip
-                        required property string modelData
+                        required property string entry
                         required property int index
                         objectName: "tvHistoryEntry" + index
                         TvFocus.position: index
@@ -206,12 +206,12 @@ FocusScope {
                         focus: index === 0
                         color: activeFocus ? "white" : chipArea.containsMouse ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(1, 1, 1, 0.12)
                         Accessible.role: Accessible.Button
-                        Accessible.name: chip.modelData
-                        Accessible.onPressAction: historyFlow.choose(chip.modelData)
+                        Accessible.name: chip.entry
+                        Accessible.onPressAction: historyFlow.choose(chip.entry)
                         TvLongPress {
                             id: press
-                            onPressed: historyFlow.choose(chip.modelData)
-                            onLongPressed: pageModel.removeHistoryEntry(chip.modelData)
+                            onPressed: historyFlow.choose(chip.entry)
+                            onLongPressed: pageModel.removeHistoryEntry(chip.entry)
                         }
                         Keys.onPressed: event => event.accepted = press.keyDown(event.key, event.isAutoRepeat)
                         Keys.onReleased: event => event.accepted = press.keyUp(event.key, event.isAutoRepeat)
@@ -220,7 +220,7 @@ FocusScope {
                             id: chipLabel
                             anchors.centerIn: parent
                             width: Math.min(implicitWidth, chip.width - 28)
-                            text: chip.modelData
+                            text: chip.entry
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font.pixelSize: 18
@@ -231,8 +231,8 @@ FocusScope {
                             id: chipArea
                             anchors.fill: parent
                             hoverEnabled: true
-                            onClicked: historyFlow.choose(chip.modelData)
-                            onPressAndHold: pageModel.removeHistoryEntry(chip.modelData)
+                            onClicked: historyFlow.choose(chip.entry)
+                            onPressAndHold: pageModel.removeHistoryEntry(chip.entry)
                         }
                     }
                 }

@@ -39,17 +39,17 @@ Item {
         spacing: 8
 
         Repeater {
-            model: bar.home ? bar.home.titles : []
+            model: bar.home ? bar.home.titles : null
             delegate: Item {
                 id: tab
                 required property int index
-                required property string modelData
+                required property string title
                 readonly property bool selected: bar.home && bar.home.currentIndex === index
                 objectName: "tvTab" + index
                 width: label.implicitWidth + 48
                 height: 48
                 Accessible.role: Accessible.PageTab
-                Accessible.name: tab.modelData
+                Accessible.name: tab.title
                 Accessible.selected: tab.selected
 
                 Rectangle {
@@ -64,7 +64,7 @@ Item {
                 Label {
                     id: label
                     anchors.centerIn: parent
-                    text: tab.modelData
+                    text: tab.title
                     textFormat: Text.PlainText
                     font.pixelSize: 20
                     font.bold: tab.selected

@@ -5,6 +5,7 @@
 #include "library/repository/FakeLibraryClient.h"
 #include "shell/FakeSongActions.h"
 #include "support/LibraryFileTest.h"
+#include "support/ModelRows.h"
 
 #include "browse/AlbumsPageModel.h"
 #include "browse/ArtistsPageModel.h"
@@ -362,8 +363,8 @@ TEST_P(AlbumMenus, FollowTheServerKindAndDirectMode)
     page.setBrowse(&browse);
     EXPECT_EQ(page.showSearchRow(), c.searchRow);
     EXPECT_EQ(page.showFilterButton(), c.filterButton);
-    EXPECT_EQ(keysOf(page.filterMenu()), c.present);
-    EXPECT_EQ(keysOf(page.filterMenu(), true), c.enabled);
+    EXPECT_EQ(keysOf(rowsOf(page.filterMenu())), c.present);
+    EXPECT_EQ(keysOf(rowsOf(page.filterMenu()), true), c.enabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AlbumMenus,
@@ -386,15 +387,15 @@ TEST(AlbumSortMenu, SubsonicInDirectModeOffersOnlyWhatItCanSort)
     AlbumsPageModel page;
     page.setBrowse(&browse);
     QStringList enabled;
-    for (const QVariant& entry : page.sortMenu()) {
+    for (const QVariant& entry : rowsOf(page.sortMenu())) {
         if (entry.toMap().value(u"enabled"_s).toBool())
-            enabled.append(enumName(SortType(entry.toMap().value(u"sort"_s).toInt())));
+            enabled.append(enumName(SortType(entry.toMap().value(u"value"_s).toInt())));
     }
     EXPECT_EQ(enabled, (QStringList { u"addTimeDesc"_s, u"artistAsc"_s }));
     // A stored order the server does not allow is still the one loaded.
     fake.sorts.albumSortType = SortType::publishTimeDesc;
     fake.direct = false;
-    EXPECT_EQ(page.sortMenu().size(), 8);
+    EXPECT_EQ(page.sortMenu()->count(), 8);
 }
 
 TEST_F(AlbumsPage, SheetsSetOneFilterAtATime)
@@ -640,7 +641,7 @@ TEST(ArtistsPage, TheStarredToggleAndTheLetterIndex)
     letters.setBrowse(&lettered);
     complete(letters);
     settle();
-    EXPECT_EQ(letters.letters(), (QStringList { u"B"_s, u"C"_s }));
+    EXPECT_EQ(roleTexts(letters.letterIndex(), u"letter"_s), (QStringList { u"B"_s, u"C"_s }));
     EXPECT_EQ(letters.indexOfLetter(u"C"_s), 1);
     EXPECT_EQ(letters.indexOfLetter(u"Z"_s), 0);
     page.toggleStarred();

@@ -18,6 +18,7 @@
 #include "playback/PlaybackState.h"
 #include "shell/Scheduler.h"
 #include "shell/Shell.h"
+#include "support/ModelRows.h"
 #include "support/TestTask.h"
 
 #include <QSignalSpy>
@@ -441,7 +442,7 @@ TEST_F(SongsPage, AFilterReplacesTheOneInForceAndClearRemovesIt)
 {
     make(u"all_music"_s);
     auto clearEnabled = [&] {
-        for (const QVariant& entry : model->filterMenuEntries()) {
+        for (const QVariant& entry : rowsOf(model->filterMenuEntries())) {
             if (entry.toMap().value(u"key"_s) == u"clear"_s)
                 return entry.toMap().value(u"enabled"_s).toBool();
         }
@@ -729,7 +730,8 @@ TEST_F(SongsPage, TheSelectionBarOffersTheActionsOfTheSource)
     for (const Case& c : cases) {
         smart = c.smart;
         make(c.type, SongsPageServer { Kind::navidrome, false }, u"p1"_s);
-        EXPECT_EQ(model->selectionActions().join(u' '), c.keys) << c.type.toStdString() << " smart " << c.smart;
+        EXPECT_EQ(roleTexts(model->selectionActions(), u"key"_s).join(u' '), c.keys)
+            << c.type.toStdString() << " smart " << c.smart;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "playback/CurrentLyricLine.h"
 #include "playback/PlaybackTestSupport.h"
 #include "playback/PlayerGlobals.h"
+#include "support/ModelRows.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -108,7 +109,7 @@ TEST_F(LyricsScreens, TheDialogSearchesPreviewsAndSavesTheChosenLyric)
     // The previews run at the playing song's position, each on its own line.
     EXPECT_EQ(dialog.candidateList().at(0).model.size(), 2);
     globals->state().setPosition(PositionInfo { 3500ms });
-    EXPECT_EQ(dialog.previewIndices().value(0).toInt(), 1);
+    EXPECT_EQ(rowsOf(dialog.candidates()).value(0).toMap().value(u"previewIndex"_s).toInt(), 1);
 
     // The blank candidate is refused and nothing is written.
     dialog.setSelectedIndex(1);

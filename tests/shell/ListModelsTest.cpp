@@ -1,8 +1,10 @@
 #include "library/repository/FakeLibraryClient.h"
 #include "support/LibraryFileTest.h"
 
+#include "shell/MenuEntriesModel.h"
 #include "shell/PagedListModel.h"
 #include "shell/RowListModel.h"
+#include "shell/SectionListModel.h"
 #include "support/TestTask.h"
 
 #include <QAbstractItemModelTester>
@@ -309,4 +311,69 @@ TEST(RowListModel, AssignKeepsTheRowsThatStay)
         EXPECT_EQ(seen.reset.count(), 0) << name;
         EXPECT_EQ(seen.changed.count(), 0) << name << ": the kept rows are the same";
     }
+}
+
+// A menu fills its items as they are inserted and does not follow a moved
+// one: entries of the same keys only change their roles; any other list of
+// keys comes in order, never by moves.
+TEST(MenuEntriesModel, OtherKeysComeInOrderAndTheSameKeysOnlyChange)
+{
+    auto choices = [](const QString& keys, bool enabled = true) {
+        QList<MenuChoice> list;
+        for (const QString& key : keys.split(u' ', Qt::SkipEmptyParts))
+            list.append({ .key = key, .label = key.toUpper(), .enabled = enabled });
+        return list;
+    };
+    auto keysOf = [](const MenuEntriesModel& model) {
+        QStringList keys;
+        for (const MenuChoice& entry : model.rows())
+            keys.append(entry.key);
+        return keys.join(u' ');
+    };
+    MenuEntriesModel menu;
+    QAbstractItemModelTester tester(&menu, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    menu.setEntries(choices(u"starred rating decade clear"_s));
+    ModelSignals seen(&menu);
+
+    menu.setEntries(choices(u"starred decade clear"_s));
+    EXPECT_EQ(keysOf(menu), u"starred decade clear"_s);
+    menu.setEntries(choices(u"clear starred"_s));
+    EXPECT_EQ(keysOf(menu), u"clear starred"_s);
+    EXPECT_EQ(seen.moved.count(), 0);
+    EXPECT_EQ(seen.reset.count(), 0);
+
+    const qsizetype inserted = seen.inserted.count();
+    menu.setEntries(choices(u"clear starred"_s, false));
+    EXPECT_EQ(seen.inserted.count(), inserted);
+    ASSERT_EQ(seen.changed.count(), 2);
+    EXPECT_EQ(seen.changed.at(0).at(2).value<QList<int>>(), (QList<int> { menu.role("enabled") }));
+
+    menu.setLabels({ u"None"_s, u"Google"_s });
+    EXPECT_EQ(keysOf(menu), u"0 1"_s);
+    EXPECT_EQ(menu.labelAt(1), u"Google"_s);
+    EXPECT_EQ(menu.labelAt(2), QString());
+}
+
+// A redraw keeps each section's row model by its place and the rows by their
+// key; sections past the new end go.
+TEST(SectionListModel, SectionsStayByPlaceAndRowsByKey)
+{
+    SectionListModel<QString, Item> sections(
+        { { "title", [](const QString& title) { return title; } } }, itemRoles(), itemKey);
+    QAbstractItemModelTester tester(&sections, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    sections.setSections({ { u"One"_s, items(u"a b"_s) }, { u"Two"_s, items(u"c"_s) } });
+    ASSERT_EQ(sections.count(), 2);
+    RowListModel<Item>* first = sections.sectionRows(0);
+    ASSERT_TRUE(first);
+    ModelSignals firstSeen(first);
+    EXPECT_EQ(sections.data(sections.index(0), sections.role("sectionRows")).value<QObject*>(), first);
+
+    sections.setSections({ { u"First"_s, items(u"b a x"_s) } });
+    EXPECT_EQ(sections.count(), 1);
+    EXPECT_EQ(sections.sectionRows(0), first);
+    EXPECT_EQ(sections.data(sections.index(0), sections.role("title")).toString(), u"First"_s);
+    EXPECT_EQ(idsOf(*first), u"b a x"_s);
+    EXPECT_EQ(firstSeen.inserted.count(), 1);
+    EXPECT_EQ(firstSeen.reset.count(), 0);
+    EXPECT_EQ(sections.sectionRows(1), nullptr);
 }

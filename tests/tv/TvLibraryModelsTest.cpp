@@ -4,6 +4,7 @@
 
 #include "library/repository/FakeLibraryClient.h"
 #include "support/LibraryFileTest.h"
+#include "support/ModelRows.h"
 
 #include "browse/AlbumsPageModel.h"
 #include "browse/ArtistsPageModel.h"
@@ -411,7 +412,7 @@ TEST(TvLibrariesMenu, SixSectionsOpeningOnSongs)
 {
     setCurrentLanguage(AppLanguage::english);
     TvLibrariesModel menu;
-    const QVariantList sections = menu.sections();
+    const QVariantList sections = rowsOf(menu.sections());
     ASSERT_EQ(sections.size(), 6);
     QStringList titles;
     for (const QVariant& s : sections)
@@ -425,7 +426,7 @@ TEST(TvLibrariesMenu, SixSectionsOpeningOnSongs)
     EXPECT_EQ(menu.folderSource().value(u"pageTitle"_s), u"Root folder"_s);
     EXPECT_EQ(menu.songsSource().value(u"isSmartPlaylist"_s), u"false"_s);
     setCurrentLanguage(AppLanguage::chinese);
-    EXPECT_EQ(menu.sections().at(4).toMap().value(u"title"_s), u"文件夹"_s);
+    EXPECT_EQ(rowsOf(menu.sections()).at(4).toMap().value(u"title"_s), u"文件夹"_s);
     EXPECT_EQ(menu.songsSource().value(u"pageTitle"_s), u"全部音乐"_s);
     setCurrentLanguage(AppLanguage::english);
 }

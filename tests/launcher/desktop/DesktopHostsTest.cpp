@@ -9,6 +9,7 @@
 #include "lyrics/DesktopLyricOverlayViewModel.h"
 #include "lyrics/StatusBarChannelHandler.h"
 #include "platform/MethodChannel.h"
+#include "support/ModelRows.h"
 #include "support/TestTask.h"
 
 #include <QApplication>
@@ -238,11 +239,11 @@ TEST(BarWindowStatusItem, ShowsTheLyricLineAndTheButtonsUnderThePointer)
     // The pointer over it: the four buttons.
     const QPoint centre = window->geometry().center();
     run(u"xdotool"_s, { u"mousemove"_s, QString::number(centre.x()), QString::number(centre.y()) });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.statusBarView()->buttonSlots().size() == 4; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.statusBarView()->buttonSlots()->count() == 4; }, 3000));
     QTest::qWait(300);
     screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(artifacts() + u"/bar-buttons.png"_s);
     // A click on the pause slot.
-    const double pauseX = controller.statusBarView()->buttonSlots()[1].toMap().value(u"x"_s).toDouble() + 13;
+    const double pauseX = rowsOf(controller.statusBarView()->buttonSlots()).at(1).toMap().value(u"x"_s).toDouble() + 13;
     run(u"xdotool"_s,
         { u"mousemove"_s, QString::number(window->x() + int(pauseX)), QString::number(window->y() + 11), u"click"_s,
             u"1"_s });

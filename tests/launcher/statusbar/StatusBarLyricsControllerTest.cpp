@@ -4,6 +4,7 @@
 #include "platform/MethodChannel.h"
 #include "platform/PluginRegistry.h"
 #include "statusbar/FakeStatusBar.h"
+#include "support/ModelRows.h"
 #include "support/TestTask.h"
 
 #include <QCoreApplication>
@@ -148,7 +149,7 @@ TEST(StatusBarLyricsController, AClickedButtonSendsOnePlayControlAndNewButtonsSh
         QVariantMap { { u"buttons"_s, QStringList { u"previous"_s, u"pause"_s, u"next"_s, u"love"_s } } });
     StatusBarControlView* view = rig.controller.statusBarView();
     view->mouseEntered();
-    ASSERT_EQ(view->buttonSlots().size(), 4);
+    ASSERT_EQ(view->buttonSlots()->count(), 4);
     view->buttonClicked(u"pause"_s);
     QTest::qWait(20);
     ASSERT_EQ(rig.playControls.size(), 1);
@@ -156,8 +157,8 @@ TEST(StatusBarLyricsController, AClickedButtonSendsOnePlayControlAndNewButtonsSh
     EXPECT_EQ(rig.playControls[0].arguments.toMap(), (QVariantMap { { u"type"_s, u"pause"_s } }));
 
     rig.call(u"showStatusItems"_s, QVariantMap { { u"buttons"_s, QStringList { u"play"_s } } });
-    ASSERT_EQ(view->buttonSlots().size(), 1);
-    EXPECT_EQ(view->buttonSlots()[0].toMap().value(u"name"_s).toString(), u"play"_s);
+    ASSERT_EQ(view->buttonSlots()->count(), 1);
+    EXPECT_EQ(rowsOf(view->buttonSlots()).at(0).toMap().value(u"name"_s).toString(), u"play"_s);
 }
 
 TEST(LauncherHost, InstallsTheChannelBeforeTheApplicationSendsAndRegistersThePlugInsInOrder)

@@ -1,5 +1,6 @@
 #include "launcher/MarqueeView.h"
 #include "launcher/StatusBarControlView.h"
+#include "support/ModelRows.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -12,7 +13,7 @@ namespace {
 QList<double> slotXs(const StatusBarControlView& view)
 {
     QList<double> xs;
-    for (const QVariant& placed : view.buttonSlots())
+    for (const QVariant& placed : rowsOf(view.buttonSlots()))
         xs.append(placed.toMap().value(u"x"_s).toDouble());
     return xs;
 }
@@ -39,7 +40,7 @@ TEST(StatusBarControlView, LaysTheButtonsOutRightAlignedBeforeTheApplicationButt
     // No buttons listed: on hover only the application button is left.
     view.mouseEntered();
     EXPECT_FALSE(view.lyricInView());
-    EXPECT_TRUE(view.buttonSlots().isEmpty());
+    EXPECT_EQ(view.buttonSlots()->count(), 0);
     view.mouseExited();
 
     view.setDisplayedButtons({ u"previous"_s, u"pause"_s, u"next"_s, u"unlove"_s });
@@ -47,7 +48,7 @@ TEST(StatusBarControlView, LaysTheButtonsOutRightAlignedBeforeTheApplicationButt
     EXPECT_EQ(slotXs(view), (QList<double> { 154, 184, 214, 244 }));
     EXPECT_FALSE(view.lyricViewVisible());
     view.mouseExited();
-    EXPECT_TRUE(view.buttonSlots().isEmpty());
+    EXPECT_EQ(view.buttonSlots()->count(), 0);
     EXPECT_TRUE(view.lyricInView());
     EXPECT_TRUE(view.lyricViewVisible());
 
@@ -63,7 +64,7 @@ TEST(StatusBarControlView, AnExitWithoutAnEntryOnlyBringsBackTheLyricLine)
     view.setDisplayedButtons({ u"play"_s });
     view.mouseExited();
     EXPECT_TRUE(view.lyricInView());
-    EXPECT_TRUE(view.buttonSlots().isEmpty());
+    EXPECT_EQ(view.buttonSlots()->count(), 0);
     EXPECT_EQ(view.displayedButtons(), QStringList { u"play"_s });
 }
 
