@@ -11,6 +11,7 @@
 #include "playback/PlaybackServers.h"
 #include "playback/PlayerGlobals.h"
 #include "playback/StreamCaching.h"
+#include "support/FakeConnectivity.h"
 #include "support/TestTask.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,7 @@ struct Rig
     QTemporaryDir dir;
     QByteArray file;
     EventBus bus;
+    FakeConnectivity network;
     std::unique_ptr<Origin> origin;
     std::unique_ptr<OriginServers> servers;
     std::unique_ptr<AudioCacheStore> cache;
@@ -68,7 +70,7 @@ struct Rig
         AudioCacheContext context;
         cache = std::make_unique<AudioCacheStore>(std::move(context));
         runTask(cache->prepareFolders(AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s))));
-        globals = std::make_unique<PlayerGlobals>(bus);
+        globals = std::make_unique<PlayerGlobals>(bus, PlayerGlobalsContext { { .connectivity = network } });
         LocalPlayerContext local;
         local.servers = servers.get();
         local.cache = cache.get();

@@ -53,6 +53,59 @@ QString countText(const ServerConfig* server, std::optional<int> ScanStatus::*fi
     return count ? QString::number(*count) : unknownText();
 }
 
+// The management page's side of a library removal: the panel is already
+// closed and the playback is cleared in one step.
+class ManagementRemovalSteps final : public LibraryRemovalSteps
+{
+public:
+    ManagementRemovalSteps(QPointer<ServerManagement> management, const ServerManagementServices& services)
+        : m_management(std::move(management))
+        , m_services(services)
+    {
+    }
+    void hidePanel() override { }
+    bool isCurrentServer(const QString& serverId) const override
+    {
+        return m_management && m_management->isCurrent(serverId);
+    }
+    void pausePlayer() override { }
+    void clearQueue() override
+    {
+        if (m_services.login.clearPlayback)
+            m_services.login.clearPlayback();
+    }
+    void resetSavedQueue() override { }
+    void removeServer(const QString& serverId) override
+    {
+        if (MusicServerSettings* registry = m_management ? m_management->registry() : nullptr)
+            registry->removeServer(serverId);
+    }
+    bool serverRemains() const override
+    {
+        MusicServerSettings* registry = m_management ? m_management->registry() : nullptr;
+        return registry && !registry->servers().isEmpty();
+    }
+    void closePage() override
+    {
+        if (m_management)
+            m_management->closePage();
+    }
+    void reloadHomeAndPlaylists() override
+    {
+        if (m_services.reloadHomeAndPlaylists)
+            m_services.reloadHomeAndPlaylists();
+    }
+    void showWelcome() override
+    {
+        if (ServerPresenceViewModel* presence = m_services.login.presence)
+            presence->setShowConnectPage(true);
+    }
+
+private:
+    QPointer<ServerManagement> m_management;
+    const ServerManagementServices& m_services;
+};
+
 } // namespace
 
 ServerManagement::ServerManagement(ServerManagementServices services, QObject* parent)
@@ -731,29 +784,10 @@ QCoro::Task<void> LibraryManagementModel::deleteLibraryNow(bool confirmed)
             co_return;
     }
     const ServerManagementServices services = management->services();
-    LibraryRemovalContext context;
+    ManagementRemovalSteps steps(management, services);
+    LibraryRemovalContext context { steps };
     context.database = services.database ? services.database() : nullptr;
     context.sync = services.sync ? services.sync() : nullptr;
     context.bus = services.login.bus;
-    context.isCurrentServer = [management](const QString& id) { return management && management->isCurrent(id); };
-    context.clearQueue = services.login.clearPlayback;
-    context.removeServer = [management](const QString& id) {
-        if (MusicServerSettings* registry = management ? management->registry() : nullptr)
-            registry->removeServer(id);
-    };
-    context.serverRemains = [management] {
-        MusicServerSettings* registry = management ? management->registry() : nullptr;
-        return registry && !registry->servers().isEmpty();
-    };
-    context.closePage = [management] {
-        if (management)
-            management->closePage();
-    };
-    context.reloadHomeAndPlaylists = services.reloadHomeAndPlaylists;
-    ServerPresenceViewModel* presence = services.login.presence;
-    context.showWelcome = [presence] {
-        if (presence)
-            presence->setShowConnectPage(true);
-    };
     co_await deleteLibraryData(std::move(context), server->id, enumName(server->serverType));
 }

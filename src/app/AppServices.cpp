@@ -73,6 +73,7 @@ public:
     {
     }
     bool networkUsable() const override { return m_services.isNetworkUsable(); }
+    bool onMobileNetwork() const override { return m_services.connectivityKind() == ConnectivityKind::mobile; }
 
 private:
     const AppServices& m_services;
@@ -220,9 +221,11 @@ AppServices::~AppServices()
     livingServices = nullptr;
 }
 
-void AppServices::holdStatusBarChannelHandler(std::unique_ptr<StatusBarChannelHandler> handler)
+void AppServices::holdStatusBarChannelHandler(
+    std::unique_ptr<StatusBarPlayback> playback, std::unique_ptr<StatusBarChannelHandler> handler)
 {
     m_statusBar = std::move(handler);
+    m_statusBarPlayback = std::move(playback);
 }
 
 AppServices& AppServices::instance()

@@ -29,6 +29,7 @@ class NetworkWatcher;
 class Playback;
 class ScreenAwake;
 class StatusBarChannelHandler;
+class StatusBarPlayback;
 class MethodMessenger;
 class PluginRegistry;
 
@@ -167,7 +168,9 @@ public:
     PluginRegistry& pluginRegistry() { return *m_pluginRegistry; }
     // The application's end of the status-bar channel; null until the start-up made it.
     StatusBarChannelHandler* statusBarChannelHandler() const { return m_statusBar.get(); }
-    void holdStatusBarChannelHandler(std::unique_ptr<StatusBarChannelHandler> handler);
+    // The handler's view of the playback is kept with it.
+    void holdStatusBarChannelHandler(
+        std::unique_ptr<StatusBarPlayback> playback, std::unique_ptr<StatusBarChannelHandler> handler);
 
 private:
     // Declared first so that it is destroyed last: services may still cancel
@@ -194,6 +197,7 @@ private:
     std::function<void(const QString&)> m_windowTitleSetter;
     std::unique_ptr<MethodMessenger> m_messenger;
     std::unique_ptr<PluginRegistry> m_pluginRegistry;
+    std::unique_ptr<StatusBarPlayback> m_statusBarPlayback;
     std::unique_ptr<StatusBarChannelHandler> m_statusBar;
     AppSettings* m_settings = nullptr;
     Playback* m_playback = nullptr;

@@ -226,9 +226,11 @@ void AppStartupSteps::followPlaybackWithDesktopLyrics()
 
 void AppStartupSteps::setUpStatusBar(AppServices& services)
 {
-    auto handler = std::make_unique<StatusBarChannelHandler>(services.methodMessenger(), statusBarContextFor(services));
+    std::unique_ptr<StatusBarPlayback> playback = statusBarPlaybackFor(services);
+    auto handler = std::make_unique<StatusBarChannelHandler>(
+        services.methodMessenger(), StatusBarContext { *playback, services.settings() });
     StatusBarChannelHandler* started = handler.get();
-    services.holdStatusBarChannelHandler(std::move(handler));
+    services.holdStatusBarChannelHandler(std::move(playback), std::move(handler));
     started->start();
 }
 
@@ -303,8 +305,8 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     m_lyricsViews->installOn(engine);
     LocalFileContext files;
     files.cacheStore = [this] { return static_cast<const AudioCacheStore*>(m_audioCache.get()); };
-    files.currentSongId = [this] { return currentSongRowId(); };
-    files.reloadCurrentSong = [this] { reloadCurrentSong(); };
+    files.currentSongId = [this] { return rowId(); };
+    files.reloadCurrentSong = [this] { reload(); };
     m_home = homeForServices(m_services, *m_shell, std::move(files), m_songLists.get());
     m_home->installOn(engine);
     m_tv = tvForServices(m_services, *m_shell, m_playback.get());
@@ -326,22 +328,22 @@ QCoro::Task<void> AppStartupSteps::prepareFolders()
     // The walks over the folders and the library wait for checkFolders.
     m_audioCache->makeFolders();
     m_downloaderHttp = std::make_unique<HttpClient>();
-    DownloadQueueContext downloads = downloadQueueContextFor(m_services, *m_downloaderHttp, *m_audioCache);
+    m_downloadSources = downloadSourcesFor(m_services);
     // A finished download of the song that plays now makes it play from the file.
-    downloads.currentSongId = [this] { return currentSongRowId(); };
-    downloads.reloadCurrentSong = [this] { reloadCurrentSong(); };
+    DownloadQueueContext downloads
+        = downloadQueueContextFor(m_services, *m_downloaderHttp, *m_audioCache, *m_downloadSources, *this);
     m_downloadQueue = std::make_unique<DownloadQueue>(std::move(downloads));
     m_services.setDownloadQueue(m_downloadQueue.get());
     co_return;
 }
 
-std::optional<QString> AppStartupSteps::currentSongRowId() const
+std::optional<QString> AppStartupSteps::rowId() const
 {
     const std::optional<AudioInfo> entry = m_playback ? m_playback->globals().currentSong() : std::nullopt;
     return entry ? std::optional<QString>(entry->id) : std::nullopt;
 }
 
-void AppStartupSteps::reloadCurrentSong()
+void AppStartupSteps::reload()
 {
     // The playback lives until the event loop has stopped, so the task needs no guard.
     if (m_playback)
@@ -357,6 +359,47 @@ QCoro::Task<void> AppStartupSteps::checkFolders()
 }
 
 namespace {
+
+// The playback is made before the shell: its toasts wait for it.
+class ShellToasts final : public PlaybackNotices
+{
+public:
+    explicit ShellToasts(const std::unique_ptr<Shell>& shell)
+        : m_shell(shell)
+    {
+    }
+    void showTextToast(const QString& text) override
+    {
+        if (m_shell)
+            m_shell->toasts()->showTextToast(text);
+    }
+    void showFailureToast(const QString& text) override
+    {
+        if (m_shell)
+            m_shell->toasts()->showFailureToast(text);
+    }
+
+private:
+    const std::unique_ptr<Shell>& m_shell;
+};
+
+// Cover colours for the shell's theme; the light ones before it exists.
+class ThemedCoverColoring final : public CoverColoring
+{
+public:
+    explicit ThemedCoverColoring(const std::unique_ptr<Shell>& shell)
+        : m_shell(shell)
+    {
+    }
+    QCoro::Task<std::optional<CoverColors>> colorsOf(QImage image) override
+    {
+        const bool dark = m_shell && m_shell->theme()->isDark();
+        return coverColorsOfImage(std::move(image), dark);
+    }
+
+private:
+    const std::unique_ptr<Shell>& m_shell;
+};
 
 // The stored row of the entry, for the now-playing view; dropped when the
 // entry changed meanwhile.
@@ -377,7 +420,8 @@ void AppStartupSteps::makePlayback()
     // Without the cache folders nothing can be played; the folder step logged why.
     if (!m_audioCache)
         return;
-    PlaybackParts parts;
+    m_playbackNotices = std::make_unique<ShellToasts>(m_shell);
+    PlaybackParts parts { .connectivity = m_services.connectivity(), .notices = *m_playbackNotices };
     parts.bus = &m_services.eventBus();
     parts.settings = m_settings.get();
     parts.music = m_services.musicService();
@@ -386,15 +430,6 @@ void AppStartupSteps::makePlayback()
     parts.library = m_playbackLibrary.get();
     parts.cache = m_audioCache.get();
     AppServices* services = &m_services;
-    parts.offline = [services] { return !services->isNetworkUsable(); };
-    parts.showTextToast = [this](const QString& text) {
-        if (m_shell)
-            m_shell->toasts()->showTextToast(text);
-    };
-    parts.showFailureToast = [this](const QString& text) {
-        if (m_shell)
-            m_shell->toasts()->showFailureToast(text);
-    };
     parts.nowPlayingOpen = m_services.notifiers().nowPlayingPanelOpen();
     // The media controls' Raise does what a second start does.
     parts.raiseWindow = [services] { services->raiseWindow(); };
@@ -410,10 +445,7 @@ void AppStartupSteps::makePlayback()
         if (m_desktopLyrics)
             startTask(m_desktopLyrics.get(), m_desktopLyrics->toggleDesktopLyrics(), u"切换桌面歌词失败："_s);
     };
-    parts.coverColors = [this](QImage image) {
-        const bool dark = m_shell && m_shell->theme()->isDark();
-        return coverColorsOfImage(std::move(image), dark);
-    };
+    parts.coverColors = std::make_shared<ThemedCoverColoring>(m_shell);
     m_playback = std::make_unique<Playback>(std::move(parts));
     m_services.setPlayback(m_playback.get());
 }

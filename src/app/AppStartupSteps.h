@@ -3,6 +3,7 @@
 #include "app/Startup.h"
 #include "core/Subscription.h"
 #include "platform/MethodChannel.h"
+#include "playback/PlayingSong.h"
 
 #include <QString>
 
@@ -18,8 +19,10 @@ class AppSettings;
 class AudioCacheStore;
 class CredentialStore;
 class DownloadQueue;
+class DownloadSources;
 class HttpClient;
 class Playback;
+class PlaybackNotices;
 class NowPlaying;
 class LyricsViews;
 class PlaybackLibrary;
@@ -34,7 +37,7 @@ class Tv;
 // settings groups, the music service, the connectivity listener and the general
 // HTTP client. Steps of subsystems that do not exist yet keep the do-nothing
 // defaults. Owns the settings and their stores for the life of the process.
-class AppStartupSteps : public StartupSteps
+class AppStartupSteps : public StartupSteps, private PlayingSong
 {
 public:
     explicit AppStartupSteps(AppServices& services);
@@ -80,8 +83,8 @@ private:
     // The desktop lyrics follow what plays, once both exist.
     void followPlaybackWithDesktopLyrics();
     // The row id of the song that plays now, and what makes it read its details (and file) again.
-    std::optional<QString> currentSongRowId() const;
-    void reloadCurrentSong();
+    std::optional<QString> rowId() const override;
+    void reload() override;
 
     AppServices& m_services;
     std::unique_ptr<PreferencesStore> m_store;
@@ -90,7 +93,10 @@ private:
     std::unique_ptr<PlaybackLibrary> m_playbackLibrary;
     std::unique_ptr<AudioCacheStore> m_audioCache;
     std::unique_ptr<HttpClient> m_downloaderHttp;
+    std::unique_ptr<DownloadSources> m_downloadSources;
     std::unique_ptr<DownloadQueue> m_downloadQueue;
+    // The playback's toasts, shown by the shell once it exists; outlives the playback.
+    std::unique_ptr<PlaybackNotices> m_playbackNotices;
     std::unique_ptr<Playback> m_playback;
     std::unique_ptr<PlaybackReporter> m_reporter;
     std::vector<Subscription> m_playbackViews;

@@ -5,6 +5,7 @@
 #include "core/Events.h"
 #include "core/Subscription.h"
 #include "playback/AudioInfo.h"
+#include "playback/PlayingSong.h"
 
 #include <QCoro/QCoroTask>
 
@@ -19,6 +20,7 @@ class Browse;
 class Home;
 class AppServices;
 class AudioCacheStore;
+class DownloadSources;
 struct DownloadQueueContext;
 class HttpClient;
 class MediaBuilder;
@@ -108,9 +110,14 @@ void addMediaControlActions(PlaybackParts& parts, AppServices& services);
 
 // What the status-bar bridge reads and commands: the player settings, the
 // playback engine and the main window, each looked up when used.
-StatusBarContext statusBarContextFor(AppServices& services);
+std::unique_ptr<StatusBarPlayback> statusBarPlaybackFor(AppServices& services);
+// The servers' headers, lyrics and covers of downloads.
+std::unique_ptr<DownloadSources> downloadSourcesFor(AppServices& services);
+// The download queue over the current server, library and network; the
+// sources and the playing song are the caller's to keep.
+DownloadQueueContext downloadQueueContextFor(AppServices& services, HttpClient& http, const AudioCacheStore& cache,
+    DownloadSources& sources, PlayingSong& playing = PlayingSong::none());
 
 // The download queue and the play reporter of the running program.
-DownloadQueueContext downloadQueueContextFor(AppServices& services, HttpClient& http, const AudioCacheStore& cache);
 PlaybackReporterContext playbackReporterContextFor(AppServices& services, PlayerGlobals& players, HttpClient& http,
     const MediaBuilder& media, const AudioCacheStore& cache);

@@ -91,23 +91,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QCoro::Task<void> songCoverOf(CoverServices covers, MusicServerClient& client, LibrarySong song, HttpHeaders headers)
-{
-    const QStringList candidates = client.coverUrls(
-        song.id, song.album, song.artists.join(u'/'), song.coverArtId.value_or(QString()), CoverType::song);
-    const QString url = co_await firstReachableUrl(covers, client, candidates);
-    if (url.isEmpty())
-        throw std::runtime_error("the server offers no cover");
-    const QStringList rejected { u".txt"_s };
-    const std::optional<QString> file = co_await downloadCoverFile(std::move(covers), url, rejected, headers);
-    if (!file)
-        throw std::runtime_error("the cover could not be fetched");
-}
-
-} // namespace
-
 void addMediaControlActions(PlaybackParts& parts, AppServices& services)
 {
     parts.toggleFavourite = favouriteToggleFor(services);
@@ -123,88 +106,98 @@ void addMediaControlActions(PlaybackParts& parts, AppServices& services)
     };
 }
 
-StatusBarContext statusBarContextFor(AppServices& services)
+namespace {
+
+// The playback once the start-up made it, and the main window once the
+// launcher installed its title setter.
+class ServicesStatusBar final : public StatusBarPlayback
 {
-    StatusBarContext context;
-    AppServices* owner = &services;
-    context.enabled = [owner] { return owner->settings() && owner->settings()->playerSettings.enableStatusBarLyric; };
-    context.width = [owner] { return owner->settings() ? owner->settings()->playerSettings.macStatusBarWidth : 300; };
-    context.hasPlayer = [owner] { return owner->playback() && owner->playback()->currentPlayer(); };
-    context.playing = [owner] {
-        Playback* playback = owner->playback();
+public:
+    explicit ServicesStatusBar(AppServices& services)
+        : m_services(services)
+        , m_favourite(favouriteToggleFor(services))
+    {
+    }
+    bool hasPlayer() const override { return m_services.playback() && m_services.playback()->currentPlayer(); }
+    bool playing() const override
+    {
+        Playback* playback = m_services.playback();
         return playback && playback->currentPlayer() && playback->globals().state().playing();
-    };
-    context.togglePlayPause = [owner] {
-        if (Playback* playback = owner->playback())
+    }
+    void togglePlayPause() override
+    {
+        if (Playback* playback = m_services.playback())
             playback->togglePlayPause();
-    };
-    context.next = [owner] {
-        if (Playback* playback = owner->playback())
+    }
+    void next() override
+    {
+        if (Playback* playback = m_services.playback())
             playback->next();
-    };
-    context.previous = [owner] {
-        if (Playback* playback = owner->playback())
+    }
+    void previous() override
+    {
+        if (Playback* playback = m_services.playback())
             playback->previous();
-    };
-    context.currentSong = [owner]() -> std::optional<StatusBarSong> {
-        Playback* playback = owner->playback();
+    }
+    std::optional<StatusBarSong> currentSong() const override
+    {
+        Playback* playback = m_services.playback();
         const std::optional<AudioInfo> entry = playback ? playback->globals().currentSong() : std::nullopt;
         if (!entry)
             return std::nullopt;
         return StatusBarSong { entry->id, entry->title, entry->artist, entry->itemId, entry->starred,
             joinTitleArtist(entry->title, entry->artist) };
-    };
-    context.setFavourite = favouriteToggleFor(services);
-    context.setWindowTitle = [owner](const QString& title) { owner->setWindowTitle(title); };
-    return context;
+    }
+    QCoro::Task<bool> setFavourite(bool favourite, QStringList itemIds) override
+    {
+        return m_favourite(favourite, std::move(itemIds));
+    }
+    void setWindowTitle(const QString& title) override { m_services.setWindowTitle(title); }
+
+private:
+    AppServices& m_services;
+    std::function<QCoro::Task<bool>(bool, QStringList)> m_favourite;
+};
+
+} // namespace
+
+std::unique_ptr<StatusBarPlayback> statusBarPlaybackFor(AppServices& services)
+{
+    return std::make_unique<ServicesStatusBar>(services);
 }
 
-DownloadQueueContext downloadQueueContextFor(AppServices& services, HttpClient& http, const AudioCacheStore& cache)
+std::unique_ptr<DownloadSources> downloadSourcesFor(AppServices& services)
 {
-    DownloadQueueContext context;
+    return std::make_unique<ServerDownloadSources>(
+        services.musicService(), coverServicesFor(services), lyricServicesFor(services));
+}
+
+DownloadQueueContext downloadQueueContextFor(AppServices& services, HttpClient& http, const AudioCacheStore& cache,
+    DownloadSources& sources, PlayingSong& playing)
+{
+    DownloadQueueContext context { .server = services.currentServer(),
+        .library = services.currentLibrary(),
+        .connectivity = services.connectivity(),
+        .sources = sources,
+        .playing = playing,
+        .settings = services.settings(),
+        .cache = &cache };
     context.bus = &services.eventBus();
     context.http = &http;
-    context.library = [&services] { return services.libraryRepository(); };
-    context.currentClient = [&services]() -> MusicServerClient* {
-        return services.musicService() ? services.musicService()->currentClient() : nullptr;
-    };
-    context.playbackHeaders = [&services](const MusicServerClient& client) {
-        MusicService* service = services.musicService();
-        return service ? service->playbackHeaders(client).value_or(HttpHeaders {}) : HttpHeaders {};
-    };
-    context.transformSettings = [&services] {
-        return services.settings() ? services.settings()->transformSettings : TransformSettings::groupAbsent();
-    };
-    context.sortTypeSettings = [&services] {
-        return services.settings() ? services.settings()->sortTypeSettings : SortTypeSettings::groupAbsent();
-    };
-    context.musicFolder = [&cache] { return cache.paths().musicFolder; };
-    context.networkUsable = [&services] { return services.isNetworkUsable(); };
-    context.onMobileNetwork = [&services] { return services.connectivityKind() == ConnectivityKind::mobile; };
-    context.lookUpLyrics
-        = [lyrics = lyricServicesFor(services)](LibrarySong song) { return firstLyricOf(lyrics, std::move(song)); };
-    context.fetchCover
-        = [covers = coverServicesFor(services)](MusicServerClient& client, LibrarySong song, HttpHeaders headers) {
-              return songCoverOf(covers, client, std::move(song), std::move(headers));
-          };
     return context;
 }
 
 PlaybackReporterContext playbackReporterContextFor(AppServices& services, PlayerGlobals& players, HttpClient& http,
     const MediaBuilder& media, const AudioCacheStore& cache)
 {
-    PlaybackReporterContext context;
+    PlaybackReporterContext context {
+        .server = services.currentServer(), .library = services.currentLibrary(), .settings = services.settings()
+    };
     context.players = &players;
     context.bus = &services.eventBus();
     context.http = &http;
     context.media = &media;
     context.cache = &cache;
-    context.currentClient = [&services]() -> MusicServerClient* {
-        return services.musicService() ? services.musicService()->currentClient() : nullptr;
-    };
-    context.library = [&services] { return services.libraryRepository(); };
-    context.saveWhenStreaming
-        = [&services] { return !services.settings() || services.settings()->transformSettings.saveWhenStreaming; };
     return context;
 }
 

@@ -73,16 +73,12 @@ QCoro::Task<void> deleteServerRows(LibraryDatabase& db, QString serverId, QStrin
 
 QCoro::Task<void> deleteLibraryData(LibraryRemovalContext context, QString serverId, QString serverType)
 {
-    if (context.hidePanel)
-        context.hidePanel();
-    const bool current = context.isCurrentServer && context.isCurrentServer(serverId);
-    if (current) {
-        if (context.pausePlayer)
-            context.pausePlayer();
-        if (context.clearQueue)
-            context.clearQueue();
-        if (context.resetSavedQueue)
-            context.resetSavedQueue();
+    LibraryRemovalSteps& steps = context.steps;
+    steps.hidePanel();
+    if (steps.isCurrentServer(serverId)) {
+        steps.pausePlayer();
+        steps.clearQueue();
+        steps.resetSavedQueue();
     }
     if (!context.database)
         throw DatabaseError(u"library database is not open"_s);
@@ -100,27 +96,21 @@ QCoro::Task<void> deleteLibraryData(LibraryRemovalContext context, QString serve
     QCoro::Task<void> deleting = deleteServerRows(db, serverId, serverType);
     co_await std::move(deleting);
 
-    if (context.removeServer)
-        context.removeServer(serverId);
+    steps.removeServer(serverId);
     if (hold)
         hold->release();
 
-    const bool remains = context.serverRemains && context.serverRemains();
-    if (remains) {
+    if (steps.serverRemains()) {
         if (context.bus)
             context.bus->fire(LibraryReloadEvent { true });
-        if (context.closePage)
-            context.closePage();
-        if (context.reloadHomeAndPlaylists)
-            context.reloadHomeAndPlaylists();
+        steps.closePage();
+        steps.reloadHomeAndPlaylists();
         co_return;
     }
     if (context.sync)
         context.sync->cancel();
     if (context.bus)
         context.bus->fire(LibraryReloadEvent { false });
-    if (context.showWelcome)
-        context.showWelcome();
-    if (context.closePage)
-        context.closePage();
+    steps.showWelcome();
+    steps.closePage();
 }

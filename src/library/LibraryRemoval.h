@@ -3,32 +3,40 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
-#include <functional>
-
 class EventBus;
 class LibraryDatabase;
 class LibrarySyncService;
 
-// What the removal of one library uses; the function members may be empty.
+// The page, the playback and the server registry as the removal of a library
+// steps through them, in the order of the declarations below.
+class LibraryRemovalSteps
+{
+public:
+    virtual ~LibraryRemovalSteps() = default;
+
+    // Closes the confirm question.
+    virtual void hidePanel() = 0;
+    // Whether the server is the current one; its playback stops first.
+    virtual bool isCurrentServer(const QString& serverId) const = 0;
+    virtual void pausePlayer() = 0;
+    virtual void clearQueue() = 0;
+    virtual void resetSavedQueue() = 0;
+    // Forgets the server, picks the new current one and saves the registry.
+    virtual void removeServer(const QString& serverId) = 0;
+    virtual bool serverRemains() const = 0;
+    virtual void closePage() = 0;
+    virtual void reloadHomeAndPlaylists() = 0;
+    // The welcome and login layer must be shown.
+    virtual void showWelcome() = 0;
+};
+
+// What the removal of one library uses.
 struct LibraryRemovalContext
 {
+    LibraryRemovalSteps& steps;
     LibraryDatabase* database = nullptr;
     LibrarySyncService* sync = nullptr;
     EventBus* bus = nullptr;
-    // Closes the confirm question.
-    std::function<void()> hidePanel;
-    // Whether the server is the current one.
-    std::function<bool(const QString& serverId)> isCurrentServer;
-    std::function<void()> pausePlayer;
-    std::function<void()> clearQueue;
-    std::function<void()> resetSavedQueue;
-    // Forgets the server, picks the new current one and saves the registry.
-    std::function<void(const QString& serverId)> removeServer;
-    std::function<bool()> serverRemains;
-    std::function<void()> closePage;
-    std::function<void()> reloadHomeAndPlaylists;
-    // The welcome and login layer must be shown.
-    std::function<void()> showWelcome;
 };
 
 // Forgets every row of the server, in all its sections, with the local song

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
+#include "preferences/AppSettings.h"
 
 #include <cstdio>
 #include <exception>
@@ -21,7 +22,31 @@ void printFailure(const QString& error)
         stderr);
 }
 
+class NoStatusBarPlayback final : public StatusBarPlayback
+{
+public:
+    bool hasPlayer() const override { return false; }
+    bool playing() const override { return false; }
+    void togglePlayPause() override { }
+    void next() override { }
+    void previous() override { }
+    std::optional<StatusBarSong> currentSong() const override { return std::nullopt; }
+    QCoro::Task<bool> setFavourite(bool, QStringList) override { co_return false; }
+    void setWindowTitle(const QString&) override { }
+};
+
 } // namespace
+
+StatusBarPlayback& StatusBarPlayback::none()
+{
+    static NoStatusBarPlayback nothing;
+    return nothing;
+}
+
+bool StatusBarChannelHandler::enabled() const
+{
+    return m_context.settings && m_context.settings->playerSettings.enableStatusBarLyric;
+}
 
 StatusBarChannelHandler::StatusBarChannelHandler(MethodMessenger& messenger, StatusBarContext context, QObject* parent)
     : QObject(parent)
@@ -44,8 +69,8 @@ void StatusBarChannelHandler::registerStatusBarChannel()
 void StatusBarChannelHandler::start()
 {
     registerStatusBarChannel();
-    if (m_context.enabled && m_context.enabled())
-        showStatusBarItems(std::nullopt, m_context.width ? double(m_context.width()) : 300.0);
+    if (enabled())
+        showStatusBarItems(std::nullopt, double(m_context.settings->playerSettings.macStatusBarWidth));
 }
 
 void StatusBarChannelHandler::handleCall(const MethodCall& call, MethodReply reply)
@@ -64,14 +89,12 @@ void StatusBarChannelHandler::handleCall(const MethodCall& call, MethodReply rep
 void StatusBarChannelHandler::playControl(const QString& type)
 {
     if (type == u"play"_s || type == u"pause"_s) {
-        if (m_context.hasPlayer && m_context.hasPlayer() && m_context.togglePlayPause)
-            m_context.togglePlayPause();
+        if (m_context.playback.hasPlayer())
+            m_context.playback.togglePlayPause();
     } else if (type == u"next"_s) {
-        if (m_context.next)
-            m_context.next();
+        m_context.playback.next();
     } else if (type == u"previous"_s) {
-        if (m_context.previous)
-            m_context.previous();
+        m_context.playback.previous();
     } else if (type == u"love"_s || type == u"unlove"_s) {
         startTask(this, toggleCurrentFavourite(), {}, [](const TaskFailure& failure) { printFailure(failure.text); });
     } else {
@@ -81,32 +104,31 @@ void StatusBarChannelHandler::playControl(const QString& type)
 
 QCoro::Task<void> StatusBarChannelHandler::toggleCurrentFavourite()
 {
-    const std::optional<StatusBarSong> song = m_context.currentSong ? m_context.currentSong() : std::nullopt;
-    if (!song || !m_context.setFavourite)
+    const std::optional<StatusBarSong> song = m_context.playback.currentSong();
+    if (!song)
         co_return;
-    QCoro::Task<bool> change = m_context.setFavourite(!song->favourite, QStringList { song->itemId });
+    QCoro::Task<bool> change = m_context.playback.setFavourite(!song->favourite, QStringList { song->itemId });
     co_await std::move(change);
 }
 
 QStringList StatusBarChannelHandler::buildStatusBarButtons() const
 {
-    const bool playing = m_context.playing && m_context.playing();
-    const std::optional<StatusBarSong> song = m_context.currentSong ? m_context.currentSong() : std::nullopt;
+    const bool playing = m_context.playback.playing();
+    const std::optional<StatusBarSong> song = m_context.playback.currentSong();
     return { u"previous"_s, playing ? u"pause"_s : u"play"_s, u"next"_s,
         song && song->favourite ? u"unlove"_s : u"love"_s };
 }
 
 void StatusBarChannelHandler::syncTitleAndStatusBar()
 {
-    const bool playing = m_context.playing && m_context.playing();
+    const bool playing = m_context.playback.playing();
     const QString state = playing ? QCoreApplication::translate("StatusBarChannelHandler", "Playing")
                                   : QCoreApplication::translate("StatusBarChannelHandler", "Paused");
-    const std::optional<StatusBarSong> song = m_context.currentSong ? m_context.currentSong() : std::nullopt;
+    const std::optional<StatusBarSong> song = m_context.playback.currentSong();
     const QString title = song && !song->title.isEmpty() ? song->title : u"Tolvane"_s;
-    if (m_context.setWindowTitle)
-        m_context.setWindowTitle(state + u" - "_s + title);
+    m_context.playback.setWindowTitle(state + u" - "_s + title);
     const QStringList buttons = buildStatusBarButtons();
-    if (!m_context.enabled || !m_context.enabled())
+    if (!enabled())
         return;
     const std::optional<QString> songId = song ? std::optional<QString>(song->id) : std::nullopt;
     if (songId != m_lastSongId) {

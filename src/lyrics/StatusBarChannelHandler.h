@@ -7,8 +7,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
+
+class AppSettings;
 
 // The channel between the application and the launcher's menu-bar status item.
 inline const QString statusBarChannelName = QStringLiteral("cn.qelmor.tolvane/statusbar");
@@ -25,22 +26,34 @@ struct StatusBarSong
     QString titleArtist;
 };
 
+// The playback and the window as the status item shows and commands them.
+class StatusBarPlayback
+{
+public:
+    virtual ~StatusBarPlayback() = default;
+
+    virtual bool hasPlayer() const = 0;
+    // The current player exists and plays.
+    virtual bool playing() const = 0;
+    virtual void togglePlayPause() = 0;
+    virtual void next() = 0;
+    virtual void previous() = 0;
+    virtual std::optional<StatusBarSong> currentSong() const = 0;
+    // Sets or clears the favourite mark of these server item ids; true when the server took it.
+    virtual QCoro::Task<bool> setFavourite(bool favourite, QStringList itemIds) = 0;
+    virtual void setWindowTitle(const QString& title) = 0;
+
+    // No player, no song, and no window.
+    static StatusBarPlayback& none();
+};
+
 // What the status-bar bridge reads and commands in the rest of the program.
+// Without settings the item stays off.
 struct StatusBarContext
 {
+    StatusBarPlayback& playback = StatusBarPlayback::none();
     // "enableStatusBarLyric" and "macStatusBarWidth" of the player settings.
-    std::function<bool()> enabled;
-    std::function<int()> width;
-    std::function<bool()> hasPlayer;
-    // The current player exists and plays.
-    std::function<bool()> playing;
-    std::function<void()> togglePlayPause;
-    std::function<void()> next;
-    std::function<void()> previous;
-    std::function<std::optional<StatusBarSong>()> currentSong;
-    // Sets or clears the favourite mark of these server item ids; true when the server took it.
-    std::function<QCoro::Task<bool>(bool favourite, QStringList itemIds)> setFavourite;
-    std::function<void(const QString&)> setWindowTitle;
+    const AppSettings* settings = nullptr;
 };
 
 // The application's end of the status-bar channel: shows, updates and hides
@@ -69,6 +82,8 @@ public:
     const std::optional<QString>& lastStatusBarSongId() const { return m_lastSongId; }
 
 private:
+    // "enableStatusBarLyric" of the player settings.
+    bool enabled() const;
     void handleCall(const MethodCall& call, MethodReply reply);
     void playControl(const QString& type);
     void send(const QString& method, QVariant arguments, QString failurePrefix);

@@ -6,6 +6,7 @@
 #include "playback/AudioInfo.h"
 
 #include <QCoro/QCoroTask>
+#include <QImage>
 #include <QString>
 #include <QUrl>
 
@@ -29,6 +30,15 @@ struct EntryCoverResult
     std::optional<QUrl> remoteUrl;
     // The downloaded cover image file.
     std::optional<QString> file;
+};
+
+// The colours of a cover image, drawn for the theme in use; none when they
+// cannot be drawn.
+class CoverColoring
+{
+public:
+    virtual ~CoverColoring() = default;
+    virtual QCoro::Task<std::optional<CoverColors>> colorsOf(QImage image) = 0;
 };
 
 // The cover lookup of the lyric and text services. May throw.

@@ -88,12 +88,12 @@ DownloadQueue::~DownloadQueue()
 
 LibraryRepository* DownloadQueue::library() const
 {
-    return m_context.library ? m_context.library() : nullptr;
+    return m_context.library.repository();
 }
 
 TransformSettings DownloadQueue::transform() const
 {
-    return m_context.transformSettings ? m_context.transformSettings() : TransformSettings {};
+    return m_context.settings ? m_context.settings->transformSettings : TransformSettings {};
 }
 
 QCoro::Task<void> DownloadQueue::prepare()
@@ -190,7 +190,7 @@ QCoro::Task<int> DownloadQueue::publishCount()
 QCoro::Task<int> DownloadQueue::refreshDownloadQueue()
 {
     const int count = co_await publishCount();
-    const bool usable = m_context.networkUsable && m_context.networkUsable();
+    const bool usable = m_context.connectivity.networkUsable();
     if (count > 0 && !m_downloading && usable)
         startRunner();
     co_return count;
@@ -234,7 +234,7 @@ QCoro::Task<void> DownloadQueue::runDownloadQueue(quint64 generation)
             const std::optional<DownloadTask> next = co_await downloadtasks::next(repository->database());
             if (!self)
                 co_return;
-            MusicServerClient* rawClient = m_context.currentClient ? m_context.currentClient() : nullptr;
+            MusicServerClient* rawClient = m_context.server.client().get();
             if (!next) {
                 logTrace(u"没有等待中的下载任务"_s);
                 m_downloading = false;
@@ -248,8 +248,8 @@ QCoro::Task<void> DownloadQueue::runDownloadQueue(quint64 generation)
                 QPointer<MusicServerClient> client(rawClient);
                 const TransformSettings settings = transform();
                 QString folder = settings.lastDownloadPath.value_or(QString());
-                if (folder.isEmpty() && m_context.musicFolder)
-                    folder = m_context.musicFolder();
+                if (folder.isEmpty() && m_context.cache)
+                    folder = m_context.cache->paths().musicFolder;
                 auto task = std::make_shared<DownloadTask>(*next);
                 m_running = task;
                 if (!folder.isEmpty())
@@ -274,8 +274,7 @@ QCoro::Task<void> DownloadQueue::runDownloadQueue(quint64 generation)
                     const std::optional<QString> streamUrl
                         = client->streamUrl(song->id, settings.transcodeFormats, song->mediaSourceId, task->quality);
                     task->downloadUrl = urlWithoutCredentials(streamUrl.value_or(QString()));
-                    const HttpHeaders headers
-                        = m_context.playbackHeaders ? m_context.playbackHeaders(*client) : HttpHeaders {};
+                    const HttpHeaders headers = m_context.sources.playbackHeaders(*client);
                     const bool resolve = client->kind().downloadResolvesRedirects;
                     const bool ok = co_await downloadWithRedirect(
                         m_cancelToken, headers, path, task, resolve, streamUrl.value_or(QString()));
@@ -286,15 +285,15 @@ QCoro::Task<void> DownloadQueue::runDownloadQueue(quint64 generation)
                         if (self && stored) {
                             co_await repository->attachLocalSongInfo(*stored);
                             stored->localSongInfo->cachedFilePath = path;
-                            if (!stored->lyric && !stored->localSongInfo->savedLyrics && m_context.lookUpLyrics) {
-                                auto lookUp = m_context.lookUpLyrics(*stored);
+                            if (!stored->lyric && !stored->localSongInfo->savedLyrics) {
+                                auto lookUp = m_context.sources.lookUpLyrics(*stored);
                                 const std::optional<QString> lyric = co_await std::move(lookUp);
                                 if (lyric && !lyric->isEmpty())
                                     stored->localSongInfo->savedLyrics = lyric;
                             }
-                            if (client && m_context.fetchCover) {
+                            if (client) {
                                 try {
-                                    auto cover = m_context.fetchCover(*client, *stored, headers);
+                                    auto cover = m_context.sources.fetchCover(*client, *stored, headers);
                                     co_await std::move(cover);
                                 } catch (const std::exception& error) {
                                     logError(u"下载封面失败: "_s + downloadFailureText(error));
@@ -303,10 +302,8 @@ QCoro::Task<void> DownloadQueue::runDownloadQueue(quint64 generation)
                             co_await repository->saveSong(*stored);
                             if (m_context.bus)
                                 m_context.bus->fire(LocalSongsChangedEvent {});
-                            const std::optional<QString> current
-                                = m_context.currentSongId ? m_context.currentSongId() : std::nullopt;
-                            if (current == task->id && m_context.reloadCurrentSong)
-                                m_context.reloadCurrentSong();
+                            if (m_context.playing.rowId() == task->id)
+                                m_context.playing.reload();
                             co_await downloadtasks::remove(repository->database(), task->id);
                             co_await publishCount();
                         }
@@ -449,18 +446,18 @@ QCoro::Task<bool> DownloadQueue::deleteDownloadTask(QString id)
 
 QCoro::Task<void> DownloadQueue::autoDownloadSongs()
 {
-    MusicServerClient* rawClient = m_context.currentClient ? m_context.currentClient() : nullptr;
+    MusicServerClient* rawClient = m_context.server.client().get();
     LibraryRepository* repository = library();
     if (!rawClient || !repository)
         co_return;
-    if (m_context.onMobileNetwork && m_context.onMobileNetwork()) {
+    if (m_context.connectivity.onMobileNetwork()) {
         logWarning(u"当前为移动网络，跳过自动下载"_s);
         co_return;
     }
     QPointer<MusicServerClient> client(rawClient);
     QPointer<DownloadQueue> self(this);
     const TransformSettings settings = transform();
-    const SortTypeSettings sorts = m_context.sortTypeSettings ? m_context.sortTypeSettings() : SortTypeSettings {};
+    const SortTypeSettings sorts = m_context.settings ? m_context.settings->sortTypeSettings : SortTypeSettings {};
     for (const QString& type : settings.autoDownloadSongTypes.value_or(QStringList())) {
         if (!client || !self)
             co_return;

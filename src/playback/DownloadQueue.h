@@ -1,10 +1,15 @@
 #pragma once
 
 #include "core/Enums.h"
+#include "library/CurrentLibrary.h"
 #include "library/LibraryRows.h"
+#include "playback/DownloadSources.h"
 #include "playback/DownloadTask.h"
+#include "playback/PlayingSong.h"
 #include "preferences/SortTypeSettings.h"
 #include "preferences/TransformSettings.h"
+#include "servers/Connectivity.h"
+#include "servers/CurrentServer.h"
 #include "servers/http/HttpRequest.h"
 
 #include <QCoro/QCoroTask>
@@ -16,40 +21,36 @@
 #include <memory>
 #include <optional>
 
+class AppSettings;
 class AudioCacheStore;
 class EventBus;
 class HttpClient;
 class LibraryRepository;
 class MusicServerClient;
 
-// What the download queue reads of the rest of the program. Unset members read
-// as: no library, no client, no headers, the default settings, no network.
+// What the download queue reaches outside itself. Without settings the
+// defaults hold; without a cache store downloads go only to a chosen folder.
 struct DownloadQueueContext
 {
+    // The current server's client downloads; the library holds the tasks.
+    CurrentServer& server = CurrentServer::none();
+    CurrentLibrary& library = CurrentLibrary::none();
+    // No download runs without a usable network; none starts by itself on a mobile one.
+    Connectivity& connectivity = Connectivity::none();
+    DownloadSources& sources = DownloadSources::none();
+    // A finished download of the song that plays now makes it play from the file.
+    PlayingSong& playing = PlayingSong::none();
+    // "transform_settings" and "sort_type_settings", read at each use.
+    const AppSettings* settings = nullptr;
+    // Its music folder is where downloads go when no folder was chosen.
+    const AudioCacheStore* cache = nullptr;
     EventBus* bus = nullptr;
     // The downloader's client, shared with the play reporter's pre-fetch.
     HttpClient* http = nullptr;
-    std::function<LibraryRepository*()> library;
-    std::function<MusicServerClient*()> currentClient;
-    // The headers that authorise the client's media requests.
-    std::function<HttpHeaders(const MusicServerClient&)> playbackHeaders;
-    std::function<TransformSettings()> transformSettings;
-    std::function<SortTypeSettings()> sortTypeSettings;
-    // Where downloads go when no folder was chosen.
-    std::function<QString()> musicFolder;
-    std::function<bool()> networkUsable;
-    std::function<bool()> onMobileNetwork;
-    // The row id of the song that plays now, and what makes it play from the file.
-    std::function<std::optional<QString>()> currentSongId;
-    std::function<void()> reloadCurrentSong;
+    // The clock of the tasks' times; the system clock when empty.
     std::function<QDateTime()> clock;
     // The pause between two asks for the length of a file still being prepared.
     std::chrono::milliseconds lengthWaitInterval { 1000 };
-    // The first lyric found for the song; none is looked up when empty.
-    std::function<QCoro::Task<std::optional<QString>>(LibrarySong)> lookUpLyrics;
-    // Fetches the song's cover into the image cache; none is fetched when
-    // empty. May throw.
-    std::function<QCoro::Task<void>(MusicServerClient&, LibrarySong, HttpHeaders)> fetchCover;
 };
 
 // The download queue over the download_task table: one runner takes one task

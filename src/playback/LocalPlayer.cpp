@@ -505,8 +505,7 @@ QCoro::Task<void> LocalPlayer::reportMediaFailure(AudioInfo entry, QString reaso
         }
     }
     m_reportingFailures.remove(entry.id);
-    if (m_context.showFailureToast)
-        m_context.showFailureToast(streamFailureText(failure, entry.title));
+    m_context.notices.showFailureToast(streamFailureText(failure, entry.title));
 }
 
 QCoro::Task<void> LocalPlayer::queueChanged(bool empty)

@@ -6,6 +6,7 @@
 #include "playback/LocalProxy.h"
 #include "playback/MpvEngine.h"
 #include "playback/PlaybackMedia.h"
+#include "playback/PlaybackNotices.h"
 #include "playback/Player.h"
 #include "preferences/ReplayGainSettings.h"
 #include "preferences/TransformSettings.h"
@@ -43,7 +44,7 @@ struct LocalPlayerContext
     // Set before the engine starts (tests: ao=null).
     QMap<QString, QString> engineOptions;
     // Tells the user that a song could not be played, and why.
-    std::function<void(const QString& text)> showFailureToast;
+    PlaybackNotices& notices = PlaybackNotices::none();
 };
 
 // Plays the item it was handed on this computer through the audio engine and

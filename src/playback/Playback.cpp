@@ -66,35 +66,18 @@ Playback::Playback(PlaybackParts parts)
     PlaybackLibrary& library = m_parts.library ? *m_parts.library : *m_noLibrary;
 
     AppSettings* settings = m_parts.settings;
-    AudioCacheStore* cache = m_parts.cache;
-    QueueControllerContext queue;
+    QueueControllerContext queue {
+        .settings = settings,
+        .connectivity = m_parts.connectivity,
+        .store = *this,
+        .notices = m_parts.notices,
+        .nowPlayingOpen = m_parts.nowPlayingOpen,
+    };
     queue.bus = m_parts.bus;
-    queue.loopMode = [settings] { return settings && settings->playModeSettings.loopMode; };
-    queue.offline = m_parts.offline;
-    queue.cachedOnDisk = [cache](const AudioInfo& entry) {
-        const QString path = cache->cachedAudioPath(entry);
-        return !path.isEmpty() && QFile::exists(path);
-    };
-    queue.storeLongAudioProgress = [this]() -> QCoro::Task<void> {
-        if (!m_persistence)
-            return noStep();
-        return m_persistence->storeLongAudioProgress();
-    };
-    queue.showTextToast = m_parts.showTextToast;
-    queue.autoOpenPlayingPage
-        = [settings] { return !settings || settings->personalizationSettings.autoOpenPlayingPage; };
-    FlagNotifier* nowPlaying = m_parts.nowPlayingOpen;
-    queue.openNowPlayingPanel = [nowPlaying] {
-        if (nowPlaying)
-            nowPlaying->setValue(true);
-    };
     queue.library = m_parts.library;
     queue.covers = std::make_shared<ServerCoverLookup>(m_parts.covers);
     queue.lyrics = std::make_shared<SourcedLyrics>(m_parts.lyrics);
     queue.coverColors = m_parts.coverColors;
-    queue.saveWhenStreaming = [settings] { return !settings || settings->transformSettings.saveWhenStreaming; };
-    queue.trimAudioCache
-        = [cache] { startTask(cache, cache->enforceAudioCacheLimit(), {}, logFailureAs(u"清理音频缓存失败: "_s)); };
 
     LyricTrackerContext lyricLines;
     lyricLines.currentSong = [this]() -> std::optional<LyricLineSong> {
@@ -118,16 +101,8 @@ Playback::Playback(PlaybackParts parts)
     };
     m_lyricLines = std::make_unique<CurrentLyricLineTracker>(std::move(lyricLines));
 
-    PlayerGlobalsContext context;
-    context.queue = std::move(queue);
+    PlayerGlobalsContext context { std::move(queue) };
     context.lyricTracker = m_lyricLines.get();
-    // Events of players going away may still ask for a save: only a living
-    // persistence takes it.
-    context.requestQueueSave = [this] {
-        if (m_persistence)
-            m_persistence->requestSave();
-    };
-    context.stopWhenSongFinished = [settings] { return settings && settings->playerSettings.stopWhenSongFinished; };
     m_globals = std::make_unique<PlayerGlobals>(*m_parts.bus, std::move(context));
 
     QueueSettings queueSettings;
@@ -144,6 +119,33 @@ Playback::~Playback()
     m_persistence.reset();
     m_globals.reset();
     m_lyricLines.reset();
+}
+
+// Events of players going away may still ask for a save: only a living
+// persistence takes it.
+void Playback::requestSave()
+{
+    if (m_persistence)
+        m_persistence->requestSave();
+}
+
+QCoro::Task<void> Playback::storeLongAudioProgress()
+{
+    if (!m_persistence)
+        return noStep();
+    return m_persistence->storeLongAudioProgress();
+}
+
+bool Playback::cachedOnDisk(const AudioInfo& entry) const
+{
+    const QString path = m_parts.cache->cachedAudioPath(entry);
+    return !path.isEmpty() && QFile::exists(path);
+}
+
+void Playback::trimAudioCache()
+{
+    AudioCacheStore* cache = m_parts.cache;
+    startTask(cache, cache->enforceAudioCacheLimit(), {}, logFailureAs(u"清理音频缓存失败: "_s));
 }
 
 void Playback::prepareLocalPlayback()
@@ -174,7 +176,7 @@ std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> Playback::makePlayer
 {
     std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> players;
     AppSettings* settings = m_parts.settings;
-    LocalPlayerContext local;
+    LocalPlayerContext local { .notices = m_parts.notices };
     local.servers = m_servers.get();
     local.cache = m_parts.cache;
     local.transformSettings
@@ -189,7 +191,6 @@ std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> Playback::makePlayer
     local.caching.saveWhenStreaming = [settings] { return !settings || settings->transformSettings.saveWhenStreaming; };
     local.caching.tagReader = std::make_shared<FileTagLyricsReader>();
     local.engineOptions = m_parts.engineOptions;
-    local.showFailureToast = m_parts.showFailureToast;
     auto localPlayer = std::make_unique<LocalPlayer>(*m_parts.bus, std::move(local));
     m_localPlayer = localPlayer.get();
     if (!m_outputFoundAhead.isEmpty())

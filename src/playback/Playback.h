@@ -4,6 +4,9 @@
 #include "covers/CoverServices.h"
 #include "lyrics/LyricServices.h"
 #include "playback/AudioInfo.h"
+#include "playback/PlaybackNotices.h"
+#include "playback/QueueServices.h"
+#include "servers/Connectivity.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>
@@ -20,6 +23,7 @@ class AppSettings;
 class AudioCacheStore;
 class CurrentLyricLineTracker;
 class CastLayer;
+class CoverColoring;
 class EventBus;
 class FlagNotifier;
 class HttpClient;
@@ -40,6 +44,10 @@ class QueuePersistence;
 // saved or restored, without a music service nothing streams.
 struct PlaybackParts
 {
+    // Offline only what is on disk is played next.
+    Connectivity& connectivity = Connectivity::none();
+    // A request refused before the players are ready, a song that could not be played.
+    PlaybackNotices& notices = PlaybackNotices::none();
     EventBus* bus = nullptr;
     AppSettings* settings = nullptr;
     MusicService* music = nullptr;
@@ -48,10 +56,6 @@ struct PlaybackParts
     LyricServices lyrics;
     PlaybackLibrary* library = nullptr;
     AudioCacheStore* cache = nullptr;
-    std::function<bool()> offline;
-    std::function<void(const QString&)> showTextToast;
-    // A song that could not be played.
-    std::function<void(const QString&)> showFailureToast;
     FlagNotifier* nowPlayingOpen = nullptr;
     // Set on the audio engine before it starts.
     QMap<QString, QString> engineOptions;
@@ -65,7 +69,7 @@ struct PlaybackParts
     // The media controls' desktop-lyrics switch.
     std::function<void()> toggleDesktopLyrics;
     // The colours of the current song's cover; none leaves them unset.
-    std::function<QCoro::Task<std::optional<CoverColors>>(QImage)> coverColors;
+    std::shared_ptr<CoverColoring> coverColors;
     // Makes the play reporter once the players exist.
     std::function<void(PlayerGlobals&, const MediaBuilder&)> startPlayReporter;
 };
@@ -73,11 +77,11 @@ struct PlaybackParts
 // The playback engine of the running program: the player globals with their
 // queue controller, the queue persistence, and, once restoreQueueAndPlayers
 // ran, the local and the DLNA player and the desktop media controls.
-class Playback
+class Playback final : private QueueStore
 {
 public:
     explicit Playback(PlaybackParts parts);
-    ~Playback();
+    ~Playback() override;
     Playback(const Playback&) = delete;
     Playback& operator=(const Playback&) = delete;
 
@@ -109,6 +113,12 @@ public:
     void next();
 
 private:
+    // The queue's store: the persistence and the audio cache.
+    void requestSave() override;
+    QCoro::Task<void> storeLongAudioProgress() override;
+    bool cachedOnDisk(const AudioInfo& entry) const override;
+    void trimAudioCache() override;
+
     std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> makePlayers();
     QCoro::Task<void> initMediaControls();
 

@@ -192,8 +192,8 @@ QCoro::Task<void> PlaybackReporter::reportPlay()
     // Taken now: the tick moves the clock on while this waits.
     const std::optional<QString> trackedId = m_trackedSongId;
     const std::optional<QDateTime> startedAt = m_playStartTime;
-    MusicServerClient* client = m_context.currentClient ? m_context.currentClient() : nullptr;
-    LibraryRepository* library = m_context.library ? m_context.library() : nullptr;
+    MusicServerClient* client = m_context.server.client().get();
+    LibraryRepository* library = m_context.library.repository();
     if (!client || !library || !trackedId || !startedAt)
         co_return;
     QPointer<PlaybackReporter> self(this);
@@ -213,7 +213,7 @@ QCoro::Task<void> PlaybackReporter::reportPlay()
 
 QCoro::Task<void> PlaybackReporter::updateLibrarySongRow(LibrarySong song)
 {
-    LibraryRepository* library = m_context.library ? m_context.library() : nullptr;
+    LibraryRepository* library = m_context.library.repository();
     if (!library)
         co_return;
     const SqlCondition where { u"_id = ?"_s, { song.rowId } };
@@ -393,7 +393,7 @@ void PlaybackReporter::pruneSongCaches()
         }
     }
     const std::optional<AudioInfo> next = nextSong();
-    const bool keepFiles = !m_context.saveWhenStreaming || m_context.saveWhenStreaming();
+    const bool keepFiles = !m_context.settings || m_context.settings->transformSettings.saveWhenStreaming;
     QStringList gone;
     for (auto it = m_prefetches.cbegin(); it != m_prefetches.cend(); ++it) {
         if ((current && it.key() == current->id) || (next && it.key() == next->id))

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/Subscription.h"
+#include "library/CurrentLibrary.h"
 #include "playback/AudioInfo.h"
 #include "playback/PlayQueue.h"
 #include "playback/Throttle.h"
+#include "servers/CurrentServer.h"
 #include "servers/http/HttpRequest.h"
 
 #include <QCoro/QCoroTask>
@@ -18,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+class AppSettings;
 class AudioCacheStore;
 class EventBus;
 class HttpClient;
@@ -31,16 +34,17 @@ struct SongCachedEvent;
 // What the reporter reads of the rest of the program.
 struct PlaybackReporterContext
 {
+    // The current server's client is told of plays; its library counts them.
+    CurrentServer& server = CurrentServer::none();
+    CurrentLibrary& library = CurrentLibrary::none();
+    // "saveWhenStreaming" of "transform_settings"; on without settings.
+    const AppSettings* settings = nullptr;
     PlayerGlobals* players = nullptr;
     EventBus* bus = nullptr;
     // The downloader's client, shared with the download queue.
     HttpClient* http = nullptr;
     const MediaBuilder* media = nullptr;
     const AudioCacheStore* cache = nullptr;
-    std::function<MusicServerClient*()> currentClient;
-    std::function<LibraryRepository*()> library;
-    // "saveWhenStreaming" of "transform_settings"; on when empty.
-    std::function<bool()> saveWhenStreaming;
     // The system clock when empty.
     std::function<QDateTime()> clock;
     // The tick's period; zero starts no timer and the owner calls tick().

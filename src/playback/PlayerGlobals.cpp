@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "playback/Player.h"
 #include "playback/TaskFailureLog.h"
+#include "preferences/AppSettings.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -30,18 +31,9 @@ QueueController& PlayerGlobals::queueController()
 {
     if (!m_queueController) {
         QueueControllerContext context = m_context.queue;
-        if (!context.currentPlayer)
-            context.currentPlayer = [this] { return currentPlayer(); };
-        if (!context.players)
-            context.players = [this] { return players(); };
         if (!context.state)
             context.state = m_state.get();
-        if (!context.playersReady)
-            context.playersReady = [this] { return m_playersReady; };
-        if (!context.playRequestThrottle)
-            context.playRequestThrottle
-                = [this](const std::function<void()>& action) { return playRequestThrottle()(action); };
-        m_queueController = std::make_unique<QueueController>(std::move(context));
+        m_queueController = std::make_unique<QueueController>(*this, std::move(context));
     }
     return *m_queueController;
 }
@@ -49,18 +41,17 @@ QueueController& PlayerGlobals::queueController()
 SleepTimer& PlayerGlobals::sleepTimer()
 {
     if (!m_sleepTimer) {
-        SleepTimerContext timer;
-        timer.now = m_context.sleepTimerClock;
-        timer.stopWhenSongFinished = m_context.stopWhenSongFinished;
-        timer.hasCurrentPlayer = [this] { return currentPlayer() != nullptr; };
-        timer.currentPlayerPlays = [this] {
-            const Player* player = currentPlayer();
-            return player && player->isPlaying();
-        };
-        timer.stopAction = [this] { return stopForSleepTimer(); };
-        m_sleepTimer = std::make_unique<SleepTimer>(&m_bus, std::move(timer));
+        SleepTimerContext timer { m_context.queue.settings, m_context.sleepTimerClock };
+        SleepTimerPlayer& player = *this;
+        m_sleepTimer = std::make_unique<SleepTimer>(&m_bus, player, std::move(timer));
     }
     return *m_sleepTimer;
+}
+
+bool PlayerGlobals::currentPlayerPlays() const
+{
+    const Player* player = currentPlayer();
+    return player && player->isPlaying();
 }
 
 Throttle& PlayerGlobals::playRequestThrottle()
@@ -68,6 +59,11 @@ Throttle& PlayerGlobals::playRequestThrottle()
     if (!m_playRequestThrottle)
         m_playRequestThrottle = std::make_unique<Throttle>(500ms);
     return *m_playRequestThrottle;
+}
+
+bool PlayerGlobals::throttlePlayRequest(const std::function<void()>& action)
+{
+    return playRequestThrottle()(action);
 }
 
 Player& PlayerGlobals::addPlayer(PlayerType kind, std::unique_ptr<Player> player)
@@ -140,8 +136,7 @@ void PlayerGlobals::connectPlayer(PlayerType kind, Player& player)
             return;
         logDebug(u"播放状态: "_s + (playing ? u"true"_s : u"false"_s));
         state->setPlaying(playing);
-        if (m_context.requestQueueSave)
-            m_context.requestQueueSave();
+        m_context.queue.store.requestSave();
     });
     QObject::connect(
         &player, &Player::trackCompleted, state, [state](bool completed) { state->reportTrackCompleted(completed); });

@@ -22,16 +22,14 @@ class EventBus;
 class Player;
 
 // What the player globals need from outside, handed in by whoever owns them.
+// The queue's settings also give the sleep timer "stopWhenSongFinished", and
+// its store takes the save asked for at every change of playing.
 struct PlayerGlobalsContext
 {
     QueueControllerContext queue;
-    // Asks for the debounced save of the queue.
-    std::function<void()> requestQueueSave;
     // The lyric-line step run on every position of the current player; none:
     // nothing runs.
     LyricLineTracker* lyricTracker = nullptr;
-    // "stopWhenSongFinished" of the player settings, read by the sleep timer.
-    std::function<bool()> stopWhenSongFinished;
     // The sleep timer's clock; the system clock when empty.
     std::function<QDateTime()> sleepTimerClock;
 };
@@ -44,11 +42,11 @@ struct PlayerGlobalsContext
 // The flow is one way: the controller hands the players what to play, each
 // player reports its engine's events, and the current player's reports are
 // written into the playback state at once, which everything else reads.
-class PlayerGlobals
+class PlayerGlobals final : public QueuePlayers, private SleepTimerPlayer
 {
 public:
     PlayerGlobals(EventBus& bus, PlayerGlobalsContext context = {});
-    ~PlayerGlobals();
+    ~PlayerGlobals() override;
     PlayerGlobals(const PlayerGlobals&) = delete;
     PlayerGlobals& operator=(const PlayerGlobals&) = delete;
 
@@ -57,7 +55,7 @@ public:
     PlaybackState& state() { return *m_state; }
     SleepTimer& sleepTimer();
     Throttle& playRequestThrottle();
-    bool playersReady() const { return m_playersReady; }
+    bool playersReady() const override { return m_playersReady; }
     void setPlayersReady(bool ready) { m_playersReady = ready; }
     EventBus& eventBus() const { return m_bus; }
 
@@ -66,20 +64,24 @@ public:
     Player& addPlayer(PlayerType kind, std::unique_ptr<Player> player);
 
     // None while the players are not ready; else the first player of the kind.
-    Player* currentPlayer() const { return currentPlayer(currentPlayerType()); }
+    Player* currentPlayer() const override { return currentPlayer(currentPlayerType()); }
     Player* currentPlayer(PlayerType kind) const;
     // None while the players are not ready or without a queue.
     std::optional<AudioInfo> currentSong();
     // Every registered player, ready or not, in registration order.
-    QList<Player*> players() const;
+    QList<Player*> players() const override;
+    // Through the play-request throttle.
+    bool throttlePlayRequest(const std::function<void()>& action) override;
     // Every registered player's devices, in registration order.
     QList<PlayableDevice> playableDevices() const;
 
     // When the sleep timer runs out: pause the current player, clear the
     // stop-after-current-song flag and announce the change.
-    QCoro::Task<void> stopForSleepTimer();
+    QCoro::Task<void> stopForSleepTimer() override;
 
 private:
+    bool hasCurrentPlayer() const override { return currentPlayer() != nullptr; }
+    bool currentPlayerPlays() const override;
     void connectPlayer(PlayerType kind, Player& player);
 
     EventBus& m_bus;

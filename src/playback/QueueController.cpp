@@ -1,5 +1,6 @@
 #include "playback/QueueController.h"
 
+#include "core/AppNotifiers.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Log.h"
@@ -8,6 +9,7 @@
 #include "playback/PlaybackState.h"
 #include "playback/Player.h"
 #include "playback/TaskFailureLog.h"
+#include "preferences/AppSettings.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -19,14 +21,10 @@
 
 using namespace Qt::StringLiterals;
 
-QueueController::QueueController(QueueControllerContext context)
-    : m_context(std::move(context))
-    , m_cacheTrim(
-          [this] {
-              if (m_context.trimAudioCache)
-                  m_context.trimAudioCache();
-          },
-          1000)
+QueueController::QueueController(QueuePlayers& players, QueueControllerContext context)
+    : m_players(players)
+    , m_context(std::move(context))
+    , m_cacheTrim([this] { m_context.store.trimAudioCache(); }, 1000)
 {
     if (!m_context.random)
         m_context.random = defaultQueueRandom();
@@ -64,10 +62,8 @@ std::optional<PlayItem> QueueController::currentItem() const
 
 void QueueController::handOver()
 {
-    if (!m_context.players)
-        return;
     const std::optional<PlayItem> item = currentItem();
-    for (Player* player : m_context.players())
+    for (Player* player : m_players.players())
         player->setItem(item);
 }
 
@@ -94,9 +90,10 @@ QCoro::Task<void> QueueController::advanceAfterFinishing(Player* finished)
 QueueSearchContext QueueController::searchContext() const
 {
     QueueSearchContext search;
-    search.loopMode = m_context.loopMode && m_context.loopMode();
-    search.offline = m_context.offline && m_context.offline();
-    search.cachedOnDisk = m_context.cachedOnDisk;
+    search.loopMode = m_context.settings && m_context.settings->playModeSettings.loopMode;
+    search.offline = m_context.connectivity.offline();
+    QueueStore* store = &m_context.store;
+    search.cachedOnDisk = [store](const AudioInfo& entry) { return store->cachedOnDisk(entry); };
     return search;
 }
 
@@ -188,8 +185,8 @@ QCoro::Task<void> QueueController::jumpToQueueIndex(int position)
     if (position < 0 || !m_queue || position >= m_queue->songs.size())
         co_return;
     const std::weak_ptr<const int> alive = m_alive;
-    if (m_context.storeLongAudioProgress) {
-        QCoro::Task<void> storing = m_context.storeLongAudioProgress();
+    {
+        QCoro::Task<void> storing = m_context.store.storeLongAudioProgress();
         co_await std::move(storing);
     }
     // The queue may have gone or shrunk while the progress was stored.
@@ -228,10 +225,8 @@ void QueueController::clearQueue()
     ++m_queueGeneration;
     handOver();
     m_events.publish(PlayerEvent::ofQueue(std::nullopt));
-    if (m_context.players) {
-        for (Player* player : m_context.players())
-            player->queueChanged(true);
-    }
+    for (Player* player : m_players.players())
+        player->queueChanged(true);
     announceEntry(std::nullopt);
 }
 
@@ -276,7 +271,7 @@ AudioInfo* QueueController::currentEntry()
 
 Player* QueueController::player() const
 {
-    return m_context.currentPlayer ? m_context.currentPlayer() : nullptr;
+    return m_players.currentPlayer();
 }
 
 QCoro::Task<void> QueueController::loadCurrentSongDetails(std::optional<AudioInfo> replacement)
@@ -350,7 +345,7 @@ QCoro::Task<void> QueueController::loadCurrentSongDetails(std::optional<AudioInf
     const AudioInfo* current = currentEntry();
     m_lastLoadedSong = current ? std::optional<AudioInfo>(*current) : std::nullopt;
     announceEntry(m_lastLoadedSong);
-    if (m_context.saveWhenStreaming && !m_context.saveWhenStreaming())
+    if (m_context.settings && !m_context.settings->transformSettings.saveWhenStreaming)
         m_cacheTrim();
 }
 
@@ -378,7 +373,7 @@ QCoro::Task<void> QueueController::applyCover(QString id, QCoro::Task<EntryCover
         co_return;
     std::optional<CoverColors> colors;
     if (m_context.coverColors && !image.isNull()) {
-        std::optional<CoverColors> drawn = co_await m_context.coverColors(image);
+        std::optional<CoverColors> drawn = co_await m_context.coverColors->colorsOf(image);
         colors = drawn;
         if (alive.expired())
             co_return;
@@ -394,19 +389,14 @@ QCoro::Task<void> QueueController::applyCover(QString id, QCoro::Task<EntryCover
 
 void QueueController::playQueue(PlayQueue request)
 {
-    const bool ready = m_context.playersReady && m_context.playersReady();
-    if (!ready) {
-        if (m_context.showTextToast)
-            m_context.showTextToast(QCoreApplication::translate("QueueController", "Connecting to the server"));
+    if (!m_players.playersReady()) {
+        m_context.notices.showTextToast(QCoreApplication::translate("QueueController", "Connecting to the server"));
         return;
     }
     auto start = [this, request]() mutable {
         startTask(m_alive, startQueue(std::move(request)), {}, logFailureAs(u"播放失败："_s));
     };
-    if (m_context.playRequestThrottle)
-        m_context.playRequestThrottle(start);
-    else
-        start();
+    m_players.throttlePlayRequest(start);
 }
 
 // The controller may go (a server change, the program ending) while a start
@@ -429,8 +419,8 @@ QCoro::Task<void> QueueController::startQueue(PlayQueue request)
         }
         co_return;
     }
-    if (m_context.storeLongAudioProgress) {
-        QCoro::Task<void> storing = m_context.storeLongAudioProgress();
+    {
+        QCoro::Task<void> storing = m_context.store.storeLongAudioProgress();
         co_await std::move(storing);
         if (alive.expired())
             co_return;
@@ -457,8 +447,9 @@ QCoro::Task<void> QueueController::startQueue(PlayQueue request)
         if (alive.expired())
             co_return;
     }
-    if (m_context.autoOpenPlayingPage && m_context.autoOpenPlayingPage() && m_context.openNowPlayingPanel)
-        m_context.openNowPlayingPanel();
+    const bool autoOpen = !m_context.settings || m_context.settings->personalizationSettings.autoOpenPlayingPage;
+    if (autoOpen && m_context.nowPlayingOpen)
+        m_context.nowPlayingOpen->setValue(true);
 }
 
 QCoro::Task<bool> QueueController::skipToNext()
@@ -492,8 +483,8 @@ QCoro::Task<bool> QueueController::skipTo(std::optional<int> position)
         }
         // A queue started while this skip waited is not this skip's to move.
         const quint64 generation = m_queueGeneration;
-        if (m_context.storeLongAudioProgress) {
-            QCoro::Task<void> storing = m_context.storeLongAudioProgress();
+        {
+            QCoro::Task<void> storing = m_context.store.storeLongAudioProgress();
             co_await std::move(storing);
             if (alive.expired())
                 co_return false;
@@ -601,9 +592,7 @@ void QueueController::announceQueue()
     const QList<AudioInfo> songs = currentQueueSongs();
     handOver();
     m_events.publish(PlayerEvent::ofQueue(songs));
-    if (!m_context.players)
-        return;
-    for (Player* player : m_context.players())
+    for (Player* player : m_players.players())
         player->queueChanged(songs.isEmpty());
 }
 
@@ -611,10 +600,8 @@ void QueueController::announceEntry(std::optional<AudioInfo> entry)
 {
     handOver();
     m_events.publish(PlayerEvent::ofAudioInfo(entry));
-    if (m_context.players) {
-        for (Player* player : m_context.players())
-            player->entryChanged();
-    }
+    for (Player* player : m_players.players())
+        player->entryChanged();
     // Last: its listeners may call back into the controller.
     if (m_context.state)
         m_context.state->setCurrentEntry(std::move(entry));

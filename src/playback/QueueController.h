@@ -5,9 +5,10 @@
 #include "core/Subscription.h"
 #include "playback/CurrentSongSources.h"
 #include "playback/PlayQueue.h"
+#include "playback/PlaybackNotices.h"
 #include "playback/PlayerEvent.h"
-
-#include <QImage>
+#include "playback/QueueServices.h"
+#include "servers/Connectivity.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -18,7 +19,9 @@
 #include <optional>
 #include <vector>
 
+class AppSettings;
 class EventBus;
+class FlagNotifier;
 class PlaybackLibrary;
 class PlaybackState;
 class Player;
@@ -27,43 +30,32 @@ struct AppLifecycleEvent;
 struct SongTagLyricEvent;
 struct SongUpdatedEvent;
 
-// What the controller asks of the rest of the program; every member may be
-// left empty and then reads as off, online, not cached and nothing to store.
+// What the controller reaches outside itself besides its players. Without
+// settings the defaults hold (no loop, the now-playing page opens, streamed
+// songs are saved); without a library the entry is announced as it is.
 struct QueueControllerContext
 {
-    std::function<bool()> loopMode;
-    std::function<bool()> offline;
-    std::function<bool(const AudioInfo&)> cachedOnDisk;
+    // "loopMode" of "play_mode", "autoOpenPlayingPage" of "personalization"
+    // and "saveWhenStreaming" of "transform_settings", read at each use.
+    const AppSettings* settings = nullptr;
+    // Offline only entries on disk are played next.
+    Connectivity& connectivity = Connectivity::none();
+    // The saved queue, the long-audio progress and the audio cache.
+    QueueStore& store = QueueStore::none();
+    PlaybackNotices& notices = PlaybackNotices::none();
+    // Set when a play request opens the now-playing panel.
+    FlagNotifier* nowPlayingOpen = nullptr;
     // The shuffle's randomness; the shipped generator when empty.
     QueueRandom random;
-    // Stores the long-audio progress of the song being left.
-    std::function<QCoro::Task<void>()> storeLongAudioProgress;
-
-    // The current player, whose commands the controller calls; none while
-    // the players are not ready.
-    std::function<Player*()> currentPlayer;
-    // Every player, ready or not: each is handed the current entry.
-    std::function<QList<Player*>()> players;
     // Where the current entry is announced to the media controls and views.
     PlaybackState* state = nullptr;
-    std::function<bool()> playersReady;
-    // The play-request gate: true when it ran the action. Runs it when empty.
-    std::function<bool(const std::function<void()>&)> playRequestThrottle;
-    std::function<void(const QString&)> showTextToast;
-    // "autoOpenPlayingPage" of "personalization", and what opens the panel.
-    std::function<bool()> autoOpenPlayingPage;
-    std::function<void()> openNowPlayingPanel;
 
-    // The current entry's details. Without a library the entry is announced as it is.
+    // The current entry's details.
     PlaybackLibrary* library = nullptr;
     std::shared_ptr<CoverLookup> covers;
     std::shared_ptr<CurrentLyricsLoader> lyrics;
-    // The colours of a cover image; none when they cannot be drawn.
-    std::function<QCoro::Task<std::optional<CoverColors>>(QImage)> coverColors;
-    // "saveWhenStreaming" of "transform_settings"; on when empty.
-    std::function<bool()> saveWhenStreaming;
-    // The audio cache trim, run one second after the last request.
-    std::function<void()> trimAudioCache;
+    // The colours of the cover; none leaves them unset.
+    std::shared_ptr<CoverColoring> coverColors;
     // The bus the controller listens on (app resumed, song updated, tag lyrics).
     EventBus* bus = nullptr;
 };
@@ -77,7 +69,7 @@ struct QueueControllerContext
 class QueueController
 {
 public:
-    explicit QueueController(QueueControllerContext context = {});
+    explicit QueueController(QueuePlayers& players = QueuePlayers::none(), QueueControllerContext context = {});
     ~QueueController();
     QueueController(const QueueController&) = delete;
     QueueController& operator=(const QueueController&) = delete;
@@ -125,9 +117,6 @@ public:
     void handleSongUpdated(const SongUpdatedEvent& event);
     QCoro::Task<void> handleTagLyrics(SongTagLyricEvent event);
 
-    // The context's part that the player globals fill in.
-    QueueControllerContext& context() { return m_context; }
-
     // The current entry as a player takes it; none without one.
     std::optional<PlayItem> currentItem() const;
     // A player joins: it is handed the current entry, starting at the saved
@@ -146,6 +135,7 @@ private:
     void handOver();
     void reloadWithoutWaiting();
 
+    QueuePlayers& m_players;
     QueueControllerContext m_context;
     std::optional<PlayQueue> m_queue;
     std::optional<AudioInfo> m_lastLoadedSong;

@@ -7,11 +7,13 @@
 #include "core/Log.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
+#include "preferences/AppSettings.h"
 
 using namespace Qt::StringLiterals;
 
-SleepTimer::SleepTimer(EventBus* bus, SleepTimerContext context)
+SleepTimer::SleepTimer(EventBus* bus, SleepTimerPlayer& player, SleepTimerContext context)
     : m_bus(bus)
+    , m_player(player)
     , m_context(std::move(context))
 {
 }
@@ -50,14 +52,8 @@ void SleepTimer::cancelSleepTimer()
 
 void SleepTimer::runStopAction()
 {
-    if (m_context.stopAction) {
-        // The stop action belongs to whoever gave the context; it reaches nothing of the timer.
-        startTask(nullptr, m_context.stopAction(), u"自动停止播放失败: "_s);
-        return;
-    }
-    logInfo(u"自动停止播放"_s);
-    m_stopAfterCurrentSong = false;
-    announce();
+    // The stop belongs to the player; it reaches nothing of the timer.
+    startTask(nullptr, m_player.stopForSleepTimer(), u"自动停止播放失败: "_s);
 }
 
 void SleepTimer::tick()
@@ -73,13 +69,13 @@ void SleepTimer::tick()
     }
     logInfo(u"到达预设定时停止时间"_s);
     cancelSleepTimer();
-    const bool stopAtSongEnd = m_context.stopWhenSongFinished && m_context.stopWhenSongFinished();
-    const bool hasPlayer = m_context.hasCurrentPlayer && m_context.hasCurrentPlayer();
+    const bool stopAtSongEnd = m_context.settings && m_context.settings->playerSettings.stopWhenSongFinished;
+    const bool hasPlayer = m_player.hasCurrentPlayer();
     if (!stopAtSongEnd || !hasPlayer) {
         runStopAction();
         return;
     }
-    if (m_context.currentPlayerPlays && m_context.currentPlayerPlays()) {
+    if (m_player.currentPlayerPlays()) {
         m_stopAfterCurrentSong = true;
         return;
     }

@@ -9,20 +9,28 @@
 #include <memory>
 #include <optional>
 
+class AppSettings;
 class EventBus;
 
-// What the sleep timer asks of the rest of the program; empty members read as
-// "no": no player, not playing, stop when the song finishes off.
+// The player the sleep timer stops; the player globals are the program's one.
+class SleepTimerPlayer
+{
+public:
+    virtual ~SleepTimerPlayer() = default;
+
+    virtual bool hasCurrentPlayer() const = 0;
+    virtual bool currentPlayerPlays() const = 0;
+    // Pauses the current player, clears the flag and announces the change.
+    virtual QCoro::Task<void> stopForSleepTimer() = 0;
+};
+
+// What the sleep timer reads besides its player.
 struct SleepTimerContext
 {
+    // "stopWhenSongFinished" of the player settings; off without settings.
+    const AppSettings* settings = nullptr;
     // The local clock; the system clock when empty.
     std::function<QDateTime()> now;
-    // "stopWhenSongFinished" of the player settings.
-    std::function<bool()> stopWhenSongFinished;
-    std::function<bool()> hasCurrentPlayer;
-    std::function<bool()> currentPlayerPlays;
-    // Pauses the current player, clears the flag and announces the change.
-    std::function<QCoro::Task<void>()> stopAction;
 };
 
 // Stops playback after a chosen time: pauses at once, or, when asked to stop at
@@ -31,7 +39,7 @@ struct SleepTimerContext
 class SleepTimer
 {
 public:
-    explicit SleepTimer(EventBus* bus = nullptr, SleepTimerContext context = {});
+    SleepTimer(EventBus* bus, SleepTimerPlayer& player, SleepTimerContext context = {});
     ~SleepTimer();
     SleepTimer(const SleepTimer&) = delete;
     SleepTimer& operator=(const SleepTimer&) = delete;
@@ -56,6 +64,7 @@ private:
     void runStopAction();
 
     EventBus* m_bus;
+    SleepTimerPlayer& m_player;
     SleepTimerContext m_context;
     std::unique_ptr<QTimer> m_ticker;
     std::optional<QDateTime> m_endTime;

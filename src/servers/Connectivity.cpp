@@ -6,6 +6,7 @@ class NoNetwork final : public Connectivity
 {
 public:
     bool networkUsable() const override { return false; }
+    bool onMobileNetwork() const override { return false; }
 };
 
 } // namespace

@@ -12,6 +12,8 @@ public:
     virtual bool networkUsable() const = 0;
     // The current server cannot be reached: only what is on disk plays.
     bool offline() const { return !networkUsable(); }
+    // The device is on a mobile network now, where downloads and streams may be held back.
+    virtual bool onMobileNetwork() const = 0;
 
     // One without a network.
     static Connectivity& none();

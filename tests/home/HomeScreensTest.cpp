@@ -14,6 +14,7 @@
 #include "shell/Router.h"
 #include "shell/Shell.h"
 #include "shell/Theme.h"
+#include "support/FakeCurrentLibrary.h"
 #include "support/LibraryFileTest.h"
 #include "support/QmlWindow.h"
 
@@ -151,6 +152,7 @@ protected:
     EmptySource source;
     DeletingClient client;
     QList<LibrarySong> songs;
+    FakeCurrentLibrary downloadLibrary;
     std::unique_ptr<DownloadQueue> queue;
     std::unique_ptr<Window> view;
     const QString shots = qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR));
@@ -238,10 +240,9 @@ class TaskScreens : public HomeScreens, public testing::WithParamInterface<std::
 
 TEST_P(TaskScreens, TaskPanelDownloadManagerAndDialogs)
 {
-    DownloadQueueContext context;
+    downloadLibrary.library = repository;
+    DownloadQueueContext context { .library = downloadLibrary, .connectivity = Connectivity::none() };
     context.bus = &bus;
-    context.library = [this] { return repository; };
-    context.networkUsable = [] { return false; };
     queue = std::make_unique<DownloadQueue>(std::move(context));
     runTask(queue->enqueueDownloads(songs.mid(0, 6), AudioQuality::origin));
     settings->transformSettings.lastDownloadPath = dir.filePath(u"Music/Downloads"_s);

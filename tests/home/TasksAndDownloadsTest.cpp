@@ -7,6 +7,7 @@
 #include "core/Texts.h"
 #include "library/LibraryDeletions.h"
 #include "playback/DownloadQueue.h"
+#include "support/FakeCurrentLibrary.h"
 #include "support/LibraryFileTest.h"
 
 #include <QAbstractItemModelTester>
@@ -112,10 +113,10 @@ protected:
     void SetUp() override
     {
         LibraryFileTest::SetUp();
-        DownloadQueueContext c;
+        library.library = repository;
+        // No network: the runner never starts.
+        DownloadQueueContext c { .library = library, .connectivity = Connectivity::none() };
         c.bus = &bus;
-        c.library = [this] { return repository; };
-        c.networkUsable = [] { return false; };
         queue = std::make_unique<DownloadQueue>(std::move(c));
         DownloadManagerContext m;
         m.bus = &bus;
@@ -153,6 +154,7 @@ protected:
     }
 
     EventBus bus;
+    FakeCurrentLibrary library;
     std::unique_ptr<DownloadQueue> queue;
     std::unique_ptr<DownloadManagerModel> model;
     QStringList toasts;

@@ -1,5 +1,6 @@
 #include "lyrics/StatusBarChannelHandler.h"
 #include "platform/MethodChannel.h"
+#include "support/TemporarySettings.h"
 #include "support/TestLog.h"
 #include "support/TestTask.h"
 
@@ -27,7 +28,8 @@ struct BridgeRig
     QList<MethodCall> sent;
     std::optional<MethodResult> answer;
 
-    bool enabled = true;
+    TemporarySettings prefs;
+    bool& enabled = prefs.settings.playerSettings.enableStatusBarLyric;
     bool hasPlayer = true;
     bool playing = false;
     std::optional<StatusBarSong> song;
@@ -36,6 +38,28 @@ struct BridgeRig
     int nexts = 0;
     int previouses = 0;
     QList<std::pair<bool, QStringList>> favourites;
+
+    // The playback and the window the fields above stand for.
+    struct Playback final : StatusBarPlayback
+    {
+        BridgeRig& rig;
+        explicit Playback(BridgeRig& rig)
+            : rig(rig)
+        {
+        }
+        bool hasPlayer() const override { return rig.hasPlayer; }
+        bool playing() const override { return rig.hasPlayer && rig.playing; }
+        void togglePlayPause() override { ++rig.toggles; }
+        void next() override { ++rig.nexts; }
+        void previous() override { ++rig.previouses; }
+        std::optional<StatusBarSong> currentSong() const override { return rig.song; }
+        QCoro::Task<bool> setFavourite(bool favourite, QStringList ids) override
+        {
+            rig.favourites.append({ favourite, ids });
+            co_return true;
+        }
+        void setWindowTitle(const QString& text) override { rig.title = text; }
+    } playback { *this };
     std::unique_ptr<StatusBarChannelHandler> handler;
 
     BridgeRig()
@@ -44,21 +68,9 @@ struct BridgeRig
             sent.append(call);
             reply(answer.value_or(MethodResult::success()));
         });
-        StatusBarContext context;
-        context.enabled = [this] { return enabled; };
-        context.width = [] { return 240; };
-        context.hasPlayer = [this] { return hasPlayer; };
-        context.playing = [this] { return hasPlayer && playing; };
-        context.togglePlayPause = [this] { ++toggles; };
-        context.next = [this] { ++nexts; };
-        context.previous = [this] { ++previouses; };
-        context.currentSong = [this] { return song; };
-        context.setFavourite = [this](bool favourite, QStringList ids) -> QCoro::Task<bool> {
-            favourites.append({ favourite, ids });
-            co_return true;
-        };
-        context.setWindowTitle = [this](const QString& text) { title = text; };
-        handler = std::make_unique<StatusBarChannelHandler>(messenger, std::move(context));
+        enabled = true;
+        prefs.settings.playerSettings.macStatusBarWidth = 240;
+        handler = std::make_unique<StatusBarChannelHandler>(messenger, StatusBarContext { playback, &prefs.settings });
     }
     QStringList methods() const
     {

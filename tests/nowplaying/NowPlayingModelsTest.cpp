@@ -9,6 +9,7 @@
 #include "shell/FakeSongActions.h"
 #include "shell/Scheduler.h"
 
+#include "support/FakeConnectivity.h"
 #include "support/TestTask.h"
 
 #include <QAbstractItemModelTester>
@@ -141,9 +142,9 @@ TEST_F(ControlBar, ANewTitleNeverStandsBesideTheOldSongsPosition)
 TEST(ControlBarOffline, OnlyTheTvQueueJumpsToASongThatIsNotCached)
 {
     EventBus bus;
-    PlayerGlobalsContext context;
-    context.queue.offline = [] { return true; };
-    PlayerGlobals globals(bus, context);
+    FakeConnectivity network;
+    network.usable = false;
+    PlayerGlobals globals(bus, PlayerGlobalsContext { { .connectivity = network } });
     auto local = std::make_unique<CountingPlayer>(bus);
     CountingPlayer* player = local.get();
     globals.addPlayer(PlayerType::local, std::move(local));

@@ -8,6 +8,7 @@
 #include "playback/PlaybackTestSupport.h"
 #include "playback/SleepTimer.h"
 
+#include "support/TemporarySettings.h"
 #include "support/TestTask.h"
 
 #include <QSignalSpy>
@@ -92,7 +93,7 @@ class SleepPanel : public testing::Test
 {
 protected:
     SleepPanel()
-        : timer(&bus, timerContext())
+        : timer(&bus, player, SleepTimerContext { &prefs.settings, [this] { return clock; } })
     {
         sources.startSleepTimer = [this](int minutes) { timer.startSleepTimer(std::chrono::minutes(minutes)); };
         sources.stopWhenSongFinished = [this] { return stopWhenSongFinished; };
@@ -105,25 +106,30 @@ protected:
         sources.tvMode = [this] { return tvMode; };
     }
 
-    SleepTimerContext timerContext()
+    // A player that is there, plays while the test says so, and counts its stops.
+    struct CountingStops final : SleepTimerPlayer
     {
-        SleepTimerContext context;
-        context.now = [this] { return clock; };
-        context.stopWhenSongFinished = [this] { return stopWhenSongFinished; };
-        context.hasCurrentPlayer = [] { return true; };
-        context.currentPlayerPlays = [this] { return playing; };
-        context.stopAction = [this]() -> QCoro::Task<void> {
-            ++pauses;
+        SleepPanel& test;
+        explicit CountingStops(SleepPanel& test)
+            : test(test)
+        {
+        }
+        bool hasCurrentPlayer() const override { return true; }
+        bool currentPlayerPlays() const override { return test.playing; }
+        QCoro::Task<void> stopForSleepTimer() override
+        {
+            ++test.pauses;
             co_return;
-        };
-        return context;
-    }
+        }
+    };
 
     EventBus bus;
     QDateTime clock = QDateTime(QDate(2026, 3, 1), QTime(22, 0));
+    TemporarySettings prefs;
+    CountingStops player { *this };
     SleepTimer timer;
     PlaybackPanelSources sources;
-    bool stopWhenSongFinished = false;
+    bool& stopWhenSongFinished = prefs.settings.playerSettings.stopWhenSongFinished;
     bool playing = true;
     bool tvMode = false;
     int saves = 0;

@@ -41,7 +41,6 @@ protected:
         context.readingInterval = reading;
         context.stepInterval = step;
         player = std::make_unique<DlnaPlayer>(bus, cast, std::move(context));
-        controller.context().players = [this] { return QList<Player*> { player.get() }; };
         controller.attachPlayer(*player);
         QObject::connect(player.get(), &Player::finished, [this] {
             ++skips;
@@ -63,7 +62,24 @@ protected:
     HttpClient http;
     QStringList lines;
     CastLayer cast { http, [this](const QString& line) { lines.append(line); } };
-    QueueController controller;
+    // The one player, once made, is every player the controller hands its entry.
+    struct OnePlayer final : QueuePlayers
+    {
+        std::unique_ptr<DlnaPlayer>& player;
+        explicit OnePlayer(std::unique_ptr<DlnaPlayer>& player)
+            : player(player)
+        {
+        }
+        Player* currentPlayer() const override { return nullptr; }
+        QList<Player*> players() const override { return player ? QList<Player*> { player.get() } : QList<Player*> {}; }
+        bool playersReady() const override { return false; }
+        bool throttlePlayRequest(const std::function<void()>& action) override
+        {
+            action();
+            return true;
+        }
+    } players { player };
+    QueueController controller { players };
     QMap<QString, QString> urls;
     int skips = 0;
     std::unique_ptr<DlnaPlayer> player;

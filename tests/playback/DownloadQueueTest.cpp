@@ -9,9 +9,14 @@
 #include "ProxyTestSupport.h"
 #include "core/Events.h"
 #include "library/repository/LibraryRepository.h"
+#include "playback/AudioCacheStore.h"
 #include "servers/http/HttpClient.h"
 #include "servers/subsonic/SubsonicHarness.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakeCurrentLibrary.h"
+#include "support/FakeCurrentServer.h"
 #include "support/LibraryFileTest.h"
+#include "support/TemporarySettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,6 +100,12 @@ protected:
     void SetUp() override
     {
         LibraryFileTest::SetUp();
+        // The groups as a queue without settings read them.
+        transform = TransformSettings {};
+        prefs.settings.sortTypeSettings = SortTypeSettings {};
+        AppPaths paths;
+        paths.musicFolder = dir.filePath(u"music"_s);
+        cache.setPaths(paths);
         origin.elsewhere = &other;
         for (const QString& name : { u"a"_s, u"b"_s, u"c"_s })
             origin.files.insert(name, randomBytes(64 * 1024 + name.at(0).unicode(), name.at(0).unicode()));
@@ -120,22 +131,17 @@ protected:
 
     DownloadQueueContext context()
     {
-        DownloadQueueContext c;
+        server.currentClient = std::shared_ptr<MusicServerClient>(harness->client, [](MusicServerClient*) {});
+        library.library = repository;
+        DownloadQueueContext c { .server = server,
+            .library = library,
+            .connectivity = network,
+            .sources = sources,
+            .settings = &prefs.settings,
+            .cache = &cache };
         c.bus = &services.eventBus();
         c.http = &http;
-        c.library = [this] { return repository; };
-        c.currentClient = [this]() -> MusicServerClient* { return harness->client; };
-        c.playbackHeaders = [](const MusicServerClient&) { return serverHeaders; };
-        c.transformSettings = [this] { return transform; };
-        c.musicFolder = [this] { return dir.filePath(u"music"_s); };
-        c.networkUsable = [] { return true; };
-        c.onMobileNetwork = [this] { return mobile; };
         c.lengthWaitInterval = 20ms;
-        c.lookUpLyrics = [](LibrarySong) -> QCoro::Task<std::optional<QString>> { co_return u"[00:01.00]la"_s; };
-        c.fetchCover = [this](MusicServerClient&, LibrarySong, HttpHeaders) -> QCoro::Task<void> {
-            ++covers;
-            co_return;
-        };
         return c;
     }
 
@@ -169,10 +175,27 @@ protected:
     DownloadOrigin other;
     HttpClient http;
     std::unique_ptr<SubsonicHarness> harness;
-    TransformSettings transform;
+    // The server's headers, a timed lyric for every song, and covers counted.
+    struct Sources final : DownloadSources
+    {
+        int covers = 0;
+        HttpHeaders playbackHeaders(const MusicServerClient&) const override { return serverHeaders; }
+        QCoro::Task<std::optional<QString>> lookUpLyrics(LibrarySong) override { co_return u"[00:01.00]la"_s; }
+        QCoro::Task<void> fetchCover(MusicServerClient&, LibrarySong, HttpHeaders) override
+        {
+            ++covers;
+            co_return;
+        }
+    } sources;
+    FakeCurrentServer server;
+    FakeCurrentLibrary library;
+    FakeConnectivity network;
+    TemporarySettings prefs;
+    AudioCacheStore cache { AudioCacheContext {} };
+    TransformSettings& transform = prefs.settings.transformSettings;
     QString folder;
-    bool mobile = false;
-    int covers = 0;
+    bool& mobile = network.mobile;
+    int& covers = sources.covers;
     std::unique_ptr<DownloadQueue> queue;
     QList<DownloadTask> taskEvents;
     QList<BackgroundTaskEvent> countEvents;

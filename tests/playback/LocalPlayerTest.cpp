@@ -17,6 +17,8 @@
 #include "playback/MpvEngine.h"
 #include "playback/MpvLibrary.h"
 #include "playback/PlayerGlobals.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakePlaybackNotices.h"
 #include "support/TestTask.h"
 
 #include <QDir>
@@ -90,12 +92,10 @@ protected:
 
     void makePlayer()
     {
-        QueueControllerContext queue;
+        QueueControllerContext queue { .connectivity = network, .notices = notices };
         queue.bus = &bus;
-        PlayerGlobalsContext context;
-        context.queue = queue;
-        globals = std::make_unique<PlayerGlobals>(bus, context);
-        LocalPlayerContext local;
+        globals = std::make_unique<PlayerGlobals>(bus, PlayerGlobalsContext { queue });
+        LocalPlayerContext local { .notices = notices };
         local.servers = &servers;
         local.cache = store.get();
         local.transformSettings = [this] { return transform; };
@@ -104,7 +104,6 @@ protected:
         local.caching.bus = &bus;
         local.caching.tagReader = std::make_shared<NoTagLyricsReader>();
         local.engineOptions = { { u"ao"_s, u"null"_s } };
-        local.showFailureToast = [this](const QString& text) { failureToasts.append(text); };
         auto made = std::make_unique<LocalPlayer>(bus, local);
         player = made.get();
         ASSERT_TRUE(player->engine().isValid());
@@ -153,7 +152,9 @@ protected:
     PositionInfo lastPosition;
     int positionCount = 0;
     int completed = 0;
-    QStringList failureToasts;
+    FakeConnectivity network;
+    FakePlaybackNotices notices;
+    QStringList& failureToasts = notices.failures;
 };
 
 } // namespace
@@ -321,8 +322,8 @@ TEST_F(LocalPlayerTest, PlayOnThePlayingEntryDoesNothingAndResumesWithoutReopeni
 
 TEST_F(LocalPlayerTest, ARestoredQueueShowsItsEntryPausedWithoutTheEngineAndPlaysOnFromItsPosition)
 {
-    QueueControllerContext queue;
-    globals = std::make_unique<PlayerGlobals>(bus, PlayerGlobalsContext { queue, {}, nullptr, {}, {} });
+    QueueControllerContext queue { .connectivity = network };
+    globals = std::make_unique<PlayerGlobals>(bus, PlayerGlobalsContext { queue });
     AudioInfo saved = song(u"a"_s, u"tone.m4a"_s);
     saved.duration = 3000ms;
     PlayQueue restored({ saved }, 0, {}, u"list"_s, PlayMode::all, 1500);
@@ -389,9 +390,9 @@ TEST_F(LocalPlayerTest, ARefusalRightAfterPlayRestartsTheProxyOnANewPort)
 // or a pause of it waits: each wait then runs out without touching it.
 TEST_F(LocalPlayerTest, WaitsOfADestroyedPlayerRunOutWithoutTouchingIt)
 {
-    QueueControllerContext queue;
+    QueueControllerContext queue { .connectivity = network };
     queue.bus = &bus;
-    globals = std::make_unique<PlayerGlobals>(bus, PlayerGlobalsContext { queue, {}, nullptr, {}, {} });
+    globals = std::make_unique<PlayerGlobals>(bus, PlayerGlobalsContext { queue });
     AudioInfo e = song(u"a"_s, u"tone.flac"_s);
     e.duration = 3000ms;
     QFile::copy(audioFolder() + u"/tone.flac"_s, store->cachedAudioPath(e));
@@ -565,8 +566,8 @@ TEST_F(LocalPlayerTest, QueueStartRotatesTogglesAndIsThrottled)
     EXPECT_EQ(controller.currentQueueSongs().first().id, u"s2"_s) << "shuffle plays the chosen song first";
 
     // Before the players are ready the request is refused with a toast.
-    QStringList toasts;
-    controller.context().showTextToast = [&](const QString& text) { toasts.append(text); };
+    notices.texts.clear();
+    const QStringList& toasts = notices.texts;
     globals->setPlayersReady(false);
     controller.playQueue(PlayQueue(ten, 0, {}, u"late"_s, PlayMode::all));
     EXPECT_EQ(toasts.size(), 1);

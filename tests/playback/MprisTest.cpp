@@ -20,6 +20,7 @@
 #include "playback/PlayerGlobals.h"
 #include "playback/QueuePersistence.h"
 #include "preferences/AppSettings.h"
+#include "support/FakeConnectivity.h"
 #include "support/TestLog.h"
 #include "support/TestTask.h"
 
@@ -221,7 +222,7 @@ protected:
         saved.playMode = PlayMode::all;
         settings.lastPlaylist = saved;
 
-        PlaybackParts parts;
+        PlaybackParts parts { .connectivity = network };
         parts.bus = &services.eventBus();
         parts.settings = &settings;
         library = std::make_unique<DatabasePlaybackLibrary>(*services.libraryRepository());
@@ -250,6 +251,7 @@ protected:
     MemoryCredentialStore credentials;
     AppSettings settings { store, credentials };
     AppServices services;
+    FakeConnectivity network;
     std::shared_ptr<LibraryDatabase> db;
     std::unique_ptr<AudioCacheStore> cache;
     std::unique_ptr<DatabasePlaybackLibrary> library;
@@ -269,7 +271,8 @@ TEST(MprisTrackId, IsAValidPathForAnyRowId)
 TEST(MediaSession, ControlsFollowTheQueueAndThePlayer)
 {
     EventBus bus;
-    PlayerGlobals globals(bus);
+    FakeConnectivity network;
+    PlayerGlobals globals(bus, PlayerGlobalsContext { { .connectivity = network } });
     MediaSessionHandler handler(globals, {});
     EXPECT_TRUE(handler.notificationControls().isEmpty());
     globals.queueController().setQueue(queueOf(1, 0));
@@ -284,7 +287,8 @@ TEST(MediaSession, ControlsFollowTheQueueAndThePlayer)
 TEST(MediaSession, ADurationWithoutAMediaItemChangesNothing)
 {
     EventBus bus;
-    PlayerGlobals globals(bus);
+    FakeConnectivity network;
+    PlayerGlobals globals(bus, PlayerGlobalsContext { { .connectivity = network } });
     MediaSessionHandler handler(globals, {});
     globals.state().setDuration(5s);
     drainEvents();
@@ -294,7 +298,8 @@ TEST(MediaSession, ADurationWithoutAMediaItemChangesNothing)
 TEST(MediaSession, RewindTogglesTheFavouriteOfTheShownSong)
 {
     EventBus bus;
-    PlayerGlobals globals(bus);
+    FakeConnectivity network;
+    PlayerGlobals globals(bus, PlayerGlobalsContext { { .connectivity = network } });
     std::optional<std::pair<bool, QStringList>> asked;
     MediaSessionContext context;
     context.toggleFavourite = [&](bool make, QStringList ids) -> QCoro::Task<QString> {
@@ -324,7 +329,8 @@ TEST(MprisPeer, PlayerctlDrivesTheRealPlayer)
     ASSERT_FALSE(peertest::makeTone(folder.path(), u"b.mp3"_s, 8).isEmpty());
 
     EventBus bus;
-    PlayerGlobals globals(bus);
+    FakeConnectivity network;
+    PlayerGlobals globals(bus, PlayerGlobalsContext { { .connectivity = network } });
     QueueController& controller = globals.queueController();
     PlayQueue queue = queueOf(2, 0);
     for (int i = 0; i < 2; ++i) {

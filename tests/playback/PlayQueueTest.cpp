@@ -7,6 +7,8 @@
 #include "playback/PlayerGlobals.h"
 #include "playback/QueueController.h"
 #include "preferences/SavedPlayQueue.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakeQueueStore.h"
 #include "support/TestTask.h"
 
 #include <QCoro/QCoroTimer>
@@ -230,13 +232,9 @@ class QueueEdits : public testing::Test
 protected:
     QueueEdits()
     {
-        QueueControllerContext context;
+        QueueControllerContext context { .connectivity = network, .store = store };
         context.random = [](int) { return 0; };
-        context.storeLongAudioProgress = [this]() -> QCoro::Task<void> {
-            ++progressStores;
-            co_return;
-        };
-        controller = std::make_unique<QueueController>(std::move(context));
+        controller = std::make_unique<QueueController>(QueuePlayers::none(), std::move(context));
         queueEvents
             = queueChangedStream(*controller, [this](const QList<AudioInfo>& list) { announced.append(idsOf(list)); });
         currentEvents = queueAudioInfoStream(
@@ -245,7 +243,9 @@ protected:
 
     std::optional<AudioInfo> currentSong() const { return queueCurrentSong(*controller->queue()); }
 
-    int progressStores = 0;
+    FakeConnectivity network;
+    FakeQueueStore store;
+    const int& progressStores = store.progressStores;
     std::unique_ptr<QueueController> controller;
     QList<QStringList> announced;
     QStringList current;
@@ -397,9 +397,11 @@ TEST(QueueControllerLifetime, AStartOrASkipWaitingWhenTheControllerGoesEndsWitho
 {
     for (const bool start : { true, false }) {
         SCOPED_TRACE(start ? "start" : "skip");
-        QueueControllerContext context;
-        context.storeLongAudioProgress = []() -> QCoro::Task<void> { co_await QCoro::sleepFor(30ms); };
-        auto controller = std::make_unique<QueueController>(std::move(context));
+        FakeConnectivity network;
+        FakeQueueStore store;
+        store.progressStep = []() -> QCoro::Task<void> { co_await QCoro::sleepFor(30ms); };
+        auto controller = std::make_unique<QueueController>(
+            QueuePlayers::none(), QueueControllerContext { .connectivity = network, .store = store });
         controller->setQueue(queueOf(3, 0));
         bool done = false;
         auto waitFor = [&done](QCoro::Task<void> task) -> QCoro::Task<void> {

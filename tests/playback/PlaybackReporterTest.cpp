@@ -13,8 +13,13 @@
 #include "playback/PlayerGlobals.h"
 #include "servers/http/HttpClient.h"
 #include "servers/subsonic/SubsonicHarness.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakeCurrentLibrary.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeQueueStore.h"
 #include "support/LibraryFileTest.h"
 #include "support/LoopbackServer.h"
+#include "support/TemporarySettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,11 +53,12 @@ protected:
         cache->setPaths(paths);
         media = std::make_unique<MediaBuilder>(servers, *cache, [this] { return transform; });
 
-        PlayerGlobalsContext globalsContext;
-        globalsContext.queue.loopMode = [this] { return loopMode; };
-        globalsContext.queue.offline = [this] { return offline; };
-        globalsContext.queue.cachedOnDisk
-            = [this](const AudioInfo& e) { return QFileInfo::exists(media->cachedAudioPath(e)); };
+        prefs.settings.playModeSettings.loopMode = false;
+        saveWhenStreaming = true;
+        store.onDisk = [this](const AudioInfo& e) { return QFileInfo::exists(media->cachedAudioPath(e)); };
+        PlayerGlobalsContext globalsContext {
+            { .settings = &prefs.settings, .connectivity = network, .store = store },
+        };
         globals = std::make_unique<PlayerGlobals>(services.eventBus(), std::move(globalsContext));
         player = &static_cast<IdlePlayer&>(
             globals->addPlayer(PlayerType::local, std::make_unique<IdlePlayer>(services.eventBus())));
@@ -82,15 +88,14 @@ protected:
 
     void makeReporter()
     {
-        PlaybackReporterContext context;
+        server.currentClient = std::shared_ptr<MusicServerClient>(harness->client, [](MusicServerClient*) {});
+        library.library = repository;
+        PlaybackReporterContext context { .server = server, .library = library, .settings = &prefs.settings };
         context.players = globals.get();
         context.bus = &services.eventBus();
         context.http = &http;
         context.media = media.get();
         context.cache = cache.get();
-        context.currentClient = [this]() -> MusicServerClient* { return harness->client; };
-        context.library = [this] { return repository; };
-        context.saveWhenStreaming = [this] { return saveWhenStreaming; };
         context.clock = [this] { return clock; };
         context.tickInterval = 0ms;
         context.throttleClock = [this] { return throttleNow; };
@@ -157,6 +162,11 @@ protected:
     OriginServer origin;
     FakePlaybackServers servers;
     HttpClient http;
+    TemporarySettings prefs;
+    FakeCurrentServer server;
+    FakeCurrentLibrary library;
+    FakeConnectivity network;
+    FakeQueueStore store;
     TransformSettings transform;
     std::unique_ptr<SubsonicHarness> harness;
     std::unique_ptr<AudioCacheStore> cache;
@@ -166,9 +176,7 @@ protected:
     std::unique_ptr<PlaybackReporter> reporter;
     QDateTime clock = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
     std::chrono::milliseconds throttleNow { 10000 };
-    bool loopMode = false;
-    bool offline = false;
-    bool saveWhenStreaming = true;
+    bool& saveWhenStreaming = prefs.settings.transformSettings.saveWhenStreaming;
     QList<int> updated;
     std::vector<Subscription> subscriptions;
 };
@@ -277,8 +285,8 @@ TEST_F(PlaybackReporterTest, UpcomingSongsWrapWithLoopModeAndCountOnlyCachedOnes
     PlayQueue queue = *globals->queueController().queue();
     queue.currentIndex = 2;
     for (const Case& c : cases) {
-        loopMode = c.loop;
-        offline = c.offline;
+        prefs.settings.playModeSettings.loopMode = c.loop;
+        network.usable = !c.offline;
         QDir(cache->paths().songsCacheFolder).removeRecursively();
         QDir().mkpath(cache->paths().songsCacheFolder);
         for (const QString& id : c.cached) {

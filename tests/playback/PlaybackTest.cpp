@@ -16,6 +16,7 @@
 #include "playback/PlayerGlobals.h"
 #include "playback/QueuePersistence.h"
 #include "preferences/AppSettings.h"
+#include "support/FakeConnectivity.h"
 #include "support/TestTask.h"
 
 #include <QFile>
@@ -55,7 +56,7 @@ protected:
 
     void makePlayback()
     {
-        PlaybackParts parts;
+        PlaybackParts parts { .connectivity = network };
         parts.bus = &bus;
         parts.settings = &settings;
         repository = std::make_unique<LibraryRepository>(db, bus);
@@ -74,6 +75,7 @@ protected:
 
     QTemporaryDir dir;
     EventBus bus;
+    FakeConnectivity network;
     PreferencesStore store { dir.filePath(u"preferences.ini"_s) };
     MemoryCredentialStore credentials;
     AppSettings settings { store, credentials };

@@ -6,6 +6,8 @@
 #include "playback/Player.h"
 #include "playback/Throttle.h"
 
+#include "support/FakeConnectivity.h"
+#include "support/FakeQueueStore.h"
 #include "support/TestTask.h"
 
 #include <gmock/gmock.h>
@@ -65,8 +67,7 @@ class PlayerEvents : public testing::Test
 protected:
     PlayerEvents()
     {
-        PlayerGlobalsContext context;
-        context.requestQueueSave = [this] { ++saveRequests; };
+        PlayerGlobalsContext context { { .connectivity = network, .store = store } };
         context.lyricTracker = &tracker;
         globals = std::make_unique<PlayerGlobals>(bus, std::move(context));
     }
@@ -84,7 +85,9 @@ protected:
 
     EventBus bus;
     RecordingTracker tracker;
-    int saveRequests = 0;
+    FakeConnectivity network;
+    FakeQueueStore store;
+    const int& saveRequests = store.saveRequests;
     std::unique_ptr<PlayerGlobals> globals;
     FakePlayer* local = nullptr;
     FakePlayer* dlna = nullptr;

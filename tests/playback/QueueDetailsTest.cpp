@@ -9,6 +9,7 @@
 #include "playback/PlayerGlobals.h"
 #include "shell/CoverColorScheme.h"
 
+#include "support/FakeConnectivity.h"
 #include "support/LibraryFileTest.h"
 #include "support/TestTask.h"
 
@@ -56,6 +57,16 @@ public:
 
 // Gives a song without a lyric the lyric "[00:01.00]found <id>", as the lyric
 // sources would, then splits it.
+// The colours as the light theme draws them.
+class LightCoverColoring : public CoverColoring
+{
+public:
+    QCoro::Task<std::optional<CoverColors>> colorsOf(QImage image) override
+    {
+        return coverColorsOfImage(std::move(image), false);
+    }
+};
+
 class FoundLyrics : public CurrentLyricsLoader
 {
 public:
@@ -85,13 +96,13 @@ protected:
         LibraryFileTest::SetUp();
         library = std::make_unique<DatabasePlaybackLibrary>(*repository);
         covers = std::make_shared<ScriptedCovers>();
-        QueueControllerContext context;
+        QueueControllerContext context { .connectivity = network };
         context.library = library.get();
         context.covers = covers;
         context.lyrics = std::make_shared<FoundLyrics>();
-        context.coverColors = [](QImage image) { return coverColorsOfImage(std::move(image), false); };
+        context.coverColors = std::make_shared<LightCoverColoring>();
         context.bus = &bus;
-        controller = std::make_unique<QueueController>(std::move(context));
+        controller = std::make_unique<QueueController>(QueuePlayers::none(), std::move(context));
         audioInfos = queueAudioInfoStream(*controller, [this](const std::optional<AudioInfo>& e) {
             announced.append(e ? e->id + u"|"_s + e->title + (e->coverUri ? u"|cover"_s : QString()) : u"<none>"_s);
         });
@@ -126,6 +137,7 @@ protected:
     }
 
     EventBus bus;
+    FakeConnectivity network;
     std::unique_ptr<DatabasePlaybackLibrary> library;
     std::shared_ptr<ScriptedCovers> covers;
     std::unique_ptr<QueueController> controller;

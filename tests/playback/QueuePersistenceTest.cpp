@@ -11,6 +11,8 @@
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
 #include "preferences/AppSettings.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakeQueueStore.h"
 #include "support/TestTask.h"
 
 #include <QTemporaryDir>
@@ -70,9 +72,9 @@ struct Session
             ++saves;
             store(saved);
         };
-        PlayerGlobalsContext context;
-        context.requestQueueSave = [this] { persistence->requestSave(); };
-        globals = std::make_unique<PlayerGlobals>(bus, std::move(context));
+        queueStore.onSave = [this] { persistence->requestSave(); };
+        globals = std::make_unique<PlayerGlobals>(
+            bus, PlayerGlobalsContext { { .connectivity = network, .store = queueStore } });
         persistence = std::make_unique<QueuePersistence>(*globals, library, std::move(queueSettings), bus);
     }
     void start()
@@ -95,6 +97,8 @@ struct Session
     AppSettings settings;
     LibraryRepository repository;
     DatabasePlaybackLibrary library;
+    FakeConnectivity network;
+    FakeQueueStore queueStore;
     std::unique_ptr<PlayerGlobals> globals;
     std::unique_ptr<QueuePersistence> persistence;
     ScriptedPlayer* player = nullptr;

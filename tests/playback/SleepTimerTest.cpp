@@ -5,6 +5,7 @@
 #include "core/Events.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
+#include "support/TemporarySettings.h"
 #include "support/TestTask.h"
 
 #include <gtest/gtest.h>
@@ -47,9 +48,8 @@ class SleepTimerFixture : public testing::Test
 protected:
     SleepTimerFixture()
     {
-        PlayerGlobalsContext context;
+        PlayerGlobalsContext context { { .settings = &prefs.settings } };
         context.sleepTimerClock = [this] { return clock; };
-        context.stopWhenSongFinished = [this] { return stopWhenSongFinished; };
         globals = std::make_unique<PlayerGlobals>(bus, std::move(context));
         auto made = std::make_unique<PausingPlayer>(bus);
         player = made.get();
@@ -70,7 +70,8 @@ protected:
 
     EventBus bus;
     QDateTime clock = QDateTime(QDate(2024, 5, 1), QTime(22, 0));
-    bool stopWhenSongFinished = false;
+    TemporarySettings prefs;
+    bool& stopWhenSongFinished = prefs.settings.playerSettings.stopWhenSongFinished;
     std::unique_ptr<PlayerGlobals> globals;
     PausingPlayer* player = nullptr;
     int announced = 0;

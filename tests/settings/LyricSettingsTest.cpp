@@ -61,14 +61,7 @@ protected:
             sent.append(call);
             reply(MethodResult::success());
         });
-        StatusBarContext bar;
-        bar.enabled = [this] { return settings->playerSettings.enableStatusBarLyric; };
-        bar.width = [this] { return settings->playerSettings.macStatusBarWidth; };
-        bar.playing = [] { return true; };
-        bar.currentSong = [] {
-            return std::optional<StatusBarSong>(StatusBarSong { u"1"_s, u"Song"_s, u"Artist"_s, u"i1"_s, true, {} });
-        };
-        statusBar = std::make_unique<StatusBarChannelHandler>(messenger, std::move(bar));
+        statusBar = std::make_unique<StatusBarChannelHandler>(messenger, StatusBarContext { song, settings.get() });
 
         DesktopLyricContext lyrics;
         lyrics.playing = [] { return true; };
@@ -127,6 +120,21 @@ protected:
     MethodMessenger messenger;
     MethodChannel launcher { messenger, statusBarChannelName, Side::launcher };
     QList<MethodCall> sent;
+    // One song that plays, with no player to command.
+    struct OneSong final : StatusBarPlayback
+    {
+        bool hasPlayer() const override { return false; }
+        bool playing() const override { return true; }
+        void togglePlayPause() override { }
+        void next() override { }
+        void previous() override { }
+        std::optional<StatusBarSong> currentSong() const override
+        {
+            return StatusBarSong { u"1"_s, u"Song"_s, u"Artist"_s, u"i1"_s, true, {} };
+        }
+        QCoro::Task<bool> setFavourite(bool, QStringList) override { co_return false; }
+        void setWindowTitle(const QString&) override { }
+    } song;
     std::unique_ptr<StatusBarChannelHandler> statusBar;
     RecordingOverlay overlay;
     std::unique_ptr<DesktopLyricBridge> bridge;

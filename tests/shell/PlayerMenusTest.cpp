@@ -7,6 +7,7 @@
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
 #include "shell/Shell.h"
+#include "support/FakeConnectivity.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -70,7 +71,7 @@ class PlayerMenus : public testing::Test
 {
 protected:
     PlayerMenus()
-        : globals(bus)
+        : globals(bus, PlayerGlobalsContext { { .connectivity = network } })
     {
         auto made = std::make_unique<CountingPlayer>(bus);
         player = made.get();
@@ -82,6 +83,7 @@ protected:
     std::optional<int> position() { return globals.queueController().queue()->currentIndex; }
 
     EventBus bus;
+    FakeConnectivity network;
     PlayerGlobals globals;
     CountingPlayer* player = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "lyrics/StatusBarChannelHandler.h"
 #include "platform/MethodChannel.h"
 #include "support/ModelRows.h"
+#include "support/TemporarySettings.h"
 #include "support/TestTask.h"
 
 #include <QApplication>
@@ -93,24 +94,38 @@ struct AppEnd
     MethodMessenger messenger;
     bool playing = true;
     int toggles = 0;
+    TemporarySettings prefs;
+    // One song, whose player each click on play or pause switches.
+    struct OneSong final : StatusBarPlayback
+    {
+        AppEnd& app;
+        explicit OneSong(AppEnd& app)
+            : app(app)
+        {
+        }
+        bool hasPlayer() const override { return true; }
+        bool playing() const override { return app.playing; }
+        void togglePlayPause() override
+        {
+            ++app.toggles;
+            app.playing = !app.playing;
+        }
+        void next() override { }
+        void previous() override { }
+        std::optional<StatusBarSong> currentSong() const override
+        {
+            return StatusBarSong { u"1"_s, u"晴天"_s, u"周杰伦"_s, u"i1"_s, false, u"晴天 - 周杰伦"_s };
+        }
+        QCoro::Task<bool> setFavourite(bool, QStringList) override { co_return false; }
+        void setWindowTitle(const QString&) override { }
+    } song { *this };
     std::unique_ptr<StatusBarChannelHandler> handler;
 
     AppEnd()
     {
-        StatusBarContext context;
-        context.enabled = [] { return true; };
-        context.width = [] { return 300; };
-        context.hasPlayer = [] { return true; };
-        context.playing = [this] { return playing; };
-        context.togglePlayPause = [this] {
-            ++toggles;
-            playing = !playing;
-        };
-        context.currentSong = [] {
-            return StatusBarSong { u"1"_s, u"晴天"_s, u"周杰伦"_s, u"i1"_s, false, u"晴天 - 周杰伦"_s };
-        };
-        context.setWindowTitle = [](const QString&) {};
-        handler = std::make_unique<StatusBarChannelHandler>(messenger, std::move(context));
+        prefs.settings.playerSettings.enableStatusBarLyric = true;
+        prefs.settings.playerSettings.macStatusBarWidth = 300;
+        handler = std::make_unique<StatusBarChannelHandler>(messenger, StatusBarContext { song, &prefs.settings });
         handler->registerStatusBarChannel();
     }
 };

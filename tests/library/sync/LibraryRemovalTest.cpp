@@ -26,26 +26,37 @@ protected:
 
     LibraryRemovalContext removal()
     {
-        LibraryRemovalContext c;
+        LibraryRemovalContext c { recorder };
         c.database = db.get();
         c.sync = sync.get();
         c.bus = &services.eventBus();
-        c.hidePanel = [this] { steps.append(u"hide"_s); };
-        c.isCurrentServer = [this](const QString& id) { return id == currentId; };
-        c.pausePlayer = [this] { steps.append(u"pause"_s); };
-        c.clearQueue = [this] { steps.append(u"clear"_s); };
-        c.resetSavedQueue = [this] { steps.append(u"reset"_s); };
-        c.removeServer = [this](const QString& id) {
-            steps.append(u"remove "_s + id);
-            registered = false;
-            rowsAtRemoval = count(u"SELECT count(*) n FROM song"_s);
-        };
-        c.serverRemains = [this] { return remains; };
-        c.closePage = [this] { steps.append(u"close"_s); };
-        c.reloadHomeAndPlaylists = [this] { steps.append(u"reload"_s); };
-        c.showWelcome = [this] { steps.append(u"welcome"_s); };
         return c;
     }
+
+    // Records each step by name; the registry forgets the server at its step.
+    struct Recorder final : LibraryRemovalSteps
+    {
+        LibraryRemoval& test;
+        explicit Recorder(LibraryRemoval& test)
+            : test(test)
+        {
+        }
+        void hidePanel() override { test.steps.append(u"hide"_s); }
+        bool isCurrentServer(const QString& id) const override { return id == test.currentId; }
+        void pausePlayer() override { test.steps.append(u"pause"_s); }
+        void clearQueue() override { test.steps.append(u"clear"_s); }
+        void resetSavedQueue() override { test.steps.append(u"reset"_s); }
+        void removeServer(const QString& id) override
+        {
+            test.steps.append(u"remove "_s + id);
+            test.registered = false;
+            test.rowsAtRemoval = test.count(u"SELECT count(*) n FROM song"_s);
+        }
+        bool serverRemains() const override { return test.remains; }
+        void closePage() override { test.steps.append(u"close"_s); }
+        void reloadHomeAndPlaylists() override { test.steps.append(u"reload"_s); }
+        void showWelcome() override { test.steps.append(u"welcome"_s); }
+    } recorder { *this };
 
     QStringList steps;
     QString currentId = u"srv"_s;

@@ -95,7 +95,8 @@ TEST_F(DownloadLive, ThreeSongsAreSavedByteForByteAndThePlayIsScrobbled)
     AudioCacheStore cache({});
     cache.setPaths(AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s)));
     // No folder chosen in the settings: the music folder takes the downloads.
-    DownloadQueue queue(downloadQueueContextFor(services, downloader, cache));
+    const std::unique_ptr<DownloadSources> sources = downloadSourcesFor(services);
+    DownloadQueue queue(downloadQueueContextFor(services, downloader, cache, *sources));
     EXPECT_EQ(runTask(queue.enqueueDownloads(songs, AudioQuality::origin)), 3);
     ASSERT_TRUE(waitUntil([&] { return !queue.isRunning(); }, 60s));
 

@@ -20,6 +20,7 @@
 #include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
+#include "support/FakeConnectivity.h"
 #include "support/SupysonicPeer.h"
 #include "support/TestTask.h"
 
@@ -80,7 +81,8 @@ TEST(MediaControlsLive, RewindMarksTheShownSongAFavouriteOnTheServerAndInTheLibr
 
     AudioCacheStore cache { AudioCacheContext {} };
     runTask(cache.prepareFolders(AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s))));
-    PlaybackParts parts;
+    FakeConnectivity network;
+    PlaybackParts parts { .connectivity = network };
     parts.bus = &services.eventBus();
     parts.settings = &settings;
     DatabasePlaybackLibrary library(*services.libraryRepository());

@@ -12,6 +12,8 @@
 #include "playback/PlaybackServers.h"
 #include "playback/PlayerGlobals.h"
 #include "playback/StreamCaching.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakePlaybackNotices.h"
 #include "support/SupysonicPeer.h"
 #include "support/TestTask.h"
 
@@ -68,15 +70,14 @@ protected:
         cache = std::make_unique<AudioCacheStore>(std::move(cacheContext));
         runTask(cache->prepareFolders(AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s))));
 
-        globals = std::make_unique<PlayerGlobals>(bus);
-        LocalPlayerContext local;
+        globals = std::make_unique<PlayerGlobals>(bus, PlayerGlobalsContext { { .connectivity = network } });
+        LocalPlayerContext local { .notices = notices };
         local.servers = servers.get();
         local.cache = cache.get();
         local.transformSettings = [this] { return transform; };
         local.caching.bus = &bus;
         local.caching.tagReader = std::make_shared<FileTagLyricsReader>();
         local.engineOptions = { { u"ao"_s, u"null"_s } };
-        local.showFailureToast = [this](const QString& text) { failureToasts.append(text); };
         auto made = std::make_unique<LocalPlayer>(bus, local);
         player = made.get();
         ASSERT_TRUE(player->engine().isValid());
@@ -119,7 +120,9 @@ protected:
     std::unique_ptr<PlayerGlobals> globals;
     LocalPlayer* player = nullptr;
     int completed = 0;
-    QStringList failureToasts;
+    FakeConnectivity network;
+    FakePlaybackNotices notices;
+    QStringList& failureToasts = notices.failures;
 };
 
 class SupysonicPlayback : public SupysonicPlayer, public testing::WithParamInterface<LibrarySongCase>
