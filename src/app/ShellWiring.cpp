@@ -290,12 +290,8 @@ std::unique_ptr<Shell> shellForServices(
     parts.bus = &services.eventBus();
     parts.themeState = themeState;
     AppSettings* settings = services.settings();
-    parts.storedPrimaryColor = [settings]() -> std::optional<quint32> {
-        return settings ? settings->themeSettings.primaryColor : std::nullopt;
-    };
     parts.tvMode = [&services] { return services.tvModeActive(); };
     parts.nowPlayingOpen = services.notifiers().nowPlayingPanelOpen();
-    parts.frame.settings = settings;
     parts.frame.serverCount = [settings] {
         return settings && settings->musicServerSettings
             ? static_cast<int>(settings->musicServerSettings->servers().size())
@@ -402,14 +398,6 @@ std::unique_ptr<Shell> shellForServices(
             return;
         startTask(nullptr, reconnectServer(watcher));
     };
-    parts.customBackground = [settings]() -> std::optional<QString> {
-        return settings ? settings->themeSettings.customBackground : std::nullopt;
-    };
-    parts.customBackgroundBlur = [settings]() -> std::optional<double> {
-        return settings ? settings->themeSettings.customBackgroundBlur : std::nullopt;
-    };
-    parts.defaultThemeType
-        = [settings] { return !settings || settings->themeSettings.themeType == ThemeType::defaultTheme; };
     parts.songActions.repository = [&services] { return services.libraryRepository(); };
     parts.songActions.networkUsable = [&services] { return services.isNetworkUsable(); };
     parts.songActions.currentServer = currentServer;
@@ -431,40 +419,25 @@ std::unique_ptr<Shell> shellForServices(
     parts.songActions.openArtistOfSong = [holder = &services, shellRef](const QString& songId) {
         startTask(nullptr, openArtistOfSongIn(holder, shellRef, songId), u"打开歌手页面失败："_s);
     };
-    auto shell = std::make_unique<Shell>(std::move(parts));
+    const ShellServices shellServices { .server = services.currentServer(),
+        .library = services.currentLibrary(),
+        .connectivity = services.connectivity(),
+        .playback = services.playbackControl(),
+        .settings = settings };
+    auto shell = std::make_unique<Shell>(std::move(parts), shellServices);
     *playlistShell = shell.get();
     *shellRef = shell.get();
     playlistActions->setParent(shell.get());
     return shell;
 }
 
-Subscription attachSimilarSongs(AppServices& services, Shell& shell, PlayerGlobals& players)
+Subscription attachSimilarSongs(Shell& shell, PlayerGlobals& players)
 {
     SimilarSongsViewModel* suggestions = shell.frame()->similarSongs();
-    SimilarSongsViewModel::Sources sources;
     PlayerGlobals* globals = &players;
-    sources.currentSong = [globals]() -> std::optional<AudioInfo> { return globals->state().currentEntry(); };
-    sources.networkUsable = [&services] { return services.isNetworkUsable(); };
-    sources.currentClient = [&services]() -> std::shared_ptr<MusicServerClient> {
-        return services.musicService() ? services.musicService()->sharedCurrentClient() : nullptr;
-    };
-    sources.repository = [&services] { return services.libraryRepository(); };
-    sources.queueSongs = [globals] { return globals->queueController().currentQueueSongs(); };
-    sources.queuePosition = [globals]() -> std::optional<int> {
-        const std::optional<PlayQueue>& queue = std::as_const(globals->queueController()).queue();
-        return queue ? queue->currentIndex : std::nullopt;
-    };
-    sources.insertIntoQueue = [globals](int position, AudioInfo entry) {
-        globals->queueController().insertIntoQueue(position, std::move(entry));
-    };
-    sources.playQueueSong = [globals](QString rowId) { return globals->queueController().playQueueSong(rowId); };
-    sources.play = [globals]() -> QCoro::Task<void> {
-        if (Player* player = globals->currentPlayer())
-            co_await player->play();
-    };
     QObject::connect(&globals->state(), &PlaybackState::currentEntryChanged, suggestions,
         [suggestions] { suggestions->currentSongChanged(); });
-    suggestions->attach(std::move(sources));
+    suggestions->attach();
     return queueEvents(globals->queueController(), [suggestions](const PlayerEvent& event) {
         if (event.type == PlayerEventType::queue)
             suggestions->queueChanged();

@@ -80,15 +80,13 @@ bool openLink(const QString& text, Toasts* toasts, const std::function<bool(cons
     return false;
 }
 
-Shell::Shell(Parts parts, QObject* parent)
+Shell::Shell(Parts parts, const ShellServices& services, QObject* parent)
     : QObject(parent)
+    , m_services(services)
     , m_scheduler(std::make_unique<TimerScheduler>())
     , m_tvMode(std::move(parts.tvMode))
     , m_launchUrl(std::move(parts.launchUrl))
     , m_reconnect(std::move(parts.reconnect))
-    , m_customBackground(std::move(parts.customBackground))
-    , m_customBackgroundBlur(std::move(parts.customBackgroundBlur))
-    , m_defaultThemeType(std::move(parts.defaultThemeType))
     , m_helpAddresses(std::move(parts.helpAddresses))
     , m_players(parts.players ? std::move(parts.players) : std::make_shared<PlayerGlobals*>(nullptr))
 {
@@ -102,14 +100,18 @@ Shell::Shell(Parts parts, QObject* parent)
     }
     m_toasts = new Toasts(*m_scheduler, this);
     m_covers = new CoverService(std::move(parts.coverLookup), parts.bus, this);
-    m_theme = new Theme(*parts.themeState, *parts.bus, *m_scheduler, std::move(parts.storedPrimaryColor), this);
+    AppSettings* settings = m_services.settings;
+    auto storedPrimaryColor = [settings]() -> std::optional<quint32> {
+        return settings ? settings->themeSettings.primaryColor : std::nullopt;
+    };
+    m_theme = new Theme(*parts.themeState, *parts.bus, *m_scheduler, std::move(storedPrimaryColor), this);
     m_theme->setNowPlayingFlag(parts.nowPlayingOpen);
     m_theme->setPaletteIsDark([] { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; });
     m_appearance = new DesktopAppearance(this);
     m_appearance->connectToPortal();
     m_theme->setDesktopAppearance(m_appearance);
     m_router = new Router(*parts.bus, m_tvMode, &Shell::pageExists, this);
-    m_frame = new AppFrame(*parts.bus, *m_scheduler, std::move(parts.frame), this);
+    m_frame = new AppFrame(*parts.bus, *m_scheduler, m_services, std::move(parts.frame), this);
     m_tracker = new RouteTracker(*parts.bus, this);
     m_sidebar = new SidebarModel(*m_tracker, *m_router, *m_frame->playlists(), *m_frame->downloadBadge(),
         *m_frame->serverPresence(), std::move(parts.sidebar), this);
@@ -159,9 +161,15 @@ void Shell::reconnect()
         m_reconnect();
 }
 
+bool Shell::drawsCustomBackground() const
+{
+    return m_services.settings && m_services.settings->themeSettings.themeType == ThemeType::defaultTheme;
+}
+
 QUrl Shell::customBackgroundImage() const
 {
-    const std::optional<QString> path = m_customBackground ? m_customBackground() : std::nullopt;
+    const std::optional<QString> path
+        = m_services.settings ? m_services.settings->themeSettings.customBackground : std::nullopt;
     if (path && !path->isEmpty() && QFile::exists(*path))
         return QUrl::fromLocalFile(*path);
     // The program ships no image of its own yet: no background then.
@@ -171,7 +179,8 @@ QUrl Shell::customBackgroundImage() const
 
 double Shell::customBackgroundBlur() const
 {
-    const std::optional<double> blur = m_customBackgroundBlur ? m_customBackgroundBlur() : std::nullopt;
+    const std::optional<double> blur
+        = m_services.settings ? m_services.settings->themeSettings.customBackgroundBlur : std::nullopt;
     return blur && *blur > 0 ? *blur : 0.0;
 }
 

@@ -11,6 +11,7 @@
 #include "shell/Router.h"
 #include "shell/Scheduler.h"
 #include "shell/ShellPrompts.h"
+#include "shell/ShellServices.h"
 #include "shell/ShortcutHandler.h"
 #include "shell/Sidebar.h"
 #include "shell/SongActions.h"
@@ -78,7 +79,6 @@ public:
     {
         EventBus* bus = nullptr;
         ThemeSelectionHolder* themeState = nullptr;
-        std::function<std::optional<quint32>()> storedPrimaryColor;
         std::function<bool()> tvMode;
         AppFrame::Sources frame;
         FlagNotifier* nowPlayingOpen = nullptr;
@@ -89,11 +89,6 @@ public:
         StartupCoordinator::Steps startup;
         // The forced reachability check of the current server, then its status.
         std::function<void()> reconnect;
-        // The custom background file of the theme settings, when one is set.
-        std::function<std::optional<QString>()> customBackground;
-        // Its blur, the Gaussian sigma; none or 0 draws it sharp.
-        std::function<std::optional<double>()> customBackgroundBlur;
-        std::function<bool()> defaultThemeType;
         // The Help menu's addresses by "faq", "website" and "feedback".
         QMap<QString, QString> helpAddresses;
         // The library and playback side of the song action sheet.
@@ -105,7 +100,10 @@ public:
         CoverLookupFunction coverLookup;
     };
 
-    explicit Shell(Parts parts, QObject* parent = nullptr);
+    // The theme's stored primary colour and the custom background are read
+    // from the services' settings; without settings no custom background is
+    // drawn.
+    explicit Shell(Parts parts, const ShellServices& services = {}, QObject* parent = nullptr);
     ~Shell() override;
 
     // The player globals the Play Control entries act on, once they exist;
@@ -143,7 +141,7 @@ public:
     Q_INVOKABLE QString helpAddress(const QString& id) const { return m_helpAddresses.value(id); }
     Q_INVOKABLE void reconnect();
     QUrl customBackgroundImage() const;
-    bool drawsCustomBackground() const { return m_defaultThemeType && m_defaultThemeType(); }
+    bool drawsCustomBackground() const;
     double customBackgroundBlur() const;
     // The update dialog in the overlay panel; nothing while no newer version is known.
     Q_INVOKABLE void openUpdateDialog();
@@ -166,6 +164,7 @@ Q_SIGNALS:
     void customBackgroundChanged();
 
 private:
+    ShellServices m_services;
     std::unique_ptr<EventBus> m_ownBus;
     std::unique_ptr<ThemeSelectionHolder> m_ownState;
     std::unique_ptr<Scheduler> m_scheduler;
@@ -188,9 +187,6 @@ private:
     std::unique_ptr<ShellPrompts> m_prompts;
     std::unique_ptr<ShellNavigation> m_navigation;
     std::function<void()> m_reconnect;
-    std::function<std::optional<QString>()> m_customBackground;
-    std::function<std::optional<double>()> m_customBackgroundBlur;
-    std::function<bool()> m_defaultThemeType;
     QMap<QString, QString> m_helpAddresses;
     std::shared_ptr<PlayerGlobals*> m_players;
     bool m_firstFrameShown = false;

@@ -1,5 +1,7 @@
 #include "core/Texts.h"
 #include "library/LibraryRows.h"
+#include "platform/MemoryCredentialStore.h"
+#include "preferences/AppSettings.h"
 #include "shell/AppViewModels.h"
 #include "shell/RouteTable.h"
 #include "shell/Shell.h"
@@ -30,7 +32,7 @@ class ShellWindow : public qmltest::WindowProbe
 {
 public:
     ShellWindow(AppLanguage language, bool dark, QSize size = { 1000, 600 },
-        const std::function<void(Shell::Parts&)>& customise = {})
+        const std::function<void(Shell::Parts&)>& customise = {}, const ShellServices& services = {})
     {
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
@@ -39,7 +41,7 @@ public:
         parts.frame.serverCount = [] { return 1; };
         if (customise)
             customise(parts);
-        shell = std::make_unique<Shell>(std::move(parts));
+        shell = std::make_unique<Shell>(std::move(parts), services);
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         shell->installOn(engine);
         engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
@@ -789,10 +791,12 @@ TEST_F(Screens, CustomBackgroundIsDecodedToCoverTheScreenNotAtItsFullSize)
         picture.fill(Qt::darkCyan);
         const QString path = folder.filePath(QString::number(original.width()) + u".png"_s);
         ASSERT_TRUE(picture.save(path));
-        ShellWindow view(AppLanguage::english, false, { 1000, 600 }, [&](Shell::Parts& parts) {
-            parts.customBackground = [path] { return std::optional<QString>(path); };
-            parts.defaultThemeType = [] { return true; };
-        });
+        PreferencesStore prefs(folder.filePath(u"prefs.ini"_s));
+        MemoryCredentialStore credentials;
+        AppSettings settings(prefs, credentials);
+        settings.themeSettings.customBackground = path;
+        settings.themeSettings.themeType = ThemeType::defaultTheme;
+        ShellWindow view(AppLanguage::english, false, { 1000, 600 }, {}, ShellServices { .settings = &settings });
         ASSERT_NE(view.window, nullptr);
         QQuickItem* background = view.find(u"customBackground"_s);
         ASSERT_NE(background, nullptr);
