@@ -212,6 +212,29 @@ PlaylistActionsContext playlistContextFor(AppServices& services, std::shared_ptr
     return context;
 }
 
+// The sidebar's playlist menu on the program's playlist operations; a child of
+// the shell, made after the sidebar, so that it goes after it.
+class SidebarPlaylistMenu final : public QObject, public PlaylistMenuActions
+{
+public:
+    SidebarPlaylistMenu(PlaylistActions& actions, CurrentLibrary& library)
+        : m_actions(actions)
+        , m_library(library)
+    {
+    }
+    void createPlaylist() override { m_actions.createPlaylist({}); }
+    void importPlaylist() override { m_actions.importPlaylist(); }
+    void syncPlaylists() override
+    {
+        if (LibrarySyncService* sync = m_library.sync())
+            startTask(nullptr, sync->syncPlaylists(randomSyncId()));
+    }
+
+private:
+    PlaylistActions& m_actions;
+    CurrentLibrary& m_library;
+};
+
 } // namespace
 
 // The artist of a song (its first album artist, else its first artist), asked
@@ -318,36 +341,6 @@ std::unique_ptr<Shell> shellForServices(
     auto currentServer = [settings]() -> std::shared_ptr<ServerConfig> {
         return settings && settings->musicServerSettings ? settings->musicServerSettings->currentServer() : nullptr;
     };
-    parts.sidebar.hasClient = [currentServer] { return currentServer() != nullptr; };
-    parts.sidebar.currentServerId = [currentServer]() -> std::optional<QString> {
-        const auto server = currentServer();
-        return server ? std::optional<QString>(server->id) : std::nullopt;
-    };
-    parts.sidebar.activeUser = [currentServer]() -> std::optional<QString> {
-        const auto server = currentServer();
-        if (!server)
-            return std::nullopt;
-        const auto credential = server->activeCredential();
-        return credential ? credential->username : server->username;
-    };
-    parts.sidebar.showAllSongList = [settings] { return settings && settings->playerSettings.showAllSongList; };
-    parts.sidebar.setShowAllSongList = [settings](bool all) {
-        if (settings)
-            settings->playerSettings.showAllSongList = all;
-    };
-
-    parts.sidebar.serverType = [currentServer]() -> std::optional<MusicServerType> {
-        const auto server = currentServer();
-        return server ? std::optional<MusicServerType>(server->serverType) : std::nullopt;
-    };
-    parts.sidebar.directMode = [currentServer] {
-        const auto server = currentServer();
-        return server && server->directMode;
-    };
-    parts.sidebar.syncPlaylists = [&services] {
-        if (LibrarySyncService* sync = services.librarySync())
-            startTask(nullptr, sync->syncPlaylists(randomSyncId()));
-    };
 
     EventBus* bus = &services.eventBus();
     parts.menus.volume = [settings] { return settings ? settings->playerSettings.volume : 1.0; };
@@ -412,8 +405,8 @@ std::unique_ptr<Shell> shellForServices(
     auto playlistShell = std::make_shared<Shell*>(nullptr);
     auto* playlistActions = new PlaylistActions(playlistContextFor(services, playlistShell));
     parts.frame.loadPlaylists = [playlistActions] { return playlistActions->loadPlaylists(); };
-    parts.sidebar.createPlaylist = [playlistActions] { playlistActions->createPlaylist({}); };
-    parts.sidebar.importPlaylist = [playlistActions] { playlistActions->importPlaylist(); };
+    auto* playlistMenu = new SidebarPlaylistMenu(*playlistActions, services.currentLibrary());
+    parts.playlistMenu = playlistMenu;
     // The shell is made below; the artist link reaches its toasts, theme and router once it is there.
     auto shellRef = std::make_shared<QPointer<Shell>>();
     parts.songActions.openArtistOfSong = [holder = &services, shellRef](const QString& songId) {
@@ -428,6 +421,7 @@ std::unique_ptr<Shell> shellForServices(
     *playlistShell = shell.get();
     *shellRef = shell.get();
     playlistActions->setParent(shell.get());
+    playlistMenu->setParent(shell.get());
     return shell;
 }
 

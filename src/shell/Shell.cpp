@@ -114,7 +114,8 @@ Shell::Shell(Parts parts, const ShellServices& services, QObject* parent)
     m_frame = new AppFrame(*parts.bus, *m_scheduler, m_services, std::move(parts.frame), this);
     m_tracker = new RouteTracker(*parts.bus, this);
     m_sidebar = new SidebarModel(*m_tracker, *m_router, *m_frame->playlists(), *m_frame->downloadBadge(),
-        *m_frame->serverPresence(), std::move(parts.sidebar), this);
+        *m_frame->serverPresence(), m_services.server, m_services.settings,
+        parts.playlistMenu ? *parts.playlistMenu : PlaylistMenuActions::none(), this);
     m_shortcuts = new ShortcutHandler(*m_router, parts.nowPlayingOpen, m_tvMode, this);
     m_menus = new MenuBarModel(std::move(parts.menus), m_toasts, this);
     if (!parts.songActions.viewExists)

@@ -83,7 +83,9 @@ public:
         AppFrame::Sources frame;
         FlagNotifier* nowPlayingOpen = nullptr;
         std::function<bool(const QUrl&)> launchUrl;
-        SidebarModel::Sources sidebar;
+        // What the sidebar's playlist menu starts; nothing when null. It must
+        // stay until the shell goes.
+        PlaylistMenuActions* playlistMenu = nullptr;
         MenuBarModel::Actions menus;
         // The frame's own parts (playlists, home, router) fill what is left empty.
         StartupCoordinator::Steps startup;

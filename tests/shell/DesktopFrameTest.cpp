@@ -2,12 +2,15 @@
 #include "core/EventBus.h"
 #include "core/RelativeTime.h"
 #include "core/Texts.h"
+#include "platform/MemoryCredentialStore.h"
+#include "preferences/AppSettings.h"
 #include "shell/MenuBarModel.h"
 #include "shell/Router.h"
 #include "shell/ShortcutHandler.h"
 #include "shell/Sidebar.h"
 #include "shell/StartupCoordinator.h"
 #include "shell/Toasts.h"
+#include "support/FakeCurrentServer.h"
 #include "support/TestLog.h"
 #include "support/TestTask.h"
 
@@ -15,6 +18,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -54,16 +58,12 @@ protected:
         , presence(false)
         , playlists(bus, [this]() -> QCoro::Task<QList<std::shared_ptr<LibraryPlaylist>>> { co_return stored; })
     {
-        SidebarModel::Sources sources;
-        sources.hasClient = [this] { return hasClient; };
-        sources.activeUser = [this] { return user; };
-        sources.showAllSongList = [this] { return showAll; };
-        sources.setShowAllSongList = [this](bool all) { showAll = all; };
-        sources.serverType = [this] { return kind; };
-        sources.directMode = [this] { return direct; };
-        sources.currentServerId = [this] { return hasClient ? std::optional<QString>(u"srv1"_s) : std::nullopt; };
-        sources.now = [this] { return now; };
-        sidebar = std::make_unique<SidebarModel>(tracker, router, playlists, downloads, presence, sources);
+        server.type = MusicServerType::navidrome;
+        server.id = u"srv1"_s;
+        server.username = u"me"_s;
+        sidebar = std::make_unique<SidebarModel>(
+            tracker, router, playlists, downloads, presence, server, &settings, PlaylistMenuActions::none());
+        sidebar->setClock([this] { return now; });
         stored = { playlist(u"p1"_s, u"me"_s), playlist(u"p2"_s, u"other"_s), playlist(u"p3"_s, u"me"_s) };
         playlists.loadPlaylists();
         flush();
@@ -89,12 +89,13 @@ protected:
     ServerPresenceViewModel presence;
     QList<std::shared_ptr<LibraryPlaylist>> stored;
     PlaylistsViewModel playlists;
+    QTemporaryDir dir;
+    PreferencesStore prefs { dir.filePath(u"prefs.ini"_s) };
+    MemoryCredentialStore credentials;
+    AppSettings settings { prefs, credentials };
+    // The current server, a Navidrome one of the user "me"; without a type there is none.
+    FakeCurrentServer server;
     std::unique_ptr<SidebarModel> sidebar;
-    bool hasClient = true;
-    std::optional<QString> user = u"me"_s;
-    bool showAll = false;
-    std::optional<MusicServerType> kind = MusicServerType::navidrome;
-    bool direct = false;
     QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(12, 0));
 };
 
@@ -121,10 +122,10 @@ TEST_F(SidebarTest, SectionsEntriesAndOwnPlaylistsInOrder)
     EXPECT_EQ(sidebar->sidebarIndexForRoute(), 0);
     EXPECT_EQ(selectedRows(), QList<int> { 0 });
 
-    user.reset();
+    server.type.reset();
     sidebar->toggleShowAllSongList();
     EXPECT_EQ(sidebar->rowCount(), 12 + 3) << "all playlists";
-    showAll = true;
+    settings.playerSettings.showAllSongList = true;
     sidebar->toggleShowAllSongList();
     EXPECT_EQ(sidebar->rowCount(), 12) << "no server, personal only: none";
 }
@@ -243,7 +244,7 @@ TEST_F(SidebarTest, PlaylistRowsNamesSubtitlesAndTheGear)
     for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
         setCurrentLanguage(language);
         const bool zh = language == AppLanguage::chinese;
-        showAll = false;
+        settings.playerSettings.showAllSongList = false;
         sidebar->toggleShowAllSongList();
         EXPECT_EQ(labelAt(header), zh ? u" 全部歌单"_s : u" All Playlists"_s);
         sidebar->toggleShowAllSongList();
@@ -268,7 +269,7 @@ TEST_F(SidebarTest, PlaylistRowsNamesSubtitlesAndTheGear)
     flush();
     EXPECT_EQ(router.currentName(), u"librarySettings"_s);
     EXPECT_EQ(router.currentLocation(), u"/settings/libraries/srv1"_s);
-    hasClient = false;
+    server.type.reset();
     const int depth = router.depth();
     sidebar->openLibrarySettings();
     EXPECT_TRUE(presence.showConnectPage());
@@ -277,7 +278,7 @@ TEST_F(SidebarTest, PlaylistRowsNamesSubtitlesAndTheGear)
 
 TEST_F(SidebarTest, WithoutAServerEveryEntryShowsTheConnectLayer)
 {
-    hasClient = false;
+    server.type.reset();
     for (int index : { 2, 3, 10, 11 }) {
         presence.setShowConnectPage(false);
         sidebar->openSidebarEntry(index);
@@ -298,11 +299,10 @@ TEST_F(SidebarTest, PlaylistMenuEntriesByServerKind)
         return list;
     };
     EXPECT_EQ(ids(), (QStringList { u"create"_s, u"import"_s, u"showAll"_s, u"sync"_s, u"reorder"_s }));
-    kind = MusicServerType::emby;
-    direct = true;
+    server.type = MusicServerType::emby;
+    server.direct = true;
     EXPECT_EQ(ids(), (QStringList { u"sync"_s, u"reorder"_s }));
-    kind.reset();
-    hasClient = false;
+    server.type.reset();
     EXPECT_EQ(ids(), (QStringList { u"create"_s, u"import"_s, u"showAll"_s, u"sync"_s, u"reorder"_s }))
         << "no server counts as Subsonic";
 }

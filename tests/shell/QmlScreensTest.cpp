@@ -5,6 +5,7 @@
 #include "shell/AppViewModels.h"
 #include "shell/RouteTable.h"
 #include "shell/Shell.h"
+#include "support/FakeCurrentServer.h"
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
 
@@ -533,8 +534,9 @@ TEST_F(Screens, DesktopFrameWithSidebarToolbarAndMenuBar)
 // and the shortcuts answer real events.
 TEST_F(Screens, WindowClosesToHiddenAndAnswersKeysAndClicks)
 {
-    ShellWindow view(AppLanguage::english, false, { 1000, 600 },
-        [](Shell::Parts& parts) { parts.sidebar.hasClient = [] { return true; }; });
+    FakeCurrentServer server;
+    server.type = MusicServerType::subsonic;
+    ShellWindow view(AppLanguage::english, false, { 1000, 600 }, {}, ShellServices { .server = server });
     ASSERT_NE(view.window, nullptr);
     EXPECT_EQ(view.window->minimumSize(), QSize(1000, 600));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window));
@@ -584,8 +586,9 @@ TEST_F(Screens, WindowClosesToHiddenAndAnswersKeysAndClicks)
 // their first click and open with their entries.
 TEST_F(ShellQml, SidebarAndOverflowMenusComeOnTheFirstClick)
 {
-    ShellWindow view(AppLanguage::chinese, false, { 1000, 600 },
-        [](Shell::Parts& parts) { parts.sidebar.hasClient = [] { return true; }; });
+    FakeCurrentServer server;
+    server.type = MusicServerType::subsonic;
+    ShellWindow view(AppLanguage::chinese, false, { 1000, 600 }, {}, ShellServices { .server = server });
     ASSERT_NE(view.window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window));
     view.settle(200ms);
