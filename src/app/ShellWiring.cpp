@@ -100,33 +100,101 @@ void addPlaybackParts(Shell::Parts& parts, AppServices& services)
         Player* player = playback ? playback->currentPlayer() : nullptr;
         return player && player->isPlaying();
     };
-    parts.startup.autoDownloadSongs = [holder]() -> QCoro::Task<void> {
-        DownloadQueue* downloads = holder->downloadQueue();
+}
+
+// The menu bar's commands: the players' ones, the screen lock of the menus'
+// share and the end of the program.
+class ProgramMenuCommands final : public PlayerMenuCommands
+{
+public:
+    ProgramMenuCommands(AppServices& services, std::shared_ptr<PlayerGlobals*> players)
+        : PlayerMenuCommands(std::move(players), favouriteToggleFor(services))
+        , m_services(services)
+    {
+    }
+    void releaseScreenLock() override { m_services.setKeepScreenOn(false); }
+    // exit(), not quit(): quit() first asks the windows to close, and the main
+    // window only hides when asked, so quit() would be refused.
+    void quit() override
+    {
+        logInfo(u"用户选择退出程序"_s);
+        QCoreApplication::exit(0);
+    }
+
+private:
+    AppServices& m_services;
+};
+
+// The start's steps on the program's services, each a no-op while its service
+// is missing. A child of the shell, made after its coordinator, so that it
+// goes after it.
+class ServicesStartupSteps final : public QObject, public StartupServiceSteps
+{
+public:
+    ServicesStartupSteps(AppServices& services, std::function<QCoro::Task<void>()> finishStart)
+        : m_services(services)
+        , m_finishStart(std::move(finishStart))
+    {
+    }
+
+    QCoro::Task<void> finishStart() override
+    {
+        if (m_finishStart)
+            co_await m_finishStart();
+    }
+    QCoro::Task<void> checkServerConnection() override
+    {
+        NetworkWatcher* watcher = m_services.networkWatcher();
+        if (!watcher)
+            co_return;
+        co_await watcher->checkServerConnection(true);
+    }
+    QCoro::Task<void> autoDownloadSongs() override
+    {
+        DownloadQueue* downloads = m_services.downloadQueue();
         if (!downloads)
             co_return;
         co_await downloads->autoDownloadSongs();
-    };
-    parts.startup.refreshDownloadQueue = [holder]() -> QCoro::Task<void> {
-        DownloadQueue* downloads = holder->downloadQueue();
+    }
+    QCoro::Task<void> syncLibrary() override
+    {
+        LibrarySyncService* sync = m_services.librarySync();
+        if (!sync)
+            co_return;
+        QCoro::Task<void> task = sync->syncLibrary();
+        co_await std::move(task);
+    }
+    QCoro::Task<void> refreshDownloadQueue() override
+    {
+        DownloadQueue* downloads = m_services.downloadQueue();
         if (!downloads)
             co_return;
         co_await downloads->refreshDownloadQueue();
-    };
-    parts.startup.restoreQueueAndPlayers = [holder]() -> QCoro::Task<void> {
-        Playback* playback = holder->playback();
+    }
+    QCoro::Task<void> restoreQueueAndPlayers() override
+    {
+        Playback* playback = m_services.playback();
         if (!playback)
             co_return;
         co_await playback->restoreQueueAndPlayers();
-    };
-    parts.startup.hasCurrentSong = [holder] {
-        Playback* playback = holder->playback();
+    }
+    bool hasCurrentSong() override
+    {
+        Playback* playback = m_services.playback();
         return playback && playback->globals().currentSong().has_value();
-    };
-    parts.startup.play = [holder] {
-        if (Playback* playback = holder->playback())
+    }
+    void play() override
+    {
+        if (Playback* playback = m_services.playback())
             playback->play();
-    };
-}
+    }
+    // The start resets no home page of the program's.
+    void resetHome() override { }
+
+private:
+    AppServices& m_services;
+    std::function<QCoro::Task<void>()> m_finishStart;
+};
 
 QCoro::Task<void> reconnectServer(NetworkWatcher* watcher)
 {
@@ -309,7 +377,8 @@ std::unique_ptr<Shell> shellForServices(
     AppServices& services, ThemeSelectionHolder* themeState, std::function<QCoro::Task<void>()> finishStart)
 {
     Shell::Parts parts;
-    parts.startup.finishStart = std::move(finishStart);
+    auto* startupSteps = new ServicesStartupSteps(services, std::move(finishStart));
+    parts.startup = startupSteps;
     parts.bus = &services.eventBus();
     parts.themeState = themeState;
     AppSettings* settings = services.settings();
@@ -342,49 +411,11 @@ std::unique_ptr<Shell> shellForServices(
         return settings && settings->musicServerSettings ? settings->musicServerSettings->currentServer() : nullptr;
     };
 
-    EventBus* bus = &services.eventBus();
-    parts.menus.volume = [settings] { return settings ? settings->playerSettings.volume : 1.0; };
-    parts.menus.setVolume = [settings, bus](double volume) {
-        if (!settings)
-            return;
-        settings->playerSettings.volume = volume;
-        settings->savePlayerSettings();
-        bus->fire(VolumeChangedEvent {});
-    };
-    parts.menus.autoWakeScreen = [settings] { return !settings || settings->displaySettings.autoWakeScreen; };
-    parts.menus.setAutoWakeScreen = [settings](bool automatic) {
-        if (!settings)
-            return;
-        settings->displaySettings.autoWakeScreen = automatic;
-        settings->saveSettingsGroup(DisplaySettings::key, settings->displaySettings.toJson());
-    };
     auto players = std::make_shared<PlayerGlobals*>(nullptr);
     parts.players = players;
-    PlayerMenuSources playerSources;
-    playerSources.players = [players] { return *players; };
-    playerSources.toggleFavourite = favouriteToggleFor(services);
-    bindPlayerMenus(parts.menus, std::move(playerSources));
-    parts.menus.releaseScreenLock = [&services] { services.setKeepScreenOn(false); };
-    // exit(), not quit(): quit() first asks the windows to close, and the main
-    // window only hides when asked, so quit() would be refused.
-    parts.menus.quit = [] {
-        logInfo(u"用户选择退出程序"_s);
-        QCoreApplication::exit(0);
-    };
+    parts.menuCommands = std::make_shared<ProgramMenuCommands>(services, players);
     addPlaybackParts(parts, services);
 
-    parts.startup.syncLibrary = [&services]() -> QCoro::Task<void> {
-        LibrarySyncService* sync = services.librarySync();
-        if (!sync)
-            co_return;
-        QCoro::Task<void> task = sync->syncLibrary();
-        co_await std::move(task);
-    };
-    parts.startup.checkServerConnection = [&services]() -> QCoro::Task<void> {
-        if (NetworkWatcher* watcher = services.networkWatcher())
-            co_await watcher->checkServerConnection(true);
-    };
-    parts.startup.autoPlayOnStart = [settings] { return settings && settings->playerSettings.autoPlayOnStart; };
     parts.reconnect = [&services] {
         NetworkWatcher* watcher = services.networkWatcher();
         if (!watcher)
@@ -421,6 +452,7 @@ std::unique_ptr<Shell> shellForServices(
     *playlistShell = shell.get();
     *shellRef = shell.get();
     playlistActions->setParent(shell.get());
+    startupSteps->setParent(shell.get());
     playlistMenu->setParent(shell.get());
     return shell;
 }

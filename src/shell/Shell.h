@@ -86,9 +86,12 @@ public:
         // What the sidebar's playlist menu starts; nothing when null. It must
         // stay until the shell goes.
         PlaylistMenuActions* playlistMenu = nullptr;
-        MenuBarModel::Actions menus;
-        // The frame's own parts (playlists, home, router) fill what is left empty.
-        StartupCoordinator::Steps startup;
+        // What the menu bar's commands act on; nothing when null.
+        std::shared_ptr<MenuCommands> menuCommands;
+        // The services' steps of the start; the shell adds its own (playlists,
+        // update check, auto-play question, home page). None when null; they
+        // must stay until the shell goes.
+        StartupServiceSteps* startup = nullptr;
         // The forced reachability check of the current server, then its status.
         std::function<void()> reconnect;
         // The Help menu's addresses by "faq", "website" and "feedback".
@@ -186,11 +189,13 @@ private:
     SongActions* m_songActions = nullptr;
     ConfiguredServersModel* m_configuredServers = nullptr;
     CoverService* m_covers = nullptr;
+    std::unique_ptr<StartupCoordinator::Steps> m_startupSteps;
     std::unique_ptr<ShellPrompts> m_prompts;
     std::unique_ptr<ShellNavigation> m_navigation;
     std::function<void()> m_reconnect;
     QMap<QString, QString> m_helpAddresses;
     std::shared_ptr<PlayerGlobals*> m_players;
+    std::shared_ptr<MenuCommands> m_menuCommands;
     bool m_firstFrameShown = false;
     // Rebuilds the menus' play-mode marks when the queue changes.
     Subscription m_queueChanges;

@@ -1,3 +1,5 @@
+#include "core/EventBus.h"
+#include "core/Events.h"
 #include "core/Texts.h"
 #include "library/LibraryRows.h"
 #include "platform/MemoryCredentialStore.h"
@@ -649,13 +651,37 @@ TEST_F(ShellQml, SidebarAndOverflowMenusComeOnTheFirstClick)
 // actions answer while every menu is still closed.
 TEST_F(Screens, MenuShortcutsAnswerWithTheMenusClosed)
 {
-    int nexts = 0;
+    // Counts the next command; the volume is the settings'.
+    class Commands final : public MenuCommands
+    {
+    public:
+        int nexts = 0;
+        void togglePlayPause() override { }
+        void previous() override { }
+        void next() override { ++nexts; }
+        std::optional<PlayMode> playMode() const override { return std::nullopt; }
+        void setPlayMode(PlayMode) override { }
+        QCoro::Task<std::optional<bool>> toggleLikeCurrentSong() override { co_return std::nullopt; }
+        void releaseScreenLock() override { }
+        void quit() override { }
+    };
+    auto commands = std::make_shared<Commands>();
+    int& nexts = commands->nexts;
+    QTemporaryDir dir;
+    PreferencesStore prefs(dir.filePath(u"prefs.ini"_s));
+    MemoryCredentialStore credentials;
+    AppSettings settings(prefs, credentials);
+    settings.playerSettings.volume = 0.5;
+    EventBus bus;
     int volumes = 0;
-    ShellWindow view(AppLanguage::english, false, { 1000, 600 }, [&](Shell::Parts& parts) {
-        parts.menus.next = [&] { ++nexts; };
-        parts.menus.volume = [] { return 0.5; };
-        parts.menus.setVolume = [&](double) { ++volumes; };
-    });
+    const Subscription heard = bus.on<VolumeChangedEvent>([&](const VolumeChangedEvent&) { ++volumes; });
+    ShellWindow view(
+        AppLanguage::english, false, { 1000, 600 },
+        [&](Shell::Parts& parts) {
+            parts.bus = &bus;
+            parts.menuCommands = commands;
+        },
+        ShellServices { .settings = &settings });
     ASSERT_NE(view.window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window));
     view.window->requestActivate();
