@@ -488,7 +488,7 @@ void AppStartupSteps::showPlaybackInShell()
         if (event.type == PlayerEventType::queue)
             menus->refresh();
     }));
-    m_playbackViews.push_back(attachSimilarSongs(m_services, *m_shell, *globals));
+    m_playbackViews.push_back(attachSimilarSongs(*m_shell, *globals));
     // Bound to the playback state, for as long as the frame shows it.
     const PlaybackState* state = &globals->state();
     QObject::connect(state, &PlaybackState::playingChanged, frame,

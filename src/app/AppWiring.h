@@ -63,7 +63,7 @@ std::unique_ptr<SongLists> songListsForServices(
     AppServices& services, Shell& shell, std::function<AudioCacheStore*()> audioCache);
 // Binds the suggestions for the song now playing to the players; they follow
 // the queue for as long as the answer is kept.
-[[nodiscard]] Subscription attachSimilarSongs(AppServices& services, Shell& shell, PlayerGlobals& players);
+[[nodiscard]] Subscription attachSimilarSongs(Shell& shell, PlayerGlobals& players);
 // The album, artist, genre and search pages on the library of the current server.
 std::unique_ptr<Browse> browseForServices(AppServices& services, Shell& shell);
 // The control bar and the now-playing views, on the players (none: idle).

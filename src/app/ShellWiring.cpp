@@ -100,33 +100,101 @@ void addPlaybackParts(Shell::Parts& parts, AppServices& services)
         Player* player = playback ? playback->currentPlayer() : nullptr;
         return player && player->isPlaying();
     };
-    parts.startup.autoDownloadSongs = [holder]() -> QCoro::Task<void> {
-        DownloadQueue* downloads = holder->downloadQueue();
+}
+
+// The menu bar's commands: the players' ones, the screen lock of the menus'
+// share and the end of the program.
+class ProgramMenuCommands final : public PlayerMenuCommands
+{
+public:
+    ProgramMenuCommands(AppServices& services, std::shared_ptr<PlayerGlobals*> players)
+        : PlayerMenuCommands(std::move(players), favouriteToggleFor(services))
+        , m_services(services)
+    {
+    }
+    void releaseScreenLock() override { m_services.setKeepScreenOn(false); }
+    // exit(), not quit(): quit() first asks the windows to close, and the main
+    // window only hides when asked, so quit() would be refused.
+    void quit() override
+    {
+        logInfo(u"用户选择退出程序"_s);
+        QCoreApplication::exit(0);
+    }
+
+private:
+    AppServices& m_services;
+};
+
+// The start's steps on the program's services, each a no-op while its service
+// is missing. A child of the shell, made after its coordinator, so that it
+// goes after it.
+class ServicesStartupSteps final : public QObject, public StartupServiceSteps
+{
+public:
+    ServicesStartupSteps(AppServices& services, std::function<QCoro::Task<void>()> finishStart)
+        : m_services(services)
+        , m_finishStart(std::move(finishStart))
+    {
+    }
+
+    QCoro::Task<void> finishStart() override
+    {
+        if (m_finishStart)
+            co_await m_finishStart();
+    }
+    QCoro::Task<void> checkServerConnection() override
+    {
+        NetworkWatcher* watcher = m_services.networkWatcher();
+        if (!watcher)
+            co_return;
+        co_await watcher->checkServerConnection(true);
+    }
+    QCoro::Task<void> autoDownloadSongs() override
+    {
+        DownloadQueue* downloads = m_services.downloadQueue();
         if (!downloads)
             co_return;
         co_await downloads->autoDownloadSongs();
-    };
-    parts.startup.refreshDownloadQueue = [holder]() -> QCoro::Task<void> {
-        DownloadQueue* downloads = holder->downloadQueue();
+    }
+    QCoro::Task<void> syncLibrary() override
+    {
+        LibrarySyncService* sync = m_services.librarySync();
+        if (!sync)
+            co_return;
+        QCoro::Task<void> task = sync->syncLibrary();
+        co_await std::move(task);
+    }
+    QCoro::Task<void> refreshDownloadQueue() override
+    {
+        DownloadQueue* downloads = m_services.downloadQueue();
         if (!downloads)
             co_return;
         co_await downloads->refreshDownloadQueue();
-    };
-    parts.startup.restoreQueueAndPlayers = [holder]() -> QCoro::Task<void> {
-        Playback* playback = holder->playback();
+    }
+    QCoro::Task<void> restoreQueueAndPlayers() override
+    {
+        Playback* playback = m_services.playback();
         if (!playback)
             co_return;
         co_await playback->restoreQueueAndPlayers();
-    };
-    parts.startup.hasCurrentSong = [holder] {
-        Playback* playback = holder->playback();
+    }
+    bool hasCurrentSong() override
+    {
+        Playback* playback = m_services.playback();
         return playback && playback->globals().currentSong().has_value();
-    };
-    parts.startup.play = [holder] {
-        if (Playback* playback = holder->playback())
+    }
+    void play() override
+    {
+        if (Playback* playback = m_services.playback())
             playback->play();
-    };
-}
+    }
+    // The start resets no home page of the program's.
+    void resetHome() override { }
+
+private:
+    AppServices& m_services;
+    std::function<QCoro::Task<void>()> m_finishStart;
+};
 
 QCoro::Task<void> reconnectServer(NetworkWatcher* watcher)
 {
@@ -212,6 +280,29 @@ PlaylistActionsContext playlistContextFor(AppServices& services, std::shared_ptr
     return context;
 }
 
+// The sidebar's playlist menu on the program's playlist operations; a child of
+// the shell, made after the sidebar, so that it goes after it.
+class SidebarPlaylistMenu final : public QObject, public PlaylistMenuActions
+{
+public:
+    SidebarPlaylistMenu(PlaylistActions& actions, CurrentLibrary& library)
+        : m_actions(actions)
+        , m_library(library)
+    {
+    }
+    void createPlaylist() override { m_actions.createPlaylist({}); }
+    void importPlaylist() override { m_actions.importPlaylist(); }
+    void syncPlaylists() override
+    {
+        if (LibrarySyncService* sync = m_library.sync())
+            startTask(nullptr, sync->syncPlaylists(randomSyncId()));
+    }
+
+private:
+    PlaylistActions& m_actions;
+    CurrentLibrary& m_library;
+};
+
 } // namespace
 
 // The artist of a song (its first album artist, else its first artist), asked
@@ -286,16 +377,13 @@ std::unique_ptr<Shell> shellForServices(
     AppServices& services, ThemeSelectionHolder* themeState, std::function<QCoro::Task<void>()> finishStart)
 {
     Shell::Parts parts;
-    parts.startup.finishStart = std::move(finishStart);
+    auto* startupSteps = new ServicesStartupSteps(services, std::move(finishStart));
+    parts.startup = startupSteps;
     parts.bus = &services.eventBus();
     parts.themeState = themeState;
     AppSettings* settings = services.settings();
-    parts.storedPrimaryColor = [settings]() -> std::optional<quint32> {
-        return settings ? settings->themeSettings.primaryColor : std::nullopt;
-    };
     parts.tvMode = [&services] { return services.tvModeActive(); };
     parts.nowPlayingOpen = services.notifiers().nowPlayingPanelOpen();
-    parts.frame.settings = settings;
     parts.frame.serverCount = [settings] {
         return settings && settings->musicServerSettings
             ? static_cast<int>(settings->musicServerSettings->servers().size())
@@ -322,94 +410,18 @@ std::unique_ptr<Shell> shellForServices(
     auto currentServer = [settings]() -> std::shared_ptr<ServerConfig> {
         return settings && settings->musicServerSettings ? settings->musicServerSettings->currentServer() : nullptr;
     };
-    parts.sidebar.hasClient = [currentServer] { return currentServer() != nullptr; };
-    parts.sidebar.currentServerId = [currentServer]() -> std::optional<QString> {
-        const auto server = currentServer();
-        return server ? std::optional<QString>(server->id) : std::nullopt;
-    };
-    parts.sidebar.activeUser = [currentServer]() -> std::optional<QString> {
-        const auto server = currentServer();
-        if (!server)
-            return std::nullopt;
-        const auto credential = server->activeCredential();
-        return credential ? credential->username : server->username;
-    };
-    parts.sidebar.showAllSongList = [settings] { return settings && settings->playerSettings.showAllSongList; };
-    parts.sidebar.setShowAllSongList = [settings](bool all) {
-        if (settings)
-            settings->playerSettings.showAllSongList = all;
-    };
 
-    parts.sidebar.serverType = [currentServer]() -> std::optional<MusicServerType> {
-        const auto server = currentServer();
-        return server ? std::optional<MusicServerType>(server->serverType) : std::nullopt;
-    };
-    parts.sidebar.directMode = [currentServer] {
-        const auto server = currentServer();
-        return server && server->directMode;
-    };
-    parts.sidebar.syncPlaylists = [&services] {
-        if (LibrarySyncService* sync = services.librarySync())
-            startTask(nullptr, sync->syncPlaylists(randomSyncId()));
-    };
-
-    EventBus* bus = &services.eventBus();
-    parts.menus.volume = [settings] { return settings ? settings->playerSettings.volume : 1.0; };
-    parts.menus.setVolume = [settings, bus](double volume) {
-        if (!settings)
-            return;
-        settings->playerSettings.volume = volume;
-        settings->savePlayerSettings();
-        bus->fire(VolumeChangedEvent {});
-    };
-    parts.menus.autoWakeScreen = [settings] { return !settings || settings->displaySettings.autoWakeScreen; };
-    parts.menus.setAutoWakeScreen = [settings](bool automatic) {
-        if (!settings)
-            return;
-        settings->displaySettings.autoWakeScreen = automatic;
-        settings->saveSettingsGroup(DisplaySettings::key, settings->displaySettings.toJson());
-    };
     auto players = std::make_shared<PlayerGlobals*>(nullptr);
     parts.players = players;
-    PlayerMenuSources playerSources;
-    playerSources.players = [players] { return *players; };
-    playerSources.toggleFavourite = favouriteToggleFor(services);
-    bindPlayerMenus(parts.menus, std::move(playerSources));
-    parts.menus.releaseScreenLock = [&services] { services.setKeepScreenOn(false); };
-    // exit(), not quit(): quit() first asks the windows to close, and the main
-    // window only hides when asked, so quit() would be refused.
-    parts.menus.quit = [] {
-        logInfo(u"用户选择退出程序"_s);
-        QCoreApplication::exit(0);
-    };
+    parts.menuCommands = std::make_shared<ProgramMenuCommands>(services, players);
     addPlaybackParts(parts, services);
 
-    parts.startup.syncLibrary = [&services]() -> QCoro::Task<void> {
-        LibrarySyncService* sync = services.librarySync();
-        if (!sync)
-            co_return;
-        QCoro::Task<void> task = sync->syncLibrary();
-        co_await std::move(task);
-    };
-    parts.startup.checkServerConnection = [&services]() -> QCoro::Task<void> {
-        if (NetworkWatcher* watcher = services.networkWatcher())
-            co_await watcher->checkServerConnection(true);
-    };
-    parts.startup.autoPlayOnStart = [settings] { return settings && settings->playerSettings.autoPlayOnStart; };
     parts.reconnect = [&services] {
         NetworkWatcher* watcher = services.networkWatcher();
         if (!watcher)
             return;
         startTask(nullptr, reconnectServer(watcher));
     };
-    parts.customBackground = [settings]() -> std::optional<QString> {
-        return settings ? settings->themeSettings.customBackground : std::nullopt;
-    };
-    parts.customBackgroundBlur = [settings]() -> std::optional<double> {
-        return settings ? settings->themeSettings.customBackgroundBlur : std::nullopt;
-    };
-    parts.defaultThemeType
-        = [settings] { return !settings || settings->themeSettings.themeType == ThemeType::defaultTheme; };
     parts.songActions.repository = [&services] { return services.libraryRepository(); };
     parts.songActions.networkUsable = [&services] { return services.isNetworkUsable(); };
     parts.songActions.currentServer = currentServer;
@@ -424,47 +436,34 @@ std::unique_ptr<Shell> shellForServices(
     auto playlistShell = std::make_shared<Shell*>(nullptr);
     auto* playlistActions = new PlaylistActions(playlistContextFor(services, playlistShell));
     parts.frame.loadPlaylists = [playlistActions] { return playlistActions->loadPlaylists(); };
-    parts.sidebar.createPlaylist = [playlistActions] { playlistActions->createPlaylist({}); };
-    parts.sidebar.importPlaylist = [playlistActions] { playlistActions->importPlaylist(); };
+    auto* playlistMenu = new SidebarPlaylistMenu(*playlistActions, services.currentLibrary());
+    parts.playlistMenu = playlistMenu;
     // The shell is made below; the artist link reaches its toasts, theme and router once it is there.
     auto shellRef = std::make_shared<QPointer<Shell>>();
     parts.songActions.openArtistOfSong = [holder = &services, shellRef](const QString& songId) {
         startTask(nullptr, openArtistOfSongIn(holder, shellRef, songId), u"打开歌手页面失败："_s);
     };
-    auto shell = std::make_unique<Shell>(std::move(parts));
+    const ShellServices shellServices { .server = services.currentServer(),
+        .library = services.currentLibrary(),
+        .connectivity = services.connectivity(),
+        .playback = services.playbackControl(),
+        .settings = settings };
+    auto shell = std::make_unique<Shell>(std::move(parts), shellServices);
     *playlistShell = shell.get();
     *shellRef = shell.get();
     playlistActions->setParent(shell.get());
+    startupSteps->setParent(shell.get());
+    playlistMenu->setParent(shell.get());
     return shell;
 }
 
-Subscription attachSimilarSongs(AppServices& services, Shell& shell, PlayerGlobals& players)
+Subscription attachSimilarSongs(Shell& shell, PlayerGlobals& players)
 {
     SimilarSongsViewModel* suggestions = shell.frame()->similarSongs();
-    SimilarSongsViewModel::Sources sources;
     PlayerGlobals* globals = &players;
-    sources.currentSong = [globals]() -> std::optional<AudioInfo> { return globals->state().currentEntry(); };
-    sources.networkUsable = [&services] { return services.isNetworkUsable(); };
-    sources.currentClient = [&services]() -> std::shared_ptr<MusicServerClient> {
-        return services.musicService() ? services.musicService()->sharedCurrentClient() : nullptr;
-    };
-    sources.repository = [&services] { return services.libraryRepository(); };
-    sources.queueSongs = [globals] { return globals->queueController().currentQueueSongs(); };
-    sources.queuePosition = [globals]() -> std::optional<int> {
-        const std::optional<PlayQueue>& queue = std::as_const(globals->queueController()).queue();
-        return queue ? queue->currentIndex : std::nullopt;
-    };
-    sources.insertIntoQueue = [globals](int position, AudioInfo entry) {
-        globals->queueController().insertIntoQueue(position, std::move(entry));
-    };
-    sources.playQueueSong = [globals](QString rowId) { return globals->queueController().playQueueSong(rowId); };
-    sources.play = [globals]() -> QCoro::Task<void> {
-        if (Player* player = globals->currentPlayer())
-            co_await player->play();
-    };
     QObject::connect(&globals->state(), &PlaybackState::currentEntryChanged, suggestions,
         [suggestions] { suggestions->currentSongChanged(); });
-    suggestions->attach(std::move(sources));
+    suggestions->attach();
     return queueEvents(globals->queueController(), [suggestions](const PlayerEvent& event) {
         if (event.type == PlayerEventType::queue)
             suggestions->queueChanged();

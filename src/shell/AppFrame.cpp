@@ -13,10 +13,11 @@
 
 using namespace Qt::StringLiterals;
 
-AppFrame::AppFrame(EventBus& bus, Scheduler& scheduler, Sources sources, QObject* parent)
+AppFrame::AppFrame(EventBus& bus, Scheduler& scheduler, const ShellServices& services, Sources sources, QObject* parent)
     : QObject(parent)
     , m_bus(bus)
     , m_scheduler(scheduler)
+    , m_services(services)
     , m_sources(std::move(sources))
 {
 }
@@ -70,7 +71,7 @@ ScreenLayoutViewModel* AppFrame::screenLayout()
 QuoteViewModel* AppFrame::quote()
 {
     return lazy(m_quote, [this] {
-        AppSettings* settings = m_sources.settings;
+        AppSettings* settings = m_services.settings;
         auto categories = [settings]() -> std::optional<QStringList> {
             return settings ? settings->customContentSettings.hitokotoForList : std::nullopt;
         };
@@ -80,7 +81,7 @@ QuoteViewModel* AppFrame::quote()
 
 QString AppFrame::listEndText()
 {
-    AppSettings* settings = m_sources.settings;
+    AppSettings* settings = m_services.settings;
     return ::listEndText(quote()->quote(), settings ? settings->customContentSettings.listEndingTips : std::nullopt);
 }
 
@@ -95,7 +96,10 @@ UpdateViewModel* AppFrame::update()
 
 SimilarSongsViewModel* AppFrame::similarSongs()
 {
-    return lazy(m_similarSongs, [this] { return new SimilarSongsViewModel(m_bus, this); });
+    return lazy(m_similarSongs, [this] {
+        return new SimilarSongsViewModel(
+            m_bus, m_services.server, m_services.library, m_services.connectivity, m_services.playback, this);
+    });
 }
 
 PlaylistsViewModel* AppFrame::playlists()
@@ -113,9 +117,9 @@ QSize AppFrame::restoredWindowSize()
 {
     double width = 1000;
     double height = 600;
-    if (m_sources.settings) {
-        width = m_sources.settings->windowFrameSettings.width.value_or(width);
-        height = m_sources.settings->windowFrameSettings.height.value_or(height);
+    if (m_services.settings) {
+        width = m_services.settings->windowFrameSettings.width.value_or(width);
+        height = m_services.settings->windowFrameSettings.height.value_or(height);
     }
     auto number = [](double value) { return QString::number(value, 'f', value == std::floor(value) ? 1 : -1); };
     logInfo(u"恢复窗口信息：width:"_s + number(width) + u",height:"_s + number(height));
@@ -159,10 +163,10 @@ void AppFrame::windowResized(int width, int height)
 
 void AppFrame::saveWindowSize()
 {
-    if (!m_sources.settings)
+    if (!m_services.settings)
         return;
-    m_sources.settings->windowFrameSettings.width = m_windowSize.width();
-    m_sources.settings->windowFrameSettings.height = m_windowSize.height();
-    m_sources.settings->saveWindowFrameSettings();
+    m_services.settings->windowFrameSettings.width = m_windowSize.width();
+    m_services.settings->windowFrameSettings.height = m_windowSize.height();
+    m_services.settings->saveWindowFrameSettings();
     logInfo(u"保存窗口大小："_s + u"Size(%1, %2)"_s.arg(m_windowSize.width()).arg(m_windowSize.height()));
 }

@@ -4,6 +4,7 @@
 #include "shell/AppViewModels.h"
 #include "shell/OverlayPanelViewModel.h"
 #include "shell/Scheduler.h"
+#include "shell/ShellServices.h"
 
 #include <QObject>
 #include <QPoint>
@@ -43,10 +44,9 @@ public:
     static constexpr int minimumWindowWidth = 1000;
     static constexpr int minimumWindowHeight = 600;
 
-    // What the frame needs from the rest of the program; every member may be empty.
+    // What the frame needs besides the services; every member may be empty.
     struct Sources
     {
-        AppSettings* settings = nullptr;
         std::function<int()> serverCount;
         QString runningBuild;
         UpdateViewModel::Sources update;
@@ -55,7 +55,11 @@ public:
         std::function<bool()> playingNow;
     };
 
-    AppFrame(EventBus& bus, Scheduler& scheduler, Sources sources, QObject* parent = nullptr);
+    // The window size is kept in the services' settings (nothing is kept
+    // without them); the suggestions reach the server, library and queue
+    // through them.
+    AppFrame(
+        EventBus& bus, Scheduler& scheduler, const ShellServices& services, Sources sources, QObject* parent = nullptr);
     ~AppFrame() override;
 
     ThemeViewModel* themeViewModel();
@@ -86,6 +90,7 @@ private:
 
     EventBus& m_bus;
     Scheduler& m_scheduler;
+    ShellServices m_services;
     Sources m_sources;
     std::optional<quint64> m_saveTimer;
     QSize m_windowSize;

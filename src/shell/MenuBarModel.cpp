@@ -1,7 +1,10 @@
 #include "shell/MenuBarModel.h"
 
+#include "core/EventBus.h"
+#include "core/Events.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
+#include "preferences/AppSettings.h"
 #include "shell/Toasts.h"
 
 #include <QCoreApplication>
@@ -26,11 +29,47 @@ double volumeStepDown(double volume)
     return v <= 0 ? 0.0 : v;
 }
 
-MenuBarModel::MenuBarModel(Actions actions, Toasts* toasts, QObject* parent)
+MenuCommands& MenuCommands::none()
+{
+    class Nothing final : public MenuCommands
+    {
+    public:
+        void togglePlayPause() override { }
+        void previous() override { }
+        void next() override { }
+        std::optional<PlayMode> playMode() const override { return std::nullopt; }
+        void setPlayMode(PlayMode) override { }
+        QCoro::Task<std::optional<bool>> toggleLikeCurrentSong() override { co_return std::nullopt; }
+        void releaseScreenLock() override { }
+        void quit() override { }
+    };
+    static Nothing nothing;
+    return nothing;
+}
+
+MenuBarModel::MenuBarModel(
+    MenuCommands& commands, AppSettings* settings, EventBus* bus, Toasts* toasts, QObject* parent)
     : QObject(parent)
-    , m_actions(std::move(actions))
+    , m_commands(commands)
+    , m_settings(settings)
+    , m_bus(bus)
     , m_toasts(toasts)
 {
+}
+
+double MenuBarModel::volume() const
+{
+    return m_settings ? m_settings->playerSettings.volume : 1.0;
+}
+
+void MenuBarModel::setVolume(double volume)
+{
+    if (!m_settings)
+        return;
+    m_settings->playerSettings.volume = volume;
+    m_settings->savePlayerSettings();
+    if (m_bus)
+        m_bus->fire(VolumeChangedEvent {});
 }
 
 QString MenuBarModel::text(const QString& id) const
@@ -64,7 +103,7 @@ QString MenuBarModel::text(const QString& id) const
 
 QStringList MenuBarModel::playModeLabels() const
 {
-    const PlayMode current = m_actions.playMode ? m_actions.playMode().value_or(PlayMode::all) : PlayMode::all;
+    const PlayMode current = m_commands.playMode().value_or(PlayMode::all);
     const QList<std::pair<PlayMode, QString>> modes {
         { PlayMode::all, QCoreApplication::translate("MenuBarModel", "Sequential Play") },
         { PlayMode::shuffle, QCoreApplication::translate("MenuBarModel", "Shuffle Play") },
@@ -78,39 +117,34 @@ QStringList MenuBarModel::playModeLabels() const
 
 QStringList MenuBarModel::keepScreenLabels() const
 {
-    const bool automatic = !m_actions.autoWakeScreen || m_actions.autoWakeScreen();
+    const bool automatic = !m_settings || m_settings->displaySettings.autoWakeScreen;
     return { (automatic ? currentMark : otherMark) + QCoreApplication::translate("MenuBarModel", "Auto"),
         (automatic ? otherMark : currentMark) + QCoreApplication::translate("MenuBarModel", "Off") };
 }
 
 void MenuBarModel::playPause()
 {
-    if (m_actions.togglePlayPause)
-        m_actions.togglePlayPause();
+    m_commands.togglePlayPause();
 }
 
 void MenuBarModel::previous()
 {
-    if (m_actions.previous)
-        m_actions.previous();
+    m_commands.previous();
 }
 
 void MenuBarModel::next()
 {
-    if (m_actions.next)
-        m_actions.next();
+    m_commands.next();
 }
 
 void MenuBarModel::volumeUp()
 {
-    if (m_actions.volume && m_actions.setVolume)
-        m_actions.setVolume(volumeStepUp(m_actions.volume()));
+    setVolume(volumeStepUp(volume()));
 }
 
 void MenuBarModel::volumeDown()
 {
-    if (m_actions.volume && m_actions.setVolume)
-        m_actions.setVolume(volumeStepDown(m_actions.volume()));
+    setVolume(volumeStepDown(volume()));
 }
 
 void MenuBarModel::likeSong()
@@ -120,9 +154,7 @@ void MenuBarModel::likeSong()
 
 QCoro::Task<void> MenuBarModel::like()
 {
-    if (!m_actions.toggleLikeCurrentSong)
-        co_return;
-    const std::optional<bool> favourite = co_await m_actions.toggleLikeCurrentSong();
+    const std::optional<bool> favourite = co_await m_commands.toggleLikeCurrentSong();
     if (!favourite || !m_toasts)
         co_return;
     if (*favourite)
@@ -134,25 +166,26 @@ QCoro::Task<void> MenuBarModel::like()
 void MenuBarModel::choosePlayMode(int index)
 {
     static const PlayMode modes[] = { PlayMode::all, PlayMode::shuffle, PlayMode::one };
-    if (index < 0 || index > 2 || !m_actions.setPlayMode)
+    if (index < 0 || index > 2)
         return;
-    m_actions.setPlayMode(modes[index]);
+    m_commands.setPlayMode(modes[index]);
     Q_EMIT playModeChanged();
 }
 
 void MenuBarModel::chooseKeepScreen(bool automatic)
 {
-    if (m_actions.setAutoWakeScreen)
-        m_actions.setAutoWakeScreen(automatic);
-    if (!automatic && m_actions.releaseScreenLock)
-        m_actions.releaseScreenLock();
+    if (m_settings) {
+        m_settings->displaySettings.autoWakeScreen = automatic;
+        m_settings->saveSettingsGroup(DisplaySettings::key, m_settings->displaySettings.toJson());
+    }
+    if (!automatic)
+        m_commands.releaseScreenLock();
     Q_EMIT keepScreenChanged();
 }
 
 void MenuBarModel::quit()
 {
-    if (m_actions.quit)
-        m_actions.quit();
+    m_commands.quit();
 }
 
 void MenuBarModel::refresh()

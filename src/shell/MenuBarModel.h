@@ -10,11 +10,36 @@
 #include <functional>
 #include <optional>
 
+class AppSettings;
+class EventBus;
 class Toasts;
 
 // Volume one step up or down, clamped to 0..1 and kept exactly as computed.
 double volumeStepUp(double volume);
 double volumeStepDown(double volume);
+
+// What the menu bar's commands act on: the players, the screen lock and the
+// program itself.
+class MenuCommands
+{
+public:
+    virtual ~MenuCommands() = default;
+
+    virtual void togglePlayPause() = 0;
+    virtual void previous() = 0;
+    virtual void next() = 0;
+    // None without a queue.
+    virtual std::optional<PlayMode> playMode() const = 0;
+    virtual void setPlayMode(PlayMode mode) = 0;
+    // Flips the current song's favourite mark: none without a song or when
+    // the server refused, else whether it is a favourite now.
+    virtual QCoro::Task<std::optional<bool>> toggleLikeCurrentSong() = 0;
+    virtual void releaseScreenLock() = 0;
+    virtual void quit() = 0;
+
+    // One that does nothing, without a queue or a song.
+    static MenuCommands& none();
+};
 
 // The texts and actions of the window's menu bar. The marks of the play-mode
 // and keep-screen-on entries follow the queue's play mode and the setting.
@@ -29,29 +54,11 @@ class MenuBarModel : public QObject
     Q_PROPERTY(QString keepScreenAutoLabel READ keepScreenAutoLabel NOTIFY keepScreenChanged)
     Q_PROPERTY(QString keepScreenOffLabel READ keepScreenOffLabel NOTIFY keepScreenChanged)
 public:
-    // What the menus act on; every member may be empty (nothing happens).
-    struct Actions
-    {
-        std::function<void()> togglePlayPause;
-        std::function<void()> previous;
-        std::function<void()> next;
-        std::function<double()> volume;
-        // Stores and saves the volume and announces the change.
-        std::function<void(double)> setVolume;
-        // None without a queue.
-        std::function<std::optional<PlayMode>()> playMode;
-        std::function<void(PlayMode)> setPlayMode;
-        std::function<bool()> autoWakeScreen;
-        // Stores and saves the setting.
-        std::function<void(bool)> setAutoWakeScreen;
-        std::function<void()> releaseScreenLock;
-        // Flips the current song's favourite mark: none without a song or when
-        // the server refused, else whether it is a favourite now.
-        std::function<QCoro::Task<std::optional<bool>>()> toggleLikeCurrentSong;
-        std::function<void()> quit;
-    };
-
-    MenuBarModel(Actions actions, Toasts* toasts, QObject* parent = nullptr);
+    // The volume and the keep-screen-on choice are the settings' (stored,
+    // saved, the volume change announced on the bus); without settings they
+    // stay at full volume and Auto.
+    MenuBarModel(
+        MenuCommands& commands, AppSettings* settings, EventBus* bus, Toasts* toasts, QObject* parent = nullptr);
 
     Q_INVOKABLE QString text(const QString& id) const;
     // "✓ " before the current mode's name, an ideographic space and a space
@@ -84,7 +91,11 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> like();
+    double volume() const;
+    void setVolume(double volume);
 
-    Actions m_actions;
+    MenuCommands& m_commands;
+    AppSettings* m_settings;
+    EventBus* m_bus;
     Toasts* m_toasts;
 };

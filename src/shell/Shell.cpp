@@ -44,8 +44,50 @@ QCoro::Task<void> showDialog(OverlayPanelViewModel* panel, QUrl view)
     co_await panel->showPanel(std::move(content), true);
 }
 
-// The menus, the frame and the start-up reach the players through the
-// services: they exist only after the first connection check.
+// The steps of the start: the frame's playlists and update check, the
+// auto-play question and the home page are the shell's; the rest are the
+// services'.
+class ShellStartupSteps final : public StartupCoordinator::Steps
+{
+public:
+    ShellStartupSteps(
+        StartupServiceSteps& services, AppSettings* settings, AppFrame& frame, DialogRoutes& dialogs, Router& router)
+        : m_services(services)
+        , m_settings(settings)
+        , m_frame(frame)
+        , m_dialogs(dialogs)
+        , m_router(router)
+    {
+    }
+
+    QCoro::Task<void> finishStart() override { return m_services.finishStart(); }
+    QCoro::Task<void> checkServerConnection() override { return m_services.checkServerConnection(); }
+    QCoro::Task<void> autoDownloadSongs() override { return m_services.autoDownloadSongs(); }
+    QCoro::Task<void> syncLibrary() override { return m_services.syncLibrary(); }
+    QCoro::Task<void> refreshDownloadQueue() override { return m_services.refreshDownloadQueue(); }
+    QCoro::Task<void> restoreQueueAndPlayers() override { return m_services.restoreQueueAndPlayers(); }
+    bool hasCurrentSong() override { return m_services.hasCurrentSong(); }
+    void play() override { m_services.play(); }
+    void resetHome() override { m_services.resetHome(); }
+
+    QCoro::Task<void> loadPlaylists() override
+    {
+        m_frame.playlists()->loadPlaylists();
+        co_return;
+    }
+    QCoro::Task<void> checkForUpdates() override { return m_frame.update()->checkForUpdates(); }
+    bool autoPlayOnStart() override { return m_settings && m_settings->playerSettings.autoPlayOnStart; }
+    QCoro::Task<bool> askAutoPlay() override { return m_dialogs.askAutoPlay(); }
+    void resetPlaylists() override { m_frame.playlists()->reset(); }
+    void goHome() override { m_router.go(u"/"_s); }
+
+private:
+    StartupServiceSteps& m_services;
+    AppSettings* m_settings;
+    AppFrame& m_frame;
+    DialogRoutes& m_dialogs;
+    Router& m_router;
+};
 } // namespace
 
 bool isOpenableLink(const QUrl& url)
@@ -80,17 +122,16 @@ bool openLink(const QString& text, Toasts* toasts, const std::function<bool(cons
     return false;
 }
 
-Shell::Shell(Parts parts, QObject* parent)
+Shell::Shell(Parts parts, const ShellServices& services, QObject* parent)
     : QObject(parent)
+    , m_services(services)
     , m_scheduler(std::make_unique<TimerScheduler>())
     , m_tvMode(std::move(parts.tvMode))
     , m_launchUrl(std::move(parts.launchUrl))
     , m_reconnect(std::move(parts.reconnect))
-    , m_customBackground(std::move(parts.customBackground))
-    , m_customBackgroundBlur(std::move(parts.customBackgroundBlur))
-    , m_defaultThemeType(std::move(parts.defaultThemeType))
     , m_helpAddresses(std::move(parts.helpAddresses))
     , m_players(parts.players ? std::move(parts.players) : std::make_shared<PlayerGlobals*>(nullptr))
+    , m_menuCommands(std::move(parts.menuCommands))
 {
     if (!parts.bus) {
         m_ownBus = std::make_unique<EventBus>();
@@ -102,19 +143,25 @@ Shell::Shell(Parts parts, QObject* parent)
     }
     m_toasts = new Toasts(*m_scheduler, this);
     m_covers = new CoverService(std::move(parts.coverLookup), parts.bus, this);
-    m_theme = new Theme(*parts.themeState, *parts.bus, *m_scheduler, std::move(parts.storedPrimaryColor), this);
+    AppSettings* settings = m_services.settings;
+    auto storedPrimaryColor = [settings]() -> std::optional<quint32> {
+        return settings ? settings->themeSettings.primaryColor : std::nullopt;
+    };
+    m_theme = new Theme(*parts.themeState, *parts.bus, *m_scheduler, std::move(storedPrimaryColor), this);
     m_theme->setNowPlayingFlag(parts.nowPlayingOpen);
     m_theme->setPaletteIsDark([] { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; });
     m_appearance = new DesktopAppearance(this);
     m_appearance->connectToPortal();
     m_theme->setDesktopAppearance(m_appearance);
     m_router = new Router(*parts.bus, m_tvMode, &Shell::pageExists, this);
-    m_frame = new AppFrame(*parts.bus, *m_scheduler, std::move(parts.frame), this);
+    m_frame = new AppFrame(*parts.bus, *m_scheduler, m_services, std::move(parts.frame), this);
     m_tracker = new RouteTracker(*parts.bus, this);
     m_sidebar = new SidebarModel(*m_tracker, *m_router, *m_frame->playlists(), *m_frame->downloadBadge(),
-        *m_frame->serverPresence(), std::move(parts.sidebar), this);
+        *m_frame->serverPresence(), m_services.server, m_services.settings,
+        parts.playlistMenu ? *parts.playlistMenu : PlaylistMenuActions::none(), this);
     m_shortcuts = new ShortcutHandler(*m_router, parts.nowPlayingOpen, m_tvMode, this);
-    m_menus = new MenuBarModel(std::move(parts.menus), m_toasts, this);
+    m_menus = new MenuBarModel(
+        m_menuCommands ? *m_menuCommands : MenuCommands::none(), m_services.settings, parts.bus, m_toasts, this);
     if (!parts.songActions.viewExists)
         parts.songActions.viewExists = &Shell::pageExists;
     m_songActions = new ServiceSongActions(*parts.bus, m_toasts, m_frame->overlayPanel(), m_router,
@@ -124,26 +171,9 @@ Shell::Shell(Parts parts, QObject* parent)
     m_prompts = std::make_unique<ShellPrompts>(m_toasts, m_frame->overlayPanel(), m_dialogs, m_songActions);
     m_navigation = std::make_unique<ShellNavigation>(*this);
 
-    StartupCoordinator::Steps steps = std::move(parts.startup);
-    AppFrame* frame = m_frame;
-    Router* router = m_router;
-    if (!steps.loadPlaylists) {
-        steps.loadPlaylists = [frame]() -> QCoro::Task<void> {
-            frame->playlists()->loadPlaylists();
-            co_return;
-        };
-    }
-    if (!steps.checkForUpdates)
-        steps.checkForUpdates = [frame] { return frame->update()->checkForUpdates(); };
-    if (!steps.resetPlaylists)
-        steps.resetPlaylists = [frame] { frame->playlists()->reset(); };
-    if (!steps.askAutoPlay) {
-        DialogRoutes* dialogs = m_dialogs;
-        steps.askAutoPlay = [dialogs] { return dialogs->askAutoPlay(); };
-    }
-    if (!steps.goHome)
-        steps.goHome = [router] { router->go(u"/"_s); };
-    m_coordinator = new StartupCoordinator(*parts.bus, std::move(steps), this);
+    m_startupSteps = std::make_unique<ShellStartupSteps>(
+        parts.startup ? *parts.startup : StartupServiceSteps::none(), settings, *m_frame, *m_dialogs, *m_router);
+    m_coordinator = new StartupCoordinator(*parts.bus, *m_startupSteps, this);
 
     m_themeApplied
         = parts.bus->on<ThemeAppliedEvent>([this](const ThemeAppliedEvent&) { Q_EMIT customBackgroundChanged(); });
@@ -159,9 +189,15 @@ void Shell::reconnect()
         m_reconnect();
 }
 
+bool Shell::drawsCustomBackground() const
+{
+    return m_services.settings && m_services.settings->themeSettings.themeType == ThemeType::defaultTheme;
+}
+
 QUrl Shell::customBackgroundImage() const
 {
-    const std::optional<QString> path = m_customBackground ? m_customBackground() : std::nullopt;
+    const std::optional<QString> path
+        = m_services.settings ? m_services.settings->themeSettings.customBackground : std::nullopt;
     if (path && !path->isEmpty() && QFile::exists(*path))
         return QUrl::fromLocalFile(*path);
     // The program ships no image of its own yet: no background then.
@@ -171,7 +207,8 @@ QUrl Shell::customBackgroundImage() const
 
 double Shell::customBackgroundBlur() const
 {
-    const std::optional<double> blur = m_customBackgroundBlur ? m_customBackgroundBlur() : std::nullopt;
+    const std::optional<double> blur
+        = m_services.settings ? m_services.settings->themeSettings.customBackgroundBlur : std::nullopt;
     return blur && *blur > 0 ? *blur : 0.0;
 }
 

@@ -11,6 +11,7 @@
 #include "shell/Router.h"
 #include "shell/Scheduler.h"
 #include "shell/ShellPrompts.h"
+#include "shell/ShellServices.h"
 #include "shell/ShortcutHandler.h"
 #include "shell/Sidebar.h"
 #include "shell/SongActions.h"
@@ -78,22 +79,21 @@ public:
     {
         EventBus* bus = nullptr;
         ThemeSelectionHolder* themeState = nullptr;
-        std::function<std::optional<quint32>()> storedPrimaryColor;
         std::function<bool()> tvMode;
         AppFrame::Sources frame;
         FlagNotifier* nowPlayingOpen = nullptr;
         std::function<bool(const QUrl&)> launchUrl;
-        SidebarModel::Sources sidebar;
-        MenuBarModel::Actions menus;
-        // The frame's own parts (playlists, home, router) fill what is left empty.
-        StartupCoordinator::Steps startup;
+        // What the sidebar's playlist menu starts; nothing when null. It must
+        // stay until the shell goes.
+        PlaylistMenuActions* playlistMenu = nullptr;
+        // What the menu bar's commands act on; nothing when null.
+        std::shared_ptr<MenuCommands> menuCommands;
+        // The services' steps of the start; the shell adds its own (playlists,
+        // update check, auto-play question, home page). None when null; they
+        // must stay until the shell goes.
+        StartupServiceSteps* startup = nullptr;
         // The forced reachability check of the current server, then its status.
         std::function<void()> reconnect;
-        // The custom background file of the theme settings, when one is set.
-        std::function<std::optional<QString>()> customBackground;
-        // Its blur, the Gaussian sigma; none or 0 draws it sharp.
-        std::function<std::optional<double>()> customBackgroundBlur;
-        std::function<bool()> defaultThemeType;
         // The Help menu's addresses by "faq", "website" and "feedback".
         QMap<QString, QString> helpAddresses;
         // The library and playback side of the song action sheet.
@@ -105,7 +105,10 @@ public:
         CoverLookupFunction coverLookup;
     };
 
-    explicit Shell(Parts parts, QObject* parent = nullptr);
+    // The theme's stored primary colour and the custom background are read
+    // from the services' settings; without settings no custom background is
+    // drawn.
+    explicit Shell(Parts parts, const ShellServices& services = {}, QObject* parent = nullptr);
     ~Shell() override;
 
     // The player globals the Play Control entries act on, once they exist;
@@ -143,7 +146,7 @@ public:
     Q_INVOKABLE QString helpAddress(const QString& id) const { return m_helpAddresses.value(id); }
     Q_INVOKABLE void reconnect();
     QUrl customBackgroundImage() const;
-    bool drawsCustomBackground() const { return m_defaultThemeType && m_defaultThemeType(); }
+    bool drawsCustomBackground() const;
     double customBackgroundBlur() const;
     // The update dialog in the overlay panel; nothing while no newer version is known.
     Q_INVOKABLE void openUpdateDialog();
@@ -166,6 +169,7 @@ Q_SIGNALS:
     void customBackgroundChanged();
 
 private:
+    ShellServices m_services;
     std::unique_ptr<EventBus> m_ownBus;
     std::unique_ptr<ThemeSelectionHolder> m_ownState;
     std::unique_ptr<Scheduler> m_scheduler;
@@ -185,14 +189,13 @@ private:
     SongActions* m_songActions = nullptr;
     ConfiguredServersModel* m_configuredServers = nullptr;
     CoverService* m_covers = nullptr;
+    std::unique_ptr<StartupCoordinator::Steps> m_startupSteps;
     std::unique_ptr<ShellPrompts> m_prompts;
     std::unique_ptr<ShellNavigation> m_navigation;
     std::function<void()> m_reconnect;
-    std::function<std::optional<QString>()> m_customBackground;
-    std::function<std::optional<double>()> m_customBackgroundBlur;
-    std::function<bool()> m_defaultThemeType;
     QMap<QString, QString> m_helpAddresses;
     std::shared_ptr<PlayerGlobals*> m_players;
+    std::shared_ptr<MenuCommands> m_menuCommands;
     bool m_firstFrameShown = false;
     // Rebuilds the menus' play-mode marks when the queue changes.
     Subscription m_queueChanges;

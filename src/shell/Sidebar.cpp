@@ -3,6 +3,10 @@
 #include "core/PageInfo.h"
 #include "core/RelativeTime.h"
 #include "core/Texts.h"
+#include "model/ServerConfig.h"
+#include "model/ServerCredential.h"
+#include "preferences/AppSettings.h"
+#include "servers/CurrentServer.h"
 #include "servers/ServerKinds.h"
 #include "shell/Router.h"
 
@@ -96,7 +100,8 @@ std::optional<QString> downloadBadgeText(int count)
 }
 
 SidebarModel::SidebarModel(RouteTracker& tracker, Router& router, PlaylistsViewModel& playlists,
-    DownloadBadgeViewModel& downloads, ServerPresenceViewModel& presence, Sources sources, QObject* parent)
+    DownloadBadgeViewModel& downloads, ServerPresenceViewModel& presence, CurrentServer& server, AppSettings* settings,
+    PlaylistMenuActions& playlistMenu, QObject* parent)
     : RowListModel<SidebarRow>(
         {
             { "kind", [](const SidebarRow& row) { return row.kind; } },
@@ -115,7 +120,9 @@ SidebarModel::SidebarModel(RouteTracker& tracker, Router& router, PlaylistsViewM
     , m_playlists(playlists)
     , m_downloads(downloads)
     , m_presence(presence)
-    , m_sources(std::move(sources))
+    , m_server(server)
+    , m_settings(settings)
+    , m_playlistMenuActions(playlistMenu)
     , m_playlistMenu(new RowListModel<MenuEntry>({ { "entryId", [](const MenuEntry& entry) { return entry.id; } },
                                                      { "label", [](const MenuEntry& entry) { return entry.label; } } },
           this))
@@ -175,7 +182,7 @@ QList<std::shared_ptr<LibraryPlaylist>> SidebarModel::visiblePlaylists() const
 {
     if (showAllSongList())
         return m_playlists.playlists();
-    const std::optional<QString> user = m_sources.activeUser ? m_sources.activeUser() : std::nullopt;
+    const std::optional<QString> user = activeUser();
     QList<std::shared_ptr<LibraryPlaylist>> own;
     if (!user)
         return own;
@@ -231,12 +238,12 @@ bool SidebarModel::requireClient()
 
 void SidebarModel::openLibrarySettings()
 {
-    const std::optional<QString> id = m_sources.currentServerId ? m_sources.currentServerId() : std::nullopt;
-    if (!id) {
+    const std::shared_ptr<ServerConfig> server = m_server.server();
+    if (!server) {
         m_presence.setShowConnectPage(true);
         return;
     }
-    m_router.pushNamed(u"librarySettings"_s, { { u"id"_s, *id } });
+    m_router.pushNamed(u"librarySettings"_s, { { u"id"_s, server->id } });
 }
 
 void SidebarModel::openSidebarEntry(int index)
@@ -269,9 +276,9 @@ void SidebarModel::openSidebarEntry(int index)
     info.pageTitle = playlist->name;
     info.id = playlist->id;
     info.isSmartPlaylist = playlist->rules.has_value();
-    const std::optional<MusicServerType> kind = m_sources.serverType ? m_sources.serverType() : std::nullopt;
-    if ((!kind || serverKind(*kind).datesPlaylists) && playlist->createTime.isValid()) {
-        const QDateTime now = m_sources.now ? m_sources.now() : QDateTime::currentDateTime();
+    const ServerKind* kind = m_server.kind();
+    if ((!kind || kind->datesPlaylists) && playlist->createTime.isValid()) {
+        const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
         info.pageSubTitle = QCoreApplication::translate("Sidebar", "Created at: ")
             + relativeTime(playlist->createTime, now, currentLanguage());
     }
@@ -280,8 +287,8 @@ void SidebarModel::openSidebarEntry(int index)
 
 void SidebarModel::toggleShowAllSongList()
 {
-    if (m_sources.setShowAllSongList)
-        m_sources.setShowAllSongList(!showAllSongList());
+    if (m_settings)
+        m_settings->playerSettings.showAllSongList = !showAllSongList();
     rebuild();
 }
 
@@ -296,12 +303,11 @@ void SidebarModel::rebuild()
 
 QList<SidebarModel::MenuEntry> SidebarModel::playlistMenuEntries() const
 {
-    const std::optional<MusicServerType> kind = m_sources.serverType ? m_sources.serverType() : std::nullopt;
-    const bool direct = m_sources.directMode && m_sources.directMode();
+    const bool direct = m_server.directMode();
     auto entry = [](const QString& id, const QString& label) { return MenuEntry { id, label }; };
     QList<MenuEntry> entries;
     // Without a server the menu is that of a Subsonic server.
-    const ServerKind& record = serverKind(kind.value_or(MusicServerType::subsonic));
+    const ServerKind& record = m_server.kind() ? *m_server.kind() : serverKind(MusicServerType::subsonic);
     if (record.createsPlaylists)
         entries.append(entry(u"create"_s, QCoreApplication::translate("Sidebar", "Create Playlist")));
     if (!hasClient() || !direct)
@@ -318,14 +324,46 @@ QList<SidebarModel::MenuEntry> SidebarModel::playlistMenuEntries() const
 
 void SidebarModel::choosePlaylistMenu(const QString& id)
 {
-    if (id == u"create"_s && m_sources.createPlaylist)
-        m_sources.createPlaylist();
-    else if (id == u"import"_s && m_sources.importPlaylist)
-        m_sources.importPlaylist();
+    if (id == u"create"_s)
+        m_playlistMenuActions.createPlaylist();
+    else if (id == u"import"_s)
+        m_playlistMenuActions.importPlaylist();
     else if (id == u"showAll"_s)
         toggleShowAllSongList();
-    else if (id == u"sync"_s && m_sources.syncPlaylists)
-        m_sources.syncPlaylists();
+    else if (id == u"sync"_s)
+        m_playlistMenuActions.syncPlaylists();
     else if (id == u"reorder"_s)
         m_router.pushNamed(u"playlistsReorder"_s);
+}
+
+bool SidebarModel::showAllSongList() const
+{
+    return m_settings && m_settings->playerSettings.showAllSongList;
+}
+
+bool SidebarModel::hasClient() const
+{
+    return m_server.server() != nullptr;
+}
+
+std::optional<QString> SidebarModel::activeUser() const
+{
+    const std::shared_ptr<ServerConfig> server = m_server.server();
+    if (!server)
+        return std::nullopt;
+    const std::shared_ptr<ServerCredential> credential = server->activeCredential();
+    return credential ? credential->username : server->username;
+}
+
+PlaylistMenuActions& PlaylistMenuActions::none()
+{
+    class Nothing final : public PlaylistMenuActions
+    {
+    public:
+        void createPlaylist() override { }
+        void importPlaylist() override { }
+        void syncPlaylists() override { }
+    };
+    static Nothing nothing;
+    return nothing;
 }

@@ -16,7 +16,25 @@
 #include <functional>
 #include <optional>
 
+class AppSettings;
+class CurrentServer;
 class Router;
+
+// What the playlist menu's entries start; the program's playlist operations
+// stand behind it.
+class PlaylistMenuActions
+{
+public:
+    virtual ~PlaylistMenuActions() = default;
+
+    virtual void createPlaylist() = 0;
+    virtual void importPlaylist() = 0;
+    // Playlists only, with a new sync id.
+    virtual void syncPlaylists() = 0;
+
+    // One that does nothing.
+    static PlaylistMenuActions& none();
+};
 
 // The page on top of the stack, as the sidebar sees it: its route name and its
 // path and query parameters.
@@ -82,35 +100,19 @@ public:
     enum Role { KindRole = Qt::UserRole + 1, LabelRole, BadgeRole, SelectedRole, IconRole, SidebarIndexRole };
     static constexpr int playlistBase = 11;
 
-    // What the sidebar asks of the rest of the program; every member may be empty.
-    struct Sources
-    {
-        // Is there a client of the current server to talk to?
-        std::function<bool()> hasClient;
-        // The user name of the current server's active credential; none without a server.
-        std::function<std::optional<QString>()> activeUser;
-        std::function<bool()> showAllSongList;
-        std::function<void(bool)> setShowAllSongList;
-        // The current server's kind and direct-mode flag; none without a server.
-        std::function<std::optional<MusicServerType>()> serverType;
-        std::function<bool()> directMode;
-        std::function<void()> createPlaylist;
-        std::function<void()> importPlaylist;
-        // Playlists only, with a new six-character sync id.
-        std::function<void()> syncPlaylists;
-        // The current server's id; none without a current server.
-        std::function<std::optional<QString>()> currentServerId;
-        // The clock of the playlists' "Created at" subtitle; the wall clock when empty.
-        std::function<QDateTime()> now;
-    };
-
+    // The entries follow the current server (its kind, direct mode and active
+    // user) and the "show all playlists" choice of the player settings; without
+    // settings only the user's own playlists show.
     SidebarModel(RouteTracker& tracker, Router& router, PlaylistsViewModel& playlists,
-        DownloadBadgeViewModel& downloads, ServerPresenceViewModel& presence, Sources sources,
-        QObject* parent = nullptr);
+        DownloadBadgeViewModel& downloads, ServerPresenceViewModel& presence, CurrentServer& server,
+        AppSettings* settings, PlaylistMenuActions& playlistMenu, QObject* parent = nullptr);
+
+    // The clock of the playlists' "Created at" subtitle; the wall clock until set.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
     QList<std::shared_ptr<LibraryPlaylist>> visiblePlaylists() const;
     int sidebarIndexForRoute() const;
-    bool showAllSongList() const { return m_sources.showAllSongList && m_sources.showAllSongList(); }
+    bool showAllSongList() const;
 
     Q_INVOKABLE void openSidebarEntry(int index);
     // The gear of "Music Library" and the playlist menu need a server.
@@ -130,14 +132,20 @@ Q_SIGNALS:
 private:
     void rebuild();
     QList<SidebarRow> sidebarRows() const;
-    bool hasClient() const { return m_sources.hasClient && m_sources.hasClient(); }
+    // Is there a current server to talk to?
+    bool hasClient() const;
+    // The user name of the current server's active credential; none without a server.
+    std::optional<QString> activeUser() const;
 
     RouteTracker& m_tracker;
     Router& m_router;
     PlaylistsViewModel& m_playlists;
     DownloadBadgeViewModel& m_downloads;
     ServerPresenceViewModel& m_presence;
-    Sources m_sources;
+    CurrentServer& m_server;
+    AppSettings* m_settings;
+    PlaylistMenuActions& m_playlistMenuActions;
+    std::function<QDateTime()> m_now;
     QList<std::shared_ptr<LibraryPlaylist>> m_visible;
     RowListModel<MenuEntry>* m_playlistMenu;
 };

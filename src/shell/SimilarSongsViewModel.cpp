@@ -4,9 +4,14 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/ViewModelTask.h"
+#include "library/CurrentLibrary.h"
 #include "library/LibraryFilters.h"
 #include "library/repository/LibraryRepository.h"
 #include "model/ServerConfig.h"
+#include "playback/PlaybackControl.h"
+#include "playback/PlaybackState.h"
+#include "servers/Connectivity.h"
+#include "servers/CurrentServer.h"
 #include "servers/MusicServerClient.h"
 
 #include <QHash>
@@ -90,8 +95,13 @@ QList<std::shared_ptr<LibrarySong>> shared(QList<LibrarySong> songs)
 
 } // namespace
 
-SimilarSongsViewModel::SimilarSongsViewModel(EventBus& bus, QObject* parent)
+SimilarSongsViewModel::SimilarSongsViewModel(EventBus& bus, CurrentServer& server, CurrentLibrary& library,
+    Connectivity& connectivity, PlaybackControl& playback, QObject* parent)
     : QObject(parent)
+    , m_server(server)
+    , m_library(library)
+    , m_connectivity(connectivity)
+    , m_playback(playback)
     , m_similarRows(makeRows(this))
     , m_hotRows(makeRows(this))
     , m_allSimilarRows(makeRows(this))
@@ -101,16 +111,15 @@ SimilarSongsViewModel::SimilarSongsViewModel(EventBus& bus, QObject* parent)
 
 SimilarSongsViewModel::~SimilarSongsViewModel() = default;
 
-void SimilarSongsViewModel::attach(Sources sources)
+void SimilarSongsViewModel::attach()
 {
-    m_sources = std::move(sources);
     m_song.reset();
     currentSongChanged();
 }
 
 void SimilarSongsViewModel::currentSongChanged()
 {
-    std::optional<AudioInfo> entry = m_sources.currentSong ? m_sources.currentSong() : std::nullopt;
+    std::optional<AudioInfo> entry = m_playback.state().currentEntry();
     const bool same = entry.has_value() == m_song.has_value() && (!entry || entry->id == m_song->id);
     if (same && m_song)
         return;
@@ -130,7 +139,7 @@ void SimilarSongsViewModel::queueChanged()
 
 bool SimilarSongsViewModel::showSimilarSection() const
 {
-    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
+    const std::shared_ptr<MusicServerClient> client = m_server.client();
     return !client || client->kind().abilities.similar;
 }
 
@@ -145,7 +154,7 @@ void SimilarSongsViewModel::setLists(
 
 std::optional<QString> SimilarSongsViewModel::playingRowId() const
 {
-    const std::optional<AudioInfo> entry = m_sources.currentSong ? m_sources.currentSong() : std::nullopt;
+    const std::optional<AudioInfo> entry = m_playback.state().currentEntry();
     return entry ? std::optional<QString>(entry->id) : std::nullopt;
 }
 
@@ -176,9 +185,9 @@ QCoro::Task<void> SimilarSongsViewModel::refreshSimilarSongs()
     const auto stillWanted = [self, refresh, requestedId] {
         return self && self->m_refreshes == refresh && self->playingRowId() == requestedId;
     };
-    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
-    LibraryRepository* repository = m_sources.repository ? m_sources.repository() : nullptr;
-    const bool usable = m_sources.networkUsable && m_sources.networkUsable();
+    const std::shared_ptr<MusicServerClient> client = m_server.client();
+    LibraryRepository* repository = m_library.repository();
+    const bool usable = m_connectivity.networkUsable();
 
     if (usable && client) {
         std::exception_ptr failure;
@@ -241,27 +250,25 @@ bool SimilarSongsViewModel::matchesSongId(const AudioInfo& entry, const LibraryS
 QCoro::Task<void> SimilarSongsViewModel::playSuggestedSong(LibrarySong song)
 {
     QPointer<SimilarSongsViewModel> self(this);
-    const QList<AudioInfo> queue = m_sources.queueSongs ? m_sources.queueSongs() : QList<AudioInfo> {};
+    const QList<AudioInfo> queue = m_playback.queueSongs();
     const bool queued = std::any_of(
         queue.begin(), queue.end(), [&song](const AudioInfo& entry) { return matchesSongId(entry, song); });
     if (!queued)
         co_await insertAfterCurrentSong(song);
     if (!self)
         co_return;
-    if (m_sources.playQueueSong)
-        co_await m_sources.playQueueSong(song.rowId);
+    co_await m_playback.playQueueSong(song.rowId);
     if (!self)
         co_return;
-    if (m_sources.play)
-        co_await m_sources.play();
+    co_await m_playback.play();
 }
 
 QCoro::Task<void> SimilarSongsViewModel::insertAfterCurrentSong(LibrarySong song)
 {
     QPointer<SimilarSongsViewModel> self(this);
-    const std::optional<int> current = m_sources.queuePosition ? m_sources.queuePosition() : std::nullopt;
+    const std::optional<int> current = m_playback.queuePosition();
     const int position = current.value_or(-1) + 1;
-    LibraryRepository* repository = m_sources.repository ? m_sources.repository() : nullptr;
+    LibraryRepository* repository = m_library.repository();
     if (!song.localSongInfo && repository) {
         // A record stored meanwhile (a download) is kept, not replaced by an empty one.
         const std::optional<LibrarySong> stored = co_await repository->findSongById(song.rowId);
@@ -278,8 +285,7 @@ QCoro::Task<void> SimilarSongsViewModel::insertAfterCurrentSong(LibrarySong song
                 co_return;
         }
     }
-    if (m_sources.insertIntoQueue)
-        m_sources.insertIntoQueue(position, songFromDbRow(song));
+    m_playback.insertIntoQueue(position, songFromDbRow(song));
     readRows();
     Q_EMIT changed();
 }
@@ -307,10 +313,8 @@ void SimilarSongsViewModel::queueSuggestion(bool similar, int index)
 void SimilarSongsViewModel::readRows()
 {
     QSet<QString> queued;
-    if (m_sources.queueSongs) {
-        for (const AudioInfo& entry : m_sources.queueSongs())
-            queued.insert(entry.id);
-    }
+    for (const AudioInfo& entry : m_playback.queueSongs())
+        queued.insert(entry.id);
     const auto rowsOf = [&queued](const QList<std::shared_ptr<LibrarySong>>& songs, qsizetype limit) {
         QList<SuggestedSongRow> rows;
         for (const auto& song : songs) {

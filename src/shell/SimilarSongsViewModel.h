@@ -15,9 +15,13 @@
 #include <memory>
 #include <optional>
 
+class Connectivity;
+class CurrentLibrary;
+class CurrentServer;
 class EventBus;
 class LibraryRepository;
 class MusicServerClient;
+class PlaybackControl;
 struct SongUpdatedEvent;
 
 // One suggestion as the suggestion lists show it.
@@ -68,30 +72,14 @@ public:
     static constexpr int shownSimilar = 3;
     static constexpr int shownHot = 10;
 
-    // What the suggestions are made from; empty members read as no song, no
-    // server, offline, no library and no queue.
-    struct Sources
-    {
-        // The entry now playing.
-        std::function<std::optional<AudioInfo>()> currentSong;
-        std::function<bool()> networkUsable;
-        std::function<std::shared_ptr<MusicServerClient>()> currentClient;
-        std::function<LibraryRepository*()> repository;
-        // The queue's entries in play order, and the current position in it.
-        std::function<QList<AudioInfo>()> queueSongs;
-        std::function<std::optional<int>()> queuePosition;
-        // Does nothing without a queue.
-        std::function<void(int position, AudioInfo entry)> insertIntoQueue;
-        std::function<QCoro::Task<void>(QString rowId)> playQueueSong;
-        std::function<QCoro::Task<void>()> play;
-    };
-
-    explicit SimilarSongsViewModel(EventBus& bus, QObject* parent = nullptr);
+    // The suggestions are asked of the current server and its library for the
+    // entry the playback state holds, and queued through the playback.
+    SimilarSongsViewModel(EventBus& bus, CurrentServer& server, CurrentLibrary& library, Connectivity& connectivity,
+        PlaybackControl& playback, QObject* parent = nullptr);
     ~SimilarSongsViewModel() override;
 
-    // Binds the suggestions to the player side; a song playing already is
-    // refreshed at once.
-    void attach(Sources sources);
+    // The player side now exists: a song playing already is refreshed at once.
+    void attach();
     // The current entry changed: another song than the stored one is stored
     // and refreshed.
     void currentSongChanged();
@@ -141,7 +129,10 @@ private:
     void setLoading(bool loading);
     void readRows();
 
-    Sources m_sources;
+    CurrentServer& m_server;
+    CurrentLibrary& m_library;
+    Connectivity& m_connectivity;
+    PlaybackControl& m_playback;
     std::optional<AudioInfo> m_song;
     bool m_loading = false;
     quint64 m_refreshes = 0;

@@ -10,6 +10,31 @@
 #include <functional>
 #include <optional>
 
+// The steps of the start that the program's services do; the shell does the
+// others itself (playlists, update check, auto-play question, home page).
+// A step that fails throws; it is logged and the others still run.
+class StartupServiceSteps
+{
+public:
+    virtual ~StartupServiceSteps() = default;
+
+    // The start-up work the first frame does not wait for; it ends before
+    // the first connection check begins.
+    virtual QCoro::Task<void> finishStart() = 0;
+    // The network watcher's connection check, forced.
+    virtual QCoro::Task<void> checkServerConnection() = 0;
+    virtual QCoro::Task<void> autoDownloadSongs() = 0;
+    virtual QCoro::Task<void> syncLibrary() = 0;
+    virtual QCoro::Task<void> refreshDownloadQueue() = 0;
+    virtual QCoro::Task<void> restoreQueueAndPlayers() = 0;
+    virtual bool hasCurrentSong() = 0;
+    virtual void play() = 0;
+    virtual void resetHome() = 0;
+
+    // One whose steps do nothing, with no song to play.
+    static StartupServiceSteps& none();
+};
+
 // Starts the library work of this run once the first connection check has
 // ended: playlists, automatic downloads, the library synchronisation, the
 // download queue, and the restore of the last queue with the auto-play
@@ -20,32 +45,22 @@ class StartupCoordinator : public QObject
 {
     Q_OBJECT
 public:
-    // The steps; every member may be empty (the step is skipped).
-    struct Steps
+    // Every step of a start: the services' ones and the shell's own.
+    class Steps : public StartupServiceSteps
     {
-        std::function<QCoro::Task<void>()> loadPlaylists;
-        std::function<QCoro::Task<void>()> autoDownloadSongs;
-        std::function<QCoro::Task<void>()> syncLibrary;
-        std::function<QCoro::Task<void>()> refreshDownloadQueue;
-        std::function<QCoro::Task<void>()> restoreQueueAndPlayers;
-        std::function<bool()> autoPlayOnStart;
-        std::function<bool()> hasCurrentSong;
-        // The 3 s auto-play question: true when the countdown ran out.
-        std::function<QCoro::Task<bool>()> askAutoPlay;
-        std::function<void()> play;
+    public:
+        virtual QCoro::Task<void> loadPlaylists() = 0;
         // Fetches the update manifest into the update view model.
-        std::function<QCoro::Task<void>()> checkForUpdates;
-        // The network watcher's connection check, forced.
-        std::function<QCoro::Task<void>()> checkServerConnection;
-        // The start-up work the first frame does not wait for; it ends before
-        // that first connection check begins.
-        std::function<QCoro::Task<void>()> finishStart;
-        std::function<void()> resetHome;
-        std::function<void()> resetPlaylists;
-        std::function<void()> goHome;
+        virtual QCoro::Task<void> checkForUpdates() = 0;
+        virtual bool autoPlayOnStart() = 0;
+        // The 3 s auto-play question: true when the countdown ran out.
+        virtual QCoro::Task<bool> askAutoPlay() = 0;
+        virtual void resetPlaylists() = 0;
+        virtual void goHome() = 0;
     };
 
-    StartupCoordinator(EventBus& bus, Steps steps, QObject* parent = nullptr);
+    // The steps must stay until the coordinator goes.
+    StartupCoordinator(EventBus& bus, Steps& steps, QObject* parent = nullptr);
 
     bool started() const { return m_started; }
     // After the window's first frame: the update check, and the rest of the
@@ -57,14 +72,14 @@ public:
 
 private:
     // Runs the step to its end in the background; a failure is logged.
-    void launch(const QString& name, const std::function<QCoro::Task<void>()>& step);
+    void launch(const QString& name, QCoro::Task<void> (Steps::*step)());
     void onReload(const LibraryReloadEvent& event);
     QCoro::Task<void> finishStartThenConnect();
-    // Runs one step when it is there; a failure is logged with its text and answered false.
-    static QCoro::Task<bool> awaitStep(std::function<QCoro::Task<void>()> step, QString failure);
+    // Runs one step; a failure is logged with its text and answered false.
+    QCoro::Task<bool> awaitStep(QCoro::Task<void> (Steps::*step)(), QString failure);
 
     EventBus& m_bus;
-    Steps m_steps;
+    Steps& m_steps;
     bool m_started = false;
     bool m_firstFrameSeen = false;
     Subscription m_tasks;

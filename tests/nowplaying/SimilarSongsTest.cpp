@@ -14,6 +14,10 @@
 #include "library/repository/LibraryRepository.h"
 #include "playback/PlaybackTestSupport.h"
 #include "shell/SimilarSongsViewModel.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakeCurrentLibrary.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakePlaybackControl.h"
 #include "support/LoopbackServer.h"
 #include "support/TestTask.h"
 
@@ -37,7 +41,7 @@ class SimilarSongs : public testing::Test
 {
 protected:
     SimilarSongs()
-        : harness(server.baseUrl(), u"alice"_s, u"s3cr3t!"_s)
+        : harness(answers.baseUrl(), u"alice"_s, u"s3cr3t!"_s)
     {
     }
 
@@ -51,32 +55,14 @@ protected:
         repository = services.libraryRepository();
         client = harness.service.clientForServer(*harness.server);
         ASSERT_NE(client, nullptr);
-        suggestions = std::make_unique<SimilarSongsViewModel>(bus);
+        library.library = repository;
+        server.currentClient = client;
+        suggestions = std::make_unique<SimilarSongsViewModel>(bus, server, library, network, playback);
     }
 
-    SimilarSongsViewModel::Sources sources()
-    {
-        SimilarSongsViewModel::Sources s;
-        s.currentSong = [this] { return playing; };
-        s.networkUsable = [this] { return online; };
-        s.currentClient = [this] { return withClient ? client : nullptr; };
-        s.repository = [this] { return repository; };
-        s.queueSongs = [this] { return queue; };
-        s.queuePosition = [this] { return position; };
-        s.insertIntoQueue = [this](int at, AudioInfo entry) {
-            inserted.append({ at, entry.id });
-            queue.insert(std::min<int>(at, queue.size()), entry);
-        };
-        s.playQueueSong = [this](QString rowId) -> QCoro::Task<void> {
-            calls.append(u"jump "_s + rowId);
-            co_return;
-        };
-        s.play = [this]() -> QCoro::Task<void> {
-            calls.append(u"play"_s);
-            co_return;
-        };
-        return s;
-    }
+    void setPlaying(std::optional<AudioInfo> entry) { playback.playbackState.setCurrentEntry(std::move(entry)); }
+    void setOnline(bool online) { network.usable = online; }
+    void setWithClient(bool with) { server.currentClient = with ? client : nullptr; }
 
     static AudioInfo songPlaying(const QString& itemId, const QString& artistIds)
     {
@@ -90,7 +76,7 @@ protected:
 
     void play(const QString& itemId, const QString& artistIds)
     {
-        playing = songPlaying(itemId, artistIds);
+        setPlaying(songPlaying(itemId, artistIds));
         suggestions->currentSongChanged();
     }
 
@@ -102,14 +88,14 @@ protected:
     QList<RecordedRequest> similarRequests() const
     {
         QList<RecordedRequest> found;
-        for (const RecordedRequest& request : server.requests()) {
+        for (const RecordedRequest& request : answers.requests()) {
             if (request.path == u"/rest/getSimilarSongs"_s)
                 found.append(request);
         }
         return found;
     }
 
-    LoopbackServer server;
+    LoopbackServer answers;
     SubsonicHarness harness;
     QTemporaryDir dir;
     AppServices services;
@@ -117,25 +103,21 @@ protected:
     std::shared_ptr<LibraryDatabase> db;
     LibraryRepository* repository = nullptr;
     std::shared_ptr<MusicServerClient> client;
+    FakeCurrentServer server;
+    FakeCurrentLibrary library;
+    FakeConnectivity network;
+    FakePlaybackControl playback;
     std::unique_ptr<SimilarSongsViewModel> suggestions;
-
-    std::optional<AudioInfo> playing;
-    bool online = true;
-    bool withClient = true;
-    QList<AudioInfo> queue;
-    std::optional<int> position;
-    QList<std::pair<int, QString>> inserted;
-    QStringList calls;
 };
 
 } // namespace
 
 TEST_F(SimilarSongs, ListsTheServersSongsAndTheFirstArtistsSongsByRating)
 {
-    server.on("GET", u"/rest/getSimilarSongs"_s, fixtureAnswer(u"subsonic/similar-songs.xml"_s));
+    answers.on("GET", u"/rest/getSimilarSongs"_s, fixtureAnswer(u"subsonic/similar-songs.xml"_s));
     // A song of two artists: its hot songs are those of the first.
-    playing = songPlaying(u"cur-1"_s, u"ar-1/ar-2"_s);
-    suggestions->attach(sources());
+    setPlaying(songPlaying(u"cur-1"_s, u"ar-1/ar-2"_s));
+    suggestions->attach();
     EXPECT_TRUE(suggestions->loading());
     ASSERT_TRUE(settled());
 
@@ -161,9 +143,9 @@ TEST_F(SimilarSongs, ListsTheServersSongsAndTheFirstArtistsSongsByRating)
 
 TEST_F(SimilarSongs, ADownloadedSuggestionKeepsItsFileAndLyrics)
 {
-    server.on("GET", u"/rest/getSimilarSongs"_s, fixtureAnswer(u"subsonic/similar-songs.xml"_s));
-    playing = songPlaying(u"cur-1"_s, u"ar-1"_s);
-    suggestions->attach(sources());
+    answers.on("GET", u"/rest/getSimilarSongs"_s, fixtureAnswer(u"subsonic/similar-songs.xml"_s));
+    setPlaying(songPlaying(u"cur-1"_s, u"ar-1"_s));
+    suggestions->attach();
     ASSERT_TRUE(settled());
     ASSERT_EQ(suggestions->similarSongCount(), 3);
     LibrarySong listed = *suggestions->similarSongs().first();
@@ -186,8 +168,8 @@ TEST_F(SimilarSongs, ADownloadedSuggestionKeepsItsFileAndLyrics)
     EXPECT_EQ(suggestions->similarSongs().first()->localSongInfo->cachedFilePath, downloaded.cachedFilePath);
 
     // Queueing the copy listed before the download keeps the record too.
-    queue = { songPlaying(u"q0"_s, {}) };
-    position = 0;
+    playback.songs = { songPlaying(u"q0"_s, {}) };
+    playback.position = 0;
     runTask(suggestions->insertAfterCurrentSong(listed));
     const std::optional<LibrarySong> after = runTask(repository->findSongById(listed.rowId));
     ASSERT_TRUE(after && after->localSongInfo);
@@ -197,9 +179,9 @@ TEST_F(SimilarSongs, ADownloadedSuggestionKeepsItsFileAndLyrics)
 
 TEST_F(SimilarSongs, AFailedRequestKeepsTheSimilarSongsAndStillRefreshesTheHotSongs)
 {
-    server.on("GET", u"/rest/getSimilarSongs"_s, fixtureAnswer(u"subsonic/similar-songs.xml"_s));
-    playing = songPlaying(u"cur-1"_s, u"ar-1"_s);
-    suggestions->attach(sources());
+    answers.on("GET", u"/rest/getSimilarSongs"_s, fixtureAnswer(u"subsonic/similar-songs.xml"_s));
+    setPlaying(songPlaying(u"cur-1"_s, u"ar-1"_s));
+    suggestions->attach();
     ASSERT_TRUE(settled());
     ASSERT_EQ(suggestions->similarSongCount(), 3);
 
@@ -216,7 +198,7 @@ TEST_F(SimilarSongs, AFailedRequestKeepsTheSimilarSongsAndStillRefreshesTheHotSo
     int song = 0;
     for (const Failure& failure : failures) {
         SCOPED_TRACE(failure.name);
-        server.on("GET", u"/rest/getSimilarSongs"_s, failure.answer);
+        answers.on("GET", u"/rest/getSimilarSongs"_s, failure.answer);
         // Each time another artist, so the hot songs show the refresh went on.
         const bool second = (song++ % 2) == 0;
         play(u"cur-f"_s + QString::number(song), second ? u"ar-2"_s : u"ar-1"_s);
@@ -228,12 +210,12 @@ TEST_F(SimilarSongs, AFailedRequestKeepsTheSimilarSongsAndStillRefreshesTheHotSo
 
     // Offline nothing is asked; without a server both lists stay as they are.
     const qsizetype asked = similarRequests().size();
-    online = false;
+    setOnline(false);
     play(u"cur-offline"_s, u"ar-2"_s);
     ASSERT_TRUE(settled());
     EXPECT_EQ(similarRequests().size(), asked);
     EXPECT_EQ(itemIdsOf(suggestions->hotSongs()), QStringList { u"sim-3"_s });
-    withClient = false;
+    setWithClient(false);
     play(u"cur-none"_s, u"ar-1"_s);
     ASSERT_TRUE(settled());
     EXPECT_EQ(suggestions->similarSongCount(), 3);
@@ -242,7 +224,7 @@ TEST_F(SimilarSongs, AFailedRequestKeepsTheSimilarSongsAndStillRefreshesTheHotSo
 
 TEST_F(SimilarSongs, TheNewestRefreshWinsOverASlowerOlderOne)
 {
-    server.setHandler([](const RecordedRequest& request) {
+    answers.setHandler([](const RecordedRequest& request) {
         if (request.path != u"/rest/getSimilarSongs"_s)
             return htmlAnswer("not here", 404);
         if (request.queryValue(u"id"_s) == u"slow"_s) {
@@ -252,8 +234,8 @@ TEST_F(SimilarSongs, TheNewestRefreshWinsOverASlowerOlderOne)
         }
         return fixtureAnswer(u"subsonic/similar-songs-other.xml"_s);
     });
-    playing = songPlaying(u"slow"_s, u"ar-1"_s);
-    suggestions->attach(sources());
+    setPlaying(songPlaying(u"slow"_s, u"ar-1"_s));
+    suggestions->attach();
     // The user skips on before the first answer came.
     play(u"quick"_s, u"ar-9"_s);
     ASSERT_TRUE(settled());
@@ -268,20 +250,20 @@ TEST_F(SimilarSongs, TheNewestRefreshWinsOverASlowerOlderOne)
 
 TEST_F(SimilarSongs, PlayingASuggestionQueuesItAfterTheCurrentSongOnce)
 {
-    server.on("GET", u"/rest/getSimilarSongs"_s, fixtureAnswer(u"subsonic/similar-songs.xml"_s));
-    playing = songPlaying(u"cur-1"_s, u"ar-1"_s);
-    suggestions->attach(sources());
+    answers.on("GET", u"/rest/getSimilarSongs"_s, fixtureAnswer(u"subsonic/similar-songs.xml"_s));
+    setPlaying(songPlaying(u"cur-1"_s, u"ar-1"_s));
+    suggestions->attach();
     ASSERT_TRUE(settled());
     for (int i = 0; i < 6; ++i)
-        queue.append(songPlaying(u"q"_s + QString::number(i), {}));
-    position = 4;
+        playback.songs.append(songPlaying(u"q"_s + QString::number(i), {}));
+    playback.position = 4;
     suggestions->queueChanged();
 
     const LibrarySong fresh = *suggestions->similarSongs().at(1);
     runTask(suggestions->playSuggestedSong(fresh));
-    ASSERT_EQ(inserted.size(), 1);
-    EXPECT_EQ(inserted.first(), std::make_pair(5, fresh.rowId));
-    EXPECT_EQ(calls, (QStringList { u"jump "_s + fresh.rowId, u"play"_s }));
+    ASSERT_EQ(playback.insertions.size(), 1);
+    EXPECT_EQ(playback.insertions.first(), std::make_pair(5, fresh.rowId));
+    EXPECT_EQ(playback.moves, (QStringList { u"jump "_s + fresh.rowId, u"play"_s }));
     // The new song got its local record; the row lost its add button.
     const std::optional<LibrarySong> stored = runTask(repository->findSongById(fresh.rowId));
     ASSERT_TRUE(stored && stored->localSongInfo);
@@ -289,10 +271,10 @@ TEST_F(SimilarSongs, PlayingASuggestionQueuesItAfterTheCurrentSongOnce)
     EXPECT_TRUE(rows->data(rows->index(1), rows->roleNames().key("queued")).toBool());
 
     // One already queued is only jumped to.
-    calls.clear();
+    playback.moves.clear();
     runTask(suggestions->playSuggestedSong(fresh));
-    EXPECT_EQ(inserted.size(), 1);
-    EXPECT_EQ(calls, (QStringList { u"jump "_s + fresh.rowId, u"play"_s }));
+    EXPECT_EQ(playback.insertions.size(), 1);
+    EXPECT_EQ(playback.moves, (QStringList { u"jump "_s + fresh.rowId, u"play"_s }));
 
     // A rating elsewhere replaces the entry in both lists without a refresh.
     auto rated = std::make_shared<LibrarySong>(*suggestions->similarSongs().at(1));
@@ -308,12 +290,12 @@ TEST_F(SimilarSongs, PlayingASuggestionQueuesItAfterTheCurrentSongOnce)
 
 TEST_F(SimilarSongs, WithoutASongBothListsEmpty)
 {
-    server.on("GET", u"/rest/getSimilarSongs"_s, fixtureAnswer(u"subsonic/similar-songs.xml"_s));
-    playing = songPlaying(u"cur-1"_s, u"ar-1"_s);
-    suggestions->attach(sources());
+    answers.on("GET", u"/rest/getSimilarSongs"_s, fixtureAnswer(u"subsonic/similar-songs.xml"_s));
+    setPlaying(songPlaying(u"cur-1"_s, u"ar-1"_s));
+    suggestions->attach();
     ASSERT_TRUE(settled());
     ASSERT_EQ(suggestions->similarSongCount(), 3);
-    playing.reset();
+    setPlaying(std::nullopt);
     suggestions->currentSongChanged();
     ASSERT_TRUE(settled());
     EXPECT_EQ(suggestions->similarSongCount(), 0);

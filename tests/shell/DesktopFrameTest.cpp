@@ -1,13 +1,17 @@
 #include "core/AppNotifiers.h"
 #include "core/EventBus.h"
+#include "core/Events.h"
 #include "core/RelativeTime.h"
 #include "core/Texts.h"
+#include "platform/MemoryCredentialStore.h"
+#include "preferences/AppSettings.h"
 #include "shell/MenuBarModel.h"
 #include "shell/Router.h"
 #include "shell/ShortcutHandler.h"
 #include "shell/Sidebar.h"
 #include "shell/StartupCoordinator.h"
 #include "shell/Toasts.h"
+#include "support/FakeCurrentServer.h"
 #include "support/TestLog.h"
 #include "support/TestTask.h"
 
@@ -15,6 +19,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -54,16 +59,12 @@ protected:
         , presence(false)
         , playlists(bus, [this]() -> QCoro::Task<QList<std::shared_ptr<LibraryPlaylist>>> { co_return stored; })
     {
-        SidebarModel::Sources sources;
-        sources.hasClient = [this] { return hasClient; };
-        sources.activeUser = [this] { return user; };
-        sources.showAllSongList = [this] { return showAll; };
-        sources.setShowAllSongList = [this](bool all) { showAll = all; };
-        sources.serverType = [this] { return kind; };
-        sources.directMode = [this] { return direct; };
-        sources.currentServerId = [this] { return hasClient ? std::optional<QString>(u"srv1"_s) : std::nullopt; };
-        sources.now = [this] { return now; };
-        sidebar = std::make_unique<SidebarModel>(tracker, router, playlists, downloads, presence, sources);
+        server.type = MusicServerType::navidrome;
+        server.id = u"srv1"_s;
+        server.username = u"me"_s;
+        sidebar = std::make_unique<SidebarModel>(
+            tracker, router, playlists, downloads, presence, server, &settings, PlaylistMenuActions::none());
+        sidebar->setClock([this] { return now; });
         stored = { playlist(u"p1"_s, u"me"_s), playlist(u"p2"_s, u"other"_s), playlist(u"p3"_s, u"me"_s) };
         playlists.loadPlaylists();
         flush();
@@ -89,12 +90,13 @@ protected:
     ServerPresenceViewModel presence;
     QList<std::shared_ptr<LibraryPlaylist>> stored;
     PlaylistsViewModel playlists;
+    QTemporaryDir dir;
+    PreferencesStore prefs { dir.filePath(u"prefs.ini"_s) };
+    MemoryCredentialStore credentials;
+    AppSettings settings { prefs, credentials };
+    // The current server, a Navidrome one of the user "me"; without a type there is none.
+    FakeCurrentServer server;
     std::unique_ptr<SidebarModel> sidebar;
-    bool hasClient = true;
-    std::optional<QString> user = u"me"_s;
-    bool showAll = false;
-    std::optional<MusicServerType> kind = MusicServerType::navidrome;
-    bool direct = false;
     QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(12, 0));
 };
 
@@ -121,10 +123,10 @@ TEST_F(SidebarTest, SectionsEntriesAndOwnPlaylistsInOrder)
     EXPECT_EQ(sidebar->sidebarIndexForRoute(), 0);
     EXPECT_EQ(selectedRows(), QList<int> { 0 });
 
-    user.reset();
+    server.type.reset();
     sidebar->toggleShowAllSongList();
     EXPECT_EQ(sidebar->rowCount(), 12 + 3) << "all playlists";
-    showAll = true;
+    settings.playerSettings.showAllSongList = true;
     sidebar->toggleShowAllSongList();
     EXPECT_EQ(sidebar->rowCount(), 12) << "no server, personal only: none";
 }
@@ -243,7 +245,7 @@ TEST_F(SidebarTest, PlaylistRowsNamesSubtitlesAndTheGear)
     for (const AppLanguage language : { AppLanguage::english, AppLanguage::chinese }) {
         setCurrentLanguage(language);
         const bool zh = language == AppLanguage::chinese;
-        showAll = false;
+        settings.playerSettings.showAllSongList = false;
         sidebar->toggleShowAllSongList();
         EXPECT_EQ(labelAt(header), zh ? u" 全部歌单"_s : u" All Playlists"_s);
         sidebar->toggleShowAllSongList();
@@ -268,7 +270,7 @@ TEST_F(SidebarTest, PlaylistRowsNamesSubtitlesAndTheGear)
     flush();
     EXPECT_EQ(router.currentName(), u"librarySettings"_s);
     EXPECT_EQ(router.currentLocation(), u"/settings/libraries/srv1"_s);
-    hasClient = false;
+    server.type.reset();
     const int depth = router.depth();
     sidebar->openLibrarySettings();
     EXPECT_TRUE(presence.showConnectPage());
@@ -277,7 +279,7 @@ TEST_F(SidebarTest, PlaylistRowsNamesSubtitlesAndTheGear)
 
 TEST_F(SidebarTest, WithoutAServerEveryEntryShowsTheConnectLayer)
 {
-    hasClient = false;
+    server.type.reset();
     for (int index : { 2, 3, 10, 11 }) {
         presence.setShowConnectPage(false);
         sidebar->openSidebarEntry(index);
@@ -298,11 +300,10 @@ TEST_F(SidebarTest, PlaylistMenuEntriesByServerKind)
         return list;
     };
     EXPECT_EQ(ids(), (QStringList { u"create"_s, u"import"_s, u"showAll"_s, u"sync"_s, u"reorder"_s }));
-    kind = MusicServerType::emby;
-    direct = true;
+    server.type = MusicServerType::emby;
+    server.direct = true;
     EXPECT_EQ(ids(), (QStringList { u"sync"_s, u"reorder"_s }));
-    kind.reset();
-    hasClient = false;
+    server.type.reset();
     EXPECT_EQ(ids(), (QStringList { u"create"_s, u"import"_s, u"showAll"_s, u"sync"_s, u"reorder"_s }))
         << "no server counts as Subsonic";
 }
@@ -370,33 +371,48 @@ TEST(MenuBar, ActionsOnAFakePlayer)
 {
     TimerScheduler scheduler;
     Toasts toasts(scheduler);
-    int toggles = 0;
-    double volume = 0.5;
+    // A player that counts what the menus ask of it.
+    class Commands final : public MenuCommands
+    {
+    public:
+        int toggles = 0;
+        std::optional<PlayMode> mode;
+        int released = 0;
+        bool favourite = true;
+        std::optional<bool> refuse;
+
+        void togglePlayPause() override { ++toggles; }
+        void previous() override { }
+        void next() override { }
+        std::optional<PlayMode> playMode() const override { return mode; }
+        void setPlayMode(PlayMode m) override { mode = m; }
+        QCoro::Task<std::optional<bool>> toggleLikeCurrentSong() override
+        {
+            if (refuse)
+                co_return std::nullopt;
+            favourite = !favourite;
+            co_return favourite;
+        }
+        void releaseScreenLock() override { ++released; }
+        void quit() override { }
+    } commands;
+    QTemporaryDir dir;
+    PreferencesStore prefs(dir.filePath(u"prefs.ini"_s));
+    MemoryCredentialStore credentials;
+    AppSettings settings(prefs, credentials);
+    settings.playerSettings.volume = 0.5;
+    settings.displaySettings.autoWakeScreen = true;
+    EventBus bus;
     int volumeSaves = 0;
-    std::optional<PlayMode> mode;
-    bool autoWake = true;
-    int released = 0;
-    bool favourite = true;
-    std::optional<bool> refuse;
-    MenuBarModel::Actions actions;
-    actions.togglePlayPause = [&] { ++toggles; };
-    actions.volume = [&] { return volume; };
-    actions.setVolume = [&](double v) {
-        volume = v;
-        ++volumeSaves;
-    };
-    actions.playMode = [&] { return mode; };
-    actions.setPlayMode = [&](PlayMode m) { mode = m; };
-    actions.autoWakeScreen = [&] { return autoWake; };
-    actions.setAutoWakeScreen = [&](bool on) { autoWake = on; };
-    actions.releaseScreenLock = [&] { ++released; };
-    actions.toggleLikeCurrentSong = [&]() -> QCoro::Task<std::optional<bool>> {
-        if (refuse)
-            co_return std::nullopt;
-        favourite = !favourite;
-        co_return favourite;
-    };
-    MenuBarModel menus(actions, &toasts);
+    Subscription volumes = bus.on<VolumeChangedEvent>([&](const VolumeChangedEvent&) { ++volumeSaves; });
+    MenuBarModel menus(commands, &settings, &bus, &toasts);
+    int& toggles = commands.toggles;
+    std::optional<PlayMode>& mode = commands.mode;
+    const double& volume = settings.playerSettings.volume;
+    const bool& autoWake = settings.displaySettings.autoWakeScreen;
+    int& released = commands.released;
+    bool& favourite = commands.favourite;
+    std::optional<bool>& refuse = commands.refuse;
 
     setCurrentLanguage(AppLanguage::english);
     EXPECT_EQ(menus.playModeLabels(),
@@ -411,7 +427,10 @@ TEST(MenuBar, ActionsOnAFakePlayer)
     menus.volumeUp();
     EXPECT_DOUBLE_EQ(volume, 0.6);
     menus.volumeDown();
+    flush();
     EXPECT_EQ(volumeSaves, 2);
+    EXPECT_DOUBLE_EQ(PlayerSettings::fromJson(prefs.readGroupObject(PlayerSettings::key).object).volume, 0.5)
+        << "each change is saved";
 
     menus.chooseKeepScreen(true);
     EXPECT_EQ(released, 0) << "Auto takes no lock by itself";
@@ -434,7 +453,7 @@ TEST(MenuBar, ActionsOnAFakePlayer)
     EXPECT_EQ(toasts.rowCount(), 1) << "a refused change shows nothing";
 
     // Nothing set: every action does nothing.
-    MenuBarModel empty({}, nullptr);
+    MenuBarModel empty(MenuCommands::none(), nullptr, nullptr, nullptr);
     empty.playPause();
     empty.volumeUp();
     empty.likeSong();
@@ -442,53 +461,74 @@ TEST(MenuBar, ActionsOnAFakePlayer)
     flush();
 }
 
+// Steps that record their order; the ones in `failing` throw.
+class RecordingSteps final : public StartupCoordinator::Steps
+{
+public:
+    QStringList calls;
+    QStringList failing;
+    bool autoPlay = false;
+    bool answer = true;
+    // The start's own work; nothing when empty.
+    std::function<QCoro::Task<void>()> finish;
+
+    QCoro::Task<void> finishStart() override
+    {
+        if (finish)
+            co_await finish();
+    }
+    QCoro::Task<void> loadPlaylists() override
+    {
+        calls.append(u"playlists"_s);
+        if (failing.contains(u"playlists"_s))
+            throw std::runtime_error("playlists broke");
+        co_return;
+    }
+    QCoro::Task<void> autoDownloadSongs() override
+    {
+        calls.append(u"autoDownload"_s);
+        co_return;
+    }
+    QCoro::Task<void> syncLibrary() override
+    {
+        calls.append(u"sync"_s);
+        co_return;
+    }
+    QCoro::Task<void> refreshDownloadQueue() override
+    {
+        calls.append(u"downloads"_s);
+        if (failing.contains(u"downloads"_s))
+            throw std::runtime_error("queue broke");
+        co_return;
+    }
+    QCoro::Task<void> restoreQueueAndPlayers() override
+    {
+        calls.append(u"restore"_s);
+        co_return;
+    }
+    QCoro::Task<void> checkForUpdates() override { co_return; }
+    bool autoPlayOnStart() override { return autoPlay; }
+    bool hasCurrentSong() override { return true; }
+    QCoro::Task<bool> askAutoPlay() override
+    {
+        calls.append(u"ask"_s);
+        co_return answer;
+    }
+    void play() override { calls.append(u"play"_s); }
+    void resetHome() override { calls.append(u"resetHome"_s); }
+    void resetPlaylists() override { calls.append(u"resetPlaylists"_s); }
+    void goHome() override { calls.append(u"goHome"_s); }
+    QCoro::Task<void> checkServerConnection() override
+    {
+        calls.append(u"connect"_s);
+        co_return;
+    }
+};
+
 // The coordinator's fakes record the order of the steps.
 class CoordinatorTest : public testing::Test
 {
 protected:
-    StartupCoordinator::Steps steps()
-    {
-        StartupCoordinator::Steps s;
-        s.loadPlaylists = [this]() -> QCoro::Task<void> {
-            calls.append(u"playlists"_s);
-            if (failing.contains(u"playlists"_s))
-                throw std::runtime_error("playlists broke");
-            co_return;
-        };
-        s.autoDownloadSongs = [this]() -> QCoro::Task<void> {
-            calls.append(u"autoDownload"_s);
-            co_return;
-        };
-        s.syncLibrary = [this]() -> QCoro::Task<void> {
-            calls.append(u"sync"_s);
-            co_return;
-        };
-        s.refreshDownloadQueue = [this]() -> QCoro::Task<void> {
-            calls.append(u"downloads"_s);
-            if (failing.contains(u"downloads"_s))
-                throw std::runtime_error("queue broke");
-            co_return;
-        };
-        s.restoreQueueAndPlayers = [this]() -> QCoro::Task<void> {
-            calls.append(u"restore"_s);
-            co_return;
-        };
-        s.autoPlayOnStart = [this] { return autoPlay; };
-        s.hasCurrentSong = [] { return true; };
-        s.askAutoPlay = [this]() -> QCoro::Task<bool> {
-            calls.append(u"ask"_s);
-            co_return answer;
-        };
-        s.play = [this] { calls.append(u"play"_s); };
-        s.resetHome = [this] { calls.append(u"resetHome"_s); };
-        s.resetPlaylists = [this] { calls.append(u"resetPlaylists"_s); };
-        s.goHome = [this] { calls.append(u"goHome"_s); };
-        s.checkServerConnection = [this]() -> QCoro::Task<void> {
-            calls.append(u"connect"_s);
-            co_return;
-        };
-        return s;
-    }
     QList<BackgroundTaskEvent> homeEvents() const
     {
         QList<BackgroundTaskEvent> list;
@@ -504,17 +544,18 @@ protected:
     }
 
     EventBus bus;
-    QStringList calls;
-    QStringList failing;
-    bool autoPlay = false;
-    bool answer = true;
+    RecordingSteps steps;
+    QStringList& calls = steps.calls;
+    QStringList& failing = steps.failing;
+    bool& autoPlay = steps.autoPlay;
+    bool& answer = steps.answer;
     QList<BackgroundTaskEvent> events;
     Subscription tap = bus.on<BackgroundTaskEvent>([this](const BackgroundTaskEvent& e) { events.append(e); });
 };
 
 TEST_F(CoordinatorTest, StartsOnceAfterTheFirstEndedConnectionCheck)
 {
-    StartupCoordinator coordinator(bus, steps());
+    StartupCoordinator coordinator(bus, steps);
     bus.fire(BackgroundTaskEvent { BackgroundTaskType::connectServer, true, true, 0, std::nullopt, std::nullopt });
     flush();
     EXPECT_TRUE(calls.isEmpty()) << "a running check starts nothing";
@@ -549,15 +590,14 @@ TEST_F(CoordinatorTest, TheFirstFrameFinishesTheStartBeforeTheConnectionCheck)
     initLogging(false);
     for (const bool breaks : { false, true }) {
         calls.clear();
-        StartupCoordinator::Steps s = steps();
-        s.finishStart = [this, breaks]() -> QCoro::Task<void> {
+        steps.finish = [this, breaks]() -> QCoro::Task<void> {
             calls.append(u"finishing"_s);
             co_await QCoro::sleepFor(5ms);
             calls.append(u"finished"_s);
             if (breaks)
                 throw std::runtime_error("folders broke");
         };
-        StartupCoordinator coordinator(bus, std::move(s));
+        StartupCoordinator coordinator(bus, steps);
         const LogMark mark;
         coordinator.firstFrameDrawn();
         EXPECT_EQ(calls, QStringList { u"finishing"_s }) << "the check waits";
@@ -576,7 +616,7 @@ TEST_F(CoordinatorTest, EachFailingStepIsCaughtOnItsOwn)
         calls.clear();
         events.clear();
         failing = { broken };
-        StartupCoordinator coordinator(bus, steps());
+        StartupCoordinator coordinator(bus, steps);
         connectionEnded();
         flush();
         EXPECT_TRUE(calls.contains(u"autoDownload"_s)) << broken.toStdString();
@@ -592,7 +632,7 @@ TEST_F(CoordinatorTest, AutoPlayAsksAndPlaysOnlyWhenTheCountdownEnds)
     for (const bool ranOut : { true, false }) {
         answer = ranOut;
         calls.clear();
-        StartupCoordinator coordinator(bus, steps());
+        StartupCoordinator coordinator(bus, steps);
         connectionEnded();
         flush();
         EXPECT_TRUE(calls.contains(u"ask"_s));

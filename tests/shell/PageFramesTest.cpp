@@ -28,8 +28,8 @@ namespace {
 class FrameWindow : public qmltest::WindowProbe
 {
 public:
-    FrameWindow(
-        bool tv, const QByteArray& qml = {}, std::function<void(Shell::Parts&)> customise = {}, bool activate = false)
+    FrameWindow(bool tv, const QByteArray& qml = {}, std::function<void(Shell::Parts&)> customise = {},
+        bool activate = false, const ShellServices& services = {})
     {
         qmltest::registerTypesOnce();
         Shell::Parts parts;
@@ -41,7 +41,7 @@ public:
         parts.frame.serverCount = [] { return 1; };
         if (customise)
             customise(parts);
-        shell = std::make_unique<Shell>(std::move(parts));
+        shell = std::make_unique<Shell>(std::move(parts), services);
         shell->installOn(engine);
         if (qml.isEmpty())
             engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
@@ -340,11 +340,13 @@ TEST_F(PageFrames, CustomBackgroundIsBlurredByItsSigma)
     QPainter(&picture).fillRect(400, 0, 400, 600, Qt::white);
     ASSERT_TRUE(picture.save(path));
     for (const double sigma : { 0.0, 12.0 }) {
-        FrameWindow view(false, {}, [&](Shell::Parts& parts) {
-            parts.customBackground = [path] { return std::optional<QString>(path); };
-            parts.customBackgroundBlur = [sigma] { return std::optional<double>(sigma); };
-            parts.defaultThemeType = [] { return true; };
-        });
+        PreferencesStore prefs(dir.filePath(u"prefs.ini"_s));
+        MemoryCredentialStore credentials;
+        AppSettings settings(prefs, credentials);
+        settings.themeSettings.customBackground = path;
+        settings.themeSettings.customBackgroundBlur = sigma;
+        settings.themeSettings.themeType = ThemeType::defaultTheme;
+        FrameWindow view(false, {}, {}, false, ShellServices { .settings = &settings });
         ASSERT_NE(view.window, nullptr);
         auto* background = qobject_cast<FilteredImage*>(view.find(u"customBackground"_s));
         ASSERT_NE(background, nullptr);

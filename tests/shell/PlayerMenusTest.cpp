@@ -157,14 +157,11 @@ TEST_F(PlayerMenus, LikeFlipsTheCurrentSongsMarkThroughTheLibrary)
     for (const Case& c : cases) {
         globals.queueController().setQueue(threeSongs(c.starred));
         QList<std::pair<bool, QStringList>> calls;
-        MenuBarModel::Actions actions;
-        PlayerMenuSources sources;
-        sources.players = [this] { return &globals; };
-        sources.toggleFavourite = [&calls, c](bool favourite, QStringList ids) -> QCoro::Task<bool> {
-            calls.append({ favourite, ids });
-            co_return c.accepted;
-        };
-        bindPlayerMenus(actions, std::move(sources));
+        PlayerMenuCommands actions(std::make_shared<PlayerGlobals*>(&globals),
+            [&calls, c](bool favourite, QStringList ids) -> QCoro::Task<bool> {
+                calls.append({ favourite, ids });
+                co_return c.accepted;
+            });
         std::optional<bool> answer = std::nullopt;
         bool done = false;
         auto run = [&]() -> QCoro::Task<void> {
@@ -183,15 +180,12 @@ TEST_F(PlayerMenus, LikeFlipsTheCurrentSongsMarkThroughTheLibrary)
 
     // Without a queue there is no song to like.
     globals.queueController().setQueue(std::nullopt);
-    MenuBarModel::Actions actions;
     int calls = 0;
-    PlayerMenuSources sources;
-    sources.players = [this] { return &globals; };
-    sources.toggleFavourite = [&calls](bool, QStringList) -> QCoro::Task<bool> {
-        ++calls;
-        co_return true;
-    };
-    bindPlayerMenus(actions, std::move(sources));
+    PlayerMenuCommands actions(
+        std::make_shared<PlayerGlobals*>(&globals), [&calls](bool, QStringList) -> QCoro::Task<bool> {
+            ++calls;
+            co_return true;
+        });
     std::optional<bool> answer = true;
     auto run = [&]() -> QCoro::Task<void> {
         const std::optional<bool> got = co_await actions.toggleLikeCurrentSong();

@@ -1,8 +1,13 @@
+#include "core/EventBus.h"
+#include "core/Events.h"
 #include "core/Texts.h"
 #include "library/LibraryRows.h"
+#include "platform/MemoryCredentialStore.h"
+#include "preferences/AppSettings.h"
 #include "shell/AppViewModels.h"
 #include "shell/RouteTable.h"
 #include "shell/Shell.h"
+#include "support/FakeCurrentServer.h"
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
 
@@ -30,7 +35,7 @@ class ShellWindow : public qmltest::WindowProbe
 {
 public:
     ShellWindow(AppLanguage language, bool dark, QSize size = { 1000, 600 },
-        const std::function<void(Shell::Parts&)>& customise = {})
+        const std::function<void(Shell::Parts&)>& customise = {}, const ShellServices& services = {})
     {
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
@@ -39,7 +44,7 @@ public:
         parts.frame.serverCount = [] { return 1; };
         if (customise)
             customise(parts);
-        shell = std::make_unique<Shell>(std::move(parts));
+        shell = std::make_unique<Shell>(std::move(parts), services);
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         shell->installOn(engine);
         engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
@@ -531,8 +536,9 @@ TEST_F(Screens, DesktopFrameWithSidebarToolbarAndMenuBar)
 // and the shortcuts answer real events.
 TEST_F(Screens, WindowClosesToHiddenAndAnswersKeysAndClicks)
 {
-    ShellWindow view(AppLanguage::english, false, { 1000, 600 },
-        [](Shell::Parts& parts) { parts.sidebar.hasClient = [] { return true; }; });
+    FakeCurrentServer server;
+    server.type = MusicServerType::subsonic;
+    ShellWindow view(AppLanguage::english, false, { 1000, 600 }, {}, ShellServices { .server = server });
     ASSERT_NE(view.window, nullptr);
     EXPECT_EQ(view.window->minimumSize(), QSize(1000, 600));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window));
@@ -582,8 +588,9 @@ TEST_F(Screens, WindowClosesToHiddenAndAnswersKeysAndClicks)
 // their first click and open with their entries.
 TEST_F(ShellQml, SidebarAndOverflowMenusComeOnTheFirstClick)
 {
-    ShellWindow view(AppLanguage::chinese, false, { 1000, 600 },
-        [](Shell::Parts& parts) { parts.sidebar.hasClient = [] { return true; }; });
+    FakeCurrentServer server;
+    server.type = MusicServerType::subsonic;
+    ShellWindow view(AppLanguage::chinese, false, { 1000, 600 }, {}, ShellServices { .server = server });
     ASSERT_NE(view.window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window));
     view.settle(200ms);
@@ -644,13 +651,37 @@ TEST_F(ShellQml, SidebarAndOverflowMenusComeOnTheFirstClick)
 // actions answer while every menu is still closed.
 TEST_F(Screens, MenuShortcutsAnswerWithTheMenusClosed)
 {
-    int nexts = 0;
+    // Counts the next command; the volume is the settings'.
+    class Commands final : public MenuCommands
+    {
+    public:
+        int nexts = 0;
+        void togglePlayPause() override { }
+        void previous() override { }
+        void next() override { ++nexts; }
+        std::optional<PlayMode> playMode() const override { return std::nullopt; }
+        void setPlayMode(PlayMode) override { }
+        QCoro::Task<std::optional<bool>> toggleLikeCurrentSong() override { co_return std::nullopt; }
+        void releaseScreenLock() override { }
+        void quit() override { }
+    };
+    auto commands = std::make_shared<Commands>();
+    int& nexts = commands->nexts;
+    QTemporaryDir dir;
+    PreferencesStore prefs(dir.filePath(u"prefs.ini"_s));
+    MemoryCredentialStore credentials;
+    AppSettings settings(prefs, credentials);
+    settings.playerSettings.volume = 0.5;
+    EventBus bus;
     int volumes = 0;
-    ShellWindow view(AppLanguage::english, false, { 1000, 600 }, [&](Shell::Parts& parts) {
-        parts.menus.next = [&] { ++nexts; };
-        parts.menus.volume = [] { return 0.5; };
-        parts.menus.setVolume = [&](double) { ++volumes; };
-    });
+    const Subscription heard = bus.on<VolumeChangedEvent>([&](const VolumeChangedEvent&) { ++volumes; });
+    ShellWindow view(
+        AppLanguage::english, false, { 1000, 600 },
+        [&](Shell::Parts& parts) {
+            parts.bus = &bus;
+            parts.menuCommands = commands;
+        },
+        ShellServices { .settings = &settings });
     ASSERT_NE(view.window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window));
     view.window->requestActivate();
@@ -789,10 +820,12 @@ TEST_F(Screens, CustomBackgroundIsDecodedToCoverTheScreenNotAtItsFullSize)
         picture.fill(Qt::darkCyan);
         const QString path = folder.filePath(QString::number(original.width()) + u".png"_s);
         ASSERT_TRUE(picture.save(path));
-        ShellWindow view(AppLanguage::english, false, { 1000, 600 }, [&](Shell::Parts& parts) {
-            parts.customBackground = [path] { return std::optional<QString>(path); };
-            parts.defaultThemeType = [] { return true; };
-        });
+        PreferencesStore prefs(folder.filePath(u"prefs.ini"_s));
+        MemoryCredentialStore credentials;
+        AppSettings settings(prefs, credentials);
+        settings.themeSettings.customBackground = path;
+        settings.themeSettings.themeType = ThemeType::defaultTheme;
+        ShellWindow view(AppLanguage::english, false, { 1000, 600 }, {}, ShellServices { .settings = &settings });
         ASSERT_NE(view.window, nullptr);
         QQuickItem* background = view.find(u"customBackground"_s);
         ASSERT_NE(background, nullptr);

@@ -383,7 +383,7 @@ TEST(FrameViewModels, WindowSizeIsSavedOnceAfterTheLastResize)
 {
     EventBus bus;
     ManualScheduler clock;
-    AppFrame frame(bus, clock, {});
+    AppFrame frame(bus, clock, {}, {});
     // Without settings nothing is written; the debounce is what is checked here.
     for (int i = 0; i < 10; ++i) {
         frame.windowResized(800 + i, 600);
@@ -439,9 +439,7 @@ TEST(FrameViewModels, TheSavedWindowSizeOpensNeverBelowTheMinimum)
         settings.windowFrameSettings.height = c.height;
         EventBus bus;
         ManualScheduler clock;
-        AppFrame::Sources sources;
-        sources.settings = &settings;
-        AppFrame frame(bus, clock, sources);
+        AppFrame frame(bus, clock, ShellServices { .settings = &settings }, {});
         EXPECT_EQ(frame.restoredWindowSize(), c.opened) << c.width.value_or(-1) << " x " << c.height.value_or(-1);
         // Showing the window at that size is no resize to save.
         frame.windowResized(c.opened.width(), c.opened.height());

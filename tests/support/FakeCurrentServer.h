@@ -11,6 +11,9 @@ class FakeCurrentServer final : public CurrentServer
 public:
     std::optional<MusicServerType> type;
     bool direct = false;
+    // The record's id and user name; the record's own while empty.
+    QString id;
+    QString username;
     std::shared_ptr<MusicServerClient> currentClient;
 
     std::shared_ptr<ServerConfig> server() const override
@@ -20,6 +23,10 @@ public:
         if (!m_record || m_record->serverType != *type)
             m_record = std::make_shared<ServerConfig>(*type, QList<HostInfo> {}, QList<ServerCredential> {});
         m_record->directMode = direct;
+        if (!id.isEmpty())
+            m_record->id = id;
+        if (!username.isEmpty())
+            m_record->username = username;
         return m_record;
     }
     std::shared_ptr<MusicServerClient> client() const override { return currentClient; }

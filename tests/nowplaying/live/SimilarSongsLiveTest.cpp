@@ -12,6 +12,10 @@
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/LibraryRepository.h"
 #include "shell/SimilarSongsViewModel.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakeCurrentLibrary.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakePlaybackControl.h"
 #include "support/SupysonicPeer.h"
 #include "support/TestTask.h"
 
@@ -48,14 +52,15 @@ TEST(SimilarSongsLive, WithoutSimilarSongsTheRefreshStillListsTheArtistsSongs)
     ASSERT_FALSE(now.artistIds.isEmpty());
 
     EventBus bus;
-    SimilarSongsViewModel suggestions(bus);
-    SimilarSongsViewModel::Sources sources;
-    AudioInfo playing = songFromDbRow(now);
-    sources.currentSong = [playing]() -> std::optional<AudioInfo> { return playing; };
-    sources.networkUsable = [] { return true; };
-    sources.currentClient = [client] { return client; };
-    sources.repository = [repository] { return repository; };
-    suggestions.attach(std::move(sources));
+    FakeCurrentServer current;
+    current.currentClient = client;
+    FakeCurrentLibrary currentLibrary;
+    currentLibrary.library = repository;
+    FakeConnectivity network;
+    FakePlaybackControl playback;
+    playback.playbackState.setCurrentEntry(songFromDbRow(now));
+    SimilarSongsViewModel suggestions(bus, current, currentLibrary, network, playback);
+    suggestions.attach();
     ASSERT_TRUE(waitUntil([&] { return !suggestions.loading(); }));
 
     EXPECT_EQ(suggestions.similarSongCount(), 0);
