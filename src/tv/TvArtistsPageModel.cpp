@@ -47,13 +47,13 @@ void TvArtistsPageModel::start()
 
 void TvArtistsPageModel::loadTvArtistsPage(int page)
 {
-    if (m_loading || !m_browse || !m_browse->hasClient() || !m_browse->context().fetchArtistsPage)
+    if (m_loading || !m_browse || !m_browse->hasClient())
         return;
     m_loading = true;
     m_artists->setStatus(ListModelBase::Status::loading);
     Q_EMIT stateChanged();
     startTask<QObject*, PagedList<LibraryArtist>>(
-        this, m_browse->context().fetchArtistsPage({}, page, pageSize),
+        this, m_browse->reads().fetchArtistsPage({}, page, pageSize),
         [this, page](PagedList<LibraryArtist> answer) { pageArrived(page, std::move(answer)); },
         [this](const TaskFailure& failure) {
             logUnhandledTaskFailure(failure);

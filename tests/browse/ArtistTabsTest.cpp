@@ -10,6 +10,7 @@
 #include "browse/ArtistInfoModel.h"
 #include "browse/Browse.h"
 #include "browse/SimilarArtistsModel.h"
+#include "support/FakeNavigation.h"
 #include "support/LibraryFileTest.h"
 
 using namespace Qt::StringLiterals;
@@ -43,15 +44,15 @@ protected:
         client = std::make_shared<FakeLibraryClient>(MusicServerType::navidrome, u"nd"_s, true);
         sources = { [this]() -> std::shared_ptr<MusicServerClient> { return client; }, [this] { return repository; },
             {}, {}, [this] { return online; }, {} };
-        BrowseContext context;
-        context.push = [this](const QString& location, const QVariant&) { pushed.append(location); };
-        browse = std::make_unique<Browse>(context);
+        browse = std::make_unique<Browse>(
+            BrowseContext(CurrentServer::none(), BrowseReads::none(), UserPrompts::none(), navigation));
     }
 
     std::shared_ptr<FakeLibraryClient> client;
     ArtistInfoSources sources;
+    FakeNavigation navigation;
+    QStringList& pushed = navigation.pushed;
     std::unique_ptr<Browse> browse;
-    QStringList pushed;
     bool online = true;
 };
 
