@@ -287,18 +287,8 @@ std::unique_ptr<Home> homeForServices(
         return services.musicService() ? services.musicService()->currentClient() : nullptr;
     };
     parts.home.settings = services.settings();
-    LibrarySongSourceContext source;
-    source.repository = [&services] { return services.libraryRepository(); };
-    source.settings = [&services] {
-        SongSourceSettings settings;
-        if (const AppSettings* app = services.settings()) {
-            settings.sorts = app->sortTypeSettings;
-            settings.longAudioMinMinutes = app->playerSettings.longAudioMinDuration;
-            settings.suggestionSize = app->dataFetchSettings.suggestionSize;
-            settings.suggestionListId = app->dataFetchSettings.suggestionListId;
-        }
-        return settings;
-    };
+    LibrarySongSourceContext source(services.currentLibrary());
+    source.settings = services.settings();
     parts.songSource = std::make_shared<LibrarySongListSource>(std::move(source));
     parts.home.songLists.scheduler = &shell.scheduler();
     parts.home.songLists.bus = &services.eventBus();
