@@ -1,5 +1,6 @@
 #include "browse/ArtistsPageModel.h"
 
+#include "browse/AlbumsPageModel.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Texts.h"
@@ -26,7 +27,13 @@ ArtistsPageModel::ArtistsPageModel(QObject* parent)
     : QObject(parent)
     , m_artists(makeArtistTiles(this))
 {
-    m_artists->onRetry = [this] { loadArtists(); };
+    m_artists->onRetry = [this] {
+        // A failed page is asked again, not the pages already shown.
+        if (m_paged)
+            loadArtistsPage(m_loaded.isEmpty() ? 1 : m_page + 1);
+        else
+            loadArtists();
+    };
 }
 
 ArtistsPageModel::~ArtistsPageModel()
@@ -63,9 +70,22 @@ void ArtistsPageModel::start()
             if (event.artist)
                 artistChanged(*event.artist);
         }));
-        m_subscriptions.push_back(bus->on<SongsDeletedEvent>([this](const SongsDeletedEvent&) { loadArtists(); }));
+        // The remote's pages stay as they are: reading page 1 again would
+        // take the grid back to its start.
+        m_subscriptions.push_back(bus->on<SongsDeletedEvent>([this](const SongsDeletedEvent&) {
+            if (!m_paged)
+                loadArtists();
+        }));
     }
     loadArtists();
+}
+
+void ArtistsPageModel::setPaged(bool paged)
+{
+    if (m_paged == paged)
+        return;
+    m_paged = paged;
+    Q_EMIT stateChanged();
 }
 
 bool ArtistsPageModel::grid() const
@@ -154,6 +174,10 @@ void ArtistsPageModel::clearSearch()
 
 void ArtistsPageModel::loadArtists()
 {
+    if (m_paged) {
+        loadArtistsPage(1);
+        return;
+    }
     if (!m_browse || !m_browse->hasClient())
         return;
     const quint64 request = ++m_request;
@@ -173,14 +197,37 @@ void ArtistsPageModel::loadArtists()
     startTask<QObject*, QList<LibraryArtist>>(
         this, m_browse->reads().fetchArtists(filters, false),
         [this, request](QList<LibraryArtist> artists) { artistsArrived(request, std::move(artists)); },
-        [this, request](const TaskFailure& failure) {
-            if (request != m_request)
-                return;
-            logUnhandledTaskFailure(failure);
-            m_loading = false;
-            m_artists->setStatus(ListModelBase::Status::failed, failure.text);
-            Q_EMIT stateChanged();
-        });
+        [this, request](const TaskFailure& failure) { loadFailed(request, failure); });
+}
+
+void ArtistsPageModel::loadArtistsPage(int page)
+{
+    if (m_loading || !m_browse || !m_browse->hasClient())
+        return;
+    const quint64 request = ++m_request;
+    m_loading = true;
+    m_artists->setStatus(ListModelBase::Status::loading);
+    Q_EMIT stateChanged();
+    startTask<QObject*, PagedList<LibraryArtist>>(
+        this, m_browse->reads().fetchArtistsPage({}, page, pageSize),
+        [this, request, page](PagedList<LibraryArtist> answer) { pageArrived(request, page, std::move(answer)); },
+        [this, request](const TaskFailure& failure) { loadFailed(request, failure); });
+}
+
+void ArtistsPageModel::loadNextPage()
+{
+    if (m_paged && m_hasMore && !m_loading)
+        loadArtistsPage(m_page + 1);
+}
+
+void ArtistsPageModel::loadFailed(quint64 request, const TaskFailure& failure)
+{
+    if (request != m_request)
+        return;
+    logUnhandledTaskFailure(failure);
+    m_loading = false;
+    m_artists->setStatus(ListModelBase::Status::failed, failure.text);
+    Q_EMIT stateChanged();
 }
 
 void ArtistsPageModel::artistsArrived(quint64 request, QList<LibraryArtist> artists)
@@ -196,11 +243,37 @@ void ArtistsPageModel::artistsArrived(quint64 request, QList<LibraryArtist> arti
     m_loaded = std::move(artists);
     m_artists->clear();
     m_artists->appendRows(std::move(tiles));
+    m_hasMore = false;
     m_artists->setStatus(ListModelBase::Status::end);
     Q_EMIT stateChanged();
     // The rows of the first screen load their details.
     if (m_firstShown >= 0)
         rowsShown(m_firstShown, m_lastShown);
+}
+
+void ArtistsPageModel::pageArrived(quint64 request, int page, PagedList<LibraryArtist> answer)
+{
+    if (request != m_request)
+        return;
+    m_loading = false;
+    QList<ArtistTile> tiles;
+    tiles.reserve(answer.items.size());
+    for (const LibraryArtist& artist : std::as_const(answer.items))
+        tiles.append(artistTileOf(artist));
+    if (page == 1) {
+        m_loaded = answer.items;
+        m_duplicates.clear();
+        m_detailsLoaded.clear();
+        m_detailsLoading.clear();
+        m_artists->clear();
+    } else {
+        m_loaded += answer.items;
+    }
+    m_artists->appendRows(std::move(tiles));
+    m_hasMore = hasMorePages(answer);
+    m_page = page;
+    m_artists->setStatus(m_hasMore ? ListModelBase::Status::idle : ListModelBase::Status::end);
+    Q_EMIT stateChanged();
 }
 
 bool ArtistsPageModel::hasDuplicates(int index) const
@@ -332,6 +405,15 @@ void ArtistsPageModel::openArtist(int index, const QUrl& imageFile, bool dark)
 {
     if (m_browse && index >= 0 && index < m_loaded.size())
         openArtistPage(m_browse, m_loaded.at(index), imageFile, dark);
+}
+
+QString ArtistsPageModel::placeholderOf(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return u"#"_s;
+    // A character outside the basic plane is two code units.
+    return trimmed.at(0).isHighSurrogate() && trimmed.size() > 1 ? trimmed.left(2) : trimmed.left(1);
 }
 
 void ArtistsPageModel::copyName(int index)

@@ -42,6 +42,32 @@ const QString createWords = uR"(CREATE TABLE IF NOT EXISTS song_search_words (
 
 constexpr QChar wordsSeparator = QChar(0x1f);
 
+// The same joined texts again, in title order: the songs of one library hold
+// a range of ranks, so that a keyword's first page in title order is a short
+// walk over narrow rows that stops once the page is full, where the order's
+// index would be probed song by song past every song without the keyword.
+const QString createTitleWords = uR"(CREATE TABLE IF NOT EXISTS song_title_words (
+    rank INTEGER PRIMARY KEY,
+    song INTEGER NOT NULL,
+    words TEXT NOT NULL))"_s;
+
+// Each library's ranks, and the number of songs the song table held when they
+// were made: a song deleted since (deletions leave the index current) shows
+// as a smaller number, and the ranks are then left alone until the next rebuild.
+const QString createTitleScopes = uR"(CREATE TABLE IF NOT EXISTS song_title_scope (
+    server_id TEXT NOT NULL,
+    section_id TEXT NOT NULL,
+    first_rank INTEGER NOT NULL,
+    last_rank INTEGER NOT NULL,
+    library_songs INTEGER NOT NULL,
+    PRIMARY KEY (server_id, section_id)) WITHOUT ROWID)"_s;
+
+// Any change away from current, by this program or by one that does not know
+// the ranks, drops them: only a rebuild that made them again answers from them.
+const QString createTitleScopesDrop = uR"(CREATE TRIGGER IF NOT EXISTS song_title_scope_drop
+    AFTER UPDATE OF state ON song_search_state WHEN new.state != 1
+    BEGIN DELETE FROM song_title_scope; END)"_s;
+
 const QString createState = uR"(CREATE TABLE IF NOT EXISTS song_search_state (
     id INTEGER PRIMARY KEY CHECK (id = 0),
     state INTEGER NOT NULL))"_s;
@@ -72,6 +98,8 @@ bool beginRebuild(SqliteDatabase& db)
     db.execute(u"INSERT INTO song_search (song_search) VALUES ('delete-all')"_s);
     db.execute(u"DELETE FROM song_artist_link"_s);
     db.execute(u"DELETE FROM song_search_words"_s);
+    db.execute(u"DELETE FROM song_title_words"_s);
+    db.execute(u"DELETE FROM song_title_scope"_s);
     setState(db, SongSearchIndexState::building);
     transaction.commit();
     return true;
@@ -152,6 +180,32 @@ StepResult indexNextSongs(SqliteDatabase& db, qint64 afterRowId)
     return result;
 }
 
+// The joined texts of every library in title order, once every song has its
+// own; false when a song written meanwhile interrupted the rebuild.
+bool rankTitles(SqliteDatabase& db)
+{
+    if (songSearchIndexState(db) != SongSearchIndexState::building)
+        return false;
+    SqliteTransaction transaction(db);
+    const SqlRows scopes = db.query(u"SELECT DISTINCT server_id, section_id FROM song"_s);
+    const qint64 songs = db.queryIntegers(u"SELECT count(*) FROM song"_s).value(0, 0);
+    for (const SqlRow& scope : scopes) {
+        const SqlArgs args { scope.value(u"server_id"), scope.value(u"section_id") };
+        const qint64 first = db.queryIntegers(u"SELECT coalesce(max(rank), 0) + 1 FROM song_title_words"_s).value(0);
+        // The title order of the song lists, ties by row id (see SongPages).
+        db.execute(u"INSERT INTO song_title_words (song, words) SELECT words.song, words.words FROM song a "
+                   "JOIN song_search_words words ON words.song = a.rowid WHERE a.server_id = ? AND a.section_id = ? "
+                   "ORDER BY a.title_alpha ASC, a.rowid ASC"_s,
+            args);
+        const qint64 last = db.queryIntegers(u"SELECT coalesce(max(rank), 0) FROM song_title_words"_s).value(0);
+        db.execute(u"INSERT INTO song_title_scope (server_id, section_id, first_rank, last_rank, library_songs) "
+                   "VALUES (?, ?, ?, ?, ?)"_s,
+            args + SqlArgs { first, last, songs });
+    }
+    transaction.commit();
+    return true;
+}
+
 bool finishRebuild(SqliteDatabase& db)
 {
     if (songSearchIndexState(db) != SongSearchIndexState::building)
@@ -184,6 +238,9 @@ void ensureSongSearchIndex(SqliteDatabase& db)
         db.execute(createIndex);
         db.execute(createArtistLinks);
         db.execute(createWords);
+        db.execute(createTitleWords);
+        db.execute(createTitleScopes);
+        db.execute(createTitleScopesDrop);
         db.execute(u"INSERT OR IGNORE INTO song_search_state (id, state) VALUES (0, ?)"_s,
             { int(SongSearchIndexState::stale) });
         if (!existed || !linked || !worded)
@@ -231,6 +288,11 @@ QCoro::Task<void> refreshSongSearchIndex(LibraryDatabase& db)
                                 SqliteDatabase& connection) { return indexNextSongs(connection, after); };
                 QCoro::Task<StepResult> indexing = db.run(std::move(next));
                 step = co_await std::move(indexing);
+            }
+            if (step.finished) {
+                auto rank = [](SqliteDatabase& connection) { return rankTitles(connection); };
+                QCoro::Task<bool> ranking = db.run(std::move(rank));
+                step.finished = co_await std::move(ranking);
             }
             if (step.finished) {
                 auto finish = [](SqliteDatabase& connection) { return finishRebuild(connection); };
@@ -374,4 +436,15 @@ std::optional<qint64> songKeywordCandidateCount(SqliteDatabase& db, const QStrin
     if (rows.isEmpty() || rows.first().isNull(u"found"))
         return std::nullopt;
     return rows.first().integer(u"found");
+}
+
+std::optional<SongTitleRanks> songTitleRanks(SqliteDatabase& db, const QString& serverId, const QString& sectionId)
+{
+    const SqlRows rows = db.query(u"SELECT first_rank, last_rank FROM song_title_scope WHERE server_id = ? AND "
+                                  "section_id = ? AND library_songs = (SELECT count(*) FROM song) AND "_s
+            + isCurrent,
+        { serverId, sectionId });
+    if (rows.isEmpty())
+        return std::nullopt;
+    return SongTitleRanks { rows.first().integer(u"first_rank"), rows.first().integer(u"last_rank") };
 }

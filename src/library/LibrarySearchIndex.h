@@ -82,3 +82,14 @@ SqlCondition songWordsCondition(const QString& keyword, const std::function<SqlC
 // `most`: its matches and a few more. None while the index is not current, or
 // for a keyword too short for it.
 std::optional<qint64> songKeywordCandidateCount(SqliteDatabase& db, const QString& keyword, qint64 most);
+
+// The ranks of one library's songs among the joined texts kept in title order
+// (song_title_words: rank, song, words; rank order is the songs' title order,
+// ties by row id). None while the index is not current, for a library it did
+// not rank, or once songs were deleted since the rebuild.
+struct SongTitleRanks
+{
+    qint64 first = 0;
+    qint64 last = -1;
+};
+std::optional<SongTitleRanks> songTitleRanks(SqliteDatabase& db, const QString& serverId, const QString& sectionId);

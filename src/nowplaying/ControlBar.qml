@@ -39,6 +39,13 @@ Item {
         width: parent.width
         height: 64
         visible: bar.inDesktopFrame && bar.frostSources.length > 0
+        // While a song plays the window draws a frame a second for the time,
+        // and each drew the whole blended stack below again, about a fifth of
+        // a frame under software OpenGL. Then it is composed into a texture of
+        // its own, redone only when what lies behind changes; at rest the
+        // window draws nothing and the texture would only take memory. The
+        // software scene graph repaints only what changed anyway.
+        layer.enabled: visible && bar.model.playing && GraphicsInfo.api !== GraphicsInfo.Software
         // The window's own colour below, so the sharp content stays hidden.
         // A hair short of opaque: the software scene graph mistracks what an
         // opaque item hides while the page is also drawn into the layers

@@ -28,10 +28,10 @@ FocusScope {
     objectName: "tvNowPlayingPage"
     focus: true
 
-    TvNowPlayingModel {
+    NowPlayingController {
         id: model
+        tvForm: true
         services: NowPlaying
-        isTab: page.isTab
         active: page.active
         onScreen: page.visible && page.width > 0 && page.height > 0
         onFocusPlayPause: playButton.forceActiveFocus()

@@ -97,9 +97,10 @@ QCoro::Task<void> runProbe(
 
 } // namespace
 
-MusicServerClient::MusicServerClient(ServerConfig& server, HttpClient* httpClient)
+MusicServerClient::MusicServerClient(ServerConfig& server, HttpClient* httpClient, const ServerKind& kind)
     : m_server(server)
     , m_httpClient(httpClient)
+    , m_kind(&kind)
 {
 }
 
@@ -159,7 +160,7 @@ RequestExtras MusicServerClient::requestExtras(bool withTokenRefresh)
     if (withTokenRefresh)
         extras.tokenRefresh = tokenRefresher();
     if (const ServerCredential* credential = activeCredential()) {
-        extras.credentialData = loginBody(*credential, musicServerType());
+        extras.credentialData = loginBody(*credential, kind());
         extras.credentialHeader = identityHeaders(*credential);
     }
     QPointer<MusicServerClient> self(this);
@@ -203,7 +204,7 @@ void MusicServerClient::renewCredential(HttpRequest& request) const
     request.extras.credentialData.reset();
     request.extras.credentialHeader.reset();
     if (const ServerCredential* credential = activeCredential()) {
-        request.extras.credentialData = loginBody(*credential, musicServerType());
+        request.extras.credentialData = loginBody(*credential, kind());
         request.extras.credentialHeader = identityHeaders(*credential);
         for (const auto& [name, value] : *request.extras.credentialHeader)
             request.setHeader(name, value);
@@ -212,7 +213,7 @@ void MusicServerClient::renewCredential(HttpRequest& request) const
 
 HttpHeaders MusicServerClient::identityHeaders(const ServerCredential& credential) const
 {
-    return credentialHeaders(credential, musicServerType());
+    return credentialHeaders(credential, kind());
 }
 
 QCoro::Task<bool> MusicServerClient::rateItem(int rating, ItemTarget target)

@@ -127,7 +127,8 @@ class MusicServerClient : public QObject
 {
     Q_OBJECT
 public:
-    MusicServerClient(ServerConfig& server, HttpClient* httpClient);
+    // `kind` is the record of the client's own kind; it outlives every client.
+    MusicServerClient(ServerConfig& server, HttpClient* httpClient, const ServerKind& kind);
     ~MusicServerClient() override;
 
     // Set by a successful login or connection check; cleared before a host
@@ -144,9 +145,10 @@ public:
     ServerConfig& server() const { return m_server; }
     HttpClient* httpClient() const { return m_httpClient; }
 
-    virtual MusicServerType musicServerType() const = 0;
     // The record of the client's kind: what the rest of the system knows of it.
-    const ServerKind& kind() const { return serverKind(musicServerType()); }
+    // The client and the helpers it calls read the kind from here; none names it.
+    const ServerKind& kind() const { return *m_kind; }
+    MusicServerType musicServerType() const { return m_kind->type; }
     // The library section the client reads; "default" for kinds without sections.
     virtual QString sectionId() const;
     // What a whole-list walk may rely on. Songs asked for newest first arrive
@@ -266,11 +268,16 @@ protected:
     // Reports the line in use through the registry's line-change callback.
     void reportLine(bool onMainLine) const;
 
+    // For a stand-in that plays several kinds in turn (a test's fake client); a
+    // real client keeps the record it was made with.
+    void setKind(const ServerKind& kind) { m_kind = &kind; }
+
 private:
     QCoro::Task<bool> sharedRelogin();
 
     ServerConfig& m_server;
     HttpClient* m_httpClient;
+    const ServerKind* m_kind;
     bool m_reloginRunning = false;
 };
 

@@ -222,19 +222,19 @@ std::shared_ptr<MusicServerClient> MusicService::clientForServer(ServerConfig& s
 
 std::optional<HttpHeaders> MusicService::playbackHeaders(const MusicServerClient& client) const
 {
-    if (serverKind(client.musicServerType()).streamUrlCarriesCredential)
+    if (client.kind().streamUrlCarriesCredential)
         return std::nullopt;
     const ServerCredential* credential = client.activeCredential();
     if (!credential)
         return std::nullopt;
-    return credentialHeaders(*credential, client.musicServerType());
+    return credentialHeaders(*credential, client.kind());
 }
 
 QString MusicService::streamCacheKey(const QString& url) const
 {
     QString text = url;
     const MusicServerClient* client = currentClient();
-    const QStringView sessionKey = client ? serverKind(client->musicServerType()).streamSessionKey : QStringView();
+    const QStringView sessionKey = client ? client->kind().streamSessionKey : QStringView();
     if (!sessionKey.isEmpty()) {
         const qsizetype session = text.indexOf(sessionKey);
         if (session >= 0)

@@ -71,37 +71,60 @@ const ServerKind& serverKind(MusicServerType type)
     return found == kindTable.end() ? plexServerKind : **found;
 }
 
-HttpHeaders credentialHeaders(const ServerCredential& credential, MusicServerType kind)
+HttpHeaders credentialHeaders(const ServerCredential& credential, const ServerKind& kind)
 {
-    const ServerKind& traits = serverKind(kind);
     HttpHeaders headers = withDevice(
-        credential, [&](const MusicServerSettings& device) { return traits.credentialHeaders(credential, device); });
+        credential, [&](const MusicServerSettings& device) { return kind.credentialHeaders(credential, device); });
     // A header value is one line: nothing typed into a setting may start another.
     for (auto& entry : headers)
         entry.second.replace('\r', "").replace('\n', "");
     return headers;
 }
 
+HttpFields loginBody(const ServerCredential& credential, const ServerKind& kind)
+{
+    return withDevice(
+        credential, [&](const MusicServerSettings& device) { return kind.loginBody(credential, device); });
+}
+
+QString sortKeyParam(Sort sort, const ServerKind& kind)
+{
+    return kind.sortWord(sort);
+}
+
+QString sortOrderParam(const SortOption& option, const ServerKind& kind)
+{
+    return kind.directionWord(option.descending);
+}
+
+QString streamFormatParam(AudioFormat format, const ServerKind& kind)
+{
+    if (format != AudioFormat::origin)
+        return enumName(format);
+    return kind.originFormat.toString();
+}
+
+HttpHeaders credentialHeaders(const ServerCredential& credential, MusicServerType kind)
+{
+    return credentialHeaders(credential, serverKind(kind));
+}
+
 HttpFields loginBody(const ServerCredential& credential, MusicServerType kind)
 {
-    const ServerKind& traits = serverKind(kind);
-    return withDevice(
-        credential, [&](const MusicServerSettings& device) { return traits.loginBody(credential, device); });
+    return loginBody(credential, serverKind(kind));
 }
 
 QString sortKeyParam(Sort sort, MusicServerType kind)
 {
-    return serverKind(kind).sortWord(sort);
+    return sortKeyParam(sort, serverKind(kind));
 }
 
 QString sortOrderParam(const SortOption& option, MusicServerType kind)
 {
-    return serverKind(kind).directionWord(option.descending);
+    return sortOrderParam(option, serverKind(kind));
 }
 
 QString streamFormatParam(AudioFormat format, MusicServerType kind)
 {
-    if (format != AudioFormat::origin)
-        return enumName(format);
-    return serverKind(kind).originFormat.toString();
+    return streamFormatParam(format, serverKind(kind));
 }

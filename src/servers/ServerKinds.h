@@ -222,11 +222,18 @@ struct ServerKind
 std::span<const ServerKind* const> serverKinds();
 const ServerKind& serverKind(MusicServerType type);
 
-// The same, for one kind, through its record. Header values are kept to one
-// line whatever a setting holds.
+// The same, for one kind, through its record: a client hands its own record
+// (kind()). Header values are kept to one line whatever a setting holds.
+HttpHeaders credentialHeaders(const ServerCredential& credential, const ServerKind& kind);
+HttpFields loginBody(const ServerCredential& credential, const ServerKind& kind);
+QString sortKeyParam(Sort sort, const ServerKind& kind);
+QString sortOrderParam(const SortOption& option, const ServerKind& kind);
+// The "format" word of a stream request.
+QString streamFormatParam(AudioFormat format, const ServerKind& kind);
+
+// The same, for callers that hold only the kind's enumerator.
 HttpHeaders credentialHeaders(const ServerCredential& credential, MusicServerType kind);
 HttpFields loginBody(const ServerCredential& credential, MusicServerType kind);
 QString sortKeyParam(Sort sort, MusicServerType kind);
 QString sortOrderParam(const SortOption& option, MusicServerType kind);
-// The "format" word of a stream request.
 QString streamFormatParam(AudioFormat format, MusicServerType kind);

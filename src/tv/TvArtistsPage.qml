@@ -12,8 +12,9 @@ FocusScope {
     property var routeArguments: ({})
     readonly property alias grid: grid
 
-    TvArtistsPageModel {
+    ArtistsPageModel {
         id: pageModel
+        paged: true
         browse: Browse
     }
 
@@ -60,7 +61,7 @@ FocusScope {
             Accessible.role: Accessible.Button
             Accessible.name: card.name
             onTapped: {
-                pageModel.openArtistInfo(card.index)
+                pageModel.openArtist(card.index, "", true)
             }
         }
     }

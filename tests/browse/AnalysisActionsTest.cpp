@@ -152,7 +152,7 @@ TEST_F(AnalysisActions, AddReadsTheCopiesAgainAndDeleteOffersTheDialogForOneSong
     EXPECT_EQ(songs.first().value<LibrarySong>().id, u"a"_s);
 
     // Servers that cannot delete songs never show it.
-    client->kind = MusicServerType::navidrome;
+    client->setKind(MusicServerType::navidrome);
     EXPECT_FALSE(copies.canDelete());
 }
 

@@ -117,6 +117,11 @@ const std::map<QString, QList<Column>>& expectedTables()
         { u"song_artist_link"_s,
             { { u"artist_key"_s, u"TEXT"_s, NN, {}, 1 }, { u"song"_s, u"INTEGER"_s, NN, {}, 2 } } },
         { u"song_search_words"_s, { { u"song"_s, u"INTEGER"_s, false, {}, 1 }, text(u"words"_s, NN) } },
+        { u"song_title_words"_s,
+            { { u"rank"_s, u"INTEGER"_s, false, {}, 1 }, integer(u"song"_s, NN), text(u"words"_s, NN) } },
+        { u"song_title_scope"_s,
+            { { u"server_id"_s, u"TEXT"_s, NN, {}, 1 }, { u"section_id"_s, u"TEXT"_s, NN, {}, 2 },
+                integer(u"first_rank"_s, NN), integer(u"last_rank"_s, NN), integer(u"library_songs"_s, NN) } },
     };
     return tables;
 }

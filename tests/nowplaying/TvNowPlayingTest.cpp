@@ -1,4 +1,4 @@
-// The TV now-playing page: its model on a clock the test moves (the 15 s idle
+// The TV now-playing page: its controller in the remote's form on a clock the test moves (the 15 s idle
 // rule, the seek bar's 2 s steps, the keep-screen-on share), and the page in
 // the real shell driven by key presses.
 
@@ -6,7 +6,7 @@
 #include "core/EventBus.h"
 #include "core/Texts.h"
 #include "nowplaying/NowPlaying.h"
-#include "nowplaying/TvNowPlayingModel.h"
+#include "nowplaying/NowPlayingController.h"
 #include "playback/PlaybackTestSupport.h"
 #include "playback/PlayerGlobals.h"
 #include "shell/AppFrame.h"
@@ -100,10 +100,16 @@ TEST(TvNowPlaying, ControlsHideAfterFifteenQuietSecondsOnlyWhileTheSongIsShown)
 {
     TvPlayback playback;
     auto services = playback.makeServices();
-    TvNowPlayingModel page;
+    NowPlayingController page;
+    page.setTvForm(true);
     page.setServices(services.get());
-    QSignalSpy focusPlay(&page, &TvNowPlayingModel::focusPlayPause);
-    QSignalSpy hidden(&page, &TvNowPlayingModel::controlsHiddenChanged);
+    QSignalSpy focusPlay(&page, &NowPlayingController::focusPlayPause);
+    QSignalSpy hidden(&page, &NowPlayingController::controlsHiddenChanged);
+    EXPECT_EQ(page.blurredCover(), nullptr) << "the remote's page draws the panel's blurred cover";
+    // Only being on screen holds the lock, not the desktop page's open view.
+    playback.panelOpen.setValue(true);
+    EXPECT_FALSE(playback.screenKept[&page]);
+    playback.panelOpen.setValue(false);
     // Off screen nothing runs.
     playback.clock.advance(20000);
     EXPECT_FALSE(page.controlsHidden());
@@ -171,13 +177,14 @@ TEST(TvNowPlaying, TheSeekBarStepsTwoSecondsAndSeeksOnSelect)
 {
     TvPlayback playback;
     auto services = playback.makeServices();
-    TvNowPlayingModel page;
+    NowPlayingController page;
+    page.setTvForm(true);
     page.setServices(services.get());
     for (int i = 0; i < 3; ++i)
         page.seekStep(1);
     EXPECT_EQ(page.offsetSeconds(), 6);
     EXPECT_EQ(page.pendingPositionMs(), 16000);
-    EXPECT_EQ(TvNowPlayingModel::clockText(page.pendingPositionMs()), u"00:16"_s);
+    EXPECT_EQ(NowPlayingController::clockText(page.pendingPositionMs()), u"00:16"_s);
     page.commitSeek();
     drainEvents();
     EXPECT_EQ(playback.player->commands, (QStringList { u"seek 16000"_s, u"play"_s }));
@@ -204,8 +211,8 @@ TEST(TvNowPlaying, TheSeekBarStepsTwoSecondsAndSeeksOnSelect)
     drainEvents();
     EXPECT_EQ(playback.player->commands, QStringList { u"seek 12000"_s });
 
-    EXPECT_EQ(TvNowPlayingModel::clockText(0), u"00:00"_s);
-    EXPECT_EQ(TvNowPlayingModel::clockText(6000 * 1000 + 5000), u"100:05"_s);
+    EXPECT_EQ(NowPlayingController::clockText(0), u"00:00"_s);
+    EXPECT_EQ(NowPlayingController::clockText(6000 * 1000 + 5000), u"100:05"_s);
 }
 
 namespace {

@@ -499,7 +499,7 @@ TEST(MusicService, KeepAliveChecksOnlyConnectedClientsThatAreNotSubsonic)
     rig.addServer({ lineOf(server, u"b/"_s) }); // never connected
     auto subsonic = rig.addServer({ lineOf(server, u"c/"_s) });
     subsonic->serverType = MusicServerType::subsonic;
-    Rig::fake(*subsonic).kind = MusicServerType::subsonic;
+    Rig::fake(*subsonic).setKind(MusicServerType::subsonic);
     for (const auto& record : { rig.server, subsonic }) {
         record->client()->connected = true;
         record->activeCredential()->token = u"tok"_s;
@@ -523,7 +523,7 @@ TEST(MusicService, FactoryKeepsOneClientPerRecordAndCacheKeysDropTheSession)
     const QString stream = u"http://h:5000/webapi/AudioStation/stream.cgi?id=music_1&format=mp3&_sid=SESSION"_s;
     EXPECT_EQ(
         rig.service.streamCacheKey(stream), u"/webapi/AudioStation/stream.cgi?id=music_1&format=mp3&_sid=SESSION"_s);
-    rig.client->kind = MusicServerType::audioStation;
+    rig.client->setKind(MusicServerType::audioStation);
     EXPECT_EQ(rig.service.streamCacheKey(stream), u"/webapi/AudioStation/stream.cgi?id=music_1&format=mp3"_s);
 }
 

@@ -21,14 +21,14 @@ class FakeServerClient : public MusicServerClient
 {
 public:
     FakeServerClient(ServerConfig& server, HttpClient* http)
-        : MusicServerClient(server, http)
+        : MusicServerClient(server, http, serverKind(MusicServerType::emby))
     {
     }
 
     int infoCalls = 0;
 
-    MusicServerType kind = MusicServerType::emby;
-    MusicServerType musicServerType() const override { return kind; }
+    // The kind the fake plays; a test switches it with setKind.
+    void setKind(MusicServerType kind) { MusicServerClient::setKind(serverKind(kind)); }
 
     QCoro::Task<bool> ensureConnected(std::optional<QString> host = std::nullopt) override
     {

@@ -11,6 +11,7 @@
 #include "support/TestSettings.h"
 
 #include "browse/AlbumsPageModel.h"
+#include "browse/ArtistsPageModel.h"
 #include "browse/Browse.h"
 #include "browse/SearchPageModel.h"
 #include "browse/SongLists.h"
@@ -18,7 +19,6 @@
 #include "model/Artist.h"
 #include "shell/Scheduler.h"
 #include "support/TestTask.h"
-#include "tv/TvArtistsPageModel.h"
 #include "tv/TvFocusRules.h"
 #include "tv/TvGrid.h"
 #include "tv/TvLibrariesModel.h"
@@ -181,7 +181,8 @@ TEST_F(TvGridsOnALibraryFile, ArtistsComeAHundredAPageInIndexOrder)
     runTask(repository->saveArtistRows(artists));
     int calls = 0;
     auto browse = makeBrowse(client, &calls);
-    TvArtistsPageModel page;
+    ArtistsPageModel page;
+    page.setPaged(true);
     page.setBrowse(browse.get());
     complete(page);
     // A next page asked while one loads is not asked again. (On a busy
@@ -206,7 +207,7 @@ TEST_F(TvGridsOnALibraryFile, ArtistsComeAHundredAPageInIndexOrder)
     EXPECT_FALSE(page.loading());
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(client.calls, 0) << "outside direct mode the server is not asked";
-    page.openArtistInfo(0);
+    page.openArtist(0, QUrl(), true);
     ASSERT_TRUE(waitUntil([&] { return !pushed.isEmpty(); }));
     EXPECT_TRUE(pushed.first().startsWith(u"/artist_info?"_s)) << pushed.first().toStdString();
 }
@@ -235,10 +236,10 @@ TEST_F(TvGridsOnALibraryFile, AlbumsComeAHundredAPageAndOpenWithTheirYear)
 
 TEST(TvArtistPlaceholder, FirstCharacterOrHash)
 {
-    EXPECT_EQ(TvArtistsPageModel::placeholderOf(u"Björk"_s), u"B"_s);
-    EXPECT_EQ(TvArtistsPageModel::placeholderOf(u"周杰伦"_s), u"周"_s);
-    EXPECT_EQ(TvArtistsPageModel::placeholderOf(QString()), u"#"_s);
-    EXPECT_EQ(TvArtistsPageModel::placeholderOf(u"  "_s), u"#"_s);
+    EXPECT_EQ(ArtistsPageModel::placeholderOf(u"Björk"_s), u"B"_s);
+    EXPECT_EQ(ArtistsPageModel::placeholderOf(u"周杰伦"_s), u"周"_s);
+    EXPECT_EQ(ArtistsPageModel::placeholderOf(QString()), u"#"_s);
+    EXPECT_EQ(ArtistsPageModel::placeholderOf(u"  "_s), u"#"_s);
 }
 
 // Search

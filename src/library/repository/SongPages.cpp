@@ -297,19 +297,78 @@ bool hasFewKeywordMatches(SqliteDatabase& db, const SongListRead& list)
     return false;
 }
 
+// The pass of a keyword list from the texts kept in title order, as the key
+// of the matches it keeps.
+const QString titleWordsPass = u" BY TITLE WORDS"_s;
+
+// A keyword list in title order, read from the joined texts kept in that
+// order: the library's range of ranks and the keywords.
+struct TitleWords
+{
+    SongTitleRanks ranks;
+    QStringList keywords;
+    bool descending = false;
+};
+
+// Whether a keyword list whose matches are not few (the caller knows) is in
+// title order and the ranks of its library are current.
+std::optional<TitleWords> titleWordsOf(SqliteDatabase& db, const SongListRead& list)
+{
+    const QList<SortType> sorts = effectiveSorts(list.sorts);
+    if (list.isRandom() || QSet<SortType>(sorts.cbegin(), sorts.cend()).size() != 1
+        || (sorts.first() != SortType::nameAsc && sorts.first() != SortType::nameDesc))
+        return std::nullopt;
+    const std::optional<Scope> scope = scopeOf(list.filters);
+    if (!scope)
+        return std::nullopt;
+    std::optional<SongTitleRanks> ranks = songTitleRanks(db, scope->serverId, scope->sectionId);
+    if (!ranks)
+        return std::nullopt;
+    TitleWords result { *ranks, {}, sorts.first() == SortType::nameDesc };
+    for (const LibraryFilter& filter : list.filters) {
+        if (filter.type == FilterType::keyword)
+            result.keywords.append(filter.valueText().toLower());
+    }
+    return result;
+}
+
+// The matches in the list's order from the ranks on, `size` of them after
+// the first `offset` (all of them for a size of 0): a walk over narrow rows
+// in rank order that stops once it has them.
+QList<qint64> titleWordsMatches(SqliteDatabase& db, const TitleWords& titled, qint64 offset, qint64 size)
+{
+    QString sql = u"SELECT song FROM song_title_words WHERE rank BETWEEN ? AND ?"_s;
+    SqlArgs args { titled.ranks.first, titled.ranks.last };
+    for (const QString& keyword : titled.keywords) {
+        sql += u" AND instr(words, ?) > 0"_s;
+        args.append(keyword);
+    }
+    sql += titled.descending ? u" ORDER BY rank DESC"_s : u" ORDER BY rank ASC"_s;
+    if (size > 0) {
+        sql += u" LIMIT ? OFFSET ?"_s;
+        args << size << offset;
+    }
+    return db.queryIntegers(sql, args);
+}
+
 // How a pass over every match reads them: as passHint says, or for the
 // keyword lists with many matches from the songs' joined texts (see
-// keywordMatchesByWords), which reads no song row.
+// keywordMatchesByWords), which reads no song row, in title order from the
+// texts kept in that order.
 struct Pass
 {
     QString hint;
     bool byWords = false;
+    std::optional<TitleWords> byTitle;
 };
 
 Pass passOf(SqliteDatabase& db, const SongListRead& list)
 {
-    if (testsKeywordsCheaply(db, list) && !hasFewKeywordMatches(db, list))
+    if (testsKeywordsCheaply(db, list) && !hasFewKeywordMatches(db, list)) {
+        if (std::optional<TitleWords> titled = titleWordsOf(db, list))
+            return { titleWordsPass, false, std::move(titled) };
         return { u" BY WORDS"_s, true };
+    }
     return { passHint(list.filters) };
 }
 
@@ -371,6 +430,8 @@ QList<qint64> keywordMatchesByWords(SqliteDatabase& db, const SongListRead& list
 
 QList<qint64> passRowIds(SqliteDatabase& db, const SongListRead& list, const Pass& pass, const QString& rest)
 {
+    if (pass.byTitle)
+        return titleWordsMatches(db, *pass.byTitle, 0, 0);
     if (pass.byWords)
         return keywordMatchesByWords(db, list);
     return queryIntegersHinted(db, pass.hint, rest, list.args);
@@ -450,6 +511,44 @@ struct WalkedPage
     std::optional<qint64> total;
 };
 
+// A keyword list's page in title order from the texts kept in that order.
+// The walk stops once the page is full, unless that took most of the
+// library's ranks: the rest is then walked too and every match kept, so that
+// the count the list asks next and its later pages cost nothing.
+WalkedPage walkTitleWords(
+    SqliteDatabase& db, const SongListRead& list, const TitleWords& titled, qint64 offset, int size)
+{
+    QString sql = u"SELECT song, rank FROM song_title_words WHERE rank BETWEEN ? AND ?"_s;
+    SqlArgs args { titled.ranks.first, titled.ranks.last };
+    for (const QString& keyword : titled.keywords) {
+        sql += u" AND instr(words, ?) > 0"_s;
+        args.append(keyword);
+    }
+    sql += titled.descending ? u" ORDER BY rank DESC"_s : u" ORDER BY rank ASC"_s;
+    const std::shared_ptr<SqliteStatement> statement = db.preparedShared(sql);
+    const ResetOnExit reset { *statement };
+    statement->bindAll(args);
+    const qint64 ranks = titled.ranks.last - titled.ranks.first + 1;
+    QList<qint64> all;
+    WalkedPage page;
+    while (statement->step()) {
+        all.append(statement->integer(0));
+        if (all.size() != offset + size)
+            continue;
+        const qint64 rank = statement->integer(1);
+        const qint64 walked = titled.descending ? titled.ranks.last - rank + 1 : rank - titled.ranks.first + 1;
+        if (2 * walked < ranks) {
+            page.ids = all.mid(offset);
+            return page;
+        }
+    }
+    page.ids = all.mid(std::min<qint64>(offset, all.size()), size);
+    page.total = all.size();
+    const QString key = queryKey(titleWordsPass + list.where + orderText(list.sorts), list.args);
+    db.rememberRowIds(key, std::make_shared<const QList<qint64>>(std::move(all)));
+    return page;
+}
+
 std::optional<WalkedPage> walkOrderIndex(SqliteDatabase& db, const SongListRead& list, qint64 offset, int size)
 {
     const QList<SortType> sorts = effectiveSorts(list.sorts);
@@ -457,13 +556,24 @@ std::optional<WalkedPage> walkOrderIndex(SqliteDatabase& db, const SongListRead&
         return std::nullopt;
     const std::optional<QString> index = orderIndexOf(sorts.first());
     const std::optional<Scope> scope = scopeOf(list.filters);
-    // An album's few songs are read whole from their own index, and so are the
-    // matches that an index holds in the list's order.
-    if (!index || !scope || hasFilter(list.filters, FilterType::album) || passIndexHoldsOrder(list.filters, list.sorts))
+    // An album's few songs are read whole from their own index.
+    if (!index || !scope || hasFilter(list.filters, FilterType::album))
         return std::nullopt;
     const QString head = u"SELECT a.rowid FROM song a INDEXED BY "_s + *index;
     WalkedPage page;
     try {
+        if (passIndexHoldsOrder(list.filters, list.sorts)) {
+            // The index of the matches holds them in the list's order: the
+            // page is a range of it.
+            SqlArgs args = list.args;
+            args << size << offset;
+            page.ids = db.queryIntegers(u"SELECT a.rowid FROM song a"_s + passHint(list.filters) + list.where
+                    + orderText(list.sorts) + u" LIMIT ? OFFSET ?"_s,
+                args);
+            if (page.ids.size() < size && (!page.ids.isEmpty() || offset == 0))
+                page.total = offset + page.ids.size();
+            return page;
+        }
         if (!filtersBeyondScope(list.filters)) {
             // The scope alone: the index holds the page's row ids.
             SqlArgs args = list.args;
@@ -481,7 +591,11 @@ std::optional<WalkedPage> walkOrderIndex(SqliteDatabase& db, const SongListRead&
         if (testsKeywordsCheaply(db, list)) {
             // Each song costs one narrow row. Few matches are sorted faster,
             // and rarer ones are read from the joined texts.
-            if (budget > walkRowCap || hasFewKeywordMatches(db, list))
+            if (hasFewKeywordMatches(db, list))
+                return std::nullopt;
+            if (const std::optional<TitleWords> titled = titleWordsOf(db, list))
+                return walkTitleWords(db, list, *titled, offset, size);
+            if (budget > walkRowCap)
                 return std::nullopt;
             where = list.probeWhere;
             args = list.probeArgs;
@@ -699,6 +813,16 @@ SongPageRows readSongPage(SqliteDatabase& db, const SongListRead& list, qint64 o
 
 qint64 countSongList(SqliteDatabase& db, const SongListRead& list)
 {
+    // Where the index of the matches holds them in the list's order, every
+    // page is a range of it: counting its entries is all the count needs.
+    if (!list.isRandom() && passIndexHoldsOrder(list.filters, list.sorts) && !rememberedMatches(db, list)) {
+        const QString hint = passHint(list.filters);
+        try {
+            return db.queryIntegers(u"SELECT count(*) FROM song a"_s + hint + list.where, list.args).value(0, 0);
+        } catch (const DatabaseError&) {
+            return db.queryIntegers(u"SELECT count(*) FROM song a"_s + list.where, list.args).value(0, 0);
+        }
+    }
     if (list.isRandom() && !list.keepShuffle) {
         const Pass pass = passOf(db, list);
         if (pass.byWords)

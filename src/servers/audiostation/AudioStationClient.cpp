@@ -257,7 +257,7 @@ extern constinit const ServerKind audioStationServerKind {
 };
 
 AudioStationClient::AudioStationClient(ServerConfig& server, HttpClient* httpClient)
-    : MusicServerClient(server, httpClient)
+    : MusicServerClient(server, httpClient, audioStationServerKind)
 {
 }
 
@@ -380,7 +380,7 @@ QCoro::Task<bool> AudioStationClient::sendLogin(HttpClient* client, bool through
     const std::optional<QString> path = co_await apiPath(authApi);
     if (!path)
         co_return false;
-    HttpRequest request = apiRequest(*path, "POST", formOf(loginBody(credential, MusicServerType::audioStation)));
+    HttpRequest request = apiRequest(*path, "POST", formOf(loginBody(credential, kind())));
     request.extras = RequestExtras();
     if (throughChain)
         request.extras.type = kindName;

@@ -25,8 +25,6 @@ public:
     // Where QuickConnect ids are looked up first. Every site the directory
     // names is asked with this address's scheme.
     QString quickConnectDirectory = defaultQuickConnectDirectory.toString();
-
-    MusicServerType musicServerType() const override { return MusicServerType::audioStation; }
     bool listsSongsNewestFirst() const override { return true; }
     bool honoursPageSize() const override { return true; }
 

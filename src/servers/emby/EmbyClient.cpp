@@ -43,7 +43,8 @@ extern constinit const ServerKind embyServerKind {
     .credentialHeaders =
         [](const ServerCredential& credential, const MusicServerSettings& device) {
             return HttpHeaders { { "authorization",
-                mediabrowser::authorization(device, credential.token, MusicServerType::emby) } };
+                mediabrowser::authorization(
+                    device, credential.token, mediabrowser::HeaderValues::withoutBreakingCharacters) } };
         },
     .loginBody = mediabrowser::loginBody,
     .sortWord = mediabrowser::sortKey,
@@ -74,7 +75,6 @@ extern constinit const ServerKind embyServerKind {
 const MediaBrowserDialect& EmbyClient::embyDialect()
 {
     static const MediaBrowserDialect dialect {
-        MusicServerType::emby,
         u"Emby"_s,
         u"failed to fetch scheduled tasks: "_s,
         { u"music"_s, u"audiobooks"_s },
@@ -92,7 +92,7 @@ const MediaBrowserDialect& EmbyClient::embyDialect()
 }
 
 EmbyClient::EmbyClient(ServerConfig& server, HttpClient* httpClient)
-    : MediaBrowserClient(server, httpClient, embyDialect())
+    : MediaBrowserClient(server, httpClient, embyServerKind, embyDialect())
 {
 }
 

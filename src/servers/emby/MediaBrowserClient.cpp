@@ -82,8 +82,9 @@ template<typename T> T take(Outcome<T>& outcome)
 
 } // namespace
 
-MediaBrowserClient::MediaBrowserClient(ServerConfig& server, HttpClient* httpClient, const MediaBrowserDialect& dialect)
-    : MusicServerClient(server, httpClient)
+MediaBrowserClient::MediaBrowserClient(
+    ServerConfig& server, HttpClient* httpClient, const ServerKind& kind, const MediaBrowserDialect& dialect)
+    : MusicServerClient(server, httpClient, kind)
     , m_dialect(dialect)
 {
 }
@@ -158,7 +159,7 @@ QCoro::Task<HttpResponse> MediaBrowserClient::send(HttpRequest request)
 void MediaBrowserClient::failUnreadable(const HttpResponse& response, const QString& detail) const
 {
     logDebug(
-        u"%1: unreadable answer of %2: %3"_s.arg(enumName(m_dialect.kind), redactUrl(response.request.url), detail));
+        u"%1: unreadable answer of %2: %3"_s.arg(enumName(musicServerType()), redactUrl(response.request.url), detail));
     throw HttpError(MSErrorInfo(MSExceptionType::responseParseError), response.request,
         MSErrorInfo::defaultMessage(MSExceptionType::responseParseError), response);
 }
@@ -184,23 +185,23 @@ std::optional<int> MediaBrowserClient::totalOf(const QJsonObject& answer) const
 
 Song MediaBrowserClient::readSong(const QJsonObject& item) const
 {
-    return songFromEmbyItem(item, sectionId(), serverIdText(), m_dialect.isEmby());
+    return songFromEmbyItem(item, sectionId(), serverIdText(), isEmby());
 }
 
 Album MediaBrowserClient::readAlbum(const QJsonObject& item) const
 {
-    return m_dialect.isEmby() ? albumFromEmby(item, sectionId(), serverIdText())
-                              : albumFromJellyfin(item, sectionId(), serverIdText());
+    return isEmby() ? albumFromEmby(item, sectionId(), serverIdText())
+                    : albumFromJellyfin(item, sectionId(), serverIdText());
 }
 
 Artist MediaBrowserClient::readArtist(const QJsonObject& item) const
 {
-    return artistFromEmby(item, sectionId(), serverIdText(), m_dialect.isEmby());
+    return artistFromEmby(item, sectionId(), serverIdText(), isEmby());
 }
 
 Playlist MediaBrowserClient::readPlaylist(const QJsonObject& item) const
 {
-    return playlistFromEmby(item, serverIdText(), ownerName(), sectionId(), m_dialect.isEmby());
+    return playlistFromEmby(item, serverIdText(), ownerName(), sectionId(), isEmby());
 }
 
 QList<Song> MediaBrowserClient::readSongs(const HttpResponse& response, const QJsonArray& items) const
@@ -228,7 +229,7 @@ HttpRequest MediaBrowserClient::loginRequest()
     if (!credential)
         throw HttpError(MSErrorInfo(MSExceptionType::missingParameter), request, u"No account for this server"_s);
     OrderedJson body = OrderedJson::object();
-    for (const auto& [key, value] : loginBody(*credential, m_dialect.kind))
+    for (const auto& [key, value] : loginBody(*credential, kind()))
         body.insert(key, value.toString());
     request.body = body.toText();
     request.setHeader("content-type", "application/json");
@@ -255,7 +256,7 @@ QCoro::Task<bool> MediaBrowserClient::sendLogin()
     // The login itself never runs the re-login of a 401: a wrong password
     // reaches the caller as it is.
     RequestExtras extras;
-    extras.type = enumName(m_dialect.kind);
+    extras.type = enumName(musicServerType());
     request.extras = extras;
     const HttpResponse response = co_await send(std::move(request));
     if (response.statusCode != 200)
@@ -391,7 +392,7 @@ QCoro::Task<MusicServerInfo> MediaBrowserClient::getServerInfo()
 
 QCoro::Task<PagedList<Song>> MediaBrowserClient::listSongs(SongListQuery query)
 {
-    if (!m_dialect.isEmby() && query.genreId)
+    if (!isEmby() && query.genreId)
         co_return PagedList<Song> { {}, std::nullopt, 1, query.pageSize };
     co_await listLibraryViews(false);
 
@@ -422,7 +423,7 @@ QCoro::Task<PagedList<Song>> MediaBrowserClient::listSongs(SongListQuery query)
         params.append({ u"ParentId"_s, *section });
     if (query.artistId)
         params.append({ u"ArtistIds"_s, *query.artistId });
-    if (m_dialect.isEmby() && query.genreId)
+    if (isEmby() && query.genreId)
         params.append({ u"GenreIds"_s, *query.genreId });
 
     const HttpResponse response = co_await send(userRequest("GET", UserRoute::items, std::nullopt, params));
@@ -430,8 +431,7 @@ QCoro::Task<PagedList<Song>> MediaBrowserClient::listSongs(SongListQuery query)
     if (response.body.trimmed().isEmpty())
         co_return page;
     // Song pages are what a sync reads most: the page reader parses them without copying.
-    std::optional<EmbySongPage> read
-        = songsFromEmbyPage(response.body, sectionId(), serverIdText(), m_dialect.isEmby());
+    std::optional<EmbySongPage> read = songsFromEmbyPage(response.body, sectionId(), serverIdText(), isEmby());
     if (!read) {
         objectOf(response); // throws the unreadable-answer error
         co_return page;
@@ -482,14 +482,14 @@ QCoro::Task<PagedList<Album>> MediaBrowserClient::listAlbums(AlbumListQuery quer
 
 QCoro::Task<PagedList<Artist>> MediaBrowserClient::listArtists(ArtistListQuery query)
 {
-    if (!m_dialect.isEmby() && query.genreId)
+    if (!isEmby() && query.genreId)
         co_return PagedList<Artist> { {}, std::nullopt, 1, query.pageSize };
     co_await listLibraryViews(false);
 
     HttpQuery params { { u"SortBy"_s, u"SortName"_s }, { u"SortOrder"_s, u"Ascending"_s } };
     // Jellyfin's artist and genre lists take no "Recursive": they always look
     // through the whole of the parent.
-    if (m_dialect.isEmby())
+    if (isEmby())
         params.append({ u"Recursive"_s, u"true"_s });
     params += HttpQuery {
         { u"Fields"_s, m_dialect.artistFields },
@@ -506,7 +506,7 @@ QCoro::Task<PagedList<Artist>> MediaBrowserClient::listArtists(ArtistListQuery q
         params.append({ u"SearchTerm"_s, *query.keyword });
     if (query.starred)
         params.append({ u"isFavorite"_s, boolText(*query.starred) });
-    if (m_dialect.isEmby() && query.genreId)
+    if (isEmby() && query.genreId)
         params.append({ u"GenreIds"_s, *query.genreId });
 
     const HttpResponse response = co_await send(newRequest("GET", u"Artists"_s, params));
@@ -577,7 +577,7 @@ QCoro::Task<bool> MediaBrowserClient::updatePlaylist(QString playlistId, Playlis
             "DELETE", u"Playlists/"_s + id + u"/Items"_s, { { u"entryIds"_s, update.removeIndexes.join(u',') } });
     }
     const HttpResponse response = co_await send(std::move(request));
-    co_return m_dialect.isEmby() || response.statusCode == 204;
+    co_return isEmby() || response.statusCode == 204;
 }
 
 QCoro::Task<bool> MediaBrowserClient::deletePlaylist(QString playlistId)
@@ -613,7 +613,7 @@ QCoro::Task<std::optional<Album>> MediaBrowserClient::getAlbum(QString albumId)
 
 QCoro::Task<std::optional<Artist>> MediaBrowserClient::getArtistDetail(QString artistId)
 {
-    Artist artist(enumName(m_dialect.kind), serverIdText(), sectionId());
+    Artist artist(enumName(musicServerType()), serverIdText(), sectionId());
     artist.itemId = artistId;
     const HttpResponse found = co_await send(userRequest("GET", UserRoute::items, artistId));
     if (found.statusCode == 200) {
@@ -636,14 +636,14 @@ QCoro::Task<QList<Genre>> MediaBrowserClient::listGenres()
     if (views.isEmpty())
         co_return QList<Genre>();
     HttpQuery params { { u"SortBy"_s, u"SortName"_s }, { u"SortOrder"_s, u"Ascending"_s } };
-    if (m_dialect.isEmby())
+    if (isEmby())
         params.append({ u"Recursive"_s, u"true"_s });
     params += HttpQuery {
         { u"StartIndex"_s, u"0"_s },
         { u"userId"_s, userId() },
         { u"ParentId"_s, selectedSection().value_or(QString()) },
     };
-    if (m_dialect.isEmby())
+    if (isEmby())
         params.append({ u"IncludeItemTypes"_s, u"MusicAlbum"_s });
     else if (m_dialect.genreFields)
         params.append({ u"Fields"_s, *m_dialect.genreFields });
@@ -651,7 +651,7 @@ QCoro::Task<QList<Genre>> MediaBrowserClient::listGenres()
     QList<Genre> genres;
     for (const QJsonValue& value : itemsOf(response)) {
         const QJsonObject item = value.toObject();
-        Genre genre(enumName(m_dialect.kind), serverIdText(), sectionId());
+        Genre genre(enumName(musicServerType()), serverIdText(), sectionId());
         genre.id = item.value(u"Id").toString();
         genre.name = item.value(u"Name").toString();
         genres.append(genreSortKeys(genre));
@@ -762,8 +762,7 @@ QString MediaBrowserClient::streamUrl(
     Q_UNUSED(path);
     QString url = currentBaseUrl() + u"Audio/"_s + encodeUrlPart(songId) + u"/stream?"_s;
     if (const std::optional<int> bitRate = mediabrowser::streamBitRate(quality))
-        url += u"audioCodec="_s + streamFormatParam(format, m_dialect.kind) + u"&audioBitRate="_s
-            + QString::number(*bitRate);
+        url += u"audioCodec="_s + streamFormatParam(format, kind()) + u"&audioBitRate="_s + QString::number(*bitRate);
     else
         url += u"static=true"_s;
     return QUrl(url, QUrl::TolerantMode).toString(QUrl::FullyEncoded);

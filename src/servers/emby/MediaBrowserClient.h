@@ -13,7 +13,6 @@
 // What Emby and Jellyfin ask differently in the requests they share.
 struct MediaBrowserDialect
 {
-    MusicServerType kind;
     QString productName; // MusicServerInfo type
     QString scanFailureText; // console text when the scan status cannot be read
     QStringList sectionTypes; // collection types taken as music sections
@@ -26,7 +25,6 @@ struct MediaBrowserDialect
     QString playlistSongFields;
     std::optional<QString> genreFields;
     QString albumImageTypes;
-    bool isEmby() const { return kind == MusicServerType::emby; }
 };
 
 // The request conventions and operations Emby and Jellyfin share: both speak
@@ -39,9 +37,9 @@ public:
     static constexpr int sessionSeconds = 1800;
     static constexpr int searchPageSize = 500;
 
-    MediaBrowserClient(ServerConfig& server, HttpClient* httpClient, const MediaBrowserDialect& dialect);
+    MediaBrowserClient(
+        ServerConfig& server, HttpClient* httpClient, const ServerKind& kind, const MediaBrowserDialect& dialect);
 
-    MusicServerType musicServerType() const override { return m_dialect.kind; }
     bool listsSongsNewestFirst() const override { return true; }
     bool honoursPageSize() const override { return true; }
     // The selected library view, "" when none is selected.
@@ -91,6 +89,8 @@ protected:
     virtual QCoro::Task<void> afterLogin() { co_return; }
 
     const MediaBrowserDialect& dialect() const { return m_dialect; }
+    // Where the two servers answer the shared requests differently.
+    bool isEmby() const { return musicServerType() == MusicServerType::emby; }
     QString userId() const;
     // "Users/<user id>/" followed by the already encoded rest.
     QString userPath(const QString& rest) const;

@@ -18,9 +18,9 @@ namespace {
 // which leaves nothing in it that could end the quotes or the header line.
 // Emby's decoding is not known, so there the characters that could break the
 // header are left out instead.
-QString headerValue(const QString& value, MusicServerType kind)
+QString headerValue(const QString& value, HeaderValues values)
 {
-    if (kind == MusicServerType::jellyfin)
+    if (values == HeaderValues::percentEncoded)
         return QString::fromLatin1(QUrl::toPercentEncoding(value));
     QString out;
     out.reserve(value.size());
@@ -45,13 +45,13 @@ QString withoutControls(const QString& value)
 
 } // namespace
 
-QByteArray authorization(const MusicServerSettings& identity, const std::optional<QString>& token, MusicServerType kind)
+QByteArray authorization(const MusicServerSettings& identity, const std::optional<QString>& token, HeaderValues values)
 {
-    QString text = u"MediaBrowser Client=\""_s + headerValue(identity.clientName, kind) + u"\", Device=\""_s
-        + headerValue(identity.deviceName, kind) + u"\", DeviceId=\""_s + headerValue(identity.deviceId, kind)
-        + u"\", Version=\""_s + headerValue(identity.clientVersion, kind) + u'"';
+    QString text = u"MediaBrowser Client=\""_s + headerValue(identity.clientName, values) + u"\", Device=\""_s
+        + headerValue(identity.deviceName, values) + u"\", DeviceId=\""_s + headerValue(identity.deviceId, values)
+        + u"\", Version=\""_s + headerValue(identity.clientVersion, values) + u'"';
     if (token)
-        text += u", Token=\""_s + headerValue(*token, kind) + u'"';
+        text += u", Token=\""_s + headerValue(*token, values) + u'"';
     return text.toUtf8();
 }
 

@@ -17,14 +17,20 @@ class ServerCredential;
 // play date forms.
 namespace mediabrowser {
 
+// How a server reads the quoted values of the identity header.
+enum class HeaderValues {
+    // URL-decoded (Jellyfin): each value is written percent-encoded.
+    percentEncoded,
+    // As they stand (Emby): '"', ',', '\' and control characters are left out.
+    withoutBreakingCharacters,
+};
+
 // The device identity (and the token, once logged in) as the servers read it:
 // MediaBrowser Client="..", Device="..", DeviceId="..", Version=".."[, Token=".."].
-// Values come from settings a user can edit, so each is written in the form its
-// server reads back as the same value (percent-encoded for Jellyfin, without
-// '"', ',', '\' and control characters for Emby): a value can never end the
-// quoted text early, add an entry or start another header line.
-QByteArray authorization(
-    const MusicServerSettings& identity, const std::optional<QString>& token, MusicServerType kind);
+// Values come from settings a user can edit, so each is written in the form the
+// server reads back as the same value: a value can never end the quoted text
+// early, add an entry or start another header line.
+QByteArray authorization(const MusicServerSettings& identity, const std::optional<QString>& token, HeaderValues values);
 // The same identity as query parameters, for the one request that cannot carry
 // the header (the Emby subtitle stream); the first key keeps the scheme word.
 HttpQuery authorizationQuery(const MusicServerSettings& identity, const std::optional<QString>& token);

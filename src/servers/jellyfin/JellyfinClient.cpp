@@ -41,7 +41,7 @@ extern constinit const ServerKind jellyfinServerKind {
     .credentialHeaders =
         [](const ServerCredential& credential, const MusicServerSettings& device) {
             return HttpHeaders { { "authorization",
-                mediabrowser::authorization(device, credential.token, MusicServerType::jellyfin) } };
+                mediabrowser::authorization(device, credential.token, mediabrowser::HeaderValues::percentEncoded) } };
         },
     .loginBody = mediabrowser::loginBody,
     .sortWord = mediabrowser::sortKey,
@@ -72,7 +72,6 @@ extern constinit const ServerKind jellyfinServerKind {
 const MediaBrowserDialect& JellyfinClient::jellyfinDialect()
 {
     static const MediaBrowserDialect dialect {
-        MusicServerType::jellyfin,
         u"Jellyfin"_s,
         u"failed to fetch scan status: "_s,
         { u"music"_s, u"books"_s },
@@ -90,7 +89,7 @@ const MediaBrowserDialect& JellyfinClient::jellyfinDialect()
 }
 
 JellyfinClient::JellyfinClient(ServerConfig& server, HttpClient* httpClient)
-    : MediaBrowserClient(server, httpClient, jellyfinDialect())
+    : MediaBrowserClient(server, httpClient, jellyfinServerKind, jellyfinDialect())
 {
 }
 

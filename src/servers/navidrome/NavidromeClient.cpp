@@ -200,7 +200,7 @@ extern constinit const ServerKind navidromeServerKind {
 };
 
 NavidromeClient::NavidromeClient(ServerConfig& server, HttpClient* httpClient)
-    : MusicServerClient(server, httpClient)
+    : MusicServerClient(server, httpClient, navidromeServerKind)
 {
 }
 
@@ -244,7 +244,7 @@ HttpRequest NavidromeClient::nativeRequest(
 HttpRequest NavidromeClient::subsonicRequest(const QString& method, HttpQuery keys, bool authFirst)
 {
     const ServerCredential& credential = requireCredential();
-    HttpQuery auth = subsonicAuthParams(credential, MusicServerType::navidrome);
+    HttpQuery auth = navidromeAuthParams(credential);
     HttpQuery query = authFirst ? auth + keys : keys + auth;
     HttpRequest request = newRequest("GET", u"rest/"_s + method, std::move(query));
     // The Subsonic interface authenticates by its query alone.
@@ -287,11 +287,11 @@ QCoro::Task<bool> NavidromeClient::login()
 
 QCoro::Task<bool> NavidromeClient::loginOnce()
 {
-    const QJsonObject body = fieldsToJson(loginBody(requireCredential(), MusicServerType::navidrome));
+    const QJsonObject body = fieldsToJson(loginBody(requireCredential(), kind()));
     HttpRequest request("POST", QUrl(currentBaseUrl() + u"auth/login"_s));
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     request.setHeader("content-type", "application/json");
-    request.extras.type = enumName(MusicServerType::navidrome);
+    request.extras.type = enumName(musicServerType());
     const HttpResponse response = co_await httpClient()->send(std::move(request));
     if (response.statusCode != 200)
         co_return false;
@@ -307,8 +307,7 @@ QCoro::Task<bool> NavidromeClient::authenticate()
     // A client without interceptors: this login can never start another refresh.
     HttpClient plain;
     HttpRequest request("POST", QUrl(currentBaseUrl() + u"auth/login"_s));
-    request.body = QJsonDocument(fieldsToJson(loginBody(*credential, MusicServerType::navidrome)))
-                       .toJson(QJsonDocument::Compact);
+    request.body = QJsonDocument(fieldsToJson(loginBody(*credential, kind()))).toJson(QJsonDocument::Compact);
     request.setHeader("content-type", "application/json");
     const HttpResponse response = co_await plain.send(std::move(request));
     storeLogin(objectOf(response));
@@ -384,8 +383,8 @@ QCoro::Task<PagedList<Song>> NavidromeClient::listSongs(SongListQuery query)
         sort = SortOption { Sort::random, false };
     HttpQuery keys {
         { u"_end"_s, number(qint64(query.pageSize) * query.page) },
-        { u"_order"_s, sortOrderParam(sort, MusicServerType::navidrome) },
-        { u"_sort"_s, sortKeyParam(sort.sort, MusicServerType::navidrome) },
+        { u"_order"_s, sortOrderParam(sort, kind()) },
+        { u"_sort"_s, sortKeyParam(sort.sort, kind()) },
         { u"_start"_s, number(qint64(query.pageSize) * (query.page - 1)) },
     };
     if (query.albumId)
@@ -439,11 +438,11 @@ QCoro::Task<PagedList<Album>> NavidromeClient::listAlbums(AlbumListQuery query)
         co_return list;
     }
     const SortOption sort = firstSort(query.sorts, SortOption { Sort::recentAdd, true });
-    const QString sortWord = sort.sort == Sort::title ? u"name"_s : sortKeyParam(sort.sort, MusicServerType::navidrome);
+    const QString sortWord = sort.sort == Sort::title ? u"name"_s : sortKeyParam(sort.sort, kind());
     HttpQuery keys {
         { u"_start"_s, number(qint64(query.pageSize) * (query.page - 1)) },
         { u"_end"_s, number(qint64(query.pageSize) * query.page) },
-        { u"_order"_s, sortOrderParam(sort, MusicServerType::navidrome) },
+        { u"_order"_s, sortOrderParam(sort, kind()) },
         { u"_sort"_s, sortWord },
     };
     if (query.artistId)
@@ -558,8 +557,8 @@ QCoro::Task<PagedList<Song>> NavidromeClient::listPlaylistSongs(
     const SortOption sort = firstSort(sorts, SortOption { Sort::id, false });
     const HttpQuery keys {
         { u"_end"_s, number(qint64(pageSize) * page) },
-        { u"_order"_s, sortOrderParam(sort, MusicServerType::navidrome) },
-        { u"_sort"_s, sortKeyParam(sort.sort, MusicServerType::navidrome) },
+        { u"_order"_s, sortOrderParam(sort, kind()) },
+        { u"_sort"_s, sortKeyParam(sort.sort, kind()) },
         { u"_start"_s, number(qint64(pageSize) * (page - 1)) },
         { u"playlist_id"_s, playlistId },
     };
@@ -736,7 +735,7 @@ QString NavidromeClient::streamUrl(
     const HttpRequest request = subsonicRequest(u"stream"_s,
         {
             { u"id"_s, songId },
-            { u"format"_s, streamFormatParam(sent, MusicServerType::navidrome) },
+            { u"format"_s, streamFormatParam(sent, kind()) },
             { u"maxBitRate"_s, number(transcodeBitRate(quality)) },
         },
         true);

@@ -21,8 +21,6 @@ public:
     static constexpr int sessionSeconds = 1800;
 
     NavidromeClient(ServerConfig& server, HttpClient* httpClient);
-
-    MusicServerType musicServerType() const override { return MusicServerType::navidrome; }
     bool listsSongsNewestFirst() const override { return true; }
     bool honoursPageSize() const override { return true; }
 

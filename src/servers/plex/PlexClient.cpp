@@ -209,7 +209,7 @@ extern constinit const ServerKind plexServerKind {
 };
 
 PlexClient::PlexClient(ServerConfig& server, HttpClient* httpClient, QString accountUrl)
-    : MusicServerClient(server, httpClient)
+    : MusicServerClient(server, httpClient, plexServerKind)
     , accountServiceUrl(std::move(accountUrl))
 {
 }
@@ -235,7 +235,7 @@ std::optional<QString> PlexClient::mediaServerToken() const
 
 HttpHeaders PlexClient::identityHeaders(const ServerCredential& credential) const
 {
-    HttpHeaders headers = credentialHeaders(credential, MusicServerType::plex);
+    HttpHeaders headers = credentialHeaders(credential, kind());
     headers.removeIf([](const auto& header) { return header.first == "X-Plex-Token"; });
     if (const std::optional<QString> token = mediaServerToken()) {
         QByteArray value = token->toUtf8();

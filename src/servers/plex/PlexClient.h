@@ -29,8 +29,6 @@ public:
 
     // The account service's base address, ending with "/".
     QString accountServiceUrl;
-
-    MusicServerType musicServerType() const override { return MusicServerType::plex; }
     bool listsSongsNewestFirst() const override { return true; }
     bool honoursPageSize() const override { return true; }
     // The selected music section, "" when none is selected.

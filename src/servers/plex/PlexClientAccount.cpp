@@ -18,7 +18,7 @@ HttpRequest PlexClient::accountRequest(
     HttpRequest request(std::move(method), QUrl(accountServiceUrl + path), std::move(query));
     request.transferTimeout = transferTimeout;
     // The account service alone is sent the account token.
-    for (const auto& [name, value] : credentialHeaders(credential, MusicServerType::plex))
+    for (const auto& [name, value] : credentialHeaders(credential, kind()))
         request.setHeader(name, value);
     return request;
 }
@@ -31,7 +31,7 @@ QCoro::Task<void> PlexClient::signIn(HttpClient& http, RequestExtras extras)
             u"No account for this server"_s);
     HttpRequest request = accountRequest("POST", u"api/v2/users/signin"_s, *credential);
     OrderedJson body = OrderedJson::object();
-    for (const auto& [key, value] : loginBody(*credential, MusicServerType::plex)) {
+    for (const auto& [key, value] : loginBody(*credential, kind())) {
         if (value.typeId() == QMetaType::Bool)
             body.insert(key, value.toBool());
         else
@@ -79,7 +79,7 @@ QCoro::Task<bool> PlexClient::login()
     // Only the kind, so the Plex error stage reads the failure and a refused
     // sign-in is never answered by another sign-in.
     RequestExtras extras;
-    extras.type = enumName(MusicServerType::plex);
+    extras.type = enumName(musicServerType());
     co_await signIn(*httpClient(), extras);
     if (!server().hosts.isEmpty() && server().plexResources)
         co_return true;

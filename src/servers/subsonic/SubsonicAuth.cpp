@@ -21,21 +21,11 @@ QString clientNameOf(const ServerCredential& credential)
 
 } // namespace
 
-HttpQuery subsonicAuthParams(const ServerCredential& credential, MusicServerType kind, bool legacy)
+HttpQuery subsonicAuthParams(const ServerCredential& credential, bool legacy)
 {
     const QString version = subsonic::apiVersion.toString();
     const QString client = clientNameOf(credential);
     HttpQuery query;
-    if (kind == MusicServerType::navidrome) {
-        const std::optional<NavidromeLoginResult>& login = credential.navidromeToken;
-        query.append({ u"u"_s, login ? login->username : QString() });
-        query.append({ u"t"_s, login ? login->subsonicToken : QString() });
-        query.append({ u"s"_s, login ? login->subsonicSalt : QString() });
-        query.append({ u"f"_s, u"json"_s });
-        query.append({ u"v"_s, version });
-        query.append({ u"c"_s, client });
-        return query;
-    }
     query.append({ u"u"_s, credential.username });
     query.append({ u"v"_s, version });
     query.append({ u"c"_s, client });
@@ -47,6 +37,19 @@ HttpQuery subsonicAuthParams(const ServerCredential& credential, MusicServerType
         query.append({ u"t"_s, md5Hex(credential.password + salt) });
     }
     return query;
+}
+
+HttpQuery navidromeAuthParams(const ServerCredential& credential)
+{
+    const std::optional<NavidromeLoginResult>& login = credential.navidromeToken;
+    return {
+        { u"u"_s, login ? login->username : QString() },
+        { u"t"_s, login ? login->subsonicToken : QString() },
+        { u"s"_s, login ? login->subsonicSalt : QString() },
+        { u"f"_s, u"json"_s },
+        { u"v"_s, subsonic::apiVersion.toString() },
+        { u"c"_s, clientNameOf(credential) },
+    };
 }
 
 QStringList subsonicAuthKeys()

@@ -15,10 +15,12 @@ HttpFields subsonicLoginBody(const ServerCredential& credential, const MusicServ
 
 // The authentication query of one Subsonic-interface request, built anew for
 // every request and URL so that no salt is used twice.
-//   subsonic, token mode: u, v, c, s (random salt), t (md5 of password + salt)
-//   subsonic, legacy mode: u, v, c, p ("enc:" + the password's UTF-8 bytes in hex)
-//   navidrome: u, t, s (from the native login), f=json, v, c
-HttpQuery subsonicAuthParams(const ServerCredential& credential, MusicServerType kind, bool legacy = false);
+//   token mode: u, v, c, s (random salt), t (md5 of password + salt)
+//   legacy mode: u, v, c, p ("enc:" + the password's UTF-8 bytes in hex)
+HttpQuery subsonicAuthParams(const ServerCredential& credential, bool legacy = false);
+// The same for Navidrome, whose token and salt come from its native login:
+// u, t, s, f=json, v, c.
+HttpQuery navidromeAuthParams(const ServerCredential& credential);
 
 // Every key subsonicAuthParams may set.
 QStringList subsonicAuthKeys();

@@ -150,7 +150,7 @@ extern constinit const ServerKind subsonicServerKind {
 };
 
 SubsonicClient::SubsonicClient(ServerConfig& server, HttpClient* httpClient)
-    : MusicServerClient(server, httpClient)
+    : MusicServerClient(server, httpClient, subsonicServerKind)
 {
 }
 
@@ -178,7 +178,7 @@ HttpQuery SubsonicClient::credentialQuery() const
     const ServerCredential* credential = activeCredential();
     if (!credential)
         return {};
-    return subsonicAuthParams(*credential, MusicServerType::subsonic, !usesTokenAuth());
+    return subsonicAuthParams(*credential, !usesTokenAuth());
 }
 
 QStringList SubsonicClient::credentialQueryKeys() const
@@ -250,7 +250,7 @@ HttpRequest SubsonicClient::pingRequest(const QString& base)
     // The first ping carries only the kind: nothing to refresh, nothing to renew.
     HttpRequest request = newRequestAt(base, "GET", pingPath());
     request.extras = RequestExtras {};
-    request.extras.type = enumName(MusicServerType::subsonic);
+    request.extras.type = enumName(musicServerType());
     return request;
 }
 
@@ -454,7 +454,7 @@ QCoro::Task<PagedList<Album>> SubsonicClient::listAlbums(AlbumListQuery query)
     }
     const Sort sort = query.sorts && !query.sorts->isEmpty() ? query.sorts->first().sort : Sort::recentAdd;
     const HttpQuery keys {
-        { u"type"_s, sortKeyParam(sort, MusicServerType::subsonic) },
+        { u"type"_s, sortKeyParam(sort, kind()) },
         { u"size"_s, number(query.pageSize) },
         { u"offset"_s, number(qint64(query.pageSize) * (query.page - 1)) },
     };
@@ -749,7 +749,7 @@ QString SubsonicClient::streamUrl(QString songId, AudioFormat format, std::optio
     const HttpRequest request = restRequest(u"stream"_s,
         {
             { u"id"_s, songId },
-            { u"format"_s, streamFormatParam(sent, MusicServerType::subsonic) },
+            { u"format"_s, streamFormatParam(sent, kind()) },
             { u"maxBitRate"_s, number(transcodeBitRate(quality)) },
         },
         AuthPlace::afterKeys);

@@ -19,8 +19,6 @@ class SubsonicClient : public MusicServerClient
 public:
     SubsonicClient(ServerConfig& server, HttpClient* httpClient);
 
-    MusicServerType musicServerType() const override { return MusicServerType::subsonic; }
-
     // False once the server has turned token authentication down for the active
     // credential; lasts as long as that credential object.
     bool usesTokenAuth() const;

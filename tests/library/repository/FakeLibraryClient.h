@@ -32,15 +32,20 @@ public:
     explicit FakeLibraryClient(
         MusicServerType kind = MusicServerType::subsonic, QString serverId = u"srv"_s, bool directMode = true)
         : FakeLibraryServerHolder { makeServer(kind, serverId, directMode) }
-        , MusicServerClient(*ownServer, nullptr)
-        , kind(kind)
+        , MusicServerClient(*ownServer, nullptr, serverKind(kind))
+        , m_playedKind(kind)
     {
     }
 
-    MusicServerType kind;
+    // The kind the fake plays, read as a field; a test switches it with setKind.
+    const MusicServerType& kind = m_playedKind;
+    void setKind(MusicServerType kind)
+    {
+        m_playedKind = kind;
+        MusicServerClient::setKind(serverKind(kind));
+    }
     QString section = u"default"_s;
 
-    MusicServerType musicServerType() const override { return kind; }
     QString sectionId() const override { return section; }
     // What the fake server promises a walk; a test turns either off.
     bool newestFirst = true;
@@ -249,4 +254,6 @@ private:
             throw serverDown(u"no answer set for this call"_s);
         return handler;
     }
+
+    MusicServerType m_playedKind;
 };

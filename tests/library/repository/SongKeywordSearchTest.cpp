@@ -322,4 +322,125 @@ TEST_F(SongKeywordSearch, ASongWrittenWhileTheIndexIsRebuiltIsFoundAfterwards)
     EXPECT_EQ(listed(u"moonlight"_s, 1, 20), (QStringList { renamed.rowId, u"total 1"_s }));
 }
 
+// A library where common keywords are held by more songs than the trigram
+// index's candidates are sorted for, so that their lists in title order are
+// read from the texts kept in that order: early in it ("love" by title), late
+// in it ("love" by title descending, "ed"), or with deleted songs (which the
+// kept order still holds, so the lists go the other ways then).
+class SongTitleWords : public LibraryFileTest
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFileTest::SetUp();
+        QList<LibrarySong> songs;
+        for (int n = 0; n < 6400; ++n) {
+            // Every fifth song in another library, holding the keywords too.
+            FakeLibraryClient& owner = n % 5 == 0 ? other : client;
+            // Titles repeat, so that ties follow the row id.
+            const QString title = n % 8 == 0 ? u"Zed %1"_s.arg(n % 13)
+                : n % 8 == 1                 ? u"Abbey %1"_s.arg(n % 11)
+                                             : u"Love %1"_s.arg(n % 97);
+            Song song = owner.song(u"t%1"_s.arg(n), title);
+            song.album = n % 3 == 0 ? u"Loved Ones"_s : u"Other"_s;
+            songSortKeys(song);
+            songs.append(librarySongFromSong(song));
+        }
+        runTask(repository->saveSongs(songs));
+        runTask(refreshSongSearchIndex(*db));
+    }
+
+    bool ranked()
+    {
+        auto read = [this](SqliteDatabase& connection) {
+            return songTitleRanks(connection, client.server().id, client.sectionId()).has_value();
+        };
+        return runTask(db->run(std::move(read)));
+    }
+
+    // The plain query: the LIKE scan in the list's order.
+    QStringList plain(const QString& keyword, SortType sort)
+    {
+        const QString pattern = u'%' + keyword + u'%';
+        const SqlRows found = rows(u"SELECT _id FROM song WHERE server_id = ? AND section_id = ? AND "
+                                   "(title LIKE ?3 OR album LIKE ?3 OR artist LIKE ?3 OR album_artist LIKE ?3) "
+                                   "ORDER BY "_s
+                + (sort == SortType::nameAsc ? u"title_alpha ASC, rowid ASC"_s : u"title_alpha DESC, rowid DESC"_s),
+            { client.server().id, client.sectionId(), pattern });
+        QStringList ids;
+        for (const SqlRow& row : found)
+            ids.append(row.text(u"_id"));
+        return ids;
+    }
+
+    // Changes what the lists kept, not the songs' texts.
+    void changeLibrary() { runTask(db->execute(u"UPDATE song SET play_count = play_count WHERE rowid = 2"_s)); }
+
+    void expectPlainPages(const QString& keyword, SortType sort)
+    {
+        const QStringList expected = plain(keyword, sort);
+        ASSERT_GT(expected.size(), 400);
+        const QList<LibraryFilter> filters
+            = addLibraryScope(client, QList<LibraryFilter> { LibraryFilter::keyword(keyword) });
+        const int size = 100;
+        const int last = int(expected.size()) / size + 1;
+        for (const int page : { 1, 2, last / 2, last, last + 1 }) {
+            SCOPED_TRACE(page);
+            const QStringList want = expected.mid((page - 1) * size, size);
+            const auto idsOf = [](const PagedList<LibrarySong>& found) {
+                QStringList ids;
+                for (const LibrarySong& song : found.items)
+                    ids.append(song.rowId);
+                return ids;
+            };
+            // Alone, then with the count it leads to, then counted.
+            changeLibrary();
+            const PagedList<LibrarySong> alone
+                = runTask(repository->querySongPage(filters, page, size, { sort }, client.kind));
+            EXPECT_EQ(idsOf(alone), want);
+            if (alone.total) {
+                EXPECT_EQ(*alone.total, expected.size());
+            }
+            EXPECT_EQ(runTask(repository->countSongs(filters, { sort }, client.kind)), expected.size());
+            EXPECT_EQ(idsOf(runTask(repository->querySongPage(filters, page, size, { sort }, client.kind))), want);
+            changeLibrary();
+            const PagedList<LibrarySong> counted
+                = runTask(repository->querySongs(filters, page, size, { sort }, client.kind));
+            EXPECT_EQ(idsOf(counted), want);
+            EXPECT_EQ(counted.total, expected.size());
+        }
+    }
+
+    FakeLibraryClient client { MusicServerType::subsonic, u"srv"_s, false };
+    FakeLibraryClient other { MusicServerType::subsonic, u"other"_s, false };
+};
+
+TEST_F(SongTitleWords, KeywordListsInTitleOrderHoldThePlainQuerysPages)
+{
+    const QList<std::pair<QString, SortType>> cases { { u"love"_s, SortType::nameAsc },
+        { u"love"_s, SortType::nameDesc }, { u"LOVE"_s, SortType::nameAsc }, { u"ed"_s, SortType::nameAsc },
+        { u"ed"_s, SortType::nameDesc }, { u"ov"_s, SortType::nameDesc } };
+    ASSERT_TRUE(ranked());
+    for (const auto& [keyword, sort] : cases) {
+        SCOPED_TRACE(keyword.toStdString() + " " + enumName(sort).toStdString());
+        expectPlainPages(keyword, sort);
+    }
+    // Deleted songs leave the kept order to the next rebuild.
+    runTask(db->execute(u"DELETE FROM song WHERE server_id = 'srv' AND rowid % 7 = 0"_s));
+    EXPECT_FALSE(ranked());
+    for (const auto& [keyword, sort] : cases) {
+        SCOPED_TRACE(keyword.toStdString() + " " + enumName(sort).toStdString() + " after deleting");
+        expectPlainPages(keyword, sort);
+    }
+    runTask(repository->saveSongs({ librarySongFromSong(client.song(u"new"_s, u"Love Me"_s)) }));
+    runTask(refreshSongSearchIndex(*db));
+    EXPECT_TRUE(ranked());
+    expectPlainPages(u"love"_s, SortType::nameAsc);
+    // The index marked stale and current again, as a program that does not
+    // keep the order rebuilds it: the order it left is not used.
+    runTask(db->execute(u"UPDATE song_search_state SET state = 0"_s));
+    runTask(db->execute(u"UPDATE song_search_state SET state = 1"_s));
+    EXPECT_FALSE(ranked());
+}
+
 } // namespace

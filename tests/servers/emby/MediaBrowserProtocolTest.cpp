@@ -68,12 +68,15 @@ TEST(MediaBrowserAuthorization, AddsTheTokenOnlyWhenThereIsOne)
 {
     MusicServerSettings identity;
     fillIdentity(identity);
-    EXPECT_EQ(mediabrowser::authorization(identity, std::nullopt, MusicServerType::emby),
+    // As Emby and Jellyfin read the values.
+    const auto emby = mediabrowser::HeaderValues::withoutBreakingCharacters;
+    const auto jellyfin = mediabrowser::HeaderValues::percentEncoded;
+    EXPECT_EQ(mediabrowser::authorization(identity, std::nullopt, emby),
         QByteArray(R"(MediaBrowser Client="Tolvane", Device="Alice's Desk", DeviceId="device-1", Version="1.0.0")"));
-    EXPECT_EQ(mediabrowser::authorization(identity, u"tok"_s, MusicServerType::emby),
+    EXPECT_EQ(mediabrowser::authorization(identity, u"tok"_s, emby),
         QByteArray(
             R"(MediaBrowser Client="Tolvane", Device="Alice's Desk", DeviceId="device-1", Version="1.0.0", Token="tok")"));
-    EXPECT_EQ(mediabrowser::authorization(identity, u"tok"_s, MusicServerType::jellyfin),
+    EXPECT_EQ(mediabrowser::authorization(identity, u"tok"_s, jellyfin),
         QByteArray(
             R"(MediaBrowser Client="Tolvane", Device="Alice%27s%20Desk", DeviceId="device-1", Version="1.0.0", Token="tok")"));
 }
@@ -90,9 +93,10 @@ TEST(MediaBrowserAuthorization, ADeviceNameCannotAddEntriesOrChangeAsItIsRead)
         fillIdentity(identity);
         identity.deviceName = name;
         for (const bool jellyfin : { true, false }) {
-            const MusicServerType kind = jellyfin ? MusicServerType::jellyfin : MusicServerType::emby;
+            const mediabrowser::HeaderValues values = jellyfin ? mediabrowser::HeaderValues::percentEncoded
+                                                               : mediabrowser::HeaderValues::withoutBreakingCharacters;
             for (const std::optional<QString>& token : { std::optional<QString>(), std::optional<QString>(u"tok"_s) }) {
-                const QByteArray header = mediabrowser::authorization(identity, token, kind);
+                const QByteArray header = mediabrowser::authorization(identity, token, values);
                 EXPECT_FALSE(header.contains('\r') || header.contains('\n'));
                 const QMap<QString, QString> read = parsedHeader(header, jellyfin);
                 QStringList expectedKeys { u"Client"_s, u"Device"_s, u"DeviceId"_s, u"Version"_s };

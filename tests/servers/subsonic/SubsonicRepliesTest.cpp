@@ -409,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, SubsonicBackupLine,
 TEST(SubsonicAuthParams, LegacyFormHexEncodesEveryUtf8Byte)
 {
     ServerCredential credential(u"bob"_s, u"pä\tß"_s);
-    const HttpQuery query = subsonicAuthParams(credential, MusicServerType::subsonic, true);
+    const HttpQuery query = subsonicAuthParams(credential, true);
     ASSERT_EQ(query.size(), 4);
     EXPECT_EQ(query[3].first, u"p"_s);
     EXPECT_EQ(query[3].second, u"enc:70c3a409c39f"_s);
