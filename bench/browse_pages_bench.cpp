@@ -13,6 +13,7 @@
 #include "library/repository/LibraryRepository.h"
 
 #include "shell/Shell.h"
+#include "support/FakeCurrentServer.h"
 #include "support/QmlWindow.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,8 @@ struct Library
     std::unique_ptr<AppServices> services;
     std::unique_ptr<FakeLibraryClient> client;
     std::unique_ptr<SongLists> lists;
+    FakeCurrentServer server;
+    std::unique_ptr<LibraryBrowseReads> reads;
     std::unique_ptr<Browse> browse;
 };
 
@@ -120,11 +123,12 @@ Library& library()
     }
     QCoro::waitFor(repository->saveArtistRows(artists));
     QCoro::waitFor(refreshSongSearchIndex(*db));
-    FakeLibraryClient* client = made->client.get();
-    BrowseContext rest;
-    rest.serverType = [] { return std::optional<MusicServerType>(MusicServerType::subsonic); };
-    made->browse = std::make_unique<Browse>(
-        libraryBrowseContext([repository] { return repository; }, [client] { return client; }, rest));
+    made->server.type = MusicServerType::subsonic;
+    // The library owns its client.
+    made->server.currentClient = std::shared_ptr<MusicServerClient>(std::shared_ptr<void>(), made->client.get());
+    made->reads = std::make_unique<LibraryBrowseReads>(made->services->currentLibrary(), made->server);
+    made->browse
+        = std::make_unique<Browse>(BrowseContext(made->server, *made->reads, UserPrompts::none(), Navigation::none()));
     made->lists = std::make_unique<SongLists>(SongLists::Services {});
     shared = made;
     return *made;

@@ -6,6 +6,7 @@
 #include "library/repository/FakeLibraryClient.h"
 #include "library/repository/LibraryRepository.h"
 #include "shell/Scheduler.h"
+#include "support/FakeCurrentServer.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -33,6 +34,7 @@ struct Library
     QTemporaryDir folder;
     std::unique_ptr<AppServices> services;
     std::unique_ptr<FakeLibraryClient> client;
+    FakeCurrentServer server;
     std::unique_ptr<LibrarySongListSource> source;
 };
 
@@ -64,11 +66,10 @@ Library& library()
         songs.append(librarySongFromSong(song, u"sync-1"_s));
     }
     QCoro::waitFor(made->services->libraryRepository()->saveSongs(songs));
-    LibraryRepository* repository = made->services->libraryRepository();
-    FakeLibraryClient* client = made->client.get();
-    made->source
-        = std::make_unique<LibrarySongListSource>(LibrarySongSourceContext { [repository] { return repository; },
-            [client]() -> MusicServerClient* { return client; }, {}, [] { return SongSourceSettings {}; } });
+    // The library owns its client.
+    made->server.currentClient = std::shared_ptr<MusicServerClient>(std::shared_ptr<void>(), made->client.get());
+    made->source = std::make_unique<LibrarySongListSource>(
+        LibrarySongSourceContext(made->services->currentLibrary(), &made->server));
     shared = made;
     return *made;
 }

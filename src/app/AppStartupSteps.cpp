@@ -292,7 +292,8 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     m_accounts->installOn(engine);
     m_songLists = songListsForServices(m_services, *m_shell, [this] { return m_audioCache.get(); });
     m_songLists->installOn(engine);
-    m_browse = browseForServices(m_services, *m_shell);
+    m_browseReads = std::make_unique<LibraryBrowseReads>(m_services.currentLibrary(), m_services.currentServer());
+    m_browse = browseForServices(m_services, *m_shell, *m_browseReads);
     m_browse->installOn(engine);
     m_nowPlaying = nowPlayingForServices(m_services, *m_shell, m_playback ? &m_playback->globals() : nullptr);
     m_nowPlaying->installOn(engine);

@@ -13,6 +13,7 @@
 
 class Accounts;
 class Browse;
+class BrowseReads;
 class Home;
 class DesktopLyricBridge;
 class AppSettings;
@@ -103,6 +104,7 @@ private:
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<Accounts> m_accounts;
     std::unique_ptr<SongLists> m_songLists;
+    std::unique_ptr<BrowseReads> m_browseReads;
     std::unique_ptr<Browse> m_browse;
     std::unique_ptr<NowPlaying> m_nowPlaying;
     std::unique_ptr<LyricsViews> m_lyricsViews;

@@ -17,6 +17,7 @@
 
 class Accounts;
 class Browse;
+class BrowseReads;
 class Home;
 class AppServices;
 class AudioCacheStore;
@@ -64,8 +65,9 @@ std::unique_ptr<SongLists> songListsForServices(
 // Binds the suggestions for the song now playing to the players; they follow
 // the queue for as long as the answer is kept.
 [[nodiscard]] Subscription attachSimilarSongs(Shell& shell, PlayerGlobals& players);
-// The album, artist, genre and search pages on the library of the current server.
-std::unique_ptr<Browse> browseForServices(AppServices& services, Shell& shell);
+// The album, artist, genre and search pages on the library of the current
+// server, which `reads` reads (it outlives the pages).
+std::unique_ptr<Browse> browseForServices(AppServices& services, Shell& shell, BrowseReads& reads);
 // The control bar and the now-playing views, on the players (none: idle).
 std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& shell, PlayerGlobals* players);
 std::unique_ptr<LyricsViews> lyricsViewsForServices(AppServices& services, Shell& shell, Playback* playback);

@@ -136,62 +136,13 @@ QCoro::Task<void> refreshStatus(AppServices* services, MusicServerClient* client
 
 } // namespace
 
-std::unique_ptr<Browse> browseForServices(AppServices& services, Shell& shell)
+std::unique_ptr<Browse> browseForServices(AppServices& services, Shell& shell, BrowseReads& reads)
 {
-    AppServices* holder = &services;
-    AppSettings* settings = services.settings();
-    BrowseContext context;
-    auto currentServer = [settings]() -> std::shared_ptr<ServerConfig> {
-        return settings && settings->musicServerSettings ? settings->musicServerSettings->currentServer() : nullptr;
-    };
-    context.serverType = [currentServer]() -> std::optional<MusicServerType> {
-        const auto server = currentServer();
-        return server ? std::optional<MusicServerType>(server->serverType) : std::nullopt;
-    };
-    context.directMode = [currentServer] {
-        const auto server = currentServer();
-        return server && server->directMode;
-    };
-    context.sorts = [settings] { return settings ? settings->sortTypeSettings : SortTypeSettings::groupAbsent(); };
-    context.saveSorts = [settings](const SortTypeSettings& sorts) {
-        if (!settings)
-            return;
-        settings->sortTypeSettings = sorts;
-        settings->saveSettingsGroup(SortTypeSettings::key, sorts.toJson());
-    };
-    context.artistGrid = [settings] { return settings && settings->personalizationSettings.artistGrid; };
-    context.setArtistGrid = [settings](bool grid) {
-        if (!settings)
-            return;
-        settings->personalizationSettings.artistGrid = grid;
-        settings->savePersonalizationSettings();
-    };
-    context.searchHistory = [settings] {
-        return settings && settings->librarySettings ? settings->librarySettings->value().searchHistory
-                                                     : QStringList {};
-    };
-    context.saveSearchHistory = [settings](const QStringList& history) {
-        if (!settings || !settings->librarySettings)
-            return;
-        settings->librarySettings->value().searchHistory = history;
-        settings->saveLibrarySettings();
-    };
-    context.currentYear = [] { return QDate::currentDate().year(); };
-    Router* router = shell.router();
-    context.push = [router](const QString& location, const QVariant& extra) { router->push(location, extra); };
-    context.replace = [router](const QString& location) { router->replace(location); };
-    Toasts* toasts = shell.toasts();
-    context.showTextToast = [toasts](const QString& text) { toasts->showTextToast(text); };
-    context.showSuccessToast = [toasts](const QString& text) { toasts->showSuccessToast(text); };
-    context.copyText = [toasts](const QString& text) { copyTextToClipboard(text, toasts); };
+    BrowseContext context(services.currentServer(), reads, shell.prompts(), shell.navigation());
+    context.settings = services.settings();
     context.scheduler = &shell.scheduler();
     context.bus = &services.eventBus();
-    BrowseContext library = libraryBrowseContext([holder] { return holder->libraryRepository(); },
-        [holder]() -> MusicServerClient* {
-            return holder->musicService() ? holder->musicService()->currentClient() : nullptr;
-        },
-        std::move(context));
-    return std::make_unique<Browse>(std::move(library));
+    return std::make_unique<Browse>(std::move(context));
 }
 
 std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& shell, PlayerGlobals* players)
@@ -336,18 +287,8 @@ std::unique_ptr<Home> homeForServices(
         return services.musicService() ? services.musicService()->currentClient() : nullptr;
     };
     parts.home.settings = services.settings();
-    LibrarySongSourceContext source;
-    source.repository = [&services] { return services.libraryRepository(); };
-    source.settings = [&services] {
-        SongSourceSettings settings;
-        if (const AppSettings* app = services.settings()) {
-            settings.sorts = app->sortTypeSettings;
-            settings.longAudioMinMinutes = app->playerSettings.longAudioMinDuration;
-            settings.suggestionSize = app->dataFetchSettings.suggestionSize;
-            settings.suggestionListId = app->dataFetchSettings.suggestionListId;
-        }
-        return settings;
-    };
+    LibrarySongSourceContext source(services.currentLibrary());
+    source.settings = services.settings();
     parts.songSource = std::make_shared<LibrarySongListSource>(std::move(source));
     parts.home.songLists.scheduler = &shell.scheduler();
     parts.home.songLists.bus = &services.eventBus();

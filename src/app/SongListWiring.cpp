@@ -279,45 +279,6 @@ SongListSelectionServices selectionServicesFor(
     return selection;
 }
 
-// The queue of the running program as "play this song now" reaches it.
-PlayNowQueue playNowQueueOf(AppServices* holder)
-{
-    const auto controller = [holder]() -> QueueController* {
-        return holder->playback() ? &holder->playback()->queueController() : nullptr;
-    };
-    PlayNowQueue queue;
-    queue.hasQueue = [controller] { return controller() && std::as_const(*controller()).queue().has_value(); };
-    queue.songs = [controller] { return controller() ? controller()->currentQueueSongs() : QList<AudioInfo> {}; };
-    queue.position = [controller]() -> std::optional<int> {
-        if (!controller())
-            return std::nullopt;
-        const std::optional<PlayQueue>& current = std::as_const(*controller()).queue();
-        return current ? current->currentIndex : std::nullopt;
-    };
-    queue.remove = [controller](int position) {
-        if (controller())
-            controller()->removeFromQueue(position);
-    };
-    queue.insert = [controller](int position, AudioInfo entry) {
-        if (controller())
-            controller()->insertIntoQueue(position, std::move(entry));
-    };
-    queue.playQueueSong = [controller](QString rowId) -> QCoro::Task<void> {
-        if (QueueController* queue = controller())
-            co_await queue->playQueueSong(std::move(rowId));
-    };
-    queue.play = [holder]() -> QCoro::Task<void> {
-        Player* player = holder->playback() ? holder->playback()->currentPlayer() : nullptr;
-        if (player)
-            co_await player->play();
-    };
-    queue.playQueue = [controller](PlayQueue request) {
-        if (controller())
-            controller()->playQueue(std::move(request));
-    };
-    return queue;
-}
-
 } // namespace
 
 std::unique_ptr<SongLists> songListsForServices(
@@ -326,22 +287,9 @@ std::unique_ptr<SongLists> songListsForServices(
     AppServices* holder = &services;
     AppSettings* settings = services.settings();
     SongLists::Services lists;
-    LibrarySongSourceContext source;
-    source.repository = [holder] { return holder->libraryRepository(); };
-    source.client = [holder]() -> MusicServerClient* {
-        return holder->musicService() ? holder->musicService()->currentClient() : nullptr;
-    };
+    LibrarySongSourceContext source(services.currentLibrary(), &services.currentServer());
+    source.settings = settings;
     source.audioCache = audioCache;
-    source.settings = [settings] {
-        SongSourceSettings s;
-        if (!settings)
-            return s;
-        s.sorts = settings->sortTypeSettings;
-        s.longAudioMinMinutes = settings->playerSettings.longAudioMinDuration;
-        s.suggestionSize = settings->dataFetchSettings.suggestionSize;
-        s.suggestionListId = settings->dataFetchSettings.suggestionListId;
-        return s;
-    };
     lists.source = std::make_shared<LibrarySongListSource>(std::move(source));
     lists.scheduler = &shell.scheduler();
     lists.bus = &services.eventBus();
@@ -400,20 +348,8 @@ std::unique_ptr<SongLists> songListsForServices(
     EventBus* bus = &services.eventBus();
     PlaylistActions* playlists = shell.findChild<PlaylistActions*>(QString(), Qt::FindDirectChildrenOnly);
     lists.playlists = playlists;
-    lists.artistInfo = [holder, toasts] {
-        ArtistInfoSources sources;
-        sources.currentClient = [holder]() -> std::shared_ptr<MusicServerClient> {
-            return holder->musicService() ? holder->musicService()->sharedCurrentClient() : nullptr;
-        };
-        sources.repository = [holder] { return holder->libraryRepository(); };
-        sources.showSuccessToast = [toasts](const QString& text) { toasts->showSuccessToast(text); };
-        sources.showFailureToast = [toasts](const QString& text) { toasts->showFailureToast(text); };
-        sources.networkUsable = [holder] { return holder->isNetworkUsable(); };
-        sources.playSongNow = [holder](QString key) {
-            return playLibrarySongNow(holder->libraryRepository(), playNowQueueOf(holder), std::move(key));
-        };
-        return sources;
-    };
+    lists.artistInfo = ArtistInfoSources(services.currentServer(), services.currentLibrary(), shell.prompts(),
+        services.connectivity(), services.playbackControl());
     lists.playlistTargets = [holder, bus, playlists](QStringList songIds, QObject* parent) -> PlaylistTargetsModel* {
         LibraryRepository* library = holder->libraryRepository();
         if (!library)

@@ -170,7 +170,7 @@ void AlbumsPageModel::loadAlbumsPage(int page)
             m_pendingReload = true;
         return;
     }
-    if (!m_browse || !m_browse->hasClient() || !m_browse->context().fetchAlbums)
+    if (!m_browse || !m_browse->hasClient())
         return;
     m_loading = true;
     m_albums->setStatus(ListModelBase::Status::loading);
@@ -190,7 +190,7 @@ void AlbumsPageModel::loadAlbumsPage(int page)
             filters.append(LibraryFilter::keyword(m_searchText));
     }
     startTask<QObject*, PagedList<LibraryAlbum>>(
-        this, m_browse->context().fetchAlbums(filters, page, sorts, pageSize, force),
+        this, m_browse->reads().fetchAlbums(filters, page, sorts, pageSize, force),
         [this, page](PagedList<LibraryAlbum> answer) { pageArrived(page, std::move(answer)); },
         [this](const TaskFailure& failure) {
             logUnhandledTaskFailure(failure);
@@ -310,7 +310,7 @@ QVariantList AlbumsPageModel::ratingSheet() const
 
 QVariantList AlbumsPageModel::decadeSheet() const
 {
-    const int year = m_browse && m_browse->context().currentYear ? m_browse->context().currentYear() : 2026;
+    const int year = m_browse ? m_browse->currentYear() : 2026;
     const std::optional<DecadeRange> chosen
         = m_filter && m_filter->type == FilterType::decade ? m_filter->decadeValue() : std::nullopt;
     QVariantList rows;
@@ -391,8 +391,7 @@ void AlbumsPageModel::chooseAlbumSort(int sort)
     if (sorts.albumSortType == SortType(sort))
         return;
     sorts.albumSortType = SortType(sort);
-    if (m_browse->context().saveSorts)
-        m_browse->context().saveSorts(sorts);
+    m_browse->saveSorts(sorts);
     Q_EMIT stateChanged();
     loadAlbumsPage(1);
 }

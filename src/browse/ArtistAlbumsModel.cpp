@@ -23,8 +23,8 @@ ArtistAlbumsModel::ArtistAlbumsModel(QObject* parent)
 QCoro::Task<void> ArtistAlbumsModel::loadArtistAlbums()
 {
     QPointer<ArtistAlbumsModel> self(this);
-    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
-    LibraryRepository* repository = m_sources.repository ? m_sources.repository() : nullptr;
+    const std::shared_ptr<MusicServerClient> client = m_sources.client();
+    LibraryRepository* repository = m_sources.repository();
     if (!client || !repository) {
         m_albums->setStatus(ListModelBase::Status::end);
         co_return;

@@ -1,5 +1,6 @@
 #include "browse/ArtistAnalysisModel.h"
 
+#include "browse/PlaySongNow.h"
 #include "browse/SongLists.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
@@ -46,8 +47,8 @@ void ArtistAnalysisModel::setLists(SongLists* lists)
     if (m_lists == lists)
         return;
     m_lists = lists;
-    if (lists && lists->services().artistInfo)
-        m_sources = lists->services().artistInfo();
+    if (lists)
+        m_sources = lists->services().artistInfo;
     if (lists && lists->services().bus) {
         m_deletions = lists->services().bus->on<SongsDeletedEvent>(
             [this](const SongsDeletedEvent& event) { songsDeleted(event.songIds); });
@@ -103,8 +104,8 @@ void ArtistAnalysisModel::reset(std::function<void()> fill)
 QCoro::Task<void> ArtistAnalysisModel::load()
 {
     QPointer<ArtistAnalysisModel> self(this);
-    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
-    LibraryRepository* repository = m_sources.repository ? m_sources.repository() : nullptr;
+    const std::shared_ptr<MusicServerClient> client = m_sources.client();
+    LibraryRepository* repository = m_sources.repository();
     if (!client || !repository)
         co_return;
     if (m_kind == u"copies"_s) {
@@ -259,8 +260,7 @@ void ArtistAnalysisModel::copy(int row)
         return;
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(text);
-    if (m_sources.showSuccessToast)
-        m_sources.showSuccessToast(QCoreApplication::translate("ArtistAnalysisModel", "Copy Success"));
+    m_sources.prompts->showSuccessToast(QCoreApplication::translate("ArtistAnalysisModel", "Copy Success"));
     m_copied.insert(row);
     Q_EMIT dataChanged(index(row), index(row), { CopiedRole });
 }
@@ -281,7 +281,7 @@ QString ArtistAnalysisModel::groupLocation(int row)
 
 bool ArtistAnalysisModel::canDelete() const
 {
-    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
+    const std::shared_ptr<MusicServerClient> client = m_sources.client();
     if (!client)
         return false;
     return client->kind().abilities.deletesDuplicates;
@@ -299,8 +299,8 @@ QString ArtistAnalysisModel::rowKey(int row) const
 void ArtistAnalysisModel::play(int row)
 {
     const QString key = rowKey(row);
-    if (!key.isEmpty() && m_sources.playSongNow)
-        startTask(this, m_sources.playSongNow(key), u"播放歌曲失败："_s);
+    if (!key.isEmpty())
+        startTask(this, playLibrarySongNow(m_sources.repository(), *m_sources.playback, key), u"播放歌曲失败："_s);
 }
 
 QCoro::Task<void> ArtistAnalysisModel::addToPlaylist(int row)
@@ -323,7 +323,7 @@ void ArtistAnalysisModel::openAddToPlaylist(int row)
 QCoro::Task<void> ArtistAnalysisModel::deleteCopy(int row)
 {
     QPointer<ArtistAnalysisModel> self(this);
-    LibraryRepository* repository = m_sources.repository ? m_sources.repository() : nullptr;
+    LibraryRepository* repository = m_sources.repository();
     if (m_kind != u"copies"_s || row < 0 || row >= m_copies.size() || !canDelete() || !repository || !m_lists
         || !m_lists->services().page.showPanel)
         co_return;

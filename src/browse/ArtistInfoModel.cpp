@@ -42,8 +42,8 @@ void ArtistInfoModel::setLists(SongLists* lists)
     if (m_lists == lists)
         return;
     m_lists = lists;
-    if (lists && lists->services().artistInfo)
-        m_sources = lists->services().artistInfo();
+    if (lists)
+        m_sources = lists->services().artistInfo;
     Q_EMIT changed();
     start();
 }
@@ -102,7 +102,7 @@ void ArtistInfoModel::start()
 
 const ServerKind* ArtistInfoModel::kind() const
 {
-    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
+    const std::shared_ptr<MusicServerClient> client = m_sources.client();
     return client ? &client->kind() : nullptr;
 }
 
@@ -203,8 +203,8 @@ QList<LibraryFilter> ArtistInfoModel::artistFilters() const
 QCoro::Task<void> ArtistInfoModel::loadArtistInfo()
 {
     QPointer<ArtistInfoModel> self(this);
-    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
-    LibraryRepository* repository = m_sources.repository ? m_sources.repository() : nullptr;
+    const std::shared_ptr<MusicServerClient> client = m_sources.client();
+    LibraryRepository* repository = m_sources.repository();
     if (!client || !repository) {
         Q_EMIT changed();
         co_return;
@@ -244,8 +244,8 @@ QCoro::Task<void> ArtistInfoModel::refreshArtistBiography()
     if (m_artist.biography && !m_artist.biography->trimmed().isEmpty())
         co_return;
     QPointer<ArtistInfoModel> self(this);
-    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
-    LibraryRepository* repository = m_sources.repository ? m_sources.repository() : nullptr;
+    const std::shared_ptr<MusicServerClient> client = m_sources.client();
+    LibraryRepository* repository = m_sources.repository();
     if (!client || !repository)
         co_return;
     const QString itemId = m_artist.itemId;
@@ -261,8 +261,8 @@ QCoro::Task<void> ArtistInfoModel::refreshArtistBiography()
 QCoro::Task<void> ArtistInfoModel::rateArtist(
     double value, std::optional<bool> favourite, QString successText, QString failureText)
 {
-    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
-    LibraryRepository* repository = m_sources.repository ? m_sources.repository() : nullptr;
+    const std::shared_ptr<MusicServerClient> client = m_sources.client();
+    LibraryRepository* repository = m_sources.repository();
     if (m_ratingBusy || !client || !repository)
         co_return;
     QPointer<ArtistInfoModel> self(this);
@@ -305,8 +305,8 @@ QCoro::Task<void> ArtistInfoModel::rateArtist(
     if (readBack) {
         m_artist.rating = readBack->rating;
         m_artist.starred = readBack->starred;
-        if (!successText.isEmpty() && m_sources.showSuccessToast)
-            m_sources.showSuccessToast(successText);
+        if (!successText.isEmpty())
+            m_sources.prompts->showSuccessToast(successText);
         Q_EMIT changed();
         co_return;
     }
@@ -314,12 +314,10 @@ QCoro::Task<void> ArtistInfoModel::rateArtist(
     m_artist.rating = oldRating;
     m_artist.starred = oldStarred;
     Q_EMIT changed();
-    if (m_sources.showFailureToast) {
-        if (!failure.isEmpty())
-            m_sources.showFailureToast(failure);
-        if (!failureText.isEmpty())
-            m_sources.showFailureToast(failureText);
-    }
+    if (!failure.isEmpty())
+        m_sources.prompts->showFailureToast(failure);
+    if (!failureText.isEmpty())
+        m_sources.prompts->showFailureToast(failureText);
 }
 
 void ArtistInfoModel::rate(double value)
@@ -341,7 +339,7 @@ void ArtistInfoModel::toggleFavorite()
 QCoro::Task<void> ArtistInfoModel::loadMatchAgents()
 {
     QPointer<ArtistInfoModel> self(this);
-    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
+    const std::shared_ptr<MusicServerClient> client = m_sources.client();
     auto* matcher = dynamic_cast<MetadataMatcher*>(client.get());
     if (!matcher)
         co_return;
@@ -360,8 +358,8 @@ QCoro::Task<void> ArtistInfoModel::loadMatchAgents()
 QCoro::Task<bool> ArtistInfoModel::autoMatchArtist(QString agent)
 {
     QPointer<ArtistInfoModel> self(this);
-    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
-    LibraryRepository* repository = m_sources.repository ? m_sources.repository() : nullptr;
+    const std::shared_ptr<MusicServerClient> client = m_sources.client();
+    LibraryRepository* repository = m_sources.repository();
     auto* matcher = dynamic_cast<MetadataMatcher*>(client.get());
     if (!matcher || !repository)
         co_return false;
@@ -407,9 +405,10 @@ void ArtistInfoModel::autoMatch(const QString& agent)
     startTask<ArtistInfoModel*, bool>(this, std::move(matching), [self](bool matched) {
         if (!self)
             return;
-        const auto& toast = matched ? self->m_sources.showSuccessToast : self->m_sources.showFailureToast;
-        if (toast)
-            toast(matched ? QCoreApplication::translate("ArtistInfoModel", "Match Success")
-                          : QCoreApplication::translate("ArtistInfoModel", "Match Failed"));
+        UserPrompts& prompts = *self->m_sources.prompts;
+        if (matched)
+            prompts.showSuccessToast(QCoreApplication::translate("ArtistInfoModel", "Match Success"));
+        else
+            prompts.showFailureToast(QCoreApplication::translate("ArtistInfoModel", "Match Failed"));
     });
 }

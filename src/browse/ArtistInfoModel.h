@@ -1,8 +1,13 @@
 #pragma once
 
+#include "library/CurrentLibrary.h"
 #include "library/LibraryFilters.h"
 #include "library/LibraryRows.h"
+#include "playback/PlaybackControl.h"
+#include "servers/Connectivity.h"
+#include "servers/CurrentServer.h"
 #include "servers/ServerResults.h"
+#include "shell/UserPrompts.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -22,17 +27,31 @@ class SongLists;
 struct ServerKind;
 Q_MOC_INCLUDE("browse/SongLists.h")
 
-// What the artist page reaches; empty members read as no server.
+// What the artist pages reach: the current server and its library, the
+// toasts, whether the network may be used now (the similar artists are asked
+// only then) and the queue a song of the library is played at once in. Never
+// null; each stands for nothing until given.
 struct ArtistInfoSources
 {
-    std::function<std::shared_ptr<MusicServerClient>()> currentClient;
-    std::function<LibraryRepository*()> repository;
-    std::function<void(const QString&)> showSuccessToast;
-    std::function<void(const QString&)> showFailureToast;
-    // Whether the network may be used now (the similar artists are asked only then).
-    std::function<bool()> networkUsable;
-    // Plays one song of the library at once, right after the current one.
-    std::function<QCoro::Task<void>(QString songKey)> playSongNow;
+    ArtistInfoSources() = default;
+    ArtistInfoSources(CurrentServer& server, CurrentLibrary& library, UserPrompts& prompts, Connectivity& connectivity,
+        PlaybackControl& playback)
+        : server(&server)
+        , library(&library)
+        , prompts(&prompts)
+        , connectivity(&connectivity)
+        , playback(&playback)
+    {
+    }
+
+    std::shared_ptr<MusicServerClient> client() const { return server->client(); }
+    LibraryRepository* repository() const { return library->repository(); }
+
+    CurrentServer* server = &CurrentServer::none();
+    CurrentLibrary* library = &CurrentLibrary::none();
+    UserPrompts* prompts = &UserPrompts::none();
+    Connectivity* connectivity = &Connectivity::none();
+    PlaybackControl* playback = &PlaybackControl::none();
 };
 
 // The artist page's header and menu: the artist's counts, biography (as plain

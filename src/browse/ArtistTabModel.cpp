@@ -13,8 +13,8 @@ void ArtistTabModel::setLists(SongLists* lists)
     if (m_lists == lists)
         return;
     m_lists = lists;
-    if (lists && lists->services().artistInfo)
-        m_sources = lists->services().artistInfo();
+    if (lists)
+        m_sources = lists->services().artistInfo;
     Q_EMIT sourcesChanged();
     start();
 }

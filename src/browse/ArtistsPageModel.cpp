@@ -92,7 +92,7 @@ void ArtistsPageModel::setPaged(bool paged)
 
 bool ArtistsPageModel::grid() const
 {
-    return m_browse && m_browse->context().artistGrid && m_browse->context().artistGrid();
+    return m_browse && m_browse->artistGrid();
 }
 
 bool ArtistsPageModel::showHeader() const
@@ -183,7 +183,7 @@ void ArtistsPageModel::loadArtists()
         loadArtistsPage(1);
         return;
     }
-    if (!m_browse || !m_browse->hasClient() || !m_browse->context().fetchArtists)
+    if (!m_browse || !m_browse->hasClient())
         return;
     const quint64 request = ++m_request;
     m_loaded.clear();
@@ -200,21 +200,21 @@ void ArtistsPageModel::loadArtists()
     if (!m_searchText.isEmpty())
         filters.append(LibraryFilter::keyword(m_searchText));
     startTask<QObject*, QList<LibraryArtist>>(
-        this, m_browse->context().fetchArtists(filters, false),
+        this, m_browse->reads().fetchArtists(filters, false),
         [this, request](QList<LibraryArtist> artists) { artistsArrived(request, std::move(artists)); },
         [this, request](const TaskFailure& failure) { loadFailed(request, failure); });
 }
 
 void ArtistsPageModel::loadArtistsPage(int page)
 {
-    if (m_loading || !m_browse || !m_browse->hasClient() || !m_browse->context().fetchArtistsPage)
+    if (m_loading || !m_browse || !m_browse->hasClient())
         return;
     const quint64 request = ++m_request;
     m_loading = true;
     m_artists->setStatus(ListModelBase::Status::loading);
     Q_EMIT stateChanged();
     startTask<QObject*, PagedList<LibraryArtist>>(
-        this, m_browse->context().fetchArtistsPage({}, page, pageSize),
+        this, m_browse->reads().fetchArtistsPage({}, page, pageSize),
         [this, request, page](PagedList<LibraryArtist> answer) { pageArrived(request, page, std::move(answer)); },
         [this, request](const TaskFailure& failure) { loadFailed(request, failure); });
 }
@@ -308,9 +308,9 @@ int ArtistsPageModel::indexOfLetter(const QString& letter) const
 
 void ArtistsPageModel::toggleGrid()
 {
-    if (!m_browse || !m_browse->context().setArtistGrid)
+    if (!m_browse)
         return;
-    m_browse->context().setArtistGrid(!grid());
+    m_browse->setArtistGrid(!grid());
     Q_EMIT stateChanged();
 }
 
@@ -345,7 +345,7 @@ void ArtistsPageModel::loadShownDetails()
 QCoro::Task<void> ArtistsPageModel::loadDetails(quint64 request, QList<int> rows)
 {
     QPointer<ArtistsPageModel> self(this);
-    const BrowseContext context = m_browse->context();
+    BrowseReads& reads = m_browse->reads();
     const bool direct = m_browse->directMode();
     QList<LibraryArtist> artists;
     QStringList ids;
@@ -357,22 +357,22 @@ QCoro::Task<void> ArtistsPageModel::loadDetails(quint64 request, QList<int> rows
     for (const LibraryArtist& artist : std::as_const(artists))
         counts.append(artist.songCount);
     ArtistSongStats stats;
-    if (!direct && context.artistSongStats) {
+    if (!direct) {
         // From the library file: the counts and the duplicate check of the
         // whole screen of rows in one read.
-        stats = co_await context.artistSongStats(ids);
+        stats = co_await reads.artistSongStats(ids);
         if (!self || request != m_request)
             co_return;
         for (int i = 0; i < artists.size(); ++i) {
             if (!counts.at(i) || *counts.at(i) == 0)
                 counts[i] = stats.songCounts.value(artists.at(i).itemId, 0);
         }
-    } else if (context.artistSongCount) {
+    } else {
         // The server counts; its songs are not read for copies.
         for (int i = 0; i < artists.size(); ++i) {
             if (counts.at(i) && *counts.at(i) > 0)
                 continue;
-            const std::optional<int> total = co_await context.artistSongCount(artists.at(i));
+            const std::optional<int> total = co_await reads.artistSongCount(artists.at(i));
             if (!self || request != m_request)
                 co_return;
             if (total)
@@ -423,6 +423,6 @@ QString ArtistsPageModel::placeholderOf(const QString& name)
 
 void ArtistsPageModel::copyName(int index)
 {
-    if (m_browse && index >= 0 && index < m_loaded.size() && m_browse->context().copyText)
-        m_browse->context().copyText(m_loaded.at(index).name);
+    if (m_browse && index >= 0 && index < m_loaded.size())
+        m_browse->copyText(m_loaded.at(index).name);
 }

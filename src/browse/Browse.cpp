@@ -3,16 +3,20 @@
 #include "core/Log.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
+#include "library/CurrentLibrary.h"
 #include "library/DuplicateSongs.h"
 #include "library/repository/LibraryRepository.h"
+#include "preferences/AppSettings.h"
 #include "preferences/LibrarySettings.h"
 #include "servers/MusicServerClient.h"
 #include "servers/ServerKinds.h"
 #include "shell/CoverColorScheme.h"
 #include "shell/RouteTable.h"
 #include "shell/Scheduler.h"
+#include "shell/ViewerLayout.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QImage>
 #include <QPointer>
 #include <QQmlEngine>
@@ -25,7 +29,7 @@ constexpr const char* engineProperty = "tolvaneBrowse";
 
 // Each call reads the repository and client of now: the current server may
 // change between two loads of one page.
-QCoro::Task<PagedList<LibraryAlbum>> albumsOf(LibraryRepository* repository, MusicServerClient* client,
+QCoro::Task<PagedList<LibraryAlbum>> albumsOf(LibraryRepository* repository, std::shared_ptr<MusicServerClient> client,
     QList<LibraryFilter> filters, int page, QList<SortType> sorts, int size, bool force)
 {
     if (!repository || !client)
@@ -34,15 +38,15 @@ QCoro::Task<PagedList<LibraryAlbum>> albumsOf(LibraryRepository* repository, Mus
 }
 
 QCoro::Task<QList<LibraryArtist>> artistsOf(
-    LibraryRepository* repository, MusicServerClient* client, QList<LibraryFilter> filters, bool force)
+    LibraryRepository* repository, std::shared_ptr<MusicServerClient> client, QList<LibraryFilter> filters, bool force)
 {
     if (!repository || !client)
         co_return {};
     co_return co_await repository->fetchArtists(*client, std::move(filters), force);
 }
 
-QCoro::Task<PagedList<LibraryArtist>> artistPageOf(
-    LibraryRepository* repository, MusicServerClient* client, QList<LibraryFilter> filters, int page, int size)
+QCoro::Task<PagedList<LibraryArtist>> artistPageOf(LibraryRepository* repository,
+    std::shared_ptr<MusicServerClient> client, QList<LibraryFilter> filters, int page, int size)
 {
     if (!repository || !client)
         co_return {};
@@ -50,7 +54,7 @@ QCoro::Task<PagedList<LibraryArtist>> artistPageOf(
 }
 
 QCoro::Task<std::optional<int>> songCountOf(
-    LibraryRepository* repository, MusicServerClient* client, LibraryArtist artist)
+    LibraryRepository* repository, std::shared_ptr<MusicServerClient> client, LibraryArtist artist)
 {
     if (!repository || !client)
         co_return std::nullopt;
@@ -63,7 +67,8 @@ QCoro::Task<std::optional<int>> songCountOf(
     co_return songs.total;
 }
 
-QCoro::Task<ArtistSongStats> statsOf(LibraryRepository* repository, MusicServerClient* client, QStringList artistIds)
+QCoro::Task<ArtistSongStats> statsOf(
+    LibraryRepository* repository, std::shared_ptr<MusicServerClient> client, QStringList artistIds)
 {
     if (!repository || !client || !repository->databaseIfOpen())
         co_return {};
@@ -71,14 +76,15 @@ QCoro::Task<ArtistSongStats> statsOf(LibraryRepository* repository, MusicServerC
         repository->database(), client->server().id, client->sectionId(), std::move(artistIds));
 }
 
-QCoro::Task<QList<Genre>> genresOf(MusicServerClient* client)
+QCoro::Task<QList<Genre>> genresOf(std::shared_ptr<MusicServerClient> client)
 {
     if (!client)
         co_return {};
     co_return co_await client->listGenres();
 }
 
-QCoro::Task<SearchResult> searchOf(LibraryRepository* repository, MusicServerClient* client, QString keyword)
+QCoro::Task<SearchResult> searchOf(
+    LibraryRepository* repository, std::shared_ptr<MusicServerClient> client, QString keyword)
 {
     if (!repository || !client)
         co_return {};
@@ -105,30 +111,70 @@ QCoro::Task<void> openArtistWithColours(QPointer<Browse> browse, LibraryArtist a
         browse->push(artistInfoLocation(artist, scheme));
 }
 
+class NoReads final : public BrowseReads
+{
+public:
+    QCoro::Task<PagedList<LibraryAlbum>> fetchAlbums(QList<LibraryFilter>, int, QList<SortType>, int, bool) override
+    {
+        co_return {};
+    }
+    QCoro::Task<QList<LibraryArtist>> fetchArtists(QList<LibraryFilter>, bool) override { co_return {}; }
+    QCoro::Task<PagedList<LibraryArtist>> fetchArtistsPage(QList<LibraryFilter>, int, int) override { co_return {}; }
+    QCoro::Task<std::optional<int>> artistSongCount(LibraryArtist) override { co_return std::nullopt; }
+    QCoro::Task<ArtistSongStats> artistSongStats(QStringList) override { co_return {}; }
+    QCoro::Task<QList<Genre>> listGenres() override { co_return {}; }
+    QCoro::Task<SearchResult> searchLibrary(QString) override { co_return {}; }
+};
+
 } // namespace
 
-BrowseContext libraryBrowseContext(
-    std::function<LibraryRepository*()> repository, std::function<MusicServerClient*()> client, BrowseContext rest)
+BrowseReads& BrowseReads::none()
 {
-    rest.hasClient = [client] { return client() != nullptr; };
-    rest.fetchAlbums
-        = [repository, client](QList<LibraryFilter> filters, int page, QList<SortType> sorts, int size, bool force) {
-              return albumsOf(repository(), client(), std::move(filters), page, std::move(sorts), size, force);
-          };
-    rest.fetchArtists = [repository, client](QList<LibraryFilter> filters, bool force) {
-        return artistsOf(repository(), client(), std::move(filters), force);
-    };
-    rest.fetchArtistsPage = [repository, client](QList<LibraryFilter> filters, int page, int size) {
-        return artistPageOf(repository(), client(), std::move(filters), page, size);
-    };
-    rest.artistSongCount
-        = [repository, client](LibraryArtist artist) { return songCountOf(repository(), client(), std::move(artist)); };
-    rest.artistSongStats
-        = [repository, client](QStringList ids) { return statsOf(repository(), client(), std::move(ids)); };
-    rest.listGenres = [client] { return genresOf(client()); };
-    rest.searchLibrary
-        = [repository, client](QString keyword) { return searchOf(repository(), client(), std::move(keyword)); };
-    return rest;
+    static NoReads nothing;
+    return nothing;
+}
+
+LibraryBrowseReads::LibraryBrowseReads(CurrentLibrary& library, CurrentServer& server)
+    : m_library(library)
+    , m_server(server)
+{
+}
+
+QCoro::Task<PagedList<LibraryAlbum>> LibraryBrowseReads::fetchAlbums(
+    QList<LibraryFilter> filters, int page, QList<SortType> sorts, int size, bool force)
+{
+    return albumsOf(m_library.repository(), m_server.client(), std::move(filters), page, std::move(sorts), size, force);
+}
+
+QCoro::Task<QList<LibraryArtist>> LibraryBrowseReads::fetchArtists(QList<LibraryFilter> filters, bool force)
+{
+    return artistsOf(m_library.repository(), m_server.client(), std::move(filters), force);
+}
+
+QCoro::Task<PagedList<LibraryArtist>> LibraryBrowseReads::fetchArtistsPage(
+    QList<LibraryFilter> filters, int page, int size)
+{
+    return artistPageOf(m_library.repository(), m_server.client(), std::move(filters), page, size);
+}
+
+QCoro::Task<std::optional<int>> LibraryBrowseReads::artistSongCount(LibraryArtist artist)
+{
+    return songCountOf(m_library.repository(), m_server.client(), std::move(artist));
+}
+
+QCoro::Task<ArtistSongStats> LibraryBrowseReads::artistSongStats(QStringList artistIds)
+{
+    return statsOf(m_library.repository(), m_server.client(), std::move(artistIds));
+}
+
+QCoro::Task<QList<Genre>> LibraryBrowseReads::listGenres()
+{
+    return genresOf(m_server.client());
+}
+
+QCoro::Task<SearchResult> LibraryBrowseReads::searchLibrary(QString keyword)
+{
+    return searchOf(m_library.repository(), m_server.client(), std::move(keyword));
 }
 
 namespace {
@@ -166,10 +212,15 @@ Browse* Browse::create(QQmlEngine* engine, QJSEngine*)
     return new Browse(BrowseContext {});
 }
 
+bool Browse::hasClient() const
+{
+    return m_context.server.client() != nullptr;
+}
+
 MusicServerType Browse::serverKind() const
 {
-    const std::optional<MusicServerType> type = m_context.serverType ? m_context.serverType() : std::nullopt;
-    return type.value_or(MusicServerType::subsonic);
+    const ServerKind* kind = m_context.server.kind();
+    return kind ? kind->type : MusicServerType::subsonic;
 }
 
 const ServerAbilities& Browse::abilities() const
@@ -179,17 +230,49 @@ const ServerAbilities& Browse::abilities() const
 
 bool Browse::hasServer() const
 {
-    return m_context.serverType && m_context.serverType().has_value();
+    return m_context.server.kind() != nullptr;
 }
 
 SortTypeSettings Browse::sorts() const
 {
-    return m_context.sorts ? m_context.sorts() : SortTypeSettings::groupAbsent();
+    return m_context.settings ? m_context.settings->sortTypeSettings : SortTypeSettings::groupAbsent();
+}
+
+void Browse::saveSorts(const SortTypeSettings& sorts) const
+{
+    if (AppSettings* settings = m_context.settings) {
+        settings->sortTypeSettings = sorts;
+        settings->saveSettingsGroup(SortTypeSettings::key, sorts.toJson());
+    }
+}
+
+bool Browse::artistGrid() const
+{
+    return m_context.settings && m_context.settings->personalizationSettings.artistGrid;
+}
+
+void Browse::setArtistGrid(bool grid) const
+{
+    if (AppSettings* settings = m_context.settings) {
+        settings->personalizationSettings.artistGrid = grid;
+        settings->savePersonalizationSettings();
+    }
+}
+
+int Browse::currentYear() const
+{
+    return m_context.year.value_or(QDate::currentDate().year());
+}
+
+void Browse::copyText(const QString& text) const
+{
+    copyTextToClipboard(text, m_context.prompts);
 }
 
 QStringList Browse::searchHistory() const
 {
-    return m_context.searchHistory ? m_context.searchHistory() : QStringList {};
+    const AppSettings* settings = m_context.settings;
+    return settings && settings->librarySettings ? settings->librarySettings->value().searchHistory : QStringList {};
 }
 
 ListModelBase* Browse::searchHistoryRows() const
@@ -218,8 +301,11 @@ void Browse::suggestFor(const QString& typed)
 
 void Browse::saveHistory(const QStringList& history)
 {
-    if (m_context.saveSearchHistory)
-        m_context.saveSearchHistory(history);
+    AppSettings* settings = m_context.settings;
+    if (settings && settings->librarySettings) {
+        settings->librarySettings->value().searchHistory = history;
+        settings->saveLibrarySettings();
+    }
     Q_EMIT searchHistoryChanged();
 }
 
@@ -255,9 +341,9 @@ QString Browse::submitSidebarSearch(const QString& text)
 QCoro::Task<void> Browse::searchOrTransfer(QString text)
 {
     QPointer<Browse> self(this);
-    if (m_context.openTransferFromSearch) {
-        const bool transfer = co_await m_context.openTransferFromSearch(text);
-        if (!self || transfer)
+    if (SearchTransfer* transfer = m_context.transfer) {
+        const bool taken = co_await transfer->openTransfer(text);
+        if (!self || taken)
             co_return;
     }
     if (!text.isEmpty())
@@ -278,8 +364,7 @@ void Browse::chooseSidebarSuggestion(const QString& keyword)
 
 void Browse::push(const QString& location, const QVariant& extra) const
 {
-    if (m_context.push)
-        m_context.push(location, extra);
+    m_context.navigation.pushWith(location, extra);
 }
 
 void Browse::schedule(int delayMs, std::function<void()> action, quint64* id) const

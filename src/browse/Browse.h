@@ -7,8 +7,11 @@
 #include "library/repository/LibrarySearch.h"
 #include "model/Genre.h"
 #include "preferences/SortTypeSettings.h"
+#include "servers/CurrentServer.h"
 #include "servers/PagedList.h"
 #include "shell/RowListModel.h"
+#include "shell/Navigation.h"
+#include "shell/UserPrompts.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -22,72 +25,101 @@
 #include <functional>
 #include <optional>
 
+class AppSettings;
+class CurrentLibrary;
 class EventBus;
-class LibraryRepository;
-class MusicServerClient;
 class QJSEngine;
 class QQmlEngine;
 struct ServerAbilities;
 class Scheduler;
 
-// What the album, artist, genre and search pages ask of the library, the
-// settings and the router. The composition root fills it from the repository
-// of the current server; a test hands in its own answers. Every member may be
-// empty: the pages then load nothing.
-struct BrowseContext
+// What the album, artist, genre and search pages read of the library. The
+// program's one asks the repository of the current library with the client of
+// the current server; a test answers itself. `none()` answers nothing.
+class BrowseReads
 {
-    // A client of the current server exists to ask.
-    std::function<bool()> hasClient;
-    // The current server's kind and direct mode; none without a server.
-    std::function<std::optional<MusicServerType>()> serverType;
-    std::function<bool()> directMode;
+public:
+    virtual ~BrowseReads() = default;
 
-    std::function<QCoro::Task<PagedList<LibraryAlbum>>(
-        QList<LibraryFilter> filters, int page, QList<SortType> sorts, int size, bool force)>
-        fetchAlbums;
-    std::function<QCoro::Task<QList<LibraryArtist>>(QList<LibraryFilter> filters, bool force)> fetchArtists;
+    virtual QCoro::Task<PagedList<LibraryAlbum>> fetchAlbums(
+        QList<LibraryFilter> filters, int page, QList<SortType> sorts, int size, bool force)
+        = 0;
+    virtual QCoro::Task<QList<LibraryArtist>> fetchArtists(QList<LibraryFilter> filters, bool force) = 0;
     // One page of the artist list, for the screens that page it.
-    std::function<QCoro::Task<PagedList<LibraryArtist>>(QList<LibraryFilter> filters, int page, int size)>
-        fetchArtistsPage;
+    virtual QCoro::Task<PagedList<LibraryArtist>> fetchArtistsPage(QList<LibraryFilter> filters, int page, int size)
+        = 0;
     // The number of the artist's songs; none when the answer has no total.
-    std::function<QCoro::Task<std::optional<int>>(LibraryArtist artist)> artistSongCount;
+    virtual QCoro::Task<std::optional<int>> artistSongCount(LibraryArtist artist) = 0;
     // The song counts of these artists (item ids) and those with songs that
     // look like copies of one another, in one read of the library file.
-    std::function<QCoro::Task<ArtistSongStats>(QStringList artistIds)> artistSongStats;
-    std::function<QCoro::Task<QList<Genre>>()> listGenres;
-    std::function<QCoro::Task<SearchResult>(QString keyword)> searchLibrary;
+    virtual QCoro::Task<ArtistSongStats> artistSongStats(QStringList artistIds) = 0;
+    virtual QCoro::Task<QList<Genre>> listGenres() = 0;
+    virtual QCoro::Task<SearchResult> searchLibrary(QString keyword) = 0;
 
-    std::function<SortTypeSettings()> sorts;
-    std::function<void(const SortTypeSettings&)> saveSorts;
-    std::function<bool()> artistGrid;
-    std::function<void(bool)> setArtistGrid;
-    std::function<QStringList()> searchHistory;
-    std::function<void(const QStringList&)> saveSearchHistory;
-    // The year of today; the decade sheet ends with its decade.
-    std::function<int()> currentYear;
+    static BrowseReads& none();
+};
 
-    // Pushes a location with the object that travels with it, or replaces the
-    // page on top with it.
-    std::function<void(const QString& location, const QVariant& extra)> push;
-    std::function<void(const QString& location)> replace;
-    // Takes the text as the address of another device that offers a transfer:
-    // true when it was (then nothing is searched). Empty: never.
-    std::function<QCoro::Task<bool>(QString text)> openTransferFromSearch;
-    std::function<void(const QString& text)> showTextToast;
-    std::function<void(const QString& text)> showSuccessToast;
-    // Onto the clipboard, with the "Copy Success" toast.
-    std::function<void(const QString& text)> copyText;
+// The reads of the running program. Each call takes the repository and client
+// of now: the current server may change between two loads of one page.
+class LibraryBrowseReads final : public BrowseReads
+{
+public:
+    LibraryBrowseReads(CurrentLibrary& library, CurrentServer& server);
 
+    QCoro::Task<PagedList<LibraryAlbum>> fetchAlbums(
+        QList<LibraryFilter> filters, int page, QList<SortType> sorts, int size, bool force) override;
+    QCoro::Task<QList<LibraryArtist>> fetchArtists(QList<LibraryFilter> filters, bool force) override;
+    QCoro::Task<PagedList<LibraryArtist>> fetchArtistsPage(QList<LibraryFilter> filters, int page, int size) override;
+    QCoro::Task<std::optional<int>> artistSongCount(LibraryArtist artist) override;
+    QCoro::Task<ArtistSongStats> artistSongStats(QStringList artistIds) override;
+    QCoro::Task<QList<Genre>> listGenres() override;
+    QCoro::Task<SearchResult> searchLibrary(QString keyword) override;
+
+private:
+    CurrentLibrary& m_library;
+    CurrentServer& m_server;
+};
+
+// Takes the search box's text as the address of another device that offers a
+// transfer.
+class SearchTransfer
+{
+public:
+    virtual ~SearchTransfer() = default;
+    // True when it was one (then nothing is searched).
+    virtual QCoro::Task<bool> openTransfer(QString text) = 0;
+};
+
+// What the album, artist, genre and search pages reach of the program: the
+// current server and its library, the settings, the prompts and the router.
+// The services stand for nothing until given; without settings the pages read
+// the defaults and save nothing.
+struct BrowseContext
+{
+    BrowseContext() = default;
+    BrowseContext(CurrentServer& server, BrowseReads& reads, UserPrompts& prompts, Navigation& navigation)
+        : server(server)
+        , reads(reads)
+        , prompts(prompts)
+        , navigation(navigation)
+    {
+    }
+
+    CurrentServer& server = CurrentServer::none();
+    BrowseReads& reads = BrowseReads::none();
+    UserPrompts& prompts = UserPrompts::none();
+    Navigation& navigation = Navigation::none();
+    // The sort orders, the artist grid and the search history.
+    AppSettings* settings = nullptr;
+    // The year the decade sheet ends with; none: this year.
+    std::optional<int> year;
+    // None: the search box never opens a transfer.
+    SearchTransfer* transfer = nullptr;
     // The debounced reloads; none: they run at once.
     Scheduler* scheduler = nullptr;
     // The song and deletion events the pages follow; none: no upkeep.
     EventBus* bus = nullptr;
 };
-
-// The browse context of the running program, on the library repository of
-// the current server.
-BrowseContext libraryBrowseContext(
-    std::function<LibraryRepository*()> repository, std::function<MusicServerClient*()> client, BrowseContext rest);
 
 // The album, artist, genre and search pages' side of a window. QML reaches it
 // as the singleton `Browse`; each page hands it to its own page model.
@@ -111,14 +143,23 @@ public:
     static Browse* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     const BrowseContext& context() const { return m_context; }
-    bool hasClient() const { return m_context.hasClient && m_context.hasClient(); }
+    BrowseReads& reads() const { return m_context.reads; }
+    UserPrompts& prompts() const { return m_context.prompts; }
+    // A client of the current server exists to ask.
+    bool hasClient() const;
     // Subsonic when there is no server, as the menus read it.
     MusicServerType serverKind() const;
     // What that kind of server can do.
     const ServerAbilities& abilities() const;
     bool hasServer() const;
-    bool directMode() const { return m_context.directMode && m_context.directMode(); }
+    bool directMode() const { return m_context.server.directMode(); }
     SortTypeSettings sorts() const;
+    void saveSorts(const SortTypeSettings& sorts) const;
+    bool artistGrid() const;
+    void setArtistGrid(bool grid) const;
+    int currentYear() const;
+    // Onto the clipboard, with the "Copy Success" toast.
+    void copyText(const QString& text) const;
 
     QStringList searchHistory() const;
     // The history lives in the settings, which other screens change too: it is

@@ -97,14 +97,14 @@ void GenresPageModel::start()
 
 void GenresPageModel::loadGenres()
 {
-    if (!m_browse || !m_browse->hasClient() || !m_browse->context().listGenres || m_loading)
+    if (!m_browse || !m_browse->hasClient() || m_loading)
         return;
     m_loading = true;
     m_genres->setStatus(ListModelBase::Status::loading);
     Q_EMIT stateChanged();
     const bool dark = m_dark;
     startTask<QObject*, QList<Genre>>(
-        this, m_browse->context().listGenres(),
+        this, m_browse->reads().listGenres(),
         [this, dark](QList<Genre> genres) {
             QList<GenreTile> tiles;
             auto draw = [](int bound) { return int(QRandomGenerator::global()->bounded(bound)); };
@@ -203,22 +203,14 @@ QCoro::Task<void> GenreDetailModel::loadGenreDetail()
     QPointer<GenreDetailModel> self(this);
     if (!m_browse || !m_browse->hasClient())
         co_return;
-    const BrowseContext context = m_browse->context();
+    BrowseReads& reads = m_browse->reads();
     const QList<LibraryFilter> filters { LibraryFilter::of(FilterType::genre, m_genre.value(u"itemId"_s).toString()) };
     const QList<SortType> sorts { SortType::nameAsc };
     // Both asked at once, each awaited after.
-    std::optional<QCoro::Task<PagedList<LibraryAlbum>>> albumsTask;
-    std::optional<QCoro::Task<QList<LibraryArtist>>> artistsTask;
-    if (context.fetchAlbums)
-        albumsTask.emplace(context.fetchAlbums(filters, 1, sorts, albumCount, true));
-    if (context.fetchArtists)
-        artistsTask.emplace(context.fetchArtists(filters, true));
-    PagedList<LibraryAlbum> albums;
-    QList<LibraryArtist> artists;
-    if (albumsTask)
-        albums = co_await std::move(*albumsTask);
-    if (artistsTask)
-        artists = co_await std::move(*artistsTask);
+    QCoro::Task<PagedList<LibraryAlbum>> albumsTask = reads.fetchAlbums(filters, 1, sorts, albumCount, true);
+    QCoro::Task<QList<LibraryArtist>> artistsTask = reads.fetchArtists(filters, true);
+    const PagedList<LibraryAlbum> albums = co_await std::move(albumsTask);
+    const QList<LibraryArtist> artists = co_await std::move(artistsTask);
     if (!self)
         co_return;
     m_loadedAlbums = albums.items.mid(0, albumCount);

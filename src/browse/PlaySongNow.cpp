@@ -2,12 +2,13 @@
 
 #include "core/Helpers.h"
 #include "library/repository/LibraryRepository.h"
+#include "playback/PlaybackControl.h"
 
 #include <QDebug>
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<void> playLibrarySongNow(LibraryRepository* repository, PlayNowQueue queue, QString key)
+QCoro::Task<void> playLibrarySongNow(LibraryRepository* repository, PlaybackControl& queue, QString key)
 {
     if (!repository)
         co_return;
@@ -15,22 +16,21 @@ QCoro::Task<void> playLibrarySongNow(LibraryRepository* repository, PlayNowQueue
     qDebug().noquote() << u"songId: "_s + key;
     if (!song)
         co_return;
-    if (!queue.hasQueue || !queue.hasQueue()) {
-        if (queue.playQueue)
-            queue.playQueue(PlayQueue({ songFromDbRow(*song) }, 0, {}, randomAlphanumeric(10), PlayMode::all, 0));
+    if (!queue.hasQueue()) {
+        queue.playQueue(PlayQueue({ songFromDbRow(*song) }, 0, {}, randomAlphanumeric(10), PlayMode::all, 0));
         co_return;
     }
-    const QList<AudioInfo> entries = queue.songs ? queue.songs() : QList<AudioInfo> {};
-    std::optional<int> current = queue.position ? queue.position() : std::nullopt;
+    const QList<AudioInfo> entries = queue.queueSongs();
+    std::optional<int> current = queue.queuePosition();
     bool isCurrent = false;
     for (int p = 0; p < entries.size(); ++p) {
         if (entries.at(p).id != song->rowId)
             continue;
         // The song playing now stays where it is; it is only made to play.
         isCurrent = current == p;
-        if (!isCurrent && queue.remove) {
-            queue.remove(p);
-            current = queue.position ? queue.position() : std::nullopt;
+        if (!isCurrent) {
+            queue.removeFromQueue(p);
+            current = queue.queuePosition();
         }
         break;
     }
@@ -41,11 +41,8 @@ QCoro::Task<void> playLibrarySongNow(LibraryRepository* repository, PlayNowQueue
             song->localSongInfo = info;
             co_await repository->saveLocalSongInfo(info);
         }
-        if (queue.insert)
-            queue.insert(current.value_or(-1) + 1, songFromDbRow(*song));
+        queue.insertIntoQueue(current.value_or(-1) + 1, songFromDbRow(*song));
     }
-    if (queue.playQueueSong)
-        co_await queue.playQueueSong(song->rowId);
-    if (queue.play)
-        co_await queue.play();
+    co_await queue.playQueueSong(song->rowId);
+    co_await queue.play();
 }

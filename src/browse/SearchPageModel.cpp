@@ -256,7 +256,7 @@ void SearchPageModel::runSearch()
         Q_EMIT stateChanged();
         return;
     }
-    if (keyword == m_lastKeyword || !m_browse->hasClient() || !m_browse->context().searchLibrary)
+    if (keyword == m_lastKeyword || !m_browse->hasClient())
         return;
     m_lastKeyword = keyword;
     m_loading = true;
@@ -272,7 +272,7 @@ void SearchPageModel::runSearch()
     }
     Q_EMIT stateChanged();
     startTask<QObject*, SearchResult>(
-        this, m_browse->context().searchLibrary(keyword),
+        this, m_browse->reads().searchLibrary(keyword),
         [this, keyword](SearchResult found) { searchDone(keyword, std::move(found)); },
         [this, keyword](const TaskFailure& failure) {
             logUnhandledTaskFailure(failure);
@@ -310,8 +310,7 @@ void SearchPageModel::removeHistoryEntry(const QString& entry)
     if (!m_browse)
         return;
     m_browse->removeSearchHistory(entry);
-    if (m_browse->context().showSuccessToast)
-        m_browse->context().showSuccessToast(QCoreApplication::translate("SearchPageModel", "Delete Success"));
+    m_browse->prompts().showSuccessToast(QCoreApplication::translate("SearchPageModel", "Delete Success"));
 }
 
 void SearchPageModel::clearHistory()

@@ -35,8 +35,8 @@ SimilarArtistsModel::SimilarArtistsModel(QObject* parent)
 QCoro::Task<void> SimilarArtistsModel::loadSimilarArtists()
 {
     QPointer<SimilarArtistsModel> self(this);
-    const std::shared_ptr<MusicServerClient> client = m_sources.currentClient ? m_sources.currentClient() : nullptr;
-    const bool usable = !m_sources.networkUsable || m_sources.networkUsable();
+    const std::shared_ptr<MusicServerClient> client = m_sources.client();
+    const bool usable = m_sources.connectivity->networkUsable();
     if (!client || !usable) {
         m_rows->setStatus(ListModelBase::Status::end);
         co_return;

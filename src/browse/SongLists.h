@@ -85,7 +85,7 @@ public:
         // Owned elsewhere (by the shell); none in tests without a library.
         QPointer<PlaylistActions> playlists;
         // What the artist page reads and changes; none: it shows only the route's artist.
-        std::function<ArtistInfoSources()> artistInfo;
+        ArtistInfoSources artistInfo;
         SongsPageServices page;
         SongDetailsServices details;
     };

@@ -1,8 +1,12 @@
 #include "browse/SongSource.h"
 
+#include "library/CurrentLibrary.h"
 #include "library/repository/LibraryRepository.h"
 #include "playback/AudioCacheStore.h"
+#include "preferences/AppSettings.h"
 #include "preferences/PlayerSettings.h"
+#include "servers/CurrentServer.h"
+#include "servers/MusicServerClient.h"
 
 using namespace Qt::StringLiterals;
 
@@ -84,9 +88,21 @@ LibrarySongListSource::LibrarySongListSource(LibrarySongSourceContext context)
 {
 }
 
+SongSourceSettings songSourceSettingsOf(const AppSettings* settings)
+{
+    SongSourceSettings s;
+    if (!settings)
+        return s;
+    s.sorts = settings->sortTypeSettings;
+    s.longAudioMinMinutes = settings->playerSettings.longAudioMinDuration;
+    s.suggestionSize = settings->dataFetchSettings.suggestionSize;
+    s.suggestionListId = settings->dataFetchSettings.suggestionListId;
+    return s;
+}
+
 SongSourceSettings LibrarySongListSource::settings() const
 {
-    return m_context.settings ? m_context.settings() : SongSourceSettings {};
+    return songSourceSettingsOf(m_context.settings);
 }
 
 namespace {
@@ -105,10 +121,10 @@ PagedList<SongListItem> itemsOf(PagedList<LibrarySong> songs)
 
 QCoro::Task<std::optional<PagedList<SongListItem>>> LibrarySongListSource::fetch(SongSourceRequest request)
 {
-    LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
-    MusicServerClient* client = m_context.client ? m_context.client()
-        : repository                             ? repository->currentClient()
-                                                 : nullptr;
+    LibraryRepository* repository = m_context.library->repository();
+    // Held for the whole answer: the current server may change meanwhile.
+    const std::shared_ptr<MusicServerClient> held = m_context.server ? m_context.server->client() : nullptr;
+    MusicServerClient* client = m_context.server ? held.get() : repository ? repository->currentClient() : nullptr;
     if (!repository || !client || request.operation == SongSourceOperation::none)
         co_return std::nullopt;
     const SortType sort = request.sorts.isEmpty() ? SortType::addTimeDesc : request.sorts.constLast();
@@ -158,7 +174,7 @@ QCoro::Task<std::optional<PagedList<SongListItem>>> LibrarySongListSource::fetch
 
 QCoro::Task<void> LibrarySongListSource::attachLocalSongInfos(QList<LibrarySong>& songs)
 {
-    LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
+    LibraryRepository* repository = m_context.library->repository();
     if (!repository) {
         for (LibrarySong& song : songs) {
             if (!song.localSongInfo)
@@ -171,7 +187,7 @@ QCoro::Task<void> LibrarySongListSource::attachLocalSongInfos(QList<LibrarySong>
 
 QCoro::Task<QList<LibrarySong>> LibrarySongListSource::findSongs(QStringList rowIds)
 {
-    LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
+    LibraryRepository* repository = m_context.library->repository();
     if (!repository || rowIds.isEmpty())
         co_return {};
     co_return co_await repository->findSongsByRowIds(std::move(rowIds));

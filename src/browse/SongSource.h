@@ -2,6 +2,7 @@
 
 #include "core/Enums.h"
 #include "core/PageInfo.h"
+#include "library/CurrentLibrary.h"
 #include "library/LibraryFilters.h"
 #include "library/LibraryRows.h"
 #include "model/LibraryFolder.h"
@@ -16,7 +17,10 @@
 #include <optional>
 #include <variant>
 
+class AppSettings;
 class AudioCacheStore;
+class CurrentLibrary;
+class CurrentServer;
 class LibraryRepository;
 class MusicServerClient;
 
@@ -104,12 +108,26 @@ public:
 // cache) of the current server.
 struct LibrarySongSourceContext
 {
-    std::function<LibraryRepository*()> repository;
-    // The client the queries are asked for; the repository's current one when unset.
-    std::function<MusicServerClient*()> client;
+    LibrarySongSourceContext() = default;
+    explicit LibrarySongSourceContext(CurrentLibrary& library, CurrentServer* server = nullptr)
+        : library(&library)
+        , server(server)
+    {
+    }
+
+    // Never null.
+    CurrentLibrary* library = &CurrentLibrary::none();
+    // The server whose client the queries are asked for; the repository's
+    // current client when none.
+    CurrentServer* server = nullptr;
+    // The sorts, the long-audio limit and the suggestions; none: the defaults.
+    const AppSettings* settings = nullptr;
+    // The audio cache, once the start-up made it.
     std::function<AudioCacheStore*()> audioCache;
-    std::function<SongSourceSettings()> settings;
 };
+
+// What the song lists read of the settings groups; the defaults without them.
+SongSourceSettings songSourceSettingsOf(const AppSettings* settings);
 
 class LibrarySongListSource : public SongListSource
 {

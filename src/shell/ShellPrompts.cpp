@@ -34,6 +34,7 @@ class NoNavigation final : public Navigation
 {
 public:
     void push(const QString&) override { }
+    void pushWith(const QString&, const QVariant&) override { }
     void pushNamed(const QString&, const QVariantMap&) override { }
     bool openLink(const QString&) override { return false; }
 };
@@ -164,6 +165,11 @@ ShellNavigation::ShellNavigation(Shell& shell)
 void ShellNavigation::push(const QString& location)
 {
     m_shell.router()->push(location);
+}
+
+void ShellNavigation::pushWith(const QString& location, const QVariant& extra)
+{
+    m_shell.router()->push(location, extra);
 }
 
 void ShellNavigation::pushNamed(const QString& name, const QVariantMap& query)

@@ -43,6 +43,7 @@ public:
     explicit ShellNavigation(Shell& shell);
 
     void push(const QString& location) override;
+    void pushWith(const QString& location, const QVariant& extra) override;
     void pushNamed(const QString& name, const QVariantMap& query) override;
     bool openLink(const QString& address) override;
 

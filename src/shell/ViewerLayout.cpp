@@ -2,6 +2,7 @@
 
 #include "core/Texts.h"
 #include "shell/Toasts.h"
+#include "shell/UserPrompts.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -17,6 +18,13 @@ void copyTextToClipboard(const QString& text, Toasts* toasts)
         clipboard->setText(text);
     if (toasts)
         toasts->showSuccessToast(QCoreApplication::translate("ViewerLayout", "Copy Success"));
+}
+
+void copyTextToClipboard(const QString& text, UserPrompts& prompts)
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+    prompts.showSuccessToast(QCoreApplication::translate("ViewerLayout", "Copy Success"));
 }
 
 double ViewerLayout::codeSide(double availableWidth, double availableHeight)

@@ -5,9 +5,11 @@
 #include <QtQml/qqmlregistration.h>
 
 class Toasts;
+class UserPrompts;
 
 // Puts the text on the system clipboard and says so with the success toast.
 void copyTextToClipboard(const QString& text, Toasts* toasts);
+void copyTextToClipboard(const QString& text, UserPrompts& prompts);
 
 // The measures and steps of the URL and text viewer pages, decided here so
 // they can be checked without a window.

@@ -4,6 +4,10 @@
 // delete songs, and the songs the server deleted leaving the pages.
 
 #include "library/repository/FakeLibraryClient.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakeCurrentLibrary.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakePlaybackControl.h"
 
 #include "browse/ArtistAnalysisModel.h"
 #include "browse/PlaySongNow.h"
@@ -23,47 +27,14 @@ AudioInfo entryOf(const QString& rowId)
     return entry;
 }
 
-// A queue in play order that the test reads back.
-struct FakeQueue
+// The row ids of the queue in play order.
+QStringList idsOf(const FakePlaybackControl& queue)
 {
-    std::optional<QList<AudioInfo>> entries;
-    std::optional<int> current;
-    std::optional<PlayQueue> started;
-    QString madeCurrent;
-    int plays = 0;
-
-    PlayNowQueue access()
-    {
-        PlayNowQueue queue;
-        queue.hasQueue = [this] { return entries.has_value(); };
-        queue.songs = [this] { return entries.value_or(QList<AudioInfo> {}); };
-        queue.position = [this] { return current; };
-        queue.remove = [this](int p) {
-            entries->removeAt(p);
-            if (current && p < *current)
-                current = *current - 1;
-        };
-        queue.insert = [this](int p, AudioInfo entry) { entries->insert(p, entry); };
-        queue.playQueueSong = [this](QString rowId) -> QCoro::Task<void> {
-            madeCurrent = rowId;
-            co_return;
-        };
-        queue.play = [this]() -> QCoro::Task<void> {
-            ++plays;
-            co_return;
-        };
-        queue.playQueue = [this](PlayQueue request) { started = request; };
-        return queue;
-    }
-
-    QStringList ids() const
-    {
-        QStringList list;
-        for (const AudioInfo& entry : entries.value_or(QList<AudioInfo> {}))
-            list.append(entry.id);
-        return list;
-    }
-};
+    QStringList list;
+    for (const AudioInfo& entry : queue.songs)
+        list.append(entry.id);
+    return list;
+}
 
 class AnalysisActions : public LibraryFileTest
 {
@@ -81,13 +52,9 @@ protected:
     {
         SongLists::Services services;
         services.bus = &bus;
-        std::shared_ptr<MusicServerClient> shared = client;
-        services.artistInfo = [this, shared] {
-            ArtistInfoSources sources;
-            sources.currentClient = [shared] { return shared; };
-            sources.repository = [this] { return repository; };
-            return sources;
-        };
+        server.currentClient = client;
+        library.library = repository;
+        services.artistInfo = ArtistInfoSources(server, library, UserPrompts::none(), network, PlaybackControl::none());
         services.page.showPanel
             = [panel](QString view, QVariantMap properties, bool) -> QCoro::Task<std::optional<QVariant>> {
             panel(view, properties);
@@ -97,6 +64,9 @@ protected:
     }
 
     std::shared_ptr<FakeLibraryClient> client;
+    FakeCurrentServer server;
+    FakeCurrentLibrary library;
+    FakeConnectivity network;
     EventBus bus;
     LibrarySong a;
     LibrarySong b;
@@ -106,36 +76,37 @@ protected:
 
 TEST_F(AnalysisActions, PlayNowStartsAQueueOrMovesTheSongRightAfterTheCurrentOne)
 {
-    FakeQueue none;
-    runTask(playLibrarySongNow(repository, none.access(), a.rowId));
-    ASSERT_TRUE(none.started);
-    ASSERT_EQ(none.started->songs.size(), 1);
-    EXPECT_EQ(none.started->songs.first().id, a.rowId);
-    EXPECT_EQ(none.started->currentIndex, 0);
-    EXPECT_EQ(none.started->id.size(), 10);
+    FakePlaybackControl none;
+    runTask(playLibrarySongNow(repository, none, a.rowId));
+    ASSERT_EQ(none.requests.size(), 1);
+    const PlayQueue& started = none.requests.first();
+    ASSERT_EQ(started.songs.size(), 1);
+    EXPECT_EQ(started.songs.first().id, a.rowId);
+    EXPECT_EQ(started.currentIndex, 0);
+    EXPECT_EQ(started.id.size(), 10);
 
     // Queued before the current entry: taken out there, put right after it.
-    FakeQueue queue;
-    queue.entries = QList<AudioInfo> { entryOf(b.rowId), entryOf(u"x"_s), entryOf(u"y"_s) };
-    queue.current = 1;
-    runTask(playLibrarySongNow(repository, queue.access(), b.rowId));
-    EXPECT_EQ(queue.ids(), (QStringList { u"x"_s, b.rowId, u"y"_s }));
-    EXPECT_EQ(queue.madeCurrent, b.rowId);
-    EXPECT_EQ(queue.plays, 1);
+    FakePlaybackControl queue;
+    queue.songs = QList<AudioInfo> { entryOf(b.rowId), entryOf(u"x"_s), entryOf(u"y"_s) };
+    queue.position = 1;
+    runTask(playLibrarySongNow(repository, queue, b.rowId));
+    EXPECT_EQ(idsOf(queue), (QStringList { u"x"_s, b.rowId, u"y"_s }));
+    EXPECT_EQ(queue.playedRowIds.value(0), b.rowId);
+    EXPECT_EQ(queue.playCalls, 1);
 
     // Not queued yet: after the current one, with its local record stored.
-    runTask(playLibrarySongNow(repository, queue.access(), a.rowId));
-    EXPECT_EQ(queue.ids(), (QStringList { u"x"_s, a.rowId, b.rowId, u"y"_s }));
-    EXPECT_EQ(queue.madeCurrent, a.rowId);
+    runTask(playLibrarySongNow(repository, queue, a.rowId));
+    EXPECT_EQ(idsOf(queue), (QStringList { u"x"_s, a.rowId, b.rowId, u"y"_s }));
+    EXPECT_EQ(queue.playedRowIds.value(1), a.rowId);
     const std::optional<LibrarySong> stored = runTask(repository->findSongById(a.rowId));
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->localSongInfo);
 
     // A key whose song is gone does nothing.
-    FakeQueue untouched;
-    runTask(playLibrarySongNow(repository, untouched.access(), u"gone"_s));
-    EXPECT_FALSE(untouched.started);
-    EXPECT_TRUE(untouched.madeCurrent.isEmpty());
+    FakePlaybackControl untouched;
+    runTask(playLibrarySongNow(repository, untouched, u"gone"_s));
+    EXPECT_TRUE(untouched.requests.isEmpty());
+    EXPECT_TRUE(untouched.playedRowIds.isEmpty());
 }
 
 TEST_F(AnalysisActions, AddReadsTheCopiesAgainAndDeleteOffersTheDialogForOneSong)

@@ -5,6 +5,9 @@
 // Albums and Similar tabs.
 
 #include "library/repository/FakeLibraryClient.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakeCurrentLibrary.h"
+#include "support/FakeCurrentServer.h"
 
 #include "app/AppServices.h"
 #include "browse/SongLists.h"
@@ -44,12 +47,9 @@ public:
         shell->installOn(engine);
         SongLists::Services services;
         services.scheduler = &shell->scheduler();
-        services.artistInfo = [repository, client] {
-            ArtistInfoSources sources;
-            sources.currentClient = [client]() -> std::shared_ptr<MusicServerClient> { return client; };
-            sources.repository = [repository] { return repository; };
-            return sources;
-        };
+        server.currentClient = client;
+        library.library = repository;
+        services.artistInfo = ArtistInfoSources(server, library, UserPrompts::none(), network, PlaybackControl::none());
         lists = std::make_unique<SongLists>(services);
         lists->installOn(engine);
         engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
@@ -57,6 +57,9 @@ public:
     }
     ~AnalysisWindow() { setCurrentLanguage(AppLanguage::english); }
 
+    FakeCurrentServer server;
+    FakeCurrentLibrary library;
+    FakeConnectivity network;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<SongLists> lists;
     QQmlApplicationEngine engine;

@@ -7,6 +7,9 @@
 
 #include "browse/ArtistAnalysisModel.h"
 #include "browse/ArtistInfoModel.h"
+#include "support/FakeCurrentLibrary.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeUserPrompts.h"
 #include "support/LibraryFileTest.h"
 #include "support/TestTask.h"
 
@@ -21,9 +24,11 @@ protected:
     {
         LibraryFileTest::SetUp();
         client = std::make_shared<FakeLibraryClient>(MusicServerType::navidrome, u"nd"_s, false);
-        model.setSources({ [this]() -> std::shared_ptr<MusicServerClient> { return client; },
-            [this] { return repository; }, [this](const QString& text) { toasts.append(u"ok: "_s + text); },
-            [this](const QString& text) { toasts.append(u"failed: "_s + text); }, {}, {} });
+        server.currentClient = client;
+        library.library = repository;
+        prompts.successMark = u"ok: "_s;
+        prompts.failureMark = u"failed: "_s;
+        model.setSources(ArtistInfoSources(server, library, prompts, Connectivity::none(), PlaybackControl::none()));
         model.setArguments({ { u"artist"_s,
             QVariantMap { { u"serverType"_s, u"navidrome"_s }, { u"serverId"_s, u"nd"_s },
                 { u"sectionId"_s, u"default"_s }, { u"itemId"_s, u"ar1"_s }, { u"name"_s, u"Artist"_s },
@@ -50,8 +55,11 @@ protected:
     }
 
     std::shared_ptr<FakeLibraryClient> client;
+    FakeCurrentServer server;
+    FakeCurrentLibrary library;
+    FakeUserPrompts prompts;
     ArtistInfoModel model;
-    QStringList toasts;
+    QStringList& toasts = prompts.toasts;
     std::optional<int> serverRating = 3;
 };
 
@@ -147,8 +155,8 @@ TEST_F(ArtistInfo, TheCopiesOfAGroupCountThePlaylistsThatHoldThem)
     runTask(repository->savePlaylistEntries(
         { { u"pl1"_s, u"One"_s, a.rowId, a.title, 0, u"0"_s }, { u"pl2"_s, u"Two"_s, a.rowId, a.title, 0, u"0"_s } }));
     ArtistAnalysisModel copies;
-    copies.setSources({ [this]() -> std::shared_ptr<MusicServerClient> { return client; },
-        [this] { return repository; }, {}, {}, {}, {} });
+    copies.setSources(
+        ArtistInfoSources(server, library, UserPrompts::none(), Connectivity::none(), PlaybackControl::none()));
     copies.setKind(u"copies"_s);
     copies.setArguments({ { u"songIds"_s, QStringList { u"a"_s, u"b"_s } } });
     runTask(copies.load());

@@ -10,6 +10,11 @@
 #include "browse/ArtistInfoModel.h"
 #include "browse/Browse.h"
 #include "browse/SimilarArtistsModel.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakeCurrentLibrary.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeNavigation.h"
+#include "support/FakeUserPrompts.h"
 #include "support/LibraryFileTest.h"
 
 using namespace Qt::StringLiterals;
@@ -41,18 +46,22 @@ protected:
     {
         LibraryFileTest::SetUp();
         client = std::make_shared<FakeLibraryClient>(MusicServerType::navidrome, u"nd"_s, true);
-        sources = { [this]() -> std::shared_ptr<MusicServerClient> { return client; }, [this] { return repository; },
-            {}, {}, [this] { return online; }, {} };
-        BrowseContext context;
-        context.push = [this](const QString& location, const QVariant&) { pushed.append(location); };
-        browse = std::make_unique<Browse>(context);
+        server.currentClient = client;
+        library.library = repository;
+        sources = ArtistInfoSources(server, library, UserPrompts::none(), network, PlaybackControl::none());
+        browse = std::make_unique<Browse>(
+            BrowseContext(CurrentServer::none(), BrowseReads::none(), UserPrompts::none(), navigation));
     }
 
     std::shared_ptr<FakeLibraryClient> client;
+    FakeCurrentServer server;
+    FakeCurrentLibrary library;
+    FakeConnectivity network;
+    bool& online = network.usable;
     ArtistInfoSources sources;
+    FakeNavigation navigation;
+    QStringList& pushed = navigation.pushed;
     std::unique_ptr<Browse> browse;
-    QStringList pushed;
-    bool online = true;
 };
 
 } // namespace
@@ -151,10 +160,12 @@ protected:
     {
         LibraryFileTest::SetUp();
         h.connect();
-        std::shared_ptr<MusicServerClient> client = h.client;
-        model.setSources({ [client] { return client; }, [this] { return repository; },
-            [this](const QString& text) { toasts.append(u"ok: "_s + text); },
-            [this](const QString& text) { toasts.append(u"failed: "_s + text); }, {}, {} });
+        plexServer.currentClient = h.client;
+        plexLibrary.library = repository;
+        prompts.successMark = u"ok: "_s;
+        prompts.failureMark = u"failed: "_s;
+        model.setSources(
+            ArtistInfoSources(plexServer, plexLibrary, prompts, Connectivity::none(), PlaybackControl::none()));
         model.setArguments({ { u"artist"_s,
             QVariantMap { { u"serverType"_s, u"plex"_s }, { u"serverId"_s, h.config->id }, { u"sectionId"_s, u"3"_s },
                 { u"itemId"_s, u"99"_s }, { u"name"_s, u"周杰伦"_s } } } });
@@ -172,8 +183,11 @@ protected:
     }
 
     PlexHarness h;
+    FakeCurrentServer plexServer;
+    FakeCurrentLibrary plexLibrary;
+    FakeUserPrompts prompts;
     ArtistInfoModel model;
-    QStringList toasts;
+    QStringList& toasts = prompts.toasts;
     const QString metadata = u"/library/metadata/99"_s;
     const QByteArray noBiography
         = R"(<?xml version="1.0"?><MediaContainer size="1"><Directory ratingKey="99" type="artist" title="周杰伦"/></MediaContainer>)";

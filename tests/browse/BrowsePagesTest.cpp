@@ -4,8 +4,13 @@
 #include "browse/FakeSongSource.h"
 #include "library/repository/FakeLibraryClient.h"
 #include "shell/FakeSongActions.h"
+#include "support/FakeCurrentLibrary.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeNavigation.h"
+#include "support/FakeUserPrompts.h"
 #include "support/LibraryFileTest.h"
 #include "support/ModelRows.h"
+#include "support/TestSettings.h"
 
 #include "browse/AlbumsPageModel.h"
 #include "browse/ArtistsPageModel.h"
@@ -58,21 +63,24 @@ QCoro::Task<void> waitFor(std::shared_ptr<SourceGate> gate)
         co_await signalOnce(gate.get(), &SourceGate::opened);
 }
 
-// A browse context whose answers wait until the test opens their gates.
-struct FakeBrowse
+// Library reads whose answers wait until the test opens their gates, on fake
+// services and real settings.
+struct FakeBrowse final : BrowseReads
 {
-    MusicServerType kind = MusicServerType::subsonic;
-    bool direct = false;
+    FakeCurrentServer server;
+    FakeUserPrompts prompts;
+    FakeNavigation navigation;
+    TestSettings files;
+    std::optional<MusicServerType>& kind = server.type;
+    bool& direct = server.direct;
     bool hold = true;
     int albumTotal = 250;
     bool albumsWithTotal = true;
-    SortTypeSettings sorts;
-    int savedSorts = 0;
-    bool grid = false;
-    QStringList history;
-    QStringList pushed;
-    QList<QVariant> extras;
-    QStringList toasts;
+    SortTypeSettings& sorts = files.settings.sortTypeSettings;
+    QStringList& history = files.settings.librarySettings->value().searchHistory;
+    QStringList& pushed = navigation.pushed;
+    QList<QVariant>& extras = navigation.extras;
+    QStringList& toasts = prompts.toasts;
     QList<std::shared_ptr<Held<PagedList<LibraryAlbum>>>> albumCalls;
     QList<std::shared_ptr<Held<QList<LibraryArtist>>>> artistCalls;
     QList<std::shared_ptr<Held<SearchResult>>> searchCalls;
@@ -83,78 +91,78 @@ struct FakeBrowse
     ManualScheduler scheduler;
     EventBus bus;
 
-    BrowseContext context()
+    FakeBrowse()
     {
-        BrowseContext c;
-        c.hasClient = [] { return true; };
-        c.serverType = [this]() -> std::optional<MusicServerType> { return kind; };
-        c.directMode = [this] { return direct; };
-        c.fetchAlbums = [this](QList<LibraryFilter> filters, int page, QList<SortType> sorts, int size, bool force) {
-            auto call = std::make_shared<Held<PagedList<LibraryAlbum>>>();
-            *call = { filters, page, sorts, size, force, {}, std::make_shared<SourceGate>(), {} };
-            const int first = (page - 1) * size;
-            for (int i = first; i < std::min(albumTotal, first + size); ++i)
-                call->answer.items.append(numberedAlbum(i));
-            call->answer.total = albumsWithTotal ? std::optional<int>(albumTotal) : std::nullopt;
-            call->answer.page = page;
-            call->answer.pageSize = size;
-            if (!hold)
-                call->gate->open();
-            albumCalls.append(call);
-            return answerAfter(call);
-        };
-        c.fetchArtists = [this](QList<LibraryFilter> filters, bool force) {
-            auto call = std::make_shared<Held<QList<LibraryArtist>>>();
-            *call = { filters, 1, {}, 0, force, {}, std::make_shared<SourceGate>(), {} };
-            for (const LibraryFilter& filter : filters) {
-                if (filter.type == FilterType::keyword)
-                    call->keyword = filter.valueText();
-            }
-            if (!hold)
-                call->gate->open();
-            artistCalls.append(call);
-            return answerAfter(call);
-        };
-        c.artistSongCount = [this](LibraryArtist artist) -> QCoro::Task<std::optional<int>> {
-            countCalls.append(artist.itemId);
-            co_return 7;
-        };
-        c.artistSongStats = [this](QStringList ids) -> QCoro::Task<ArtistSongStats> {
-            duplicateCalls.append(ids);
-            ArtistSongStats stats;
-            for (const QString& id : ids)
-                stats.songCounts.insert(id, 5);
-            stats.withDuplicates = duplicateArtists;
-            co_return stats;
-        };
-        c.listGenres = [this]() -> QCoro::Task<QList<Genre>> { co_return genres(); };
-        c.searchLibrary = [this](QString keyword) {
-            auto call = std::make_shared<Held<SearchResult>>();
-            call->keyword = keyword;
-            call->gate = std::make_shared<SourceGate>();
-            if (!hold)
-                call->gate->open();
-            searchCalls.append(call);
-            return answerAfter(call);
-        };
-        c.sorts = [this] { return sorts; };
-        c.saveSorts = [this](const SortTypeSettings& s) {
-            sorts = s;
-            ++savedSorts;
-        };
-        c.artistGrid = [this] { return grid; };
-        c.setArtistGrid = [this](bool g) { grid = g; };
-        c.searchHistory = [this] { return history; };
-        c.saveSearchHistory = [this](const QStringList& h) { history = h; };
-        c.currentYear = [] { return 2026; };
-        c.push = [this](const QString& location, const QVariant& extra) {
-            pushed.append(location);
-            extras.append(extra);
-        };
-        c.showSuccessToast = [this](const QString& text) { toasts.append(text); };
+        server.type = MusicServerType::subsonic;
+        server.currentClient = std::make_shared<FakeLibraryClient>(MusicServerType::subsonic, u"srv"_s, false);
+    }
+
+    BrowseContext context() { return context(*this); }
+    // The same services on other reads.
+    BrowseContext context(BrowseReads& reads)
+    {
+        BrowseContext c(server, reads, prompts, navigation);
+        c.settings = &files.settings;
+        c.year = 2026;
         c.scheduler = &scheduler;
         c.bus = &bus;
         return c;
+    }
+
+    QCoro::Task<PagedList<LibraryAlbum>> fetchAlbums(
+        QList<LibraryFilter> filters, int page, QList<SortType> sorts, int size, bool force) override
+    {
+        auto call = std::make_shared<Held<PagedList<LibraryAlbum>>>();
+        *call = { filters, page, sorts, size, force, {}, std::make_shared<SourceGate>(), {} };
+        const int first = (page - 1) * size;
+        for (int i = first; i < std::min(albumTotal, first + size); ++i)
+            call->answer.items.append(numberedAlbum(i));
+        call->answer.total = albumsWithTotal ? std::optional<int>(albumTotal) : std::nullopt;
+        call->answer.page = page;
+        call->answer.pageSize = size;
+        if (!hold)
+            call->gate->open();
+        albumCalls.append(call);
+        return answerAfter(call);
+    }
+    QCoro::Task<QList<LibraryArtist>> fetchArtists(QList<LibraryFilter> filters, bool force) override
+    {
+        auto call = std::make_shared<Held<QList<LibraryArtist>>>();
+        *call = { filters, 1, {}, 0, force, {}, std::make_shared<SourceGate>(), {} };
+        for (const LibraryFilter& filter : filters) {
+            if (filter.type == FilterType::keyword)
+                call->keyword = filter.valueText();
+        }
+        if (!hold)
+            call->gate->open();
+        artistCalls.append(call);
+        return answerAfter(call);
+    }
+    QCoro::Task<PagedList<LibraryArtist>> fetchArtistsPage(QList<LibraryFilter>, int, int) override { co_return {}; }
+    QCoro::Task<std::optional<int>> artistSongCount(LibraryArtist artist) override
+    {
+        countCalls.append(artist.itemId);
+        co_return 7;
+    }
+    QCoro::Task<ArtistSongStats> artistSongStats(QStringList ids) override
+    {
+        duplicateCalls.append(ids);
+        ArtistSongStats stats;
+        for (const QString& id : ids)
+            stats.songCounts.insert(id, 5);
+        stats.withDuplicates = duplicateArtists;
+        co_return stats;
+    }
+    QCoro::Task<QList<Genre>> listGenres() override { co_return genres(); }
+    QCoro::Task<SearchResult> searchLibrary(QString keyword) override
+    {
+        auto call = std::make_shared<Held<SearchResult>>();
+        call->keyword = keyword;
+        call->gate = std::make_shared<SourceGate>();
+        if (!hold)
+            call->gate->open();
+        searchCalls.append(call);
+        return answerAfter(call);
     }
 
     template<class Answer> static QCoro::Task<Answer> answerAfter(std::shared_ptr<Held<Answer>> call)
@@ -284,7 +292,9 @@ TEST_F(AlbumsPage, AChangeWhileAPageLoadsReloadsOnceItIsIn)
     page->chooseFilterMenu(u"starred"_s);
     page->chooseAlbumSort(int(SortType::nameAsc));
     EXPECT_EQ(fake.albumCalls.size(), 1) << "loads never overlap";
-    EXPECT_EQ(fake.savedSorts, 1);
+    const std::optional<SortTypeSettings> saved = fake.files.stored<SortTypeSettings>();
+    ASSERT_TRUE(saved) << "the order is saved";
+    EXPECT_EQ(saved->albumSortType, SortType::nameAsc);
     openLast();
     ASSERT_EQ(fake.albumCalls.size(), 2) << "the pending reload";
     EXPECT_EQ(page->albums()->count(), 0) << "the answer for the old filter is not shown";
@@ -463,7 +473,7 @@ class AlbumsOnALibraryFile : public LibraryFileTest
 TEST_F(AlbumsOnALibraryFile, PagesTheStoredAlbumsAndFiltersThem)
 {
     setCurrentLanguage(AppLanguage::english);
-    FakeLibraryClient client(MusicServerType::subsonic, u"srv"_s, false);
+    auto client = std::make_shared<FakeLibraryClient>(MusicServerType::subsonic, u"srv"_s, false);
     QList<LibraryAlbum> albums;
     for (int i = 0; i < 230; ++i) {
         LibraryAlbum album = numberedAlbum(i);
@@ -471,14 +481,17 @@ TEST_F(AlbumsOnALibraryFile, PagesTheStoredAlbumsAndFiltersThem)
         albums.append(album);
     }
     runTask(repository->saveAlbumRows(albums));
-    BrowseContext rest;
-    rest.serverType = [] { return std::optional<MusicServerType>(MusicServerType::subsonic); };
-    rest.sorts = [] {
-        SortTypeSettings s;
-        s.albumSortType = SortType::nameAsc;
-        return s;
-    };
-    Browse browse(libraryBrowseContext([this] { return repository; }, [&client] { return &client; }, rest));
+    FakeCurrentServer server;
+    server.type = MusicServerType::subsonic;
+    server.currentClient = client;
+    FakeCurrentLibrary library;
+    library.library = repository;
+    LibraryBrowseReads reads(library, server);
+    TestSettings files;
+    files.settings.sortTypeSettings.albumSortType = SortType::nameAsc;
+    BrowseContext context(server, reads, UserPrompts::none(), Navigation::none());
+    context.settings = &files.settings;
+    Browse browse(context);
     AlbumsPageModel page;
     page.setBrowse(&browse);
     complete(page);
@@ -496,12 +509,46 @@ TEST_F(AlbumsOnALibraryFile, PagesTheStoredAlbumsAndFiltersThem)
     page.chooseFilterMenu(u"starred"_s);
     ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
     EXPECT_EQ(page.albums()->count(), 23);
-    EXPECT_EQ(client.calls, 0) << "outside direct mode the server is not asked";
+    EXPECT_EQ(client->calls, 0) << "outside direct mode the server is not asked";
 }
 
 // Artists
 
 namespace {
+
+// The fake's reads, but the artists answered at once with a list of the test's.
+struct ArtistsAnswered final : BrowseReads
+{
+    ArtistsAnswered(FakeBrowse& fake, QList<LibraryArtist> artists)
+        : fake(fake)
+        , artists(std::move(artists))
+    {
+    }
+    FakeBrowse& fake;
+    QList<LibraryArtist> artists;
+
+    BrowseContext context() { return fake.context(*this); }
+    QCoro::Task<PagedList<LibraryAlbum>> fetchAlbums(
+        QList<LibraryFilter> filters, int page, QList<SortType> sorts, int size, bool force) override
+    {
+        return fake.fetchAlbums(std::move(filters), page, std::move(sorts), size, force);
+    }
+    QCoro::Task<QList<LibraryArtist>> fetchArtists(QList<LibraryFilter>, bool) override { co_return artists; }
+    QCoro::Task<PagedList<LibraryArtist>> fetchArtistsPage(QList<LibraryFilter> filters, int page, int size) override
+    {
+        return fake.fetchArtistsPage(std::move(filters), page, size);
+    }
+    QCoro::Task<std::optional<int>> artistSongCount(LibraryArtist artist) override
+    {
+        return fake.artistSongCount(std::move(artist));
+    }
+    QCoro::Task<ArtistSongStats> artistSongStats(QStringList ids) override
+    {
+        return fake.artistSongStats(std::move(ids));
+    }
+    QCoro::Task<QList<Genre>> listGenres() override { return fake.listGenres(); }
+    QCoro::Task<SearchResult> searchLibrary(QString keyword) override { return fake.searchLibrary(std::move(keyword)); }
+};
 
 LibraryArtist namedArtist(const QString& id, const QString& name)
 {
@@ -563,10 +610,8 @@ TEST(ArtistsPage, RowsInViewLoadTheirDetailsWithOneDuplicateCheck)
     artists[1].songCount = 12;
     // Answered at once: the next load takes these.
     fake.hold = false;
-    BrowseContext context = fake.context();
-    context.fetchArtists
-        = [artists](QList<LibraryFilter>, bool) -> QCoro::Task<QList<LibraryArtist>> { co_return artists; };
-    Browse second(context);
+    ArtistsAnswered answered(fake, artists);
+    Browse second(answered.context());
     ArtistsPageModel shown;
     shown.setBrowse(&second);
     complete(shown);
@@ -631,12 +676,9 @@ TEST(ArtistsPage, TheStarredToggleAndTheLetterIndex)
     EXPECT_TRUE(page.starredOn());
     EXPECT_EQ(fake.artistCalls.last()->filters.first().type, FilterType::favorite);
     fake.artistCalls.clear();
-    BrowseContext context = fake.context();
-    context.fetchArtists = [](QList<LibraryFilter>, bool) -> QCoro::Task<QList<LibraryArtist>> {
-        co_return QList<LibraryArtist> { namedArtist(u"1"_s, u"Bob"_s), namedArtist(u"2"_s, u"Cat"_s),
-            namedArtist(u"3"_s, u"Cow"_s) };
-    };
-    Browse lettered(context);
+    ArtistsAnswered answered(
+        fake, { namedArtist(u"1"_s, u"Bob"_s), namedArtist(u"2"_s, u"Cat"_s), namedArtist(u"3"_s, u"Cow"_s) });
+    Browse lettered(answered.context());
     ArtistsPageModel letters;
     letters.setBrowse(&lettered);
     complete(letters);
@@ -831,12 +873,19 @@ TEST(SearchHistory, KeepsTenNewestFirstWithoutCopies)
 TEST(SidebarSearch, EnterSearchesAndTheProbeMayTakeTheText)
 {
     FakeBrowse fake;
+    // Takes one address, remembering every text it was asked about.
+    struct Probe final : SearchTransfer
+    {
+        QStringList probed;
+        QCoro::Task<bool> openTransfer(QString text) override
+        {
+            probed.append(text);
+            co_return text == u"192.168.1.9"_s;
+        }
+    } probe;
+    QStringList& probed = probe.probed;
     BrowseContext context = fake.context();
-    QStringList probed;
-    context.openTransferFromSearch = [&probed](QString text) -> QCoro::Task<bool> {
-        probed.append(text);
-        co_return text == u"192.168.1.9"_s;
-    };
+    context.transfer = &probe;
     Browse browse(context);
     EXPECT_EQ(browse.submitSidebarSearch(u"jaz"_s), u"jaz"_s);
     settle();

@@ -4,6 +4,9 @@
 // English and Chinese).
 
 #include "browse/FakeSongSource.h"
+#include "library/repository/FakeLibraryClient.h"
+#include "support/FakeCurrentServer.h"
+#include "support/TestSettings.h"
 
 #include "browse/Browse.h"
 #include "browse/GenresPageModel.h"
@@ -77,14 +80,12 @@ QList<Genre> showcaseGenres()
     return genres;
 }
 
-BrowseContext showcaseContext(QStringList* history)
+// The showcase's library: answered at once.
+struct ShowcaseReads final : BrowseReads
 {
-    BrowseContext c;
-    c.hasClient = [] { return true; };
-    c.serverType = [] { return std::optional<MusicServerType>(MusicServerType::subsonic); };
-    c.directMode = [] { return false; };
-    c.fetchAlbums
-        = [](QList<LibraryFilter>, int page, QList<SortType>, int size, bool) -> QCoro::Task<PagedList<LibraryAlbum>> {
+    QCoro::Task<PagedList<LibraryAlbum>> fetchAlbums(
+        QList<LibraryFilter>, int page, QList<SortType>, int size, bool) override
+    {
         PagedList<LibraryAlbum> answer;
         answer.page = page;
         answer.pageSize = size;
@@ -92,17 +93,19 @@ BrowseContext showcaseContext(QStringList* history)
         if (page == 1)
             answer.items = showcaseAlbums().mid(0, size);
         co_return answer;
-    };
-    c.fetchArtists
-        = [](QList<LibraryFilter>, bool) -> QCoro::Task<QList<LibraryArtist>> { co_return showcaseArtists(); };
-    c.artistSongCount = [](LibraryArtist) -> QCoro::Task<std::optional<int>> { co_return 3; };
-    c.artistSongStats = [](QStringList) -> QCoro::Task<ArtistSongStats> {
+    }
+    QCoro::Task<QList<LibraryArtist>> fetchArtists(QList<LibraryFilter>, bool) override { co_return showcaseArtists(); }
+    QCoro::Task<PagedList<LibraryArtist>> fetchArtistsPage(QList<LibraryFilter>, int, int) override { co_return {}; }
+    QCoro::Task<std::optional<int>> artistSongCount(LibraryArtist) override { co_return 3; }
+    QCoro::Task<ArtistSongStats> artistSongStats(QStringList) override
+    {
         ArtistSongStats stats;
         stats.withDuplicates = { u"ar1"_s };
         co_return stats;
-    };
-    c.listGenres = []() -> QCoro::Task<QList<Genre>> { co_return showcaseGenres(); };
-    c.searchLibrary = [](QString keyword) -> QCoro::Task<SearchResult> {
+    }
+    QCoro::Task<QList<Genre>> listGenres() override { co_return showcaseGenres(); }
+    QCoro::Task<SearchResult> searchLibrary(QString keyword) override
+    {
         SearchResult result;
         result.artists = showcaseArtists().mid(0, 4);
         result.albums = showcaseAlbums().mid(0, 6);
@@ -114,12 +117,8 @@ BrowseContext showcaseContext(QStringList* history)
             result.songs.append(song);
         }
         co_return result;
-    };
-    c.searchHistory = [history] { return *history; };
-    c.saveSearchHistory = [history](const QStringList& h) { *history = h; };
-    c.currentYear = [] { return 2026; };
-    return c;
-}
+    }
+};
 
 class BrowseWindow : public qmltest::WindowProbe
 {
@@ -143,11 +142,15 @@ public:
         services.setSelectionActionBar = [this](QObject* bar) { selectionBar = bar; };
         lists = std::make_unique<SongLists>(services);
         lists->installOn(engine);
-        BrowseContext context = showcaseContext(&history);
+        server.type = MusicServerType::subsonic;
+        server.currentClient = std::make_shared<FakeLibraryClient>(MusicServerType::subsonic, u"srv"_s, false);
+        files.settings.librarySettings->value().searchHistory
+            = { u"jazz"_s, u"周杰伦"_s, u"a keyword that is rather long for a chip"_s };
+        files.settings.personalizationSettings.artistGrid = grid;
+        BrowseContext context(server, reads, UserPrompts::none(), shell->navigation());
+        context.settings = &files.settings;
+        context.year = 2026;
         context.scheduler = &shell->scheduler();
-        context.artistGrid = [grid] { return grid; };
-        Router* router = shell->router();
-        context.push = [router](const QString& location, const QVariant& extra) { router->push(location, extra); };
         browse = std::make_unique<Browse>(context);
         browse->installOn(engine);
         engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
@@ -165,7 +168,9 @@ public:
         return items;
     }
 
-    QStringList history { u"jazz"_s, u"周杰伦"_s, u"a keyword that is rather long for a chip"_s };
+    ShowcaseReads reads;
+    FakeCurrentServer server;
+    TestSettings files;
     // What the lists hand the control bar while songs are selected.
     QPointer<QObject> selectionBar;
     std::unique_ptr<Shell> shell;

@@ -2,10 +2,13 @@
 // opening the genre's detail, and a failed answer showing the error footer.
 
 #include "servers/emby/MediaBrowserHarness.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeNavigation.h"
 #include "support/TestTask.h"
 
 #include "browse/Browse.h"
 #include "browse/GenresPageModel.h"
+#include "library/CurrentLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +18,14 @@ TEST(GenresOnARecordedEmby, ShowsTheAnswersGenresAndTheErrorOfAFailedOne)
 {
     MediaBrowserHarness h(MusicServerType::emby);
     h.signIn();
-    QStringList pushed;
-    BrowseContext rest;
-    rest.serverType = [] { return std::optional<MusicServerType>(MusicServerType::emby); };
-    rest.push = [&](const QString& location, const QVariant&) { pushed.append(location); };
-    MusicServerClient* client = h.client.get();
-    Browse browse(libraryBrowseContext([] { return nullptr; }, [client] { return client; }, rest));
+    FakeCurrentServer server;
+    server.type = MusicServerType::emby;
+    // The harness owns its client.
+    server.currentClient = std::shared_ptr<MusicServerClient>(std::shared_ptr<void>(), h.client.get());
+    LibraryBrowseReads reads(CurrentLibrary::none(), server);
+    FakeNavigation navigation;
+    const QStringList& pushed = navigation.pushed;
+    Browse browse(BrowseContext(server, reads, UserPrompts::none(), navigation));
 
     h.replyOn("GET", u"/Genres"_s, h.answer(u"genres.json"_s, 500));
     GenresPageModel page;

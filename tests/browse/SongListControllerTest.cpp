@@ -3,7 +3,10 @@
 
 #include "browse/FakeSongSource.h"
 #include "library/repository/FakeLibraryClient.h"
+#include "support/FakeCurrentLibrary.h"
+#include "support/FakeCurrentServer.h"
 #include "support/LibraryFileTest.h"
+#include "support/TestSettings.h"
 
 #include "browse/SongListController.h"
 #include "core/EventBus.h"
@@ -448,22 +451,23 @@ class SongListOnALibrary : public LibraryFileTest
 
 TEST_F(SongListOnALibrary, PagesReloadsAndTheWholeListReadEveryRowOnce)
 {
-    FakeLibraryClient client(MusicServerType::subsonic, u"srv"_s, false);
+    auto client = std::make_shared<FakeLibraryClient>(MusicServerType::subsonic, u"srv"_s, false);
     QList<LibrarySong> stored;
     QStringList all;
     for (int i = 0; i < 250; ++i) {
-        stored.append(librarySongFromSong(client.song(u"s%1"_s.arg(i, 4, 10, QChar(u'0')))));
+        stored.append(librarySongFromSong(client->song(u"s%1"_s.arg(i, 4, 10, QChar(u'0')))));
         all.append(stored.last().id);
     }
     runTask(repository->saveSongs(stored));
-    LibraryRepository* library = repository;
-    LibrarySongListSource songs(
-        { [library] { return library; }, [&client]() -> MusicServerClient* { return &client; }, {},
-            [] {
-                SongSourceSettings s;
-                s.sorts.allSongSortType = SortType::idAsc;
-                return s;
-            } });
+    FakeCurrentLibrary library;
+    library.library = repository;
+    FakeCurrentServer server;
+    server.currentClient = client;
+    TestSettings files;
+    files.settings.sortTypeSettings.allSongSortType = SortType::idAsc;
+    LibrarySongSourceContext context(library, &server);
+    context.settings = &files.settings;
+    LibrarySongListSource songs(context);
     ManualScheduler clock;
     SongListController controller(sourceOnlyContext(&songs, &clock), source(u"all_music"_s));
     SongListLoader& loader = controller.loader();

@@ -41,10 +41,15 @@ public:
     QString currentQueueId() const override { return requests.isEmpty() ? QString() : requests.last().id; }
     QList<AudioInfo> queueSongs() const override { return songs; }
     std::optional<int> queuePosition() const override { return position; }
+    // As the queue controller does, an entry taken out before the current one
+    // moves the position back with the entry it points at.
     void removeFromQueue(int at) override
     {
-        if (at >= 0 && at < songs.size())
-            songs.removeAt(at);
+        if (at < 0 || at >= songs.size())
+            return;
+        songs.removeAt(at);
+        if (position && at < *position)
+            position = *position - 1;
     }
     void insertIntoQueue(int at, AudioInfo entry) override
     {

@@ -3,8 +3,13 @@
 // page's play buttons and the focus rules at the rows' edges.
 
 #include "library/repository/FakeLibraryClient.h"
+#include "support/FakeCurrentLibrary.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeNavigation.h"
+#include "support/FakeUserPrompts.h"
 #include "support/LibraryFileTest.h"
 #include "support/ModelRows.h"
+#include "support/TestSettings.h"
 
 #include "browse/AlbumsPageModel.h"
 #include "browse/ArtistsPageModel.h"
@@ -106,28 +111,66 @@ protected:
         LibraryFileTest::SetUp();
         setCurrentLanguage(AppLanguage::english);
     }
+    // The library file's reads, counting the pages of artists asked.
+    struct CountedReads final : BrowseReads
+    {
+        explicit CountedReads(BrowseReads& inner)
+            : inner(inner)
+        {
+        }
+        BrowseReads& inner;
+        int* artistCalls = nullptr;
+
+        QCoro::Task<PagedList<LibraryAlbum>> fetchAlbums(
+            QList<LibraryFilter> filters, int page, QList<SortType> sorts, int size, bool force) override
+        {
+            return inner.fetchAlbums(std::move(filters), page, std::move(sorts), size, force);
+        }
+        QCoro::Task<QList<LibraryArtist>> fetchArtists(QList<LibraryFilter> filters, bool force) override
+        {
+            return inner.fetchArtists(std::move(filters), force);
+        }
+        QCoro::Task<PagedList<LibraryArtist>> fetchArtistsPage(
+            QList<LibraryFilter> filters, int page, int size) override
+        {
+            if (artistCalls)
+                ++*artistCalls;
+            return inner.fetchArtistsPage(std::move(filters), page, size);
+        }
+        QCoro::Task<std::optional<int>> artistSongCount(LibraryArtist artist) override
+        {
+            return inner.artistSongCount(std::move(artist));
+        }
+        QCoro::Task<ArtistSongStats> artistSongStats(QStringList ids) override
+        {
+            return inner.artistSongStats(std::move(ids));
+        }
+        QCoro::Task<QList<Genre>> listGenres() override { return inner.listGenres(); }
+        QCoro::Task<SearchResult> searchLibrary(QString keyword) override
+        {
+            return inner.searchLibrary(std::move(keyword));
+        }
+    };
+
     std::unique_ptr<Browse> makeBrowse(FakeLibraryClient& client, int* artistCalls = nullptr)
     {
-        BrowseContext rest;
-        rest.serverType = [] { return std::optional<MusicServerType>(MusicServerType::subsonic); };
-        rest.sorts = [] {
-            SortTypeSettings s;
-            s.albumSortType = SortType::nameAsc;
-            return s;
-        };
-        rest.push = [this](const QString& location, const QVariant&) { pushed.append(location); };
-        BrowseContext context
-            = libraryBrowseContext([this] { return repository; }, [&client] { return &client; }, rest);
-        if (artistCalls) {
-            auto inner = context.fetchArtistsPage;
-            context.fetchArtistsPage = [inner, artistCalls](QList<LibraryFilter> filters, int page, int size) {
-                ++*artistCalls;
-                return inner(std::move(filters), page, size);
-            };
-        }
+        server.type = MusicServerType::subsonic;
+        // The test owns the client.
+        server.currentClient = std::shared_ptr<MusicServerClient>(std::shared_ptr<void>(), &client);
+        library.library = repository;
+        files.settings.sortTypeSettings.albumSortType = SortType::nameAsc;
+        counted.artistCalls = artistCalls;
+        BrowseContext context(server, counted, UserPrompts::none(), navigation);
+        context.settings = &files.settings;
         return std::make_unique<Browse>(context);
     }
-    QStringList pushed;
+    FakeCurrentServer server;
+    FakeCurrentLibrary library;
+    LibraryBrowseReads reads { library, server };
+    CountedReads counted { reads };
+    TestSettings files;
+    FakeNavigation navigation;
+    QStringList& pushed = navigation.pushed;
 };
 
 TEST_F(TvGridsOnALibraryFile, ArtistsComeAHundredAPageInIndexOrder)
@@ -204,12 +247,15 @@ TEST(TvArtistPlaceholder, FirstCharacterOrHash)
 
 namespace {
 
-struct SearchHarness
+struct SearchHarness final : BrowseReads
 {
     ManualScheduler scheduler;
+    FakeCurrentServer server;
+    FakeUserPrompts prompts;
+    TestSettings files;
     QStringList asked;
-    QStringList history;
-    QStringList toasts;
+    QStringList& history = files.settings.librarySettings->value().searchHistory;
+    QStringList& toasts = prompts.toasts;
     QHash<QString, SearchResult> answers;
     SongLists lists { SongLists::Services {} };
     std::unique_ptr<Browse> browse;
@@ -217,15 +263,10 @@ struct SearchHarness
 
     SearchHarness()
     {
-        BrowseContext c;
-        c.hasClient = [] { return true; };
-        c.searchLibrary = [this](QString keyword) -> QCoro::Task<SearchResult> {
-            asked.append(keyword);
-            co_return answers.value(keyword);
-        };
-        c.searchHistory = [this] { return history; };
-        c.saveSearchHistory = [this](const QStringList& h) { history = h; };
-        c.showSuccessToast = [this](const QString& text) { toasts.append(text); };
+        server.type = MusicServerType::subsonic;
+        server.currentClient = std::make_shared<FakeLibraryClient>(MusicServerType::subsonic, u"srv"_s, false);
+        BrowseContext c(server, *this, prompts, Navigation::none());
+        c.settings = &files.settings;
         c.scheduler = &scheduler;
         browse = std::make_unique<Browse>(c);
         page.setBrowse(browse.get());
@@ -234,6 +275,21 @@ struct SearchHarness
         page.setKeepsLastFound(true);
         complete(page);
     }
+
+    QCoro::Task<SearchResult> searchLibrary(QString keyword) override
+    {
+        asked.append(keyword);
+        co_return answers.value(keyword);
+    }
+    QCoro::Task<PagedList<LibraryAlbum>> fetchAlbums(QList<LibraryFilter>, int, QList<SortType>, int, bool) override
+    {
+        co_return {};
+    }
+    QCoro::Task<QList<LibraryArtist>> fetchArtists(QList<LibraryFilter>, bool) override { co_return {}; }
+    QCoro::Task<PagedList<LibraryArtist>> fetchArtistsPage(QList<LibraryFilter>, int, int) override { co_return {}; }
+    QCoro::Task<std::optional<int>> artistSongCount(LibraryArtist) override { co_return std::nullopt; }
+    QCoro::Task<ArtistSongStats> artistSongStats(QStringList) override { co_return {}; }
+    QCoro::Task<QList<Genre>> listGenres() override { co_return {}; }
 
     void type(const QString& text)
     {
@@ -328,16 +384,39 @@ TEST(TvSearch, AnOlderAnswerDoesNotEndTheNewerSearch)
 {
     SearchHarness h;
     auto gate = std::make_shared<bool>(false);
-    BrowseContext c = h.browse->context();
-    QStringList asked;
-    c.searchLibrary = [gate, &asked](QString keyword) -> QCoro::Task<SearchResult> {
-        asked.append(keyword);
-        if (keyword == u"slow"_s) {
-            while (!*gate)
-                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    // "slow" is answered once the gate opens, every other keyword at once.
+    struct GatedSearch final : BrowseReads
+    {
+        std::shared_ptr<bool> gate;
+        QStringList asked;
+        QCoro::Task<SearchResult> searchLibrary(QString keyword) override
+        {
+            asked.append(keyword);
+            if (keyword == u"slow"_s) {
+                while (!*gate)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            }
+            co_return found(keyword);
         }
-        co_return found(keyword);
-    };
+        QCoro::Task<PagedList<LibraryAlbum>> fetchAlbums(QList<LibraryFilter>, int, QList<SortType>, int, bool) override
+        {
+            co_return {};
+        }
+        QCoro::Task<QList<LibraryArtist>> fetchArtists(QList<LibraryFilter>, bool) override { co_return {}; }
+        QCoro::Task<PagedList<LibraryArtist>> fetchArtistsPage(QList<LibraryFilter>, int, int) override
+        {
+            co_return {};
+        }
+        QCoro::Task<std::optional<int>> artistSongCount(LibraryArtist) override { co_return std::nullopt; }
+        QCoro::Task<ArtistSongStats> artistSongStats(QStringList) override { co_return {}; }
+        QCoro::Task<QList<Genre>> listGenres() override { co_return {}; }
+    } gated;
+    gated.gate = gate;
+    const QStringList& asked = gated.asked;
+    const BrowseContext shared = h.browse->context();
+    BrowseContext c(shared.server, gated, shared.prompts, shared.navigation);
+    c.settings = shared.settings;
+    c.scheduler = shared.scheduler;
     Browse browse(c);
     h.page.setBrowse(&browse);
     h.page.searchHistoryEntry(u"slow"_s);

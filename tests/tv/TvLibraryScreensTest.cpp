@@ -3,6 +3,10 @@
 // releases, and their screenshots at 1920x1080 (light and dark, English and
 // Chinese) left for a look.
 
+#include "library/repository/FakeLibraryClient.h"
+#include "support/FakeCurrentServer.h"
+#include "support/TestSettings.h"
+
 #include "browse/Browse.h"
 #include "browse/SongLists.h"
 #include "core/Texts.h"
@@ -95,6 +99,48 @@ QList<LibraryArtist> showcaseArtists(int count)
     return artists;
 }
 
+// The showcase's library: answered at once.
+struct ShowcaseReads final : BrowseReads
+{
+    QCoro::Task<PagedList<LibraryAlbum>> fetchAlbums(
+        QList<LibraryFilter>, int page, QList<SortType>, int size, bool) override
+    {
+        PagedList<LibraryAlbum> answer { page == 1 ? showcaseAlbums(40) : QList<LibraryAlbum> {}, 40, page, size };
+        co_return answer;
+    }
+    QCoro::Task<QList<LibraryArtist>> fetchArtists(QList<LibraryFilter>, bool) override { co_return {}; }
+    QCoro::Task<PagedList<LibraryArtist>> fetchArtistsPage(QList<LibraryFilter>, int page, int size) override
+    {
+        PagedList<LibraryArtist> answer { page == 1 ? showcaseArtists(30) : QList<LibraryArtist> {}, 30, page, size };
+        co_return answer;
+    }
+    QCoro::Task<std::optional<int>> artistSongCount(LibraryArtist) override { co_return std::nullopt; }
+    QCoro::Task<ArtistSongStats> artistSongStats(QStringList) override { co_return {}; }
+    QCoro::Task<QList<Genre>> listGenres() override
+    {
+        QList<Genre> genres;
+        for (const QString& name : { u"Rock"_s, u"Jazz"_s, u"流行"_s, u"Electronic"_s, u"民谣"_s }) {
+            Genre genre(u"subsonic"_s, u"srv"_s, u"default"_s);
+            genre.id = name;
+            genre.name = name;
+            genres.append(genre);
+        }
+        co_return genres;
+    }
+    QCoro::Task<SearchResult> searchLibrary(QString keyword) override
+    {
+        SearchResult result;
+        result.artists = showcaseArtists(5);
+        result.albums = showcaseAlbums(6);
+        for (int i = 0; i < 6; ++i) {
+            LibrarySong song = showcaseSong(i);
+            song.title = keyword + u" "_s + song.title;
+            result.songs.append(song);
+        }
+        co_return result;
+    }
+};
+
 // The shell in TV mode with a library to show, at the size of a television.
 class TvWindow : public qmltest::WindowProbe
 {
@@ -126,46 +172,13 @@ public:
         services.scheduler = &shell->scheduler();
         lists = std::make_unique<SongLists>(services);
         lists->installOn(engine);
-        BrowseContext c;
-        c.hasClient = [] { return true; };
-        c.serverType = [] { return std::optional<MusicServerType>(MusicServerType::subsonic); };
-        c.directMode = [] { return false; };
-        c.fetchAlbums = [](QList<LibraryFilter>, int page, QList<SortType>, int size,
-                            bool) -> QCoro::Task<PagedList<LibraryAlbum>> {
-            PagedList<LibraryAlbum> answer { page == 1 ? showcaseAlbums(40) : QList<LibraryAlbum> {}, 40, page, size };
-            co_return answer;
-        };
-        c.fetchArtistsPage = [](QList<LibraryFilter>, int page, int size) -> QCoro::Task<PagedList<LibraryArtist>> {
-            PagedList<LibraryArtist> answer { page == 1 ? showcaseArtists(30) : QList<LibraryArtist> {}, 30, page,
-                size };
-            co_return answer;
-        };
-        c.listGenres = []() -> QCoro::Task<QList<Genre>> {
-            QList<Genre> genres;
-            for (const QString& name : { u"Rock"_s, u"Jazz"_s, u"流行"_s, u"Electronic"_s, u"民谣"_s }) {
-                Genre genre(u"subsonic"_s, u"srv"_s, u"default"_s);
-                genre.id = name;
-                genre.name = name;
-                genres.append(genre);
-            }
-            co_return genres;
-        };
-        c.searchLibrary = [](QString keyword) -> QCoro::Task<SearchResult> {
-            SearchResult result;
-            result.artists = showcaseArtists(5);
-            result.albums = showcaseAlbums(6);
-            for (int i = 0; i < 6; ++i) {
-                LibrarySong song = showcaseSong(i);
-                song.title = keyword + u" "_s + song.title;
-                result.songs.append(song);
-            }
-            co_return result;
-        };
-        c.searchHistory = [this] { return history; };
-        c.saveSearchHistory = [this](const QStringList& h) { history = h; };
+        server.type = MusicServerType::subsonic;
+        server.currentClient = std::make_shared<FakeLibraryClient>(MusicServerType::subsonic, u"srv"_s, false);
+        files.settings.librarySettings->value().searchHistory
+            = { u"jazz"_s, u"周杰伦"_s, u"a keyword that is rather long for a chip"_s };
+        BrowseContext c(server, reads, UserPrompts::none(), shell->navigation());
+        c.settings = &files.settings;
         c.scheduler = &shell->scheduler();
-        Router* router = shell->router();
-        c.push = [router](const QString& location, const QVariant& extra) { router->push(location, extra); };
         browse = std::make_unique<Browse>(c);
         browse->installOn(engine);
         engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
@@ -234,7 +247,10 @@ public:
     }
     void settle(std::chrono::milliseconds time = 200ms) const { WindowProbe::settle(time); }
 
-    QStringList history { u"jazz"_s, u"周杰伦"_s, u"a keyword that is rather long for a chip"_s };
+    ShowcaseReads reads;
+    FakeCurrentServer server;
+    TestSettings files;
+    QStringList& history = files.settings.librarySettings->value().searchHistory;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<SongLists> lists;
     std::unique_ptr<Browse> browse;

@@ -2,11 +2,14 @@
 // peer's three genres as tiles, and a tile opening the genre's detail.
 
 #include "servers/subsonic/SubsonicHarness.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeNavigation.h"
 #include "support/SupysonicPeer.h"
 #include "support/TestTask.h"
 
 #include "browse/Browse.h"
 #include "browse/GenresPageModel.h"
+#include "library/CurrentLibrary.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -17,16 +20,15 @@ TEST(GenresOnThePeer, ListsTheServersGenresAndOpensTheirDetail)
     ASSERT_TRUE(url) << "no Subsonic peer running (state folder " << supysonicStateDir().toStdString() << ")";
     SubsonicHarness harness(*url, u"alice"_s, u"s3cr3t!"_s);
     ASSERT_TRUE(runTask(harness.client->ensureConnected()));
-    QStringList pushed;
-    QList<QVariant> extras;
-    BrowseContext rest;
-    rest.serverType = [] { return std::optional<MusicServerType>(MusicServerType::subsonic); };
-    rest.push = [&](const QString& location, const QVariant& extra) {
-        pushed.append(location);
-        extras.append(extra);
-    };
-    SubsonicClient* client = harness.client;
-    Browse browse(libraryBrowseContext([] { return nullptr; }, [client] { return client; }, rest));
+    FakeCurrentServer server;
+    server.type = MusicServerType::subsonic;
+    // The harness owns its client.
+    server.currentClient = std::shared_ptr<MusicServerClient>(std::shared_ptr<void>(), harness.client);
+    LibraryBrowseReads reads(CurrentLibrary::none(), server);
+    FakeNavigation navigation;
+    const QStringList& pushed = navigation.pushed;
+    const QList<QVariant>& extras = navigation.extras;
+    Browse browse(BrowseContext(server, reads, UserPrompts::none(), navigation));
     GenresPageModel page;
     page.setBrowse(&browse);
     page.classBegin();
