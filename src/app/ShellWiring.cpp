@@ -425,6 +425,10 @@ std::unique_ptr<Shell> shellForServices(
     parts.songActions.repository = [&services] { return services.libraryRepository(); };
     parts.songActions.networkUsable = [&services] { return services.isNetworkUsable(); };
     parts.songActions.currentServer = currentServer;
+    // The sheet's queue entries ("Play next", the current-entry marks) and its
+    // sleep-timer row act on the players once the start-up made them.
+    parts.songActions.player
+        = [&services]() -> PlayerGlobals* { return services.playback() ? &services.playback()->globals() : nullptr; };
     parts.configuredServers.servers = [settings]() -> QList<std::shared_ptr<ServerConfig>> {
         return settings && settings->musicServerSettings ? settings->musicServerSettings->servers()
                                                          : QList<std::shared_ptr<ServerConfig>> {};
