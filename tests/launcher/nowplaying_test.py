@@ -195,6 +195,11 @@ def drive_the_bar(x, home, songs, shots):
             # A song paused in its last moment may still give way to the next,
             # which then stands paused at its start: that is no moving time.
             held = after == stopped or (after and seconds_of(after) == 0 and playerctl("status") == "Paused")
+            if not held and stopped and after and seconds_of(after) == seconds_of(stopped) + 1:
+                # The engine's last report of the pause can come later still and
+                # cross a second boundary once: from then on the time must hold.
+                time.sleep(2.0)
+                held = wait_for(lambda: time_text(program.pid, box), 10, step=0.2) == after
             check(stopped and held, f"the time still moves after pause: {stopped!r}, then {after!r}")
 
         # The peer's songs last two seconds and the queue plays round, so

@@ -332,18 +332,26 @@ std::optional<TitleWords> titleWordsOf(SqliteDatabase& db, const SongListRead& l
     return result;
 }
 
-// The matches in the list's order from the ranks on, `size` of them after
-// the first `offset` (all of them for a size of 0): a walk over narrow rows
-// in rank order that stops once it has them.
-QList<qint64> titleWordsMatches(SqliteDatabase& db, const TitleWords& titled, qint64 offset, qint64 size)
+// The walk over the kept title order that both reads of it share: the rows
+// of the range that hold every keyword, in the list's direction.
+std::pair<QString, SqlArgs> titleWordsWalk(const TitleWords& titled, const QString& columns)
 {
-    QString sql = u"SELECT song FROM song_title_words WHERE rank BETWEEN ? AND ?"_s;
+    QString sql = u"SELECT "_s + columns + u" FROM song_title_words WHERE rank BETWEEN ? AND ?"_s;
     SqlArgs args { titled.ranks.first, titled.ranks.last };
     for (const QString& keyword : titled.keywords) {
         sql += u" AND instr(words, ?) > 0"_s;
         args.append(keyword);
     }
     sql += titled.descending ? u" ORDER BY rank DESC"_s : u" ORDER BY rank ASC"_s;
+    return { std::move(sql), std::move(args) };
+}
+
+// The matches in the list's order from the ranks on, `size` of them after
+// the first `offset` (all of them for a size of 0): a walk over narrow rows
+// in rank order that stops once it has them.
+QList<qint64> titleWordsMatches(SqliteDatabase& db, const TitleWords& titled, qint64 offset, qint64 size)
+{
+    auto [sql, args] = titleWordsWalk(titled, u"song"_s);
     if (size > 0) {
         sql += u" LIMIT ? OFFSET ?"_s;
         args << size << offset;
@@ -518,13 +526,7 @@ struct WalkedPage
 WalkedPage walkTitleWords(
     SqliteDatabase& db, const SongListRead& list, const TitleWords& titled, qint64 offset, int size)
 {
-    QString sql = u"SELECT song, rank FROM song_title_words WHERE rank BETWEEN ? AND ?"_s;
-    SqlArgs args { titled.ranks.first, titled.ranks.last };
-    for (const QString& keyword : titled.keywords) {
-        sql += u" AND instr(words, ?) > 0"_s;
-        args.append(keyword);
-    }
-    sql += titled.descending ? u" ORDER BY rank DESC"_s : u" ORDER BY rank ASC"_s;
+    auto [sql, args] = titleWordsWalk(titled, u"song, rank"_s);
     const std::shared_ptr<SqliteStatement> statement = db.preparedShared(sql);
     const ResetOnExit reset { *statement };
     statement->bindAll(args);
