@@ -9,8 +9,8 @@
 #include "preferences/SortTypeSettings.h"
 #include "servers/CurrentServer.h"
 #include "servers/PagedList.h"
-#include "shell/RowListModel.h"
 #include "shell/Navigation.h"
+#include "shell/RowListModel.h"
 #include "shell/UserPrompts.h"
 
 #include <QCoro/QCoroTask>

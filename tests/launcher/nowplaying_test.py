@@ -175,8 +175,9 @@ def drive_the_bar(x, home, songs, shots):
         check(wait_for(lambda: playerctl("status") == "Playing", 30) is not None,
               f"the play button did not start playback: {playerctl('status')!r}")
         # The peer's songs last a few seconds: any two shown seconds in a row will do.
-        first = time_text(program.pid, box)
-        later = wait_for(lambda: (t := time_text(program.pid, box)) and t != first and t, 10, step=0.2)
+        # A busy accessibility bus may not answer the first reading: wait for one.
+        first = wait_for(lambda: time_text(program.pid, box), 20, step=0.2)
+        later = wait_for(lambda: (t := time_text(program.pid, box)) and t != first and t, 20, step=0.2)
         check(first and later, f"the time does not move: {first!r}, then {later!r}")
         x.screenshot(window, shots / "03-bar-playing.png")
 

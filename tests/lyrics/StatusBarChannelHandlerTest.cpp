@@ -1,7 +1,7 @@
 #include "lyrics/StatusBarChannelHandler.h"
 #include "platform/MethodChannel.h"
-#include "support/TemporarySettings.h"
 #include "support/TestLog.h"
+#include "support/TestSettings.h"
 #include "support/TestTask.h"
 
 #include <QCoreApplication>
@@ -28,7 +28,7 @@ struct BridgeRig
     QList<MethodCall> sent;
     std::optional<MethodResult> answer;
 
-    TemporarySettings prefs;
+    TestSettings prefs;
     bool& enabled = prefs.settings.playerSettings.enableStatusBarLyric;
     bool hasPlayer = true;
     bool playing = false;

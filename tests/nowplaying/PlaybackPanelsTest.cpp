@@ -8,7 +8,7 @@
 #include "playback/PlaybackTestSupport.h"
 #include "playback/SleepTimer.h"
 
-#include "support/TemporarySettings.h"
+#include "support/TestSettings.h"
 #include "support/TestTask.h"
 
 #include <QSignalSpy>
@@ -125,7 +125,7 @@ protected:
 
     EventBus bus;
     QDateTime clock = QDateTime(QDate(2026, 3, 1), QTime(22, 0));
-    TemporarySettings prefs;
+    TestSettings prefs;
     CountingStops player { *this };
     SleepTimer timer;
     PlaybackPanelSources sources;

@@ -16,7 +16,7 @@
 #include "support/FakeCurrentLibrary.h"
 #include "support/FakeCurrentServer.h"
 #include "support/LibraryFileTest.h"
-#include "support/TemporarySettings.h"
+#include "support/TestSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,7 +190,7 @@ protected:
     FakeCurrentServer server;
     FakeCurrentLibrary library;
     FakeConnectivity network;
-    TemporarySettings prefs;
+    TestSettings prefs;
     AudioCacheStore cache { AudioCacheContext {} };
     TransformSettings& transform = prefs.settings.transformSettings;
     QString folder;

@@ -19,7 +19,7 @@
 #include "support/FakeQueueStore.h"
 #include "support/LibraryFileTest.h"
 #include "support/LoopbackServer.h"
-#include "support/TemporarySettings.h"
+#include "support/TestSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,7 +162,7 @@ protected:
     OriginServer origin;
     FakePlaybackServers servers;
     HttpClient http;
-    TemporarySettings prefs;
+    TestSettings prefs;
     FakeCurrentServer server;
     FakeCurrentLibrary library;
     FakeConnectivity network;

@@ -5,7 +5,7 @@
 #include "core/Events.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
-#include "support/TemporarySettings.h"
+#include "support/TestSettings.h"
 #include "support/TestTask.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +70,7 @@ protected:
 
     EventBus bus;
     QDateTime clock = QDateTime(QDate(2024, 5, 1), QTime(22, 0));
-    TemporarySettings prefs;
+    TestSettings prefs;
     bool& stopWhenSongFinished = prefs.settings.playerSettings.stopWhenSongFinished;
     std::unique_ptr<PlayerGlobals> globals;
     PausingPlayer* player = nullptr;

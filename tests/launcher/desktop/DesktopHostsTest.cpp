@@ -10,7 +10,7 @@
 #include "lyrics/StatusBarChannelHandler.h"
 #include "platform/MethodChannel.h"
 #include "support/ModelRows.h"
-#include "support/TemporarySettings.h"
+#include "support/TestSettings.h"
 #include "support/TestTask.h"
 
 #include <QApplication>
@@ -94,7 +94,7 @@ struct AppEnd
     MethodMessenger messenger;
     bool playing = true;
     int toggles = 0;
-    TemporarySettings prefs;
+    TestSettings prefs;
     // One song, whose player each click on play or pause switches.
     struct OneSong final : StatusBarPlayback
     {
