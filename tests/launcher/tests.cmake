@@ -64,6 +64,15 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.PlaysASongOfTheLibraryListByDoubleClickAndEnter PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # A user plays a song of the library's songs and puts another right after
+    # it with its action sheet's "Play Next"; the queue sheet shows it there.
+    add_test(NAME Program.PlayNextPutsASongRightAfterTheOnePlaying
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/play_next_test.py $<TARGET_FILE:Tolvane>
+                ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
+    set_tests_properties(Program.PlayNextPutsASongRightAfterTheOnePlaying PROPERTIES
+        LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
     # A user makes two playlists from the sidebar, adds three songs to one
     # through the song menu, and drags the playlists into an order of their own.
     add_test(NAME Program.MakesPlaylistsAddsSongsAndSortsThemByDrag
