@@ -25,7 +25,7 @@ from urllib.parse import unquote, urlparse
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from programrun import write_groups  # noqa: E402
-from xsession import (Program, XServer, artifacts_dir, click, find_bar, log_text,  # noqa: E402
+from xsession import (Program, XServer, artifacts_dir, click, find_bar, finish, log_text, peer_address,  # noqa: E402
                       program_environment, still_window, wait_for, window_pixels)
 
 PROGRAM = Path(sys.argv[1])
@@ -71,10 +71,9 @@ def music_server(text):
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = peer_songs()
     x = XServer()
     shots = artifacts_dir("login")
@@ -277,7 +276,4 @@ def quits_on_the_success_view(x, address, expected, shots):
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

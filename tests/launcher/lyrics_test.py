@@ -25,8 +25,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test as login  # noqa: E402
 import nowplaying_test as np  # noqa: E402
 from programrun import write_groups  # noqa: E402
-from xsession import (Program, XServer, accessible_nodes, accessible_texts, artifacts_dir,  # noqa: E402
-                      log_text, program_environment, wait_for)
+from xsession import (Program, XServer, accessible_nodes, accessible_texts, artifacts_dir, finish,  # noqa: E402
+                      log_text, peer_address, program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -265,10 +265,9 @@ def screenshots_in_chinese(x, home, shots, dark, queue):
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = login.peer_songs()
     x = XServer()
     shots = artifacts_dir("lyrics")
@@ -296,7 +295,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

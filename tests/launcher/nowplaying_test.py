@@ -26,8 +26,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test as login  # noqa: E402
 from programrun import write_groups  # noqa: E402
-from xsession import (PlayedTitles, Program, XServer, accessible_nodes, accessible_texts,  # noqa: E402
-                      artifacts_dir, click, log_text, program_environment, wait_for)
+from xsession import (PlayedTitles, Program, XServer, accessible_nodes, accessible_texts, artifacts_dir,  # noqa: E402
+                      click, finish, log_text, peer_address, program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -332,10 +332,9 @@ def screenshots_in_chinese_dark(x, home, shots):
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = login.peer_songs()
     x = XServer()
     shots = artifacts_dir("nowplaying")
@@ -360,7 +359,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

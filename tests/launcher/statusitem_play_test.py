@@ -19,7 +19,8 @@ import login_test as login  # noqa: E402
 from nowplaying_test import playerctl, songs_of_the_server  # noqa: E402
 from programrun import write_groups  # noqa: E402
 from statusitem_test import gdbus, menu_click, menu_layout  # noqa: E402
-from xsession import Program, XServer, artifacts_dir, click, log_text, program_environment, wait_for  # noqa: E402
+from xsession import (Program, XServer, artifacts_dir, click, finish, log_text, peer_address,  # noqa: E402
+                      program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -29,10 +30,9 @@ check = login.check
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = login.peer_songs()
     x = XServer(1280, 800)
     shots = artifacts_dir("statusitem-play")
@@ -93,7 +93,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

@@ -21,8 +21,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test as login  # noqa: E402
 import nowplaying_test as np  # noqa: E402
 from programrun import write_groups  # noqa: E402
-from xsession import Program, XServer, accessible_texts, artifacts_dir, log_text, program_environment, \
-    wait_for  # noqa: E402
+from xsession import (Program, XServer, accessible_texts, artifacts_dir, finish, log_text,  # noqa: E402
+                      peer_address, program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -110,10 +110,9 @@ def drive(x, home, songs, shots):
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = login.peer_songs()
     x = XServer()
     shots = artifacts_dir("suggestions")
@@ -135,7 +134,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

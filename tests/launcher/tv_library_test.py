@@ -24,7 +24,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test as login  # noqa: E402
 from programrun import write_groups  # noqa: E402
-from xsession import (Program, XServer, accessible_texts, artifacts_dir, log_text,  # noqa: E402
+from xsession import (Program, XServer, accessible_texts, artifacts_dir, finish, log_text, peer_address,  # noqa: E402
                       program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
@@ -135,10 +135,9 @@ def drive_the_tab(x, home, shots):
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = login.peer_songs()
     x = XServer(1920, 1080)
     shots = artifacts_dir("tv-library")
@@ -154,7 +153,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)
