@@ -26,7 +26,7 @@ from urllib.parse import unquote, urlparse
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from programrun import write_groups  # noqa: E402
 from xsession import (Program, XServer, artifacts_dir, click, find_bar, finish, log_text, peer_address,  # noqa: E402
-                      program_environment, still_window, wait_for, window_pixels)
+                      program_environment, running, still_window, wait_for, window_pixels)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -80,16 +80,9 @@ def main():
     try:
         with tempfile.TemporaryDirectory(prefix="tolvane-login-") as folder:
             home = Path(folder)
-            program = Program(PROGRAM, program_environment(home, x.name), home / "program.out")
             synced = False
-            try:
+            with running(PROGRAM, program_environment(home, x.name), home, check, failures) as program:
                 synced = run(x, program, home, address, expected, shots)
-            finally:
-                code = program.terminate()
-                check(code == 0, f"SIGTERM ended the program with {code}")
-                if failures:
-                    print("--- program output\n" + program.tail(), file=sys.stderr)
-                    print("--- log\n" + log_text(home)[-6000:], file=sys.stderr)
             if synced and not failures:
                 plays_through_the_proxy(x, home)
                 if failures:

@@ -24,7 +24,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test as login  # noqa: E402
 from programrun import write_groups  # noqa: E402
-from xsession import (Program, XServer, accessible_texts, artifacts_dir, finish, log_text, peer_address,  # noqa: E402
+from xsession import (Program, XServer, accessible_texts, artifacts_dir, ended, finish, peer_address,  # noqa: E402
                       program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
@@ -71,8 +71,7 @@ def key(x, name, pause=0.6):
 
 def drive_the_tab(x, home, shots):
     env = program_environment(home, x.name, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
-    program = Program(PROGRAM, env, home / "tv.out")
-    try:
+    with ended(Program(PROGRAM, env, home / "tv.out"), home, check, failures, start="TV start") as program:
         window = x.main_window(program.pid)
         if not check(window is not None, "no window in TV mode"):
             return
@@ -126,12 +125,6 @@ def drive_the_tab(x, home, shots):
               "Back did not return to the Libraries tab")
         check(named(program.pid, "Library List"), "the Libraries tab is not shown after Back")
         x.screenshot(window, shots / "07-back-to-libraries.png")
-    finally:
-        code = program.terminate()
-        check(code == 0, f"SIGTERM ended the TV start with {code}")
-        if failures:
-            print("--- TV start output\n" + program.tail(), file=sys.stderr)
-            print("--- log\n" + log_text(home)[-5000:], file=sys.stderr)
 
 
 def main():

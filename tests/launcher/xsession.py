@@ -187,18 +187,25 @@ def peer_address(peer, check):
 
 
 @contextlib.contextmanager
-def running(path, env, home, check, failures):
-    """One start of the program for the body of a `with`: SIGTERM ends it
-    afterwards, and an end that is not a clean exit is a failure. When anything
-    failed, the program's output and the log's tail go to stderr."""
-    program = Program(path, env, home / "program.out")
+def running(path, env, home, check, failures, output="program.out", start="program"):
+    """One start of the program for the body of a `with`, its output in `output`
+    of the home; see `ended`."""
+    with ended(Program(path, env, home / output), home, check, failures, start) as program:
+        yield program
+
+
+@contextlib.contextmanager
+def ended(program, home, check, failures, start="program"):
+    """A started program for the body of a `with`: SIGTERM ends it afterwards,
+    and an end that is not a clean exit is a failure. When anything failed,
+    the program's output and the log's tail go to stderr."""
     try:
         yield program
     finally:
         code = program.terminate()
-        check(code == 0, f"SIGTERM ended the program with {code}")
+        check(code == 0, f"SIGTERM ended the {start} with {code}")
         if failures:
-            print("--- program output\n" + program.tail(), file=sys.stderr)
+            print(f"--- {start} output\n" + program.tail(), file=sys.stderr)
             print("--- log\n" + log_text(home)[-6000:], file=sys.stderr)
 
 
