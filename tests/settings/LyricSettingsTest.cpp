@@ -13,6 +13,8 @@
 #include "platform/OverlayWindowService.h"
 #include "preferences/AppSettings.h"
 #include "preferences/PreferencesStore.h"
+#include "support/FakeLyricDisplays.h"
+#include "support/FakePlaybackControl.h"
 #include "support/TestTask.h"
 
 #include <QCoreApplication>
@@ -71,12 +73,12 @@ protected:
         lyrics.appInBackground = [] { return false; };
         bridge = std::make_unique<DesktopLyricBridge>(&overlay, std::move(lyrics));
 
-        auto made = std::make_shared<SettingsContext>();
+        displays.statusItem = statusBar.get();
+        displays.bridge = bridge.get();
+        playback.playbackState.setPlaying(true);
+        auto made
+            = std::make_shared<SettingsContext>(SettingsContext { .playback = playback, .lyricDisplays = displays });
         made->settings = settings.get();
-        made->statusBar = [this] { return statusBar.get(); };
-        made->desktopLyrics = [this] { return bridge.get(); };
-        made->playing = [] { return true; };
-        made->appInBackground = [] { return false; };
         context = made;
     }
 
@@ -138,6 +140,9 @@ protected:
     std::unique_ptr<StatusBarChannelHandler> statusBar;
     RecordingOverlay overlay;
     std::unique_ptr<DesktopLyricBridge> bridge;
+    // A song plays, the window is in the foreground.
+    FakeLyricDisplays displays;
+    FakePlaybackControl playback;
     std::shared_ptr<const SettingsContext> context;
 };
 
