@@ -74,6 +74,11 @@ public:
     }
     bool networkUsable() const override { return m_services.isNetworkUsable(); }
     bool onMobileNetwork() const override { return m_services.connectivityKind() == ConnectivityKind::mobile; }
+    QCoro::Task<void> checkServerConnection() override
+    {
+        if (NetworkWatcher* watcher = m_services.networkWatcher())
+            co_await watcher->checkServerConnection(true);
+    }
 
 private:
     const AppServices& m_services;

@@ -6,6 +6,7 @@
 
 #include "accounts/Accounts.h"
 #include "app/AppServices.h"
+#include "app/SettingsServices.h"
 #include "browse/Browse.h"
 #include "browse/SongLists.h"
 #include "core/AppNotifiers.h"
@@ -283,10 +284,9 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     m_nowPlaying = nowPlayingForServices(
         m_services, *m_shell, players, NowPlayingParts { *m_nowPlayingWindow, *m_songRecords, *m_playbackRate });
     m_nowPlaying->installOn(engine);
-    m_settingsScreens = settingsScreensForServices(
-        m_services, *m_shell, m_playback ? &m_playback->globals() : nullptr, [this] { return m_desktopLyrics.get(); },
-        [this] { return m_audioCache.get(); },
-        [this] { return m_playback ? m_playback->globals().currentSong() : std::nullopt; });
+    m_settingsServices = std::make_unique<SettingsServices>(
+        m_services, *m_shell, m_playback ? &m_playback->globals() : nullptr, m_desktopLyrics, m_audioCache);
+    m_settingsScreens = settingsScreensForServices(m_services, *m_shell, *m_settingsServices);
     m_settingsScreens->installOn(engine);
     m_lyricsViews = lyricsViewsForServices(m_services, *m_shell, m_playback.get());
     m_lyricsViews->installOn(engine);

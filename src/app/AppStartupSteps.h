@@ -36,6 +36,7 @@ class PreferencesStore;
 class Shell;
 class SongLists;
 class SettingsScreens;
+class SettingsServices;
 class Tv;
 
 // The start-up steps of the running application: the preferences store, the
@@ -123,5 +124,7 @@ private:
     std::vector<Subscription> m_desktopLyricEvents;
     // The launcher's tray item switches the desktop lyrics through it.
     std::optional<MethodChannel> m_desktopLyricsChannel;
+    // What the settings pages reach that joins two services; outlives the pages.
+    std::unique_ptr<SettingsServices> m_settingsServices;
     std::unique_ptr<SettingsScreens> m_settingsScreens;
 };

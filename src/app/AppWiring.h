@@ -47,6 +47,7 @@ class Shell;
 class SongLists;
 class DesktopLyricBridge;
 class SettingsScreens;
+class SettingsServices;
 class ThemeSelectionHolder;
 class Tv;
 
@@ -98,12 +99,9 @@ std::unique_ptr<Home> homeForServices(
 // another player (a renderer) is current.
 void useLocalOutputDevice(PlayerGlobals* players, const QString& name);
 
-// The settings pages, on the players (none: the output devices and the sleep
-// timer do nothing). `audioCache` and `currentSong` serve the storage page:
-// none counts and cleans nothing.
-std::unique_ptr<SettingsScreens> settingsScreensForServices(AppServices& services, Shell& shell, PlayerGlobals* players,
-    std::function<DesktopLyricBridge*()> desktopLyrics = {}, std::function<AudioCacheStore*()> audioCache = {},
-    std::function<std::optional<AudioInfo>()> currentSong = {});
+// The settings pages on the services and on `parts`, which outlives them.
+std::unique_ptr<SettingsScreens> settingsScreensForServices(
+    AppServices& services, Shell& shell, SettingsServices& parts);
 
 // Sets the registry's save callback, creates the music service, applies the
 // server registry, installs the hooks and hands the service to `services`.

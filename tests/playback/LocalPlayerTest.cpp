@@ -492,12 +492,23 @@ TEST_F(LocalPlayerTest, SettingsPagesChangeTheVolumeAndTheDeviceOfThePlayingEngi
     ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 100ms; }, 20s));
     ASSERT_TRUE(waitUntil([&] { return std::abs(player->engine().volume() - 100.0) < 1.0; }, 20s));
 
-    auto context = std::make_shared<SettingsContext>();
+    // The devices the engine reports, the choice through the program's way to the local player.
+    struct EngineDevices final : OutputDevices
+    {
+        LocalPlayer& player;
+        PlayerGlobals* players;
+        EngineDevices(LocalPlayer& player, PlayerGlobals* players)
+            : player(player)
+            , players(players)
+        {
+        }
+        QList<AudioOutputDevice> devices() const override { return player.engine().devices(); }
+        QString currentDevice() const override { return QString(); }
+        void use(const QString& name) override { useLocalOutputDevice(players, name); }
+    } devices(*player, globals.get());
+    auto context = std::make_shared<SettingsContext>(SettingsContext { .outputDevices = devices });
     context->settings = &settings;
     context->bus = &bus;
-    PlayerGlobals* players = globals.get();
-    context->useOutputDevice = [players](const QString& name) { useLocalOutputDevice(players, name); };
-    context->outputDevices = [this] { return player->engine().devices(); };
     auto gainPage = makeSettingsPage(u"replayGain"_s, context);
     gainPage->act(u"enable"_s, true);
     EXPECT_TRUE(waitUntil([&] { return std::abs(player->engine().volume() - 50.0) < 1.0; }, 20s))
