@@ -290,11 +290,7 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     m_settingsScreens->installOn(engine);
     m_lyricsViews = lyricsViewsForServices(m_services, *m_shell, m_playback.get());
     m_lyricsViews->installOn(engine);
-    LocalFileContext files;
-    files.cacheStore = [this] { return static_cast<const AudioCacheStore*>(m_audioCache.get()); };
-    files.currentSongId = [this] { return rowId(); };
-    files.reloadCurrentSong = [this] { reload(); };
-    m_home = homeForServices(m_services, *m_shell, std::move(files), m_songLists.get());
+    m_home = homeForServices(m_services, *m_shell, *this, *this, m_songLists.get());
     m_home->installOn(engine);
     m_tv = tvForServices(m_services, *m_shell, m_playback.get());
     m_tv->installOn(engine);

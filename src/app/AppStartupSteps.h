@@ -2,6 +2,7 @@
 
 #include "app/Startup.h"
 #include "core/Subscription.h"
+#include "home/LocalSongStores.h"
 #include "platform/MethodChannel.h"
 #include "playback/PlayingSong.h"
 
@@ -43,7 +44,7 @@ class Tv;
 // settings groups, the music service, the connectivity listener and the general
 // HTTP client. Steps of subsystems that do not exist yet keep the do-nothing
 // defaults. Owns the settings and their stores for the life of the process.
-class AppStartupSteps : public StartupSteps, private PlayingSong
+class AppStartupSteps : public StartupSteps, private PlayingSong, private LocalSongStores
 {
 public:
     explicit AppStartupSteps(AppServices& services);
@@ -75,7 +76,7 @@ public:
     // download queue and the play reporter's pre-fetch.
     HttpClient* downloaderHttpClient() const { return m_downloaderHttp.get(); }
     // The download queue, once the folder step has run.
-    DownloadQueue* downloadQueue() const { return m_downloadQueue.get(); }
+    DownloadQueue* downloadQueue() const override { return m_downloadQueue.get(); }
     // The main side of the desktop lyrics, once the start-up made it; the
     // lyric-line tracker hands it each new line.
     DesktopLyricBridge* desktopLyrics() const { return m_desktopLyrics.get(); }
@@ -91,6 +92,7 @@ private:
     // The row id of the song that plays now, and what makes it read its details (and file) again.
     std::optional<QString> rowId() const override;
     void reload() override;
+    const AudioCacheStore* cacheStore() const override { return m_audioCache.get(); }
 
     AppServices& m_services;
     std::unique_ptr<PreferencesStore> m_store;

@@ -88,12 +88,15 @@ std::unique_ptr<NowPlaying> nowPlayingForServices(
     AppServices& services, Shell& shell, PlayerGlobals* players, const NowPlayingParts& made);
 std::unique_ptr<LyricsViews> lyricsViewsForServices(AppServices& services, Shell& shell, Playback* playback);
 // `files` holds what the delete dialog reaches of the playback side.
-struct LocalFileContext;
+class LocalSongStores;
+class PlayingSong;
 // `lists` gives the home's song lists the song lists' way of playing (none: the tiles do nothing).
 // The TV screens' side: the exit's saves, the background call, the Discover sources.
 std::unique_ptr<Tv> tvForServices(AppServices& services, Shell& shell, Playback* playback);
-std::unique_ptr<Home> homeForServices(
-    AppServices& services, Shell& shell, LocalFileContext files, const SongLists* lists = nullptr);
+// `stores` and `playing` are the start-up's: the cache, the download queue and
+// the current song exist only after the home is made.
+std::unique_ptr<Home> homeForServices(AppServices& services, Shell& shell, LocalSongStores& stores,
+    PlayingSong& playing, const SongLists* lists = nullptr);
 
 // Asks the engine of the local player for that output device; nothing while
 // another player (a renderer) is current.

@@ -156,9 +156,9 @@ std::shared_ptr<NetworkWatcher> installNetworkWatcher(AppServices& services, Con
 CoverServices coverServicesFor(AppServices& services)
 {
     CoverServices covers;
-    covers.musicService = [&services] { return services.musicService(); };
+    covers.musicService = services.musicService();
     covers.http = &services.generalHttp().client();
-    covers.customApi = settingsGroup(services, &AppSettings::customApiSettings);
+    covers.settings = services.settings();
     return covers;
 }
 

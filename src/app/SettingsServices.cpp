@@ -18,19 +18,6 @@
 
 namespace {
 
-class ServicesTvMode final : public TvMode
-{
-public:
-    explicit ServicesTvMode(const AppServices& services)
-        : m_services(services)
-    {
-    }
-    bool active() const override { return m_services.tvModeActive(); }
-
-private:
-    const AppServices& m_services;
-};
-
 // What the now-playing view model last heard of the player's devices; the
 // choice goes to the local player.
 class AnnouncedOutputDevices final : public OutputDevices
@@ -146,7 +133,7 @@ private:
 SettingsServices::SettingsServices(AppServices& services, Shell& shell, PlayerGlobals* players,
     const std::unique_ptr<DesktopLyricBridge>& desktopLyrics, const std::unique_ptr<AudioCacheStore>& audioCache)
     : m_players(players)
-    , m_tvMode(std::make_unique<ServicesTvMode>(services))
+    , m_tvMode(shell.tvModeSwitch())
     , m_outputDevices(std::make_unique<AnnouncedOutputDevices>(*shell.frame()->nowPlaying(), players))
     , m_update(std::make_unique<ShellUpdateStatus>(*shell.frame()->update(), shell))
     , m_theme(std::make_unique<ShellThemeControl>(*shell.theme(), *shell.frame()->themeViewModel()))

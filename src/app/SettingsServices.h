@@ -31,7 +31,7 @@ public:
     SettingsServices& operator=(const SettingsServices&) = delete;
 
     PlayerGlobals* players() const { return m_players; }
-    TvMode& tvMode() { return *m_tvMode; }
+    TvMode& tvMode() { return m_tvMode; }
     OutputDevices& outputDevices() { return *m_outputDevices; }
     UpdateStatus& update() { return *m_update; }
     ThemeControl& theme() { return *m_theme; }
@@ -40,7 +40,7 @@ public:
 
 private:
     PlayerGlobals* m_players;
-    std::unique_ptr<TvMode> m_tvMode;
+    TvMode& m_tvMode;
     std::unique_ptr<OutputDevices> m_outputDevices;
     std::unique_ptr<UpdateStatus> m_update;
     std::unique_ptr<ThemeControl> m_theme;

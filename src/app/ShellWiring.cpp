@@ -92,15 +92,29 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void addPlaybackParts(Shell::Parts& parts, AppServices& services)
+// The window's form: the flag of the services, which the shell follows once
+// it exists.
+class ProgramTvMode final : public QObject, public TvMode
 {
-    AppServices* holder = &services;
-    parts.frame.playingNow = [holder] {
-        Playback* playback = holder->playback();
-        Player* player = playback ? playback->currentPlayer() : nullptr;
-        return player && player->isPlaying();
-    };
-}
+public:
+    explicit ProgramTvMode(AppServices& services)
+        : m_services(services)
+    {
+    }
+    void follow(Shell* shell) { m_shell = shell; }
+    bool active() const override { return m_services.tvModeActive(); }
+    void setActive(bool on) override
+    {
+        m_services.setTvModeActive(on);
+        if (m_shell)
+            m_shell->tvModeSwitched();
+    }
+    QCoro::Task<bool> deviceIsTv() override { return isTvModeDevice(); }
+
+private:
+    AppServices& m_services;
+    Shell* m_shell = nullptr;
+};
 
 // The menu bar's commands: the players' ones, the screen lock of the menus'
 // share and the end of the program.
@@ -149,6 +163,11 @@ public:
             co_return;
         co_await watcher->checkServerConnection(true);
     }
+    QCoro::Task<void> refreshServerStatus() override
+    {
+        if (NetworkWatcher* watcher = m_services.networkWatcher())
+            co_await watcher->refreshServerStatus();
+    }
     QCoro::Task<void> autoDownloadSongs() override
     {
         DownloadQueue* downloads = m_services.downloadQueue();
@@ -195,12 +214,6 @@ private:
     AppServices& m_services;
     std::function<QCoro::Task<void>()> m_finishStart;
 };
-
-QCoro::Task<void> reconnectServer(NetworkWatcher* watcher)
-{
-    co_await watcher->checkServerConnection(true);
-    co_await watcher->refreshServerStatus();
-}
 
 QCoro::Task<void> hidePanelOf(std::shared_ptr<Shell*> shell)
 {
@@ -376,13 +389,13 @@ QCoro::Task<void> openArtistOfSongIn(AppServices* services, std::shared_ptr<QPoi
 std::unique_ptr<Shell> shellForServices(
     AppServices& services, ThemeSelectionHolder* themeState, std::function<QCoro::Task<void>()> finishStart)
 {
-    Shell::Parts parts;
+    auto* tvMode = new ProgramTvMode(services);
+    Shell::Parts parts(*tvMode);
     auto* startupSteps = new ServicesStartupSteps(services, std::move(finishStart));
     parts.startup = startupSteps;
     parts.bus = &services.eventBus();
     parts.themeState = themeState;
     AppSettings* settings = services.settings();
-    parts.tvMode = [&services] { return services.tvModeActive(); };
     parts.nowPlayingOpen = services.notifiers().nowPlayingPanelOpen();
     parts.frame.serverCount = [settings] {
         return settings && settings->musicServerSettings
@@ -414,14 +427,7 @@ std::unique_ptr<Shell> shellForServices(
     auto players = std::make_shared<PlayerGlobals*>(nullptr);
     parts.players = players;
     parts.menuCommands = std::make_shared<ProgramMenuCommands>(services, players);
-    addPlaybackParts(parts, services);
 
-    parts.reconnect = [&services] {
-        NetworkWatcher* watcher = services.networkWatcher();
-        if (!watcher)
-            return;
-        startTask(nullptr, reconnectServer(watcher));
-    };
     parts.songActions.repository = [&services] { return services.libraryRepository(); };
     parts.songActions.networkUsable = [&services] { return services.isNetworkUsable(); };
     parts.songActions.currentServer = currentServer;
@@ -457,6 +463,8 @@ std::unique_ptr<Shell> shellForServices(
     *shellRef = shell.get();
     playlistActions->setParent(shell.get());
     startupSteps->setParent(shell.get());
+    tvMode->follow(shell.get());
+    tvMode->setParent(shell.get());
     playlistMenu->setParent(shell.get());
     return shell;
 }

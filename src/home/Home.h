@@ -17,6 +17,16 @@ class SongListSource;
 // What the home, task and download screens work with; the composition root fills it.
 struct HomeServices
 {
+    HomeServices() = default;
+    // The lists, the download manager and the dialogs on one library, server and stores.
+    HomeServices(CurrentLibrary& library, CurrentServer& server, LocalSongStores& stores, PlayingSong& playing,
+        UserPrompts& prompts)
+        : home(library, server)
+        , downloads(library, server, stores, prompts)
+        , files(library, server, stores, playing)
+    {
+    }
+
     HomeContext home;
     // The song lists' source when `home.songLists.source` is not set; kept by the home.
     std::shared_ptr<SongListSource> songSource;

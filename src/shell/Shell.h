@@ -18,6 +18,7 @@
 #include "shell/StartupCoordinator.h"
 #include "shell/Theme.h"
 #include "shell/Toasts.h"
+#include "shell/TvMode.h"
 
 #include <QMap>
 #include <QObject>
@@ -77,9 +78,16 @@ class Shell : public QObject
 public:
     struct Parts
     {
+        Parts() = default;
+        explicit Parts(TvMode& tvMode)
+            : tvMode(tvMode)
+        {
+        }
+
+        // The window's form; it must stay until the shell goes.
+        TvMode& tvMode = TvMode::none();
         EventBus* bus = nullptr;
         ThemeSelectionHolder* themeState = nullptr;
-        std::function<bool()> tvMode;
         AppFrame::Sources frame;
         FlagNotifier* nowPlayingOpen = nullptr;
         std::function<bool(const QUrl&)> launchUrl;
@@ -92,8 +100,6 @@ public:
         // update check, auto-play question, home page). None when null; they
         // must stay until the shell goes.
         StartupServiceSteps* startup = nullptr;
-        // The forced reachability check of the current server, then its status.
-        std::function<void()> reconnect;
         // The Help menu's addresses by "faq", "website" and "feedback".
         QMap<QString, QString> helpAddresses;
         // The library and playback side of the song action sheet.
@@ -126,7 +132,9 @@ public:
     Toasts* toasts() const { return m_toasts; }
     AppFrame* frame() const { return m_frame; }
     Scheduler& scheduler() { return *m_scheduler; }
-    bool tvMode() const { return m_tvMode && m_tvMode(); }
+    bool tvMode() const { return m_tvMode.active(); }
+    // The form and its switch, for the screens that switch it.
+    TvMode& tvModeSwitch() { return m_tvMode; }
     QString title() const { return QStringLiteral("Tolvane"); }
 
     SidebarModel* sidebar() const { return m_sidebar; }
@@ -173,7 +181,7 @@ private:
     std::unique_ptr<EventBus> m_ownBus;
     std::unique_ptr<ThemeSelectionHolder> m_ownState;
     std::unique_ptr<Scheduler> m_scheduler;
-    std::function<bool()> m_tvMode;
+    TvMode& m_tvMode;
     std::function<bool(const QUrl&)> m_launchUrl;
     DesktopAppearance* m_appearance = nullptr;
     Toasts* m_toasts = nullptr;
@@ -192,7 +200,8 @@ private:
     std::unique_ptr<StartupCoordinator::Steps> m_startupSteps;
     std::unique_ptr<ShellPrompts> m_prompts;
     std::unique_ptr<ShellNavigation> m_navigation;
-    std::function<void()> m_reconnect;
+    // Its forced connection check and status read are the Retry's.
+    StartupServiceSteps* m_serviceSteps = nullptr;
     QMap<QString, QString> m_helpAddresses;
     std::shared_ptr<PlayerGlobals*> m_players;
     std::shared_ptr<MenuCommands> m_menuCommands;

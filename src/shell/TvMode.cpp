@@ -2,16 +2,18 @@
 
 namespace {
 
-class NeverTv final : public TvMode
+class NoTvMode final : public TvMode
 {
 public:
     bool active() const override { return false; }
+    void setActive(bool) override { }
+    QCoro::Task<bool> deviceIsTv() override { co_return false; }
 };
 
 } // namespace
 
 TvMode& TvMode::none()
 {
-    static NeverTv nothing;
-    return nothing;
+    static NoTvMode normal;
+    return normal;
 }

@@ -1,14 +1,21 @@
 #pragma once
 
-// Whether the frame is in its TV form now. It can be switched on and off while
-// the program runs, so screens ask each time they draw.
+#include <QCoro/QCoroTask>
+
+// Whether the window takes its TV form (large focusable cards, the remote's
+// keys) or its normal one, and the switch between them.
 class TvMode
 {
 public:
     virtual ~TvMode() = default;
 
     virtual bool active() const = 0;
+    // Switches the form; the frame follows and the home page of the new form
+    // replaces every page.
+    virtual void setActive(bool on) = 0;
+    // Whether this device is a TV; asked once per page, it may take a while.
+    virtual QCoro::Task<bool> deviceIsTv() = 0;
 
-    // One that is never on.
+    // The normal form on a device that is no TV; the switch does nothing.
     static TvMode& none();
 };

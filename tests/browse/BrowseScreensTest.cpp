@@ -6,6 +6,7 @@
 #include "browse/FakeSongSource.h"
 #include "library/repository/FakeLibraryClient.h"
 #include "support/FakeCurrentServer.h"
+#include "support/FakeTvMode.h"
 #include "support/TestSettings.h"
 
 #include "browse/Browse.h"
@@ -127,10 +128,10 @@ public:
     {
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
-        Shell::Parts parts;
+        Shell::Parts parts(tvForm);
         parts.launchUrl = [](const QUrl&) { return true; };
         parts.frame.serverCount = [] { return 1; };
-        parts.tvMode = [tv] { return tv; };
+        tvForm.on = tv;
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         shell->installOn(engine);
@@ -173,6 +174,8 @@ public:
     TestSettings files;
     // What the lists hand the control bar while songs are selected.
     QPointer<QObject> selectionBar;
+    // The window's form; declared first, it outlives the shell.
+    FakeTvMode tvForm;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<SongLists> lists;
     std::unique_ptr<Browse> browse;

@@ -71,11 +71,9 @@ TEST(ServerManagementLive, SyncNowFillsTheLibraryOfThePagesServerAndDeleteLeaves
     context.serverRegistered = [&harness](const QString& id) { return harness.registry().server(id) != nullptr; };
     LibrarySyncService sync(context, repository);
 
-    ServerManagementServices services;
-    services.login = harness.services;
-    services.sync = [&sync] { return &sync; };
-    services.database = [db] { return db.get(); };
-    ServerManagement management(services);
+    harness.library.library = &repository;
+    harness.library.synchronisation = &sync;
+    ServerManagement management(ServerManagementServices(harness.services));
     LibraryManagementModel page;
     page.setManagement(&management);
     page.setServerId(u"peer"_s);
@@ -100,7 +98,7 @@ TEST(ServerManagementLive, SyncNowFillsTheLibraryOfThePagesServerAndDeleteLeaves
     runTask(page.deleteLibraryNow(true));
     EXPECT_FALSE(harness.registry().server(u"peer"_s));
     EXPECT_EQ(harness.registry().currentServerId, u"elsewhere"_s);
-    EXPECT_EQ(harness.playbackCleared, 0) << "the current server's queue stays";
+    EXPECT_EQ(harness.servers.playbackCleared, 0) << "the current server's queue stays";
     for (const QString& table : { u"song"_s, u"album"_s, u"artist"_s, u"song_list"_s, u"folder"_s }) {
         EXPECT_EQ(sqliteCount(file, u"SELECT count(*) FROM "_s + table + u" WHERE server_id = 'peer'"_s), u"0"_s)
             << table.toStdString();
