@@ -14,6 +14,7 @@
 #include "shell/ShellServices.h"
 #include "shell/ShortcutHandler.h"
 #include "shell/Sidebar.h"
+#include "shell/SleepTimerControl.h"
 #include "shell/SongActions.h"
 #include "shell/StartupCoordinator.h"
 #include "shell/Theme.h"
@@ -96,8 +97,6 @@ public:
         std::function<void()> reconnect;
         // The Help menu's addresses by "faq", "website" and "feedback".
         QMap<QString, QString> helpAddresses;
-        // The library and playback side of the song action sheet.
-        ServiceSongActions::Sources songActions;
         ConfiguredServersModel::Source configuredServers;
         // What `setPlayers` fills for the menu actions bound to the players.
         std::shared_ptr<PlayerGlobals*> players;
@@ -195,6 +194,8 @@ private:
     std::function<void()> m_reconnect;
     QMap<QString, QString> m_helpAddresses;
     std::shared_ptr<PlayerGlobals*> m_players;
+    // The song sheet's sleep-timer row, on the players bound with setPlayers.
+    std::unique_ptr<PlayersSleepTimer> m_sleepTimer;
     std::shared_ptr<MenuCommands> m_menuCommands;
     bool m_firstFrameShown = false;
     // Rebuilds the menus' play-mode marks when the queue changes.
