@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 #include "browse/Browse.h"
 #include "browse/CurrentServerCalls.h"
+#include "browse/LibrarySongDetails.h"
 #include "browse/PlaySongNow.h"
 #include "browse/PlaylistActions.h"
 #include "browse/SongListController.h"
@@ -176,73 +177,6 @@ SongsPageServices songsPageServicesFor(AppServices* holder, Shell& shell, QPoint
     return page;
 }
 
-QCoro::Task<void> refreshCoverOf(CoverServices covers, LibrarySong song)
-{
-    CoverRequest request;
-    request.id = song.albumId;
-    request.coverArtId = song.coverArtId;
-    request.album = song.album;
-    request.artist = song.albumArtists.isEmpty() ? song.artists.join(u'/') : song.albumArtists.join(u'/');
-    request.type = CoverType::album;
-    co_await fetchCover(std::move(covers), std::move(request), true);
-}
-
-SongDetailsServices songDetailsServicesFor(AppServices& services, Shell& shell)
-{
-    AppServices* holder = &services;
-    QPointer<Toasts> toasts = shell.toasts();
-    SongDetailsServices details;
-    details.fetchSongDetail = [holder](QString songId, bool force) {
-        return fetchSongDetailOn(
-            holder->libraryRepository(), holder->currentServer().client(), std::move(songId), force);
-    };
-    details.findLyrics
-        = [lyrics = lyricServicesFor(services)](LibrarySong song) { return firstLyricOf(lyrics, std::move(song)); };
-    details.saveLocalSongInfo = [holder](LocalSongInfo info) -> QCoro::Task<void> {
-        if (LibraryRepository* library = holder->libraryRepository())
-            co_await library->saveLocalSongInfo(std::move(info));
-    };
-    details.refreshCover = [covers = coverServicesFor(services)](const LibrarySong& song) {
-        startTask(nullptr, refreshCoverOf(covers, song), u"刷新封面失败："_s);
-    };
-    details.songUpdated = [holder](const LibrarySong& song) {
-        SongUpdatedEvent event;
-        event.song = std::make_shared<LibrarySong>(song);
-        holder->eventBus().fire(std::move(event));
-    };
-    details.networkUsable = [holder] { return holder->isNetworkUsable(); };
-    details.hasClient = [holder] { return holder->musicService() && holder->musicService()->currentClient(); };
-    details.serverType = [holder] {
-        const auto server = holder->musicService() ? holder->musicService()->currentServer() : nullptr;
-        return server ? server->serverType : MusicServerType::subsonic;
-    };
-    details.customApi = settingsGroup(services, &AppSettings::customApiSettings);
-    details.copyText = [toasts](const QString& text) { copyTextToClipboard(text, toasts); };
-    QPointer<SongActions> actions = shell.songActions();
-    details.openArtistOfSong = [actions](const QString& songId) {
-        if (actions)
-            actions->openArtistOfSong(songId);
-    };
-    details.pushRoute = [actions](const QString& location) {
-        if (actions)
-            actions->pushRoute(location);
-    };
-    details.openLink = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    details.showLoading = [toasts] {
-        if (toasts)
-            toasts->showLoading();
-    };
-    details.dismissLoading = [toasts] {
-        if (toasts)
-            toasts->dismissLoading();
-    };
-    details.showFailureToast = [toasts](const QString& text) {
-        if (toasts)
-            toasts->showFailureToast(text);
-    };
-    return details;
-}
-
 QCoro::Task<void> unstarSongsOf(AppServices* holder, QStringList songIds)
 {
     // The list that asked announces the change itself, once, to every list.
@@ -350,30 +284,21 @@ std::unique_ptr<SongLists> songListsForServices(
     lists.playlists = playlists;
     lists.artistInfo = ArtistInfoSources(services.currentServer(), services.currentLibrary(), shell.prompts(),
         services.connectivity(), services.playbackControl());
-    lists.playlistTargets = [holder, bus, playlists](QStringList songIds, QObject* parent) -> PlaylistTargetsModel* {
-        LibraryRepository* library = holder->libraryRepository();
-        if (!library)
+    auto targetReads
+        = std::make_shared<LibraryPlaylistTargetReads>(services.currentLibrary(), services.currentServer());
+    lists.playlistTargets = [holder, bus, targetReads, actions = QPointer<PlaylistActions>(playlists)](
+                                QStringList songIds, QObject* parent) -> PlaylistTargetsModel* {
+        if (!holder->libraryRepository())
             return nullptr;
-        PlaylistTargetsModel::Sources sources
-            = PlaylistTargetsModel::librarySources(*library, [holder]() -> std::shared_ptr<MusicServerClient> {
-                  return holder->musicService() ? holder->musicService()->sharedCurrentClient() : nullptr;
-              });
-        QPointer<PlaylistActions> actions = playlists;
-        sources.starSongs = [actions](QStringList ids) {
-            if (actions)
-                startTask(actions.data(), actions->starSongs(std::move(ids)), u"收藏歌曲失败："_s);
-        };
-        sources.addSongsToPlaylist = [actions](QStringList ids, QString playlistId) {
-            if (!actions)
-                return;
-            QCoro::Task<bool> adding = actions->addSongsToPlaylist(std::move(ids), std::move(playlistId));
-            startTask<PlaylistActions*, bool>(actions.data(), std::move(adding), [](bool) {});
-        };
-        return new PlaylistTargetsModel(std::move(songIds), std::move(sources), bus, parent);
+        PlaylistTargetChoices& choices = actions ? *actions.data() : PlaylistTargetChoices::none();
+        return new PlaylistTargetsModel(std::move(songIds), *targetReads, choices, *bus, parent);
     };
     lists.page = songsPageServicesFor(holder, shell, playlists);
     lists.page.recommendationsChanged = [bus] { bus->fire(RecommendationsRefreshedEvent {}); };
-    lists.details = songDetailsServicesFor(services, shell);
+    auto* detailSources = new LibrarySongDetailsSources(services.currentLibrary(), services.currentServer(),
+        lyricServicesFor(services), coverServicesFor(services), shell.songActions(), &shell);
+    lists.details = SongDetailsServices(*detailSources, services.currentServer(), services.connectivity(),
+        shell.prompts(), shell.navigation(), services.eventBus(), settings);
     lists.setSelectionActionBar = [holder](QObject* bar) { holder->notifiers().setControlBarOverride(bar); };
     lists.selection = selectionServicesFor(holder, toasts, lists.page, playlists);
     return std::make_unique<SongLists>(std::move(lists));

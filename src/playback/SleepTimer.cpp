@@ -116,6 +116,7 @@ class NoSleepTimer final : public SleepTimerControl
 public:
     bool isRunning() const override { return false; }
     QString remainingText() const override { return QString(); }
+    std::optional<QString> remainingClock() const override { return std::nullopt; }
     void cancelSleepTimer() override { }
 };
 

@@ -24,8 +24,8 @@ public:
     virtual QCoro::Task<void> stopForSleepTimer() = 0;
 };
 
-// The sleep timer as the settings pages show it: whether it runs, the time
-// left in the user's language, and its cancel.
+// The sleep timer as the settings pages and the song sheet show it: whether it
+// runs, the time left, and its cancel.
 class SleepTimerControl
 {
 public:
@@ -34,6 +34,8 @@ public:
     virtual bool isRunning() const = 0;
     // "Remaining 5 minutes", ...; empty while no timer runs.
     virtual QString remainingText() const = 0;
+    // Hours and minutes left ("01:05"), none while idle.
+    virtual std::optional<QString> remainingClock() const = 0;
     virtual void cancelSleepTimer() = 0;
 
     // One that never runs.
@@ -69,6 +71,7 @@ public:
     void cancelSleepTimer() override;
     // Hours and minutes left ("01:05"), none while idle.
     std::optional<QString> sleepTimerRemainingClock() const;
+    std::optional<QString> remainingClock() const override { return sleepTimerRemainingClock(); }
     // Whole minutes left in words; the empty text while idle.
     QString sleepTimerRemainingText(bool chinese) const;
     // The same in the language in use.

@@ -171,10 +171,20 @@ Shell::Shell(Parts parts, const ShellServices& services, QObject* parent)
     m_shortcuts = new ShortcutHandler(*m_router, parts.nowPlayingOpen, tvForm, this);
     m_menus = new MenuBarModel(
         m_menuCommands ? *m_menuCommands : MenuCommands::none(), m_services.settings, parts.bus, m_toasts, this);
-    if (!parts.songActions.viewExists)
-        parts.songActions.viewExists = &Shell::pageExists;
-    m_songActions = new ServiceSongActions(*parts.bus, m_toasts, m_frame->overlayPanel(), m_router,
-        parts.nowPlayingOpen, std::move(parts.songActions), this);
+    m_sleepTimer = std::make_unique<PlayersSleepTimer>(m_players);
+    m_songActions = new ServiceSongActions({ .bus = *parts.bus,
+                                               .server = m_services.server,
+                                               .library = m_services.library,
+                                               .connectivity = m_services.connectivity,
+                                               .playback = m_services.playback,
+                                               .sleepTimer = *m_sleepTimer },
+        { .toasts = m_toasts,
+            .panels = m_frame->overlayPanel(),
+            .router = m_router,
+            .nowPlayingOpen = parts.nowPlayingOpen,
+            .theme = m_theme,
+            .covers = m_covers },
+        this);
     m_configuredServers = new ConfiguredServersModel(std::move(parts.configuredServers), this);
     m_dialogs = new DialogRoutes(this);
     m_prompts = std::make_unique<ShellPrompts>(m_toasts, m_frame->overlayPanel(), m_dialogs, m_songActions);

@@ -8,6 +8,7 @@
 #include "shell/ConfiguredServersModel.h"
 #include "shell/DialogRoutes.h"
 #include "shell/MenuBarModel.h"
+#include "shell/PlayersSleepTimer.h"
 #include "shell/Router.h"
 #include "shell/Scheduler.h"
 #include "shell/ShellPrompts.h"
@@ -102,8 +103,6 @@ public:
         StartupServiceSteps* startup = nullptr;
         // The Help menu's addresses by "faq", "website" and "feedback".
         QMap<QString, QString> helpAddresses;
-        // The library and playback side of the song action sheet.
-        ServiceSongActions::Sources songActions;
         ConfiguredServersModel::Source configuredServers;
         // What `setPlayers` fills for the menu actions bound to the players.
         std::shared_ptr<PlayerGlobals*> players;
@@ -204,6 +203,8 @@ private:
     StartupServiceSteps* m_serviceSteps = nullptr;
     QMap<QString, QString> m_helpAddresses;
     std::shared_ptr<PlayerGlobals*> m_players;
+    // The song sheet's sleep-timer row, on the players bound with setPlayers.
+    std::unique_ptr<PlayersSleepTimer> m_sleepTimer;
     std::shared_ptr<MenuCommands> m_menuCommands;
     bool m_firstFrameShown = false;
     // Rebuilds the menus' play-mode marks when the queue changes.

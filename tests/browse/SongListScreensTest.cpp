@@ -6,12 +6,15 @@
 
 #include "browse/SongListPageModel.h"
 #include "browse/SongLists.h"
+#include "core/EventBus.h"
 #include "core/Texts.h"
 #include "playback/AudioInfo.h"
 #include "playback/PlaybackState.h"
 #include "shell/OverlayPanelViewModel.h"
 #include "shell/Shell.h"
 #include "shell/SongActions.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeSongDetailsSources.h"
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
 
@@ -178,17 +181,18 @@ public:
                 co_return std::nullopt;
             co_return co_await actions->showPanel(std::move(view), std::move(properties), dialog);
         };
-        services.details.serverType = [] { return MusicServerType::navidrome; };
-        services.details.fetchSongDetail = [](QString, bool) -> QCoro::Task<std::optional<LibrarySong>> {
-            LibrarySong song = showcase().at(1);
-            song.path = u"/music/周杰伦/叶惠美/02 晴天.mp3"_s;
-            song.year = 2003;
-            song.track = 2;
-            song.duration = 269;
-            song.albumGain = -7.25;
-            song.trackPeak = 0.988;
-            co_return song;
-        };
+        LibrarySong detailed = showcase().at(1);
+        detailed.path = u"/music/周杰伦/叶惠美/02 晴天.mp3"_s;
+        detailed.year = 2003;
+        detailed.track = 2;
+        detailed.duration = 269;
+        detailed.albumGain = -7.25;
+        detailed.trackPeak = 0.988;
+        detailSources.library = detailed;
+        detailSources.server = detailed;
+        detailServer.type = MusicServerType::navidrome;
+        services.details = SongDetailsServices(
+            detailSources, detailServer, Connectivity::none(), UserPrompts::none(), Navigation::none(), bus, nullptr);
         if (customise)
             customise(services, engine);
         lists = std::make_unique<SongLists>(services);
@@ -207,6 +211,9 @@ public:
         return std::count_if(all.cbegin(), all.cend(), [](QQuickItem* item) { return item->isVisible(); });
     }
 
+    FakeSongDetailsSources detailSources;
+    FakeCurrentServer detailServer;
+    EventBus bus;
     PlaybackState state;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<SongLists> lists;
@@ -328,10 +335,12 @@ TEST_F(SongListScreens, WalkingDownTheListLoadsTheNextPagesUntilItIsWhole)
 TEST_F(SongListScreens, ServerTextWithMarkupIsShownAsTextAndLoadsNothing)
 {
     CountingNetwork network;
+    FakeSongDetailsSources hostile;
+    hostile.library = HostileSource::song();
+    hostile.server = HostileSource::song();
     auto customise = [&](SongLists::Services& services, QQmlEngine& engine) {
         engine.setNetworkAccessManagerFactory(&network);
-        services.details.fetchSongDetail
-            = [](QString, bool) -> QCoro::Task<std::optional<LibrarySong>> { co_return HostileSource::song(); };
+        services.details.sources = &hostile;
     };
     SongsWindow view(AppLanguage::english, false, std::make_shared<HostileSource>(), customise);
     ASSERT_NE(view.window, nullptr);

@@ -13,6 +13,10 @@ public:
 
     bool isRunning() const override { return running; }
     QString remainingText() const override { return running ? remaining : QString(); }
+    std::optional<QString> remainingClock() const override
+    {
+        return running ? std::optional<QString>(remaining) : std::nullopt;
+    }
     void cancelSleepTimer() override
     {
         ++cancels;
