@@ -7,6 +7,7 @@
 #include "servers/NetworkWatcher.h"
 #include "servers/ServerKinds.h"
 
+#include "support/FakeCurrentServer.h"
 #include "support/LoopbackServer.h"
 #include "support/TestTask.h"
 
@@ -535,7 +536,8 @@ struct WatcherRig
     std::unique_ptr<Rig> rig;
     EventBus bus;
     QDateTime now = QDateTime(QDate(2026, 1, 1), QTime(12, 0));
-    ConnectivityKind kind = ConnectivityKind::wifi;
+    FakeCurrentServer current;
+    NetworkKind network;
     QList<BackgroundTaskEvent> tasks;
     Subscription taskEvents;
     std::unique_ptr<NetworkWatcher> watcher;
@@ -547,14 +549,10 @@ struct WatcherRig
         server.on("GET", u"/System/Info"_s, jsonAnswer(R"({"Version":"4.8"})"));
         rig = std::make_unique<Rig>(QStringList { lineOf(server) });
         taskEvents = bus.on<BackgroundTaskEvent>([this](const BackgroundTaskEvent& event) { tasks.append(event); });
-        NetworkWatcherContext context;
-        context.bus = &bus;
-        context.currentClient = [this]() -> std::shared_ptr<MusicServerClient> {
-            const auto current = rig->registry.currentServer();
-            return current ? current->client() : nullptr;
-        };
-        context.connectivityKind = [this] { return kind; };
-        context.setConnectivityKind = [this](ConnectivityKind k) { kind = k; };
+        current.record = rig->registry.currentServer();
+        current.currentClient = current.record ? current.record->client() : nullptr;
+        network.setKind(ConnectivityKind::wifi);
+        NetworkWatcherContext context { .bus = &bus, .server = current, .network = &network };
         context.now = [this] { return now; };
         watcher = std::make_unique<NetworkWatcher>(context);
     }
@@ -669,22 +667,22 @@ TEST(NetworkWatcher, SilentServerCheckEndsAndPublishesItsEnd)
 TEST(NetworkWatcher, ConnectivityChangesPickTheStrongestKind)
 {
     WatcherRig w;
-    w.kind = ConnectivityKind::mobile;
+    w.network.setKind(ConnectivityKind::mobile);
     w.rig->client->currentHostIndex = 1;
     w.watcher->onConnectivityChanged({ ConnectivityKind::wifi });
     // Back on the main line before the forced check runs.
     EXPECT_EQ(w.rig->client->currentHostIndex, 0);
-    EXPECT_EQ(w.kind, ConnectivityKind::wifi);
+    EXPECT_EQ(w.network.kind(), ConnectivityKind::wifi);
     EXPECT_TRUE(waitUntil([&] { return w.checks() == 1 && !w.watcher->checking(); }));
 
     w.watcher->onConnectivityChanged({ ConnectivityKind::wifi, ConnectivityKind::ethernet });
-    EXPECT_EQ(w.kind, ConnectivityKind::ethernet);
+    EXPECT_EQ(w.network.kind(), ConnectivityKind::ethernet);
     waitUntil([] { return false; }, 100ms);
     EXPECT_EQ(w.checks(), 1);
 
     // No network: the status is not asked for.
     w.watcher->onConnectivityChanged({});
-    EXPECT_EQ(w.kind, ConnectivityKind::none);
+    EXPECT_EQ(w.network.kind(), ConnectivityKind::none);
     runTask(w.watcher->refreshServerStatus());
     EXPECT_EQ(w.rig->client->infoCalls, 1);
 }
