@@ -103,6 +103,22 @@ QCoro::Task<QList<LibraryPlaylist>> currentPlaylists(AppServices* services)
     co_return co_await repository->fetchPlaylists(*client);
 }
 
+// The loading overlay while the cache clears; the page reads the statistics itself.
+class ToastsStoragePage final : public StoragePage
+{
+public:
+    explicit ToastsStoragePage(Toasts& toasts)
+        : m_toasts(toasts)
+    {
+    }
+    void showLoading(const QString& text) override { m_toasts.showLoading(text); }
+    void hideLoading() override { m_toasts.hideLoading(); }
+    void refresh(const StorageUsage&) override { }
+
+private:
+    Toasts& m_toasts;
+};
+
 void addStoragePages(SettingsContext& context, Toasts* toasts, std::function<AudioCacheStore*()> audioCache,
     std::function<std::optional<AudioInfo>()> currentSong)
 {
@@ -122,13 +138,11 @@ void addStoragePages(SettingsContext& context, Toasts* toasts, std::function<Aud
         AudioCacheStore* cache = audioCache();
         if (!cache)
             co_return StorageUsage {};
-        StoragePageHooks hooks;
-        hooks.showLoading = [toasts](const QString& text) { toasts->showLoading(text); };
-        hooks.hideLoading = [toasts] { toasts->hideLoading(); };
+        ToastsStoragePage page(*toasts);
         if (audio)
-            co_await cache->clearSongCache(hooks, currentSong ? currentSong() : std::nullopt);
+            co_await cache->clearSongCache(page, currentSong ? currentSong() : std::nullopt);
         else
-            co_await cache->clearImageCache(hooks);
+            co_await cache->clearImageCache(page);
         co_return cache->storageUsage();
     };
     context.backgroundsFolder = [audioCache] {
