@@ -7,7 +7,6 @@
 #include "servers/NetworkWatcher.h"
 #include "servers/ServerKinds.h"
 
-#include "support/FakeCurrentServer.h"
 #include "support/LoopbackServer.h"
 #include "support/TestTask.h"
 
@@ -530,13 +529,33 @@ TEST(MusicService, FactoryKeepsOneClientPerRecordAndCacheKeysDropTheSession)
 
 namespace {
 
+// The registry's current server, looked up at each call as the program's one
+// is: the watcher holds it no longer than a check.
+class RegistryServer final : public CurrentServer
+{
+public:
+    explicit RegistryServer(const std::unique_ptr<Rig>& rig)
+        : m_rig(rig)
+    {
+    }
+    std::shared_ptr<ServerConfig> server() const override { return m_rig ? m_rig->registry.currentServer() : nullptr; }
+    std::shared_ptr<MusicServerClient> client() const override
+    {
+        const std::shared_ptr<ServerConfig> current = server();
+        return current ? current->client() : nullptr;
+    }
+
+private:
+    const std::unique_ptr<Rig>& m_rig;
+};
+
 struct WatcherRig
 {
     LoopbackServer server;
     std::unique_ptr<Rig> rig;
     EventBus bus;
     QDateTime now = QDateTime(QDate(2026, 1, 1), QTime(12, 0));
-    FakeCurrentServer current;
+    RegistryServer current { rig };
     NetworkKind network;
     QList<BackgroundTaskEvent> tasks;
     Subscription taskEvents;
@@ -549,8 +568,6 @@ struct WatcherRig
         server.on("GET", u"/System/Info"_s, jsonAnswer(R"({"Version":"4.8"})"));
         rig = std::make_unique<Rig>(QStringList { lineOf(server) });
         taskEvents = bus.on<BackgroundTaskEvent>([this](const BackgroundTaskEvent& event) { tasks.append(event); });
-        current.record = rig->registry.currentServer();
-        current.currentClient = current.record ? current.record->client() : nullptr;
         network.setKind(ConnectivityKind::wifi);
         NetworkWatcherContext context { .bus = &bus, .server = current, .network = &network };
         context.now = [this] { return now; };
