@@ -24,6 +24,7 @@ class CredentialStore;
 class DownloadQueue;
 class DownloadSources;
 class HttpClient;
+class MediaControlActions;
 class Playback;
 class PlaybackNotices;
 class NowPlaying;
@@ -32,7 +33,6 @@ class PlaybackRate;
 class SongRecords;
 class LyricsViews;
 class PlaybackLibrary;
-class PlaybackReporter;
 class PreferencesStore;
 class Shell;
 class SongLists;
@@ -105,8 +105,9 @@ private:
     std::unique_ptr<DownloadQueue> m_downloadQueue;
     // The playback's toasts, shown by the shell once it exists; outlives the playback.
     std::unique_ptr<PlaybackNotices> m_playbackNotices;
+    // The media controls' actions; outlive the playback.
+    std::unique_ptr<MediaControlActions> m_mediaActions;
     std::unique_ptr<Playback> m_playback;
-    std::unique_ptr<PlaybackReporter> m_reporter;
     std::vector<Subscription> m_playbackViews;
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<Accounts> m_accounts;

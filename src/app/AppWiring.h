@@ -24,9 +24,7 @@ class AudioCacheStore;
 class DownloadSources;
 struct DownloadQueueContext;
 class HttpClient;
-class MediaBuilder;
-struct PlaybackParts;
-struct PlaybackReporterContext;
+class MediaControlActions;
 class PlayerGlobals;
 class ConnectivitySource;
 struct CoverServices;
@@ -122,9 +120,11 @@ std::shared_ptr<NetworkWatcher> installNetworkWatcher(AppServices& services, Con
 CoverServices coverServicesFor(AppServices& services);
 LyricServices lyricServicesFor(AppServices& services);
 
-// The media controls' favourite switch (through the library) and desktop-lyrics
-// switch (the player setting).
-void addMediaControlActions(PlaybackParts& parts, AppServices& services);
+// The media controls' Raise (the main window), Quit (the event loop), favourite
+// switch (through the library) and desktop-lyrics switch: the bridge's once it
+// exists when `desktopLyrics` is given, else the player setting.
+std::unique_ptr<MediaControlActions> mediaControlActionsFor(
+    AppServices& services, const std::unique_ptr<DesktopLyricBridge>* desktopLyrics = nullptr);
 
 // What the status-bar bridge reads and commands: the player settings, the
 // playback engine and the main window, each looked up when used.
@@ -138,7 +138,3 @@ std::unique_ptr<DownloadSources> downloadSourcesFor(AppServices& services);
 // sources and the playing song are the caller's to keep.
 DownloadQueueContext downloadQueueContextFor(AppServices& services, HttpClient& http, const AudioCacheStore& cache,
     DownloadSources& sources, PlayingSong& playing = PlayingSong::none());
-
-// The download queue and the play reporter of the running program.
-PlaybackReporterContext playbackReporterContextFor(AppServices& services, PlayerGlobals& players, HttpClient& http,
-    const MediaBuilder& media, const AudioCacheStore& cache);

@@ -78,7 +78,7 @@ private:
 
 // The audio cache once the folder step made it (nothing before), with the
 // shell's loading toast while a clean runs and the song that plays kept.
-class CacheStorageSpace final : public StorageSpace
+class CacheStorageSpace final : public StorageSpace, private StoragePage
 {
 public:
     CacheStorageSpace(const std::unique_ptr<AudioCacheStore>& cache, Toasts& toasts, PlayerGlobals* players)
@@ -100,7 +100,7 @@ public:
         AudioCacheStore* cache = m_cache.get();
         if (!cache)
             co_return StorageUsage {};
-        co_await cache->clearSongCache(loading(), m_players ? m_players->currentSong() : std::nullopt);
+        co_await cache->clearSongCache(*this, m_players ? m_players->currentSong() : std::nullopt);
         co_return cache->storageUsage();
     }
     QCoro::Task<StorageUsage> cleanImages() override
@@ -108,20 +108,16 @@ public:
         AudioCacheStore* cache = m_cache.get();
         if (!cache)
             co_return StorageUsage {};
-        co_await cache->clearImageCache(loading());
+        co_await cache->clearImageCache(*this);
         co_return cache->storageUsage();
     }
     QString backgroundsFolder() const override { return m_cache ? m_cache->paths().backgroundsFolder : QString(); }
 
 private:
-    StoragePageHooks loading() const
-    {
-        Toasts* toasts = &m_toasts;
-        StoragePageHooks hooks;
-        hooks.showLoading = [toasts](const QString& text) { toasts->showLoading(text); };
-        hooks.hideLoading = [toasts] { toasts->hideLoading(); };
-        return hooks;
-    }
+    // The loading toast while a clean runs; the page reads the statistics itself.
+    void showLoading(const QString& text) override { m_toasts.showLoading(text); }
+    void hideLoading() override { m_toasts.hideLoading(); }
+    void refresh(const StorageUsage&) override { }
 
     const std::unique_ptr<AudioCacheStore>& m_cache;
     Toasts& m_toasts;

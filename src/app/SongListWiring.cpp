@@ -223,7 +223,8 @@ std::unique_ptr<SongLists> songListsForServices(
     SongLists::Services lists;
     LibrarySongSourceContext source(services.currentLibrary(), &services.currentServer());
     source.settings = settings;
-    source.audioCache = audioCache;
+    // The folder step ran before the screens are made.
+    source.audioCache = audioCache ? audioCache() : nullptr;
     lists.source = std::make_shared<LibrarySongListSource>(std::move(source));
     lists.scheduler = &shell.scheduler();
     lists.bus = &services.eventBus();

@@ -10,7 +10,11 @@
 #include "library/sync/LibrarySyncService.h"
 #include "servers/MusicServerClient.h"
 
+#include "support/FakeConnectivity.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeSyncServers.h"
 #include "support/SupysonicPeer.h"
+#include "support/TestSettings.h"
 
 #include <QProcess>
 
@@ -62,13 +66,18 @@ TEST(ServerManagementLive, SyncNowFillsTheLibraryOfThePagesServerAndDeleteLeaves
     ASSERT_TRUE(runTask(client->ensureConnected()));
     runTask(readStatus(client));
 
-    LibrarySyncContext context;
-    context.bus = &harness.bus;
-    context.currentServer = [current] { return current; };
-    context.networkUsable = [] { return true; };
-    context.refreshServerStatus = [](MusicServerClient* c) { return readStatus(c); };
-    context.incrementalSync = [] { return false; };
-    context.serverRegistered = [&harness](const QString& id) { return harness.registry().server(id) != nullptr; };
+    FakeCurrentServer currentServer;
+    currentServer.record = current;
+    FakeConnectivity network;
+    FakeSyncServers servers;
+    servers.refresh = [](MusicServerClient* c) { return readStatus(c); };
+    servers.isRegistered = [&harness](const QString& id) { return harness.registry().server(id) != nullptr; };
+    TestSettings prefs;
+    prefs.settings.dataFetchSettings.incrementalSync = false;
+    LibrarySyncContext context {
+        .bus = &harness.bus, .server = currentServer, .connectivity = network, .servers = servers
+    };
+    context.settings = &prefs.settings;
     LibrarySyncService sync(context, repository);
 
     harness.library.library = &repository;
