@@ -20,6 +20,7 @@
 #include "model/ServerConfig.h"
 #include "nowplaying/LyricsViews.h"
 #include "nowplaying/NowPlaying.h"
+#include "nowplaying/SongRecords.h"
 #include "platform/KeychainCredentialStore.h"
 #include "platform/OverlayWindowService.h"
 #include "platform/PluginRegistry.h"
@@ -153,29 +154,9 @@ void AppStartupSteps::subscribeDesktopLyricBridge(AppServices& services)
         return;
     auto* overlay
         = dynamic_cast<OverlayWindowService*>(services.pluginRegistry().plugin(OverlayWindowService::pluginName));
-    DesktopLyricContext context;
-    AppServices* owner = &services;
-    context.playing = [owner] {
-        Playback* playback = owner->playback();
-        return playback && playback->currentPlayer() && playback->globals().state().playing();
-    };
-    context.songLine = [owner] {
-        Playback* playback = owner->playback();
-        const std::optional<AudioInfo> entry = playback ? playback->globals().currentSong() : std::nullopt;
-        return entry ? joinTitleArtist(entry->title, entry->artist) : QString();
-    };
-    context.settings
-        = [owner]() -> PlayerSettings* { return owner->settings() ? &owner->settings()->playerSettings : nullptr; };
-    context.saveSettings = [owner] {
-        if (owner->settings())
-            owner->settings()->savePlayerSettings();
-    };
-    context.appInBackground = [owner] { return owner->appInBackground(); };
-    context.updateMediaSessionState = [owner] {
-        if (StatusBarChannelHandler* handler = owner->statusBarChannelHandler())
-            handler->syncTitleAndStatusBar();
-    };
-    m_desktopLyrics = std::make_unique<DesktopLyricBridge>(overlay, std::move(context));
+    m_desktopLyricPlayback = desktopLyricPlaybackFor(services);
+    m_desktopLyrics = std::make_unique<DesktopLyricBridge>(
+        overlay, DesktopLyricContext { .playback = *m_desktopLyricPlayback, .settings = services.settings() });
     DesktopLyricBridge* bridge = m_desktopLyrics.get();
     m_desktopLyricEvents.push_back(services.eventBus().on<AppLifecycleEvent>(
         [bridge](const AppLifecycleEvent& event) { bridge->onLifecycle(event.state); }));
@@ -295,7 +276,12 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     m_browseReads = std::make_unique<LibraryBrowseReads>(m_services.currentLibrary(), m_services.currentServer());
     m_browse = browseForServices(m_services, *m_shell, *m_browseReads);
     m_browse->installOn(engine);
-    m_nowPlaying = nowPlayingForServices(m_services, *m_shell, m_playback ? &m_playback->globals() : nullptr);
+    PlayerGlobals* players = m_playback ? &m_playback->globals() : nullptr;
+    m_nowPlayingWindow = nowPlayingWindowFor(m_services, *m_shell);
+    m_songRecords = std::make_unique<LibrarySongRecords>(m_services.currentLibrary(), m_services.currentServer());
+    m_playbackRate = std::make_unique<PlayerGlobalsRate>(players);
+    m_nowPlaying = nowPlayingForServices(
+        m_services, *m_shell, players, NowPlayingParts { *m_nowPlayingWindow, *m_songRecords, *m_playbackRate });
     m_nowPlaying->installOn(engine);
     m_settingsScreens = settingsScreensForServices(
         m_services, *m_shell, m_playback ? &m_playback->globals() : nullptr, [this] { return m_desktopLyrics.get(); },
@@ -422,12 +408,13 @@ void AppStartupSteps::makePlayback()
     if (!m_audioCache)
         return;
     m_playbackNotices = std::make_unique<ShellToasts>(m_shell);
-    PlaybackParts parts { .connectivity = m_services.connectivity(), .notices = *m_playbackNotices };
+    PlaybackParts parts {
+        .connectivity = m_services.connectivity(), .notices = *m_playbackNotices, .lyrics = lyricServicesFor(m_services)
+    };
     parts.bus = &m_services.eventBus();
     parts.settings = m_settings.get();
     parts.music = m_services.musicService();
     parts.covers = coverServicesFor(m_services);
-    parts.lyrics = lyricServicesFor(m_services);
     parts.library = m_playbackLibrary.get();
     parts.cache = m_audioCache.get();
     AppServices* services = &m_services;

@@ -16,6 +16,7 @@ class Browse;
 class BrowseReads;
 class Home;
 class DesktopLyricBridge;
+class DesktopLyricPlayback;
 class AppSettings;
 class AudioCacheStore;
 class CredentialStore;
@@ -25,6 +26,9 @@ class HttpClient;
 class Playback;
 class PlaybackNotices;
 class NowPlaying;
+class NowPlayingWindow;
+class PlaybackRate;
+class SongRecords;
 class LyricsViews;
 class PlaybackLibrary;
 class PlaybackReporter;
@@ -106,10 +110,15 @@ private:
     std::unique_ptr<SongLists> m_songLists;
     std::unique_ptr<BrowseReads> m_browseReads;
     std::unique_ptr<Browse> m_browse;
+    // What the now-playing side reads; it goes first.
+    std::unique_ptr<NowPlayingWindow> m_nowPlayingWindow;
+    std::unique_ptr<SongRecords> m_songRecords;
+    std::unique_ptr<PlaybackRate> m_playbackRate;
     std::unique_ptr<NowPlaying> m_nowPlaying;
     std::unique_ptr<LyricsViews> m_lyricsViews;
     std::unique_ptr<Home> m_home;
     std::unique_ptr<Tv> m_tv;
+    std::unique_ptr<DesktopLyricPlayback> m_desktopLyricPlayback;
     std::unique_ptr<DesktopLyricBridge> m_desktopLyrics;
     std::vector<Subscription> m_desktopLyricEvents;
     // The launcher's tray item switches the desktop lyrics through it.

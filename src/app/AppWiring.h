@@ -31,12 +31,16 @@ class PlayerGlobals;
 class ConnectivitySource;
 struct CoverServices;
 struct LyricServices;
+class DesktopLyricPlayback;
 class MusicServerSettings;
 class MusicService;
 class NetworkWatcher;
 class HomeViewModel;
 class NowPlaying;
+class NowPlayingWindow;
 class LyricsViews;
+class PlaybackRate;
+class SongRecords;
 class Playback;
 struct NetworkWatcherContext;
 class Shell;
@@ -69,7 +73,18 @@ std::unique_ptr<SongLists> songListsForServices(
 // server, which `reads` reads (it outlives the pages).
 std::unique_ptr<Browse> browseForServices(AppServices& services, Shell& shell, BrowseReads& reads);
 // The control bar and the now-playing views, on the players (none: idle).
-std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& shell, PlayerGlobals* players);
+// What the now-playing side reads besides the services; the caller keeps
+// them as long as the now-playing side lives.
+struct NowPlayingParts
+{
+    NowPlayingWindow& window;
+    SongRecords& songs;
+    PlaybackRate& rate;
+};
+// The shell's overlay panel and the services' TV mode and screen lock.
+std::unique_ptr<NowPlayingWindow> nowPlayingWindowFor(AppServices& services, Shell& shell);
+std::unique_ptr<NowPlaying> nowPlayingForServices(
+    AppServices& services, Shell& shell, PlayerGlobals* players, const NowPlayingParts& made);
 std::unique_ptr<LyricsViews> lyricsViewsForServices(AppServices& services, Shell& shell, Playback* playback);
 // `files` holds what the delete dialog reaches of the playback side.
 struct LocalFileContext;
@@ -113,6 +128,9 @@ void addMediaControlActions(PlaybackParts& parts, AppServices& services);
 // What the status-bar bridge reads and commands: the player settings, the
 // playback engine and the main window, each looked up when used.
 std::unique_ptr<StatusBarPlayback> statusBarPlaybackFor(AppServices& services);
+// What the desktop lyrics read of the playback engine, the lifecycle and the
+// media controls, each looked up when used.
+std::unique_ptr<DesktopLyricPlayback> desktopLyricPlaybackFor(AppServices& services);
 // The servers' headers, lyrics and covers of downloads.
 std::unique_ptr<DownloadSources> downloadSourcesFor(AppServices& services);
 // The download queue over the current server, library and network; the

@@ -26,8 +26,10 @@
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/LibraryRepository.h"
 #include "library/sync/LibrarySyncService.h"
+#include "lyrics/DesktopLyricBridge.h"
 #include "lyrics/LyricSources.h"
 #include "lyrics/Quotes.h"
+#include "lyrics/StatusBarChannelHandler.h"
 #include "lyrics/UpdateCheck.h"
 #include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
@@ -159,11 +161,45 @@ private:
     std::function<QCoro::Task<bool>(bool, QStringList)> m_favourite;
 };
 
+class ServicesDesktopLyricPlayback final : public DesktopLyricPlayback
+{
+public:
+    explicit ServicesDesktopLyricPlayback(AppServices& services)
+        : m_services(services)
+    {
+    }
+    bool playing() const override
+    {
+        Playback* playback = m_services.playback();
+        return playback && playback->currentPlayer() && playback->globals().state().playing();
+    }
+    QString songLine() const override
+    {
+        Playback* playback = m_services.playback();
+        const std::optional<AudioInfo> entry = playback ? playback->globals().currentSong() : std::nullopt;
+        return entry ? joinTitleArtist(entry->title, entry->artist) : QString();
+    }
+    bool appInBackground() const override { return m_services.appInBackground(); }
+    void publishPlaybackState() override
+    {
+        if (StatusBarChannelHandler* handler = m_services.statusBarChannelHandler())
+            handler->syncTitleAndStatusBar();
+    }
+
+private:
+    AppServices& m_services;
+};
+
 } // namespace
 
 std::unique_ptr<StatusBarPlayback> statusBarPlaybackFor(AppServices& services)
 {
     return std::make_unique<ServicesStatusBar>(services);
+}
+
+std::unique_ptr<DesktopLyricPlayback> desktopLyricPlaybackFor(AppServices& services)
+{
+    return std::make_unique<ServicesDesktopLyricPlayback>(services);
 }
 
 std::unique_ptr<DownloadSources> downloadSourcesFor(AppServices& services)

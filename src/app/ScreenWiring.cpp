@@ -93,23 +93,29 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<std::optional<LibrarySong>> findLibrarySong(AppServices* services, QString rowId)
+// The window of the now-playing screens: TV mode as the services hold it,
+// the shell's overlay panel, and the services' screen lock.
+class ShellNowPlayingWindow final : public NowPlayingWindow
 {
-    LibraryRepository* repository = services->libraryRepository();
-    if (!repository)
-        co_return std::nullopt;
-    co_return co_await repository->findSongById(std::move(rowId));
-}
+public:
+    ShellNowPlayingWindow(AppServices& services, OverlayPanelViewModel* overlay)
+        : m_services(services)
+        , m_overlay(overlay)
+    {
+    }
+    bool tvMode() const override { return m_services.tvModeActive(); }
+    bool overlayShowing() const override { return m_overlay && m_overlay->isShowing(); }
+    void closeOverlay() override
+    {
+        if (m_overlay)
+            m_overlay->close();
+    }
+    void keepScreenOn(const void* owner, bool keepOn) override { m_services.setKeepScreenOn(owner, keepOn); }
 
-QCoro::Task<std::optional<LibrarySong>> fetchCurrentSongDetail(AppServices* services, QString itemId)
-{
-    LibraryRepository* repository = services->libraryRepository();
-    const std::shared_ptr<MusicServerClient> client
-        = services->musicService() ? services->musicService()->sharedCurrentClient() : nullptr;
-    if (!repository || !client)
-        co_return std::nullopt;
-    co_return co_await repository->fetchSongDetail(*client, std::move(itemId));
-}
+private:
+    AppServices& m_services;
+    QPointer<OverlayPanelViewModel> m_overlay;
+};
 
 QCoro::Task<bool> libraryHasSongs(AppServices* services, QString serverId, QString sectionId)
 {
@@ -145,71 +151,26 @@ std::unique_ptr<Browse> browseForServices(AppServices& services, Shell& shell, B
     return std::make_unique<Browse>(std::move(context));
 }
 
-std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& shell, PlayerGlobals* players)
+std::unique_ptr<NowPlayingWindow> nowPlayingWindowFor(AppServices& services, Shell& shell)
 {
-    NowPlaying::Sources parts;
-    AppSettings* settings = services.settings();
+    return std::make_unique<ShellNowPlayingWindow>(services, shell.frame()->overlayPanel());
+}
+
+std::unique_ptr<NowPlaying> nowPlayingForServices(
+    AppServices& services, Shell& shell, PlayerGlobals* players, const NowPlayingParts& made)
+{
+    NowPlaying::Sources parts { .bar = { .songs = made.songs, .prompts = shell.prompts() },
+        .window = made.window,
+        .playbackPanels = { .rate = made.rate, .prompts = shell.prompts(), .window = made.window } };
     parts.bar.players = players;
     parts.bar.actions = shell.songActions();
     parts.bar.panelOpen = services.notifiers().nowPlayingPanelOpen();
     parts.bar.notifiers = &services.notifiers();
-    parts.bar.findSong = [&services](QString rowId) -> QCoro::Task<std::optional<LibrarySong>> {
-        return findLibrarySong(&services, std::move(rowId));
-    };
-    parts.bar.fetchSongDetail = [&services](QString itemId) -> QCoro::Task<std::optional<LibrarySong>> {
-        return fetchCurrentSongDetail(&services, std::move(itemId));
-    };
-    EventBus* bus = &services.eventBus();
-    parts.bar.volume = [settings] { return settings ? settings->playerSettings.volume : 1.0; };
-    parts.bar.setVolume = [settings, bus](double volume) {
-        if (!settings)
-            return;
-        settings->playerSettings.volume = volume;
-        settings->savePlayerSettings();
-        bus->fire(VolumeChangedEvent {});
-    };
-    Toasts* toasts = shell.toasts();
-    parts.bar.failureToast = [toasts](const QString& text) { toasts->showFailureToast(text); };
     parts.bar.bus = &services.eventBus();
-    parts.bar.longAudioMinMinutes = [settings] { return settings ? settings->playerSettings.longAudioMinDuration : 7; };
-    parts.bar.rewindSeconds = [settings] { return settings ? settings->personalizationSettings.rewindSeconds : 15; };
-    parts.bar.sleepTimerText = [players]() -> std::optional<QString> {
-        if (!players || !players->sleepTimer().isRunning())
-            return std::nullopt;
-        return players->sleepTimer().sleepTimerRemainingText(currentLanguage() == AppLanguage::chinese);
-    };
+    parts.bar.settings = services.settings();
     parts.scheduler = &shell.scheduler();
-    parts.powerSaveMode = [settings] { return settings && settings->themeSettings.powerSaveMode; };
-    parts.circleCoverStyle
-        = [settings] { return !settings || settings->themeSettings.albumCoverStyle == AlbumCoverStyle::circle; };
-    parts.autoWakeScreen = [settings] { return !settings || settings->displaySettings.autoWakeScreen; };
-    parts.keepScreenOn = [&services](const void* owner, bool keepOn) { services.setKeepScreenOn(owner, keepOn); };
-    PlaybackPanelSources& sheets = parts.playbackPanels;
-    sheets.currentRate = [players] {
-        Player* player = players ? players->currentPlayer() : nullptr;
-        return player ? player->rate() : 1.0;
-    };
-    sheets.applyRate = [players](double rate) {
-        // Not awaited: a quick series of presets reaches the player in order.
-        if (Player* player = players ? players->currentPlayer() : nullptr)
-            startTask(nullptr, player->setRate(rate), u"设置播放速度失败: "_s);
-    };
-    sheets.startSleepTimer = [players](int minutes) {
-        if (players)
-            players->sleepTimer().startSleepTimer(std::chrono::minutes(minutes));
-    };
-    sheets.stopWhenSongFinished = [settings] { return settings && settings->playerSettings.stopWhenSongFinished; };
-    sheets.setStopWhenSongFinished = [settings](bool stop) {
-        if (!settings)
-            return;
-        settings->playerSettings.stopWhenSongFinished = stop;
-        settings->savePlayerSettings();
-    };
-    sheets.tvMode = [&services] { return services.tvModeActive(); };
-    sheets.successToast = [toasts](const QString& text) { toasts->showSuccessToast(text); };
-    OverlayPanelViewModel* overlay = shell.frame()->overlayPanel();
-    sheets.hidePanel = [overlay] { overlay->close(); };
-    parts.overlayShowing = [overlay] { return overlay->isShowing(); };
+    parts.playbackPanels.sleepTimer = players ? &players->sleepTimer() : nullptr;
+    parts.playbackPanels.settings = services.settings();
     QFile background(u":/Tolvane/assets/images/background.png"_s);
     if (background.open(QIODevice::ReadOnly))
         parts.fallbackBackground = background.readAll();
@@ -218,25 +179,11 @@ std::unique_ptr<NowPlaying> nowPlayingForServices(AppServices& services, Shell& 
 
 std::unique_ptr<LyricsViews> lyricsViewsForServices(AppServices& services, Shell& shell, Playback* playback)
 {
-    LyricsViews::Sources parts;
+    LyricsViews::Sources parts { .prompts = shell.prompts(), .lyricServices = lyricServicesFor(services) };
     parts.players = playback ? &playback->globals() : nullptr;
     parts.tracker = playback ? &playback->lyricLines() : nullptr;
     parts.settings = services.settings();
     parts.bus = &services.eventBus();
-    parts.saveLyricOffset = [&services](QString rowId, int offsetMs) {
-        if (LibraryRepository* repository = services.libraryRepository())
-            startTask(nullptr, repository->saveLyricOffset(std::move(rowId), offsetMs), u"保存歌词偏移失败："_s);
-    };
-    Toasts* toasts = shell.toasts();
-    parts.copyText = [toasts](const QString& text) { copyTextToClipboard(text, toasts); };
-    parts.failureToast = [toasts](const QString& text) { toasts->showFailureToast(text); };
-    parts.textToast = [toasts](const QString& text) { toasts->showTextToast(text); };
-    parts.successToast = [toasts](const QString& text) { toasts->showSuccessToast(text); };
-    parts.showLoading
-        = [toasts](const QString& message, double progress) { toasts->showLoadingWith(message, progress); };
-    parts.hideLoading = [toasts] { toasts->hideLoading(); };
-    parts.lyricServices = lyricServicesFor(services);
-    parts.textServices = settingsGroup(services, &AppSettings::textServiceSettings);
     return std::make_unique<LyricsViews>(std::move(parts));
 }
 

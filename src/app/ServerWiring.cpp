@@ -164,18 +164,9 @@ CoverServices coverServicesFor(AppServices& services)
 
 LyricServices lyricServicesFor(AppServices& services)
 {
-    LyricServices lyrics;
-    lyrics.currentClient = [&services]() -> MusicServerClient* {
-        MusicService* music = services.musicService();
-        return music ? music->currentClient() : nullptr;
-    };
-    lyrics.networkUsable = [&services] { return services.isNetworkUsable(); };
-    lyrics.library = [&services] { return services.libraryRepository(); };
-    lyrics.http = &services.generalHttp().client();
-    lyrics.customApi = settingsGroup(services, &AppSettings::customApiSettings);
-    lyrics.ignoreEmptyLine = [&services] {
-        const AppSettings* settings = services.settings();
-        return !settings || settings->themeSettings.ignoreEmptyLine;
-    };
-    return lyrics;
+    return LyricServices { .server = services.currentServer(),
+        .connectivity = services.connectivity(),
+        .library = services.currentLibrary(),
+        .http = &services.generalHttp().client(),
+        .settings = services.settings() };
 }

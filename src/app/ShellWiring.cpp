@@ -393,7 +393,7 @@ std::unique_ptr<Shell> shellForServices(
     HttpClient* generalHttp = &services.generalHttp().client();
     const std::function<TextServiceSettings()> textServices
         = settingsGroup(services, &AppSettings::textServiceSettings);
-    parts.frame.update = { generalHttp, textServices };
+    parts.frame.update = { generalHttp, services.settings() };
     parts.frame.fetchQuote = [generalHttp, textServices](QStringList categories) {
         return fetchHitokoto(*generalHttp, textServices().hitokotoUrl, std::move(categories));
     };

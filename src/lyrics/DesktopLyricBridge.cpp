@@ -6,10 +6,25 @@
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
 #include "platform/OverlayWindowService.h"
+#include "preferences/AppSettings.h"
 
 #include <exception>
 
 using namespace Qt::StringLiterals;
+
+DesktopLyricPlayback& DesktopLyricPlayback::none()
+{
+    class Idle final : public DesktopLyricPlayback
+    {
+    public:
+        bool playing() const override { return false; }
+        QString songLine() const override { return {}; }
+        bool appInBackground() const override { return false; }
+        void publishPlaybackState() override { }
+    };
+    static Idle idle;
+    return idle;
+}
 
 DesktopLyricBridge::DesktopLyricBridge(OverlayWindowService* service, DesktopLyricContext context, QObject* parent)
     : QObject(parent)
@@ -19,14 +34,19 @@ DesktopLyricBridge::DesktopLyricBridge(OverlayWindowService* service, DesktopLyr
     m_closeAfterPause.setSingleShot(true);
     m_closeAfterPause.setInterval(closeAfterPauseMs);
     connect(&m_closeAfterPause, &QTimer::timeout, this, [this] {
-        if (!m_context.playing() && m_context.appInBackground())
+        if (!m_context.playback.playing() && m_context.playback.appInBackground())
             startTask(this, closeDesktopLyrics(), u"关闭桌面歌词失败："_s);
     });
 }
 
+PlayerSettings* DesktopLyricBridge::playerSettings() const
+{
+    return m_context.settings ? &m_context.settings->playerSettings : nullptr;
+}
+
 bool DesktopLyricBridge::enabled() const
 {
-    const PlayerSettings* settings = m_context.settings ? m_context.settings() : nullptr;
+    const PlayerSettings* settings = playerSettings();
     return settings && settings->enableDesktopLyric;
 }
 
@@ -56,15 +76,15 @@ QCoro::Task<bool> DesktopLyricBridge::showDesktopLyrics()
         }
         m_opening = false;
         m_overlayOpen = true;
-        const bool playing = m_context.playing();
+        const bool playing = m_context.playback.playing();
         OverlayLyricState first;
         first.isPlaying = playing;
         first.inSettingPage = m_inLyricSettingPage;
-        first.inBackground = m_context.appInBackground();
+        first.inBackground = m_context.playback.appInBackground();
         if (playing)
-            first.firstLine = m_context.songLine();
+            first.firstLine = m_context.playback.songLine();
         first.useLastLyric = false;
-        if (const PlayerSettings* settings = m_context.settings())
+        if (const PlayerSettings* settings = playerSettings())
             first.playerSettings = *settings;
         sendOverlayState(first);
     }
@@ -88,7 +108,7 @@ QCoro::Task<void> DesktopLyricBridge::closeDesktopLyrics(bool force)
 
 QCoro::Task<void> DesktopLyricBridge::toggleDesktopLyrics()
 {
-    PlayerSettings* settings = m_context.settings ? m_context.settings() : nullptr;
+    PlayerSettings* settings = playerSettings();
     if (!settings)
         co_return;
     if (settings->enableDesktopLyric) {
@@ -106,17 +126,15 @@ QCoro::Task<void> DesktopLyricBridge::toggleDesktopLyrics()
         // The first state went out with the switch still off, and an overlay
         // whose settings say off draws nothing: it gets the settings as they are now.
         OverlayLyricState switched;
-        switched.isPlaying = m_context.playing();
+        switched.isPlaying = m_context.playback.playing();
         switched.inSettingPage = m_inLyricSettingPage;
-        switched.inBackground = m_context.appInBackground();
+        switched.inBackground = m_context.playback.appInBackground();
         switched.useLastLyric = true;
         switched.playerSettings = *settings;
         sendOverlayState(switched);
     }
-    if (m_context.saveSettings)
-        m_context.saveSettings();
-    if (m_context.updateMediaSessionState)
-        m_context.updateMediaSessionState();
+    m_context.settings->savePlayerSettings();
+    m_context.playback.publishPlaybackState();
     logInfo(u"桌面歌词开关："_s + (settings->enableDesktopLyric ? u"true"_s : u"false"_s));
 }
 
@@ -126,11 +144,11 @@ void DesktopLyricBridge::onLyricLine(
     if (!enabled())
         return;
     OverlayLyricState state;
-    state.isPlaying = m_context.playing();
+    state.isPlaying = m_context.playback.playing();
     state.inSettingPage = m_inLyricSettingPage;
-    state.inBackground = m_context.appInBackground();
-    state.firstLine = current ? *current : m_context.songLine();
-    switch (m_context.settings()->desktopLyricDisplayType) {
+    state.inBackground = m_context.playback.appInBackground();
+    state.firstLine = current ? *current : m_context.playback.songLine();
+    switch (playerSettings()->desktopLyricDisplayType) {
     case DesktopLyricDisplayType::doubleLine:
         state.secondLine = next;
         break;
@@ -148,18 +166,18 @@ void DesktopLyricBridge::onPlayingChanged()
 {
     if (!enabled())
         return;
-    const bool playing = m_context.playing();
+    const bool playing = m_context.playback.playing();
     if (playing == m_lastOverlayPlaying)
         return;
     m_lastOverlayPlaying = playing;
     if (!playing) {
         OverlayLyricState paused;
         paused.inSettingPage = m_inLyricSettingPage;
-        paused.inBackground = m_context.appInBackground();
+        paused.inBackground = m_context.playback.appInBackground();
         paused.useLastLyric = true;
         sendOverlayState(paused);
         m_closeAfterPause.start();
-    } else if (m_context.appInBackground()) {
+    } else if (m_context.playback.appInBackground()) {
         startTask(this, showDesktopLyrics(), std::function<void(bool)>());
     }
 }
@@ -174,7 +192,7 @@ void DesktopLyricBridge::onLifecycle(const QString& state)
         else
             startTask(this, closeDesktopLyrics(), u"关闭桌面歌词失败："_s);
     } else if (state == u"AppLifecycleState.paused"_s) {
-        if (m_context.playing())
+        if (m_context.playback.playing())
             startTask(this, showDesktopLyrics(), std::function<void(bool)>());
         else
             startTask(this, closeDesktopLyrics(true), u"关闭桌面歌词失败："_s);

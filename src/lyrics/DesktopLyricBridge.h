@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QTimer>
 
-#include <functional>
 #include <optional>
 
 class OverlayWindowService;
@@ -14,17 +13,34 @@ class OverlayWindowService;
 // The channel on which the launcher's tray item asks for "toggleDesktopLyrics".
 inline const QString desktopLyricsChannelName = QStringLiteral("cn.qelmor.tolvane/desktop_lyrics");
 
-// What the desktop lyrics read of the rest of the program.
+class AppSettings;
+
+// What the desktop lyrics read of the playback and of the window. The
+// program's one reads the playback once the start-up made it.
+class DesktopLyricPlayback
+{
+public:
+    virtual ~DesktopLyricPlayback() = default;
+
+    virtual bool playing() const = 0;
+    // "title - artist" of the current song; empty without one.
+    virtual QString songLine() const = 0;
+    // The last lifecycle state was "paused" or "inactive".
+    virtual bool appInBackground() const = 0;
+    // Publishes the playback state to the media controls.
+    virtual void publishPlaybackState() = 0;
+
+    // Nothing plays, in the foreground.
+    static DesktopLyricPlayback& none();
+};
+
+// What the desktop lyrics reach of the rest of the program.
 struct DesktopLyricContext
 {
-    std::function<bool()> playing;
-    // "title - artist" of the current song; empty without one.
-    std::function<QString()> songLine;
-    std::function<PlayerSettings*()> settings;
-    std::function<void()> saveSettings;
-    std::function<bool()> appInBackground;
-    // Publishes the playback state to the media controls.
-    std::function<void()> updateMediaSessionState;
+    DesktopLyricPlayback& playback = DesktopLyricPlayback::none();
+    // "player_settings" holds the switch and the look; saved when the switch
+    // changes. Without settings the desktop lyrics stay off.
+    AppSettings* settings = nullptr;
 };
 
 // The main side of the desktop-lyrics overlay: decides when the overlay window
@@ -53,6 +69,7 @@ public:
 
 private:
     bool enabled() const;
+    PlayerSettings* playerSettings() const;
 
     OverlayWindowService* m_service;
     DesktopLyricContext m_context;

@@ -1,31 +1,35 @@
 #pragma once
 
+#include "library/CurrentLibrary.h"
 #include "preferences/CustomApiSettings.h"
+#include "servers/Connectivity.h"
+#include "servers/CurrentServer.h"
 
-#include <functional>
+#include <memory>
 
+class AppSettings;
 class HttpClient;
 class LibraryRepository;
 class MusicServerClient;
 
 // What the lyric sources reach of the running program, handed in by whoever
-// asks for lyrics. Empty members read as none: no client, no usable network,
-// no library, the settings' defaults.
+// asks for lyrics. The services read as they are at each request; without
+// settings their defaults hold.
 struct LyricServices
 {
-    std::function<MusicServerClient*()> currentClient;
-    std::function<bool()> networkUsable;
-    std::function<LibraryRepository*()> library;
+    CurrentServer& server = CurrentServer::none();
+    Connectivity& connectivity = Connectivity::none();
+    // Where lyrics found are kept, and the song's details are read again.
+    CurrentLibrary& library = CurrentLibrary::none();
     // The client of every request that does not go to a music server; it
     // outlives every request.
     HttpClient* http = nullptr;
-    // "custom_api" as it is at the moment of a request.
-    std::function<CustomApiSettings()> customApi;
-    // "ignoreEmptyLine" of the theme settings.
-    std::function<bool()> ignoreEmptyLine;
+    // "custom_api" and "ignoreEmptyLine" of the theme settings.
+    const AppSettings* settings = nullptr;
 
-    MusicServerClient* client() const { return currentClient ? currentClient() : nullptr; }
-    bool networkIsUsable() const { return networkUsable && networkUsable(); }
-    CustomApiSettings customApiSettings() const { return customApi ? customApi() : CustomApiSettings::groupAbsent(); }
-    bool ignoresEmptyLines() const { return !ignoreEmptyLine || ignoreEmptyLine(); }
+    std::shared_ptr<MusicServerClient> client() const { return server.client(); }
+    bool networkIsUsable() const { return connectivity.networkUsable(); }
+    LibraryRepository* repository() const { return library.repository(); }
+    CustomApiSettings customApiSettings() const;
+    bool ignoresEmptyLines() const;
 };

@@ -5,6 +5,7 @@
 #include "core/Redact.h"
 #include "library/db/SqlTypes.h"
 #include "library/repository/LibraryRepository.h"
+#include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
 #include "servers/http/HttpClient.h"
 
@@ -145,7 +146,7 @@ namespace {
 // open fails the lookup as any database error would.
 LibraryRepository& openRepository(const LyricServices& services)
 {
-    LibraryRepository* repository = services.library ? services.library() : nullptr;
+    LibraryRepository* repository = services.repository();
     if (!repository)
         throw DatabaseError(u"the library database is not open"_s);
     return *repository;
@@ -153,9 +154,20 @@ LibraryRepository& openRepository(const LyricServices& services)
 
 } // namespace
 
+CustomApiSettings LyricServices::customApiSettings() const
+{
+    return settings ? settings->customApiSettings : CustomApiSettings::groupAbsent();
+}
+
+bool LyricServices::ignoresEmptyLines() const
+{
+    return !settings || settings->themeSettings.ignoreEmptyLine;
+}
+
 QCoro::Task<FoundLyrics> findLyrics(LyricServices services, LibrarySong song, FindLyricsOptions options)
 {
-    MusicServerClient* client = services.client();
+    // Held for the whole lookup: the server may change while it runs.
+    const std::shared_ptr<MusicServerClient> client = services.client();
     if (!client || !services.networkIsUsable())
         co_return FoundLyrics {};
 

@@ -4,7 +4,6 @@
 #include "core/Log.h"
 #include "core/Redact.h"
 #include "core/Texts.h"
-#include "library/LibraryHooks.h"
 #include "model/Lrc.h"
 #include "servers/http/MSError.h"
 
@@ -147,19 +146,21 @@ QString separateTranslation(const QString& text, bool ignoreEmptyLine)
     return writeLrcLines(parsed.untimedLines, mainByTime, translations);
 }
 
-TranslationFeedback shellTranslationFeedback(std::function<LibraryHooks&()> hooks)
+TranslationFeedback& TranslationFeedback::none()
 {
-    if (!hooks)
-        hooks = []() -> LibraryHooks& { return nullLibraryHooks(); };
-    return TranslationFeedback {
-        [hooks](const QString& message, double progress) { hooks().showLoading(message, progress); },
-        [hooks] { hooks().dismissLoading(); },
-        [hooks](const QString& text) { hooks().showTextToast(text); },
+    class Silent final : public TranslationFeedback
+    {
+    public:
+        void showProgress(const QString&, double) override { }
+        void hideProgress() override { }
+        void showFailure(const QString&) override { }
     };
+    static Silent silent;
+    return silent;
 }
 
 QCoro::Task<std::optional<QString>> translateLyrics(QString text, TargetLanguage target, Translator& translator,
-    TranslationCache& cache, TranslationFeedback feedback, bool ignoreEmptyLine)
+    TranslationCache& cache, TranslationFeedback& feedback, bool ignoreEmptyLine)
 {
     const ParsedLrc parsed = parseLrc(text, ignoreEmptyLine);
     if (!parsed.hasTimedLines())
@@ -191,8 +192,7 @@ QCoro::Task<std::optional<QString>> translateLyrics(QString text, TargetLanguage
             ++translated;
             continue;
         }
-        if (feedback.showLoading)
-            feedback.showLoading(u"%1/%2"_s.arg(number).arg(total), double(number) / double(total));
+        feedback.showProgress(u"%1/%2"_s.arg(number).arg(total), double(number) / double(total));
         loadingShown = true;
         try {
             const TranslationResult result = co_await translator.translate(line, target);
@@ -206,11 +206,10 @@ QCoro::Task<std::optional<QString>> translateLyrics(QString text, TargetLanguage
             logError(u"歌词API异常："_s + redact(errorText(error)));
         }
     }
-    if (loadingShown && feedback.hideLoading)
-        feedback.hideLoading();
+    if (loadingShown)
+        feedback.hideProgress();
     if (failed > 0 && translated == 0) {
-        if (feedback.showFailure)
-            feedback.showFailure(QCoreApplication::translate("TranslationLines", "Translation failed"));
+        feedback.showFailure(QCoreApplication::translate("TranslationLines", "Translation failed"));
         co_return std::nullopt;
     }
     co_return writeLrcLines(parsed.untimedLines, mainByTime, translations);

@@ -8,10 +8,7 @@
 #include <QHash>
 #include <QString>
 
-#include <functional>
 #include <optional>
-
-class LibraryHooks;
 
 // Translations that arrive in other shapes than a second text at the same time
 // tag: side by side in one line, or not at all (machine translation).
@@ -40,23 +37,29 @@ QString separateTranslation(const QString& text, bool ignoreEmptyLine);
 // A line text and its translation, kept by the caller between calls.
 using TranslationCache = QHash<QString, QString>;
 
-// What the line-by-line translation shows while it runs.
-struct TranslationFeedback
+// What the line-by-line translation shows while it runs: which line of how
+// many is asked, and why nothing came of it. The lyrics views show it in the
+// shell's toasts.
+class TranslationFeedback
 {
-    std::function<void(const QString& message, double progress)> showLoading;
-    std::function<void()> hideLoading;
-    std::function<void(const QString& text)> showFailure;
+public:
+    virtual ~TranslationFeedback() = default;
+
+    // `progress` runs from 0 to 1.
+    virtual void showProgress(const QString& message, double progress) = 0;
+    virtual void hideProgress() = 0;
+    virtual void showFailure(const QString& text) = 0;
+
+    // One that shows nothing.
+    static TranslationFeedback& none();
 };
-// Through the shell's toasts: the library hooks as they are at each call (the
-// do-nothing ones when empty).
-TranslationFeedback shellTranslationFeedback(std::function<LibraryHooks&()> hooks);
 
 // Asks the translator, one line after the other, for each line that has no
 // translation yet and is not in the cache. A failed line stays untranslated
 // and is not cached. When lines were asked and none was translated, a failure
 // toast says so and the answer is none: the lyric keeps no translation.
 QCoro::Task<std::optional<QString>> translateLyrics(QString text, TargetLanguage target, Translator& translator,
-    TranslationCache& cache, TranslationFeedback feedback, bool ignoreEmptyLine);
+    TranslationCache& cache, TranslationFeedback& feedback, bool ignoreEmptyLine);
 
 // The switches of the lyrics information page.
 struct LyricsInfoSwitches

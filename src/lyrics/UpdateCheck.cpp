@@ -2,6 +2,7 @@
 
 #include "core/Helpers.h"
 #include "core/Log.h"
+#include "preferences/AppSettings.h"
 #include "servers/http/HttpClient.h"
 
 #include <QCoreApplication>
@@ -113,7 +114,7 @@ UpdateViewModel::UpdateViewModel(Sources sources, QObject* parent)
 
 TextServiceSettings UpdateViewModel::textServices() const
 {
-    return m_sources.textServices ? m_sources.textServices() : TextServiceSettings::groupAbsent();
+    return m_sources.settings ? m_sources.settings->textServiceSettings : TextServiceSettings::groupAbsent();
 }
 
 void UpdateViewModel::setLatest(std::optional<UpdateInfo> info)

@@ -11,9 +11,9 @@
 #include <QStringListModel>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <optional>
 
+class AppSettings;
 class HttpClient;
 
 // The latest published version, from the update manifest.
@@ -66,12 +66,13 @@ class UpdateViewModel : public QObject
     Q_PROPERTY(QString downloadPageUrl READ downloadPageUrl CONSTANT)
 public:
     // What the check reaches of the running program: the client of requests
-    // that go to no music server (nothing is asked without one) and the text
-    // service addresses as they are now (their defaults when empty).
+    // that go to no music server (nothing is asked without one) and the
+    // settings, whose text service addresses are read at each use (their
+    // defaults without settings).
     struct Sources
     {
         HttpClient* http = nullptr;
-        std::function<TextServiceSettings()> textServices;
+        const AppSettings* settings = nullptr;
     };
 
     explicit UpdateViewModel(Sources sources, QObject* parent = nullptr);

@@ -10,6 +10,8 @@
 #include "playback/PlaybackState.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
+#include "playback/SleepTimer.h"
+#include "preferences/AppSettings.h"
 #include "shell/RouteTable.h"
 #include "shell/SongActions.h"
 
@@ -68,20 +70,29 @@ QCoro::Task<void> showNamedPanel(QPointer<SongActions> actions, QString view, QV
     co_await std::move(shown);
 }
 
+// How a song button finds the record it shows its panel for.
+enum class SongLookup {
+    // The stored row of the queue entry's row id.
+    stored,
+    // The record by the server item id.
+    server,
+};
+
 // Loads the song's library record, then shows the panel made for it; a
-// missing record shows the failure toast when asked for.
-QCoro::Task<void> showPanelForSong(QPointer<SongActions> actions,
-    std::function<QCoro::Task<std::optional<LibrarySong>>(QString)> findSong, QString id, bool download,
-    std::function<void(const QString&)> failureToast)
+// missing record is said for a download.
+QCoro::Task<void> showPanelForSong(QPointer<SongActions> actions, SongRecords& songs, SongLookup lookup, QString id,
+    bool download, UserPrompts& prompts)
 {
-    if (!findSong)
-        co_return;
-    const std::optional<LibrarySong> song = co_await findSong(id);
+    std::optional<LibrarySong> song;
+    if (lookup == SongLookup::stored)
+        song = co_await songs.storedSong(std::move(id));
+    else
+        song = co_await songs.serverSong(std::move(id));
     if (!actions)
         co_return;
     if (!song) {
-        if (download && failureToast)
-            failureToast(QCoreApplication::translate("ControlBarViewModel", "Failed to get song info"));
+        if (download)
+            prompts.showFailureToast(QCoreApplication::translate("ControlBarViewModel", "Failed to get song info"));
         co_return;
     }
     QString view = u"SongActionSheet"_s;
@@ -245,13 +256,25 @@ void ControlBarViewModel::readQueue()
 
 void ControlBarViewModel::readTime()
 {
-    const std::optional<QString> suffix = m_sources.sleepTimerText ? m_sources.sleepTimerText() : std::nullopt;
+    const std::optional<QString> suffix = sleepTimerSuffix();
     const QString text = controlBarTimeText(milliseconds(positionMs()), milliseconds(durationMs()), suffix);
     if (text == m_timeText)
         return;
     m_timeText = text;
     m_sleepTimerText = suffix.value_or(QString());
     Q_EMIT timeTextChanged();
+}
+
+std::optional<QString> ControlBarViewModel::sleepTimerSuffix() const
+{
+    if (!m_sources.players || !m_sources.players->sleepTimer().isRunning())
+        return std::nullopt;
+    return m_sources.players->sleepTimer().sleepTimerRemainingText(currentLanguage() == AppLanguage::chinese);
+}
+
+int ControlBarViewModel::rewindSeconds() const
+{
+    return m_sources.settings ? m_sources.settings->personalizationSettings.rewindSeconds : 15;
 }
 
 QString ControlBarViewModel::artistAlbum() const
@@ -263,13 +286,13 @@ QString ControlBarViewModel::artistAlbum() const
 
 bool ControlBarViewModel::longAudio() const
 {
-    const int minutes = m_sources.longAudioMinMinutes ? m_sources.longAudioMinMinutes() : 7;
+    const int minutes = m_sources.settings ? m_sources.settings->playerSettings.longAudioMinDuration : 7;
     return m_song && isLongAudio(m_song->duration, minutes);
 }
 
 bool ControlBarViewModel::rewindShowsTen() const
 {
-    return ::rewindShowsTen(m_sources.rewindSeconds ? m_sources.rewindSeconds() : 15);
+    return ::rewindShowsTen(rewindSeconds());
 }
 
 qint64 ControlBarViewModel::positionMs() const
@@ -355,7 +378,7 @@ void ControlBarViewModel::rewind()
     Player* player = m_sources.players ? m_sources.players->currentPlayer() : nullptr;
     if (!player)
         return;
-    const int seconds = m_sources.rewindSeconds ? m_sources.rewindSeconds() : 15;
+    const int seconds = rewindSeconds();
     startTask(this, seekTo(player, rewoundPosition(player->currentPosition().value_or(milliseconds(0)), seconds)),
         u"跳转失败: "_s);
 }
@@ -548,8 +571,13 @@ void ControlBarViewModel::removeQueueRow(int position)
 
 void ControlBarViewModel::changeVolumeByPage(int page)
 {
-    if (m_sources.volume && m_sources.setVolume)
-        m_sources.setVolume(steppedVolume(m_sources.volume(), page));
+    AppSettings* settings = m_sources.settings;
+    if (!settings)
+        return;
+    settings->playerSettings.volume = steppedVolume(settings->playerSettings.volume, page);
+    settings->savePlayerSettings();
+    if (m_sources.bus)
+        m_sources.bus->fire(VolumeChangedEvent {});
 }
 
 void ControlBarViewModel::openAddToPlaylist()
@@ -566,22 +594,26 @@ void ControlBarViewModel::openDownloadOrDelete()
     if (m_song && m_sources.actions)
         startTask(this,
             showPanelForSong(
-                m_sources.actions, m_sources.fetchSongDetail, m_song->itemId, true, m_sources.failureToast),
+                m_sources.actions, m_sources.songs, SongLookup::server, m_song->itemId, true, m_sources.prompts),
             u"显示面板失败: "_s);
 }
 
 void ControlBarViewModel::openPanelSongMenu()
 {
     if (m_song && m_sources.actions)
-        startTask(this, showPanelForSong(m_sources.actions, m_sources.fetchSongDetail, m_song->itemId, false, {}),
+        startTask(this,
+            showPanelForSong(
+                m_sources.actions, m_sources.songs, SongLookup::server, m_song->itemId, false, m_sources.prompts),
             u"显示面板失败: "_s);
 }
 
 void ControlBarViewModel::openSongMenu()
 {
     if (m_song && m_sources.actions)
-        startTask(
-            this, showPanelForSong(m_sources.actions, m_sources.findSong, m_song->id, false, {}), u"显示面板失败: "_s);
+        startTask(this,
+            showPanelForSong(
+                m_sources.actions, m_sources.songs, SongLookup::stored, m_song->id, false, m_sources.prompts),
+            u"显示面板失败: "_s);
 }
 
 double ControlBarViewModel::queueOffset(double rowHeight, double viewportHeight, double bottomInset) const

@@ -5,6 +5,8 @@
 #include "shell/RowListModel.h"
 
 #include "library/LibraryRows.h"
+#include "nowplaying/SongRecords.h"
+#include "shell/UserPrompts.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -13,9 +15,9 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <optional>
 
+class AppSettings;
 class EventBus;
 class AppNotifiers;
 class FlagNotifier;
@@ -97,18 +99,12 @@ public:
         FlagNotifier* panelOpen = nullptr;
         AppNotifiers* notifiers = nullptr;
         EventBus* bus = nullptr;
-        std::function<int()> longAudioMinMinutes;
-        std::function<int()> rewindSeconds;
-        // The library song of a row id; none when it is not in the library.
-        std::function<QCoro::Task<std::optional<LibrarySong>>(QString rowId)> findSong;
-        // The song's record by its server item id, read through the current server.
-        std::function<QCoro::Task<std::optional<LibrarySong>>(QString itemId)> fetchSongDetail;
-        std::function<void(const QString&)> failureToast;
-        // "volume" of the player settings; setting it saves and announces it.
-        std::function<double()> volume;
-        std::function<void(double)> setVolume;
-        // The sleep timer's text while it runs; none while it does not.
-        std::function<std::optional<QString>()> sleepTimerText;
+        // The long-audio length, the rewind step and the volume; their
+        // defaults without settings. The volume knob saves and announces it.
+        AppSettings* settings = nullptr;
+        // What the song buttons read the song's record from.
+        SongRecords& songs = SongRecords::none();
+        UserPrompts& prompts = UserPrompts::none();
     };
 
     explicit ControlBarViewModel(Sources sources, QObject* parent = nullptr);
@@ -194,6 +190,9 @@ public:
 
     // The album page's address for the current song; empty without one.
     QString albumLocation() const;
+    // The sleep timer's text while it runs; none while it does not.
+    std::optional<QString> sleepTimerSuffix() const;
+    const Sources& sources() const { return m_sources; }
 
 Q_SIGNALS:
     void queueChanged();
@@ -209,6 +208,8 @@ private:
     void readQueue();
     void readSong();
     void readTime();
+    // "rewindSeconds" of the personalization settings.
+    int rewindSeconds() const;
 
     Sources m_sources;
     RowListModel<QueueRow>* m_queue;

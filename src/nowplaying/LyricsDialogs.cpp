@@ -10,6 +10,7 @@
 #include "nowplaying/LyricsViews.h"
 #include "playback/PlayerGlobals.h"
 #include "servers/MusicServerClient.h"
+#include "shell/ViewerLayout.h"
 
 #include <QCoreApplication>
 #include <QVariantMap>
@@ -35,6 +36,23 @@ QVariantList previewLines(const LyricLineModel& model)
         lines.append(QVariantMap { { u"text"_s, line.text }, { u"translation"_s, line.translation } });
     return lines;
 }
+
+// The line-by-line translation in the shell's loading toast; a failure in a
+// failure toast.
+class PromptedTranslation final : public TranslationFeedback
+{
+public:
+    explicit PromptedTranslation(UserPrompts& prompts)
+        : m_prompts(prompts)
+    {
+    }
+    void showProgress(const QString& message, double progress) override { m_prompts.showProgress(message, progress); }
+    void hideProgress() override { m_prompts.dismissLoading(); }
+    void showFailure(const QString& text) override { m_prompts.showFailureToast(text); }
+
+private:
+    UserPrompts& m_prompts;
+};
 
 } // namespace
 
@@ -148,8 +166,8 @@ void SwitchLyricsModel::search()
             return;
         self->m_loading = false;
         Q_EMIT self->loadingChanged();
-        if (self->m_lyrics && self->m_lyrics->sources().failureToast)
-            self->m_lyrics->sources().failureToast(
+        if (self->m_lyrics)
+            self->m_lyrics->sources().prompts.showFailureToast(
                 QCoreApplication::translate("LyricsDialogs", "Lyrics search failed"));
     });
 }
@@ -163,8 +181,8 @@ QCoro::Task<void> SwitchLyricsModel::searchLyricsCandidates()
         co_return;
     }
     const LyricServices services = m_lyrics->sources().lyricServices;
-    MusicServerClient* client = services.client();
-    LibraryRepository* repository = services.library ? services.library() : nullptr;
+    const std::shared_ptr<MusicServerClient> client = services.client();
+    LibraryRepository* repository = services.repository();
     std::optional<LibrarySong> details;
     if (client && repository)
         details = co_await repository->fetchSongDetail(*client, m_song->itemId);
@@ -212,8 +230,8 @@ bool SwitchLyricsModel::save()
 {
     if (m_selected < 0 || m_selected >= m_candidates.size()
         || m_candidates.at(m_selected).info.lyric.trimmed().isEmpty()) {
-        if (m_lyrics && m_lyrics->sources().textToast)
-            m_lyrics->sources().textToast(noLyricsFoundText());
+        if (m_lyrics)
+            m_lyrics->sources().prompts.showTextToast(noLyricsFoundText());
         return false;
     }
     const LyricsInfo& chosen = m_candidates.at(m_selected).info;
@@ -242,11 +260,11 @@ QCoro::Task<void> SwitchLyricsModel::applyChosenLyrics(std::optional<QString> ly
     const QString text = lyric.value_or(noLyricsText());
     const LyricsViews::Sources& sources = lyrics->sources();
     const LyricServices services = sources.lyricServices;
-    const auto hideLoading = sources.hideLoading;
-    if (sources.showLoading)
-        sources.showLoading(QString(), -1);
-    MusicServerClient* client = services.client();
-    LibraryRepository* repository = services.library ? services.library() : nullptr;
+    // The shell's prompts outlive the views.
+    UserPrompts& prompts = sources.prompts;
+    prompts.showLoading();
+    const std::shared_ptr<MusicServerClient> client = services.client();
+    LibraryRepository* repository = services.repository();
     std::optional<LibrarySong> details;
     if (client && repository)
         details = co_await repository->fetchSongDetail(*client, song.itemId);
@@ -258,8 +276,7 @@ QCoro::Task<void> SwitchLyricsModel::applyChosenLyrics(std::optional<QString> ly
         local.savedLyrics = text;
         co_await repository->saveLocalSongInfo(std::move(local));
     }
-    if (hideLoading)
-        hideLoading();
+    prompts.dismissLoading();
     if (!lyrics)
         co_return;
     lyrics->applyLyricToEntry(song.id, text);
@@ -276,8 +293,9 @@ QCoro::Task<void> SwitchLyricsModel::applyChosenLyrics(std::optional<QString> ly
         confirmation.path = song.path;
         confirmation.authentication = api.authentication;
         const bool confirmed = co_await confirmLyrics(*services.http, std::move(confirmation));
-        if (!confirmed && lyrics && lyrics->sources().failureToast)
-            lyrics->sources().failureToast(QCoreApplication::translate("LyricsDialogs", "Confirmation Failed"));
+        if (!confirmed && lyrics)
+            lyrics->sources().prompts.showFailureToast(
+                QCoreApplication::translate("LyricsDialogs", "Confirmation Failed"));
     }
 }
 
@@ -316,8 +334,8 @@ QCoro::Task<void> LyricsInfoPageModel::load()
 {
     QPointer<LyricsInfoPageModel> self(this);
     const LyricServices services = m_lyrics->sources().lyricServices;
-    MusicServerClient* client = services.client();
-    LibraryRepository* repository = services.library ? services.library() : nullptr;
+    const std::shared_ptr<MusicServerClient> client = services.client();
+    LibraryRepository* repository = services.repository();
     if (!client || !repository)
         co_return;
     std::optional<LibrarySong> song = co_await repository->fetchSongDetail(*client, m_songId);
@@ -358,8 +376,8 @@ void LyricsInfoPageModel::setSeparated(bool on)
 
 void LyricsInfoPageModel::copy()
 {
-    if (m_lyrics && m_lyrics->sources().copyText)
-        m_lyrics->sources().copyText(text());
+    if (m_lyrics)
+        copyTextToClipboard(text(), m_lyrics->sources().prompts);
 }
 
 void LyricsInfoPageModel::cancelTranslation()
@@ -390,25 +408,23 @@ QCoro::Task<void> LyricsInfoPageModel::runTranslation()
     QPointer<LyricsInfoPageModel> self(this);
     const LyricsViews::Sources& sources = m_lyrics->sources();
     const CustomApiSettings api = sources.lyricServices.customApiSettings();
-    const TextServiceSettings textServices
-        = sources.textServices ? sources.textServices() : TextServiceSettings::groupAbsent();
+    const TextServiceSettings textServices = m_lyrics->textServices();
     std::unique_ptr<Translator> translator
         = sources.lyricServices.http ? translatorFor(api, textServices, *sources.lyricServices.http) : nullptr;
+    // The shell's prompts outlive the page.
+    UserPrompts& prompts = sources.prompts;
     if (!translator) {
-        if (sources.textToast)
-            sources.textToast(
-                QCoreApplication::translate("LyricsDialogs", "Please configure the translation service to use"));
+        prompts.showTextToast(
+            QCoreApplication::translate("LyricsDialogs", "Please configure the translation service to use"));
         co_return;
     }
     if (m_translatedText.trimmed().isEmpty() && m_song) {
         QString base = m_song->localSongInfo && m_song->localSongInfo->savedLyrics ? *m_song->localSongInfo->savedLyrics
                                                                                    : m_song->lyric.value_or(QString());
-        TranslationFeedback feedback;
-        feedback.showLoading = sources.showLoading;
-        feedback.hideLoading = sources.hideLoading;
-        feedback.showFailure = sources.failureToast;
-        const std::optional<QString> translated = co_await translateLyrics(std::move(base), api.targetLanguage,
-            *translator, m_cache, std::move(feedback), sources.lyricServices.ignoresEmptyLines());
+        PromptedTranslation feedback(prompts);
+        const bool ignoreEmptyLine = sources.lyricServices.ignoresEmptyLines();
+        const std::optional<QString> translated = co_await translateLyrics(
+            std::move(base), api.targetLanguage, *translator, m_cache, feedback, ignoreEmptyLine);
         if (!self)
             co_return;
         // A failed translation keeps the text shown as it was.
@@ -424,8 +440,9 @@ void LyricsInfoPageModel::save()
 {
     QPointer<LyricsInfoPageModel> self(this);
     startTask(this, saveChanges(), std::function<void(bool)>([self](bool saved) {
-        if (saved && self && self->m_lyrics && self->m_lyrics->sources().successToast)
-            self->m_lyrics->sources().successToast(QCoreApplication::translate("LyricsDialogs", "Save Success"));
+        if (saved && self && self->m_lyrics)
+            self->m_lyrics->sources().prompts.showSuccessToast(
+                QCoreApplication::translate("LyricsDialogs", "Save Success"));
     }),
         taskFailureLogger(u"保存歌词失败："_s));
 }
@@ -435,8 +452,7 @@ QCoro::Task<bool> LyricsInfoPageModel::saveChanges()
     if (m_songId.isEmpty() || !m_song || !m_lyrics)
         co_return false;
     QPointer<LyricsInfoPageModel> self(this);
-    LibraryRepository* repository
-        = m_lyrics->sources().lyricServices.library ? m_lyrics->sources().lyricServices.library() : nullptr;
+    LibraryRepository* repository = m_lyrics->sources().lyricServices.repository();
     if (!repository)
         co_return false;
     const QString rowId = m_song->rowId;

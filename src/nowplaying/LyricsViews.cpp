@@ -5,12 +5,14 @@
 #include "core/Log.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
+#include "library/repository/LibraryRepository.h"
 #include "model/Lrc.h"
 #include "nowplaying/NowPlayingRules.h"
 #include "playback/CurrentLyricLine.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
 #include "preferences/AppSettings.h"
+#include "shell/ViewerLayout.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>
@@ -231,8 +233,7 @@ void LyricsViews::setVolume(double volume)
 bool LyricsViews::openSwitchLyrics()
 {
     if (!currentQueueEntry()) {
-        if (m_sources.failureToast)
-            m_sources.failureToast(QCoreApplication::translate("LyricsViews", "Current song does not exist"));
+        m_sources.prompts.showFailureToast(QCoreApplication::translate("LyricsViews", "Current song does not exist"));
         return false;
     }
     Q_EMIT switchLyricsRequested();
@@ -293,16 +294,23 @@ void LyricsViews::setSongOffset(int offsetMs)
 void LyricsViews::saveSongOffset(int offsetMs)
 {
     const AudioInfo* entry = currentQueueEntry();
-    if (entry && m_sources.saveLyricOffset)
-        m_sources.saveLyricOffset(entry->id, offsetMs);
+    LibraryRepository* repository = m_sources.lyricServices.repository();
+    // Written to the song's local row; the write finishes also when the views go.
+    if (entry && repository)
+        startTask(nullptr, repository->saveLyricOffset(entry->id, offsetMs), u"保存歌词偏移失败："_s);
 }
 
 void LyricsViews::copyShifted(int offsetMs)
 {
     const AudioInfo* entry = currentQueueEntry();
-    if (!entry || !entry->lyric || entry->lyric->trimmed().isEmpty() || !m_sources.copyText)
+    if (!entry || !entry->lyric || entry->lyric->trimmed().isEmpty())
         return;
-    m_sources.copyText(shiftLrcTags(*entry->lyric, offsetMs));
+    copyTextToClipboard(shiftLrcTags(*entry->lyric, offsetMs), m_sources.prompts);
+}
+
+TextServiceSettings LyricsViews::textServices() const
+{
+    return m_sources.settings ? m_sources.settings->textServiceSettings : TextServiceSettings::groupAbsent();
 }
 
 LyricsViewModel::LyricsViewModel(QObject* parent)

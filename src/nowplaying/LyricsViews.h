@@ -5,6 +5,7 @@
 #include "lyrics/LyricServices.h"
 #include "preferences/TextServiceSettings.h"
 #include "shell/RowListModel.h"
+#include "shell/UserPrompts.h"
 
 #include <QColor>
 #include <QObject>
@@ -12,7 +13,6 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <optional>
 
 class AppSettings;
@@ -70,18 +70,11 @@ public:
         CurrentLyricLineTracker* tracker = nullptr;
         AppSettings* settings = nullptr;
         EventBus* bus = nullptr;
-        // Writes "lyric_offset" of the song's local row.
-        std::function<void(QString rowId, int offsetMs)> saveLyricOffset;
-        // Copies and says so.
-        std::function<void(const QString&)> copyText;
-        std::function<void(const QString&)> failureToast;
-        std::function<void(const QString&)> textToast;
-        std::function<void(const QString&)> successToast;
-        std::function<void(const QString& message, double progress)> showLoading;
-        std::function<void()> hideLoading;
-        // Where lyrics are searched, saved and confirmed.
+        // The toasts and the loading of the views and the lyric dialogs.
+        UserPrompts& prompts = UserPrompts::none();
+        // Where lyrics are searched, saved and confirmed; the library also
+        // keeps each song's lyric offset.
         LyricServices lyricServices;
-        std::function<TextServiceSettings()> textServices;
     };
 
     explicit LyricsViews(Sources sources, QObject* parent = nullptr);
@@ -112,6 +105,8 @@ public:
     // The current song's lyric offset, 0 without a song.
     int songOffsetMs() const;
     const Sources& sources() const { return m_sources; }
+    // "text_services" as they are now; their defaults without settings.
+    TextServiceSettings textServices() const;
     // The queue's current song as it is now; none without one.
     std::optional<AudioInfo> currentSong() const;
     // Gives the queue entry of that id a new lyric and its split form, and

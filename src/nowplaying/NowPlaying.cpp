@@ -6,6 +6,7 @@
 #include "nowplaying/NowPlayingRules.h"
 #include "playback/PlaybackState.h"
 #include "playback/PlayerGlobals.h"
+#include "preferences/AppSettings.h"
 #include "preferences/ThemeSettings.h"
 #include "shell/Scheduler.h"
 
@@ -44,6 +45,20 @@ private:
 };
 
 } // namespace
+
+NowPlayingWindow& NowPlayingWindow::none()
+{
+    class NoWindow final : public NowPlayingWindow
+    {
+    public:
+        bool tvMode() const override { return false; }
+        bool overlayShowing() const override { return false; }
+        void closeOverlay() override { }
+        void keepScreenOn(const void*, bool) override { }
+    };
+    static NoWindow window;
+    return window;
+}
 
 NowPlaying::NowPlaying(Sources sources, QObject* parent)
     : QObject(parent)
@@ -86,8 +101,25 @@ void NowPlaying::installOn(QQmlEngine& engine)
 
 QString NowPlaying::sleepTimerText() const
 {
-    const std::optional<QString> text = m_sources.bar.sleepTimerText ? m_sources.bar.sleepTimerText() : std::nullopt;
-    return text.value_or(QString());
+    return m_bar->sleepTimerSuffix().value_or(QString());
+}
+
+bool NowPlaying::powerSaveMode() const
+{
+    const AppSettings* settings = m_sources.bar.settings;
+    return settings && settings->themeSettings.powerSaveMode;
+}
+
+bool NowPlaying::circleCoverStyle() const
+{
+    const AppSettings* settings = m_sources.bar.settings;
+    return !settings || settings->themeSettings.albumCoverStyle == AlbumCoverStyle::circle;
+}
+
+bool NowPlaying::autoWakeScreen() const
+{
+    const AppSettings* settings = m_sources.bar.settings;
+    return !settings || settings->displaySettings.autoWakeScreen;
 }
 
 NowPlaying* NowPlaying::create(QQmlEngine* engine, QJSEngine*)
@@ -108,12 +140,6 @@ std::unique_ptr<BlurredCoverModel> NowPlaying::makeBlurredCover()
 {
     return std::make_unique<BlurredCoverModel>(
         *m_sources.scheduler, m_store, m_sources.blur, m_sources.fallbackBackground);
-}
-
-void NowPlaying::keepScreenOn(const void* owner, bool keepOn)
-{
-    if (m_sources.keepScreenOn)
-        m_sources.keepScreenOn(owner, keepOn);
 }
 
 QString NowPlaying::coverFile() const

@@ -4,6 +4,7 @@
 #include "nowplaying/BlurredCoverModel.h"
 #include "nowplaying/ControlBarViewModel.h"
 #include "nowplaying/NowPlayingPanelModel.h"
+#include "nowplaying/NowPlayingWindow.h"
 #include "nowplaying/PlaybackPanelSources.h"
 #include "shell/CoverPalette.h"
 
@@ -13,7 +14,6 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <memory>
 
 class QQmlEngine;
@@ -46,22 +46,19 @@ class NowPlaying : public QObject
 public:
     struct Sources
     {
+        // Its settings also hold the appearance: the power-save mode, the
+        // cover's style and whether the panel keeps the screen on.
         ControlBarViewModel::Sources bar;
         // The timers of the cover backgrounds; a timer-driven one when null.
         Scheduler* scheduler = nullptr;
-        std::function<bool()> powerSaveMode;
-        std::function<bool()> circleCoverStyle;
-        std::function<bool()> autoWakeScreen;
-        // Takes (true) or gives back (false) the owner's share of the lock.
-        std::function<void(const void* owner, bool keepOn)> keepScreenOn;
+        // The overlay panel and the screen lock.
+        NowPlayingWindow& window = NowPlayingWindow::none();
         // The default background, blurred once per model.
         QByteArray fallbackBackground;
         // Blurs on the models' own worker when empty.
         BlurredCoverModel::Blur blur;
         // What the speed and sleep-timer sheets act on.
         PlaybackPanelSources playbackPanels;
-        // An overlay panel is shown (the TV page keeps its controls then).
-        std::function<bool()> overlayShowing;
     };
 
     explicit NowPlaying(Sources sources, QObject* parent = nullptr);
@@ -88,14 +85,14 @@ public:
     // What the controllers and the panel are made from.
     std::unique_ptr<BlurredCoverModel> makeBlurredCover();
     bool playing() const { return m_bar->playing(); }
-    bool powerSaveMode() const { return m_sources.powerSaveMode && m_sources.powerSaveMode(); }
-    bool circleCoverStyle() const { return !m_sources.circleCoverStyle || m_sources.circleCoverStyle(); }
-    bool autoWakeScreen() const { return !m_sources.autoWakeScreen || m_sources.autoWakeScreen(); }
-    void keepScreenOn(const void* owner, bool keepOn);
+    bool powerSaveMode() const;
+    bool circleCoverStyle() const;
+    bool autoWakeScreen() const;
+    void keepScreenOn(const void* owner, bool keepOn) { m_sources.window.keepScreenOn(owner, keepOn); }
     const PlaybackPanelSources& playbackPanelSources() const { return m_sources.playbackPanels; }
     Scheduler& scheduler() const { return *m_sources.scheduler; }
     PlayerGlobals* players() const { return m_sources.bar.players; }
-    bool overlayShowing() const { return m_sources.overlayShowing && m_sources.overlayShowing(); }
+    bool overlayShowing() const { return m_sources.window.overlayShowing(); }
     // The sleep timer's remaining time; empty while none runs.
     QString sleepTimerText() const;
     // The current song's cover file, empty without one.

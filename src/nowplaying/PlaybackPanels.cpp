@@ -3,11 +3,52 @@
 #include <QCoreApplication>
 
 #include "core/Texts.h"
+#include "core/ViewModelTask.h"
 #include "nowplaying/NowPlaying.h"
+#include "playback/Player.h"
+#include "playback/PlayerGlobals.h"
+#include "playback/SleepTimer.h"
+#include "preferences/AppSettings.h"
 
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// What an unbound panel reads.
+const PlaybackPanelSources& unbound()
+{
+    static const PlaybackPanelSources sources;
+    return sources;
+}
+
+} // namespace
+
+PlaybackRate& PlaybackRate::none()
+{
+    class NoRate final : public PlaybackRate
+    {
+    public:
+        double currentRate() const override { return 1.0; }
+        void applyRate(double) override { }
+    };
+    static NoRate rate;
+    return rate;
+}
+
+double PlayerGlobalsRate::currentRate() const
+{
+    Player* player = m_players ? m_players->currentPlayer() : nullptr;
+    return player ? player->rate() : 1.0;
+}
+
+void PlayerGlobalsRate::applyRate(double rate)
+{
+    // Not awaited: a quick series of presets reaches the player in order.
+    if (Player* player = m_players ? m_players->currentPlayer() : nullptr)
+        startTask(nullptr, player->setRate(rate), u"设置播放速度失败: "_s);
+}
 
 QString sleepDurationLabel(int minutes, bool chinese)
 {
@@ -54,9 +95,14 @@ void PlaybackSpeedModel::setService(NowPlaying* service)
 
 void PlaybackSpeedModel::bind(PlaybackPanelSources sources)
 {
-    m_sources = std::move(sources);
-    m_speed = m_sources.currentRate ? m_sources.currentRate() : 1.0;
+    m_sources.emplace(std::move(sources));
+    m_speed = m_sources->rate.currentRate();
     Q_EMIT speedChanged();
+}
+
+const PlaybackPanelSources& PlaybackSpeedModel::sources() const
+{
+    return m_sources ? *m_sources : unbound();
 }
 
 void PlaybackSpeedModel::drag(double speed)
@@ -87,8 +133,7 @@ void PlaybackSpeedModel::choosePreset(double speed)
 
 void PlaybackSpeedModel::apply()
 {
-    if (m_sources.applyRate)
-        m_sources.applyRate(m_speed);
+    sources().rate.applyRate(m_speed);
 }
 
 SleepTimerPanelModel::SleepTimerPanelModel(QObject* parent)
@@ -119,9 +164,14 @@ void SleepTimerPanelModel::setService(NowPlaying* service)
 
 void SleepTimerPanelModel::bind(PlaybackPanelSources sources)
 {
-    m_sources = std::move(sources);
+    m_sources.emplace(std::move(sources));
     Q_EMIT serviceChanged();
     Q_EMIT stopWhenSongFinishedChanged();
+}
+
+const PlaybackPanelSources& SleepTimerPanelModel::sources() const
+{
+    return m_sources ? *m_sources : unbound();
 }
 
 void SleepTimerPanelModel::setAnnounce(bool announce)
@@ -139,12 +189,13 @@ QList<int> SleepTimerPanelModel::durationMinutes()
 
 bool SleepTimerPanelModel::stopWhenSongFinished() const
 {
-    return m_sources.stopWhenSongFinished && m_sources.stopWhenSongFinished();
+    const AppSettings* settings = sources().settings;
+    return settings && settings->playerSettings.stopWhenSongFinished;
 }
 
 bool SleepTimerPanelModel::tvMode() const
 {
-    return m_sources.tvMode && m_sources.tvMode();
+    return sources().window.tvMode();
 }
 
 QString SleepTimerPanelModel::label(int minutes) const
@@ -159,24 +210,26 @@ int SleepTimerPanelModel::columnsFor(double width)
 
 void SleepTimerPanelModel::start(int minutes)
 {
-    if (m_sources.startSleepTimer)
-        m_sources.startSleepTimer(minutes);
-    if (m_announce && m_sources.successToast) {
+    if (SleepTimer* timer = sources().sleepTimer)
+        timer->startSleepTimer(std::chrono::minutes(minutes));
+    if (m_announce) {
         const QString text = label(minutes);
-        m_sources.successToast(QCoreApplication::translate("PlaybackPanels", "Will stop playing after %1").arg(text));
+        sources().prompts.showSuccessToast(
+            QCoreApplication::translate("PlaybackPanels", "Will stop playing after %1").arg(text));
     }
     close();
 }
 
 void SleepTimerPanelModel::toggleStopWhenSongFinished()
 {
-    if (m_sources.setStopWhenSongFinished)
-        m_sources.setStopWhenSongFinished(!stopWhenSongFinished());
+    if (AppSettings* settings = sources().settings) {
+        settings->playerSettings.stopWhenSongFinished = !settings->playerSettings.stopWhenSongFinished;
+        settings->savePlayerSettings();
+    }
     Q_EMIT stopWhenSongFinishedChanged();
 }
 
 void SleepTimerPanelModel::close()
 {
-    if (m_sources.hidePanel)
-        m_sources.hidePanel();
+    sources().window.closeOverlay();
 }

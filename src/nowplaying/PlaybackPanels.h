@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 class NowPlaying;
 
 // One preset button of the speed sheet.
@@ -72,7 +74,9 @@ private:
 
     // The singleton that gave the sources; a QObject here, as NowPlaying holds these sources.
     QPointer<QObject> m_service;
-    PlaybackPanelSources m_sources;
+    // Unbound: no player, no timer, no settings.
+    std::optional<PlaybackPanelSources> m_sources;
+    const PlaybackPanelSources& sources() const;
     double m_speed = 1.0;
     RowListModel<SpeedPreset>* m_presets;
 };
@@ -123,7 +127,9 @@ Q_SIGNALS:
 private:
     // The singleton that gave the sources; a QObject here, as NowPlaying holds these sources.
     QPointer<QObject> m_service;
-    PlaybackPanelSources m_sources;
+    // Unbound: no player, no timer, no settings.
+    std::optional<PlaybackPanelSources> m_sources;
+    const PlaybackPanelSources& sources() const;
     bool m_announce = false;
     RowListModel<SleepDuration>* m_durations;
 };

@@ -2,8 +2,33 @@
 
 #include "playback/AudioInfo.h"
 #include "playback/MediaSessionHandler.h"
+#include "preferences/AppSettings.h"
 
 using namespace Qt::StringLiterals;
+
+LyricTrackerSongs& LyricTrackerSongs::none()
+{
+    class NoSongs final : public LyricTrackerSongs
+    {
+    public:
+        std::optional<LyricLineSong> currentSong() const override { return std::nullopt; }
+        std::optional<NextSongTexts> nextSong() const override { return std::nullopt; }
+    };
+    static NoSongs songs;
+    return songs;
+}
+
+LyricLineSettings lyricLineSettingsOf(const AppSettings* settings)
+{
+    LyricLineSettings read;
+    if (settings) {
+        read.ignoreShortLyrics = settings->lyricsSettings.ignoreShortLyrics;
+        read.preferTranslationLyricBar = settings->gestureSettings.preferTranslationLyricBar;
+        read.lyricEndingTips = settings->customContentSettings.lyricEndingTips;
+        read.ignoreEmptyLine = settings->themeSettings.ignoreEmptyLine;
+    }
+    return read;
+}
 
 CurrentLyricLineTracker::CurrentLyricLineTracker(LyricTrackerContext context, QObject* parent)
     : QObject(parent)
@@ -13,13 +38,9 @@ CurrentLyricLineTracker::CurrentLyricLineTracker(LyricTrackerContext context, QO
 
 void CurrentLyricLineTracker::trackLyricLine(const PositionInfo& position)
 {
-    const std::optional<LyricLineSong> song
-        = m_context.currentSong ? m_context.currentSong() : std::optional<LyricLineSong> {};
-    const LyricLineSettings settings = m_context.settings ? m_context.settings() : LyricLineSettings {};
-    // The next song is only read for the ending text of a last line.
-    std::optional<NextSongTexts> next;
-    if (m_context.nextSong)
-        next = m_context.nextSong();
+    const std::optional<LyricLineSong> song = m_context.songs.currentSong();
+    const LyricLineSettings settings = lyricLineSettingsOf(m_context.settings);
+    const std::optional<NextSongTexts> next = m_context.songs.nextSong();
     std::optional<LyricLineRule::Publication> published
         = m_rule.onPosition(song, position.position.count(), settings, next);
     if (!published)

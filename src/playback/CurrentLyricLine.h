@@ -5,20 +5,38 @@
 
 #include <QObject>
 
-#include <functional>
 #include <optional>
 
 struct MediaItem;
 struct AudioInfo;
 
-// What the tracker reads of the running program; empty members read as no
-// song, no next song and the settings' defaults.
+class AppSettings;
+
+// The queue's songs as the tracker follows them. The playback's one reads its
+// queue; it answers none before the players exist.
+class LyricTrackerSongs
+{
+public:
+    virtual ~LyricTrackerSongs() = default;
+
+    virtual std::optional<LyricLineSong> currentSong() const = 0;
+    // Only read for the ending text of a last line.
+    virtual std::optional<NextSongTexts> nextSong() const = 0;
+
+    // No song and no next one.
+    static LyricTrackerSongs& none();
+};
+
+// What the tracker reads of the running program, at each position.
 struct LyricTrackerContext
 {
-    std::function<std::optional<LyricLineSong>()> currentSong;
-    std::function<std::optional<NextSongTexts>()> nextSong;
-    std::function<LyricLineSettings()> settings;
+    LyricTrackerSongs& songs = LyricTrackerSongs::none();
+    // The lyric bar's settings; their defaults without settings.
+    const AppSettings* settings = nullptr;
 };
+
+// What the tracker reads of the settings; the defaults without settings.
+LyricLineSettings lyricLineSettingsOf(const AppSettings* settings);
 
 // Turns the position events of the current player into the current lyric
 // line and announces it once per change of line or song.

@@ -79,27 +79,7 @@ Playback::Playback(PlaybackParts parts)
     queue.lyrics = std::make_shared<SourcedLyrics>(m_parts.lyrics);
     queue.coverColors = m_parts.coverColors;
 
-    LyricTrackerContext lyricLines;
-    lyricLines.currentSong = [this]() -> std::optional<LyricLineSong> {
-        const std::optional<AudioInfo> song = m_globals ? m_globals->currentSong() : std::nullopt;
-        return song ? std::optional(lyricLineSongOf(*song)) : std::nullopt;
-    };
-    lyricLines.nextSong = [this]() -> std::optional<NextSongTexts> {
-        const std::optional<AudioInfo> next
-            = m_globals ? m_globals->queueController().currentQueueNextSong() : std::nullopt;
-        return next ? std::optional(nextSongTextsOf(*next)) : std::nullopt;
-    };
-    lyricLines.settings = [settings] {
-        LyricLineSettings read;
-        if (settings) {
-            read.ignoreShortLyrics = settings->lyricsSettings.ignoreShortLyrics;
-            read.preferTranslationLyricBar = settings->gestureSettings.preferTranslationLyricBar;
-            read.lyricEndingTips = settings->customContentSettings.lyricEndingTips;
-            read.ignoreEmptyLine = settings->themeSettings.ignoreEmptyLine;
-        }
-        return read;
-    };
-    m_lyricLines = std::make_unique<CurrentLyricLineTracker>(std::move(lyricLines));
+    m_lyricLines = std::make_unique<CurrentLyricLineTracker>(LyricTrackerContext { *this, settings });
 
     PlayerGlobalsContext context { std::move(queue) };
     context.lyricTracker = m_lyricLines.get();
@@ -134,6 +114,19 @@ QCoro::Task<void> Playback::storeLongAudioProgress()
     if (!m_persistence)
         return noStep();
     return m_persistence->storeLongAudioProgress();
+}
+
+std::optional<LyricLineSong> Playback::currentSong() const
+{
+    const std::optional<AudioInfo> song = m_globals ? m_globals->currentSong() : std::nullopt;
+    return song ? std::optional(lyricLineSongOf(*song)) : std::nullopt;
+}
+
+std::optional<NextSongTexts> Playback::nextSong() const
+{
+    const std::optional<AudioInfo> next
+        = m_globals ? m_globals->queueController().currentQueueNextSong() : std::nullopt;
+    return next ? std::optional(nextSongTextsOf(*next)) : std::nullopt;
 }
 
 bool Playback::cachedOnDisk(const AudioInfo& entry) const

@@ -4,6 +4,7 @@
 #include "covers/CoverServices.h"
 #include "lyrics/LyricServices.h"
 #include "playback/AudioInfo.h"
+#include "playback/CurrentLyricLine.h"
 #include "playback/PlaybackNotices.h"
 #include "playback/QueueServices.h"
 #include "servers/Connectivity.h"
@@ -77,7 +78,7 @@ struct PlaybackParts
 // The playback engine of the running program: the player globals with their
 // queue controller, the queue persistence, and, once restoreQueueAndPlayers
 // ran, the local and the DLNA player and the desktop media controls.
-class Playback final : private QueueStore
+class Playback final : private QueueStore, private LyricTrackerSongs
 {
 public:
     explicit Playback(PlaybackParts parts);
@@ -118,6 +119,9 @@ private:
     QCoro::Task<void> storeLongAudioProgress() override;
     bool cachedOnDisk(const AudioInfo& entry) const override;
     void trimAudioCache() override;
+    // The lyric tracker's songs: the queue's current and next entry.
+    std::optional<LyricLineSong> currentSong() const override;
+    std::optional<NextSongTexts> nextSong() const override;
 
     std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> makePlayers();
     QCoro::Task<void> initMediaControls();

@@ -23,6 +23,7 @@ public:
     void showSuccessToast(const QString&) override { }
     void showFailureToast(const QString&) override { }
     void showLoading() override { }
+    void showProgress(const QString&, double) override { }
     void dismissLoading() override { }
     QCoro::Task<std::optional<QVariant>> showPanel(QString, QVariantMap, bool) override { co_return std::nullopt; }
     QCoro::Task<bool> confirm(QString) override { co_return false; }
@@ -117,6 +118,12 @@ void ShellPrompts::showLoading()
 {
     if (m_toasts)
         m_toasts->showLoading();
+}
+
+void ShellPrompts::showProgress(const QString& message, double progress)
+{
+    if (m_toasts)
+        m_toasts->showLoadingWith(message, progress);
 }
 
 void ShellPrompts::dismissLoading()

@@ -23,6 +23,7 @@ public:
     void showSuccessToast(const QString& text) override;
     void showFailureToast(const QString& text) override;
     void showLoading() override;
+    void showProgress(const QString& message, double progress) override;
     void dismissLoading() override;
     QCoro::Task<std::optional<QVariant>> showPanel(QString view, QVariantMap properties, bool asDialog) override;
     QCoro::Task<bool> confirm(QString text) override;

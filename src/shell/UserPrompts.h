@@ -18,6 +18,8 @@ public:
     virtual void showSuccessToast(const QString& text) = 0;
     virtual void showFailureToast(const QString& text) = 0;
     virtual void showLoading() = 0;
+    // The loading toast with its message and how far the work is (0 to 1).
+    virtual void showProgress(const QString& message, double progress) = 0;
     virtual void dismissLoading() = 0;
     // A panel by the name of its view; resolves with its result, none when dismissed.
     virtual QCoro::Task<std::optional<QVariant>> showPanel(QString view, QVariantMap properties, bool asDialog) = 0;

@@ -2,8 +2,10 @@
 #include "lyrics/DesktopLyricOverlayViewModel.h"
 #include "lyrics/OverlayLyricState.h"
 #include "platform/OverlayWindowService.h"
+#include "support/FakeDesktopLyricPlayback.h"
 #include "support/QmlWindow.h"
 #include "support/TestLog.h"
+#include "support/TestSettings.h"
 #include "support/TestTask.h"
 
 #include <QCoro/QCoroTimer>
@@ -79,20 +81,18 @@ public:
 struct BridgeRig
 {
     FakeOverlayService service;
-    PlayerSettings settings;
-    bool playing = true;
-    bool background = true;
-    DesktopLyricBridge bridge { &service, context() };
+    TestSettings prefs;
+    PlayerSettings& settings = prefs.settings.playerSettings;
+    FakeDesktopLyricPlayback playback = songPlayback();
+    bool& playing = playback.isPlaying;
+    bool& background = playback.background;
+    DesktopLyricBridge bridge { &service, DesktopLyricContext { .playback = playback, .settings = &prefs.settings } };
 
-    DesktopLyricContext context()
+    static FakeDesktopLyricPlayback songPlayback()
     {
-        DesktopLyricContext context;
-        context.playing = [this] { return playing; };
-        context.songLine = [] { return u"晴天 - 周杰伦"_s; };
-        context.settings = [this] { return &settings; };
-        context.saveSettings = [] {};
-        context.appInBackground = [this] { return background; };
-        return context;
+        FakeDesktopLyricPlayback playing;
+        playing.song = u"晴天 - 周杰伦"_s;
+        return playing;
     }
 };
 

@@ -2,6 +2,8 @@
 #include "playback/AudioInfo.h"
 #include "playback/CurrentLyricLine.h"
 #include "playback/MediaSessionHandler.h"
+#include "support/FakeLyricTrackerSongs.h"
+#include "support/TestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,15 @@ void PrintTo(const ScriptCase& script, std::ostream* os)
     *os << script.name;
 }
 
+// The settings the tracker reads the lyric bar's switches from.
+void writeLyricLineSettings(AppSettings& settings, const LyricLineSettings& line)
+{
+    settings.lyricsSettings.ignoreShortLyrics = line.ignoreShortLyrics;
+    settings.gestureSettings.preferTranslationLyricBar = line.preferTranslationLyricBar;
+    settings.customContentSettings.lyricEndingTips = line.lyricEndingTips;
+    settings.themeSettings.ignoreEmptyLine = line.ignoreEmptyLine;
+}
+
 class LyricLineScript : public testing::TestWithParam<ScriptCase>
 {
 };
@@ -73,17 +84,17 @@ class LyricLineScript : public testing::TestWithParam<ScriptCase>
 TEST_P(LyricLineScript, AnnouncesOneLinePerChangeOfLine)
 {
     const ScriptCase& script = GetParam();
-    LyricLineSong song { u"song"_s, script.lyric, script.translation, 0 };
-    LyricTrackerContext context;
-    context.currentSong = [&song]() -> std::optional<LyricLineSong> { return song; };
-    context.settings = [&script] { return script.settings; };
-    CurrentLyricLineTracker tracker(context);
+    FakeLyricTrackerSongs songs;
+    songs.song = LyricLineSong { u"song"_s, script.lyric, script.translation, 0 };
+    TestSettings prefs;
+    writeLyricLineSettings(prefs.settings, script.settings);
+    CurrentLyricLineTracker tracker(LyricTrackerContext { songs, &prefs.settings });
     int announced = 0;
     QObject::connect(&tracker, &CurrentLyricLineTracker::lyricLineChanged, [&announced] { ++announced; });
 
     for (const Step& step : script.steps) {
         if (step.offsetMs)
-            song.lyricOffsetMs = *step.offsetMs;
+            songs.song->lyricOffsetMs = *step.offsetMs;
         const int before = announced;
         tracker.trackLyricLine(PositionInfo { std::chrono::milliseconds(step.positionMs) });
         const std::string at = std::string(script.name) + " at " + std::to_string(step.positionMs);
@@ -145,14 +156,14 @@ INSTANTIATE_TEST_SUITE_P(Positions, LyricLineScript,
 
 TEST(LyricLineTracker, EachSongStartsFreshAndTheEndingNamesTheNextSong)
 {
-    std::optional<LyricLineSong> song = LyricLineSong { u"one"_s, threeLines, {}, 0 };
-    LyricTrackerContext context;
-    context.currentSong = [&song] { return song; };
-    context.nextSong = [] { return NextSongTexts { u"A"_s, u"B"_s, std::nullopt }; };
-    context.settings = [] {
-        return LyricLineSettings { false, false, u"Next: {nTitle} - {nArtist} ({nAlbum})"_s, true };
-    };
-    CurrentLyricLineTracker tracker(context);
+    FakeLyricTrackerSongs songs;
+    std::optional<LyricLineSong>& song = songs.song;
+    song = LyricLineSong { u"one"_s, threeLines, {}, 0 };
+    songs.next = NextSongTexts { u"A"_s, u"B"_s, std::nullopt };
+    TestSettings prefs;
+    writeLyricLineSettings(
+        prefs.settings, LyricLineSettings { false, false, u"Next: {nTitle} - {nArtist} ({nAlbum})"_s, true });
+    CurrentLyricLineTracker tracker(LyricTrackerContext { songs, &prefs.settings });
 
     tracker.trackLyricLine(PositionInfo { 3500ms });
     ASSERT_TRUE(tracker.hasLine());

@@ -4,8 +4,11 @@
 #include "playback/CurrentLyricLine.h"
 #include "playback/PlaybackTestSupport.h"
 #include "playback/PlayerGlobals.h"
+#include "support/FakeUserPrompts.h"
 #include "support/ModelRows.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,15 +47,12 @@ protected:
         globals->queueController().setQueue(queue);
         globals->state().setCurrentEntry(song);
 
-        LyricsViews::Sources sources;
+        prompts.successMark = u"success: "_s;
+        prompts.failureMark = u"failure: "_s;
+        LyricsViews::Sources sources { .prompts = prompts, .lyricServices = lyrics() };
         sources.players = globals.get();
         sources.tracker = &tracker;
         sources.settings = settings.get();
-        sources.lyricServices = lyrics();
-        sources.textToast = [this](const QString& text) { toasts.append(text); };
-        sources.failureToast = [this](const QString& text) { toasts.append(u"failure: "_s + text); };
-        sources.successToast = [this](const QString& text) { toasts.append(u"success: "_s + text); };
-        sources.copyText = [this](const QString& text) { copied.append(text); };
         views = std::make_unique<LyricsViews>(sources);
     }
 
@@ -80,8 +80,8 @@ protected:
     CurrentLyricLineTracker tracker { LyricTrackerContext {} };
     std::unique_ptr<PlayerGlobals> globals;
     std::unique_ptr<LyricsViews> views;
-    QStringList toasts;
-    QStringList copied;
+    FakeUserPrompts prompts;
+    QStringList& toasts = prompts.toasts;
 };
 
 TEST_F(LyricsScreens, TheDialogSearchesPreviewsAndSavesTheChosenLyric)
@@ -210,7 +210,8 @@ TEST_F(LyricsScreens, TheInfoPageSwitchesAreSavedAndReadBack)
     // What shows now is not shifted a second time.
     EXPECT_EQ(page.text(), shifted);
     page.copy();
-    EXPECT_EQ(copied, QStringList { shifted });
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), shifted);
+    EXPECT_EQ(toasts.last(), u"success: Copy Success"_s);
 }
 
 } // namespace

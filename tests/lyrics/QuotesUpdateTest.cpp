@@ -106,10 +106,7 @@ TEST(UpdateDialog, ShowsTheNotesOfTheLanguage)
 class UpdateCheck : public TextServicesTest
 {
 protected:
-    UpdateViewModel::Sources sources()
-    {
-        return { &http(), [this] { return settings->textServiceSettings; } };
-    }
+    UpdateViewModel::Sources sources() { return { &http(), settings.get() }; }
 };
 
 TEST_F(UpdateCheck, FetchesTheManifestOncePerRunAndLogsTheVersion)

@@ -1,5 +1,6 @@
 #include "lyrics/TranslationLines.h"
 
+#include "support/FakeTranslationFeedback.h"
 #include "support/TestTask.h"
 
 #include <gmock/gmock.h>
@@ -80,24 +81,12 @@ public:
     TargetLanguage lastTarget = TargetLanguage::zhCn;
 };
 
-struct Feedback
-{
-    QStringList loading;
-    int hidden = 0;
-    QStringList failures;
-    TranslationFeedback callbacks()
-    {
-        return { [this](const QString& message, double progress) {
-                    loading.append(message + u'@' + QString::number(progress));
-                },
-            [this] { ++hidden; }, [this](const QString& text) { failures.append(text); } };
-    }
-};
+using Feedback = FakeTranslationFeedback;
 
 std::optional<QString> translate(
     const QString& text, TableTranslator& translator, TranslationCache& cache, Feedback& feedback)
 {
-    return runTask(translateLyrics(text, TargetLanguage::enUs, translator, cache, feedback.callbacks(), true));
+    return runTask(translateLyrics(text, TargetLanguage::enUs, translator, cache, feedback, true));
 }
 
 TEST(TranslateLyrics, AsksEachNewLineOnceAndCachesWhatDiffers)

@@ -2,6 +2,7 @@
 #include "lyrics/TranslationLines.h"
 
 #include "TextServicesFixture.h"
+#include "support/FakeTranslationFeedback.h"
 
 #include <QProcess>
 #include <gmock/gmock.h>
@@ -108,13 +109,12 @@ TEST_F(Translators, AFailingBackEndLeavesTheLyricWithoutTranslation)
         "GET", u"/api/trans/vip/translate"_s, jsonAnswer(R"({"error_code":"52003","error_msg":"UNAUTHORIZED USER"})"));
     BaiduTranslator translator = baidu();
     TranslationCache cache;
-    QStringList failures;
-    TranslationFeedback feedback { {}, {}, [&](const QString& text) { failures.append(text); } };
+    FakeTranslationFeedback feedback;
     const std::optional<QString> result = runTask(
         translateLyrics(u"[00:01.00]一\n[00:02.00]二"_s, TargetLanguage::enUs, translator, cache, feedback, true));
     EXPECT_FALSE(result);
     EXPECT_TRUE(cache.isEmpty());
-    EXPECT_EQ(failures, QStringList { u"Translation failed"_s });
+    EXPECT_EQ(feedback.failures, QStringList { u"Translation failed"_s });
     EXPECT_TRUE(logText().contains(u"歌词API异常："_s));
 }
 

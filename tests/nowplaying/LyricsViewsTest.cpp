@@ -3,7 +3,11 @@
 #include "playback/CurrentLyricLine.h"
 #include "playback/PlaybackTestSupport.h"
 #include "playback/PlayerGlobals.h"
+#include "support/FakeUserPrompts.h"
+#include "support/LibraryFileTest.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -54,7 +58,8 @@ public:
     QList<std::chrono::milliseconds> seeks;
 };
 
-class LyricsViewState : public testing::Test
+// The views over a real library file, where the lyric offset is saved.
+class LyricsViewState : public LibraryFileTest
 {
 protected:
     LyricsViewState()
@@ -70,12 +75,26 @@ protected:
         queue.songs[0].parsedLyrics = std::pair<QString, QString> { lyric, QString() };
         globals.queueController().setQueue(queue);
         globals.state().setCurrentEntry(queue.songs[0]);
-        LyricsViews::Sources sources;
+        LyricsViews::Sources sources { .prompts = prompts,
+            .lyricServices = LyricServices { .library = services.currentLibrary() } };
         sources.players = &globals;
         sources.tracker = &tracker;
-        sources.saveLyricOffset = [this](QString rowId, int offsetMs) { saved.append({ rowId, offsetMs }); };
-        sources.copyText = [this](const QString& text) { copied.append(text); };
         views = std::make_unique<LyricsViews>(sources);
+    }
+
+    void SetUp() override
+    {
+        LibraryFileTest::SetUp();
+        // The offset goes to the local row of the song.
+        LocalSongInfo stored;
+        stored.id = u"s0"_s;
+        runTask(repository->saveLocalSongInfo(stored));
+    }
+
+    std::optional<int> savedOffset()
+    {
+        const std::optional<LocalSongInfo> row = runTask(repository->findLocalSongInfo(u"s0"_s));
+        return row ? row->lyricOffset : std::nullopt;
     }
 
     void at(qint64 ms) { globals.state().setPosition(PositionInfo { std::chrono::milliseconds(ms) }); }
@@ -85,9 +104,8 @@ protected:
     PlayerGlobals globals;
     CurrentLyricLineTracker tracker;
     SeekingPlayer* player = nullptr;
+    FakeUserPrompts prompts;
     std::unique_ptr<LyricsViews> views;
-    QList<std::pair<QString, int>> saved;
-    QStringList copied;
 };
 
 TEST_F(LyricsViewState, TheViewMovesOnALineChangeOnlyAndTheOffsetShiftsIt)
@@ -130,8 +148,7 @@ TEST_F(LyricsViewState, TheViewMovesOnALineChangeOnlyAndTheOffsetShiftsIt)
     view.setAdjustMode(true);
     view.save();
     EXPECT_FALSE(view.adjustMode());
-    ASSERT_EQ(saved.size(), 1);
-    EXPECT_EQ(saved.first(), std::make_pair(u"s0"_s, -1500));
+    ASSERT_TRUE(waitUntil([&] { return savedOffset() == -1500; }));
 
     view.setAdjustMode(true);
     view.reset();
@@ -139,8 +156,8 @@ TEST_F(LyricsViewState, TheViewMovesOnALineChangeOnlyAndTheOffsetShiftsIt)
     view.later();
     view.copyShifted();
     EXPECT_FALSE(view.adjustMode());
-    ASSERT_EQ(copied.size(), 1);
-    EXPECT_EQ(copied.first(), u"[00:04.000]one\n[00:09.000]two\n[00:14.000]three"_s);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"[00:04.000]one\n[00:09.000]two\n[00:14.000]three"_s);
+    EXPECT_EQ(prompts.toasts, QStringList { u"Copy Success"_s });
 }
 
 TEST_F(LyricsViewState, ASongWithoutLyricsShowsTheEmptyStateAndPlainTextStaysText)

@@ -10,6 +10,10 @@
 #include "shell/Scheduler.h"
 
 #include "support/FakeConnectivity.h"
+#include "support/FakeNowPlayingWindow.h"
+#include "support/FakeSongRecords.h"
+#include "support/FakeUserPrompts.h"
+#include "support/TestSettings.h"
 #include "support/TestTask.h"
 
 #include <QAbstractItemModelTester>
@@ -66,7 +70,6 @@ protected:
         sources.players = &globals;
         sources.bus = &bus;
         sources.panelOpen = &panelOpen;
-        sources.rewindSeconds = [] { return 15; };
         return std::make_unique<ControlBarViewModel>(sources);
     }
 
@@ -178,21 +181,14 @@ TEST_F(ControlBar, EachSongButtonLooksTheSongUpItsOwnWay)
     current.itemId = u"item0"_s;
     globals.state().setCurrentEntry(current);
     FakeSongActions actions;
-    QStringList asked;
-    QStringList toasts;
-    bool known = true;
-    ControlBarViewModel::Sources sources;
+    FakeSongRecords songs;
+    FakeUserPrompts prompts;
+    QStringList& asked = songs.asked;
+    QStringList& toasts = prompts.toasts;
+    bool& known = songs.known;
+    ControlBarViewModel::Sources sources { .songs = songs, .prompts = prompts };
     sources.players = &globals;
     sources.actions = &actions;
-    sources.failureToast = [&](const QString& text) { toasts.append(text); };
-    sources.findSong = [&](QString rowId) -> QCoro::Task<std::optional<LibrarySong>> {
-        asked.append(u"row "_s + rowId);
-        co_return known ? std::optional<LibrarySong>(LibrarySong {}) : std::nullopt;
-    };
-    sources.fetchSongDetail = [&](QString itemId) -> QCoro::Task<std::optional<LibrarySong>> {
-        asked.append(u"item "_s + itemId);
-        co_return known ? std::optional<LibrarySong>(LibrarySong {}) : std::nullopt;
-    };
     ControlBarViewModel bar(sources);
 
     bar.openDownloadOrDelete();
@@ -494,18 +490,14 @@ class NowPlayingViews : public ControlBar
 protected:
     std::unique_ptr<NowPlaying> makeServices()
     {
-        NowPlaying::Sources sources;
+        // Out of power-save mode, where the cover turns on its disc.
+        prefs.settings.themeSettings.powerSaveMode = false;
+        NowPlaying::Sources sources { .window = window };
         sources.bar.players = &globals;
         sources.bar.bus = &bus;
         sources.bar.panelOpen = &panelOpen;
+        sources.bar.settings = &prefs.settings;
         sources.scheduler = &clock;
-        sources.autoWakeScreen = [this] { return autoWake; };
-        sources.keepScreenOn = [this](const void* owner, bool on) {
-            if (on)
-                holders.insert(owner);
-            else
-                holders.erase(owner);
-        };
         sources.blur = [](QString) {
             QPromise<std::optional<BlurredCover>> promise;
             promise.start();
@@ -516,8 +508,10 @@ protected:
     }
 
     ManualScheduler clock;
-    bool autoWake = true;
-    std::set<const void*> holders;
+    TestSettings prefs;
+    bool& autoWake = prefs.settings.displaySettings.autoWakeScreen;
+    FakeNowPlayingWindow window;
+    std::set<const void*>& holders = window.holders;
 };
 
 } // namespace

@@ -8,6 +8,9 @@
 #include "playback/PlaybackTestSupport.h"
 #include "playback/SleepTimer.h"
 
+#include "support/FakeNowPlayingWindow.h"
+#include "support/FakePlaybackRate.h"
+#include "support/FakeUserPrompts.h"
 #include "support/TestSettings.h"
 #include "support/TestTask.h"
 
@@ -49,10 +52,10 @@ TEST(PlaybackPanelTexts, DurationLabelsAndSpeedTexts)
 
 TEST(PlaybackSpeed, TheSliderSetsTheRateWhenLetGoAndNeverBelowOneTenth)
 {
-    QList<double> applied;
-    PlaybackPanelSources sources;
-    sources.currentRate = [] { return 1.5; };
-    sources.applyRate = [&applied](double rate) { applied.append(rate); };
+    FakePlaybackRate player;
+    player.rate = 1.5;
+    QList<double>& applied = player.applied;
+    PlaybackPanelSources sources { .rate = player };
     PlaybackSpeedModel speed;
     speed.bind(sources);
     EXPECT_EQ(speed.speed(), 1.5);
@@ -95,15 +98,8 @@ protected:
     SleepPanel()
         : timer(&bus, player, SleepTimerContext { &prefs.settings, [this] { return clock; } })
     {
-        sources.startSleepTimer = [this](int minutes) { timer.startSleepTimer(std::chrono::minutes(minutes)); };
-        sources.stopWhenSongFinished = [this] { return stopWhenSongFinished; };
-        sources.setStopWhenSongFinished = [this](bool stop) {
-            stopWhenSongFinished = stop;
-            ++saves;
-        };
-        sources.successToast = [this](const QString& text) { toasts.append(text); };
-        sources.hidePanel = [this] { ++hides; };
-        sources.tvMode = [this] { return tvMode; };
+        sources.sleepTimer = &timer;
+        sources.settings = &prefs.settings;
     }
 
     // A player that is there, plays while the test says so, and counts its stops.
@@ -128,14 +124,15 @@ protected:
     TestSettings prefs;
     CountingStops player { *this };
     SleepTimer timer;
-    PlaybackPanelSources sources;
+    FakeUserPrompts prompts;
+    FakeNowPlayingWindow window;
+    PlaybackPanelSources sources { .prompts = prompts, .window = window };
     bool& stopWhenSongFinished = prefs.settings.playerSettings.stopWhenSongFinished;
     bool playing = true;
-    bool tvMode = false;
-    int saves = 0;
-    int hides = 0;
+    bool& tvMode = window.tv;
+    int& hides = window.closes;
     int pauses = 0;
-    QStringList toasts;
+    QStringList& toasts = prompts.toasts;
 };
 
 } // namespace
@@ -177,7 +174,8 @@ TEST_F(SleepPanel, TheStopAfterTheSongSwitchIsSavedAndReadWhenTheTimeRunsOut)
     EXPECT_FALSE(panel.stopWhenSongFinished());
     panel.toggleStopWhenSongFinished();
     EXPECT_TRUE(panel.stopWhenSongFinished());
-    EXPECT_EQ(saves, 1);
+    ASSERT_TRUE(prefs.stored<PlayerSettings>());
+    EXPECT_TRUE(prefs.stored<PlayerSettings>()->stopWhenSongFinished) << "the switch is saved";
     EXPECT_EQ(changed.count(), 1);
 
     panel.start(30);

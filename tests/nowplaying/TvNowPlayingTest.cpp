@@ -15,6 +15,8 @@
 #include "shell/Scheduler.h"
 #include "shell/Shell.h"
 #include "shell/SimilarSongsViewModel.h"
+#include "support/FakeNowPlayingWindow.h"
+#include "support/FakePlaybackRate.h"
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
 
@@ -71,16 +73,12 @@ struct TvPlayback
 
     std::unique_ptr<NowPlaying> makeServices()
     {
-        NowPlaying::Sources sources;
+        rate.rate = 1.5;
+        NowPlaying::Sources sources { .window = window, .playbackPanels = { .rate = rate, .window = window } };
         sources.bar.players = &globals;
         sources.bar.bus = &bus;
         sources.bar.panelOpen = &panelOpen;
         sources.scheduler = &clock;
-        sources.playbackPanels.currentRate = [] { return 1.5; };
-        sources.playbackPanels.tvMode = [] { return false; };
-        sources.keepScreenOn = [this](const void* owner, bool on) { screenKept[owner] = on; };
-        sources.overlayShowing = [this] { return overlay; };
-        sources.bar.sleepTimerText = [this] { return sleepText; };
         return std::make_unique<NowPlaying>(std::move(sources));
     }
 
@@ -88,9 +86,10 @@ struct TvPlayback
     PlayerGlobals globals;
     SeekingPlayer* player = nullptr;
     ManualScheduler clock;
-    std::map<const void*, bool> screenKept;
-    bool overlay = false;
-    std::optional<QString> sleepText;
+    FakeNowPlayingWindow window;
+    FakePlaybackRate rate;
+    std::map<const void*, bool>& screenKept = window.screenKept;
+    bool& overlay = window.overlay;
     FlagNotifier panelOpen;
 };
 
@@ -656,7 +655,7 @@ TEST_F(TvNowPlayingScreen, TheDesktopPageAndQueueSheetMarkWhatPlays)
             current.cachedFilePath = u"/music/s1.mp3"_s;
             playback.globals.state().setCurrentEntry(current);
             playback.globals.state().setPlaying(true);
-            playback.sleepText = language == AppLanguage::chinese ? u"剩余 12 分钟"_s : u"Remaining 12 minutes"_s;
+            playback.globals.sleepTimer().startSleepTimer(std::chrono::minutes(12));
             drainEvents();
             TvWindow view(playback, language, dark, false);
             ASSERT_NE(view.window, nullptr);

@@ -13,6 +13,7 @@
 #include "platform/OverlayWindowService.h"
 #include "preferences/AppSettings.h"
 #include "preferences/PreferencesStore.h"
+#include "support/FakeDesktopLyricPlayback.h"
 #include "support/TestTask.h"
 
 #include <QCoreApplication>
@@ -63,13 +64,10 @@ protected:
         });
         statusBar = std::make_unique<StatusBarChannelHandler>(messenger, StatusBarContext { song, settings.get() });
 
-        DesktopLyricContext lyrics;
-        lyrics.playing = [] { return true; };
-        lyrics.songLine = [] { return u"Song - Artist"_s; };
-        lyrics.settings = [this] { return &settings->playerSettings; };
-        lyrics.saveSettings = [this] { settings->savePlayerSettings(); };
-        lyrics.appInBackground = [] { return false; };
-        bridge = std::make_unique<DesktopLyricBridge>(&overlay, std::move(lyrics));
+        playing.song = u"Song - Artist"_s;
+        playing.background = false;
+        bridge = std::make_unique<DesktopLyricBridge>(
+            &overlay, DesktopLyricContext { .playback = playing, .settings = settings.get() });
 
         auto made = std::make_shared<SettingsContext>();
         made->settings = settings.get();
@@ -137,6 +135,7 @@ protected:
     } song;
     std::unique_ptr<StatusBarChannelHandler> statusBar;
     RecordingOverlay overlay;
+    FakeDesktopLyricPlayback playing;
     std::unique_ptr<DesktopLyricBridge> bridge;
     std::shared_ptr<const SettingsContext> context;
 };

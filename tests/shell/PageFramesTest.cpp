@@ -214,9 +214,7 @@ TEST_F(PageFrames, UpdateEntryOpensTheDialogThatLeadsToTheDownloadPage)
             setCurrentLanguage(language);
             const std::string name
                 = std::string(tv ? "tv " : "desktop ") + (language == AppLanguage::chinese ? "zh" : "en");
-            FrameWindow view(tv, {}, [&settings](Shell::Parts& parts) {
-                parts.frame.update.textServices = [&settings] { return settings.textServiceSettings; };
-            });
+            FrameWindow view(tv, {}, [&settings](Shell::Parts& parts) { parts.frame.update.settings = &settings; });
             ASSERT_NE(view.window, nullptr);
             UpdateViewModel* update = view.shell->frame()->update();
             // The start's own check has run (and found nothing) before the newer build is known.

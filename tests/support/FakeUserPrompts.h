@@ -16,6 +16,8 @@ public:
     QString successMark;
     QString failureMark;
     int loadingShown = 0;
+    // The message of each progress shown, in order.
+    QStringList progress;
     int loadingDismissed = 0;
     // A panel's answer; none without one.
     std::function<QCoro::Task<std::optional<QVariant>>(QString view, QVariantMap properties, bool asDialog)> panel;
@@ -28,6 +30,7 @@ public:
     void showSuccessToast(const QString& text) override { toasts.append(successMark + text); }
     void showFailureToast(const QString& text) override { toasts.append(failureMark + text); }
     void showLoading() override { ++loadingShown; }
+    void showProgress(const QString& message, double) override { progress.append(message); }
     void dismissLoading() override { ++loadingDismissed; }
     QCoro::Task<std::optional<QVariant>> showPanel(QString view, QVariantMap properties, bool asDialog) override
     {

@@ -9,6 +9,7 @@
 #include "lyrics/DesktopLyricOverlayViewModel.h"
 #include "lyrics/StatusBarChannelHandler.h"
 #include "platform/MethodChannel.h"
+#include "support/FakeDesktopLyricPlayback.h"
 #include "support/ModelRows.h"
 #include "support/TestSettings.h"
 #include "support/TestTask.h"
@@ -287,16 +288,16 @@ TEST(BarWindowStatusItem, ShowsTheLyricLineAndTheButtonsUnderThePointer)
 
 namespace {
 
-DesktopLyricContext overlayContext(PlayerSettings& settings, bool& playing)
+// Plays a song in the background.
+struct OverlayRig
 {
-    DesktopLyricContext context;
-    context.playing = [&playing] { return playing; };
-    context.songLine = [] { return u"晴天 - 周杰伦"_s; };
-    context.settings = [&settings] { return &settings; };
-    context.saveSettings = [] {};
-    context.appInBackground = [] { return true; };
-    return context;
-}
+    TestSettings prefs;
+    PlayerSettings& settings = prefs.settings.playerSettings;
+    FakeDesktopLyricPlayback playback;
+
+    OverlayRig() { playback.song = u"晴天 - 周杰伦"_s; }
+    DesktopLyricContext context() { return { .playback = playback, .settings = &prefs.settings }; }
+};
 
 } // namespace
 
@@ -304,9 +305,9 @@ TEST(X11OverlayWindow, WithoutACompositorIsNotPermitted)
 {
     ASSERT_FALSE(X11OverlayWindowService::compositorRunning());
     X11OverlayWindowService service;
-    PlayerSettings settings;
-    bool playing = true;
-    DesktopLyricBridge bridge(&service, overlayContext(settings, playing));
+    OverlayRig rig;
+    PlayerSettings& settings = rig.settings;
+    DesktopLyricBridge bridge(&service, rig.context());
     runTask(bridge.toggleDesktopLyrics());
     EXPECT_FALSE(settings.enableDesktopLyric);
     EXPECT_FALSE(bridge.overlayOpen());
@@ -324,11 +325,11 @@ TEST(X11OverlayWindow, WithACompositorLetsClicksThroughAndShowsTheLine)
     ASSERT_TRUE(QTest::qWaitFor([] { return X11OverlayWindowService::compositorRunning(); }, 5000));
 
     X11OverlayWindowService service;
-    PlayerSettings settings;
+    OverlayRig rig;
+    PlayerSettings& settings = rig.settings;
     settings.desktopLyricTextSize = 28;
     settings.desktopLyricOffset = 60;
-    bool playing = true;
-    DesktopLyricBridge bridge(&service, overlayContext(settings, playing));
+    DesktopLyricBridge bridge(&service, rig.context());
     // Two opens on their way at once make one window.
     QCoro::Task<void> first = bridge.toggleDesktopLyrics();
     QCoro::Task<bool> second = bridge.showDesktopLyrics();
