@@ -5,6 +5,7 @@
 #include "app/LauncherSide.h"
 #include "app/Startup.h"
 #include "core/Log.h"
+#include "core/Pinyin.h"
 #include "core/Texts.h"
 #include "lyrics/DesktopLyricOverlayViewModel.h"
 #include "platform/MethodChannel.h"
@@ -15,11 +16,13 @@
 #include "preferences/AppSettings.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -91,11 +94,26 @@ void checkAudioEngineAfterFirstFrame(QQuickWindow* window, AppServices* services
     QTimer::singleShot(std::chrono::seconds(5), qApp, begin);
 }
 
-// The start-up frees much of what its threads allocated, but the allocator keeps
-// those pages; about 2 MiB go back to the system once the start has settled.
-void releaseFreedHeapAfterTheStart()
+// Once the start has settled, the pinyin tables are built on a thread of
+// their own: the first Chinese text to sort or search (a sync's titles, a
+// server's search results) would otherwise wait a second or more for them.
+// The start-up and that build free much of what they allocated, but the
+// allocator keeps those pages; they go back to the system after it.
+void prepareInBackgroundAfterTheStart()
 {
-    QTimer::singleShot(std::chrono::seconds(5), qApp, [] { malloc_trim(0); });
+    QTimer::singleShot(std::chrono::seconds(5), qApp, [] {
+        QThread* building = QThread::create(preparePinyinTable);
+        building->setObjectName(u"pinyin"_s);
+        QObject::connect(building, &QThread::finished, qApp, [building] {
+            building->deleteLater();
+            malloc_trim(0);
+        });
+        // An end in the middle of the build waits for it a moment, not for
+        // as long as a loaded machine may take to finish it.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, building,
+            [building] { building->wait(QDeadlineTimer(std::chrono::seconds(1))); });
+        building->start();
+    });
 }
 
 QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlApplicationEngine& engine, bool alone)
@@ -106,7 +124,7 @@ QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlAppli
         co_return;
     }
     checkAudioEngineAfterFirstFrame(mainWindow(engine), &services);
-    releaseFreedHeapAfterTheStart();
+    prepareInBackgroundAfterTheStart();
     // Logged here so that it reaches the day's log file, which opens during the start.
     if (alone)
         logInfo(QStringLiteral("没有可用的会话总线，未检查是否已有实例在运行"));

@@ -10,7 +10,9 @@ The frame moment comes from a preloaded probe that watches frameSwapped.
 Usage: start_bench.py <Tolvane> <bare window> <frame probe .so> [repetitions]
 Environment: TOLVANE_BENCH_SONGS (default 100000), TOLVANE_BENCH_RSS_AFTER (10),
 TOLVANE_BENCH_QUICK_BACKEND (e.g. "software", for both programs; default the GL one),
-TOLVANE_BENCH_SHOTS (a folder: a screenshot of each program's screen when its RSS is read).
+TOLVANE_BENCH_SHOTS (a folder: a screenshot of each program's screen when its RSS is read),
+TOLVANE_BENCH_BASELINE (another build of the program, e.g. before a change: started in turn with
+the other two on the same library, and compared in the same run).
 """
 import json
 import os
@@ -35,6 +37,7 @@ SERVER_ID = "srv1"
 FRAME_TIMEOUT = 60
 QUICK_BACKEND = os.environ.get("TOLVANE_BENCH_QUICK_BACKEND", "")
 SHOTS = os.environ.get("TOLVANE_BENCH_SHOTS", "")
+BASELINE = Path(os.environ["TOLVANE_BENCH_BASELINE"]).resolve() if os.environ.get("TOLVANE_BENCH_BASELINE") else None
 
 
 def stop(process, timeout=20):
@@ -198,12 +201,18 @@ def main():
             # One uncounted start each, so both begin on warm file caches.
             one_start(PROGRAM, home, display, "warm", settle=2)
             one_start(BARE, bare_home, display, "warm", settle=2)
-            program, bare = [], []
+            if BASELINE:
+                one_start(BASELINE, home, display, "baseline-warm", settle=2)
+            program, bare, baseline = [], [], []
             for n in range(REPETITIONS):
-                # Interleaved, so both see the same load on the machine.
+                # Interleaved, so all see the same load on the machine.
                 bare.append(one_start(BARE, bare_home, display, f"bare-{n}"))
                 program.append(one_start(PROGRAM, home, display, f"program-{n}"))
-                print(f"run {n + 1}: program {describe(program[-1])}, bare {describe(bare[-1])}", flush=True)
+                line = f"run {n + 1}: program {describe(program[-1])}, bare {describe(bare[-1])}"
+                if BASELINE:
+                    baseline.append(one_start(BASELINE, home, display, f"baseline-{n}"))
+                    line += f", baseline {describe(baseline[-1])}"
+                print(line, flush=True)
             log = sorted(home.rglob("tolvane-*.log"))
             if log:
                 text = log[-1].read_text(encoding="utf-8", errors="replace")
@@ -220,7 +229,17 @@ def main():
     pairs = median([p[0] / b[0] for p, b in zip(program, bare)])
     print(f"first frame, median of the per-run ratios: {pairs:.2f}x")
     print(f"VmRSS {RSS_AFTER:.0f} s after start, median: program {p_rss / 1024:.1f} MiB (target <= 120 MiB),"
-          f" bare window {b_rss / 1024:.1f} MiB")
+          f" bare window {b_rss / 1024:.1f} MiB, ratio {p_rss / b_rss:.2f}x")
+    print(f"VmRSS, median of the per-run ratios: {median([p[1][0] / b[1][0] for p, b in zip(program, bare)]):.2f}x")
+    if baseline:
+        l_frame, l_rss = median([f for f, _ in baseline]), median([r[0] for _, r in baseline])
+        print(f"baseline, median: first frame {l_frame * 1000:.0f} ms ({l_frame / b_frame:.2f}x the bare window),"
+              f" VmRSS {l_rss / 1024:.1f} MiB ({l_rss / b_rss:.2f}x);"
+              f" per-run ratios: frame {median([l[0] / b[0] for l, b in zip(baseline, bare)]):.2f}x,"
+              f" VmRSS {median([l[1][0] / b[1][0] for l, b in zip(baseline, bare)]):.2f}x")
+        spread = lambda xs: f"{min(xs):.0f}-{max(xs):.0f}"
+        print(f"ranges (ms): program {spread([f * 1000 for f, _ in program])}, baseline"
+              f" {spread([f * 1000 for f, _ in baseline])}, bare {spread([f * 1000 for f, _ in bare])}")
     return 0
 
 

@@ -10,8 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -29,7 +32,17 @@ protected:
         auto connection = SqliteDatabase::open(m_path);
         connection->executeScript(u"CREATE TABLE item (_id TEXT PRIMARY KEY, name TEXT NOT NULL, size INTEGER, "
                                   "score REAL, data BLOB)"_s);
+        m_connection = connection.get();
         m_db = std::make_unique<LibraryDatabase>(std::move(connection));
+    }
+
+    // Read from this thread: the database thread would count the question as a call.
+    int cacheBytes() const
+    {
+        int used = 0;
+        int highWater = 0;
+        sqlite3_db_status(m_connection->handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highWater, 0);
+        return used;
     }
 
     qint64 count(const QString& table = u"item"_s)
@@ -40,6 +53,7 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_path;
+    SqliteDatabase* m_connection = nullptr;
     std::unique_ptr<LibraryDatabase> m_db;
 };
 
@@ -208,6 +222,21 @@ TEST_F(DatabaseFile, CallsRunInTheOrderTheyWereMade)
         runTask(std::move(task));
     const SqlRows rows = runTask(m_db->query(u"SELECT size FROM item"_s));
     EXPECT_EQ(rows.first().integer(u"size"), 49);
+}
+
+TEST_F(DatabaseFile, PageCacheGoesBackOnceNoCallCameForAWhile)
+{
+    DatabaseBatch batch;
+    const QString name(1000, u'n');
+    for (int i = 0; i < 4000; ++i)
+        batch.insertOrReplace(u"item"_s, itemColumns, { QString::number(i), name, i, 0.0, QVariant() });
+    runTask(m_db->commit(std::move(batch)));
+    EXPECT_EQ(count(), 4000);
+    const int afterReading = cacheBytes();
+    ASSERT_GT(afterReading, 2 * 1024 * 1024);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cacheBytes() < afterReading / 8; }, 30000)) << cacheBytes();
+    // The file is read again as before.
+    EXPECT_EQ(count(), 4000);
 }
 
 TEST_F(DatabaseFile, BatchCommitsAllRowsInOneTransaction)

@@ -2,17 +2,73 @@
 
 #include "library/db/SqliteTransaction.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
 #include <QPromise>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <malloc.h>
+
+#include <chrono>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The page cache is large so that a sync's writes and a long list's reads stay
+// in memory while they run; at rest it would hold tens of megabytes of pages
+// the kernel keeps in its file cache anyway. Once no call has come for this
+// long, it goes back to the system.
+constexpr std::chrono::seconds idleBeforeRelease { 4 };
+
+} // namespace
 
 class LibraryDatabase::Worker : public QObject
 {
 public:
+    Worker()
+    {
+        m_idle.setSingleShot(true);
+        m_idle.setInterval(idleBeforeRelease);
+        QObject::connect(&m_idle, &QTimer::timeout, this, [this] { releaseCache(); });
+    }
+
     std::unique_ptr<SqliteDatabase> connection;
+
+    // On the database thread, as its last call: a timer is stopped where it runs.
+    void stopIdleTimer()
+    {
+        m_closing = true;
+        m_idle.stop();
+    }
+
+protected:
+    // Every call reaches the thread as an event of this object.
+    bool event(QEvent* event) override
+    {
+        const bool handled = QObject::event(event);
+        if (event->type() == QEvent::MetaCall && connection && !m_closing)
+            m_idle.start();
+        return handled;
+    }
+
+private:
+    void releaseCache()
+    {
+        if (!connection)
+            return;
+        sqlite3_db_release_memory(connection->handle());
+        // The freed pages sit in this thread's allocator arena until trimmed.
+        malloc_trim(0);
+    }
+
+    // A child, so that it moves to the database thread with the worker.
+    QTimer m_idle { this };
+    bool m_closing = false;
 };
 
 DatabaseError librarydb_detail::notOpenError()
@@ -40,7 +96,11 @@ LibraryDatabase::~LibraryDatabase()
     // Calls made before this point still run, so that no queued write is lost;
     // the thread stops after the last of them.
     QThread* thread = &m_thread;
-    QMetaObject::invokeMethod(m_worker.get(), [thread] { thread->quit(); });
+    Worker* worker = m_worker.get();
+    QMetaObject::invokeMethod(worker, [worker, thread] {
+        worker->stopIdleTimer();
+        thread->quit();
+    });
     m_thread.wait();
     // The connection closes with the worker, now that its thread has ended.
     m_worker.reset();
