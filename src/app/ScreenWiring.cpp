@@ -280,7 +280,11 @@ std::unique_ptr<Tv> tvForServices(AppServices& services, Shell& shell, Playback*
 std::unique_ptr<Home> homeForServices(
     AppServices& services, Shell& shell, LocalFileContext files, const SongLists* lists)
 {
-    HomeServices parts;
+    // The home's lists play as the song lists do, from a source of their own.
+    SongListContext homeLists = lists ? lists->listContext() : SongListContext {};
+    homeLists.source = nullptr;
+    homeLists.sharedSource = nullptr;
+    HomeServices parts { .home { .songLists = homeLists } };
     parts.home.bus = &services.eventBus();
     parts.home.repository = [&services] { return services.libraryRepository(); };
     parts.home.currentClient = [&services]() -> MusicServerClient* {
@@ -293,7 +297,6 @@ std::unique_ptr<Home> homeForServices(
     parts.home.songLists.scheduler = &shell.scheduler();
     parts.home.songLists.bus = &services.eventBus();
     if (lists) {
-        parts.home.songLists.play = lists->listContext().play;
         parts.home.playSongList = [](SongListController& list, int index) {
             startTask(&list, list.playSongList(index), u"播放歌曲列表失败："_s);
         };

@@ -1,5 +1,8 @@
 #include "browse/SongLists.h"
 
+#include "core/ViewModelTask.h"
+#include "library/repository/LibraryRepository.h"
+#include "preferences/AppSettings.h"
 #include "shell/PlaylistTargetsModel.h"
 
 #include <QQmlEngine>
@@ -40,20 +43,53 @@ SongLists* SongLists::create(QQmlEngine* engine, QJSEngine*)
 
 SongListContext SongLists::listContext() const
 {
-    SongListContext context;
-    context.source = m_services.source.get();
-    context.sharedSource = m_services.source;
-    context.scheduler = m_services.scheduler;
-    context.bus = m_services.bus;
-    context.setSelectionActionBar = m_services.setSelectionActionBar;
-    context.play = m_services.play;
-    context.selection = m_services.selection;
-    return context;
+    return SongListContext { .source = m_services.source.get(),
+        .scheduler = m_services.scheduler,
+        .bus = m_services.bus,
+        .playback = m_services.playback,
+        .prompts = m_services.prompts,
+        .connectivity = m_services.connectivity,
+        .library = m_services.library,
+        .files = m_services.files,
+        .edits = m_services.edits,
+        .frame = m_services.frame,
+        .settings = m_services.settings,
+        .random = m_services.random,
+        .sharedSource = m_services.source };
+}
+
+PlayMode SongLists::playModeFor(const QString& sourceType) const
+{
+    return m_services.settings ? m_services.settings->playModeSettings.playModeFor(sourceType) : PlayMode::all;
+}
+
+bool SongLists::storePlayMode(const QString& sourceType, PlayMode mode) const
+{
+    AppSettings* settings = m_services.settings;
+    if (!settings || !settings->playModeSettings.setPlayModeFor(sourceType, mode))
+        return false;
+    settings->savePlayModeSettings();
+    return true;
 }
 
 QObject* SongLists::playlistTargets(const QStringList& songIds, QObject* sheet) const
 {
-    if (!m_services.playlistTargets)
+    LibraryRepository* library = m_services.library.repository();
+    if (!library)
         return nullptr;
-    return m_services.playlistTargets(songIds, sheet);
+    CurrentServer* server = &m_services.server;
+    PlaylistTargetsModel::Sources sources = PlaylistTargetsModel::librarySources(
+        *library, [server]() -> std::shared_ptr<MusicServerClient> { return server->client(); });
+    QPointer<PlaylistActions> actions = m_services.playlists;
+    sources.starSongs = [actions](QStringList ids) {
+        if (actions)
+            startTask(actions.data(), actions->starSongs(std::move(ids)), u"收藏歌曲失败："_s);
+    };
+    sources.addSongsToPlaylist = [actions](QStringList ids, QString playlistId) {
+        if (!actions)
+            return;
+        QCoro::Task<bool> adding = actions->addSongsToPlaylist(std::move(ids), std::move(playlistId));
+        startTask<PlaylistActions*, bool>(actions.data(), std::move(adding), [](bool) {});
+    };
+    return new PlaylistTargetsModel(songIds, std::move(sources), m_services.bus, sheet);
 }
