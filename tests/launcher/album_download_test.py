@@ -21,7 +21,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from login_test import peer_songs  # noqa: E402
 from songs_page_test import centre, named, press, shown  # noqa: E402
-from xsession import Program, XServer, artifacts_dir, log_text, program_environment, wait_for  # noqa: E402
+from xsession import XServer, artifacts_dir, finish, peer_address, program_environment, running, wait_for  # noqa: E402
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -45,10 +45,9 @@ def downloaded(home):
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = peer_songs()
     x = XServer()
     shots = artifacts_dir("album-download")
@@ -56,15 +55,8 @@ def main():
         with tempfile.TemporaryDirectory(prefix="tolvane-album-download-") as folder:
             home = Path(folder)
             env = program_environment(home, x.name, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
-            program = Program(PROGRAM, env, home / "program.out")
-            try:
+            with running(PROGRAM, env, home, check, failures) as program:
                 run(x, program, home, address, expected, shots)
-            finally:
-                code = program.terminate()
-                check(code == 0, f"SIGTERM ended the program with {code}")
-                if failures:
-                    print("--- program output\n" + program.tail(), file=sys.stderr)
-                    print("--- log\n" + log_text(home)[-6000:], file=sys.stderr)
     finally:
         x.stop()
 
@@ -127,7 +119,4 @@ def run(x, program, home, address, expected, shots):
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

@@ -29,8 +29,7 @@ from mutagen.id3 import ID3, TALB, TDRC, TIT2
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from login_test import peer_songs, playerctl  # noqa: E402
-from xsession import (Program, XServer, accessible_texts, artifacts_dir, log_text,  # noqa: E402
-                      program_environment, wait_for)
+from xsession import XServer, accessible_texts, artifacts_dir, program_environment, running, wait_for  # noqa: E402
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -152,15 +151,8 @@ def main():
         with tempfile.TemporaryDirectory(prefix="tolvane-artist-") as folder:
             home = Path(folder)
             env = program_environment(home, x.name, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
-            program = Program(PROGRAM, env, home / "program.out")
-            try:
+            with running(PROGRAM, env, home, check, failures) as program:
                 run(x, program, home, address, shots)
-            finally:
-                code = program.terminate()
-                check(code == 0, f"SIGTERM ended the program with {code}")
-                if failures:
-                    print("--- program output\n" + program.tail(), file=sys.stderr)
-                    print("--- log\n" + log_text(home)[-6000:], file=sys.stderr)
     except TimeoutError as error:
         check(False, str(error))
     finally:

@@ -23,7 +23,8 @@ import login_test as login  # noqa: E402
 import lyrics_test  # noqa: E402
 import nowplaying_test as np  # noqa: E402
 from programrun import read_group, write_groups  # noqa: E402
-from xsession import Program, XServer, artifacts_dir, log_text, program_environment, wait_for  # noqa: E402
+from xsession import (Program, XServer, artifacts_dir, finish, log_text, peer_address,  # noqa: E402
+                      program_environment, wait_for)
 from Xlib import X, Xatom, protocol  # noqa: E402
 
 PROGRAM = Path(sys.argv[1])
@@ -177,10 +178,9 @@ def on_the_desktop(x, home, shots):
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = login.peer_songs()
     x = XServer(WIDTH, HEIGHT)
     shots = artifacts_dir("desktop-lyrics")
@@ -205,7 +205,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

@@ -17,7 +17,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from programrun import write_groups  # noqa: E402
-from xsession import Program, XServer, artifacts_dir, click, log_text, program_environment, wait_for  # noqa: E402
+from xsession import (XServer, artifacts_dir, click, finish, log_text, peer_address, program_environment,  # noqa: E402
+                      running, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -33,10 +34,9 @@ def sections(home):
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = login_test.peer_songs()
     x = XServer()
     shots = artifacts_dir("home")
@@ -47,8 +47,7 @@ def main():
             # small as the server's library can fill.
             write_groups(home, {"other": {"debugMode": True},
                                 "data_fetch_settings": {"suggestionListId": "", "suggestionSize": 3}})
-            program = Program(PROGRAM, program_environment(home, x.name), home / "program.out")
-            try:
+            with running(PROGRAM, program_environment(home, x.name), home, check, failures) as program:
                 window, button = login_test.log_in(x, program, home, address, shots)
                 if check(button is not None, "the login did not end on the success view"):
                     click(x, window, *button)
@@ -66,18 +65,9 @@ def main():
                         x.resize(window, width, height)
                         time.sleep(1.5)
                         x.screenshot(window, shots / f"home-{width}x{height}.png")
-            finally:
-                code = program.terminate()
-                check(code == 0, f"SIGTERM ended the program with {code}")
-                if failures:
-                    print("--- program output\n" + program.tail(), file=sys.stderr)
-                    print("--- log\n" + log_text(home)[-6000:], file=sys.stderr)
     finally:
         x.stop()
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

@@ -25,8 +25,8 @@ from urllib.parse import unquote, urlparse
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from programrun import write_groups  # noqa: E402
-from xsession import (Program, XServer, artifacts_dir, click, find_bar, log_text,  # noqa: E402
-                      program_environment, still_window, wait_for, window_pixels)
+from xsession import (Program, XServer, artifacts_dir, click, find_bar, finish, log_text, peer_address,  # noqa: E402
+                      program_environment, running, still_window, wait_for, window_pixels)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -71,26 +71,18 @@ def music_server(text):
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = peer_songs()
     x = XServer()
     shots = artifacts_dir("login")
     try:
         with tempfile.TemporaryDirectory(prefix="tolvane-login-") as folder:
             home = Path(folder)
-            program = Program(PROGRAM, program_environment(home, x.name), home / "program.out")
             synced = False
-            try:
+            with running(PROGRAM, program_environment(home, x.name), home, check, failures) as program:
                 synced = run(x, program, home, address, expected, shots)
-            finally:
-                code = program.terminate()
-                check(code == 0, f"SIGTERM ended the program with {code}")
-                if failures:
-                    print("--- program output\n" + program.tail(), file=sys.stderr)
-                    print("--- log\n" + log_text(home)[-6000:], file=sys.stderr)
             if synced and not failures:
                 plays_through_the_proxy(x, home)
                 if failures:
@@ -277,7 +269,4 @@ def quits_on_the_success_view(x, address, expected, shots):
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

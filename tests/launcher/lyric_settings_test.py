@@ -22,8 +22,8 @@ import login_test  # noqa: E402
 import settings_test  # noqa: E402
 from programrun import preferences_file, read_group  # noqa: E402
 from statusitem_test import windows  # noqa: E402
-from xsession import (Program, XServer, accessible_texts, artifacts_dir, click, log_text,  # noqa: E402
-                      program_environment, wait_for)
+from xsession import (Program, XServer, accessible_texts, artifacts_dir, click, finish, log_text,  # noqa: E402
+                      peer_address, program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -111,10 +111,9 @@ def custom_api(x, program, window, home, shots):
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     x = XServer()
     shots = artifacts_dir("lyric-settings")
     # The overlay needs a compositing manager, as on a desktop.
@@ -152,7 +151,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

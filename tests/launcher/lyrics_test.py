@@ -25,8 +25,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test as login  # noqa: E402
 import nowplaying_test as np  # noqa: E402
 from programrun import write_groups  # noqa: E402
-from xsession import (Program, XServer, accessible_nodes, accessible_texts, artifacts_dir,  # noqa: E402
-                      log_text, program_environment, wait_for)
+from xsession import (Program, XServer, accessible_nodes, accessible_texts, artifacts_dir, ended, finish,  # noqa: E402
+                      peer_address, program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -106,8 +106,7 @@ def open_panel(x, window, box):
 
 def drive_the_lyrics(x, home, shots):
     env = program_environment(home, x.name, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
-    program = Program(PROGRAM, env, home / "lyrics.out")
-    try:
+    with ended(Program(PROGRAM, env, home / "lyrics.out"), home, check, failures, start="lyrics start") as program:
         window = x.main_window(program.pid)
         if not check(window is not None, "no window on the lyrics start"):
             return
@@ -211,12 +210,6 @@ def drive_the_lyrics(x, home, shots):
                       "the switch-lyrics dialog did not open")
                 time.sleep(2.0)
                 x.screenshot(window, shots / "05-switch-lyrics.png")
-    finally:
-        code = program.terminate()
-        check(code == 0, f"SIGTERM ended the lyrics start with {code}")
-        if failures:
-            print("--- lyrics start output\n" + program.tail(), file=sys.stderr)
-            print("--- log\n" + log_text(home)[-5000:], file=sys.stderr)
 
 
 def screenshots_in_chinese(x, home, shots, dark, queue):
@@ -265,10 +258,9 @@ def screenshots_in_chinese(x, home, shots, dark, queue):
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = login.peer_songs()
     x = XServer()
     shots = artifacts_dir("lyrics")
@@ -296,7 +288,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

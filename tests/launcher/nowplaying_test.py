@@ -26,8 +26,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test as login  # noqa: E402
 from programrun import write_groups  # noqa: E402
-from xsession import (PlayedTitles, Program, XServer, accessible_nodes, accessible_texts,  # noqa: E402
-                      artifacts_dir, click, log_text, program_environment, wait_for)
+from xsession import (PlayedTitles, Program, XServer, accessible_nodes, accessible_texts, artifacts_dir,  # noqa: E402
+                      click, ended, finish, peer_address, program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -142,8 +142,7 @@ def seconds_of(text):
 
 def drive_the_bar(x, home, songs, shots):
     env = program_environment(home, x.name, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
-    program = Program(PROGRAM, env, home / "bar.out")
-    try:
+    with ended(Program(PROGRAM, env, home / "bar.out"), home, check, failures, start="bar's start") as program:
         window = x.main_window(program.pid)
         if not check(window is not None, "no window on the second start"):
             return
@@ -243,12 +242,6 @@ def drive_the_bar(x, home, songs, shots):
             played.stop()
 
         open_panel_and_queue(x, program, window, box, shots, len(songs))
-    finally:
-        code = program.terminate()
-        check(code == 0, f"SIGTERM ended the bar's start with {code}")
-        if failures:
-            print("--- bar start output\n" + program.tail(), file=sys.stderr)
-            print("--- log\n" + log_text(home)[-5000:], file=sys.stderr)
 
 
 def frosted_over_songs(x, program, window, box, entry, shot):
@@ -332,10 +325,9 @@ def screenshots_in_chinese_dark(x, home, shots):
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = login.peer_songs()
     x = XServer()
     shots = artifacts_dir("nowplaying")
@@ -360,7 +352,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

@@ -19,8 +19,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from login_test import peer_songs, playerctl  # noqa: E402
 from programrun import read_group  # noqa: E402
-from xsession import (Program, XServer, accessible_texts, artifacts_dir, log_text,  # noqa: E402
-                      program_environment, wait_for)
+from xsession import (XServer, accessible_texts, artifacts_dir, peer_address, program_environment,  # noqa: E402
+                      running, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -64,10 +64,9 @@ def press(x, point, times=1):
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = peer_songs()
     x = XServer()
     shots = artifacts_dir("search")
@@ -75,15 +74,8 @@ def main():
         with tempfile.TemporaryDirectory(prefix="tolvane-search-") as folder:
             home = Path(folder)
             env = program_environment(home, x.name, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
-            program = Program(PROGRAM, env, home / "program.out")
-            try:
+            with running(PROGRAM, env, home, check, failures) as program:
                 run(x, program, home, address, expected, shots)
-            finally:
-                code = program.terminate()
-                check(code == 0, f"SIGTERM ended the program with {code}")
-                if failures:
-                    print("--- program output\n" + program.tail(), file=sys.stderr)
-                    print("--- log\n" + log_text(home)[-6000:], file=sys.stderr)
     finally:
         x.stop()
 

@@ -19,8 +19,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from programrun import read_group  # noqa: E402
 from settings_test import open_settings, press_named, started, visible, window_box  # noqa: E402
-from xsession import (Program, XServer, artifacts_dir, log_text, program_environment,  # noqa: E402
-                      wait_for)
+from xsession import (Program, XServer, artifacts_dir, finish, log_text, peer_address,  # noqa: E402
+                      program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -91,10 +91,9 @@ def lyric_style(x, program, window, home, shots):
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     x = XServer()
     shots = artifacts_dir("settings")
     try:
@@ -122,7 +121,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

@@ -17,8 +17,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from programrun import read_group  # noqa: E402
-from xsession import (Program, XServer, accessible_texts, artifacts_dir, click, log_text,  # noqa: E402
-                      program_environment, wait_for, window_pixels)
+from xsession import (Program, XServer, accessible_texts, artifacts_dir, click, finish, log_text,  # noqa: E402
+                      peer_address, program_environment, wait_for, window_pixels)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -94,10 +94,9 @@ def open_settings(x, program, window, entry, first_row):
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     x = XServer()
     shots = artifacts_dir("settings")
     try:
@@ -181,7 +180,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

@@ -24,7 +24,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from login_test import PASSWORD, USER, peer_songs  # noqa: E402
 from programrun import read_group  # noqa: E402
-from xsession import (Program, XServer, accessible_nodes, artifacts_dir, log_text,  # noqa: E402
+from xsession import (Program, XServer, accessible_nodes, artifacts_dir, log_text, peer_address,  # noqa: E402
                       program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
@@ -107,10 +107,9 @@ def unstar(address, titles):
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = peer_songs()
     x = XServer()
     shots = artifacts_dir("songs-page")

@@ -36,7 +36,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from login_test import PASSWORD, USER, peer_songs  # noqa: E402
 from programrun import write_groups  # noqa: E402
-from xsession import (Program, XServer, accessible_nodes, artifacts_dir, log_text,  # noqa: E402
+from xsession import (Program, XServer, accessible_nodes, artifacts_dir, ended, log_text, peer_address,  # noqa: E402
                       program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
@@ -211,10 +211,9 @@ def start_selecting(x, pid, label):
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = peer_songs()
     front = PeerFront(address)
     x = XServer()
@@ -254,8 +253,7 @@ def run_program(x, home, name, dark, chinese):
 
 def act_on_a_selection(x, home, address, shots):
     titles = library_titles(home)
-    program = run_program(x, home, "select", False, False)
-    try:
+    with ended(run_program(x, home, "select", False, False), home, check, failures) as program:
         pid = program.pid
         window = x.main_window(pid)
         if not check(window is not None, "no window on screen"):
@@ -313,12 +311,6 @@ def act_on_a_selection(x, home, address, shots):
         time.sleep(0.5)
         x.screenshot(window, shots / "04-after.png")
         rename_the_playlist(x, pid, window, address, shots)
-    finally:
-        code = program.terminate()
-        check(code == 0, f"SIGTERM ended the program with {code}")
-        if failures:
-            print("--- program output\n" + program.tail(), file=sys.stderr)
-            print("--- log\n" + log_text(home)[-6000:], file=sys.stderr)
 
 
 def open_the_artist_of(x, pid, titles, title):
@@ -387,15 +379,11 @@ def open_artists_from_the_server(x, home, shots):
     if not check(forgotten is not None, "the library has no two songs with artists"):
         return
     unknown, title, real = forgotten
-    program = run_program(x, home, "artist", False, False)
-    try:
+    with ended(run_program(x, home, "artist", False, False), home, check, failures) as program:
         pid = program.pid
         window = x.main_window(pid)
         if check(window is not None, "no window on screen") and open_songs(x, pid, titles, "Songs"):
             open_both_artists(x, pid, window, home, titles, unknown, title, real, shots)
-    finally:
-        code = program.terminate()
-        check(code == 0, f"SIGTERM ended the program with {code}")
 
 
 def open_both_artists(x, pid, window, home, titles, unknown, title, real, shots):

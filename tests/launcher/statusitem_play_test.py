@@ -19,7 +19,8 @@ import login_test as login  # noqa: E402
 from nowplaying_test import playerctl, songs_of_the_server  # noqa: E402
 from programrun import write_groups  # noqa: E402
 from statusitem_test import gdbus, menu_click, menu_layout  # noqa: E402
-from xsession import Program, XServer, artifacts_dir, click, log_text, program_environment, wait_for  # noqa: E402
+from xsession import (Program, XServer, artifacts_dir, click, ended, finish, peer_address,  # noqa: E402
+                      program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -29,10 +30,9 @@ check = login.check
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = login.peer_songs()
     x = XServer(1280, 800)
     shots = artifacts_dir("statusitem-play")
@@ -60,8 +60,7 @@ def main():
             env = program_environment(home, x.name)
             watcher = subprocess.Popen([str(WATCHER)], env=env, stdout=subprocess.PIPE, text=True)
             check(watcher.stdout.readline().startswith("ready"), "the watcher did not start")
-            program = Program(PROGRAM, env, home / "tray.out")
-            try:
+            with ended(Program(PROGRAM, env, home / "tray.out"), home, check, failures, start="tray start") as program:
                 line = watcher.stdout.readline()
                 if not check(line.startswith("registered "), f"no tray item registered; output:\n{program.tail()}"):
                     return
@@ -79,12 +78,6 @@ def main():
                 check(menu_click(service, "Pause"), "no Pause entry to click")
                 check(wait_for(lambda: playerctl("status") == "Paused", 15) is not None,
                       f"the menu's Pause left the player {playerctl('status')!r}")
-            finally:
-                code = program.terminate()
-                check(code == 0, f"SIGTERM ended the tray start with {code}")
-                if failures:
-                    print("--- tray start output\n" + program.tail(), file=sys.stderr)
-                    print("--- log\n" + log_text(home)[-4000:], file=sys.stderr)
     finally:
         if watcher and watcher.poll() is None:
             watcher.terminate()
@@ -93,7 +86,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

@@ -18,7 +18,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from programrun import write_groups  # noqa: E402
-from xsession import Program, XServer, artifacts_dir, log_text, program_environment, wait_for  # noqa: E402
+from xsession import Program, XServer, artifacts_dir, finish, log_text, program_environment, wait_for  # noqa: E402
 
 PROGRAM = Path(sys.argv[1])
 WATCHER = Path(sys.argv[2])
@@ -134,7 +134,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

@@ -21,8 +21,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test as login  # noqa: E402
 import nowplaying_test as np  # noqa: E402
 from programrun import write_groups  # noqa: E402
-from xsession import Program, XServer, accessible_texts, artifacts_dir, log_text, program_environment, \
-    wait_for  # noqa: E402
+from xsession import (Program, XServer, accessible_texts, artifacts_dir, ended, finish, peer_address,  # noqa: E402
+                      program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -67,8 +67,7 @@ def artist_songs(home):
 
 def drive(x, home, songs, shots):
     env = program_environment(home, x.name, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
-    program = Program(PROGRAM, env, home / "suggestions.out")
-    try:
+    with ended(Program(PROGRAM, env, home / "suggestions.out"), home, check, failures, start="start") as program:
         window = x.main_window(program.pid)
         if not check(window is not None, "no window on the second start"):
             return
@@ -101,19 +100,12 @@ def drive(x, home, songs, shots):
             check(wait_for(lambda: np.playerctl("metadata", "title") == other, 20) is not None,
                   f"a click on {other!r} plays {np.playerctl('metadata', 'title')!r}")
 
-    finally:
-        code = program.terminate()
-        check(code == 0, f"SIGTERM ended the start with {code}")
-        if failures:
-            print("--- output\n" + program.tail(), file=sys.stderr)
-            print("--- log\n" + log_text(home)[-5000:], file=sys.stderr)
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = login.peer_songs()
     x = XServer()
     shots = artifacts_dir("suggestions")
@@ -135,7 +127,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

@@ -27,7 +27,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
-from xsession import Program, XServer, artifacts_dir, click, log_text, program_environment, wait_for  # noqa: E402
+from xsession import (Program, XServer, artifacts_dir, click, finish, log_text, peer_address,  # noqa: E402
+                      program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -137,10 +138,9 @@ def registry_of(home):
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = login_test.peer_songs()
     shots = artifacts_dir("transfer")
     x_send, x_receive = XServer(1600, 1000), XServer(1600, 1000)
@@ -358,7 +358,4 @@ def send_once(sender, receiver, host_port, accept, attempt, shots):
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

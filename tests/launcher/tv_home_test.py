@@ -23,8 +23,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test as login  # noqa: E402
 import nowplaying_test as nowplaying  # noqa: E402
 from programrun import read_group, write_groups  # noqa: E402
-from xsession import (Program, XServer, accessible_nodes, accessible_texts, artifacts_dir,  # noqa: E402
-                      log_text, program_environment, wait_for)
+from xsession import (Program, XServer, accessible_nodes, accessible_texts, artifacts_dir, finish,  # noqa: E402
+                      log_text, peer_address, program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 failures = login.failures
@@ -167,10 +167,9 @@ def restores_the_queue(x, home, songs, shots):
 
 
 def main():
-    port_file = nowplaying.PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(nowplaying.PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = login.peer_songs()
     x = XServer(1920, 1080)
     shots = artifacts_dir("tv_home")
@@ -197,7 +196,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

@@ -24,7 +24,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test as login  # noqa: E402
 from programrun import write_groups  # noqa: E402
-from xsession import (Program, XServer, accessible_texts, artifacts_dir, log_text,  # noqa: E402
+from xsession import (Program, XServer, accessible_texts, artifacts_dir, ended, finish, peer_address,  # noqa: E402
                       program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
@@ -71,8 +71,7 @@ def key(x, name, pause=0.6):
 
 def drive_the_tab(x, home, shots):
     env = program_environment(home, x.name, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
-    program = Program(PROGRAM, env, home / "tv.out")
-    try:
+    with ended(Program(PROGRAM, env, home / "tv.out"), home, check, failures, start="TV start") as program:
         window = x.main_window(program.pid)
         if not check(window is not None, "no window in TV mode"):
             return
@@ -126,19 +125,12 @@ def drive_the_tab(x, home, shots):
               "Back did not return to the Libraries tab")
         check(named(program.pid, "Library List"), "the Libraries tab is not shown after Back")
         x.screenshot(window, shots / "07-back-to-libraries.png")
-    finally:
-        code = program.terminate()
-        check(code == 0, f"SIGTERM ended the TV start with {code}")
-        if failures:
-            print("--- TV start output\n" + program.tail(), file=sys.stderr)
-            print("--- log\n" + log_text(home)[-5000:], file=sys.stderr)
 
 
 def main():
-    port_file = PEER / "port"
-    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+    address = peer_address(PEER, check)
+    if not address:
         return
-    address = f"http://127.0.0.1:{port_file.read_text().strip()}"
     expected = login.peer_songs()
     x = XServer(1920, 1080)
     shots = artifacts_dir("tv-library")
@@ -154,7 +146,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

@@ -17,7 +17,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from programrun import read_group  # noqa: E402
-from xsession import (Program, XServer, accessible_nodes, artifacts_dir, log_text,  # noqa: E402
+from xsession import (Program, XServer, accessible_nodes, artifacts_dir, finish, log_text,  # noqa: E402
                       program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
@@ -113,7 +113,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    sys.exit(1 if failures else 0)
+    finish(main, failures)

@@ -2,8 +2,10 @@
 program's windows found by its pid, the window manager's close request, key
 events through XTEST (xdotool) and screenshots. No window manager runs, so the
 test plays its part where one is needed. Every process is stopped by its pid."""
+import contextlib
 import datetime
 import os
+import sys
 import signal
 import subprocess
 import tempfile
@@ -173,6 +175,46 @@ class Program:
 
     def tail(self):
         return Path(self.output).read_text(errors="replace")[-3000:]
+
+
+def peer_address(peer, check):
+    """The loopback address of the Subsonic peer whose state folder is `peer`;
+    None, with a failure, when the peer did not start."""
+    port_file = peer / "port"
+    if not check(port_file.exists(), f"no Subsonic peer: {port_file} is missing"):
+        return None
+    return f"http://127.0.0.1:{port_file.read_text().strip()}"
+
+
+@contextlib.contextmanager
+def running(path, env, home, check, failures, output="program.out", start="program"):
+    """One start of the program for the body of a `with`, its output in `output`
+    of the home; see `ended`."""
+    with ended(Program(path, env, home / output), home, check, failures, start) as program:
+        yield program
+
+
+@contextlib.contextmanager
+def ended(program, home, check, failures, start="program"):
+    """A started program for the body of a `with`: SIGTERM ends it afterwards,
+    and an end that is not a clean exit is a failure. When anything failed,
+    the program's output and the log's tail go to stderr."""
+    try:
+        yield program
+    finally:
+        code = program.terminate()
+        check(code == 0, f"SIGTERM ended the {start} with {code}")
+        if failures:
+            print(f"--- {start} output\n" + program.tail(), file=sys.stderr)
+            print("--- log\n" + log_text(home)[-6000:], file=sys.stderr)
+
+
+def finish(main, failures):
+    """Runs a test's `main`, prints what failed and exits with its verdict."""
+    main()
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    sys.exit(1 if failures else 0)
 
 
 def artifacts_dir(name):
