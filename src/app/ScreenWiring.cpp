@@ -276,7 +276,12 @@ std::unique_ptr<Tv> tvForServices(AppServices& services, Shell& shell, Playback*
 std::unique_ptr<Home> homeForServices(
     AppServices& services, Shell& shell, LocalSongStores& stores, PlayingSong& playing, const SongLists* lists)
 {
-    HomeServices parts(services.currentLibrary(), services.currentServer(), stores, playing, shell.prompts());
+    // The home's lists play as the song lists do, from a source of their own.
+    SongListContext homeLists = lists ? lists->listContext() : SongListContext {};
+    homeLists.source = nullptr;
+    homeLists.sharedSource = nullptr;
+    HomeServices parts(
+        services.currentLibrary(), services.currentServer(), stores, playing, shell.prompts(), std::move(homeLists));
     parts.home.bus = &services.eventBus();
     parts.home.settings = services.settings();
     LibrarySongSourceContext source(services.currentLibrary());
@@ -284,8 +289,6 @@ std::unique_ptr<Home> homeForServices(
     parts.songSource = std::make_shared<LibrarySongListSource>(std::move(source));
     parts.home.songLists.scheduler = &shell.scheduler();
     parts.home.songLists.bus = &services.eventBus();
-    if (lists)
-        parts.home.songLists.play = lists->listContext().play;
     parts.tasks = services.notifiers().backgroundTasks();
     parts.downloads.bus = &services.eventBus();
     parts.files.bus = &services.eventBus();

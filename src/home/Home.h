@@ -19,9 +19,10 @@ struct HomeServices
 {
     HomeServices() = default;
     // The lists, the download manager and the dialogs on one library, server and stores.
+    // The home's song lists are made with `songLists`.
     HomeServices(CurrentLibrary& library, CurrentServer& server, LocalSongStores& stores, PlayingSong& playing,
-        UserPrompts& prompts)
-        : home(library, server)
+        UserPrompts& prompts, SongListContext songLists = {})
+        : home(library, server, std::move(songLists))
         , downloads(library, server, stores, prompts)
         , files(library, server, stores, playing)
     {

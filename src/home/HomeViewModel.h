@@ -30,9 +30,10 @@ class MusicServerClient;
 struct HomeContext
 {
     HomeContext() = default;
-    HomeContext(CurrentLibrary& library, CurrentServer& server)
+    HomeContext(CurrentLibrary& library, CurrentServer& server, SongListContext songLists = {})
         : library(library)
         , server(server)
+        , songLists(std::move(songLists))
     {
     }
 

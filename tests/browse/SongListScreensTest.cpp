@@ -14,8 +14,11 @@
 #include "shell/Shell.h"
 #include "shell/SongActions.h"
 #include "support/FakeCurrentServer.h"
+#include "support/FakePlaybackControl.h"
 #include "support/FakeSongDetailsSources.h"
+#include "support/FakeSongListFrame.h"
 #include "support/QmlWindow.h"
+#include "support/TestSettings.h"
 #include "support/TestTask.h"
 
 #include <QNetworkAccessManager>
@@ -166,21 +169,19 @@ public:
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         shell->installOn(engine);
-        SongLists::Services services;
-        services.source = std::move(source);
-        services.scheduler = &shell->scheduler();
-        services.play.state = &state;
-        services.play.currentQueueId = [] { return u"all_music"_s; };
-        services.powerSaveMode = [] { return true; };
-        services.page.currentServer = [] { return SongsPageServer { MusicServerType::navidrome, false }; };
-        services.page.currentYear = [] { return 2026; };
-        QPointer<SongActions> actions = shell->songActions();
-        services.page.showPanel
-            = [actions](QString view, QVariantMap properties, bool dialog) -> QCoro::Task<std::optional<QVariant>> {
-            if (!actions)
-                co_return std::nullopt;
-            co_return co_await actions->showPanel(std::move(view), std::move(properties), dialog);
-        };
+        server.type = MusicServerType::navidrome;
+        files.settings.themeSettings.powerSaveMode = true;
+        PlayQueue playing;
+        playing.id = u"all_music"_s;
+        playback.requests.append(playing);
+        SongLists::Services services { .source = std::move(source),
+            .scheduler = &shell->scheduler(),
+            .server = server,
+            .playback = playback,
+            .prompts = shell->prompts(),
+            .frame = frame,
+            .settings = &files.settings,
+            .year = 2026 };
         LibrarySong detailed = showcase().at(1);
         detailed.path = u"/music/周杰伦/叶惠美/02 晴天.mp3"_s;
         detailed.year = 2003;
@@ -214,7 +215,12 @@ public:
     FakeSongDetailsSources detailSources;
     FakeCurrentServer detailServer;
     EventBus bus;
-    PlaybackState state;
+    FakeCurrentServer server;
+    FakePlaybackControl playback;
+    PlaybackState& state = playback.playbackState;
+    // What the lists hand the control bar while songs are selected.
+    FakeSongListFrame frame;
+    TestSettings files;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<SongLists> lists;
     QQmlApplicationEngine engine;
@@ -440,11 +446,8 @@ TEST_F(SongListScreens, TheToolbarMenusAndTheDetailsPageInEveryThemeAndLanguage)
 // their check boxes, and the selection bar one button per action of the list.
 TEST_F(SongListScreens, MultiSelectSwapsTheHeaderAndFillsTheSelectionBar)
 {
-    QObject* published = nullptr;
-    auto customise = [&](SongLists::Services& services, QQmlEngine&) {
-        services.setSelectionActionBar = [&](QObject* bar) { published = bar; };
-    };
-    SongsWindow view(AppLanguage::english, false, std::make_shared<ShowcaseSource>(), customise);
+    SongsWindow view(AppLanguage::english, false, std::make_shared<ShowcaseSource>());
+    auto published = [&] { return view.frame.selectionBar.data(); };
     ASSERT_NE(view.window, nullptr);
     ASSERT_TRUE(view.shell->router()->push(u"/songs?type=song_list&pageTitle=Mix&id=p1"_s));
     ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == showcase().size(); }, 20s));
@@ -452,13 +455,13 @@ TEST_F(SongListScreens, MultiSelectSwapsTheHeaderAndFillsTheSelectionBar)
     ASSERT_NE(multi, nullptr);
     QMetaObject::invokeMethod(multi, "clicked");
     view.settle(300ms);
-    waitUntil([&] { return (published) != (nullptr); }, 20s);
-    ASSERT_NE(published, nullptr);
-    EXPECT_EQ(published->objectName(), u"songSelectionBar"_s);
+    waitUntil([&] { return published() != nullptr; }, 20s);
+    ASSERT_NE(published(), nullptr);
+    EXPECT_EQ(published()->objectName(), u"songSelectionBar"_s);
     EXPECT_TRUE(view.find(u"headerSelectAll"_s)->isVisible());
     EXPECT_TRUE(view.find(u"headerFinished"_s)->isVisible());
     QStringList buttons;
-    QList<QQuickItem*> items { qobject_cast<QQuickItem*>(published) };
+    QList<QQuickItem*> items { qobject_cast<QQuickItem*>(published()) };
     while (!items.isEmpty()) {
         QQuickItem* item = items.takeFirst();
         if (item->objectName().startsWith(u"selection_"_s))
@@ -470,7 +473,7 @@ TEST_F(SongListScreens, MultiSelectSwapsTheHeaderAndFillsTheSelectionBar)
         (QStringList { u"addToPlaylist"_s, u"deleteFiles"_s, u"download"_s, u"removeFromPlaylist"_s, u"unstar"_s }));
     QMetaObject::invokeMethod(view.find(u"headerFinished"_s), "clicked");
     view.settle(300ms);
-    waitUntil([&] { return (published) == (nullptr); }, 20s);
-    EXPECT_EQ(published, nullptr);
+    waitUntil([&] { return published() == nullptr; }, 20s);
+    EXPECT_EQ(published(), nullptr);
     EXPECT_FALSE(view.find(u"headerSelectAll"_s)->isVisible());
 }
