@@ -76,6 +76,11 @@ public:
         if (m_toasts)
             m_toasts->showLoading();
     }
+    void showProgress(const QString& message, double progress) override
+    {
+        if (m_toasts)
+            m_toasts->showLoadingWith(message, progress);
+    }
     void dismissLoading() override
     {
         if (m_toasts)

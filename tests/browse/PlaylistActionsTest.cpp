@@ -49,10 +49,12 @@ protected:
         std::shared_ptr<MusicServerClient> client() const override { return t.client; }
         bool networkUsable() const override { return t.online; }
         bool onMobileNetwork() const override { return false; }
+        QCoro::Task<void> checkServerConnection() override { co_return; }
         void showTextToast(const QString& text) override { t.toasts.append(u"text: "_s + text); }
         void showSuccessToast(const QString& text) override { t.toasts.append(u"success: "_s + text); }
         void showFailureToast(const QString& text) override { t.toasts.append(u"failure: "_s + text); }
         void showLoading() override { ++t.loadingShown; }
+        void showProgress(const QString&, double) override { ++t.loadingShown; }
         void dismissLoading() override { --t.loadingShown; }
         QCoro::Task<std::optional<QVariant>> showPanel(QString, QVariantMap, bool) override { co_return std::nullopt; }
         QCoro::Task<bool> confirm(QString text) override
