@@ -57,6 +57,13 @@ Item {
     // A panel asked for before this layer was made.
     Component.onCompleted: rebuildContent()
 
+    // Escape closes the panel, as a tap beside it does.
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: layer.model.isShowing
+        onActivated: layer.model.close()
+    }
+
     Rectangle {
         id: barrier
         objectName: "overlayBarrier"

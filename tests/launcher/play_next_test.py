@@ -4,7 +4,7 @@ the song to hear after it, under Xvfb with real mouse and key events: a double
 click on a row of the songs page plays it; the "More" button of a row further
 down opens that song's action sheet, whose "Play Next" puts the song in the
 queue right after the one playing; the queue sheet, opened from the control
-bar, shows it there. The songs list plays one song on repeat, so the current
+bar, shows it there, and Escape closes it. The songs list plays one song on repeat, so the current
 entry stays put while the test reads the queue. Everything is found by name
 over the accessibility bus.
 
@@ -115,6 +115,9 @@ def run(x, program, home, address, shots):
     check(following, f"after Play Next on {chosen!r} the queue holds {queue_titles()}: "
           f"{after_playing()!r} follows {playing!r}")
     check(playerctl("metadata", "title") == playing, f"{playerctl('metadata', 'title')!r} plays, not {playing!r}")
+    # Escape closes the sheet, as a click beside it does.
+    x.keys("Escape")
+    check(wait_for(lambda: not queue_titles(), 10, step=0.3), f"Escape left the queue sheet open: {queue_titles()}")
 
 
 if __name__ == "__main__":
