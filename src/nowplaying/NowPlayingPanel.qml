@@ -16,6 +16,14 @@ Item {
     visible: t > 0
     clip: true
 
+    // Escape lowers the panel once no sheet or dialog lies over it.
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: panel.panelState.open && !Shell.tvMode && !Shell.frame.overlayPanel.isPresent
+                 && Shell.dialogs.depth === 0
+        onActivated: panel.panelState.close()
+    }
+
     Item {
         id: layer
         objectName: "nowPlayingPanelLayer"

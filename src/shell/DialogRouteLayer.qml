@@ -7,6 +7,13 @@ import Tolvane
 Item {
     id: routes
 
+    // Escape closes the dialog in front, as a tap on its barrier does.
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: Shell.dialogs.depth > 0
+        onActivated: Shell.dialogs.dismiss()
+    }
+
     Repeater {
         model: Shell.dialogs.entries
         delegate: Item {

@@ -57,10 +57,11 @@ Item {
     // A panel asked for before this layer was made.
     Component.onCompleted: rebuildContent()
 
-    // Escape closes the panel, as a tap beside it does.
+    // Escape closes the panel, as a tap beside it does; a dialog over it
+    // closes first.
     Shortcut {
         sequences: [StandardKey.Cancel]
-        enabled: layer.model.isShowing
+        enabled: layer.model.isShowing && Shell.dialogs.depth === 0
         onActivated: layer.model.close()
     }
 

@@ -9,8 +9,8 @@ album; its play button starts it through the local proxy and the time moves;
 pause, next and previous from the bar act on the player (seen over the
 desktop media controls and in the bar); a click on the bar's cover opens the
 now-playing panel, whose queue button shows the queue sheet on the current
-song; Alt+Space opens the panel again after Escape and the close button shut
-it. The texts are read over the accessibility bus. A last start in Chinese
+song; Alt+Space opens the panel again after the bar's cover shut it, and
+Escape lowers it. The texts are read over the accessibility bus. A last start in Chinese
 with the dark theme takes the same screenshots.
 
 Usage: nowplaying_test.py <program> <state folder of the Subsonic peer>
@@ -297,6 +297,8 @@ def open_panel_and_queue(x, program, window, box, shots, queue_size):
     x.focus(window)
     x.keys("alt+space")
     check(wait_for(lambda: panel_is_up(x, window), 10, step=0.3), "Alt+Space did not open the now-playing panel")
+    x.keys("Escape")
+    check(wait_for(lambda: not panel_is_up(x, window), 10, step=0.3), "Escape did not lower the now-playing panel")
 
 
 def screenshots_in_chinese_dark(x, home, shots):
