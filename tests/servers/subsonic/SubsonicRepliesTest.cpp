@@ -254,6 +254,22 @@ INSTANTIATE_TEST_SUITE_P(Recorded, SubsonicLegacyFallback,
         FallbackCase { "OldServerAnsweringNoPermission", "subsonic/error-50-old-server.xml", false }),
     [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
 
+// A network watcher over a harness's server, on a Wi-Fi line.
+struct WatchedServer
+{
+    explicit WatchedServer(SubsonicHarness& harness)
+    {
+        current.record = harness.server;
+        current.currentClient = harness.server->client();
+        network.setKind(ConnectivityKind::wifi);
+    }
+
+    EventBus bus;
+    FakeCurrentServer current;
+    NetworkKind network;
+    NetworkWatcher watcher { NetworkWatcherContext { .bus = &bus, .server = current, .network = &network } };
+};
+
 struct CheckCase
 {
     const char* name;
@@ -277,18 +293,12 @@ TEST_P(SubsonicCheckOutcome, IsToldOnTheBusWithTheKindOfFailure)
     } else {
         server.close();
     }
-    EventBus bus;
+    WatchedServer watched(harness);
     QList<ServerCheckedEvent> seen;
     const Subscription listening
-        = bus.on<ServerCheckedEvent>([&](const ServerCheckedEvent& event) { seen.append(event); });
-    FakeCurrentServer current;
-    current.record = harness.server;
-    current.currentClient = harness.server->client();
-    NetworkKind network;
-    network.setKind(ConnectivityKind::wifi);
-    NetworkWatcher watcher(NetworkWatcherContext { .bus = &bus, .server = current, .network = &network });
+        = watched.bus.on<ServerCheckedEvent>([&](const ServerCheckedEvent& event) { seen.append(event); });
 
-    runTask(watcher.checkServerConnection(true));
+    runTask(watched.watcher.checkServerConnection(true));
     ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty(); }));
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].serverId, harness.server->id);
@@ -334,13 +344,8 @@ TEST(SubsonicHostLines, ACallThatCannotReachTheLineInUseMovesTheClientToTheBacku
     backup.setHandler([](const RecordedRequest&) { return fixtureAnswer(u"subsonic/ping-ok.xml"_s); });
     SubsonicHarness harness(main->baseUrl(), u"alice"_s, u"s3cr3t!"_s);
     harness.server->hosts.append(HostInfo { backup.baseUrl().toString() + u'/', true });
-    EventBus bus;
-    FakeCurrentServer current;
-    current.record = harness.server;
-    current.currentClient = harness.server->client();
-    NetworkKind network;
-    network.setKind(ConnectivityKind::wifi);
-    NetworkWatcher watcher(NetworkWatcherContext { .bus = &bus, .server = current, .network = &network });
+    WatchedServer watched(harness);
+    NetworkWatcher& watcher = watched.watcher;
     harness.service.onCurrentLineUnreachable = [&] { watcher.onCurrentLineUnreachable(); };
 
     runTask(watcher.checkServerConnection(true));
