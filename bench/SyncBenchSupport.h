@@ -173,12 +173,8 @@ struct SyncBench
 
     LibrarySyncContext context()
     {
-        LibrarySyncContext c;
-        c.bus = &services.eventBus();
-        c.incrementalSync = [] { return true; };
-        c.serverRegistered = [](const QString&) { return true; };
-        c.canListAllSongs = [](const MusicServerClient&) { return true; };
-        return c;
+        // No settings: incremental; the none servers keep every server and list all songs.
+        return LibrarySyncContext { .bus = &services.eventBus() };
     }
 
     QThread serverHost;

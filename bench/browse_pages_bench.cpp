@@ -241,7 +241,6 @@ struct PageWindow : qmltest::WindowProbe
         Shell::Parts parts;
         parts.launchUrl = [](const QUrl&) { return true; };
         parts.frame.serverCount = [] { return 1; };
-        parts.tvMode = [] { return false; };
         shell = std::make_unique<Shell>(std::move(parts));
         shell->installOn(engine);
         lib.lists->installOn(engine);

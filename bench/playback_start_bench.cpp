@@ -12,6 +12,7 @@
 #include "playback/PlayerGlobals.h"
 #include "playback/StreamCaching.h"
 #include "support/FakeConnectivity.h"
+#include "support/TestSettings.h"
 #include "support/TestTask.h"
 
 #include <QCoreApplication>
@@ -57,6 +58,7 @@ struct Rig
     std::unique_ptr<OriginServers> servers;
     std::unique_ptr<AudioCacheStore> cache;
     std::unique_ptr<PlayerGlobals> globals;
+    TestSettings prefs;
     LocalPlayer* player = nullptr;
     bool moving = false;
     int serial = 0;
@@ -76,7 +78,8 @@ struct Rig
         local.cache = cache.get();
         local.caching.bus = &bus;
         // Streamed songs are not kept: every proxy run streams afresh.
-        local.caching.saveWhenStreaming = [] { return false; };
+        prefs.settings.transformSettings.saveWhenStreaming = false;
+        local.settings = &prefs.settings;
         local.engineOptions = { { u"ao"_s, u"null"_s } };
         auto made = std::make_unique<LocalPlayer>(bus, local);
         player = made.get();

@@ -25,6 +25,7 @@
 #include "playback/LocalProxy.h"
 #include "playback/PlaybackMedia.h"
 #include "playback/PlaybackServers.h"
+#include "playback/StreamCaching.h"
 #include "support/TestTask.h"
 
 #include <QCoreApplication>
@@ -167,6 +168,26 @@ struct Rig
     std::unique_ptr<LocalProxy> proxy;
     std::unique_ptr<MediaBuilder> builder;
     QMap<QString, AudioInfo> queued;
+    // The queued entries' cache files; no size is known and every song is kept.
+    class Queue final : public StreamCacheQueue
+    {
+    public:
+        explicit Queue(const Rig& rig)
+            : m_rig(rig)
+        {
+        }
+        QString expectedCachePath(const QString& id) const override
+        {
+            return m_rig.queued.contains(id) ? m_rig.cache->cachedAudioPath(m_rig.queued.value(id)) : QString();
+        }
+        qint64 expectedSongSize(const QString&) const override { return 0; }
+        QString songsCacheFolder() const override { return m_rig.cache->songsCacheFolder(); }
+        bool saveWhenStreaming() const override { return true; }
+        void streamFailed(const QString&, const StreamFailure&) override { }
+
+    private:
+        const Rig& m_rig;
+    } queue { *this };
     QStringList cachedIds;
     Subscription cachedEvents;
     QNetworkAccessManager client;
@@ -184,11 +205,7 @@ struct Rig
         runTask(cache->prepareFolders(AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s))));
         StreamCachingContext caching;
         caching.bus = &bus;
-        caching.expectedCachePath = [this](const QString& id) {
-            return queued.contains(id) ? cache->cachedAudioPath(queued.value(id)) : QString();
-        };
-        caching.songsCacheFolder = [this] { return cache->songsCacheFolder(); };
-        caching.saveWhenStreaming = [] { return true; };
+        caching.queue = &queue;
         proxy = std::make_unique<LocalProxy>(*servers, caching);
         proxy->start();
         builder = std::make_unique<MediaBuilder>(*servers, *cache, [] { return TransformSettings {}; });

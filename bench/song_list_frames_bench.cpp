@@ -104,7 +104,6 @@ int main(int argc, char** argv)
     Shell::Parts parts;
     parts.launchUrl = [](const QUrl&) { return true; };
     parts.frame.serverCount = [] { return 1; };
-    parts.tvMode = [] { return false; };
     Shell shell(std::move(parts));
     QQmlApplicationEngine engine;
     shell.installOn(engine);

@@ -29,9 +29,7 @@ constexpr const char* engineProperty = "tolvaneAccounts";
 
 ServerManagementServices withLogin(LoginServices login)
 {
-    ServerManagementServices management;
-    management.login = std::move(login);
-    return management;
+    return ServerManagementServices(std::move(login));
 }
 
 } // namespace

@@ -321,11 +321,7 @@ QCoro::Task<int> DataTransferModel::saveReceivedData()
             if (!replace)
                 server->id = newServerId();
         }
-        std::shared_ptr<MusicServerClient> client;
-        if (services.makeClient)
-            client = services.makeClient(*server);
-        else if (services.music)
-            client = services.music->clientForServer(*server);
+        const std::shared_ptr<MusicServerClient> client = clientOf(services, *server);
         if (!client)
             continue;
         server->setClient(client);
@@ -341,8 +337,8 @@ QCoro::Task<int> DataTransferModel::saveReceivedData()
         co_return imported;
     if (imported > 0) {
         // What played belongs to the previous server.
-        if (registry && registry->currentServerId != before && services.clearPlayback)
-            services.clearPlayback();
+        if (registry && registry->currentServerId != before)
+            services.servers.clearPlayback();
         const std::shared_ptr<ServerConfig> current = registry ? registry->currentServer() : nullptr;
         if (current)
             applyPostLoginDefaults(services, current->serverType);

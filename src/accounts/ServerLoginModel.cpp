@@ -88,6 +88,13 @@ MusicServerType currentKind(const LoginServices& services)
 
 } // namespace
 
+std::shared_ptr<MusicServerClient> clientOf(const LoginServices& services, ServerConfig& server)
+{
+    if (std::shared_ptr<MusicServerClient> client = services.servers.clientFor(server))
+        return client;
+    return services.music ? services.music->clientForServer(server) : nullptr;
+}
+
 std::optional<QString> loginFailureText(const HttpError& error)
 {
     if (error.info())
@@ -155,10 +162,7 @@ void applyPostLoginDefaults(const LoginServices& services, MusicServerType kind)
         settings->dataFetchSettings.incrementalSync = serverKind(currentKind(services)).incrementalSync;
         settings->saveDataFetchSettings();
     }
-    if (services.clearLastCheckTime)
-        services.clearLastCheckTime();
-    if (services.clearSyncTask)
-        services.clearSyncTask();
+    services.servers.forgetPreviousServer();
     logDebug(u"初始化完成"_s);
 }
 
@@ -176,11 +180,7 @@ ServerLoginModel::ServerLoginModel(LoginServices services, QObject* parent)
     connect(this, &ServerLoginModel::changed, this, &ServerLoginModel::refreshRows);
     if (m_services.presence)
         connect(m_services.presence, &ServerPresenceViewModel::changed, this, &ServerLoginModel::changed);
-    if (m_services.isTvDevice) {
-        startTask<ServerLoginModel*, bool>(this, m_services.isTvDevice(), [this](bool tv) { m_tvDevice = tv; });
-    } else {
-        m_tvDevice = false;
-    }
+    startTask<ServerLoginModel*, bool>(this, m_services.tvMode.deviceIsTv(), [this](bool tv) { m_tvDevice = tv; });
     if (m_services.presence && !m_services.presence->reloginServerId().isEmpty())
         prepareRelogin(m_services.presence->reloginServerId());
 }
@@ -306,7 +306,7 @@ bool ServerLoginModel::cancelAllowed() const
 
 bool ServerLoginModel::tvMode() const
 {
-    return m_services.tvMode && m_services.tvMode();
+    return m_services.tvMode.active();
 }
 
 bool ServerLoginModel::showsHost() const
@@ -397,7 +397,7 @@ QCoro::Task<void> ServerLoginModel::loginToServer(LoginRequest request)
         auto server = std::make_shared<ServerConfig>(kind, hosts, QList<ServerCredential> { credential });
         server->directMode = m_directMode;
         m_server = server;
-        m_client = m_services.makeClient ? m_services.makeClient(*server) : m_services.music->clientForServer(*server);
+        m_client = clientOf(m_services, *server);
     } else if (m_server) {
         if (const std::shared_ptr<ServerCredential> credential = m_server->activeCredential())
             credential->otpCode = request.otpCode;
@@ -487,8 +487,8 @@ void ServerLoginModel::finishServerLogin()
     const std::optional<QString> before = registry->currentServerId;
     m_services.music->registerServer(*registry, m_server, true);
     // What played belongs to the previous server; the same server keeps it.
-    if (before != m_server->id && m_services.clearPlayback)
-        m_services.clearPlayback();
+    if (before != m_server->id)
+        m_services.servers.clearPlayback();
     applyPostLoginDefaults(m_services, *m_serverType);
     setLoginState(LoginState::success);
 }
@@ -672,8 +672,7 @@ void ServerLoginModel::toggleTvMode()
         m_services.settings->personalizationSettings.tvMode = tv;
         m_services.settings->savePersonalizationSettings();
     }
-    if (m_services.setTvMode)
-        m_services.setTvMode(tv);
+    m_services.tvMode.setActive(tv);
     Q_EMIT changed();
     showSuccessToast((tv ? QCoreApplication::translate("ServerLoginModel", "TV Mode")
                          : QCoreApplication::translate("ServerLoginModel", "Normal Mode"))

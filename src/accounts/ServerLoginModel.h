@@ -1,9 +1,12 @@
 #pragma once
 
 #include "accounts/LoginState.h"
+#include "accounts/ServerSwitch.h"
 #include "core/Enums.h"
+#include "library/CurrentLibrary.h"
 #include "servers/http/MSError.h"
 #include "shell/RowListModel.h"
+#include "shell/TvMode.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -30,11 +33,19 @@ class ServerConfig;
 class ServerPresenceViewModel;
 class Toasts;
 
-// What the login flow works with; every member may be empty, and the flow then
+// What the login flow works with; every pointer may be null, and the flow then
 // does without it (a login without a music service fails, a page without a
 // toast host shows none).
 struct LoginServices
 {
+    LoginServices() = default;
+    LoginServices(CurrentLibrary& library, ServerSwitch& servers, TvMode& tvMode)
+        : library(library)
+        , servers(servers)
+        , tvMode(tvMode)
+    {
+    }
+
     MusicService* music = nullptr;
     AppSettings* settings = nullptr;
     EventBus* bus = nullptr;
@@ -42,21 +53,16 @@ struct LoginServices
     Toasts* toasts = nullptr;
     Router* router = nullptr;
     Scheduler* scheduler = nullptr;
-    // The network watcher's last-check time is forgotten, so the next check runs.
-    std::function<void()> clearLastCheckTime;
-    // Empties the synchronisation's running-task slot.
-    std::function<void()> clearSyncTask;
-    // Clears the play queue, pauses the player and forgets the saved queue.
-    std::function<void()> clearPlayback;
-    // The client of a new server; the music service's clientForServer when empty.
-    std::function<std::shared_ptr<MusicServerClient>(ServerConfig&)> makeClient;
-    std::function<bool()> tvMode;
-    std::function<void(bool)> setTvMode;
-    // Whether this device is a TV, asked once per page.
-    std::function<QCoro::Task<bool>()> isTvDevice;
-    // Milliseconds of a steady clock, for the long press.
+    // The management pages' counts, synchronisation and removal.
+    CurrentLibrary& library = CurrentLibrary::none();
+    // The playback, the network watcher and the home page on a change of server.
+    ServerSwitch& servers = ServerSwitch::none();
+    TvMode& tvMode = TvMode::none();
+    // Milliseconds of a steady clock, for the long press; a test steps it.
     std::function<qint64()> clock;
 };
+// The client of a server not registered yet: the switch's, else the music service's.
+std::shared_ptr<MusicServerClient> clientOf(const LoginServices& services, ServerConfig& server);
 
 // The settings a login adjusts to the server kind; also run after a transfer import.
 void applyPostLoginDefaults(const LoginServices& services, MusicServerType kind);

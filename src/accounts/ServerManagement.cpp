@@ -6,7 +6,10 @@
 #include "core/Redact.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
+#include "library/LibraryFilters.h"
 #include "library/LibraryRemoval.h"
+#include "library/LibraryRows.h"
+#include "library/repository/LibraryRepository.h"
 #include "library/sync/LibrarySyncService.h"
 #include "model/MusicServerSettings.h"
 #include "model/ServerConfig.h"
@@ -19,6 +22,7 @@
 #include "shell/OverlayPanelViewModel.h"
 #include "shell/Router.h"
 #include "shell/Toasts.h"
+#include "shell/ViewerLayout.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -53,6 +57,24 @@ QString countText(const ServerConfig* server, std::optional<int> ScanStatus::*fi
     return count ? QString::number(*count) : unknownText();
 }
 
+// Does the library hold at least one song of the server's section? Asked
+// through the current client, so a direct-mode server answers from the server.
+QCoro::Task<bool> libraryHasSongs(LoginServices services, QString serverId, QString sectionId)
+{
+    LibraryRepository* repository = services.library.repository();
+    const std::shared_ptr<MusicServerClient> client = services.music ? services.music->sharedCurrentClient() : nullptr;
+    if (!repository || !client)
+        co_return false;
+    // Every argument given: g++ 12 cannot put a braced default argument into a coroutine frame.
+    QList<LibraryFilter> filters;
+    filters.append(LibraryFilter::serverId(serverId));
+    filters.append(LibraryFilter::sectionId(sectionId));
+    QList<SortType> sorts;
+    sorts.append(SortType::addTimeDesc);
+    const PagedList<LibrarySong> songs = co_await repository->fetchSongs(*client, 1, filters, 1, sorts, false);
+    co_return !songs.items.isEmpty();
+}
+
 // The management page's side of a library removal: the panel is already
 // closed and the playback is cleared in one step.
 class ManagementRemovalSteps final : public LibraryRemovalSteps
@@ -69,11 +91,7 @@ public:
         return m_management && m_management->isCurrent(serverId);
     }
     void pausePlayer() override { }
-    void clearQueue() override
-    {
-        if (m_services.login.clearPlayback)
-            m_services.login.clearPlayback();
-    }
+    void clearQueue() override { m_services.login.servers.clearPlayback(); }
     void resetSavedQueue() override { }
     void removeServer(const QString& serverId) override
     {
@@ -90,11 +108,7 @@ public:
         if (m_management)
             m_management->closePage();
     }
-    void reloadHomeAndPlaylists() override
-    {
-        if (m_services.reloadHomeAndPlaylists)
-            m_services.reloadHomeAndPlaylists();
-    }
+    void reloadHomeAndPlaylists() override { m_services.login.servers.reloadHomeAndPlaylists(); }
     void showWelcome() override
     {
         if (ServerPresenceViewModel* presence = m_services.login.presence)
@@ -208,11 +222,7 @@ QCoro::Task<bool> ServerManagement::saveLibraryPassword(QString id, QString pass
     if (found->registry())
         test->setRegistry(found->registry());
     test->info = found->info;
-    std::shared_ptr<MusicServerClient> client;
-    if (m_services.login.makeClient)
-        client = m_services.login.makeClient(*test);
-    else if (m_services.login.music)
-        client = m_services.login.music->clientForServer(*test);
+    const std::shared_ptr<MusicServerClient> client = clientOf(m_services.login, *test);
     const PasswordCheck check = co_await checkPassword(client);
     QPointer<ServerManagement> self(this);
     if (!self)
@@ -468,8 +478,7 @@ bool LibraryManagementModel::showsSyncNow() const
 
 bool LibraryManagementModel::syncEnabled() const
 {
-    LibrarySyncService* sync
-        = m_management && m_management->services().sync ? m_management->services().sync() : nullptr;
+    LibrarySyncService* sync = m_management ? m_management->services().login.library.sync() : nullptr;
     return m_server && !(sync && sync->isRunning());
 }
 
@@ -543,8 +552,8 @@ void LibraryManagementModel::deleteLibrary()
 
 void LibraryManagementModel::copyUsername()
 {
-    if (m_management && m_management->services().copyText)
-        m_management->services().copyText(username());
+    if (m_management)
+        copyTextToClipboard(username(), m_management->services().login.toasts);
 }
 
 QCoro::Task<void> LibraryManagementModel::loadCount(std::shared_ptr<ServerConfig> server, int which)
@@ -658,13 +667,14 @@ QCoro::Task<void> LibraryManagementModel::reloadForCurrentServer()
     if (!current)
         co_return;
     bool hasSongs = true;
-    if (!current->directMode && services.libraryHasSongs)
-        hasSongs = co_await services.libraryHasSongs(current->id, current->selectedSectionKey.value_or(QString()));
+    if (!current->directMode)
+        hasSongs
+            = co_await libraryHasSongs(services.login, current->id, current->selectedSectionKey.value_or(QString()));
     if (!hasSongs) {
-        if (LibrarySyncService* sync = services.sync ? services.sync() : nullptr)
+        if (LibrarySyncService* sync = services.login.library.sync())
             startTask(nullptr, sync->syncLibrary(current, true), u"同步失败："_s);
-    } else if (services.reloadHomeAndPlaylists) {
-        services.reloadHomeAndPlaylists();
+    } else {
+        services.login.servers.reloadHomeAndPlaylists();
     }
 }
 
@@ -680,8 +690,7 @@ QCoro::Task<void> LibraryManagementModel::useThisLibraryNow()
         co_return;
     registry->currentServerId = m_server->id;
     registry->notifyChanged();
-    if (services.login.clearPlayback)
-        services.login.clearPlayback();
+    services.login.servers.clearPlayback();
     rebuild();
     if (services.login.bus)
         services.login.bus->fire(LibraryReloadEvent { true });
@@ -714,14 +723,14 @@ QCoro::Task<void> LibraryManagementModel::switchSection(QString key)
     management->saveMusicServerSettings();
     // Only the current server's section feeds the queue.
     const bool current = management->isCurrent(server->id);
-    if (current && services.login.clearPlayback)
-        services.login.clearPlayback();
+    if (current)
+        services.login.servers.clearPlayback();
     rebuild();
     startTask(this, loginAndLoadLibrarySections(true), u"加载资料库信息失败："_s);
     if (!current)
         co_return;
-    if (services.refreshServerStatus && server->hasClient())
-        co_await services.refreshServerStatus(server->client().get());
+    if (server->hasClient())
+        co_await services.login.servers.refreshServerStatus(server->client().get());
     if (!management)
         co_return;
     co_await reloadForCurrentServer();
@@ -760,7 +769,7 @@ QCoro::Task<void> LibraryManagementModel::syncLibraryNow()
 QCoro::Task<void> LibraryManagementModel::syncServer(
     QPointer<ServerManagement> management, std::shared_ptr<ServerConfig> server)
 {
-    LibrarySyncService* sync = management->services().sync ? management->services().sync() : nullptr;
+    LibrarySyncService* sync = management->services().login.library.sync();
     if (!sync || sync->isRunning())
         co_return;
     QPointer<LibraryManagementModel> self(this);
@@ -786,8 +795,9 @@ QCoro::Task<void> LibraryManagementModel::deleteLibraryNow(bool confirmed)
     const ServerManagementServices services = management->services();
     ManagementRemovalSteps steps(management, services);
     LibraryRemovalContext context { steps };
-    context.database = services.database ? services.database() : nullptr;
-    context.sync = services.sync ? services.sync() : nullptr;
+    LibraryRepository* repository = services.login.library.repository();
+    context.database = repository ? &repository->database() : nullptr;
+    context.sync = services.login.library.sync();
     context.bus = services.login.bus;
     co_await deleteLibraryData(std::move(context), server->id, enumName(server->serverType));
 }

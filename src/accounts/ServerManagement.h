@@ -12,7 +12,6 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,20 +23,18 @@ class OverlayPanelViewModel;
 class ServerConfig;
 
 // What the server list and management pages work with beyond the login
-// flow's parts; every member may be empty.
+// flow's parts; the panel may be null.
 struct ServerManagementServices
 {
+    ServerManagementServices() = default;
+    explicit ServerManagementServices(LoginServices login, OverlayPanelViewModel* panel = nullptr)
+        : login(std::move(login))
+        , panel(panel)
+    {
+    }
+
     LoginServices login;
     OverlayPanelViewModel* panel = nullptr;
-    std::function<LibrarySyncService*()> sync;
-    std::function<LibraryDatabase*()> database;
-    // The home lists and the playlists load again.
-    std::function<void()> reloadHomeAndPlaylists;
-    // Does the library hold at least one song of the server's section? Asked of
-    // the current client, so a direct-mode server answers from the server.
-    std::function<QCoro::Task<bool>(QString serverId, QString sectionId)> libraryHasSongs;
-    std::function<QCoro::Task<void>(MusicServerClient*)> refreshServerStatus;
-    std::function<void(const QString&)> copyText;
 };
 
 // One configured server as a list row.

@@ -74,6 +74,11 @@ public:
     }
     bool networkUsable() const override { return m_services.isNetworkUsable(); }
     bool onMobileNetwork() const override { return m_services.connectivityKind() == ConnectivityKind::mobile; }
+    QCoro::Task<void> checkServerConnection() override
+    {
+        if (NetworkWatcher* watcher = m_services.networkWatcher())
+            co_await watcher->checkServerConnection(true);
+    }
 
 private:
     const AppServices& m_services;
@@ -153,52 +158,58 @@ private:
     const AppServices& m_services;
 };
 
-LibraryRepositoryContext libraryRepositoryContext(AppServices& services)
+// The hooks the shell and the playback installed, looked up at each call.
+class InstalledLibraryHooks final : public LibraryHooks
 {
-    LibraryRepositoryContext context;
-    AppServices* holder = &services;
-    context.musicService = [holder] { return holder->musicService(); };
-    context.networkUsable = [holder] { return holder->isNetworkUsable(); };
-    context.hooks = [holder]() -> LibraryHooks& { return holder->libraryHooks(); };
-    return context;
-}
+public:
+    explicit InstalledLibraryHooks(const AppServices& services)
+        : m_services(services)
+    {
+    }
+    void showTextToast(const QString& text) override { m_services.libraryHooks().showTextToast(text); }
+    void showLoading(const QString& message, double progress) override
+    {
+        m_services.libraryHooks().showLoading(message, progress);
+    }
+    void dismissLoading() override { m_services.libraryHooks().dismissLoading(); }
+    std::optional<QString> currentSongItemId() const override { return m_services.libraryHooks().currentSongItemId(); }
+    void loadCurrentSongDetails() override { m_services.libraryHooks().loadCurrentSongDetails(); }
 
-LibrarySyncContext librarySyncContext(AppServices& services)
+private:
+    const AppServices& m_services;
+};
+
+// The network watcher once the start-up made it, the settings' registry.
+class WatcherSyncServers final : public SyncServers
 {
-    LibrarySyncContext context;
-    AppServices* holder = &services;
-    context.bus = &services.eventBus();
-    context.currentServer = [holder]() -> std::shared_ptr<ServerConfig> {
-        MusicService* music = holder->musicService();
-        return music ? music->currentServer() : nullptr;
-    };
-    context.networkUsable = [holder] { return holder->isNetworkUsable(); };
-    context.refreshServerStatus = [holder](MusicServerClient* client) -> QCoro::Task<void> {
-        NetworkWatcher* watcher = holder->networkWatcher();
-        if (!watcher)
-            return []() -> QCoro::Task<void> { co_return; }();
-        return watcher->refreshServerStatus(client);
-    };
-    context.checkServerConnection = [holder]() -> QCoro::Task<void> {
-        NetworkWatcher* watcher = holder->networkWatcher();
-        if (!watcher)
-            return []() -> QCoro::Task<void> { co_return; }();
-        return watcher->checkServerConnection(true);
-    };
-    context.incrementalSync = [holder] {
-        const AppSettings* settings = holder->settings();
-        return settings ? settings->dataFetchSettings.incrementalSync : true;
-    };
-    context.serverRegistered = [holder](const QString& serverId) {
-        MusicService* music = holder->musicService();
+public:
+    explicit WatcherSyncServers(const AppServices& services)
+        : m_services(services)
+    {
+    }
+    QCoro::Task<void> refreshServerStatus(MusicServerClient* client) override
+    {
+        if (NetworkWatcher* watcher = m_services.networkWatcher())
+            co_await watcher->refreshServerStatus(client);
+    }
+    QCoro::Task<void> checkServerConnection() override
+    {
+        if (NetworkWatcher* watcher = m_services.networkWatcher())
+            co_await watcher->checkServerConnection(true);
+    }
+    bool serverRegistered(const QString& serverId) const override
+    {
+        MusicService* music = m_services.musicService();
         MusicServerSettings* registry = music ? music->settings() : nullptr;
         // Without a registry nothing can be removed either.
         return !registry || registry->server(serverId) != nullptr;
-    };
-    context.canListAllSongs = [](const MusicServerClient& client) { return usesTokenAuth(client); };
-    context.newSyncId = [] { return randomAlphanumeric(10); };
-    return context;
-}
+    }
+    bool canListAllSongs(const MusicServerClient& client) const override { return usesTokenAuth(client); }
+
+private:
+    const AppServices& m_services;
+};
+
 } // namespace
 
 AppServices::AppServices()
@@ -207,6 +218,8 @@ AppServices::AppServices()
     , m_currentLibrary(std::make_unique<ServicesLibrary>(*this))
     , m_connectivity(std::make_unique<ServicesConnectivity>(*this))
     , m_playbackControl(std::make_unique<ServicesPlayback>(*this))
+    , m_installedLibraryHooks(std::make_unique<InstalledLibraryHooks>(*this))
+    , m_syncServers(std::make_unique<WatcherSyncServers>(*this))
     , m_generalHttp(std::make_unique<GeneralHttp>())
     , m_messenger(std::make_unique<MethodMessenger>())
     , m_pluginRegistry(std::make_unique<PluginRegistry>())
@@ -257,8 +270,8 @@ void AppServices::setLibraryDatabase(std::shared_ptr<LibraryDatabase> database)
     m_libraryRepository.reset();
     m_database = std::move(database);
     if (m_database)
-        m_libraryRepository
-            = std::make_unique<LibraryRepository>(m_database, m_eventBus, libraryRepositoryContext(*this));
+        m_libraryRepository = std::make_unique<LibraryRepository>(m_database, m_eventBus,
+            LibraryRepositoryContext { *m_currentServer, *m_connectivity, *m_installedLibraryHooks });
 }
 
 LibraryHooks& AppServices::libraryHooks() const
@@ -269,13 +282,18 @@ LibraryHooks& AppServices::libraryHooks() const
 LibrarySyncService* AppServices::librarySync()
 {
     if (!m_librarySync && m_libraryRepository)
-        m_librarySync = std::make_unique<LibrarySyncService>(librarySyncContext(*this), *m_libraryRepository);
+        m_librarySync = std::make_unique<LibrarySyncService>(LibrarySyncContext { .bus = &m_eventBus,
+                                                                 .server = *m_currentServer,
+                                                                 .connectivity = *m_connectivity,
+                                                                 .servers = *m_syncServers,
+                                                                 .settings = m_settings },
+            *m_libraryRepository);
     return m_librarySync.get();
 }
 
 bool AppServices::isNetworkUsable() const
 {
-    if (m_connectivityKind == ConnectivityKind::none)
+    if (m_networkKind.kind() == ConnectivityKind::none)
         return false;
     // A watcher not made yet has its offline flag at the initial false.
     return !(m_networkOffline && m_networkOffline());

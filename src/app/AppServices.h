@@ -6,6 +6,7 @@
 #include "playback/PlaybackControl.h"
 #include "servers/Connectivity.h"
 #include "servers/CurrentServer.h"
+#include "servers/NetworkKind.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,6 +31,7 @@ class Playback;
 class ScreenAwake;
 class StatusBarChannelHandler;
 class StatusBarPlayback;
+class SyncServers;
 class MethodMessenger;
 class PluginRegistry;
 
@@ -100,8 +102,10 @@ public:
     // The library synchronisation, made on first use; null while no database is open.
     LibrarySyncService* librarySync();
 
-    ConnectivityKind connectivityKind() const { return m_connectivityKind; }
-    void setConnectivityKind(ConnectivityKind kind) { m_connectivityKind = kind; }
+    ConnectivityKind connectivityKind() const { return m_networkKind.kind(); }
+    void setConnectivityKind(ConnectivityKind kind) { m_networkKind.setKind(kind); }
+    // Where the network watcher keeps the kind.
+    NetworkKind& networkKind() { return m_networkKind; }
     // False without any network; otherwise true unless the watcher reports
     // the current server offline.
     bool isNetworkUsable() const;
@@ -181,6 +185,8 @@ private:
     std::unique_ptr<CurrentLibrary> m_currentLibrary;
     std::unique_ptr<Connectivity> m_connectivity;
     std::unique_ptr<PlaybackControl> m_playbackControl;
+    std::unique_ptr<LibraryHooks> m_installedLibraryHooks;
+    std::unique_ptr<SyncServers> m_syncServers;
     std::unique_ptr<GeneralHttp> m_generalHttp;
     std::shared_ptr<MusicService> m_musicService;
     std::shared_ptr<NetworkWatcher> m_networkWatcher;
@@ -204,7 +210,7 @@ private:
     DownloadQueue* m_downloadQueue = nullptr;
     QPointer<QObject> m_navigator;
     PackageInfo m_packageInfo;
-    ConnectivityKind m_connectivityKind = ConnectivityKind::none;
+    NetworkKind m_networkKind;
     bool m_tvModeActive = false;
     bool m_appInBackground = false;
 };

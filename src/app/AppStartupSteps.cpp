@@ -6,6 +6,7 @@
 
 #include "accounts/Accounts.h"
 #include "app/AppServices.h"
+#include "app/SettingsServices.h"
 #include "browse/Browse.h"
 #include "browse/SongLists.h"
 #include "core/AppNotifiers.h"
@@ -65,7 +66,6 @@ AppStartupSteps::~AppStartupSteps()
     // The views of the playback first, then the players, before what they use.
     m_settingsScreens.reset();
     m_nowPlaying.reset();
-    m_reporter.reset();
     m_playbackViews.clear();
     m_services.setPlayback(nullptr);
     m_services.setDownloadQueue(nullptr);
@@ -283,18 +283,13 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     m_nowPlaying = nowPlayingForServices(
         m_services, *m_shell, players, NowPlayingParts { *m_nowPlayingWindow, *m_songRecords, *m_playbackRate });
     m_nowPlaying->installOn(engine);
-    m_settingsScreens = settingsScreensForServices(
-        m_services, *m_shell, m_playback ? &m_playback->globals() : nullptr, [this] { return m_desktopLyrics.get(); },
-        [this] { return m_audioCache.get(); },
-        [this] { return m_playback ? m_playback->globals().currentSong() : std::nullopt; });
+    m_settingsServices = std::make_unique<SettingsServices>(
+        m_services, *m_shell, m_playback ? &m_playback->globals() : nullptr, m_desktopLyrics, m_audioCache);
+    m_settingsScreens = settingsScreensForServices(m_services, *m_shell, *m_settingsServices);
     m_settingsScreens->installOn(engine);
     m_lyricsViews = lyricsViewsForServices(m_services, *m_shell, m_playback.get());
     m_lyricsViews->installOn(engine);
-    LocalFileContext files;
-    files.cacheStore = [this] { return static_cast<const AudioCacheStore*>(m_audioCache.get()); };
-    files.currentSongId = [this] { return rowId(); };
-    files.reloadCurrentSong = [this] { reload(); };
-    m_home = homeForServices(m_services, *m_shell, std::move(files), m_songLists.get());
+    m_home = homeForServices(m_services, *m_shell, *this, *this, m_songLists.get());
     m_home->installOn(engine);
     m_tv = tvForServices(m_services, *m_shell, m_playback.get());
     m_tv->installOn(engine);
@@ -303,10 +298,7 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
 
 QCoro::Task<void> AppStartupSteps::prepareFolders()
 {
-    AudioCacheContext context;
-    context.transformSettings
-        = [this] { return m_settings ? m_settings->transformSettings : TransformSettings::groupAbsent(); };
-    context.onMobileNetwork = [this] { return m_services.connectivityKind() == ConnectivityKind::mobile; };
+    AudioCacheContext context { .settings = m_settings.get(), .connectivity = m_services.connectivity() };
     if (LibraryRepository* repository = m_services.libraryRepository()) {
         m_playbackLibrary = std::make_unique<DatabasePlaybackLibrary>(*repository);
         context.library = m_playbackLibrary.get();
@@ -408,31 +400,22 @@ void AppStartupSteps::makePlayback()
     if (!m_audioCache)
         return;
     m_playbackNotices = std::make_unique<ShellToasts>(m_shell);
-    PlaybackParts parts {
-        .connectivity = m_services.connectivity(), .notices = *m_playbackNotices, .lyrics = lyricServicesFor(m_services)
-    };
+    // The media controls' desktop-lyrics switch is the bridge's, once it exists.
+    m_mediaActions = mediaControlActionsFor(m_services, &m_desktopLyrics);
+    PlaybackParts parts { .connectivity = m_services.connectivity(),
+        .notices = *m_playbackNotices,
+        .actions = *m_mediaActions,
+        .server = m_services.currentServer(),
+        .currentLibrary = m_services.currentLibrary(),
+        .lyrics = lyricServicesFor(m_services) };
     parts.bus = &m_services.eventBus();
     parts.settings = m_settings.get();
     parts.music = m_services.musicService();
     parts.covers = coverServicesFor(m_services);
     parts.library = m_playbackLibrary.get();
     parts.cache = m_audioCache.get();
-    AppServices* services = &m_services;
+    parts.downloads = m_downloaderHttp.get();
     parts.nowPlayingOpen = m_services.notifiers().nowPlayingPanelOpen();
-    // The media controls' Raise does what a second start does.
-    parts.raiseWindow = [services] { services->raiseWindow(); };
-    parts.startPlayReporter = [this](PlayerGlobals& players, const MediaBuilder& media) {
-        if (m_reporter || !m_downloaderHttp || !m_audioCache)
-            return;
-        m_reporter = std::make_unique<PlaybackReporter>(
-            playbackReporterContextFor(m_services, players, *m_downloaderHttp, media, *m_audioCache));
-    };
-    parts.quit = [] { QCoreApplication::exit(0); };
-    addMediaControlActions(parts, m_services);
-    parts.toggleDesktopLyrics = [this] {
-        if (m_desktopLyrics)
-            startTask(m_desktopLyrics.get(), m_desktopLyrics->toggleDesktopLyrics(), u"切换桌面歌词失败："_s);
-    };
     parts.coverColors = std::make_shared<ThemedCoverColoring>(m_shell);
     m_playback = std::make_unique<Playback>(std::move(parts));
     m_services.setPlayback(m_playback.get());

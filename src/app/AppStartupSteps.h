@@ -2,6 +2,7 @@
 
 #include "app/Startup.h"
 #include "core/Subscription.h"
+#include "home/LocalSongStores.h"
 #include "platform/MethodChannel.h"
 #include "playback/PlayingSong.h"
 
@@ -23,6 +24,7 @@ class CredentialStore;
 class DownloadQueue;
 class DownloadSources;
 class HttpClient;
+class MediaControlActions;
 class Playback;
 class PlaybackNotices;
 class NowPlaying;
@@ -31,18 +33,18 @@ class PlaybackRate;
 class SongRecords;
 class LyricsViews;
 class PlaybackLibrary;
-class PlaybackReporter;
 class PreferencesStore;
 class Shell;
 class SongLists;
 class SettingsScreens;
+class SettingsServices;
 class Tv;
 
 // The start-up steps of the running application: the preferences store, the
 // settings groups, the music service, the connectivity listener and the general
 // HTTP client. Steps of subsystems that do not exist yet keep the do-nothing
 // defaults. Owns the settings and their stores for the life of the process.
-class AppStartupSteps : public StartupSteps, private PlayingSong
+class AppStartupSteps : public StartupSteps, private PlayingSong, private LocalSongStores
 {
 public:
     explicit AppStartupSteps(AppServices& services);
@@ -74,7 +76,7 @@ public:
     // download queue and the play reporter's pre-fetch.
     HttpClient* downloaderHttpClient() const { return m_downloaderHttp.get(); }
     // The download queue, once the folder step has run.
-    DownloadQueue* downloadQueue() const { return m_downloadQueue.get(); }
+    DownloadQueue* downloadQueue() const override { return m_downloadQueue.get(); }
     // The main side of the desktop lyrics, once the start-up made it; the
     // lyric-line tracker hands it each new line.
     DesktopLyricBridge* desktopLyrics() const { return m_desktopLyrics.get(); }
@@ -90,6 +92,7 @@ private:
     // The row id of the song that plays now, and what makes it read its details (and file) again.
     std::optional<QString> rowId() const override;
     void reload() override;
+    const AudioCacheStore* cacheStore() const override { return m_audioCache.get(); }
 
     AppServices& m_services;
     std::unique_ptr<PreferencesStore> m_store;
@@ -102,8 +105,9 @@ private:
     std::unique_ptr<DownloadQueue> m_downloadQueue;
     // The playback's toasts, shown by the shell once it exists; outlives the playback.
     std::unique_ptr<PlaybackNotices> m_playbackNotices;
+    // The media controls' actions; outlive the playback.
+    std::unique_ptr<MediaControlActions> m_mediaActions;
     std::unique_ptr<Playback> m_playback;
-    std::unique_ptr<PlaybackReporter> m_reporter;
     std::vector<Subscription> m_playbackViews;
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<Accounts> m_accounts;
@@ -123,5 +127,7 @@ private:
     std::vector<Subscription> m_desktopLyricEvents;
     // The launcher's tray item switches the desktop lyrics through it.
     std::optional<MethodChannel> m_desktopLyricsChannel;
+    // What the settings pages reach that joins two services; outlives the pages.
+    std::unique_ptr<SettingsServices> m_settingsServices;
     std::unique_ptr<SettingsScreens> m_settingsScreens;
 };

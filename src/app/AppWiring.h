@@ -24,9 +24,7 @@ class AudioCacheStore;
 class DownloadSources;
 struct DownloadQueueContext;
 class HttpClient;
-class MediaBuilder;
-struct PlaybackParts;
-struct PlaybackReporterContext;
+class MediaControlActions;
 class PlayerGlobals;
 class ConnectivitySource;
 struct CoverServices;
@@ -47,6 +45,7 @@ class Shell;
 class SongLists;
 class DesktopLyricBridge;
 class SettingsScreens;
+class SettingsServices;
 class ThemeSelectionHolder;
 class Tv;
 
@@ -87,23 +86,23 @@ std::unique_ptr<NowPlaying> nowPlayingForServices(
     AppServices& services, Shell& shell, PlayerGlobals* players, const NowPlayingParts& made);
 std::unique_ptr<LyricsViews> lyricsViewsForServices(AppServices& services, Shell& shell, Playback* playback);
 // `files` holds what the delete dialog reaches of the playback side.
-struct LocalFileContext;
+class LocalSongStores;
+class PlayingSong;
 // `lists` gives the home's song lists the song lists' way of playing (none: the tiles do nothing).
 // The TV screens' side: the exit's saves, the background call, the Discover sources.
 std::unique_ptr<Tv> tvForServices(AppServices& services, Shell& shell, Playback* playback);
-std::unique_ptr<Home> homeForServices(
-    AppServices& services, Shell& shell, LocalFileContext files, const SongLists* lists = nullptr);
+// `stores` and `playing` are the start-up's: the cache, the download queue and
+// the current song exist only after the home is made.
+std::unique_ptr<Home> homeForServices(AppServices& services, Shell& shell, LocalSongStores& stores,
+    PlayingSong& playing, const SongLists* lists = nullptr);
 
 // Asks the engine of the local player for that output device; nothing while
 // another player (a renderer) is current.
 void useLocalOutputDevice(PlayerGlobals* players, const QString& name);
 
-// The settings pages, on the players (none: the output devices and the sleep
-// timer do nothing). `audioCache` and `currentSong` serve the storage page:
-// none counts and cleans nothing.
-std::unique_ptr<SettingsScreens> settingsScreensForServices(AppServices& services, Shell& shell, PlayerGlobals* players,
-    std::function<DesktopLyricBridge*()> desktopLyrics = {}, std::function<AudioCacheStore*()> audioCache = {},
-    std::function<std::optional<AudioInfo>()> currentSong = {});
+// The settings pages on the services and on `parts`, which outlives them.
+std::unique_ptr<SettingsScreens> settingsScreensForServices(
+    AppServices& services, Shell& shell, SettingsServices& parts);
 
 // Sets the registry's save callback, creates the music service, applies the
 // server registry, installs the hooks and hands the service to `services`.
@@ -121,9 +120,11 @@ std::shared_ptr<NetworkWatcher> installNetworkWatcher(AppServices& services, Con
 CoverServices coverServicesFor(AppServices& services);
 LyricServices lyricServicesFor(AppServices& services);
 
-// The media controls' favourite switch (through the library) and desktop-lyrics
-// switch (the player setting).
-void addMediaControlActions(PlaybackParts& parts, AppServices& services);
+// The media controls' Raise (the main window), Quit (the event loop), favourite
+// switch (through the library) and desktop-lyrics switch: the bridge's once it
+// exists when `desktopLyrics` is given, else the player setting.
+std::unique_ptr<MediaControlActions> mediaControlActionsFor(
+    AppServices& services, const std::unique_ptr<DesktopLyricBridge>* desktopLyrics = nullptr);
 
 // What the status-bar bridge reads and commands: the player settings, the
 // playback engine and the main window, each looked up when used.
@@ -137,7 +138,3 @@ std::unique_ptr<DownloadSources> downloadSourcesFor(AppServices& services);
 // sources and the playing song are the caller's to keep.
 DownloadQueueContext downloadQueueContextFor(AppServices& services, HttpClient& http, const AudioCacheStore& cache,
     DownloadSources& sources, PlayingSong& playing = PlayingSong::none());
-
-// The download queue and the play reporter of the running program.
-PlaybackReporterContext playbackReporterContextFor(AppServices& services, PlayerGlobals& players, HttpClient& http,
-    const MediaBuilder& media, const AudioCacheStore& cache);

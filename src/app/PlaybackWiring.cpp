@@ -43,6 +43,7 @@
 #include "playback/CacheFiles.h"
 #include "playback/DownloadQueue.h"
 #include "playback/LocalPlayer.h"
+#include "playback/MediaControlActions.h"
 #include "playback/Playback.h"
 #include "playback/PlaybackMedia.h"
 #include "playback/PlaybackReporter.h"
@@ -93,11 +94,32 @@
 
 using namespace Qt::StringLiterals;
 
-void addMediaControlActions(PlaybackParts& parts, AppServices& services)
+namespace {
+
+class ProgramMediaActions final : public MediaControlActions
 {
-    parts.toggleFavourite = favouriteToggleFor(services);
-    parts.toggleDesktopLyrics = [&services] {
-        AppSettings* settings = services.settings();
+public:
+    ProgramMediaActions(AppServices& services, const std::unique_ptr<DesktopLyricBridge>* desktopLyrics)
+        : m_services(services)
+        , m_desktopLyrics(desktopLyrics)
+        , m_favourite(favouriteToggleFor(services))
+    {
+    }
+    // What a second start does.
+    void raiseWindow() override { m_services.raiseWindow(); }
+    void quit() override { QCoreApplication::exit(0); }
+    QCoro::Task<bool> setFavourite(bool favourite, QStringList itemIds) override
+    {
+        return m_favourite(favourite, std::move(itemIds));
+    }
+    void toggleDesktopLyrics() override
+    {
+        if (m_desktopLyrics) {
+            if (DesktopLyricBridge* bridge = m_desktopLyrics->get())
+                startTask(bridge, bridge->toggleDesktopLyrics(), u"切换桌面歌词失败："_s);
+            return;
+        }
+        AppSettings* settings = m_services.settings();
         if (!settings)
             return;
         // The overlay window reads the switch from the player settings.
@@ -105,7 +127,20 @@ void addMediaControlActions(PlaybackParts& parts, AppServices& services)
         settings->playerSettings.enableDesktopLyric = on;
         settings->savePlayerSettings();
         logInfo(u"桌面歌词开关："_s + (on ? u"true"_s : u"false"_s));
-    };
+    }
+
+private:
+    AppServices& m_services;
+    const std::unique_ptr<DesktopLyricBridge>* m_desktopLyrics;
+    std::function<QCoro::Task<bool>(bool, QStringList)> m_favourite;
+};
+
+} // namespace
+
+std::unique_ptr<MediaControlActions> mediaControlActionsFor(
+    AppServices& services, const std::unique_ptr<DesktopLyricBridge>* desktopLyrics)
+{
+    return std::make_unique<ProgramMediaActions>(services, desktopLyrics);
 }
 
 namespace {
@@ -220,20 +255,6 @@ DownloadQueueContext downloadQueueContextFor(AppServices& services, HttpClient& 
         .cache = &cache };
     context.bus = &services.eventBus();
     context.http = &http;
-    return context;
-}
-
-PlaybackReporterContext playbackReporterContextFor(AppServices& services, PlayerGlobals& players, HttpClient& http,
-    const MediaBuilder& media, const AudioCacheStore& cache)
-{
-    PlaybackReporterContext context {
-        .server = services.currentServer(), .library = services.currentLibrary(), .settings = services.settings()
-    };
-    context.players = &players;
-    context.bus = &services.eventBus();
-    context.http = &http;
-    context.media = &media;
-    context.cache = &cache;
     return context;
 }
 

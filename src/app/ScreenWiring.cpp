@@ -117,28 +117,100 @@ private:
     QPointer<OverlayPanelViewModel> m_overlay;
 };
 
-QCoro::Task<bool> libraryHasSongs(AppServices* services, QString serverId, QString sectionId)
+// The TV exit's saves on the program's player, queue and library file, and
+// its end and move to the background through the launcher.
+class ProgramTvExit final : public QObject, public TvExitSteps
 {
-    LibraryRepository* repository = services->libraryRepository();
-    const std::shared_ptr<MusicServerClient> client
-        = services->musicService() ? services->musicService()->sharedCurrentClient() : nullptr;
-    if (!repository || !client)
-        co_return false;
-    // Every argument given: g++ 12 cannot put a braced default argument into a coroutine frame.
-    QList<LibraryFilter> filters;
-    filters.append(LibraryFilter::serverId(serverId));
-    filters.append(LibraryFilter::sectionId(sectionId));
-    QList<SortType> sorts;
-    sorts.append(SortType::addTimeDesc);
-    const PagedList<LibrarySong> songs = co_await repository->fetchSongs(*client, 1, filters, 1, sorts, false);
-    co_return !songs.items.isEmpty();
-}
+public:
+    ProgramTvExit(AppServices& services, Playback* playback)
+        : m_services(services)
+        , m_playback(playback)
+    {
+    }
+    QCoro::Task<void> pausePlayer() override
+    {
+        if (Player* player = m_playback ? m_playback->globals().currentPlayer() : nullptr)
+            co_await player->pause();
+    }
+    QCoro::Task<void> saveQueue() override
+    {
+        if (m_playback)
+            co_await m_playback->persistence().saveQueueProgress();
+    }
+    // The library's worker runs its writes in order: once the checkpoint is
+    // through, every write handed to it before is in the file.
+    QCoro::Task<void> saveLibrary() override
+    {
+        if (LibraryDatabase* database = m_services.libraryDatabase())
+            co_await database->query(u"PRAGMA wal_checkpoint(PASSIVE)"_s);
+    }
+    void exit(int code) override { QCoreApplication::exit(code); }
+    void moveToBackground() override
+    {
+        MethodChannel(m_services.methodMessenger(), u"move_to_background"_s, MethodMessenger::Side::application)
+            .invokeMethod(u"moveTaskToBack"_s);
+    }
 
-QCoro::Task<void> refreshStatus(AppServices* services, MusicServerClient* client)
+private:
+    AppServices& m_services;
+    Playback* m_playback;
+};
+
+// The program's side of a change of server: the playback, the network watcher,
+// the home page and the sidebar's playlists.
+class ProgramServerSwitch final : public QObject, public ServerSwitch
 {
-    if (NetworkWatcher* watcher = services->networkWatcher())
-        co_await watcher->refreshServerStatus(client);
-}
+public:
+    ProgramServerSwitch(AppServices& services, Shell& shell, std::function<HomeViewModel*()> home)
+        : m_services(services)
+        , m_frame(shell.frame())
+        , m_home(std::move(home))
+    {
+    }
+    std::shared_ptr<MusicServerClient> clientFor(ServerConfig& server) override
+    {
+        MusicService* music = m_services.musicService();
+        return music ? music->clientForServer(server) : nullptr;
+    }
+    void clearPlayback() override
+    {
+        if (Playback* playback = m_services.playback()) {
+            // The playback lives until the event loop has stopped.
+            startTask(nullptr, playback->clearForServerChange(), u"清空播放队列失败: "_s);
+            return;
+        }
+        AppSettings* settings = m_services.settings();
+        if (!settings)
+            return;
+        settings->lastPlaylist.reset();
+        settings->removeSettingsGroup(SavedPlayQueue::key);
+    }
+    void forgetPreviousServer() override
+    {
+        if (NetworkWatcher* watcher = m_services.networkWatcher())
+            watcher->clearLastCheckTime();
+        if (LibrarySyncService* sync = m_services.librarySync())
+            sync->clearSyncTask();
+    }
+    QCoro::Task<void> refreshServerStatus(MusicServerClient* client) override
+    {
+        if (NetworkWatcher* watcher = m_services.networkWatcher())
+            co_await watcher->refreshServerStatus(client);
+    }
+    void reloadHomeAndPlaylists() override
+    {
+        if (HomeViewModel* model = m_home ? m_home() : nullptr) {
+            model->reset();
+            model->loadHomeSections();
+        }
+        m_frame->playlists()->loadPlaylists();
+    }
+
+private:
+    AppServices& m_services;
+    AppFrame* m_frame;
+    std::function<HomeViewModel*()> m_home;
+};
 
 } // namespace
 
@@ -189,140 +261,57 @@ std::unique_ptr<LyricsViews> lyricsViewsForServices(AppServices& services, Shell
 
 std::unique_ptr<Tv> tvForServices(AppServices& services, Shell& shell, Playback* playback)
 {
-    TvSources parts;
+    auto* exit = new ProgramTvExit(services, playback);
+    TvSources parts(services.currentServer(), *exit);
     parts.bus = &services.eventBus();
     parts.overlay = shell.frame()->overlayPanel();
     parts.toasts = shell.toasts();
     parts.scheduler = &shell.scheduler();
-    parts.pausePlayer = [playback]() -> QCoro::Task<void> {
-        Player* player = playback ? playback->globals().currentPlayer() : nullptr;
-        if (player)
-            co_await player->pause();
-    };
-    parts.saveQueue = [playback]() -> QCoro::Task<void> {
-        if (playback)
-            co_await playback->persistence().saveQueueProgress();
-    };
-    // The library's worker runs its writes in order: once the checkpoint is
-    // through, every write handed to it before is in the file.
-    parts.saveLibrary = [&services]() -> QCoro::Task<void> {
-        if (LibraryDatabase* database = services.libraryDatabase())
-            co_await database->query(u"PRAGMA wal_checkpoint(PASSIVE)"_s);
-    };
-    parts.moveToBackground = [&services] {
-        MethodChannel(services.methodMessenger(), u"move_to_background"_s, MethodMessenger::Side::application)
-            .invokeMethod(u"moveTaskToBack"_s);
-    };
-    parts.exit = [](int code) { QCoreApplication::exit(code); };
-    parts.playlistsUndated = [&services] {
-        MusicService* music = services.musicService();
-        MusicServerClient* client = music ? music->currentClient() : nullptr;
-        return client && !client->kind().datesPlaylists;
-    };
-    AppSettings* settings = services.settings();
-    parts.suggestionListId = [settings] { return settings ? settings->dataFetchSettings.suggestionListId : QString(); };
-    return std::make_unique<Tv>(std::move(parts));
+    parts.settings = services.settings();
+    auto tv = std::make_unique<Tv>(std::move(parts));
+    exit->setParent(tv.get());
+    return tv;
 }
 
 std::unique_ptr<Home> homeForServices(
-    AppServices& services, Shell& shell, LocalFileContext files, const SongLists* lists)
+    AppServices& services, Shell& shell, LocalSongStores& stores, PlayingSong& playing, const SongLists* lists)
 {
-    HomeServices parts;
+    // The home's lists play as the song lists do, from a source of their own.
+    SongListContext homeLists = lists ? lists->listContext() : SongListContext {};
+    homeLists.source = nullptr;
+    homeLists.sharedSource = nullptr;
+    HomeServices parts(
+        services.currentLibrary(), services.currentServer(), stores, playing, shell.prompts(), std::move(homeLists));
     parts.home.bus = &services.eventBus();
-    parts.home.repository = [&services] { return services.libraryRepository(); };
-    parts.home.currentClient = [&services]() -> MusicServerClient* {
-        return services.musicService() ? services.musicService()->currentClient() : nullptr;
-    };
     parts.home.settings = services.settings();
     LibrarySongSourceContext source(services.currentLibrary());
     source.settings = services.settings();
     parts.songSource = std::make_shared<LibrarySongListSource>(std::move(source));
     parts.home.songLists.scheduler = &shell.scheduler();
     parts.home.songLists.bus = &services.eventBus();
-    if (lists) {
-        parts.home.songLists.play = lists->listContext().play;
-        parts.home.playSongList = [](SongListController& list, int index) {
-            startTask(&list, list.playSongList(index), u"播放歌曲列表失败："_s);
-        };
-    }
     parts.tasks = services.notifiers().backgroundTasks();
     parts.downloads.bus = &services.eventBus();
-    parts.downloads.queue = [&services] { return services.downloadQueue(); };
-    parts.downloads.deleteLibraryTasks = [&services]() -> std::optional<QCoro::Task<int>> {
-        MusicServerClient* client = services.musicService() ? services.musicService()->currentClient() : nullptr;
-        LibraryRepository* repository = services.libraryRepository();
-        if (!client || !repository)
-            return std::nullopt;
-        return deleteLibraryDownloadTasks(repository->database(), client->sectionId(), client->server().id);
-    };
-    Toasts* toasts = shell.toasts();
-    parts.downloads.showTextToast = [toasts](const QString& text) { toasts->showTextToast(text); };
-    parts.files = std::move(files);
     parts.files.bus = &services.eventBus();
-    parts.files.repository = parts.home.repository;
-    parts.files.currentClient = parts.home.currentClient;
-    parts.files.downloads = parts.downloads.queue;
     parts.files.settings = services.settings();
-    parts.files.toasts = toasts;
-    OverlayPanelViewModel* panel = shell.frame()->overlayPanel();
-    parts.files.closePanel = [panel] { panel->close(); };
+    parts.files.toasts = shell.toasts();
+    parts.files.panel = shell.frame()->overlayPanel();
     return std::make_unique<Home>(std::move(parts));
 }
 
 std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shell, std::function<HomeViewModel*()> home)
 {
-    LoginServices parts;
-    parts.music = services.musicService();
-    parts.settings = services.settings();
-    parts.bus = &services.eventBus();
-    parts.presence = shell.frame()->serverPresence();
-    parts.toasts = shell.toasts();
-    parts.router = shell.router();
-    parts.scheduler = &shell.scheduler();
-    parts.clearLastCheckTime = [&services] {
-        if (NetworkWatcher* watcher = services.networkWatcher())
-            watcher->clearLastCheckTime();
-    };
-    parts.clearSyncTask = [&services] {
-        if (LibrarySyncService* sync = services.librarySync())
-            sync->clearSyncTask();
-    };
-    AppSettings* settings = services.settings();
-    AppServices* holder = &services;
-    parts.clearPlayback = [holder, settings] {
-        if (Playback* playback = holder->playback()) {
-            // The playback lives until the event loop has stopped.
-            startTask(nullptr, playback->clearForServerChange(), u"清空播放队列失败: "_s);
-            return;
-        }
-        if (!settings)
-            return;
-        settings->lastPlaylist.reset();
-        settings->removeSettingsGroup(SavedPlayQueue::key);
-    };
-    parts.tvMode = [&services] { return services.tvModeActive(); };
-    parts.setTvMode = [&services, &shell](bool on) {
-        services.setTvModeActive(on);
-        shell.tvModeSwitched();
-    };
-    parts.isTvDevice = [] { return isTvModeDevice(); };
-    ServerManagementServices management;
-    management.login = std::move(parts);
-    management.panel = shell.frame()->overlayPanel();
-    management.sync = [&services] { return services.librarySync(); };
-    management.database = [&services] { return services.libraryDatabase(); };
-    AppFrame* frame = shell.frame();
-    management.reloadHomeAndPlaylists = [frame, home] {
-        if (HomeViewModel* model = home ? home() : nullptr) {
-            model->reset();
-            model->loadHomeSections();
-        }
-        frame->playlists()->loadPlaylists();
-    };
-    management.libraryHasSongs
-        = [holder](QString serverId, QString sectionId) { return libraryHasSongs(holder, serverId, sectionId); };
-    management.refreshServerStatus = [holder](MusicServerClient* client) { return refreshStatus(holder, client); };
-    Toasts* toasts = shell.toasts();
-    management.copyText = [toasts](const QString& text) { copyTextToClipboard(text, toasts); };
-    return std::make_unique<Accounts>(std::move(management));
+    auto* servers = new ProgramServerSwitch(services, shell, std::move(home));
+    LoginServices login(services.currentLibrary(), *servers, shell.tvModeSwitch());
+    login.music = services.musicService();
+    login.settings = services.settings();
+    login.bus = &services.eventBus();
+    login.presence = shell.frame()->serverPresence();
+    login.toasts = shell.toasts();
+    login.router = shell.router();
+    login.scheduler = &shell.scheduler();
+    auto accounts
+        = std::make_unique<Accounts>(ServerManagementServices(std::move(login), shell.frame()->overlayPanel()));
+    // A child made after the accounts' own, so that it goes after them.
+    servers->setParent(accounts.get());
+    return accounts;
 }

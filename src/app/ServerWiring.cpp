@@ -91,16 +91,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QCoro::Task<void> secretsReadOf(AppSettings* settings)
-{
-    if (settings)
-        co_await settings->secretsRead();
-}
-
-} // namespace
-
 std::shared_ptr<MusicService> startMusicService(AppServices& services, MusicServerSettings* registry,
     QString plexAccountUrl, std::function<void()> save, std::function<void()> tokenExpired,
     std::function<void(const LineChangedEvent&)> lineChanged)
@@ -124,16 +114,10 @@ std::shared_ptr<MusicService> startMusicService(AppServices& services, MusicServ
 
 NetworkWatcherContext networkWatcherContextFor(AppServices& services)
 {
-    NetworkWatcherContext context;
-    context.bus = &services.eventBus();
-    context.currentClient = [&services]() -> std::shared_ptr<MusicServerClient> {
-        MusicService* music = services.musicService();
-        return music ? music->sharedCurrentClient() : nullptr;
-    };
-    context.secretsRead = [&services] { return secretsReadOf(services.settings()); };
-    context.connectivityKind = [&services] { return services.connectivityKind(); };
-    context.setConnectivityKind = [&services](ConnectivityKind kind) { services.setConnectivityKind(kind); };
-    return context;
+    return NetworkWatcherContext { .bus = &services.eventBus(),
+        .server = services.currentServer(),
+        .settings = services.settings(),
+        .network = &services.networkKind() };
 }
 
 std::shared_ptr<NetworkWatcher> installNetworkWatcher(AppServices& services, ConnectivitySource* source)
@@ -156,9 +140,9 @@ std::shared_ptr<NetworkWatcher> installNetworkWatcher(AppServices& services, Con
 CoverServices coverServicesFor(AppServices& services)
 {
     CoverServices covers;
-    covers.musicService = [&services] { return services.musicService(); };
+    covers.musicService = services.musicService();
     covers.http = &services.generalHttp().client();
-    covers.customApi = settingsGroup(services, &AppSettings::customApiSettings);
+    covers.settings = services.settings();
     return covers;
 }
 

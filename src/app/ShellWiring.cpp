@@ -92,15 +92,29 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void addPlaybackParts(Shell::Parts& parts, AppServices& services)
+// The window's form: the flag of the services, which the shell follows once
+// it exists.
+class ProgramTvMode final : public QObject, public TvMode
 {
-    AppServices* holder = &services;
-    parts.frame.playingNow = [holder] {
-        Playback* playback = holder->playback();
-        Player* player = playback ? playback->currentPlayer() : nullptr;
-        return player && player->isPlaying();
-    };
-}
+public:
+    explicit ProgramTvMode(AppServices& services)
+        : m_services(services)
+    {
+    }
+    void follow(Shell* shell) { m_shell = shell; }
+    bool active() const override { return m_services.tvModeActive(); }
+    void setActive(bool on) override
+    {
+        m_services.setTvModeActive(on);
+        if (m_shell)
+            m_shell->tvModeSwitched();
+    }
+    QCoro::Task<bool> deviceIsTv() override { return isTvModeDevice(); }
+
+private:
+    AppServices& m_services;
+    Shell* m_shell = nullptr;
+};
 
 // The menu bar's commands: the players' ones, the screen lock of the menus'
 // share and the end of the program.
@@ -149,6 +163,11 @@ public:
             co_return;
         co_await watcher->checkServerConnection(true);
     }
+    QCoro::Task<void> refreshServerStatus() override
+    {
+        if (NetworkWatcher* watcher = m_services.networkWatcher())
+            co_await watcher->refreshServerStatus();
+    }
     QCoro::Task<void> autoDownloadSongs() override
     {
         DownloadQueue* downloads = m_services.downloadQueue();
@@ -196,102 +215,59 @@ private:
     std::function<QCoro::Task<void>()> m_finishStart;
 };
 
-QCoro::Task<void> reconnectServer(NetworkWatcher* watcher)
+// What the playlist operations change in the shell: its overlay panel and the
+// sidebar's playlists.
+class ShellPlaylistScreens final : public QObject, public PlaylistScreens
 {
-    co_await watcher->checkServerConnection(true);
-    co_await watcher->refreshServerStatus();
+public:
+    explicit ShellPlaylistScreens(Shell& shell)
+        : m_shell(&shell)
+    {
+    }
+    QCoro::Task<void> hidePanel() override
+    {
+        QPointer<OverlayPanelViewModel> panel = m_shell ? m_shell->frame()->overlayPanel() : nullptr;
+        if (panel)
+            co_await panel->hidePanel();
+    }
+    void replacePlaylists(QList<std::shared_ptr<LibraryPlaylist>> playlists) override
+    {
+        if (m_shell)
+            m_shell->frame()->playlists()->replacePlaylists(std::move(playlists));
+    }
+
+private:
+    QPointer<Shell> m_shell;
+};
+
+// The sidebar's playlists as the playlist operations load them; none before they exist.
+QCoro::Task<QList<std::shared_ptr<LibraryPlaylist>>> playlistsOf(QPointer<PlaylistActions> actions)
+{
+    if (!actions)
+        co_return {};
+    co_return co_await actions->loadPlaylists();
 }
 
-QCoro::Task<void> hidePanelOf(std::shared_ptr<Shell*> shell)
-{
-    if (*shell)
-        co_await (*shell)->frame()->overlayPanel()->hidePanel();
-}
-
-QCoro::Task<bool> confirmOf(std::shared_ptr<Shell*> shell, QString text)
-{
-    if (!*shell)
-        co_return false;
-    co_return co_await confirmRemovalWith((*shell)->frame()->overlayPanel(), std::move(text));
-}
-
-QCoro::Task<std::optional<QString>> askTextOf(std::shared_ptr<Shell*> shell, QString title, QString text, QString hint)
-{
-    if (!*shell)
-        co_return std::nullopt;
-    co_return co_await (*shell)->dialogs()->askText(std::move(title), std::move(text), std::move(hint));
-}
-
-QCoro::Task<std::optional<QString>> chooseFileOf(std::shared_ptr<Shell*> shell, QString title, bool save, QString name)
-{
-    if (!*shell)
-        co_return std::nullopt;
-    co_return co_await choosePlaylistFileWith((*shell)->dialogs(), std::move(title), save, std::move(name));
-}
-
-// The playlist operations of the program; the shell they show their toasts and
-// dialogs in is made after them.
-PlaylistActionsContext playlistContextFor(AppServices& services, std::shared_ptr<Shell*> shell)
-{
-    PlaylistActionsContext context;
-    context.networkUsable = [&services] { return services.isNetworkUsable(); };
-    context.currentClient = [&services]() -> std::shared_ptr<MusicServerClient> {
-        return services.musicService() ? services.musicService()->sharedCurrentClient() : nullptr;
-    };
-    context.repository = [&services] { return services.libraryRepository(); };
-    context.sync = [&services] { return services.librarySync(); };
-    context.bus = &services.eventBus();
-    AppSettings* settings = services.settings();
-    context.playlistSongSort
-        = [settings] { return settings ? settings->sortTypeSettings.songListSongSortType : SortType::idAsc; };
-    auto toasts = [shell]() -> Toasts* { return *shell ? (*shell)->toasts() : nullptr; };
-    context.showTextToast = [toasts](const QString& text) {
-        if (Toasts* t = toasts())
-            t->showTextToast(text);
-    };
-    context.showSuccessToast = [toasts](const QString& text) {
-        if (Toasts* t = toasts())
-            t->showSuccessToast(text);
-    };
-    context.showFailureToast = [toasts](const QString& text) {
-        if (Toasts* t = toasts())
-            t->showFailureToast(text);
-    };
-    context.showLoading = [toasts] {
-        if (Toasts* t = toasts())
-            t->showLoading();
-    };
-    context.dismissLoading = [toasts] {
-        if (Toasts* t = toasts())
-            t->dismissLoading();
-    };
-    context.hidePanel = [shell] { return hidePanelOf(shell); };
-    context.confirm = [shell](QString text) { return confirmOf(shell, std::move(text)); };
-    context.askText = [shell](QString title, QString text, QString hint) {
-        return askTextOf(shell, std::move(title), std::move(text), std::move(hint));
-    };
-    context.chooseOpenFile = [shell](QString title) { return chooseFileOf(shell, std::move(title), false, QString()); };
-    context.chooseSaveFile
-        = [shell](QString title, QString name) { return chooseFileOf(shell, std::move(title), true, std::move(name)); };
-    context.replacePlaylists = [shell](QList<std::shared_ptr<LibraryPlaylist>> playlists) {
-        if (*shell)
-            (*shell)->frame()->playlists()->replacePlaylists(std::move(playlists));
-    };
-    return context;
-}
-
-// The sidebar's playlist menu on the program's playlist operations; a child of
-// the shell, made after the sidebar, so that it goes after it.
+// The sidebar's playlist menu on the program's playlist operations, once they
+// exist; a child of the shell, made after the sidebar, so that it goes after it.
 class SidebarPlaylistMenu final : public QObject, public PlaylistMenuActions
 {
 public:
-    SidebarPlaylistMenu(PlaylistActions& actions, CurrentLibrary& library)
-        : m_actions(actions)
+    SidebarPlaylistMenu(std::shared_ptr<QPointer<PlaylistActions>> actions, CurrentLibrary& library)
+        : m_actions(std::move(actions))
         , m_library(library)
     {
     }
-    void createPlaylist() override { m_actions.createPlaylist({}); }
-    void importPlaylist() override { m_actions.importPlaylist(); }
+    void createPlaylist() override
+    {
+        if (*m_actions)
+            (*m_actions)->createPlaylist({});
+    }
+    void importPlaylist() override
+    {
+        if (*m_actions)
+            (*m_actions)->importPlaylist();
+    }
     void syncPlaylists() override
     {
         if (LibrarySyncService* sync = m_library.sync())
@@ -299,90 +275,22 @@ public:
     }
 
 private:
-    PlaylistActions& m_actions;
+    std::shared_ptr<QPointer<PlaylistActions>> m_actions;
     CurrentLibrary& m_library;
 };
 
 } // namespace
 
-// The artist of a song (its first album artist, else its first artist), asked
-// of the server, opened with the colours of its picture.
-QCoro::Task<void> openArtistOfSongIn(AppServices* services, std::shared_ptr<QPointer<Shell>> shell, QString songId)
-{
-    MusicService* music = services->musicService();
-    std::shared_ptr<MusicServerClient> client = music ? music->sharedCurrentClient() : nullptr;
-    if (songId.isEmpty() && services->playback()) {
-        const QueueController& queue = services->playback()->queueController();
-        const QList<AudioInfo> songs = queue.currentQueueSongs();
-        const std::optional<int> at = queue.queue() ? queue.queue()->currentIndex : std::nullopt;
-        if (at && *at >= 0 && *at < songs.size())
-            songId = songs.at(*at).itemId;
-    }
-    LibraryRepository* library = services->libraryRepository();
-    if (songId.isEmpty() || !client || !library) {
-        logWarning(u"当前歌曲不存在，禁止跳转歌手页面"_s);
-        co_return;
-    }
-    const std::optional<LibrarySong> song = co_await library->findSongByItemId(client->server().id, songId);
-    if (!song) {
-        logWarning(u"找不到当前歌曲，禁止跳转歌手页面"_s);
-        co_return;
-    }
-    QString artistId;
-    std::optional<QString> artistName;
-    if (!song->albumArtists.isEmpty()) {
-        artistId = song->albumArtistIds.value(0);
-        artistName = song->albumArtists.first();
-    } else if (!song->artists.isEmpty()) {
-        artistId = song->artistIds.value(0);
-        artistName = song->artists.first();
-    }
-    if (*shell)
-        (*shell)->toasts()->showLoading();
-    std::optional<LibraryArtist> artist = co_await library->fetchArtistDetail(*client, artistId, artistName);
-    if (!*shell)
-        co_return;
-    (*shell)->toasts()->dismissLoading();
-    if (!artist) {
-        (*shell)->toasts()->showFailureToast(QCoreApplication::translate("ShellWiring", "Failed to get artist info"));
-        co_return;
-    }
-    if (artist->name.isEmpty())
-        artist->name = song->albumArtists.isEmpty() ? song->artists.join(u'/') : song->albumArtists.join(u'/');
-    CoverColorScheme scheme;
-    scheme.isDark = (*shell)->theme()->isDark();
-    CoverRequest request;
-    request.type = CoverType::artist;
-    request.id = artist->itemId;
-    request.coverArtId = artist->artistImageUrl;
-    request.artist = artist->name;
-    const CoverResult cover = co_await fetchCover(coverServicesFor(*services), request);
-    if (cover.file) {
-        const QImage image(*cover.file);
-        const std::optional<CoverColors> colors = co_await coverColorsOfImage(image, scheme.isDark);
-        if (colors) {
-            scheme.backgroundColor = colors->backgroundColor;
-            scheme.titleColor = colors->titleColor;
-            scheme.primaryColor = colors->primaryColor;
-        }
-    }
-    if (!*shell)
-        co_return;
-    (*shell)->router()->push(artistInfoLocation(*artist, scheme));
-    if (FlagNotifier* open = services->notifiers().nowPlayingPanelOpen())
-        open->setValue(false);
-}
-
 std::unique_ptr<Shell> shellForServices(
     AppServices& services, ThemeSelectionHolder* themeState, std::function<QCoro::Task<void>()> finishStart)
 {
-    Shell::Parts parts;
+    auto* tvMode = new ProgramTvMode(services);
+    Shell::Parts parts(*tvMode);
     auto* startupSteps = new ServicesStartupSteps(services, std::move(finishStart));
     parts.startup = startupSteps;
     parts.bus = &services.eventBus();
     parts.themeState = themeState;
     AppSettings* settings = services.settings();
-    parts.tvMode = [&services] { return services.tvModeActive(); };
     parts.nowPlayingOpen = services.notifiers().nowPlayingPanelOpen();
     parts.frame.serverCount = [settings] {
         return settings && settings->musicServerSettings
@@ -414,21 +322,7 @@ std::unique_ptr<Shell> shellForServices(
     auto players = std::make_shared<PlayerGlobals*>(nullptr);
     parts.players = players;
     parts.menuCommands = std::make_shared<ProgramMenuCommands>(services, players);
-    addPlaybackParts(parts, services);
 
-    parts.reconnect = [&services] {
-        NetworkWatcher* watcher = services.networkWatcher();
-        if (!watcher)
-            return;
-        startTask(nullptr, reconnectServer(watcher));
-    };
-    parts.songActions.repository = [&services] { return services.libraryRepository(); };
-    parts.songActions.networkUsable = [&services] { return services.isNetworkUsable(); };
-    parts.songActions.currentServer = currentServer;
-    // The sheet's queue entries ("Play next", the current-entry marks) and its
-    // sleep-timer row act on the players once the start-up made them.
-    parts.songActions.player
-        = [&services]() -> PlayerGlobals* { return services.playback() ? &services.playback()->globals() : nullptr; };
     parts.configuredServers.servers = [settings]() -> QList<std::shared_ptr<ServerConfig>> {
         return settings && settings->musicServerSettings ? settings->musicServerSettings->servers()
                                                          : QList<std::shared_ptr<ServerConfig>> {};
@@ -437,26 +331,31 @@ std::unique_ptr<Shell> shellForServices(
         const auto server = currentServer();
         return server ? server->id : QString();
     };
-    auto playlistShell = std::make_shared<Shell*>(nullptr);
-    auto* playlistActions = new PlaylistActions(playlistContextFor(services, playlistShell));
-    parts.frame.loadPlaylists = [playlistActions] { return playlistActions->loadPlaylists(); };
-    auto* playlistMenu = new SidebarPlaylistMenu(*playlistActions, services.currentLibrary());
+    // The playlist operations show their prompts in the shell, which lists
+    // their playlists and starts them from its menu: they are made after it.
+    auto playlistActions = std::make_shared<QPointer<PlaylistActions>>();
+    parts.frame.loadPlaylists = [playlistActions] { return playlistsOf(*playlistActions); };
+    auto* playlistMenu = new SidebarPlaylistMenu(playlistActions, services.currentLibrary());
     parts.playlistMenu = playlistMenu;
-    // The shell is made below; the artist link reaches its toasts, theme and router once it is there.
-    auto shellRef = std::make_shared<QPointer<Shell>>();
-    parts.songActions.openArtistOfSong = [holder = &services, shellRef](const QString& songId) {
-        startTask(nullptr, openArtistOfSongIn(holder, shellRef, songId), u"打开歌手页面失败："_s);
-    };
     const ShellServices shellServices { .server = services.currentServer(),
         .library = services.currentLibrary(),
         .connectivity = services.connectivity(),
         .playback = services.playbackControl(),
         .settings = settings };
     auto shell = std::make_unique<Shell>(std::move(parts), shellServices);
-    *playlistShell = shell.get();
-    *shellRef = shell.get();
-    playlistActions->setParent(shell.get());
+    auto* playlistScreens = new ShellPlaylistScreens(*shell);
+    *playlistActions = new PlaylistActions({ .server = services.currentServer(),
+                                               .library = services.currentLibrary(),
+                                               .connectivity = services.connectivity(),
+                                               .prompts = shell->prompts(),
+                                               .screens = *playlistScreens,
+                                               .bus = services.eventBus(),
+                                               .settings = settings },
+        shell.get());
+    playlistScreens->setParent(*playlistActions);
     startupSteps->setParent(shell.get());
+    tvMode->follow(shell.get());
+    tvMode->setParent(shell.get());
     playlistMenu->setParent(shell.get());
     return shell;
 }

@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 #include "browse/Browse.h"
 #include "browse/CurrentServerCalls.h"
+#include "browse/LibrarySongDetails.h"
 #include "browse/PlaySongNow.h"
 #include "browse/PlaylistActions.h"
 #include "browse/SongListController.h"
@@ -94,235 +95,24 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<std::optional<QVariant>> panelOf(
-    QPointer<SongActions> actions, QString view, QVariantMap properties, bool asDialog)
+// The audio cache's files, once the cache exists.
+class AudioCacheSongFiles final : public SongListFiles
 {
-    if (!actions)
-        co_return std::nullopt;
-    co_return co_await actions->showPanel(std::move(view), std::move(properties), asDialog);
-}
+public:
+    explicit AudioCacheSongFiles(std::function<AudioCacheStore*()> audioCache)
+        : m_audioCache(std::move(audioCache))
+    {
+    }
 
-// The songs page has asked the user already; the playlist actions do the rest.
-QCoro::Task<void> deleteConfirmedPlaylistOf(QPointer<PlaylistActions> playlists, QString id)
-{
-    if (playlists)
-        co_await playlists->deleteConfirmedPlaylist(std::move(id));
-}
-
-SongsPageServices songsPageServicesFor(AppServices* holder, Shell& shell, QPointer<PlaylistActions> playlists)
-{
-    AppSettings* settings = holder->settings();
-    QPointer<Toasts> toasts = shell.toasts();
-    SongsPageServices page;
-    page.currentServer = [holder]() -> std::optional<SongsPageServer> {
-        const auto server = holder->musicService() ? holder->musicService()->currentServer() : nullptr;
-        if (!server)
-            return std::nullopt;
-        return SongsPageServer { server->serverType, server->directMode };
-    };
-    page.storeSortType = [settings](const QString& type, SortType sort) {
-        SortType* field = settings ? settings->sortTypeSettings.songSortTypeFor(type) : nullptr;
-        if (!field)
-            return false;
-        *field = sort;
-        settings->saveSettingsGroup(SortTypeSettings::key, settings->sortTypeSettings.toJson());
-        return true;
-    };
-    page.storeSuggestionSize = [settings](int size) {
-        if (!settings)
-            return;
-        settings->dataFetchSettings.suggestionSize = size;
-        settings->saveDataFetchSettings();
-    };
-    page.storeSuggestionListId = [settings](const QString& id) {
-        if (!settings)
-            return;
-        settings->dataFetchSettings.suggestionListId = id;
-        settings->saveDataFetchSettings();
-    };
-    CurrentServer* server = &holder->currentServer();
-    page.fetchAlbumDetail = [holder, server](QString albumId, bool force) {
-        return fetchAlbumDetailOn(holder->libraryRepository(), server->client(), std::move(albumId), force);
-    };
-    page.changeAlbum = [server, toasts](QString albumId, std::optional<int> rating, std::optional<bool> star) {
-        return changeAlbumOn(server->client(), toasts, std::move(albumId), rating, star);
-    };
-    page.showSuccessToast = [toasts](const QString& text) {
-        if (toasts)
-            toasts->showSuccessToast(text);
-    };
-    page.showFailureToast = [toasts](const QString& text) {
-        if (toasts)
-            toasts->showFailureToast(text);
-    };
-    page.showLoading = [toasts] {
-        if (toasts)
-            toasts->showLoading();
-    };
-    page.dismissLoading = [toasts] {
-        if (toasts)
-            toasts->dismissLoading();
-    };
-    QPointer<SongActions> actions = shell.songActions();
-    page.showPanel = [actions](QString view, QVariantMap properties, bool asDialog) {
-        return panelOf(actions, std::move(view), std::move(properties), asDialog);
-    };
-    page.deletePlaylist = [playlists](QString id) { return deleteConfirmedPlaylistOf(playlists, std::move(id)); };
-    QPointer<Router> router = shell.router();
-    page.closePage = [router] {
-        if (router && router->canPop())
-            router->pop();
-    };
-    return page;
-}
-
-QCoro::Task<void> refreshCoverOf(CoverServices covers, LibrarySong song)
-{
-    CoverRequest request;
-    request.id = song.albumId;
-    request.coverArtId = song.coverArtId;
-    request.album = song.album;
-    request.artist = song.albumArtists.isEmpty() ? song.artists.join(u'/') : song.albumArtists.join(u'/');
-    request.type = CoverType::album;
-    co_await fetchCover(std::move(covers), std::move(request), true);
-}
-
-SongDetailsServices songDetailsServicesFor(AppServices& services, Shell& shell)
-{
-    AppServices* holder = &services;
-    QPointer<Toasts> toasts = shell.toasts();
-    SongDetailsServices details;
-    details.fetchSongDetail = [holder](QString songId, bool force) {
-        return fetchSongDetailOn(
-            holder->libraryRepository(), holder->currentServer().client(), std::move(songId), force);
-    };
-    details.findLyrics
-        = [lyrics = lyricServicesFor(services)](LibrarySong song) { return firstLyricOf(lyrics, std::move(song)); };
-    details.saveLocalSongInfo = [holder](LocalSongInfo info) -> QCoro::Task<void> {
-        if (LibraryRepository* library = holder->libraryRepository())
-            co_await library->saveLocalSongInfo(std::move(info));
-    };
-    details.refreshCover = [covers = coverServicesFor(services)](const LibrarySong& song) {
-        startTask(nullptr, refreshCoverOf(covers, song), u"刷新封面失败："_s);
-    };
-    details.songUpdated = [holder](const LibrarySong& song) {
-        SongUpdatedEvent event;
-        event.song = std::make_shared<LibrarySong>(song);
-        holder->eventBus().fire(std::move(event));
-    };
-    details.networkUsable = [holder] { return holder->isNetworkUsable(); };
-    details.hasClient = [holder] { return holder->musicService() && holder->musicService()->currentClient(); };
-    details.serverType = [holder] {
-        const auto server = holder->musicService() ? holder->musicService()->currentServer() : nullptr;
-        return server ? server->serverType : MusicServerType::subsonic;
-    };
-    details.customApi = settingsGroup(services, &AppSettings::customApiSettings);
-    details.copyText = [toasts](const QString& text) { copyTextToClipboard(text, toasts); };
-    QPointer<SongActions> actions = shell.songActions();
-    details.openArtistOfSong = [actions](const QString& songId) {
-        if (actions)
-            actions->openArtistOfSong(songId);
-    };
-    details.pushRoute = [actions](const QString& location) {
-        if (actions)
-            actions->pushRoute(location);
-    };
-    details.openLink = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    details.showLoading = [toasts] {
-        if (toasts)
-            toasts->showLoading();
-    };
-    details.dismissLoading = [toasts] {
-        if (toasts)
-            toasts->dismissLoading();
-    };
-    details.showFailureToast = [toasts](const QString& text) {
-        if (toasts)
-            toasts->showFailureToast(text);
-    };
-    return details;
-}
-
-QCoro::Task<void> unstarSongsOf(AppServices* holder, QStringList songIds)
-{
-    // The list that asked announces the change itself, once, to every list.
-    if (LibraryRepository* library = holder->libraryRepository())
-        co_await library->toggleFavourite(false, std::move(songIds), false);
-}
-
-QCoro::Task<void> removeFromPlaylistOf(
-    QPointer<PlaylistActions> playlists, QString playlistId, QString name, QStringList rowIds, QString firstTitle)
-{
-    if (playlists)
-        co_await playlists->removeSongsFromPlaylist(
-            std::move(playlistId), std::move(name), std::move(rowIds), std::move(firstTitle));
-}
-
-SongListSelectionServices selectionServicesFor(
-    AppServices* holder, QPointer<Toasts> toasts, const SongsPageServices& page, QPointer<PlaylistActions> playlists)
-{
-    SongListSelectionServices selection;
-    selection.networkUsable = [holder] { return holder->isNetworkUsable(); };
-    selection.showTextToast = [toasts](const QString& text) {
-        if (toasts)
-            toasts->showTextToast(text);
-    };
-    selection.showLoading = page.showLoading;
-    selection.dismissLoading = page.dismissLoading;
-    selection.showPanel = page.showPanel;
-    selection.unstarSongs = [holder](QStringList ids) { return unstarSongsOf(holder, std::move(ids)); };
-    selection.removeFromPlaylist
-        = [playlists](QString playlistId, QString name, QStringList rowIds, QString firstTitle) {
-              return removeFromPlaylistOf(
-                  playlists, std::move(playlistId), std::move(name), std::move(rowIds), std::move(firstTitle));
-          };
-    return selection;
-}
-
-} // namespace
-
-std::unique_ptr<SongLists> songListsForServices(
-    AppServices& services, Shell& shell, std::function<AudioCacheStore*()> audioCache)
-{
-    AppServices* holder = &services;
-    AppSettings* settings = services.settings();
-    SongLists::Services lists;
-    LibrarySongSourceContext source(services.currentLibrary(), &services.currentServer());
-    source.settings = settings;
-    source.audioCache = audioCache;
-    lists.source = std::make_shared<LibrarySongListSource>(std::move(source));
-    lists.scheduler = &shell.scheduler();
-    lists.bus = &services.eventBus();
-    Toasts* toasts = shell.toasts();
-    SongListPlayback& play = lists.play;
-    play.enforceAudioCacheLimit = [audioCache]() -> QCoro::Task<void> {
-        if (AudioCacheStore* cache = audioCache())
+    QCoro::Task<void> enforceCacheLimit() override
+    {
+        if (AudioCacheStore* cache = m_audioCache())
             co_await cache->enforceAudioCacheLimit();
-    };
-    play.saveLocalSongInfos = [holder](QList<LocalSongInfo> infos) -> QCoro::Task<void> {
-        if (LibraryRepository* library = holder->libraryRepository())
-            co_await library->saveLocalSongInfos(std::move(infos));
-    };
-    play.playQueue = [holder](PlayQueue queue) {
-        if (Playback* playback = holder->playback())
-            playback->queueController().playQueue(std::move(queue));
-    };
-    UserPrompts* prompts = &shell.prompts();
-    play.mayStream = [holder, prompts] { return mayStreamOn(holder->settings(), holder->connectivityKind(), prompts); };
-    play.excludeLongAudio = [settings] { return settings && settings->playerSettings.excludeLongAudio; };
-    play.showLoading = [toasts] { toasts->showLoading(); };
-    play.dismissLoading = [toasts] { toasts->dismissLoading(); };
-    play.currentQueueId = [holder] {
-        Playback* playback = holder->playback();
-        if (!playback)
-            return QString();
-        const std::optional<PlayQueue>& queue = playback->queueController().queue();
-        return queue ? queue->id : QString();
-    };
-    play.state = services.playback() ? &services.playback()->globals().state() : nullptr;
-    play.offline = [holder] { return !holder->isNetworkUsable(); };
-    play.cachedOnDisk = [audioCache](const ListedSong& song) {
-        AudioCacheStore* cache = audioCache();
+    }
+
+    bool onDisk(const ListedSong& song) const override
+    {
+        AudioCacheStore* cache = m_audioCache();
         if (!cache)
             return false;
         // What the cache names and finds a song's file by.
@@ -333,48 +123,71 @@ std::unique_ptr<SongLists> songListsForServices(
         entry.cachedFilePath = song.cachedFilePath;
         const QString path = cache->cachedAudioPath(entry);
         return !path.isEmpty() && QFile::exists(path);
-    };
-    lists.playModeFor = [settings](const QString& type) {
-        return settings ? settings->playModeSettings.playModeFor(type) : PlayMode::all;
-    };
-    lists.storePlayMode = [settings](const QString& type, PlayMode mode) {
-        if (!settings || !settings->playModeSettings.setPlayModeFor(type, mode))
-            return false;
-        settings->savePlayModeSettings();
-        return true;
-    };
-    lists.doubleClickToPlay = [settings] { return settings && settings->personalizationSettings.doubleClickToPlay; };
-    lists.powerSaveMode = [settings] { return !settings || settings->themeSettings.powerSaveMode; };
-    EventBus* bus = &services.eventBus();
+    }
+
+private:
+    std::function<AudioCacheStore*()> m_audioCache;
+};
+
+// The control bar of the application's notifiers and the shell's router.
+class ShellSongListFrame final : public SongListFrame
+{
+public:
+    ShellSongListFrame(AppNotifiers& notifiers, QPointer<Router> router)
+        : m_notifiers(notifiers)
+        , m_router(std::move(router))
+    {
+    }
+
+    void showSelectionBar(QObject* bar) override { m_notifiers.setControlBarOverride(bar); }
+    void closePage() override
+    {
+        if (m_router && m_router->canPop())
+            m_router->pop();
+    }
+
+private:
+    AppNotifiers& m_notifiers;
+    QPointer<Router> m_router;
+};
+
+} // namespace
+
+std::unique_ptr<SongLists> songListsForServices(
+    AppServices& services, Shell& shell, std::function<AudioCacheStore*()> audioCache)
+{
+    AppSettings* settings = services.settings();
+    LibrarySongSourceContext source(services.currentLibrary(), &services.currentServer());
+    source.settings = settings;
+    // The folder step ran before the screens are made.
+    source.audioCache = audioCache ? audioCache() : nullptr;
     PlaylistActions* playlists = shell.findChild<PlaylistActions*>(QString(), Qt::FindDirectChildrenOnly);
+    auto files = std::make_shared<AudioCacheSongFiles>(std::move(audioCache));
+    auto edits = std::make_shared<LibrarySongListEdits>(
+        services.currentLibrary(), services.currentServer(), shell.prompts(), playlists);
+    auto frame = std::make_shared<ShellSongListFrame>(services.notifiers(), shell.router());
+    SongLists::Services lists { .source = std::make_shared<LibrarySongListSource>(std::move(source)),
+        .scheduler = &shell.scheduler(),
+        .bus = &services.eventBus(),
+        .server = services.currentServer(),
+        .library = services.currentLibrary(),
+        .playback = services.playbackControl(),
+        .prompts = shell.prompts(),
+        .connectivity = services.connectivity(),
+        .files = *files,
+        .edits = *edits,
+        .frame = *frame,
+        .settings = settings };
     lists.playlists = playlists;
     lists.artistInfo = ArtistInfoSources(services.currentServer(), services.currentLibrary(), shell.prompts(),
         services.connectivity(), services.playbackControl());
-    lists.playlistTargets = [holder, bus, playlists](QStringList songIds, QObject* parent) -> PlaylistTargetsModel* {
-        LibraryRepository* library = holder->libraryRepository();
-        if (!library)
-            return nullptr;
-        PlaylistTargetsModel::Sources sources
-            = PlaylistTargetsModel::librarySources(*library, [holder]() -> std::shared_ptr<MusicServerClient> {
-                  return holder->musicService() ? holder->musicService()->sharedCurrentClient() : nullptr;
-              });
-        QPointer<PlaylistActions> actions = playlists;
-        sources.starSongs = [actions](QStringList ids) {
-            if (actions)
-                startTask(actions.data(), actions->starSongs(std::move(ids)), u"收藏歌曲失败："_s);
-        };
-        sources.addSongsToPlaylist = [actions](QStringList ids, QString playlistId) {
-            if (!actions)
-                return;
-            QCoro::Task<bool> adding = actions->addSongsToPlaylist(std::move(ids), std::move(playlistId));
-            startTask<PlaylistActions*, bool>(actions.data(), std::move(adding), [](bool) {});
-        };
-        return new PlaylistTargetsModel(std::move(songIds), std::move(sources), bus, parent);
-    };
-    lists.page = songsPageServicesFor(holder, shell, playlists);
-    lists.page.recommendationsChanged = [bus] { bus->fire(RecommendationsRefreshedEvent {}); };
-    lists.details = songDetailsServicesFor(services, shell);
-    lists.setSelectionActionBar = [holder](QObject* bar) { holder->notifiers().setControlBarOverride(bar); };
-    lists.selection = selectionServicesFor(holder, toasts, lists.page, playlists);
-    return std::make_unique<SongLists>(std::move(lists));
+    auto* detailSources = new LibrarySongDetailsSources(services.currentLibrary(), services.currentServer(),
+        lyricServicesFor(services), coverServicesFor(services), shell.songActions(), &shell);
+    lists.details = SongDetailsServices(*detailSources, services.currentServer(), services.connectivity(),
+        shell.prompts(), shell.navigation(), services.eventBus(), settings);
+    auto made = std::make_unique<SongLists>(std::move(lists));
+    made->keep(std::move(files));
+    made->keep(std::move(edits));
+    made->keep(std::move(frame));
+    return made;
 }

@@ -101,11 +101,3 @@ std::function<QCoro::Task<bool>(bool, QStringList)> favouriteToggleFor(AppServic
         co_return accepted;
     };
 }
-
-QCoro::Task<std::optional<QString>> firstLyricOf(LyricServices lyrics, LibrarySong song)
-{
-    const FoundLyrics found = co_await findLyrics(std::move(lyrics), std::move(song));
-    if (found.lyrics.isEmpty() || found.lyrics.first().lyric.isEmpty())
-        co_return std::nullopt;
-    co_return found.lyrics.first().lyric;
-}

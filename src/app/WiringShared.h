@@ -9,10 +9,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <optional>
-
-struct LibrarySong;
-struct LyricServices;
 
 // The settings group as it is now; its defaults while no preferences are open.
 template<typename Group> std::function<Group()> settingsGroup(AppServices& services, Group AppSettings::*member)
@@ -25,6 +21,3 @@ template<typename Group> std::function<Group()> settingsGroup(AppServices& servi
 
 // The library's favourite change; false while no library is open.
 std::function<QCoro::Task<bool>(bool, QStringList)> favouriteToggleFor(AppServices& services);
-
-// The first lyric the sources find for the song; none without one.
-QCoro::Task<std::optional<QString>> firstLyricOf(LyricServices lyrics, LibrarySong song);

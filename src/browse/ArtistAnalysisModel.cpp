@@ -306,10 +306,10 @@ void ArtistAnalysisModel::play(int row)
 QCoro::Task<void> ArtistAnalysisModel::addToPlaylist(int row)
 {
     QPointer<ArtistAnalysisModel> self(this);
-    if (m_kind != u"copies"_s || row < 0 || row >= m_copies.size() || !m_lists || !m_lists->services().page.showPanel)
+    if (m_kind != u"copies"_s || row < 0 || row >= m_copies.size() || !m_lists)
         co_return;
     const QVariantMap properties { { u"songIds"_s, QStringList { m_copies.at(row).itemId } } };
-    co_await m_lists->services().page.showPanel(u"AddToPlaylistSheet"_s, properties, false);
+    co_await m_lists->services().prompts.showPanel(u"AddToPlaylistSheet"_s, properties, false);
     // Read again, so that the playlist the copy went into counts for it.
     if (self)
         co_await load();
@@ -324,15 +324,15 @@ QCoro::Task<void> ArtistAnalysisModel::deleteCopy(int row)
 {
     QPointer<ArtistAnalysisModel> self(this);
     LibraryRepository* repository = m_sources.repository();
-    if (m_kind != u"copies"_s || row < 0 || row >= m_copies.size() || !canDelete() || !repository || !m_lists
-        || !m_lists->services().page.showPanel)
+    if (m_kind != u"copies"_s || row < 0 || row >= m_copies.size() || !canDelete() || !repository || !m_lists)
         co_return;
+    UserPrompts& prompts = m_lists->services().prompts;
     const QString key = m_copies.at(row).key;
     const std::optional<LibrarySong> song = co_await repository->findSongById(key);
     if (!self || !song)
         co_return;
     const QVariantMap properties { { u"songs"_s, QVariantList { QVariant::fromValue(*song) } } };
-    co_await m_lists->services().page.showPanel(u"DeleteLocalFilesDialog"_s, properties, true);
+    co_await prompts.showPanel(u"DeleteLocalFilesDialog"_s, properties, true);
 }
 
 void ArtistAnalysisModel::openDelete(int row)

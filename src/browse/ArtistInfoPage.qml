@@ -409,7 +409,7 @@ PageFrame {
                 lists: SongLists
                 actions: Shell.songActions
                 arguments: artist.songsArguments
-                selectionBar: selectionBar
+                selection.bar: selectionBar
             }
 
             // Shown by the control bar while songs are selected; never drawn here.
@@ -417,8 +417,8 @@ PageFrame {
                 visible: false
                 SongSelectionBar {
                     id: selectionBar
-                    visible: songs.multiSelect
-                    pageModel: songs
+                    visible: songs.selection.active
+                    selection: songs.selection
                 }
             }
 
@@ -472,12 +472,12 @@ PageFrame {
                         height: 64
                         total: songs.total
                         shuffle: songs.shuffle
-                        multiSelect: songs.multiSelect
-                        allSelected: songs.allSelected
+                        multiSelect: songs.selection.active
+                        allSelected: songs.selection.allSelected
                         onPlay: songs.playAll()
                         onPlayModeToggled: songs.switchPlayMode()
-                        onMultiSelectToggled: songs.toggleMultiSelect()
-                        onSelectAll: songs.selectAll()
+                        onMultiSelectToggled: songs.selection.toggle()
+                        onSelectAll: songs.selection.selectAll()
                     }
                 }
                 delegate: Item {
@@ -514,12 +514,12 @@ PageFrame {
                         playing: row.playing
                         available: row.available
                         selected: row.selected
-                        multiSelect: songs.multiSelect
-                        showMore: !songs.multiSelect && !Shell.tvMode
+                        multiSelect: songs.selection.active
+                        showMore: !songs.selection.active && !Shell.tvMode
                         stillMark: songs.powerSaveMode
-                        onTapped: songs.tapRow(row.index)
-                        onDoubleTapped: songs.doubleTapRow(row.index)
-                        onMoreClicked: songs.openSongMenu(row.index)
+                        onTapped: songs.rows.tap(row.index)
+                        onDoubleTapped: songs.rows.doubleTap(row.index)
+                        onMoreClicked: songs.rows.openMenu(row.index)
                     }
                 }
                 footer: ListStatusFooter {

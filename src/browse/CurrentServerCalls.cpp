@@ -2,9 +2,9 @@
 
 #include "library/repository/LibraryRepository.h"
 #include "preferences/AppSettings.h"
+#include "servers/Connectivity.h"
 #include "servers/MusicServerClient.h"
 #include "shell/SongActions.h"
-#include "shell/Toasts.h"
 #include "shell/UserPrompts.h"
 
 using namespace Qt::StringLiterals;
@@ -25,7 +25,7 @@ QCoro::Task<std::optional<LibrarySong>> fetchSongDetailOn(
     co_return co_await library->fetchSongDetail(*client, std::move(songId), force);
 }
 
-QCoro::Task<bool> changeAlbumOn(std::shared_ptr<MusicServerClient> client, QPointer<Toasts> toasts, QString albumId,
+QCoro::Task<bool> changeAlbumOn(std::shared_ptr<MusicServerClient> client, UserPrompts& prompts, QString albumId,
     std::optional<int> rating, std::optional<bool> star)
 {
     if (!client)
@@ -41,19 +41,16 @@ QCoro::Task<bool> changeAlbumOn(std::shared_ptr<MusicServerClient> client, QPoin
             co_await client->removeFavorite(target);
         }
     };
-    std::function<void(const QString&)> failed = [toasts](const QString& text) {
-        if (toasts)
-            toasts->showFailureToast(text);
-    };
+    std::function<void(const QString&)> failed = [&prompts](const QString& text) { prompts.showFailureToast(text); };
     co_return co_await runServerCall(std::move(call), std::move(failed));
 }
 
-QCoro::Task<bool> mayStreamOn(AppSettings* settings, ConnectivityKind network, UserPrompts* prompts)
+QCoro::Task<bool> mayStreamOn(AppSettings* settings, const Connectivity& network, UserPrompts& prompts)
 {
-    if (!settings || settings->transformSettings.allowMobileStream || network != ConnectivityKind::mobile)
+    if (!settings || settings->transformSettings.allowMobileStream || !network.onMobileNetwork())
         co_return true;
     const QVariantMap none;
-    const std::optional<QVariant> answer = co_await prompts->showPanel(u"MobileStreamDialog"_s, none, true);
+    const std::optional<QVariant> answer = co_await prompts.showPanel(u"MobileStreamDialog"_s, none, true);
     const QString choice = answer ? answer->toString() : QString();
     if (choice == u"lift"_s) {
         settings->transformSettings.allowMobileStream = true;

@@ -19,7 +19,7 @@ PageFrame {
         lists: SongLists
         actions: Shell.songActions
         genre: page.routeArguments.genre ? page.routeArguments.genre : ({})
-        selectionBar: selectionBar
+        selection.bar: selectionBar
     }
 
     // Shown by the control bar while songs are selected, which takes it into
@@ -28,8 +28,8 @@ PageFrame {
         visible: false
         SongSelectionBar {
             id: selectionBar
-            visible: pageModel.multiSelect
-            pageModel: pageModel
+            visible: pageModel.selection.active
+            selection: pageModel.selection
         }
     }
 
@@ -109,15 +109,15 @@ PageFrame {
                         objectName: "genreMultiSelect"
                         flat: true
                         visible: !Shell.tvMode
-                        text: pageModel.multiSelect ? qsTr("Finished") : qsTr("Multi Select")
-                        onClicked: pageModel.toggleMultiSelect()
+                        text: pageModel.selection.active ? qsTr("Finished") : qsTr("Multi Select")
+                        onClicked: pageModel.selection.toggle()
                     }
                 }
                 Button {
-                    visible: pageModel.multiSelect
+                    visible: pageModel.selection.active
                     flat: true
-                    text: (pageModel.allSelected ? "\u2611 " : "\u2610 ") + qsTr("Select All")
-                    onClicked: pageModel.selectAll()
+                    text: (pageModel.selection.allSelected ? "\u2611 " : "\u2610 ") + qsTr("Select All")
+                    onClicked: pageModel.selection.selectAll()
                 }
             }
         }
@@ -161,12 +161,12 @@ PageFrame {
                 playing: row.playing
                 available: row.available
                 selected: row.selected
-                multiSelect: pageModel.multiSelect
-                showMore: !pageModel.multiSelect && !Shell.tvMode
-                onMoreClicked: pageModel.openSongMenu(row.index)
+                multiSelect: pageModel.selection.active
+                showMore: !pageModel.selection.active && !Shell.tvMode
+                onMoreClicked: pageModel.rows.openMenu(row.index)
                 onTapped: {
                     list.forceActiveFocus()
-                    pageModel.tapSong(row.index)
+                    pageModel.rows.tap(row.index)
                 }
             }
         }
@@ -174,7 +174,7 @@ PageFrame {
         footer: ListStatusFooter {
             width: ListView.view.width
             list: pageModel.songs
-            padForControlBar: !pageModel.multiSelect
+            padForControlBar: !pageModel.selection.active
         }
     }
 }

@@ -1,6 +1,5 @@
 #include "browse/GenresPageModel.h"
 
-#include "browse/SongRowMenu.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/ViewModelTask.h"
@@ -139,6 +138,8 @@ void GenresPageModel::openGenre(int index)
 
 GenreDetailModel::GenreDetailModel(QObject* parent)
     : QObject(parent)
+    , m_selection(new SongSelection(this))
+    , m_rows(new SongRowActions(SongRowTaps::atOnce, this))
     , m_artists(makeArtistTiles(this))
     , m_albums(makeAlbumTiles(this))
 {
@@ -187,14 +188,12 @@ void GenreDetailModel::start()
         return;
     m_started = true;
     PageInfo info { u"genre"_s, {}, {}, m_genre.value(u"itemId"_s).toString(), false };
-    const SongLists::Services& services = m_lists->services();
-    const PlayMode mode = services.playModeFor ? services.playModeFor(info.type) : PlayMode::all;
-    m_controller = new SongListController(m_lists->listContext(), info, mode, std::nullopt, this);
-    connect(m_controller, &SongListController::multiSelectChanged, this, &GenreDetailModel::stateChanged);
-    connect(m_controller, &SongListController::selectionChanged, this, &GenreDetailModel::stateChanged);
+    m_controller
+        = new SongListController(m_lists->listContext(), info, m_lists->playModeFor(info.type), std::nullopt, this);
+    // The list leaves multi-select itself when another page opens.
+    m_selection->setList(m_controller);
+    m_rows->setList(m_controller, m_lists);
     Q_EMIT controllerChanged();
-    if (EventBus* bus = m_lists->listContext().bus)
-        m_subscriptions.push_back(bus->on<RouteChangedEvent>([this](const RouteChangedEvent&) { leaveMultiSelect(); }));
     startTask(this, loadGenreDetail(), u"流派详情加载失败："_s);
 }
 
@@ -227,21 +226,9 @@ QCoro::Task<void> GenreDetailModel::loadGenreDetail()
     m_artists->appendRows(std::move(artistTiles));
 }
 
-bool GenreDetailModel::allSelected() const
-{
-    return m_controller && m_controller->loader().rowCount() > 0
-        && m_controller->selectedCount() == m_controller->loader().rowCount();
-}
-
-void GenreDetailModel::leaveMultiSelect()
-{
-    if (m_controller && m_controller->multiSelect())
-        m_controller->toggleMultiSelect(nullptr);
-}
-
 void GenreDetailModel::openAlbum(int index)
 {
-    leaveMultiSelect();
+    m_selection->leave();
     if (m_browse && index >= 0 && index < m_loadedAlbums.size())
         m_browse->push(albumSongsLocation(m_loadedAlbums.at(index)));
 }
@@ -254,48 +241,16 @@ void GenreDetailModel::openAlbums()
 
 void GenreDetailModel::openArtist(int index, const QUrl& imageFile, bool dark)
 {
-    leaveMultiSelect();
+    m_selection->leave();
     if (m_browse && index >= 0 && index < m_loadedArtists.size())
         openArtistPage(m_browse, m_loadedArtists.at(index), imageFile, dark);
 }
 
-void GenreDetailModel::tapSong(int index)
+void GenreDetailModel::setActions(SongActions* actions)
 {
-    tapSongRow(m_controller, index);
-}
-
-void GenreDetailModel::toggleMultiSelect()
-{
-    if (m_controller)
-        m_controller->toggleMultiSelect(m_controller->multiSelect() ? nullptr : m_selectionBar.data());
-}
-
-void GenreDetailModel::setSelectionBar(QObject* bar)
-{
-    if (m_selectionBar == bar)
+    if (m_actions == actions)
         return;
-    m_selectionBar = bar;
-    Q_EMIT selectionBarChanged();
-}
-
-ListModelBase* GenreDetailModel::selectionActions() const
-{
-    return m_controller ? m_controller->selectionActions() : nullptr;
-}
-
-void GenreDetailModel::runSelectionAction(const QString& key)
-{
-    if (m_controller)
-        m_controller->runSelectionAction(key);
-}
-
-void GenreDetailModel::selectAll()
-{
-    if (m_controller)
-        m_controller->toggleSelectAll();
-}
-
-void GenreDetailModel::openSongMenu(int index)
-{
-    openSongRowMenu(this, m_actions, m_controller, index);
+    m_actions = actions;
+    m_rows->setActions(actions);
+    Q_EMIT browseChanged();
 }

@@ -5,8 +5,8 @@
 #include "browse/BrowseRows.h"
 #include "browse/SearchPageModel.h"
 #include "browse/SongListController.h"
+#include "browse/SongListKit.h"
 #include "browse/SongLists.h"
-#include "core/Subscription.h"
 #include "shell/SongActions.h"
 
 #include <QColor>
@@ -92,18 +92,16 @@ class GenreDetailModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(Browse* browse READ browse WRITE setBrowse NOTIFY browseChanged)
     Q_PROPERTY(SongLists* lists READ lists WRITE setLists NOTIFY browseChanged)
     // The song menu of a row goes through them.
-    Q_PROPERTY(SongActions* actions MEMBER m_actions NOTIFY browseChanged)
+    Q_PROPERTY(SongActions* actions READ actions WRITE setActions NOTIFY browseChanged)
     Q_PROPERTY(QVariantMap genre READ genre WRITE setGenre NOTIFY browseChanged)
     Q_PROPERTY(QString title READ title NOTIFY browseChanged)
     Q_PROPERTY(ListModelBase* artists READ artists CONSTANT)
     Q_PROPERTY(ListModelBase* albums READ albums CONSTANT)
     Q_PROPERTY(ListModelBase* songs READ songs NOTIFY controllerChanged)
-    Q_PROPERTY(bool multiSelect READ multiSelect NOTIFY stateChanged)
-    Q_PROPERTY(bool allSelected READ allSelected NOTIFY stateChanged)
-    // Handed to the control bar while songs are selected: the selection
-    // bar's buttons act on the selected songs, as on the songs page.
-    Q_PROPERTY(QObject* selectionBar READ selectionBar WRITE setSelectionBar NOTIFY selectionBarChanged)
-    Q_PROPERTY(ListModelBase* selectionActions READ selectionActions NOTIFY controllerChanged)
+    // Multi-select and the selection bar's actions, as on the songs page.
+    Q_PROPERTY(SongSelection* selection READ selection CONSTANT)
+    // What a tap and the more button do on a song row.
+    Q_PROPERTY(SongRowActions* rows READ rows CONSTANT)
 public:
     static constexpr int albumCount = 20;
 
@@ -120,20 +118,14 @@ public:
     ListModelBase* albums() const { return m_albums; }
     ListModelBase* songs() const { return m_controller ? m_controller->songs() : nullptr; }
     SongListController* controller() const { return m_controller; }
-    bool multiSelect() const { return m_controller && m_controller->multiSelect(); }
-    bool allSelected() const;
+    SongSelection* selection() const { return m_selection; }
+    SongRowActions* rows() const { return m_rows; }
+    SongActions* actions() const { return m_actions; }
+    void setActions(SongActions* actions);
 
     Q_INVOKABLE void openAlbum(int index);
     Q_INVOKABLE void openAlbums();
     Q_INVOKABLE void openArtist(int index, const QUrl& imageFile, bool dark);
-    Q_INVOKABLE void tapSong(int index);
-    Q_INVOKABLE void openSongMenu(int index);
-    Q_INVOKABLE void toggleMultiSelect();
-    QObject* selectionBar() const { return m_selectionBar; }
-    void setSelectionBar(QObject* bar);
-    ListModelBase* selectionActions() const;
-    Q_INVOKABLE void runSelectionAction(const QString& key);
-    Q_INVOKABLE void selectAll();
 
     void classBegin() override { }
     void componentComplete() override;
@@ -142,17 +134,17 @@ Q_SIGNALS:
     void browseChanged();
     void stateChanged();
     void controllerChanged();
-    void selectionBarChanged();
 
 private:
     void start();
     QCoro::Task<void> loadGenreDetail();
-    void leaveMultiSelect();
 
     QPointer<Browse> m_browse;
     QPointer<SongLists> m_lists;
     // The shell's, which outlives every page.
-    SongActions* m_actions = nullptr;
+    QPointer<SongActions> m_actions;
+    SongSelection* m_selection;
+    SongRowActions* m_rows;
     QVariantMap m_genre;
     bool m_complete = false;
     bool m_started = false;
@@ -161,6 +153,4 @@ private:
     BrowseRows<ArtistTile>* m_artists;
     BrowseRows<AlbumTile>* m_albums;
     SongListController* m_controller = nullptr;
-    QPointer<QObject> m_selectionBar;
-    std::vector<Subscription> m_subscriptions;
 };

@@ -6,11 +6,16 @@
 #include "core/Log.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
+#include "library/CurrentLibrary.h"
 #include "library/LibraryDeletions.h"
 #include "library/repository/LibraryRepository.h"
 #include "library/sync/LibrarySyncService.h"
+#include "preferences/AppSettings.h"
+#include "servers/Connectivity.h"
+#include "servers/CurrentServer.h"
 #include "servers/MusicServerClient.h"
 #include "servers/http/MSError.h"
+#include "shell/UserPrompts.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -67,32 +72,38 @@ QString randomSyncId()
     return id;
 }
 
+PlaylistScreens& PlaylistScreens::none()
+{
+    class NoScreens final : public PlaylistScreens
+    {
+    public:
+        QCoro::Task<void> hidePanel() override { co_return; }
+        void replacePlaylists(QList<std::shared_ptr<LibraryPlaylist>>) override { }
+    };
+    static NoScreens nothing;
+    return nothing;
+}
+
 PlaylistActions::PlaylistActions(PlaylistActionsContext context, QObject* parent)
     : QObject(parent)
-    , m_context(std::move(context))
+    , m_context(context)
 {
 }
 
 bool PlaylistActions::refusedOffline()
 {
-    const bool usable = m_context.networkUsable && m_context.networkUsable();
-    if (usable && m_context.currentClient && m_context.currentClient())
+    if (m_context.connectivity.networkUsable() && m_context.server.client())
         return false;
-    toast(m_context.showTextToast, offlineText());
+    m_context.prompts.showTextToast(offlineText());
     return true;
-}
-
-void PlaylistActions::toast(const std::function<void(const QString&)>& show, const QString& text) const
-{
-    if (show)
-        show(text);
 }
 
 void PlaylistActions::loading(bool on) const
 {
-    const auto& step = on ? m_context.showLoading : m_context.dismissLoading;
-    if (step)
-        step();
+    if (on)
+        m_context.prompts.showLoading();
+    else
+        m_context.prompts.dismissLoading();
 }
 
 void PlaylistActions::sortByLocalOrder(
@@ -111,8 +122,8 @@ void PlaylistActions::sortByLocalOrder(
 QCoro::Task<QList<std::shared_ptr<LibraryPlaylist>>> PlaylistActions::loadPlaylists()
 {
     QList<std::shared_ptr<LibraryPlaylist>> result;
-    const std::shared_ptr<MusicServerClient> client = m_context.currentClient ? m_context.currentClient() : nullptr;
-    LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
+    const std::shared_ptr<MusicServerClient> client = m_context.server.client();
+    LibraryRepository* repository = m_context.library.repository();
     if (!client || !repository)
         co_return result;
     const QList<LibraryPlaylist> playlists = co_await repository->fetchPlaylists(*client);
@@ -129,7 +140,7 @@ QCoro::Task<QList<std::shared_ptr<LibraryPlaylist>>> PlaylistActions::loadPlayli
     sortByLocalOrder(result, order);
     // One list call brings every count up to date, instead of one call per
     // playlist on every load.
-    if (m_context.networkUsable && m_context.networkUsable() && !result.isEmpty()) {
+    if (m_context.connectivity.networkUsable() && !result.isEmpty()) {
         const QHash<QString, int> counts = co_await serverSongCounts(client);
         for (const std::shared_ptr<LibraryPlaylist>& playlist : result) {
             const auto found = counts.constFind(playlist->id);
@@ -146,10 +157,9 @@ QCoro::Task<bool> PlaylistActions::addSongsToPlaylist(QStringList songIds, QStri
 {
     if (refusedOffline())
         co_return false;
-    const std::shared_ptr<MusicServerClient> client = m_context.currentClient();
-    LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
-    if (m_context.hidePanel)
-        co_await m_context.hidePanel();
+    const std::shared_ptr<MusicServerClient> client = m_context.server.client();
+    LibraryRepository* repository = m_context.library.repository();
+    co_await m_context.screens.hidePanel();
     QStringList toAdd;
     const QString playlistRowId = rowIdIn(*client, playlistItemId);
     for (const QString& songId : songIds) {
@@ -161,7 +171,7 @@ QCoro::Task<bool> PlaylistActions::addSongsToPlaylist(QStringList songIds, QStri
     }
     if (toAdd.isEmpty()) {
         // Every song is in the playlist already: nothing to ask the server.
-        toast(m_context.showSuccessToast, QCoreApplication::translate("PlaylistActions", "Added successfully"));
+        m_context.prompts.showSuccessToast(QCoreApplication::translate("PlaylistActions", "Added successfully"));
         co_return true;
     }
     loading(true);
@@ -175,29 +185,26 @@ QCoro::Task<bool> PlaylistActions::addSongsToPlaylist(QStringList songIds, QStri
     }
     loading(false);
     if (!ok) {
-        toast(m_context.showFailureToast, QCoreApplication::translate("PlaylistActions", "Add failed"));
+        m_context.prompts.showFailureToast(QCoreApplication::translate("PlaylistActions", "Add failed"));
         co_return false;
     }
-    toast(m_context.showSuccessToast, QCoreApplication::translate("PlaylistActions", "Added successfully"));
-    if (LibrarySyncService* sync = m_context.sync ? m_context.sync() : nullptr)
+    m_context.prompts.showSuccessToast(QCoreApplication::translate("PlaylistActions", "Added successfully"));
+    if (LibrarySyncService* sync = m_context.library.sync())
         co_await sync->syncPlaylist(playlistItemId, client.get());
-    if (m_context.bus)
-        m_context.bus->fire(LocalSongsChangedEvent {});
+    m_context.bus.fire(LocalSongsChangedEvent {});
     co_return true;
 }
 
 QCoro::Task<void> PlaylistActions::starSongs(QStringList songIds)
 {
-    if (!m_context.networkUsable || !m_context.networkUsable()) {
-        toast(m_context.showTextToast, offlineText());
+    if (!m_context.connectivity.networkUsable()) {
+        m_context.prompts.showTextToast(offlineText());
         co_return;
     }
-    if (m_context.hidePanel)
-        co_await m_context.hidePanel();
-    if (LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr)
+    co_await m_context.screens.hidePanel();
+    if (LibraryRepository* repository = m_context.library.repository())
         co_await repository->toggleFavourite(true, songIds, false);
-    if (m_context.bus)
-        m_context.bus->fire(LocalSongsChangedEvent {});
+    m_context.bus.fire(LocalSongsChangedEvent {});
     loading(false);
 }
 
@@ -254,8 +261,8 @@ QCoro::Task<bool> PlaylistActions::removeSongsFromPlaylist(
 {
     if (refusedOffline() || rowIds.isEmpty())
         co_return false;
-    const std::shared_ptr<MusicServerClient> client = m_context.currentClient();
-    LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
+    const std::shared_ptr<MusicServerClient> client = m_context.server.client();
+    LibraryRepository* repository = m_context.library.repository();
     if (!repository)
         co_return false;
     QString name = firstTitle;
@@ -265,9 +272,7 @@ QCoro::Task<bool> PlaylistActions::removeSongsFromPlaylist(
     const QString question
         = QCoreApplication::translate("PlaylistActions", "Are you sure you want to remove %1 from the playlist?")
               .arg(name);
-    bool confirmed = false;
-    if (m_context.confirm)
-        confirmed = co_await m_context.confirm(question);
+    const bool confirmed = co_await m_context.prompts.confirm(question);
     if (!confirmed)
         co_return false;
     loading(true);
@@ -297,13 +302,12 @@ QCoro::Task<bool> PlaylistActions::removeSongsFromPlaylist(
     loading(false);
     if (ok) {
         co_await repository->deletePlaylistEntriesOfSongs(playlistRowId, rowIds);
-        if (LibrarySyncService* sync = m_context.sync ? m_context.sync() : nullptr)
+        if (LibrarySyncService* sync = m_context.library.sync())
             co_await sync->syncPlaylist(playlistItemId, client.get());
     } else {
-        toast(m_context.showFailureToast, QCoreApplication::translate("PlaylistActions", "Operation failed"));
+        m_context.prompts.showFailureToast(QCoreApplication::translate("PlaylistActions", "Operation failed"));
     }
-    if (m_context.bus)
-        m_context.bus->fire(LocalSongsChangedEvent {});
+    m_context.bus.fire(LocalSongsChangedEvent {});
     co_return ok;
 }
 
@@ -315,14 +319,12 @@ QCoro::Task<std::optional<QString>> PlaylistActions::createOrRenamePlaylist(
     const QString title = playlistItemId ? QCoreApplication::translate("PlaylistActions", "Rename Playlist")
                                          : QCoreApplication::translate("PlaylistActions", "Create Playlist");
     const QString hint = QCoreApplication::translate("PlaylistActions", "Please enter playlist name");
-    std::optional<QString> name;
-    if (m_context.askText)
-        name = co_await m_context.askText(title, currentName, hint);
+    const std::optional<QString> name = co_await m_context.prompts.askText(title, currentName, hint);
     if (!name || name->isEmpty())
         co_return std::nullopt;
-    const std::shared_ptr<MusicServerClient> client = m_context.currentClient ? m_context.currentClient() : nullptr;
+    const std::shared_ptr<MusicServerClient> client = m_context.server.client();
     if (!client) {
-        toast(m_context.showTextToast, offlineText());
+        m_context.prompts.showTextToast(offlineText());
         co_return std::nullopt;
     }
     loading(true);
@@ -344,7 +346,7 @@ QCoro::Task<std::optional<QString>> PlaylistActions::createOrRenamePlaylist(
             }
             // A playlist made without its songs is still there: it is listed.
             if (created) {
-                LibrarySyncService* sync = m_context.sync ? m_context.sync() : nullptr;
+                LibrarySyncService* sync = m_context.library.sync();
                 if (sync)
                     startTask(this, sync->syncPlaylist(*created, nullptr), u"歌单同步失败："_s);
             }
@@ -356,12 +358,12 @@ QCoro::Task<std::optional<QString>> PlaylistActions::createOrRenamePlaylist(
     }
     loading(false);
     if (!changed) {
-        toast(m_context.showFailureToast, QCoreApplication::translate("PlaylistActions", "Operation failed"));
+        m_context.prompts.showFailureToast(QCoreApplication::translate("PlaylistActions", "Operation failed"));
         co_return std::nullopt;
     }
-    toast(m_context.showSuccessToast, QCoreApplication::translate("PlaylistActions", "Operation successful"));
+    m_context.prompts.showSuccessToast(QCoreApplication::translate("PlaylistActions", "Operation successful"));
     if (playlistItemId) {
-        if (LibrarySyncService* sync = m_context.sync ? m_context.sync() : nullptr)
+        if (LibrarySyncService* sync = m_context.library.sync())
             startTask(this, sync->syncPlaylist(*changed, nullptr), u"歌单同步失败："_s);
     }
     co_return changed;
@@ -373,9 +375,7 @@ QCoro::Task<bool> PlaylistActions::deletePlaylist(QString playlistItemId, QStrin
         co_return false;
     const QString question
         = QCoreApplication::translate("PlaylistActions", "Are you sure you want to delete the playlist %1?").arg(name);
-    bool confirmed = false;
-    if (m_context.confirm)
-        confirmed = co_await m_context.confirm(question);
+    const bool confirmed = co_await m_context.prompts.confirm(question);
     if (!confirmed)
         co_return false;
     co_return co_await deleteConfirmedPlaylist(std::move(playlistItemId));
@@ -385,7 +385,7 @@ QCoro::Task<bool> PlaylistActions::deleteConfirmedPlaylist(QString playlistItemI
 {
     if (refusedOffline())
         co_return false;
-    const std::shared_ptr<MusicServerClient> client = m_context.currentClient ? m_context.currentClient() : nullptr;
+    const std::shared_ptr<MusicServerClient> client = m_context.server.client();
     if (!client)
         co_return false;
     loading(true);
@@ -397,18 +397,16 @@ QCoro::Task<bool> PlaylistActions::deleteConfirmedPlaylist(QString playlistItemI
     }
     loading(false);
     if (!ok) {
-        toast(m_context.showFailureToast, QCoreApplication::translate("PlaylistActions", "Delete failed"));
+        m_context.prompts.showFailureToast(QCoreApplication::translate("PlaylistActions", "Delete failed"));
         co_return false;
     }
-    toast(m_context.showSuccessToast, QCoreApplication::translate("PlaylistActions", "Delete Success"));
-    if (LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr) {
+    m_context.prompts.showSuccessToast(QCoreApplication::translate("PlaylistActions", "Delete Success"));
+    if (LibraryRepository* repository = m_context.library.repository()) {
         co_await repository->deletePlaylistEntries(rowIdIn(*client, playlistItemId));
         co_await deletePlaylistRow(repository->database(), playlistItemId, client->sectionId(), client->server().id);
     }
-    if (m_context.replacePlaylists) {
-        const QList<std::shared_ptr<LibraryPlaylist>> playlists = co_await loadPlaylists();
-        m_context.replacePlaylists(playlists);
-    }
+    QList<std::shared_ptr<LibraryPlaylist>> playlists = co_await loadPlaylists();
+    m_context.screens.replacePlaylists(std::move(playlists));
     co_return true;
 }
 
@@ -417,10 +415,9 @@ QCoro::Task<void> PlaylistActions::savePlaylistOrder(QList<std::shared_ptr<Libra
     QList<LocalPlaylistOrder> orders;
     for (int i = 0; i < playlists.size(); ++i)
         orders.append({ playlists.at(i)->rowId, i + 1 });
-    if (LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr)
+    if (LibraryRepository* repository = m_context.library.repository())
         co_await repository->saveLocalPlaylistOrders(orders);
-    if (m_context.replacePlaylists)
-        m_context.replacePlaylists(playlists);
+    m_context.screens.replacePlaylists(playlists);
 }
 
 QCoro::Task<bool> PlaylistActions::importM3uPlaylist(std::optional<QString> playlistItemId)
@@ -428,12 +425,11 @@ QCoro::Task<bool> PlaylistActions::importM3uPlaylist(std::optional<QString> play
     if (refusedOffline())
         co_return false;
     loading(true);
-    std::optional<QString> file;
-    if (m_context.chooseOpenFile)
-        file = co_await m_context.chooseOpenFile(QCoreApplication::translate("PlaylistActions", "Import Playlist"));
+    const std::optional<QString> file = co_await m_context.prompts.chooseFile(
+        QCoreApplication::translate("PlaylistActions", "Import Playlist"), false, QString());
     if (!file) {
         loading(false);
-        toast(m_context.showTextToast, QCoreApplication::translate("PlaylistActions", "No file selected"));
+        m_context.prompts.showTextToast(QCoreApplication::translate("PlaylistActions", "No file selected"));
         co_return false;
     }
     // Read and split off the UI thread: a long file takes a moment.
@@ -450,22 +446,21 @@ QCoro::Task<bool> PlaylistActions::importM3uPlaylist(std::optional<QString> play
         loading(false);
         logError(u"歌单文件无法读取："_s + readError.reason);
         if (readError.tooLarge)
-            toast(m_context.showFailureToast,
-                QCoreApplication::translate(
-                    "PlaylistActions", "The playlist file is too large (at most %1 MB and %2 songs)")
-                    .arg(m3uMaxFileBytes / (1024 * 1024))
-                    .arg(m3uMaxEntries));
+            m_context.prompts.showFailureToast(QCoreApplication::translate(
+                "PlaylistActions", "The playlist file is too large (at most %1 MB and %2 songs)")
+                                                   .arg(m3uMaxFileBytes / (1024 * 1024))
+                                                   .arg(m3uMaxEntries));
         else
-            toast(m_context.showFailureToast, QCoreApplication::translate("PlaylistActions", "Import Failed"));
+            m_context.prompts.showFailureToast(QCoreApplication::translate("PlaylistActions", "Import Failed"));
         co_return false;
     }
     if (playlist->entries.isEmpty()) {
         loading(false);
-        toast(m_context.showTextToast, QCoreApplication::translate("PlaylistActions", "No song found"));
+        m_context.prompts.showTextToast(QCoreApplication::translate("PlaylistActions", "No song found"));
         co_return false;
     }
-    const std::shared_ptr<MusicServerClient> client = m_context.currentClient ? m_context.currentClient() : nullptr;
-    LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
+    const std::shared_ptr<MusicServerClient> client = m_context.server.client();
+    LibraryRepository* repository = m_context.library.repository();
     bool ok = false;
     try {
         if (!client || !repository)
@@ -499,7 +494,7 @@ QCoro::Task<bool> PlaylistActions::importM3uPlaylist(std::optional<QString> play
                 update.addSongIds = ids;
                 ok = co_await client->updatePlaylist(*playlistItemId, update);
             }
-            if (LibrarySyncService* sync = m_context.sync ? m_context.sync() : nullptr) {
+            if (LibrarySyncService* sync = m_context.library.sync()) {
                 const QString syncId = randomSyncId();
                 co_await sync->syncPlaylists(syncId, client.get());
             }
@@ -510,12 +505,11 @@ QCoro::Task<bool> PlaylistActions::importM3uPlaylist(std::optional<QString> play
     }
     loading(false);
     if (!ok) {
-        toast(m_context.showFailureToast, QCoreApplication::translate("PlaylistActions", "Import Failed"));
+        m_context.prompts.showFailureToast(QCoreApplication::translate("PlaylistActions", "Import Failed"));
         co_return false;
     }
-    if (m_context.bus)
-        m_context.bus->fire(LocalSongsChangedEvent {});
-    toast(m_context.showSuccessToast, QCoreApplication::translate("PlaylistActions", "Import Success"));
+    m_context.bus.fire(LocalSongsChangedEvent {});
+    m_context.prompts.showSuccessToast(QCoreApplication::translate("PlaylistActions", "Import Success"));
     co_return true;
 }
 
@@ -525,14 +519,15 @@ QCoro::Task<bool> PlaylistActions::exportM3uPlaylist(QString name, QString playl
     // whole playlist is read from the server, or nothing is written.
     if (refusedOffline())
         co_return false;
-    const std::shared_ptr<MusicServerClient> client = m_context.currentClient ? m_context.currentClient() : nullptr;
-    LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
+    const std::shared_ptr<MusicServerClient> client = m_context.server.client();
+    LibraryRepository* repository = m_context.library.repository();
     loading(true);
     std::optional<QList<LibrarySong>> songs;
     try {
         if (!client || !repository)
             throw std::runtime_error("no library");
-        const SortType sort = m_context.playlistSongSort ? m_context.playlistSongSort() : SortType::idAsc;
+        const SortType sort
+            = m_context.settings ? m_context.settings->sortTypeSettings.songListSongSortType : SortType::idAsc;
         PagedList<LibrarySong> all
             = co_await repository->fetchPlaylistSongsFromServer(*client, playlistItemId, name, 0, sort, 1);
         songs = std::move(all.items);
@@ -541,7 +536,7 @@ QCoro::Task<bool> PlaylistActions::exportM3uPlaylist(QString name, QString playl
     }
     loading(false);
     if (!songs) {
-        toast(m_context.showFailureToast, QCoreApplication::translate("PlaylistActions", "Export Failed"));
+        m_context.prompts.showFailureToast(QCoreApplication::translate("PlaylistActions", "Export Failed"));
         co_return false;
     }
     co_return co_await exportM3uSongs(std::move(name), std::move(*songs));
@@ -549,17 +544,15 @@ QCoro::Task<bool> PlaylistActions::exportM3uPlaylist(QString name, QString playl
 
 QCoro::Task<bool> PlaylistActions::exportM3uSongs(QString name, QList<LibrarySong> songs)
 {
-    std::optional<QString> file;
-    if (m_context.chooseSaveFile)
-        file = co_await m_context.chooseSaveFile(
-            QCoreApplication::translate("PlaylistActions", "Export Playlist"), name + u".m3u8"_s);
+    const std::optional<QString> file = co_await m_context.prompts.chooseFile(
+        QCoreApplication::translate("PlaylistActions", "Export Playlist"), true, name + u".m3u8"_s);
     if (!file)
         co_return false;
     const bool ok = writeM3u(name, *file, songs);
     if (ok)
-        toast(m_context.showSuccessToast, QCoreApplication::translate("PlaylistActions", "Export Success"));
+        m_context.prompts.showSuccessToast(QCoreApplication::translate("PlaylistActions", "Export Success"));
     else
-        toast(m_context.showFailureToast, QCoreApplication::translate("PlaylistActions", "Export Failed"));
+        m_context.prompts.showFailureToast(QCoreApplication::translate("PlaylistActions", "Export Failed"));
     co_return ok;
 }
 
@@ -575,8 +568,7 @@ void PlaylistActions::createPlaylist(const QStringList& songIds)
 
 QCoro::Task<void> PlaylistActions::createAfterSheet(QStringList songIds)
 {
-    if (m_context.hidePanel)
-        co_await m_context.hidePanel();
+    co_await m_context.screens.hidePanel();
     co_await createOrRenamePlaylist(songIds, std::nullopt, QString());
 }
 
@@ -605,4 +597,15 @@ void PlaylistActions::importPlaylist(const QString& playlistItemId)
 void PlaylistActions::exportPlaylist(const QString& name, const QString& playlistItemId)
 {
     startTask(this, ignoringResult(exportM3uPlaylist(name, playlistItemId)), u"导出歌单失败："_s);
+}
+
+void PlaylistActions::starChosenSongs(QStringList songIds)
+{
+    startTask(this, starSongs(std::move(songIds)), u"收藏歌曲失败："_s);
+}
+
+void PlaylistActions::addChosenSongs(QStringList songIds, QString playlistItemId)
+{
+    startTask<PlaylistActions*, bool>(
+        this, addSongsToPlaylist(std::move(songIds), std::move(playlistItemId)), [](bool) {});
 }

@@ -2,6 +2,7 @@
 
 #include "core/Enums.h"
 #include "library/LibraryRows.h"
+#include "shell/PlaylistTargetsModel.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -10,43 +11,46 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
+class AppSettings;
+class Connectivity;
+class CurrentLibrary;
+class CurrentServer;
 class EventBus;
 class LibraryRepository;
-class LibrarySyncService;
 class MusicServerClient;
+class UserPrompts;
 
-// What the playlist operations reach; empty members read as offline, no
-// library, no dialog answered.
+// What the playlist operations change on screen besides their prompts: the
+// sheet they may be started from and the playlists the sidebar lists.
+class PlaylistScreens
+{
+public:
+    virtual ~PlaylistScreens() = default;
+
+    // Closes the sheet or panel on screen and waits for it.
+    virtual QCoro::Task<void> hidePanel() = 0;
+    // The playlists view model takes a new order.
+    virtual void replacePlaylists(QList<std::shared_ptr<LibraryPlaylist>> playlists) = 0;
+
+    // One that shows nothing.
+    static PlaylistScreens& none();
+};
+
+// What the playlist operations reach: the server they change, the library
+// that keeps its rows, whether the network is usable, the toasts and dialogs.
 struct PlaylistActionsContext
 {
-    std::function<bool()> networkUsable;
-    std::function<std::shared_ptr<MusicServerClient>()> currentClient;
-    std::function<LibraryRepository*()> repository;
-    std::function<LibrarySyncService*()> sync;
-    EventBus* bus = nullptr;
-    // sort_type_settings songListSongSortType.
-    std::function<SortType()> playlistSongSort;
-
-    std::function<void(const QString&)> showTextToast;
-    std::function<void(const QString&)> showSuccessToast;
-    std::function<void(const QString&)> showFailureToast;
-    std::function<void()> showLoading;
-    std::function<void()> dismissLoading;
-    // Closes the sheet or panel on screen and waits for it.
-    std::function<QCoro::Task<void>()> hidePanel;
-    // The confirm dialog with the red confirm button: true only for Confirm.
-    std::function<QCoro::Task<bool>(QString text)> confirm;
-    // The playlist-name dialog: the typed text, or none when dismissed.
-    std::function<QCoro::Task<std::optional<QString>>(QString title, QString initialText, QString hint)> askText;
-    // The file dialogs: a chosen path or none.
-    std::function<QCoro::Task<std::optional<QString>>(QString title)> chooseOpenFile;
-    std::function<QCoro::Task<std::optional<QString>>(QString title, QString suggestedName)> chooseSaveFile;
-    // The playlists view model takes a new order.
-    std::function<void(QList<std::shared_ptr<LibraryPlaylist>>)> replacePlaylists;
+    CurrentServer& server;
+    CurrentLibrary& library;
+    Connectivity& connectivity;
+    UserPrompts& prompts;
+    PlaylistScreens& screens;
+    EventBus& bus;
+    // Its songListSongSortType orders an exported playlist; by id without settings.
+    AppSettings* settings = nullptr;
 };
 
 // The id a playlist sync is logged under: six letters and digits.
@@ -57,7 +61,7 @@ QString randomSyncId();
 // Changes on the server first check that the network is usable and that there
 // is a current server; otherwise they only say so. A failed call changes
 // nothing the user has and always takes the loading indicator down.
-class PlaylistActions : public QObject
+class PlaylistActions : public QObject, public PlaylistTargetChoices
 {
     Q_OBJECT
     QML_ELEMENT
@@ -115,10 +119,13 @@ public:
     Q_INVOKABLE void importPlaylist(const QString& playlistItemId = {});
     Q_INVOKABLE void exportPlaylist(const QString& name, const QString& playlistItemId);
 
+    // The add-to-playlist sheet's rows.
+    void starChosenSongs(QStringList songIds) override;
+    void addChosenSongs(QStringList songIds, QString playlistItemId) override;
+
 private:
     QCoro::Task<void> createAfterSheet(QStringList songIds);
     bool refusedOffline();
-    void toast(const std::function<void(const QString&)>& show, const QString& text) const;
     void loading(bool on) const;
 
     PlaylistActionsContext m_context;

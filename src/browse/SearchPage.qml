@@ -20,7 +20,7 @@ PageFrame {
         lists: SongLists
         actions: Shell.songActions
         keyword: page.routeArguments.keyword ? page.routeArguments.keyword : ""
-        selectionBar: selectionBar
+        selection.bar: selectionBar
     }
 
     // Shown by the control bar while songs are selected, which takes it into
@@ -29,8 +29,8 @@ PageFrame {
         visible: false
         SongSelectionBar {
             id: selectionBar
-            visible: pageModel.multiSelect
-            pageModel: pageModel
+            visible: pageModel.selection.active
+            selection: pageModel.selection
         }
     }
 
@@ -162,18 +162,18 @@ PageFrame {
                     Button {
                         objectName: "searchMultiSelect"
                         flat: true
-                        text: pageModel.multiSelect ? qsTr("Finished") : qsTr("Multi Select")
+                        text: pageModel.selection.active ? qsTr("Finished") : qsTr("Multi Select")
                         onClicked: {
                             list.forceActiveFocus()
-                            pageModel.toggleMultiSelect()
+                            pageModel.selection.toggle()
                         }
                     }
                 }
                 Button {
-                    visible: pageModel.multiSelect
+                    visible: pageModel.selection.active
                     flat: true
-                    text: (pageModel.allSelected ? "\u2611 " : "\u2610 ") + qsTr("Select All")
-                    onClicked: pageModel.selectAll()
+                    text: (pageModel.selection.allSelected ? "\u2611 " : "\u2610 ") + qsTr("Select All")
+                    onClicked: pageModel.selection.selectAll()
                 }
             }
         }
@@ -215,12 +215,12 @@ PageFrame {
                 playing: row.playing
                 available: row.available
                 selected: row.selected
-                multiSelect: pageModel.multiSelect
-                showMore: !pageModel.multiSelect && !Shell.tvMode
-                onMoreClicked: pageModel.openSongMenu(row.index)
+                multiSelect: pageModel.selection.active
+                showMore: !pageModel.selection.active && !Shell.tvMode
+                onMoreClicked: pageModel.rows.openMenu(row.index)
                 onTapped: {
                     list.forceActiveFocus()
-                    pageModel.tapSong(row.index)
+                    pageModel.rows.tap(row.index)
                 }
             }
         }
@@ -229,7 +229,7 @@ PageFrame {
             width: ListView.view.width
             visible: pageModel.songs !== null && pageModel.songs.count > 0
             list: pageModel.songs
-            padForControlBar: !pageModel.multiSelect
+            padForControlBar: !pageModel.selection.active
         }
     }
 }

@@ -1,6 +1,5 @@
 #include "browse/SearchPageModel.h"
 
-#include "browse/SongRowMenu.h"
 #include "browse/SongRows.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
@@ -36,6 +35,8 @@ BrowseRows<ArtistTile>* makeArtistTiles(QObject* parent)
 
 SearchPageModel::SearchPageModel(QObject* parent)
     : QObject(parent)
+    , m_selection(new SongSelection(this))
+    , m_rows(new SongRowActions(SongRowTaps::atOnce, this))
     , m_artists(makeArtistTiles(this))
     , m_albums(makeAlbumTiles(this))
 {
@@ -221,12 +222,10 @@ void SearchPageModel::start()
         return;
     m_started = true;
     m_controller = makeSearchSongList(m_lists->listContext(), m_songSource, this);
-    connect(m_controller, &SongListController::multiSelectChanged, this, &SearchPageModel::stateChanged);
-    connect(m_controller, &SongListController::selectionChanged, this, &SearchPageModel::stateChanged);
+    // The list leaves multi-select itself when another page opens.
+    m_selection->setList(m_controller);
+    m_rows->setList(m_controller, m_lists);
     Q_EMIT controllerChanged();
-    if (EventBus* bus = m_lists->listContext().bus) {
-        m_subscriptions.push_back(bus->on<RouteChangedEvent>([this](const RouteChangedEvent&) { leaveMultiSelect(); }));
-    }
     // After the first frame, as the page shows its history or spinner first.
     QTimer::singleShot(0, this, &SearchPageModel::runSearch);
 }
@@ -234,12 +233,6 @@ void SearchPageModel::start()
 bool SearchPageModel::showHistory() const
 {
     return m_keyword.isEmpty() && !m_loading && !hasResult() && m_browse && !m_browse->searchHistory().isEmpty();
-}
-
-bool SearchPageModel::allSelected() const
-{
-    return m_controller && m_controller->loader().rowCount() > 0
-        && m_controller->selectedCount() == m_controller->loader().rowCount();
 }
 
 void SearchPageModel::runSearch()
@@ -319,63 +312,25 @@ void SearchPageModel::clearHistory()
         m_browse->clearSearchHistory();
 }
 
-void SearchPageModel::leaveMultiSelect()
-{
-    if (m_controller && m_controller->multiSelect())
-        m_controller->toggleMultiSelect(nullptr);
-}
-
 void SearchPageModel::openAlbum(int index)
 {
-    leaveMultiSelect();
+    m_selection->leave();
     if (m_browse && m_result && index >= 0 && index < m_result->albums.size())
         m_browse->push(albumSongsLocation(m_result->albums.at(index)));
 }
 
 void SearchPageModel::openArtist(int index, const QUrl& imageFile, bool dark)
 {
-    leaveMultiSelect();
+    m_selection->leave();
     if (m_browse && m_result && index >= 0 && index < m_result->artists.size())
         openArtistPage(m_browse, m_result->artists.at(index), imageFile, dark);
 }
 
-void SearchPageModel::tapSong(int index)
+void SearchPageModel::setActions(SongActions* actions)
 {
-    tapSongRow(m_controller, index);
-}
-
-void SearchPageModel::toggleMultiSelect()
-{
-    if (m_controller)
-        m_controller->toggleMultiSelect(m_controller->multiSelect() ? nullptr : m_selectionBar.data());
-}
-
-void SearchPageModel::setSelectionBar(QObject* bar)
-{
-    if (m_selectionBar == bar)
+    if (m_actions == actions)
         return;
-    m_selectionBar = bar;
-    Q_EMIT selectionBarChanged();
-}
-
-ListModelBase* SearchPageModel::selectionActions() const
-{
-    return m_controller ? m_controller->selectionActions() : nullptr;
-}
-
-void SearchPageModel::runSelectionAction(const QString& key)
-{
-    if (m_controller)
-        m_controller->runSelectionAction(key);
-}
-
-void SearchPageModel::selectAll()
-{
-    if (m_controller)
-        m_controller->toggleSelectAll();
-}
-
-void SearchPageModel::openSongMenu(int index)
-{
-    openSongRowMenu(this, m_actions, m_controller, index);
+    m_actions = actions;
+    m_rows->setActions(actions);
+    Q_EMIT browseChanged();
 }

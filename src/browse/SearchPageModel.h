@@ -4,8 +4,8 @@
 #include "browse/Browse.h"
 #include "browse/BrowseRows.h"
 #include "browse/SongListController.h"
+#include "browse/SongListKit.h"
 #include "browse/SongLists.h"
-#include "core/Subscription.h"
 #include "shell/SongActions.h"
 
 #include <QObject>
@@ -92,7 +92,7 @@ class SearchPageModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(Browse* browse READ browse WRITE setBrowse NOTIFY browseChanged)
     Q_PROPERTY(SongLists* lists READ lists WRITE setLists NOTIFY browseChanged)
     // The song menu of a row goes through them.
-    Q_PROPERTY(SongActions* actions MEMBER m_actions NOTIFY browseChanged)
+    Q_PROPERTY(SongActions* actions READ actions WRITE setActions NOTIFY browseChanged)
     // The route's keyword; empty for the page of the history.
     Q_PROPERTY(QString keyword READ keyword WRITE setKeyword NOTIFY keywordChanged)
     Q_PROPERTY(QString routeKeyword READ routeKeyword NOTIFY keywordChanged)
@@ -112,12 +112,10 @@ class SearchPageModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(ListModelBase* albums READ albums CONSTANT)
     Q_PROPERTY(ListModelBase* songs READ songs NOTIFY controllerChanged)
     Q_PROPERTY(SongListController* controller READ controller NOTIFY controllerChanged)
-    Q_PROPERTY(bool multiSelect READ multiSelect NOTIFY stateChanged)
-    Q_PROPERTY(bool allSelected READ allSelected NOTIFY stateChanged)
-    // Handed to the control bar while songs are selected: the selection
-    // bar's buttons act on the selected songs, as on the songs page.
-    Q_PROPERTY(QObject* selectionBar READ selectionBar WRITE setSelectionBar NOTIFY selectionBarChanged)
-    Q_PROPERTY(ListModelBase* selectionActions READ selectionActions NOTIFY controllerChanged)
+    // Multi-select and the selection bar's actions, as on the songs page.
+    Q_PROPERTY(SongSelection* selection READ selection CONSTANT)
+    // What a tap and the more button do on a song row.
+    Q_PROPERTY(SongRowActions* rows READ rows CONSTANT)
 public:
     static constexpr int searchDelayMs = 500;
 
@@ -148,8 +146,10 @@ public:
     ListModelBase* albums() const { return m_albums; }
     ListModelBase* songs() const { return m_controller ? m_controller->songs() : nullptr; }
     SongListController* controller() const { return m_controller; }
-    bool multiSelect() const { return m_controller && m_controller->multiSelect(); }
-    bool allSelected() const;
+    SongSelection* selection() const { return m_selection; }
+    SongRowActions* rows() const { return m_rows; }
+    SongActions* actions() const { return m_actions; }
+    void setActions(SongActions* actions);
 
     // The page's search of the keyword it holds; the same keyword twice is searched once.
     Q_INVOKABLE void runSearch();
@@ -164,14 +164,6 @@ public:
     Q_INVOKABLE void openAlbum(int index);
     // `imageFile` is the portrait the row loaded, if any.
     Q_INVOKABLE void openArtist(int index, const QUrl& imageFile, bool dark);
-    Q_INVOKABLE void tapSong(int index);
-    Q_INVOKABLE void openSongMenu(int index);
-    Q_INVOKABLE void toggleMultiSelect();
-    QObject* selectionBar() const { return m_selectionBar; }
-    void setSelectionBar(QObject* bar);
-    ListModelBase* selectionActions() const;
-    Q_INVOKABLE void runSelectionAction(const QString& key);
-    Q_INVOKABLE void selectAll();
 
     void classBegin() override { }
     void componentComplete() override;
@@ -181,17 +173,17 @@ Q_SIGNALS:
     void keywordChanged();
     void stateChanged();
     void controllerChanged();
-    void selectionBarChanged();
 
 private:
     void start();
     void searchDone(QString keyword, SearchResult found);
-    void leaveMultiSelect();
 
     QPointer<Browse> m_browse;
     QPointer<SongLists> m_lists;
     // The shell's, which outlives every page.
-    SongActions* m_actions = nullptr;
+    QPointer<SongActions> m_actions;
+    SongSelection* m_selection;
+    SongRowActions* m_rows;
     bool m_complete = false;
     bool m_started = false;
     QString m_keyword;
@@ -206,6 +198,4 @@ private:
     BrowseRows<AlbumTile>* m_albums;
     SongListController* m_controller = nullptr;
     std::shared_ptr<SearchSongSource> m_songSource;
-    QPointer<QObject> m_selectionBar;
-    std::vector<Subscription> m_subscriptions;
 };

@@ -15,6 +15,27 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+class NoSources final : public SongDetailsSources
+{
+public:
+    QCoro::Task<std::optional<LibrarySong>> fetchSongDetail(QString, bool) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> findLyrics(LibrarySong) override { co_return std::nullopt; }
+    QCoro::Task<void> saveLocalSongInfo(LocalSongInfo) override { co_return; }
+    void refreshCover(const LibrarySong&) override { }
+    void openArtistOfSong(const QString&) override { }
+    bool openDetailSite(const QUrl&) override { return false; }
+};
+
+} // namespace
+
+SongDetailsSources& SongDetailsSources::none()
+{
+    static NoSources nothing;
+    return nothing;
+}
+
 std::pair<QString, QString> splitEscapedPair(const QString& text)
 {
     qsizetype at = -1;

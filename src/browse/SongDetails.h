@@ -3,38 +3,70 @@
 #include "core/Enums.h"
 #include "library/LibraryRows.h"
 #include "preferences/CustomApiSettings.h"
+#include "servers/Connectivity.h"
+#include "servers/CurrentServer.h"
+#include "shell/Navigation.h"
+#include "shell/UserPrompts.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QUrl>
 
-#include <functional>
 #include <optional>
 
-// What the song details page reaches; every member may be empty.
-struct SongDetailsServices
+class AppSettings;
+class EventBus;
+
+// What the song details page reads, looks up and opens beyond the pages and
+// the prompts: the song, its lyrics, its cover and its artist.
+class SongDetailsSources
 {
+public:
+    virtual ~SongDetailsSources() = default;
+
     // The song by its server id: from the server in direct mode or with
     // `force`, else from the library; none without a current server.
-    std::function<QCoro::Task<std::optional<LibrarySong>>(QString songId, bool force)> fetchSongDetail;
+    virtual QCoro::Task<std::optional<LibrarySong>> fetchSongDetail(QString songId, bool force) = 0;
     // The first lyric text the lyric sources find for the song, none when they find none.
-    std::function<QCoro::Task<std::optional<QString>>(LibrarySong song)> findLyrics;
-    std::function<QCoro::Task<void>(LocalSongInfo info)> saveLocalSongInfo;
+    virtual QCoro::Task<std::optional<QString>> findLyrics(LibrarySong song) = 0;
+    virtual QCoro::Task<void> saveLocalSongInfo(LocalSongInfo info) = 0;
     // Drops the album's cached cover and fetches it again.
-    std::function<void(const LibrarySong& song)> refreshCover;
-    std::function<void(const LibrarySong& song)> songUpdated;
-    std::function<bool()> networkUsable;
-    std::function<bool()> hasClient;
-    // The current server's kind; Subsonic without one.
-    std::function<MusicServerType()> serverType;
-    std::function<CustomApiSettings()> customApi;
-    std::function<void(const QString& text)> copyText;
-    std::function<void(const QString& songId)> openArtistOfSong;
-    std::function<void(const QString& location)> pushRoute;
-    std::function<bool(const QUrl& url)> openLink;
-    std::function<void()> showLoading;
-    std::function<void()> dismissLoading;
-    std::function<void(const QString& text)> showFailureToast;
+    virtual void refreshCover(const LibrarySong& song) = 0;
+    // Finds the song's artist and opens its page.
+    virtual void openArtistOfSong(const QString& songId) = 0;
+    // Opens the outside detail site's address as it is, in the system's
+    // browser; false when it could not be opened.
+    virtual bool openDetailSite(const QUrl& url) = 0;
+
+    // One that finds nothing and opens nothing.
+    static SongDetailsSources& none();
+};
+
+// What the song details page reaches. Never null; each stands for nothing
+// until given, the bus and the settings stay null then.
+struct SongDetailsServices
+{
+    SongDetailsServices() = default;
+    SongDetailsServices(SongDetailsSources& sources, CurrentServer& server, Connectivity& connectivity,
+        UserPrompts& prompts, Navigation& navigation, EventBus& bus, AppSettings* settings)
+        : sources(&sources)
+        , server(&server)
+        , connectivity(&connectivity)
+        , prompts(&prompts)
+        , navigation(&navigation)
+        , bus(&bus)
+        , settings(settings)
+    {
+    }
+
+    SongDetailsSources* sources = &SongDetailsSources::none();
+    CurrentServer* server = &CurrentServer::none();
+    Connectivity* connectivity = &Connectivity::none();
+    UserPrompts* prompts = &UserPrompts::none();
+    Navigation* navigation = &Navigation::none();
+    EventBus* bus = nullptr;
+    // Its custom_api group offers the outside detail site.
+    AppSettings* settings = nullptr;
 };
 
 // The pattern and the replacement of a path rule "pattern,replacement": split

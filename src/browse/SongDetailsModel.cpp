@@ -2,10 +2,15 @@
 
 #include <QCoreApplication>
 
+#include "core/EventBus.h"
+#include "core/Events.h"
 #include "core/Log.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
+#include "model/ServerConfig.h"
+#include "preferences/AppSettings.h"
 #include "shell/RouteTable.h"
+#include "shell/ViewerLayout.h"
 
 using namespace Qt::StringLiterals;
 
@@ -37,7 +42,8 @@ SongDetailsModel::SongDetailsModel(QObject* parent)
 
 SongDetailsModel::SongDetailsModel(SongDetailsServices services, std::optional<QString> songId, QObject* parent)
     : QObject(parent)
-    , m_services(std::move(services))
+    , m_services(services)
+    , m_given(true)
     , m_songId(std::move(songId))
     , m_sectionList(makeDetailSections(this))
 {
@@ -88,7 +94,7 @@ void SongDetailsModel::componentComplete()
 // Once, when the page has what it needs.
 void SongDetailsModel::start()
 {
-    if (!m_complete || m_started || (!m_lists && !m_services.fetchSongDetail))
+    if (!m_complete || m_started || (!m_lists && !m_given))
         return;
     m_started = true;
     startTask(this, loadSongDetails(), u"加载歌曲详情失败："_s);
@@ -96,7 +102,13 @@ void SongDetailsModel::start()
 
 MusicServerType SongDetailsModel::serverType() const
 {
-    return m_services.serverType ? m_services.serverType() : MusicServerType::subsonic;
+    const std::shared_ptr<ServerConfig> server = m_services.server->server();
+    return server ? server->serverType : MusicServerType::subsonic;
+}
+
+CustomApiSettings SongDetailsModel::customApi() const
+{
+    return m_services.settings ? m_services.settings->customApiSettings : CustomApiSettings::groupAbsent();
 }
 
 QList<SongDetailsSection> SongDetailsModel::sections() const
@@ -106,17 +118,17 @@ QList<SongDetailsSection> SongDetailsModel::sections() const
 
 bool SongDetailsModel::detailSiteOffered() const
 {
-    const CustomApiSettings api = m_services.customApi ? m_services.customApi() : CustomApiSettings::groupAbsent();
+    const CustomApiSettings api = customApi();
     return m_song && !api.songDetailUrl.value_or(QString()).isEmpty() && !m_song->path.value_or(QString()).isEmpty();
 }
 
 QCoro::Task<void> SongDetailsModel::loadSongDetails()
 {
     QPointer<SongDetailsModel> self(this);
-    if (!m_songId || !m_services.fetchSongDetail)
+    if (!m_songId)
         co_return;
     const SongDetailsServices services = m_services;
-    std::optional<LibrarySong> song = co_await services.fetchSongDetail(*m_songId, false);
+    std::optional<LibrarySong> song = co_await services.sources->fetchSongDetail(*m_songId, false);
     if (!self)
         co_return;
     m_song = song;
@@ -125,17 +137,15 @@ QCoro::Task<void> SongDetailsModel::loadSongDetails()
     // searched over, so only a song without any lyric text is looked up.
     const bool noLyrics = song && song->lyric.value_or(QString()).isEmpty()
         && !(song->localSongInfo && song->localSongInfo->savedLyrics);
-    if (!noLyrics || !services.findLyrics)
+    if (!noLyrics)
         co_return;
-    const std::optional<QString> found = co_await services.findLyrics(*song);
+    const std::optional<QString> found = co_await services.sources->findLyrics(*song);
     if (!found || found->isEmpty())
         co_return;
     LocalSongInfo info = song->localSongInfo.value_or(LocalSongInfo {});
     info.id = song->rowId;
     info.savedLyrics = *found;
-    if (services.saveLocalSongInfo) {
-        co_await services.saveLocalSongInfo(info);
-    }
+    co_await services.sources->saveLocalSongInfo(info);
     if (!self || !m_song || m_song->rowId != song->rowId)
         co_return;
     m_song->localSongInfo = info;
@@ -145,33 +155,29 @@ QCoro::Task<void> SongDetailsModel::loadSongDetails()
 QCoro::Task<void> SongDetailsModel::refreshSongDetails()
 {
     QPointer<SongDetailsModel> self(this);
-    if (!m_songId || !m_services.fetchSongDetail)
+    if (!m_songId)
         co_return;
     const SongDetailsServices services = m_services;
-    const bool online
-        = services.networkUsable && services.networkUsable() && services.hasClient && services.hasClient();
+    const bool online = services.connectivity->networkUsable() && services.server->client();
     if (!online) {
         co_await loadSongDetails();
     } else {
-        if (services.showLoading)
-            services.showLoading();
+        services.prompts->showLoading();
         std::optional<LibrarySong> found;
         std::exception_ptr failure;
         try {
             // The refresh asks the server whatever the mode: the library may be stale.
-            found = co_await services.fetchSongDetail(*m_songId, true);
+            found = co_await services.sources->fetchSongDetail(*m_songId, true);
         } catch (...) {
             failure = std::current_exception();
         }
-        if (services.dismissLoading)
-            services.dismissLoading();
+        services.prompts->dismissLoading();
         if (failure)
             std::rethrow_exception(failure);
         if (!self)
             co_return;
         if (!found) {
-            if (services.showFailureToast)
-                services.showFailureToast(QCoreApplication::translate("SongDetailsModel", "Not Found"));
+            services.prompts->showFailureToast(QCoreApplication::translate("SongDetailsModel", "Not Found"));
             co_return;
         }
         m_song = found;
@@ -179,10 +185,12 @@ QCoro::Task<void> SongDetailsModel::refreshSongDetails()
     }
     if (!self || !m_song)
         co_return;
-    if (services.refreshCover)
-        services.refreshCover(*m_song);
-    if (services.songUpdated)
-        services.songUpdated(*m_song);
+    services.sources->refreshCover(*m_song);
+    if (services.bus) {
+        SongUpdatedEvent event;
+        event.song = std::make_shared<LibrarySong>(*m_song);
+        services.bus->fire(std::move(event));
+    }
 }
 
 void SongDetailsModel::refresh()
@@ -194,7 +202,7 @@ void SongDetailsModel::openDetailSite()
 {
     if (!detailSiteOffered())
         return;
-    const CustomApiSettings api = m_services.customApi();
+    const CustomApiSettings api = customApi();
     const std::optional<QUrl> url = songDetailSiteUrl(api.songDetailUrl.value_or(QString()),
         api.songDetailPathRegex.value_or(QString()), m_song->path.value_or(QString()));
     if (!url) {
@@ -202,7 +210,7 @@ void SongDetailsModel::openDetailSite()
         return;
     }
     logInfo(u"跳转链接："_s + url->toDisplayString(QUrl::RemoveQuery));
-    if (m_services.openLink && !m_services.openLink(*url))
+    if (!m_services.sources->openDetailSite(*url))
         logWarning(u"链接跳转失败："_s + url->toDisplayString(QUrl::RemoveQuery));
 }
 
@@ -216,14 +224,14 @@ void SongDetailsModel::tapRow(const QString& key)
                 continue;
             if (!row.tappable)
                 return;
-            if (key == u"title"_s && m_services.copyText)
-                m_services.copyText(m_song->title);
-            else if (key == u"album"_s && m_services.pushRoute)
-                m_services.pushRoute(songAlbumLocation(*m_song));
-            else if (key == u"albumArtist"_s && m_services.openArtistOfSong)
-                m_services.openArtistOfSong(m_song->id);
-            else if (key == u"lyrics"_s && m_services.pushRoute)
-                m_services.pushRoute(buildLocation(u"/lyrics_info"_s, { { u"id"_s, m_song->id } }));
+            if (key == u"title"_s)
+                copyTextToClipboard(m_song->title, *m_services.prompts);
+            else if (key == u"album"_s)
+                m_services.navigation->push(songAlbumLocation(*m_song));
+            else if (key == u"albumArtist"_s)
+                m_services.sources->openArtistOfSong(m_song->id);
+            else if (key == u"lyrics"_s)
+                m_services.navigation->push(buildLocation(u"/lyrics_info"_s, { { u"id"_s, m_song->id } }));
             return;
         }
     }

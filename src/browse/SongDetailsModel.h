@@ -54,10 +54,13 @@ Q_SIGNALS:
 private:
     void start();
     MusicServerType serverType() const;
+    CustomApiSettings customApi() const;
     void followChanges();
 
     QPointer<SongLists> m_lists;
     SongDetailsServices m_services;
+    // Handed in by a C++ caller; QML's pages take theirs from the lists.
+    bool m_given = false;
     std::optional<QString> m_songId;
     std::optional<LibrarySong> m_song;
     bool m_complete = true;

@@ -1,12 +1,15 @@
 #include "browse/SongListController.h"
 
+#include "browse/CurrentServerCalls.h"
 #include "browse/QueueWindow.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
+#include "library/repository/LibraryRepository.h"
 #include "playback/AudioInfo.h"
 #include "playback/PlaybackState.h"
+#include "preferences/AppSettings.h"
 #include "shell/Scheduler.h"
 
 #include <QColor>
@@ -29,10 +32,9 @@ SongListController::SongListController(SongListContext context, PageInfo pageInf
     m_selectionActions->appendRows(selectionActionKeys());
     m_loader->onStateChanged = [this](LoadingState state) { onLoadingState(state); };
     m_loader->setRowMarks([this](const ListedSong& song) { return rowMarks(song); });
-    if (PlaybackState* state = m_context.play.state) {
-        connect(state, &PlaybackState::currentEntryChanged, this, &SongListController::refreshRowMarks);
-        connect(state, &PlaybackState::playingChanged, this, &SongListController::refreshRowMarks);
-    }
+    PlaybackState* state = &m_context.playback.state();
+    connect(state, &PlaybackState::currentEntryChanged, this, &SongListController::refreshRowMarks);
+    connect(state, &PlaybackState::playingChanged, this, &SongListController::refreshRowMarks);
     if (EventBus* bus = m_context.bus) {
         m_subscriptions.push_back(bus->on<SongCachedEvent>([this](const SongCachedEvent& event) {
             m_onDisk.remove(event.songId);
@@ -92,8 +94,8 @@ SongListController::~SongListController()
         for (quint64 id : std::as_const(m_timers))
             m_context.scheduler->cancel(id);
     }
-    if (m_multiSelect && m_context.setSelectionActionBar)
-        m_context.setSelectionActionBar(nullptr);
+    if (m_multiSelect)
+        m_context.frame.showSelectionBar(nullptr);
 }
 
 void SongListController::onLoadingState(LoadingState state)
@@ -164,8 +166,7 @@ void SongListController::toggleMultiSelect(QObject* actionBar)
         m_selected = {};
         Q_EMIT selectionChanged();
     }
-    if (m_context.setSelectionActionBar)
-        m_context.setSelectionActionBar(m_multiSelect ? actionBar : nullptr);
+    m_context.frame.showSelectionBar(m_multiSelect ? actionBar : nullptr);
     Q_EMIT multiSelectChanged();
 }
 
@@ -201,24 +202,22 @@ void SongListController::toggleSelectAll()
 
 bool SongListController::cachedOnDisk(const ListedSong& song) const
 {
-    if (!m_context.play.cachedOnDisk)
-        return false;
     auto known = m_onDisk.constFind(song.rowId);
     if (known == m_onDisk.cend())
-        known = m_onDisk.insert(song.rowId, m_context.play.cachedOnDisk(song));
+        known = m_onDisk.insert(song.rowId, m_context.files.onDisk(song));
     return *known;
 }
 
 SongRowMarks SongListController::rowMarks(const ListedSong& song) const
 {
     SongRowMarks marks;
-    const SongListPlayback& play = m_context.play;
-    if (play.state && play.state->hasEntry() && play.currentQueueId && play.state->entryId() == song.rowId
-        && play.currentQueueId() == songListQueueKey()) {
+    PlaybackControl& playback = m_context.playback;
+    const PlaybackState& state = playback.state();
+    if (state.hasEntry() && state.entryId() == song.rowId && playback.currentQueueId() == songListQueueKey()) {
         marks.current = true;
-        marks.playing = play.state->playing();
+        marks.playing = state.playing();
     }
-    marks.available = !(play.offline && play.offline()) || cachedOnDisk(song);
+    marks.available = !m_context.connectivity.offline() || cachedOnDisk(song);
     return marks;
 }
 
@@ -239,10 +238,14 @@ QCoro::Task<std::optional<LibrarySong>> SongListController::findSong(QString row
 QCoro::Task<std::optional<PlayQueue>> SongListController::buildPlayRequest(std::optional<int> index)
 {
     QPointer<SongListController> self(this);
-    const SongListPlayback play = m_context.play;
+    // The services outlive the list; the list may go at any wait.
+    UserPrompts& prompts = m_context.prompts;
+    CurrentLibrary& library = m_context.library;
+    AppSettings* appSettings = m_context.settings;
+    const QueueRandom random = m_context.random;
     SongListSource* source = m_context.source;
-    if (play.enforceAudioCacheLimit) {
-        QCoro::Task<void> trim = play.enforceAudioCacheLimit();
+    {
+        QCoro::Task<void> trim = m_context.files.enforceCacheLimit();
         co_await std::move(trim);
         if (!self)
             co_return std::nullopt;
@@ -264,8 +267,7 @@ QCoro::Task<std::optional<PlayQueue>> SongListController::buildPlayRequest(std::
     // the library, since the rows keep only what they show.
     QHash<QString, LibrarySong> records;
     if (loadMore && (shuffle || loaded.size() < queueSongLimit)) {
-        if (play.showLoading)
-            play.showLoading();
+        prompts.showLoading();
         std::optional<PagedList<SongListItem>> fetched;
         std::exception_ptr failure;
         try {
@@ -273,8 +275,7 @@ QCoro::Task<std::optional<PlayQueue>> SongListController::buildPlayRequest(std::
         } catch (...) {
             failure = std::current_exception();
         }
-        if (play.dismissLoading)
-            play.dismissLoading();
+        prompts.dismissLoading();
         if (!self)
             co_return std::nullopt;
         // A failed fetch leaves the songs as they are loaded.
@@ -301,9 +302,9 @@ QCoro::Task<std::optional<PlayQueue>> SongListController::buildPlayRequest(std::
         }
     }
     const SongSourceSettings settings = source->settings();
-    const bool excludeLong = play.excludeLongAudio && play.excludeLongAudio();
+    const bool excludeLong = appSettings && appSettings->playerSettings.excludeLongAudio;
     const QueueWindow<ListedSong> window = queueWindow(std::move(songs), loaded, start, index.has_value(),
-        !loadMore && shuffle, excludeLong, settings.longAudioMinMinutes, play.random);
+        !loadMore && shuffle, excludeLong, settings.longAudioMinMinutes, random);
     QStringList unread;
     for (const ListedSong& song : window.songs) {
         if (!records.contains(song.rowId))
@@ -336,8 +337,8 @@ QCoro::Task<std::optional<PlayQueue>> SongListController::buildPlayRequest(std::
         infos.append(*song.localSongInfo);
         entries.append(songFromDbRow(song));
     }
-    if (play.saveLocalSongInfos && !infos.isEmpty()) {
-        QCoro::Task<void> save = play.saveLocalSongInfos(std::move(infos));
+    if (LibraryRepository* repository = library.repository(); repository && !infos.isEmpty()) {
+        QCoro::Task<void> save = repository->saveLocalSongInfos(std::move(infos));
         co_await std::move(save);
         if (!self)
             co_return std::nullopt;
@@ -351,25 +352,24 @@ QCoro::Task<void> SongListController::playSongList(std::optional<int> index)
     QPointer<SongListController> self(this);
     if (m_loader->rowCount() == 0)
         co_return;
-    const SongListPlayback play = m_context.play;
-    if (play.mayStream && pageInfo().type != u"local_music"_s) {
-        QCoro::Task<bool> asked = play.mayStream();
+    PlaybackControl& playback = m_context.playback;
+    if (pageInfo().type != u"local_music"_s) {
+        QCoro::Task<bool> asked = mayStreamOn(m_context.settings, m_context.connectivity, m_context.prompts);
         const bool allowed = co_await std::move(asked);
         if (!allowed || !self)
             co_return;
     }
     std::optional<PlayQueue> request = co_await buildPlayRequest(index);
-    if (!self || !request || request->songs.isEmpty() || !play.playQueue)
+    if (!self || !request || request->songs.isEmpty())
         co_return;
-    play.playQueue(std::move(*request));
+    playback.playQueue(std::move(*request));
 }
 
 bool SongListController::refusedEmptySelection()
 {
     if (!m_selected.isEmpty())
         return false;
-    if (m_context.selection.showTextToast)
-        m_context.selection.showTextToast(QCoreApplication::translate("SongListController", "Please select"));
+    m_context.prompts.showTextToast(QCoreApplication::translate("SongListController", "Please select"));
     return true;
 }
 
@@ -436,9 +436,8 @@ QCoro::Task<void> SongListController::selectWholeListWhenAllSelected()
     QPointer<SongListController> self(this);
     if (m_selected.size() != m_loader->rowCount() || !m_loader->hasMore())
         co_return;
-    const SongListSelectionServices services = m_context.selection;
-    if (services.showLoading)
-        services.showLoading();
+    UserPrompts& prompts = m_context.prompts;
+    prompts.showLoading();
     std::exception_ptr failure;
     try {
         co_await m_loader->loadWholeList();
@@ -446,8 +445,7 @@ QCoro::Task<void> SongListController::selectWholeListWhenAllSelected()
         failure = std::current_exception();
     }
     // The sheet or dialog that follows is the user's next step: the toast goes first.
-    if (services.dismissLoading)
-        services.dismissLoading();
+    prompts.dismissLoading();
     if (failure)
         std::rethrow_exception(failure);
     if (!self || !m_multiSelect)
@@ -465,7 +463,8 @@ QCoro::Task<void> SongListController::removeSelectedFromFavorites()
     QPointer<SongListController> self(this);
     if (refusedEmptySelection())
         co_return;
-    const SongListSelectionServices services = m_context.selection;
+    UserPrompts& prompts = m_context.prompts;
+    SongListEdits& edits = m_context.edits;
     QStringList ids;
     for (int index : std::as_const(m_selected)) {
         if (index < 0 || index >= m_loader->rowCount())
@@ -474,13 +473,12 @@ QCoro::Task<void> SongListController::removeSelectedFromFavorites()
         if (song && song->starred && !ids.contains(song->id))
             ids.append(song->id);
     }
-    if (!services.networkUsable || !services.networkUsable()) {
-        if (services.showTextToast)
-            services.showTextToast(
-                QCoreApplication::translate("SongListController", "Currently in offline mode, operation not allowed"));
+    if (!m_context.connectivity.networkUsable()) {
+        prompts.showTextToast(
+            QCoreApplication::translate("SongListController", "Currently in offline mode, operation not allowed"));
         co_return;
     }
-    if (ids.isEmpty() || !services.showPanel)
+    if (ids.isEmpty())
         co_return;
     QString name;
     for (const ListedSong& song : m_loader->songs()) {
@@ -498,23 +496,20 @@ QCoro::Task<void> SongListController::removeSelectedFromFavorites()
                 .arg(name) },
         { u"confirmText"_s, QCoreApplication::translate("SongListController", "Confirm") },
         { u"confirmColor"_s, QColor(0xE5, 0x39, 0x35) } };
-    const std::optional<QVariant> answer = co_await services.showPanel(u"ConfirmQuestion"_s, question, true);
+    const std::optional<QVariant> answer = co_await prompts.showPanel(u"ConfirmQuestion"_s, question, true);
     if (!self)
         co_return;
     endMultiSelect();
     if (!answer || !answer->toBool())
         co_return;
-    if (services.showLoading)
-        services.showLoading();
+    prompts.showLoading();
     std::exception_ptr failure;
     try {
-        if (services.unstarSongs)
-            co_await services.unstarSongs(ids);
+        co_await edits.unstarSongs(ids);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (services.dismissLoading)
-        services.dismissLoading();
+    prompts.dismissLoading();
     if (failure)
         std::rethrow_exception(failure);
     // Every open list rereads its rows: a favourites list drops the songs.
@@ -527,7 +522,7 @@ QCoro::Task<void> SongListController::addSelectedToPlaylist()
     QPointer<SongListController> self(this);
     if (refusedEmptySelection())
         co_return;
-    const SongListSelectionServices services = m_context.selection;
+    UserPrompts& prompts = m_context.prompts;
     co_await selectWholeListWhenAllSelected();
     if (!self)
         co_return;
@@ -538,9 +533,9 @@ QCoro::Task<void> SongListController::addSelectedToPlaylist()
         if (const auto* song = std::get_if<ListedSong>(&m_loader->at(index).item))
             ids.append(song->id);
     }
-    if (!ids.isEmpty() && services.showPanel) {
+    if (!ids.isEmpty()) {
         const QVariantMap properties { { u"songIds"_s, ids } };
-        co_await services.showPanel(u"AddToPlaylistSheet"_s, properties, false);
+        co_await prompts.showPanel(u"AddToPlaylistSheet"_s, properties, false);
     }
     if (self)
         endMultiSelect();
@@ -551,7 +546,6 @@ QCoro::Task<void> SongListController::removeSelectedFromPlaylist()
     QPointer<SongListController> self(this);
     if (refusedEmptySelection())
         co_return;
-    const SongListSelectionServices services = m_context.selection;
     co_await selectWholeListWhenAllSelected();
     if (!self)
         co_return;
@@ -567,8 +561,8 @@ QCoro::Task<void> SongListController::removeSelectedFromPlaylist()
         }
     }
     const PageInfo info = pageInfo();
-    if (!rowIds.isEmpty() && services.removeFromPlaylist)
-        co_await services.removeFromPlaylist(info.id, info.pageTitle, rowIds, firstTitle);
+    if (!rowIds.isEmpty())
+        co_await m_context.edits.removeFromPlaylist(info.id, info.pageTitle, rowIds, firstTitle);
     if (self)
         endMultiSelect();
 }
@@ -578,16 +572,16 @@ QCoro::Task<void> SongListController::showSelectedSongsPanel(QString view, bool 
     QPointer<SongListController> self(this);
     if (refusedEmptySelection())
         co_return;
-    const SongListSelectionServices services = m_context.selection;
+    UserPrompts& prompts = m_context.prompts;
     const QList<LibrarySong> songs = co_await selectedSongs();
     if (!self)
         co_return;
-    if (!songs.isEmpty() && services.showPanel) {
+    if (!songs.isEmpty()) {
         QVariantList list;
         for (const LibrarySong& song : songs)
             list.append(QVariant::fromValue(song));
         const QVariantMap properties { { u"songs"_s, list } };
-        co_await services.showPanel(view, properties, asDialog);
+        co_await prompts.showPanel(view, properties, asDialog);
     }
     if (self)
         endMultiSelect();

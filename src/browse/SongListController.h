@@ -1,10 +1,15 @@
 #pragma once
 
 #include "browse/SongListLoader.h"
+#include "browse/SongListServices.h"
 #include "core/Enums.h"
 #include "core/PageInfo.h"
 #include "core/Subscription.h"
+#include "library/CurrentLibrary.h"
 #include "playback/PlayQueue.h"
+#include "playback/PlaybackControl.h"
+#include "servers/Connectivity.h"
+#include "shell/UserPrompts.h"
 
 #include <QHash>
 #include <QList>
@@ -14,74 +19,47 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class AppSettings;
+class Connectivity;
+class CurrentLibrary;
 class EventBus;
+class PlaybackControl;
 class PlaybackState;
 class Scheduler;
+class UserPrompts;
 
-// What playing a list reaches of the playback; every member may be empty.
-struct SongListPlayback
-{
-    // Keeps the audio cache within its limit before a queue is built.
-    std::function<QCoro::Task<void>()> enforceAudioCacheLimit;
-    // Writes the local records of the queued songs in one batch.
-    std::function<QCoro::Task<void>(QList<LocalSongInfo>)> saveLocalSongInfos;
-    // Hands the request to the queue controller, which throttles it and
-    // refuses it while the players are not ready.
-    std::function<void(PlayQueue)> playQueue;
-    // "excludeLongAudio" of the player settings.
-    std::function<bool()> excludeLongAudio;
-    // Asked before a list other than the local songs plays: false plays
-    // nothing (streaming on a mobile network that the settings forbid).
-    std::function<QCoro::Task<bool>()> mayStream;
-    // The loading toast over the fetch of the songs to queue.
-    std::function<void()> showLoading;
-    std::function<void()> dismissLoading;
-    QueueRandom random;
-
-    // What plays now: the queue's id, and the state the players write.
-    std::function<QString()> currentQueueId;
-    PlaybackState* state = nullptr;
-    // The current server cannot be reached: only songs on disk play.
-    std::function<bool()> offline;
-    // Whether the song's cache or download file is on disk.
-    std::function<bool(const ListedSong&)> cachedOnDisk;
-};
-
-// What the multi-select actions reach; empty members read as offline and as
-// a dialog nobody answered.
-struct SongListSelectionServices
-{
-    std::function<bool()> networkUsable;
-    std::function<void(const QString&)> showTextToast;
-    std::function<void()> showLoading;
-    std::function<void()> dismissLoading;
-    // A panel by its view name; answers its result once it has closed.
-    std::function<QCoro::Task<std::optional<QVariant>>(QString view, QVariantMap properties, bool asDialog)> showPanel;
-    // Takes the favourite mark off these songs (server ids) on the server and
-    // in the library, announcing nothing itself.
-    std::function<QCoro::Task<void>(QStringList songIds)> unstarSongs;
-    // Asks, then takes these entries (row ids) off the playlist.
-    std::function<QCoro::Task<void>(QString playlistId, QString playlistName, QStringList rowIds, QString firstTitle)>
-        removeFromPlaylist;
-};
-
-// What a song list works with; the composition root or a test fills it.
+// What a song list works with; the composition root or a test fills it,
+// naming only what it gives (`SongListContext { .source = ..., .bus = ... }`):
+// every service left out stands for nothing.
 struct SongListContext
 {
     SongListSource* source = nullptr;
-    // The first load and the delayed notifications run on it.
+    // The first load and the delayed notifications run on it; none: the list loads at once.
     Scheduler* scheduler = nullptr;
     // The song, local-song, deletion, library and route events; none: no upkeep.
     EventBus* bus = nullptr;
-    // Publishes the multi-select action bar application-wide (null: none).
-    std::function<void(QObject*)> setSelectionActionBar;
-    SongListPlayback play;
-    SongListSelectionServices selection;
+    // Plays the list; its state marks the playing row.
+    PlaybackControl& playback = PlaybackControl::none();
+    // The loading toast, the selection's questions and refusals.
+    UserPrompts& prompts = UserPrompts::none();
+    // Offline, a row plays only when its song is on disk, and the selection's
+    // server actions are refused.
+    Connectivity& connectivity = Connectivity::none();
+    // Keeps the local records of the queued songs.
+    CurrentLibrary& library = CurrentLibrary::none();
+    SongListFiles& files = SongListFiles::none();
+    SongListEdits& edits = SongListEdits::none();
+    // Shows the multi-select action bar application-wide.
+    SongListFrame& frame = SongListFrame::none();
+    // "excludeLongAudio" of the player settings and the mobile-network
+    // question before a list streams; none: neither.
+    AppSettings* settings = nullptr;
+    // The draw of a shuffled queue; a test fixes it.
+    QueueRandom random;
     // Keeps the source while the list lives, when it is shared.
     std::shared_ptr<SongListSource> sharedSource;
 };

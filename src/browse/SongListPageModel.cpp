@@ -9,7 +9,9 @@
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
 #include "library/LibraryRows.h"
+#include "model/ServerConfig.h"
 #include "playback/PlaybackState.h"
+#include "preferences/AppSettings.h"
 #include "servers/ServerKinds.h"
 #include "shell/RouteTable.h"
 #include "shell/Scheduler.h"
@@ -36,28 +38,20 @@ PageInfo pageInfoOf(const QVariantMap& arguments)
     return pageInfoFromQuery(query);
 }
 
-QCoro::Task<void> showSongMenu(QPointer<SongActions> actions, QPointer<SongListController> list,
-    QPointer<PlaylistActions> playlists, QString rowId, bool removable)
+std::optional<SongsPageServer> songsPageServerOf(const CurrentServer& current)
 {
-    if (!actions || !list)
-        co_return;
-    const std::optional<LibrarySong> song = co_await list->findSong(rowId);
-    if (!song || !actions)
-        co_return;
-    const QVariantMap properties { { u"song"_s, QVariant::fromValue(*song) }, { u"showRemove"_s, removable } };
-    const std::optional<QVariant> choice = co_await actions->showPanel(u"SongActionSheet"_s, properties, false);
-    if (!choice || choice->value<PopupMenuType>() != PopupMenuType::removeFromSongList || !playlists || !list)
-        co_return;
-    logInfo(u"从歌单移除歌曲："_s + song->id);
-    const PageInfo page = list->pageInfo();
-    const QStringList rowIds { rowId };
-    co_await playlists->removeSongsFromPlaylist(page.id, page.pageTitle, rowIds, song->title);
+    const std::shared_ptr<ServerConfig> record = current.server();
+    if (!record)
+        return std::nullopt;
+    return SongsPageServer { record->serverType, record->directMode };
 }
 
 } // namespace
 
 SongListPageModel::SongListPageModel(QObject* parent)
     : QObject(parent)
+    , m_selection(new SongSelection(this))
+    , m_rows(new SongRowActions(SongRowTaps::asSongsPage, this))
     , m_filterMenu(new MenuEntriesModel(this))
     , m_moreMenu(new MenuEntriesModel(this))
 {
@@ -97,6 +91,7 @@ void SongListPageModel::setActions(SongActions* actions)
     if (m_actions == actions)
         return;
     m_actions = actions;
+    m_rows->setActions(actions);
     Q_EMIT listsChanged();
 }
 
@@ -122,8 +117,10 @@ void SongListPageModel::build()
         return;
     const PageInfo info = pageInfoOf(m_arguments);
     const SongLists::Services& services = m_lists->services();
-    const PlayMode mode = services.playModeFor ? services.playModeFor(info.type) : PlayMode::all;
-    m_controller = new SongListController(m_lists->listContext(), info, mode, std::nullopt, this);
+    m_controller
+        = new SongListController(m_lists->listContext(), info, m_lists->playModeFor(info.type), std::nullopt, this);
+    m_selection->setList(m_controller);
+    m_rows->setList(m_controller, m_lists);
     ListModelBase* rows = m_controller->songs();
     connect(m_controller, &SongListController::changed, this, &SongListPageModel::headerChanged);
     connect(m_controller, &SongListController::multiSelectChanged, this, &SongListPageModel::headerChanged);
@@ -176,80 +173,23 @@ bool SongListPageModel::shuffle() const
     return m_controller && m_controller->playMode() == PlayMode::shuffle;
 }
 
-bool SongListPageModel::allSelected() const
-{
-    return m_controller && m_controller->loader().rowCount() > 0
-        && m_controller->selectedCount() == m_controller->loader().rowCount();
-}
-
 bool SongListPageModel::removable() const
 {
     return m_controller && m_controller->loader().rowOptions().removable;
 }
 
-bool SongListPageModel::doubleClickToPlay() const
-{
-    return m_lists && m_lists->services().doubleClickToPlay && m_lists->services().doubleClickToPlay();
-}
-
 bool SongListPageModel::powerSaveMode() const
 {
-    return m_lists && m_lists->services().powerSaveMode && m_lists->services().powerSaveMode();
-}
-
-void SongListPageModel::tapRow(int index)
-{
-    chooseRow(index, false);
-}
-
-void SongListPageModel::doubleTapRow(int index)
-{
-    if (!m_controller || !doubleClickToPlay() || multiSelect() || index < 0
-        || index >= m_controller->loader().rowCount())
-        return;
-    const SongListRow& row = m_controller->loader().at(index);
-    if (std::holds_alternative<ListedSong>(row.item) && row.marks.available)
-        play(index);
-}
-
-// The keyboard has no double press: Enter plays (or selects) even where a
-// single tap waits for the second one.
-void SongListPageModel::activateRow(int index)
-{
-    chooseRow(index, true);
-}
-
-void SongListPageModel::chooseRow(int index, bool byKey)
-{
-    if (!m_controller || index < 0 || index >= m_controller->loader().rowCount())
-        return;
-    const SongListRow& row = m_controller->loader().at(index);
-    if (!std::holds_alternative<ListedSong>(row.item)) {
-        // A folder opens; not while songs are being selected.
-        if (!multiSelect())
-            openFolder(index);
-        return;
-    }
-    if (!row.marks.available)
-        return;
-    if (multiSelect())
-        m_controller->toggleSelectedIndex(index);
-    else if (byKey || !doubleClickToPlay())
-        play(index);
-}
-
-void SongListPageModel::play(int index)
-{
-    startTask(this, m_controller->playSongList(index), u"播放歌曲列表失败："_s);
+    const AppSettings* current = settings();
+    return current && current->themeSettings.powerSaveMode;
 }
 
 void SongListPageModel::playAll()
 {
     if (!m_controller)
         return;
-    const SongLists::Services& services = m_lists->services();
-    if (services.playModeFor)
-        m_controller->setPlayMode(services.playModeFor(m_controller->pageInfo().type));
+    if (settings())
+        m_controller->setPlayMode(m_lists->playModeFor(m_controller->pageInfo().type));
     Q_EMIT headerChanged();
     startTask(this, m_controller->playSongList(std::nullopt), u"播放歌曲列表失败："_s);
 }
@@ -260,8 +200,7 @@ void SongListPageModel::switchPlayMode()
         return;
     const PlayMode mode = shuffle() ? PlayMode::all : PlayMode::shuffle;
     logInfo(u"播放模式切换至："_s + enumName(mode));
-    const SongLists::Services& services = m_lists->services();
-    if (!services.storePlayMode || !services.storePlayMode(m_controller->pageInfo().type, mode))
+    if (!m_lists->storePlayMode(m_controller->pageInfo().type, mode))
         return;
     m_controller->setPlayMode(mode);
     Q_EMIT headerChanged();
@@ -273,43 +212,10 @@ void SongListPageModel::playInMode(bool shuffle)
         return;
     const PlayMode mode = shuffle ? PlayMode::shuffle : PlayMode::all;
     logInfo(u"播放模式切换至："_s + enumName(mode));
-    const SongLists::Services& services = m_lists->services();
-    if (services.storePlayMode)
-        services.storePlayMode(m_controller->pageInfo().type, mode);
+    m_lists->storePlayMode(m_controller->pageInfo().type, mode);
     m_controller->setPlayMode(mode);
     Q_EMIT headerChanged();
     startTask(this, m_controller->playSongList(std::nullopt), u"播放歌曲列表失败："_s);
-}
-
-void SongListPageModel::toggleMultiSelect()
-{
-    if (m_controller)
-        m_controller->toggleMultiSelect(m_controller->multiSelect() ? nullptr : m_selectionBar.data());
-}
-
-void SongListPageModel::setSelectionBar(QObject* bar)
-{
-    if (m_selectionBar == bar)
-        return;
-    m_selectionBar = bar;
-    Q_EMIT listsChanged();
-}
-
-ListModelBase* SongListPageModel::selectionActions() const
-{
-    return m_controller ? m_controller->selectionActions() : nullptr;
-}
-
-void SongListPageModel::runSelectionAction(const QString& key)
-{
-    if (m_controller)
-        m_controller->runSelectionAction(key);
-}
-
-void SongListPageModel::selectAll()
-{
-    if (m_controller)
-        m_controller->toggleSelectAll();
 }
 
 QString SongListPageModel::rowNumber(int index) const
@@ -322,43 +228,24 @@ QString SongListPageModel::rowNumber(int index) const
     return formatCompactCount(index + 1);
 }
 
-void SongListPageModel::openSongMenu(int index)
-{
-    if (!m_controller || index < 0 || index >= m_controller->loader().rowCount())
-        return;
-    const auto* song = std::get_if<ListedSong>(&m_controller->loader().at(index).item);
-    if (!song)
-        return;
-    startTask(this,
-        showSongMenu(m_actions, m_controller, m_lists ? m_lists->playlists() : nullptr, song->rowId, removable()),
-        u"歌曲菜单失败："_s);
-}
-
-void SongListPageModel::openFolder(int index)
-{
-    const auto& folder = std::get<LibraryFolder>(m_controller->loader().at(index).item);
-    if (!m_actions || !folder.id)
-        return;
-    PageInfo info;
-    info.type = u"folder"_s;
-    info.pageTitle = folder.folderName;
-    info.id = *folder.id;
-    QList<std::pair<QString, QString>> query;
-    const auto pairs = info.toQuery();
-    for (auto it = pairs.cbegin(); it != pairs.cend(); ++it)
-        query.append({ it.key(), it.value() });
-    m_actions->pushRoute(buildLocation(u"/songs"_s, query));
-}
-
-const SongsPageServices& SongListPageModel::page() const
-{
-    static const SongsPageServices none;
-    return m_lists ? m_lists->services().page : none;
-}
-
 std::optional<SongsPageServer> SongListPageModel::server() const
 {
-    return page().currentServer ? page().currentServer() : std::nullopt;
+    return m_lists ? songsPageServerOf(m_lists->services().server) : std::nullopt;
+}
+
+UserPrompts& SongListPageModel::prompts() const
+{
+    return m_lists ? m_lists->services().prompts : UserPrompts::none();
+}
+
+SongListEdits& SongListPageModel::edits() const
+{
+    return m_lists ? m_lists->services().edits : SongListEdits::none();
+}
+
+AppSettings* SongListPageModel::settings() const
+{
+    return m_lists ? m_lists->services().settings : nullptr;
 }
 
 SongsPageControls SongListPageModel::controls() const
@@ -534,8 +421,7 @@ bool SongListPageModel::showLocate() const
     const std::optional<SongsPageServer> current = server();
     if (current && serverKind(current->kind).abilities.locatesInAnyList)
         return true;
-    const SongListPlayback& play = m_lists->services().play;
-    const QString queueId = play.currentQueueId ? play.currentQueueId() : QString();
+    const QString queueId = m_lists->services().playback.currentQueueId();
     return !queueId.isEmpty() && queueId == songsPageQueueKey(m_controller->pageInfo());
 }
 
@@ -636,7 +522,7 @@ void SongListPageModel::chooseFilter(const QString& key)
 QCoro::Task<void> SongListPageModel::showFilterSheet(QString key)
 {
     QPointer<SongListPageModel> self(this);
-    if (!m_controller || !page().showPanel)
+    if (!m_controller)
         co_return;
     const std::optional<LibraryFilter> current = m_controller->loader().extraFilter();
     QList<SongsFilterOption> options;
@@ -645,7 +531,8 @@ QCoro::Task<void> SongListPageModel::showFilterSheet(QString key)
         options = ratingFilterOptions(current);
         title = QCoreApplication::translate("SongListPageModel", "Filter by Rating");
     } else if (key == u"decade"_s) {
-        const int year = page().currentYear ? page().currentYear() : QDate::currentDate().year();
+        const int year
+            = m_lists ? m_lists->services().year.value_or(QDate::currentDate().year()) : QDate::currentDate().year();
         options = decadeFilterOptions(year, current);
         title = QCoreApplication::translate("SongListPageModel", "Filter by Decade");
     } else if (key == u"fileType"_s) {
@@ -656,7 +543,7 @@ QCoro::Task<void> SongListPageModel::showFilterSheet(QString key)
     }
     const QVariantMap properties { { u"title"_s, title }, { u"entries"_s, sheetRows(options) },
         { u"answersChoice"_s, true } };
-    const std::optional<QVariant> choice = co_await page().showPanel(u"ActionSheet"_s, properties, false);
+    const std::optional<QVariant> choice = co_await prompts().showPanel(u"ActionSheet"_s, properties, false);
     if (!self || !choice || !choice->isValid())
         co_return;
     const int index = choice->toInt();
@@ -729,7 +616,7 @@ void SongListPageModel::chooseMoreEntry(const QString& key)
 QCoro::Task<void> SongListPageModel::showSortDialog()
 {
     QPointer<SongListPageModel> self(this);
-    if (!m_controller || !page().showPanel)
+    if (!m_controller)
         co_return;
     const QString type = m_controller->pageInfo().type;
     const std::optional<SongsPageServer> current = server();
@@ -745,7 +632,7 @@ QCoro::Task<void> SongListPageModel::showSortDialog()
         { u"title"_s, QCoreApplication::translate("SongListPageModel", "Please Select Sorting Method") },
         { u"entries"_s, rows }, { u"answersChoice"_s, true }
     };
-    const std::optional<QVariant> choice = co_await page().showPanel(u"ActionSheet"_s, properties, false);
+    const std::optional<QVariant> choice = co_await prompts().showPanel(u"ActionSheet"_s, properties, false);
     if (!self || !choice || !choice->isValid())
         co_return;
     const int index = choice->toInt();
@@ -756,15 +643,21 @@ QCoro::Task<void> SongListPageModel::showSortDialog()
 
 void SongListPageModel::applySort(SortType sort)
 {
-    if (!m_controller || !page().storeSortType || !page().storeSortType(m_controller->pageInfo().type, sort))
+    AppSettings* current = settings();
+    SortType* field = current
+        ? current->sortTypeSettings.songSortTypeFor(m_controller ? m_controller->pageInfo().type : QString())
+        : nullptr;
+    if (!m_controller || !field)
         return;
+    *field = sort;
+    current->saveSettingsGroup(SortTypeSettings::key, current->sortTypeSettings.toJson());
     reloadFromFirstPage();
 }
 
 QCoro::Task<void> SongListPageModel::showDailyCountDialog()
 {
     QPointer<SongListPageModel> self(this);
-    if (!m_controller || !page().showPanel)
+    if (!m_controller)
         co_return;
     const int now = m_lists->services().source->settings().suggestionSize;
     const QList<std::pair<int, QString>> options = dailyCountOptions();
@@ -775,14 +668,16 @@ QCoro::Task<void> SongListPageModel::showDailyCountDialog()
     const QVariantMap properties { { u"title"_s,
                                        QCoreApplication::translate("SongListPageModel", "Daily Recommended Quantity") },
         { u"entries"_s, rows }, { u"answersChoice"_s, true } };
-    const std::optional<QVariant> choice = co_await page().showPanel(u"ActionSheet"_s, properties, false);
+    const std::optional<QVariant> choice = co_await prompts().showPanel(u"ActionSheet"_s, properties, false);
     if (!self || !choice || !choice->isValid())
         co_return;
     const int index = choice->toInt();
     if (index < 0 || index >= options.size() || options.at(index).first == now)
         co_return;
-    if (page().storeSuggestionSize)
-        page().storeSuggestionSize(options.at(index).first);
+    if (AppSettings* current = settings()) {
+        current->dataFetchSettings.suggestionSize = options.at(index).first;
+        current->saveDataFetchSettings();
+    }
     co_await refreshSongsPage();
 }
 
@@ -791,8 +686,7 @@ QCoro::Task<std::optional<QList<LibrarySong>>> SongListPageModel::wholeListSongs
     QPointer<SongListPageModel> self(this);
     if (!m_controller)
         co_return std::nullopt;
-    if (page().showLoading)
-        page().showLoading();
+    prompts().showLoading();
     QPointer<SongListController> list = m_controller;
     QList<LibrarySong> songs;
     std::exception_ptr failure;
@@ -809,8 +703,8 @@ QCoro::Task<std::optional<QList<LibrarySong>>> SongListPageModel::wholeListSongs
         failure = std::current_exception();
     }
     // The loading toast goes before any dialog, so no way out of it leaves it shown.
-    if (self && page().dismissLoading)
-        page().dismissLoading();
+    if (self)
+        prompts().dismissLoading();
     if (failure)
         std::rethrow_exception(failure);
     if (!self || !list)
@@ -830,14 +724,14 @@ QCoro::Task<std::optional<QList<LibrarySong>>> SongListPageModel::wholeListSongs
 QCoro::Task<void> SongListPageModel::showWholeListDialog(QString view)
 {
     QPointer<SongListPageModel> self(this);
-    if (!m_controller || !page().showPanel)
+    if (!m_controller)
         co_return;
     const std::optional<QList<LibrarySong>> songs = co_await wholeListSongs();
     if (!self || !songs)
         co_return;
     if (songs->isEmpty()) {
-        if (view == u"DownloadSettingsDialog"_s && page().showSuccessToast)
-            page().showSuccessToast(
+        if (view == u"DownloadSettingsDialog"_s)
+            prompts().showSuccessToast(
                 QCoreApplication::translate("SongListPageModel", "Added 0 songs to the download queue"));
         co_return;
     }
@@ -846,7 +740,7 @@ QCoro::Task<void> SongListPageModel::showWholeListDialog(QString view)
         ordered.append(QVariant::fromValue(song));
     const bool dialog = view == u"DeleteLocalFilesDialog"_s;
     const QVariantMap properties { { u"songs"_s, ordered } };
-    co_await page().showPanel(view, properties, dialog);
+    co_await prompts().showPanel(view, properties, dialog);
 }
 
 // A playlist is written from its own entries; any other list from what it
@@ -870,9 +764,9 @@ QCoro::Task<void> SongListPageModel::exportList(QPointer<PlaylistActions> playli
 QCoro::Task<void> SongListPageModel::loadAlbumOfPage()
 {
     QPointer<SongListPageModel> self(this);
-    if (!m_controller || m_controller->pageInfo().type != u"album"_s || !page().fetchAlbumDetail)
+    if (!m_controller || m_controller->pageInfo().type != u"album"_s)
         co_return;
-    std::optional<LibraryAlbum> album = co_await page().fetchAlbumDetail(m_controller->pageInfo().id, false);
+    std::optional<LibraryAlbum> album = co_await edits().fetchAlbum(m_controller->pageInfo().id, false);
     if (!self)
         co_return;
     m_album = std::move(album);
@@ -892,8 +786,10 @@ QCoro::Task<void> SongListPageModel::rateOrStarAlbum(
 {
     QPointer<SongListPageModel> self(this);
     const std::optional<SongsPageServer> current = server();
-    if (!m_album || !current || m_busy || !page().changeAlbum)
+    if (!m_album || !current || m_busy)
         co_return;
+    SongListEdits& edits = this->edits();
+    UserPrompts& prompts = this->prompts();
     const QString albumId = m_album->id;
     const double oldRating = m_album->rating;
     m_busy = true;
@@ -905,10 +801,9 @@ QCoro::Task<void> SongListPageModel::rateOrStarAlbum(
     bool changed = false;
     std::exception_ptr failure;
     try {
-        changed = co_await page().changeAlbum(albumId, newRating, star);
-        if (changed && self && page().fetchAlbumDetail) {
-            fresh = co_await page().fetchAlbumDetail(albumId, true);
-        }
+        changed = co_await edits.changeAlbum(albumId, newRating, star);
+        if (changed && self)
+            fresh = co_await edits.fetchAlbum(albumId, true);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -922,15 +817,15 @@ QCoro::Task<void> SongListPageModel::rateOrStarAlbum(
         m_album->rating = oldRating;
     if (fresh) {
         m_album = fresh;
-        if (!successText.isEmpty() && page().showSuccessToast)
-            page().showSuccessToast(successText);
+        if (!successText.isEmpty())
+            prompts.showSuccessToast(successText);
         if (EventBus* bus = m_lists->services().bus) {
             SongUpdatedEvent event;
             event.album = std::make_shared<LibraryAlbum>(*fresh);
             bus->fire(std::move(event));
         }
-    } else if (!failureText.isEmpty() && page().showFailureToast) {
-        page().showFailureToast(failureText);
+    } else if (!failureText.isEmpty()) {
+        prompts.showFailureToast(failureText);
     }
     Q_EMIT controlsChanged();
 }
@@ -939,11 +834,12 @@ int SongListPageModel::locateCurrentSong() const
 {
     if (!m_controller || m_controller->loader().rowCount() == 0)
         return -1;
-    const SongListPlayback& play = m_lists->services().play;
-    const QString queueId = play.currentQueueId ? play.currentQueueId() : QString();
+    PlaybackControl& playback = m_lists->services().playback;
+    const QString queueId = playback.currentQueueId();
     const SongListLoader& loader = m_controller->loader();
     const bool sameList = !queueId.isEmpty() && queueId == songsPageQueueKey(m_controller->pageInfo());
-    const QString currentRow = play.state && play.state->hasEntry() ? play.state->entryId() : QString();
+    const PlaybackState& state = playback.state();
+    const QString currentRow = state.hasEntry() ? state.entryId() : QString();
     if (sameList)
         logInfo(u"相同列表，定位到当前歌曲"_s);
     else
@@ -983,19 +879,21 @@ QCoro::Task<void> SongListPageModel::refreshSongsPage()
         Q_EMIT searchCleared();
     }
     Q_EMIT controlsChanged();
-    if (page().showLoading)
-        page().showLoading();
+    prompts().showLoading();
     std::exception_ptr failure;
     try {
         if (type == u"suggest"_s) {
             const QString id
                 = formatDateTime(QDateTime::currentDateTime(), u"yyyy-MM-dd"_s) + u" "_s + randomAlphanumeric(9);
-            if (page().storeSuggestionListId)
-                page().storeSuggestionListId(id);
+            if (AppSettings* current = settings()) {
+                current->dataFetchSettings.suggestionListId = id;
+                current->saveDataFetchSettings();
+            }
             loader.pageInfo().id = id;
             co_await loader.regenerateRecommendations(id);
-            if (self && page().recommendationsChanged)
-                page().recommendationsChanged();
+            // The home draws its daily row anew.
+            if (EventBus* bus = self && m_lists ? m_lists->services().bus : nullptr)
+                bus->fire(RecommendationsRefreshedEvent {});
         } else if (type == u"song_list"_s) {
             loader.setForceServer(true);
             co_await loader.reloadLoadedPages();
@@ -1008,8 +906,8 @@ QCoro::Task<void> SongListPageModel::refreshSongsPage()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && page().dismissLoading)
-        page().dismissLoading();
+    if (self)
+        prompts().dismissLoading();
     if (failure)
         std::rethrow_exception(failure);
     if (self)
@@ -1019,21 +917,20 @@ QCoro::Task<void> SongListPageModel::refreshSongsPage()
 QCoro::Task<void> SongListPageModel::confirmDeletePlaylist()
 {
     QPointer<SongListPageModel> self(this);
-    if (!m_controller || m_controller->pageInfo().type != u"song_list"_s || !page().showPanel)
+    if (!m_controller || m_controller->pageInfo().type != u"song_list"_s)
         co_return;
-    const SongsPageServices services = page();
+    UserPrompts& prompts = this->prompts();
+    SongListEdits& edits = this->edits();
+    SongListFrame& frame = m_lists->services().frame;
     const PageInfo info = m_controller->pageInfo();
     const QVariantMap question { { u"dialogTitle"_s, QCoreApplication::translate("SongListPageModel", "Tips") },
         { u"text"_s,
             QCoreApplication::translate("SongListPageModel", "Are you sure you want to delete the playlist %1?")
                 .arg(info.pageTitle) },
         { u"confirmColor"_s, QColor(0xE5, 0x39, 0x35) } };
-    const std::optional<QVariant> answer = co_await services.showPanel(u"ConfirmQuestion"_s, question, true);
+    const std::optional<QVariant> answer = co_await prompts.showPanel(u"ConfirmQuestion"_s, question, true);
     if (!self || !answer || !answer->toBool())
         co_return;
-    if (services.deletePlaylist) {
-        co_await services.deletePlaylist(info.id);
-    }
-    if (services.closePage)
-        services.closePage();
+    co_await edits.deletePlaylist(info.id);
+    frame.closePage();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browse/SongListController.h"
+#include "browse/SongListKit.h"
 #include "browse/SongLists.h"
 #include "browse/SongsPageRules.h"
 #include "core/Subscription.h"
@@ -38,15 +39,12 @@ class SongListPageModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY headerChanged)
     Q_PROPERTY(int total READ total NOTIFY headerChanged)
     Q_PROPERTY(bool shuffle READ shuffle NOTIFY headerChanged)
-    Q_PROPERTY(bool multiSelect READ multiSelect NOTIFY headerChanged)
-    Q_PROPERTY(bool allSelected READ allSelected NOTIFY headerChanged)
-    // The bar the control bar shows while songs are selected; the page makes it.
-    Q_PROPERTY(QObject* selectionBar READ selectionBar WRITE setSelectionBar NOTIFY listsChanged)
-    // The keys of the selection bar's buttons, in their order.
-    Q_PROPERTY(ListModelBase* selectionActions READ selectionActions NOTIFY controllerChanged)
+    // Multi-select and the selection bar's actions.
+    Q_PROPERTY(SongSelection* selection READ selection CONSTANT)
+    // What a tap, a double tap, Enter and the more button do on a row.
+    Q_PROPERTY(SongRowActions* rows READ rows CONSTANT)
     // The first page answered no songs.
     Q_PROPERTY(bool removable READ removable NOTIFY controllerChanged)
-    Q_PROPERTY(bool doubleClickToPlay READ doubleClickToPlay NOTIFY controllerChanged)
     Q_PROPERTY(bool powerSaveMode READ powerSaveMode NOTIFY controllerChanged)
     // The top bar's title: generic while the header shows.
     Q_PROPERTY(QString barTitle READ barTitle NOTIFY headerChanged)
@@ -90,34 +88,19 @@ public:
     QString subtitle() const;
     int total() const;
     bool shuffle() const;
-    bool multiSelect() const { return m_controller && m_controller->multiSelect(); }
-    bool allSelected() const;
+    SongSelection* selection() const { return m_selection; }
+    SongRowActions* rows() const { return m_rows; }
     bool removable() const;
-    bool doubleClickToPlay() const;
     bool powerSaveMode() const;
 
-    // A row was tapped, double-tapped or chosen with Enter; what follows is
-    // decided by the mode, the setting and whether the song can play.
-    Q_INVOKABLE void tapRow(int index);
-    Q_INVOKABLE void doubleTapRow(int index);
-    Q_INVOKABLE void activateRow(int index);
     // "Play All": the stored mode of the kind, then the list from its start.
     Q_INVOKABLE void playAll();
     Q_INVOKABLE void switchPlayMode();
     // The remote's two play buttons: the mode is stored for the list's kind,
     // then the whole list plays in it.
     Q_INVOKABLE void playInMode(bool shuffle);
-    Q_INVOKABLE void toggleMultiSelect();
-    Q_INVOKABLE void selectAll();
-    QObject* selectionBar() const { return m_selectionBar; }
-    void setSelectionBar(QObject* bar);
-    ListModelBase* selectionActions() const;
-    // A button of the selection bar: its action on the selected songs.
-    Q_INVOKABLE void runSelectionAction(const QString& key);
     // The number shown at the row: the track in an album, else its place.
     Q_INVOKABLE QString rowNumber(int index) const;
-    // The more button: the song's action sheet; "Remove" takes it off the playlist.
-    Q_INVOKABLE void openSongMenu(int index);
 
     QString barTitle() const;
     bool headerCollapsed() const { return m_headerCollapsed; }
@@ -184,21 +167,24 @@ Q_SIGNALS:
 
 private:
     void build();
-    void chooseRow(int index, bool byKey);
-    void play(int index);
-    void openFolder(int index);
+    bool multiSelect() const { return m_controller && m_controller->multiSelect(); }
 
     void reloadFromFirstPage();
     void later(int delayMs, std::function<void()> action);
     void followCoverSong();
     std::optional<SongsPageServer> server() const;
-    const SongsPageServices& page() const;
+    // The prompts of the lists; none without them.
+    UserPrompts& prompts() const;
+    SongListEdits& edits() const;
+    AppSettings* settings() const;
 
     QList<MenuChoice> filterMenuChoices() const;
     QList<MenuChoice> moreMenuChoices() const;
     void refreshMenus();
 
     QPointer<SongLists> m_lists;
+    SongSelection* m_selection;
+    SongRowActions* m_rows;
     MenuEntriesModel* m_filterMenu;
     MenuEntriesModel* m_moreMenu;
     Scheduler* m_scheduler = nullptr;
@@ -214,6 +200,5 @@ private:
     QVariantMap m_arguments;
     bool m_complete = false;
     SongListController* m_controller = nullptr;
-    QPointer<QObject> m_selectionBar;
     std::vector<Subscription> m_subscriptions;
 };

@@ -4,8 +4,10 @@
 #include "browse/PlaylistActions.h"
 #include "browse/SongDetails.h"
 #include "browse/SongListController.h"
+#include "browse/SongListServices.h"
 #include "browse/SongsPageRules.h"
 #include "core/Enums.h"
+#include "servers/CurrentServer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,44 +15,14 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <memory>
+#include <vector>
 
+class AppSettings;
+class LibraryPlaylistTargetReads;
 class PlaylistTargetsModel;
 class QJSEngine;
 class QQmlEngine;
-
-// What the songs page reaches beyond its list; every member may be empty.
-struct SongsPageServices
-{
-    // The current server's kind and mode; none without a current server.
-    std::function<std::optional<SongsPageServer>()> currentServer;
-    // Stores and saves the sort of a kind of list; false for a kind without one.
-    std::function<bool(const QString& sourceType, SortType sort)> storeSortType;
-    // Stores and saves "suggestionSize" and "suggestionListId" of the data fetch settings.
-    std::function<void(int size)> storeSuggestionSize;
-    std::function<void(const QString& listId)> storeSuggestionListId;
-    // Tells the home that the daily recommendations were drawn anew.
-    std::function<void()> recommendationsChanged;
-    // The album record; `force` asks the server.
-    std::function<QCoro::Task<std::optional<LibraryAlbum>>(QString albumId, bool force)> fetchAlbumDetail;
-    // Rates (rating set) or stars/unstars the album on the server through
-    // runServerCall: false after a failure, whose toast it showed.
-    std::function<QCoro::Task<bool>(QString albumId, std::optional<int> rating, std::optional<bool> star)> changeAlbum;
-    std::function<void(const QString&)> showSuccessToast;
-    std::function<void(const QString&)> showFailureToast;
-    std::function<void()> showLoading;
-    std::function<void()> dismissLoading;
-    // A panel by its view name; answers its result (the chosen row of a sheet).
-    std::function<QCoro::Task<std::optional<QVariant>>(QString view, QVariantMap properties, bool asDialog)> showPanel;
-    // The year the decade sheet starts from.
-    std::function<int()> currentYear;
-    // Deletes the playlist (its server id) on the server and, when the server
-    // took it, its rows here; shows the outcome (or the offline refusal) itself.
-    std::function<QCoro::Task<void>(QString playlistId)> deletePlaylist;
-    // Leaves the page.
-    std::function<void()> closePage;
-};
 
 // What the song lists of a window are made with. The composition root fills
 // it; QML reaches it as the singleton `SongLists`, and each list page hands it
@@ -63,35 +35,41 @@ class SongLists : public QObject
     // The playlist operations; null without services.
     Q_PROPERTY(PlaylistActions* playlists READ playlists CONSTANT)
 public:
+    // The services every list of the window is made with, named where given
+    // (`Services { .server = ..., .prompts = ... }`); each one left out stands for nothing.
     struct Services
     {
         std::shared_ptr<SongListSource> source;
-        // The first load and the delayed notifications; none: the list loads at once.
+        // The first load, the delayed notifications and the menus' waits; none: at once.
         Scheduler* scheduler = nullptr;
         EventBus* bus = nullptr;
-        std::function<void(QObject*)> setSelectionActionBar;
-        SongListPlayback play;
-        SongListSelectionServices selection;
-        // The play mode stored for a kind of list, and the store of a new one.
-        std::function<PlayMode(const QString& sourceType)> playModeFor;
-        // False for a kind that keeps no mode of its own.
-        std::function<bool(const QString& sourceType, PlayMode mode)> storePlayMode;
-        // "doubleClickToPlay" of the personalisation settings.
-        std::function<bool()> doubleClickToPlay;
-        // "powerSaveMode" of the theme settings: a still playing mark.
-        std::function<bool()> powerSaveMode;
-        // The targets of the add-to-playlist sheet for these songs; none without a library.
-        std::function<PlaylistTargetsModel*(QStringList songIds, QObject* parent)> playlistTargets;
+        // The current server's kind and mode, which the songs page's menus follow.
+        CurrentServer& server = CurrentServer::none();
+        CurrentLibrary& library = CurrentLibrary::none();
+        PlaybackControl& playback = PlaybackControl::none();
+        UserPrompts& prompts = UserPrompts::none();
+        Connectivity& connectivity = Connectivity::none();
+        SongListFiles& files = SongListFiles::none();
+        SongListEdits& edits = SongListEdits::none();
+        SongListFrame& frame = SongListFrame::none();
+        // The play modes and sorts of the kinds of list, the daily list's size,
+        // "doubleClickToPlay" and "powerSaveMode"; none: the defaults, nothing saved.
+        AppSettings* settings = nullptr;
+        // The year the decade sheet ends with; none: this year.
+        std::optional<int> year;
+        QueueRandom random;
         // Owned elsewhere (by the shell); none in tests without a library.
         QPointer<PlaylistActions> playlists;
         // What the artist page reads and changes; none: it shows only the route's artist.
         ArtistInfoSources artistInfo;
-        SongsPageServices page;
         SongDetailsServices details;
     };
 
     explicit SongLists(Services services, QObject* parent = nullptr);
     ~SongLists() override;
+
+    // Keeps an object the services refer to for as long as the lists live.
+    void keep(std::shared_ptr<void> backing) { m_kept.push_back(std::move(backing)); }
 
     // Makes this the `SongLists` singleton of the engine; the engine does not own it.
     void installOn(QQmlEngine& engine);
@@ -102,9 +80,16 @@ public:
     PlaylistActions* playlists() const { return m_services.playlists; }
     // The context of one list; null source without services.
     SongListContext listContext() const;
+    // The play mode stored for a kind of list; "all" for one that keeps none.
+    PlayMode playModeFor(const QString& sourceType) const;
+    // Stores and saves it; false for a kind that keeps no mode of its own.
+    bool storePlayMode(const QString& sourceType, PlayMode mode) const;
     // The add-to-playlist sheet's targets, owned by the sheet.
     Q_INVOKABLE QObject* playlistTargets(const QStringList& songIds, QObject* sheet) const;
 
 private:
+    std::vector<std::shared_ptr<void>> m_kept;
     Services m_services;
+    // What the add-to-playlist sheets read of the library and the server.
+    std::unique_ptr<LibraryPlaylistTargetReads> m_targetReads;
 };

@@ -8,15 +8,14 @@ import Tolvane
 FilterChipBar {
     id: bar
 
-    // The list's page model: its `selectionActions`, `runSelectionAction`
-    // and `toggleMultiSelect`.
-    property QtObject pageModel: null
+    // The selection of the list's page model: its `actions`, `run` and `toggle`.
+    property SongSelection selection: null
     property color foreground: Shell.theme.onSurface
 
     objectName: "songSelectionBar"
     actionIcon: "✓"
     actionName: qsTr("Finished")
-    onAction: if (bar.pageModel) bar.pageModel.toggleMultiSelect()
+    onAction: if (bar.selection) bar.selection.toggle()
 
     function glyphOf(key) {
         switch (key) {
@@ -40,7 +39,7 @@ FilterChipBar {
     }
 
     Repeater {
-        model: bar.pageModel ? bar.pageModel.selectionActions : null
+        model: bar.selection ? bar.selection.actions : null
         delegate: ToolButton {
             required property string key
             objectName: "selection_" + key
@@ -51,7 +50,7 @@ FilterChipBar {
             Accessible.name: bar.nameOf(key)
             ToolTip.visible: hovered
             ToolTip.text: Accessible.name
-            onClicked: bar.pageModel.runSelectionAction(key)
+            onClicked: bar.selection.run(key)
         }
     }
 }

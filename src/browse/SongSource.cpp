@@ -159,7 +159,7 @@ QCoro::Task<std::optional<PagedList<SongListItem>>> LibrarySongListSource::fetch
         co_return itemsOf(std::move(songs));
     }
     case SongSourceOperation::localMusic: {
-        AudioCacheStore* cache = m_context.audioCache ? m_context.audioCache() : nullptr;
+        AudioCacheStore* cache = m_context.audioCache;
         if (!cache)
             co_return std::nullopt;
         PagedList<LibrarySong> songs

@@ -122,8 +122,9 @@ struct LibrarySongSourceContext
     CurrentServer* server = nullptr;
     // The sorts, the long-audio limit and the suggestions; none: the defaults.
     const AppSettings* settings = nullptr;
-    // The audio cache, once the start-up made it.
-    std::function<AudioCacheStore*()> audioCache;
+    // The audio cache lists the local songs; the folder step makes it before
+    // the screens exist. None, as when that step failed: no local songs.
+    AudioCacheStore* audioCache = nullptr;
 };
 
 // What the song lists read of the settings groups; the defaults without them.

@@ -20,7 +20,7 @@ PageFrame {
     desktopActions: [{ label: qsTr("More"), icon: "⋯", action: page.openMoreMenu }]
 
     function openMoreMenu() {
-        if (pageModel.multiSelect)
+        if (pageModel.selection.active)
             return
         moreMenu.popup(page, page.width - moreMenu.width - 8, page.toolbarHeight)
     }
@@ -39,7 +39,7 @@ PageFrame {
         actions: Shell.songActions
         arguments: page.routeArguments
         onSearchCleared: if (page.searchBox) page.searchBox.text = ""
-        selectionBar: selectionBar
+        selection.bar: selectionBar
     }
 
     // Shown by the control bar while songs are selected, which takes it into
@@ -48,8 +48,8 @@ PageFrame {
         visible: false
         SongSelectionBar {
             id: selectionBar
-            visible: pageModel.multiSelect
-            pageModel: pageModel
+            visible: pageModel.selection.active
+            selection: pageModel.selection
         }
     }
 
@@ -145,15 +145,15 @@ PageFrame {
         SongListHeader {
             total: pageModel.total
             shuffle: pageModel.shuffle
-            multiSelect: pageModel.multiSelect
-            allSelected: pageModel.allSelected
+            multiSelect: pageModel.selection.active
+            allSelected: pageModel.selection.allSelected
             hasExtraAction: pageModel.showLocate
             extraActionIcon: "◎"
             extraActionName: qsTr("Locate")
             onPlay: pageModel.playAll()
             onPlayModeToggled: pageModel.switchPlayMode()
-            onMultiSelectToggled: pageModel.toggleMultiSelect()
-            onSelectAll: pageModel.selectAll()
+            onMultiSelectToggled: pageModel.selection.toggle()
+            onSelectAll: pageModel.selection.selectAll()
             onExtraAction: {
                 const row = pageModel.locateCurrentSong()
                 if (row >= 0)
@@ -195,8 +195,8 @@ PageFrame {
 
         // The row that takes the keyboard focus comes into view at once.
         onCurrentIndexChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
-        Keys.onReturnPressed: pageModel.activateRow(currentIndex)
-        Keys.onEnterPressed: pageModel.activateRow(currentIndex)
+        Keys.onReturnPressed: pageModel.rows.activate(currentIndex)
+        Keys.onEnterPressed: pageModel.rows.activate(currentIndex)
 
         header: Column {
             id: listTop
@@ -391,20 +391,20 @@ PageFrame {
                 playing: row.playing
                 available: row.available
                 selected: row.selected
-                multiSelect: pageModel.multiSelect
-                showMore: !pageModel.multiSelect && !Shell.tvMode
+                multiSelect: pageModel.selection.active
+                showMore: !pageModel.selection.active && !Shell.tvMode
                 stillMark: pageModel.powerSaveMode
                 focused: list.activeFocus && list.currentIndex === row.index
                 onTapped: {
                     page.takeSearchFocus()
                     list.forceActiveFocus()
                     list.currentIndex = row.index
-                    pageModel.tapRow(row.index)
+                    pageModel.rows.tap(row.index)
                 }
-                onDoubleTapped: pageModel.doubleTapRow(row.index)
+                onDoubleTapped: pageModel.rows.doubleTap(row.index)
                 onMoreClicked: {
                     page.takeSearchFocus()
-                    pageModel.openSongMenu(row.index)
+                    pageModel.rows.openMenu(row.index)
                 }
             }
             Loader {
@@ -413,9 +413,9 @@ PageFrame {
                 sourceComponent: FolderTile {
                     objectName: "folderTile"
                     name: row.title
-                    enabled: !pageModel.multiSelect
+                    enabled: !pageModel.selection.active
                     focused: list.activeFocus && list.currentIndex === row.index
-                    onTapped: pageModel.tapRow(row.index)
+                    onTapped: pageModel.rows.tap(row.index)
                 }
             }
         }

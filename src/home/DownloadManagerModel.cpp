@@ -4,7 +4,10 @@
 #include "core/Events.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
+#include "library/LibraryDeletions.h"
+#include "library/repository/LibraryRepository.h"
 #include "playback/DownloadQueue.h"
+#include "servers/MusicServerClient.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -81,13 +84,12 @@ DownloadManagerModel::~DownloadManagerModel() = default;
 
 DownloadQueue* DownloadManagerModel::queue() const
 {
-    return m_context.queue ? m_context.queue() : nullptr;
+    return m_context.stores.downloadQueue();
 }
 
 void DownloadManagerModel::toast(const QString& text) const
 {
-    if (m_context.showTextToast)
-        m_context.showTextToast(text);
+    m_context.prompts.showTextToast(text);
 }
 
 bool DownloadManagerModel::anyActive() const
@@ -196,13 +198,14 @@ QCoro::Task<void> DownloadManagerModel::cancelAll()
 {
     QPointer<DownloadManagerModel> self(this);
     DownloadQueue* downloads = queue();
-    std::optional<QCoro::Task<int>> deletion
-        = downloads && !empty() && m_context.deleteLibraryTasks ? m_context.deleteLibraryTasks() : std::nullopt;
-    if (!deletion) {
+    // The tasks of the current library's songs; none without a current server.
+    const std::shared_ptr<MusicServerClient> client = m_context.server.client();
+    LibraryRepository* repository = m_context.library.repository();
+    if (!downloads || empty() || !client || !repository) {
         toast(QCoreApplication::translate("DownloadManagerModel", "No download task"));
         co_return;
     }
-    co_await std::move(*deletion);
+    co_await deleteLibraryDownloadTasks(repository->database(), client->sectionId(), client->server().id);
     if (!self)
         co_return;
     m_current.reset();

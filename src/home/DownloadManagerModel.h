@@ -1,8 +1,12 @@
 #pragma once
 
 #include "core/Subscription.h"
+#include "home/LocalSongStores.h"
+#include "library/CurrentLibrary.h"
 #include "playback/DownloadTask.h"
+#include "servers/CurrentServer.h"
 #include "shell/RowListModel.h"
+#include "shell/UserPrompts.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -16,14 +20,25 @@
 class DownloadQueue;
 class EventBus;
 
-// What the download manager works with.
+// What the download manager works with. Cancel All deletes the tasks of the
+// current server's songs from the current library.
 struct DownloadManagerContext
 {
+    DownloadManagerContext() = default;
+    DownloadManagerContext(
+        CurrentLibrary& library, CurrentServer& server, LocalSongStores& stores, UserPrompts& prompts)
+        : library(library)
+        , server(server)
+        , stores(stores)
+        , prompts(prompts)
+    {
+    }
+
+    CurrentLibrary& library = CurrentLibrary::none();
+    CurrentServer& server = CurrentServer::none();
+    LocalSongStores& stores = LocalSongStores::none();
+    UserPrompts& prompts = UserPrompts::none();
     EventBus* bus = nullptr;
-    std::function<DownloadQueue*()> queue;
-    // Deletes the tasks of the current library's songs; none without a current server.
-    std::function<std::optional<QCoro::Task<int>>()> deleteLibraryTasks;
-    std::function<void(const QString&)> showTextToast;
 };
 
 // One row of the manager: the stored task and the line under its title.

@@ -17,6 +17,17 @@ class SongListSource;
 // What the home, task and download screens work with; the composition root fills it.
 struct HomeServices
 {
+    HomeServices() = default;
+    // The lists, the download manager and the dialogs on one library, server and stores.
+    // The home's song lists are made with `songLists`.
+    HomeServices(CurrentLibrary& library, CurrentServer& server, LocalSongStores& stores, PlayingSong& playing,
+        UserPrompts& prompts, SongListContext songLists = {})
+        : home(library, server, std::move(songLists))
+        , downloads(library, server, stores, prompts)
+        , files(library, server, stores, playing)
+    {
+    }
+
     HomeContext home;
     // The song lists' source when `home.songLists.source` is not set; kept by the home.
     std::shared_ptr<SongListSource> songSource;

@@ -165,7 +165,7 @@ void HomeViewModel::lowerCount(quint64 generation)
 
 void HomeViewModel::loadHomeSections()
 {
-    MusicServerClient* client = m_context.currentClient ? m_context.currentClient() : nullptr;
+    MusicServerClient* client = m_context.server.client().get();
     if (!client || m_loadingCount >= 1)
         return;
     loadDailyRecommendations();
@@ -190,8 +190,8 @@ void HomeViewModel::checkDailySeed(bool force)
 
 void HomeViewModel::loadDailyRecommendations()
 {
-    MusicServerClient* client = m_context.currentClient ? m_context.currentClient() : nullptr;
-    LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
+    MusicServerClient* client = m_context.server.client().get();
+    LibraryRepository* repository = m_context.library.repository();
     if (!client || !repository)
         return;
     const quint64 generation = m_generation;
@@ -223,8 +223,8 @@ void HomeViewModel::loadDailyRecommendations()
 
 void HomeViewModel::loadAlbums(SortType sort, std::optional<QList<LibraryAlbum>>* target, const QString& doneLog)
 {
-    MusicServerClient* client = m_context.currentClient ? m_context.currentClient() : nullptr;
-    LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
+    MusicServerClient* client = m_context.server.client().get();
+    LibraryRepository* repository = m_context.library.repository();
     if (!client || !repository)
         return;
     const quint64 generation = m_generation;
@@ -273,8 +273,8 @@ void HomeViewModel::loadPlayed(SortType sort, SongListController* songs, std::op
         loadAlbums(sort, albums, {});
         return;
     }
-    MusicServerClient* client = m_context.currentClient ? m_context.currentClient() : nullptr;
-    LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
+    MusicServerClient* client = m_context.server.client().get();
+    LibraryRepository* repository = m_context.library.repository();
     if (!client || !repository)
         return;
     const quint64 generation = m_generation;
@@ -419,7 +419,7 @@ QString HomeViewModel::dailyMoreLocation() const
 void HomeViewModel::playSong(int section, int index)
 {
     SongListController* list = songsOf(section);
-    if (!list || index < 0 || index >= list->songs()->count() || !m_context.playSongList)
+    if (!list || index < 0 || index >= list->songs()->count())
         return;
-    m_context.playSongList(*list, index);
+    startTask(list, list->playSongList(index), u"播放歌曲列表失败："_s);
 }

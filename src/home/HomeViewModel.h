@@ -3,7 +3,9 @@
 #include "browse/SongListController.h"
 #include "core/PageInfo.h"
 #include "core/Subscription.h"
+#include "library/CurrentLibrary.h"
 #include "library/LibraryRows.h"
+#include "servers/CurrentServer.h"
 #include "shell/RowListModel.h"
 
 #include <QCoro/QCoroTask>
@@ -27,18 +29,25 @@ class MusicServerClient;
 // library file, a fake client and a fixed clock.
 struct HomeContext
 {
+    HomeContext() = default;
+    HomeContext(CurrentLibrary& library, CurrentServer& server, SongListContext songLists = {})
+        : library(library)
+        , server(server)
+        , songLists(std::move(songLists))
+    {
+    }
+
+    CurrentLibrary& library = CurrentLibrary::none();
+    CurrentServer& server = CurrentServer::none();
     EventBus* bus = nullptr;
-    std::function<LibraryRepository*()> repository;
-    std::function<MusicServerClient*()> currentClient;
     // The groups read and the one written (the daily seed); none reads the defaults.
     AppSettings* settings = nullptr;
+    // The day the daily list belongs to; none: the system clock. A test sets it.
     std::function<QDateTime()> clock;
-    // The seed's random part.
+    // The seed's random part; none: a random one. A test makes it repeatable.
     std::function<QString(int count)> randomText;
-    // What the three song lists are built with.
+    // What the three song lists are built with; their tiles play through its playback.
     SongListContext songLists;
-    // Plays the list from that song; none: the tiles do nothing.
-    std::function<void(SongListController& list, int index)> playSongList;
 };
 
 // One tile of a home row: an album, or a song shown by its album's cover.

@@ -13,6 +13,7 @@
 #include "playback/DownloadQueue.h"
 #include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
+#include "shell/OverlayPanelViewModel.h"
 #include "shell/Toasts.h"
 
 #include <QCoreApplication>
@@ -77,7 +78,7 @@ QString LocalFileActions::downloadLocation() const
 {
     if (m_context.settings && m_context.settings->transformSettings.lastDownloadPath)
         return *m_context.settings->transformSettings.lastDownloadPath;
-    const AudioCacheStore* store = m_context.cacheStore ? m_context.cacheStore() : nullptr;
+    const AudioCacheStore* store = m_context.stores.cacheStore();
     return store ? store->paths().musicFolder : QString();
 }
 
@@ -90,7 +91,7 @@ int LocalFileActions::qualityIndex() const
 
 bool LocalFileActions::canDeleteOnServer() const
 {
-    MusicServerClient* client = m_context.currentClient ? m_context.currentClient() : nullptr;
+    MusicServerClient* client = m_context.server.client().get();
     return dynamic_cast<ItemDeleter*>(client) != nullptr;
 }
 
@@ -153,8 +154,8 @@ void LocalFileActions::selectQuality(int index)
 
 void LocalFileActions::startSongDownloads(const QVariantList& songs)
 {
-    if (m_context.closePanel)
-        m_context.closePanel();
+    if (m_context.panel)
+        m_context.panel->close();
     if (m_context.toasts)
         m_context.toasts->showLoading();
     QPointer<Toasts> toasts = m_context.toasts;
@@ -178,7 +179,7 @@ void LocalFileActions::startSongDownloads(const QVariantList& songs)
 
 QCoro::Task<int> LocalFileActions::enqueue(QList<LibrarySong> songs)
 {
-    DownloadQueue* downloads = m_context.downloads ? m_context.downloads() : nullptr;
+    DownloadQueue* downloads = m_context.stores.downloadQueue();
     if (!downloads)
         co_return 0;
     const AudioQuality quality
@@ -188,8 +189,8 @@ QCoro::Task<int> LocalFileActions::enqueue(QList<LibrarySong> songs)
 
 void LocalFileActions::deleteLocalFiles(const QVariantList& songs, bool alsoDeleteFromServer)
 {
-    if (m_context.closePanel)
-        m_context.closePanel();
+    if (m_context.panel)
+        m_context.panel->close();
     if (m_context.toasts)
         m_context.toasts->showLoading();
     QPointer<Toasts> toasts = m_context.toasts;
@@ -216,7 +217,7 @@ void LocalFileActions::deleteLocalFiles(const QVariantList& songs, bool alsoDele
 
 void LocalFileActions::deleteOne(const QString& path, DeleteReport& report) const
 {
-    const AudioCacheStore* store = m_context.cacheStore ? m_context.cacheStore() : nullptr;
+    const AudioCacheStore* store = m_context.stores.cacheStore();
     if (!store) {
         ++report.refused;
         return;
@@ -251,8 +252,8 @@ QCoro::Task<DeleteReport> LocalFileActions::deleteFiles(QList<LibrarySong> songs
 {
     QPointer<LocalFileActions> self(this);
     DeleteReport report;
-    LibraryRepository* repository = m_context.repository ? m_context.repository() : nullptr;
-    const AudioCacheStore* store = m_context.cacheStore ? m_context.cacheStore() : nullptr;
+    LibraryRepository* repository = m_context.library.repository();
+    const AudioCacheStore* store = m_context.stores.cacheStore();
     QStringList noted;
     for (const LibrarySong& song : songs) {
         if (song.localFilePath)
@@ -264,7 +265,7 @@ QCoro::Task<DeleteReport> LocalFileActions::deleteFiles(QList<LibrarySong> songs
         QList<LocalSongInfo> rows = co_await repository->findLocalSongInfos(noted);
         if (!self)
             co_return report;
-        const std::optional<QString> playing = m_context.currentSongId ? m_context.currentSongId() : std::nullopt;
+        const std::optional<QString> playing = m_context.playing.rowId();
         bool playingChanged = false;
         QList<LocalSongInfo> changed;
         for (LocalSongInfo& row : rows) {
@@ -284,10 +285,10 @@ QCoro::Task<DeleteReport> LocalFileActions::deleteFiles(QList<LibrarySong> songs
         co_await repository->saveLocalSongInfos(changed);
         if (!self)
             co_return report;
-        if (playingChanged && m_context.reloadCurrentSong)
-            m_context.reloadCurrentSong();
+        if (playingChanged)
+            m_context.playing.reload();
     }
-    MusicServerClient* client = m_context.currentClient ? m_context.currentClient() : nullptr;
+    MusicServerClient* client = m_context.server.client().get();
     auto* deleter = dynamic_cast<ItemDeleter*>(client);
     if (alsoDeleteFromServer && client) {
         QStringList serverIds;

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "core/Enums.h"
+#include "home/LocalSongStores.h"
+#include "library/CurrentLibrary.h"
 #include "library/LibraryRows.h"
+#include "playback/PlayingSong.h"
+#include "servers/CurrentServer.h"
 #include "shell/RowListModel.h"
 
 #include <QCoro/QCoroTask>
@@ -20,23 +24,31 @@ class DownloadQueue;
 class EventBus;
 class LibraryRepository;
 class MusicServerClient;
+class OverlayPanelViewModel;
 class Toasts;
 
-// What the download and delete dialogs work with.
+// What the download and delete dialogs work with; the pointers may be null.
 struct LocalFileContext
 {
+    LocalFileContext() = default;
+    LocalFileContext(CurrentLibrary& library, CurrentServer& server, LocalSongStores& stores, PlayingSong& playing)
+        : library(library)
+        , server(server)
+        , stores(stores)
+        , playing(playing)
+    {
+    }
+
+    CurrentLibrary& library = CurrentLibrary::none();
+    CurrentServer& server = CurrentServer::none();
+    LocalSongStores& stores = LocalSongStores::none();
+    // Reads its details again when its file was deleted.
+    PlayingSong& playing = PlayingSong::none();
     EventBus* bus = nullptr;
-    std::function<LibraryRepository*()> repository;
-    std::function<MusicServerClient*()> currentClient;
-    std::function<const AudioCacheStore*()> cacheStore;
-    std::function<DownloadQueue*()> downloads;
     AppSettings* settings = nullptr;
     Toasts* toasts = nullptr;
-    // Closes the dialog's panel.
-    std::function<void()> closePanel;
-    // The row id of the song that plays now, and what makes it read its details again.
-    std::function<std::optional<QString>()> currentSongId;
-    std::function<void()> reloadCurrentSong;
+    // The dialog's panel, closed once the dialog's choice is made.
+    OverlayPanelViewModel* panel = nullptr;
 };
 
 // What one deletion did.

@@ -389,23 +389,41 @@ void logDatabaseVersion(SqliteDatabase& db)
     logInfo(u"数据库版本："_s + QString::number(db.userVersion()));
 }
 
-QCoro::Task<std::shared_ptr<LibraryDatabase>> openLibraryDatabaseAt(
-    QString path, std::optional<MusicServerType> currentServerType)
+namespace {
+
+class LibrarySchema final : public DatabaseSchema
 {
-    DatabaseOpenCallbacks callbacks;
-    callbacks.create = [](SqliteDatabase& db, int version) { createLibrarySchema(db, version); };
-    callbacks.upgrade = [currentServerType](SqliteDatabase& db, int oldVersion, int newVersion) {
-        upgradeLibrarySchema(db, oldVersion, newVersion, currentServerType);
-    };
-    callbacks.opened = [](SqliteDatabase& db) {
+public:
+    explicit LibrarySchema(std::optional<MusicServerType> currentServerType)
+        : m_currentServerType(currentServerType)
+    {
+    }
+    void create(SqliteDatabase& db, int version) override { createLibrarySchema(db, version); }
+    void upgrade(SqliteDatabase& db, int oldVersion, int newVersion) override
+    {
+        upgradeLibrarySchema(db, oldVersion, newVersion, m_currentServerType);
+    }
+    void opened(SqliteDatabase& db) override
+    {
         ensureLibraryListIndexes(db);
         ensureLibrarySyncState(db);
         ensureSongSearchIndex(db);
         logDatabaseVersion(db);
-    };
+    }
+
+private:
+    std::optional<MusicServerType> m_currentServerType;
+};
+
+} // namespace
+
+QCoro::Task<std::shared_ptr<LibraryDatabase>> openLibraryDatabaseAt(
+    QString path, std::optional<MusicServerType> currentServerType)
+{
+    auto schema = std::make_shared<LibrarySchema>(currentServerType);
     try {
         std::unique_ptr<LibraryDatabase> db
-            = co_await LibraryDatabase::open(path, librarySchemaVersion, std::move(callbacks));
+            = co_await LibraryDatabase::open(path, librarySchemaVersion, std::move(schema));
         std::shared_ptr<LibraryDatabase> shared(std::move(db));
         co_return shared;
     } catch (const DatabaseTooNewError& error) {

@@ -220,7 +220,7 @@ void ControlBarViewModel::readQueue()
             row.artist = entry.artist;
             row.subtitle = subtitleOf(entry);
             row.current = i == current;
-            row.playable = !offline || (context.cachedOnDisk && context.cachedOnDisk(entry));
+            row.playable = !offline || context.store->cachedOnDisk(entry);
             row.itemId = entry.itemId;
             row.album = entry.album;
             row.albumId = entry.albumId;

@@ -9,6 +9,7 @@
 #include "playback/CacheFiles.h"
 #include "playback/PlaybackLibrary.h"
 #include "playback/StreamCaching.h"
+#include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
 
 #include <QCoreApplication>
@@ -54,7 +55,7 @@ AudioCacheStore::~AudioCacheStore() = default;
 
 TransformSettings AudioCacheStore::transform() const
 {
-    return m_context.transformSettings ? m_context.transformSettings() : TransformSettings {};
+    return m_context.settings ? m_context.settings->transformSettings : TransformSettings {};
 }
 
 QCoro::Task<void> AudioCacheStore::prepareFolders(std::optional<AppPaths> roots)
@@ -202,7 +203,7 @@ AudioQuality AudioCacheStore::streamQualityFor(const AudioInfo&, const QString& 
     if (suffix.compare(u"m4a"_s, Qt::CaseInsensitive) == 0)
         return AudioQuality::origin;
     const TransformSettings settings = transform();
-    const bool mobile = m_context.onMobileNetwork && m_context.onMobileNetwork();
+    const bool mobile = m_context.connectivity.onMobileNetwork();
     const AudioQuality quality = mobile ? settings.ngOnlineAudioQuality : settings.wifiOnlineAudioQuality;
     if (suffix.compare(u"ogg"_s, Qt::CaseInsensitive) == 0 && quality == AudioQuality::origin)
         return AudioQuality::high;
@@ -272,23 +273,19 @@ QCoro::Task<void> AudioCacheStore::clearCacheFolder(QString name, QStringList ke
         logError(u"删除文件失败: "_s + error);
 }
 
-QCoro::Task<void> AudioCacheStore::clearImageCache(StoragePageHooks page)
+QCoro::Task<void> AudioCacheStore::clearImageCache(StoragePage& page)
 {
-    if (page.showLoading)
-        page.showLoading(QCoreApplication::translate("AudioCacheStore", "Cleaning"));
+    page.showLoading(QCoreApplication::translate("AudioCacheStore", "Cleaning"));
     QCoro::Task<void> clearing = clearCacheFolder(u"assets"_s);
     co_await std::move(clearing);
-    if (page.hideLoading)
-        page.hideLoading();
+    page.hideLoading();
     const StorageUsage usage = co_await cacheStatistics();
-    if (page.refresh)
-        page.refresh(usage);
+    page.refresh(usage);
 }
 
-QCoro::Task<void> AudioCacheStore::clearSongCache(StoragePageHooks page, std::optional<AudioInfo> current)
+QCoro::Task<void> AudioCacheStore::clearSongCache(StoragePage& page, std::optional<AudioInfo> current)
 {
-    if (page.showLoading)
-        page.showLoading(QCoreApplication::translate("AudioCacheStore", "Cleaning"));
+    page.showLoading(QCoreApplication::translate("AudioCacheStore", "Cleaning"));
     QStringList keep;
     if (current && m_context.library) {
         const std::optional<LocalSongInfo> local = co_await m_context.library->findLocalSongInfo(current->id);
@@ -305,11 +302,9 @@ QCoro::Task<void> AudioCacheStore::clearSongCache(StoragePageHooks page, std::op
     }
     QCoro::Task<void> clearing = clearCacheFolder(u"songs"_s, keep);
     co_await std::move(clearing);
-    if (page.hideLoading)
-        page.hideLoading();
+    page.hideLoading();
     const StorageUsage usage = co_await cacheStatistics();
-    if (page.refresh)
-        page.refresh(usage);
+    page.refresh(usage);
 }
 
 QCoro::Task<void> AudioCacheStore::repairLocalMusicPaths()

@@ -6,6 +6,7 @@
 #include "playback/AppPaths.h"
 #include "playback/AudioInfo.h"
 #include "preferences/TransformSettings.h"
+#include "servers/Connectivity.h"
 #include "servers/PagedList.h"
 
 #include <QCoro/QCoroTask>
@@ -16,16 +17,17 @@
 #include <functional>
 #include <optional>
 
+class AppSettings;
 class MusicServerClient;
 class PlaybackLibrary;
 
 // What the cache store reads of the rest of the program.
 struct AudioCacheContext
 {
-    // "transform_settings" as they stand now; the defaults when empty.
-    std::function<TransformSettings()> transformSettings;
-    // Is the device on a mobile network now?
-    std::function<bool()> onMobileNetwork;
+    // "transform_settings" as they stand now; the defaults without settings.
+    const AppSettings* settings = nullptr;
+    // The stream quality is the mobile one on a mobile network.
+    Connectivity& connectivity = Connectivity::none();
     // The library; without one the repair and the listing do nothing.
     PlaybackLibrary* library = nullptr;
 };
@@ -39,13 +41,17 @@ struct DeletableFile
     QString path;
 };
 
-// What the storage page shows while it clears.
-struct StoragePageHooks
+// What the storage page shows while it clears. The program's one shows the
+// loading overlay; the page reads the fresh statistics itself.
+class StoragePage
 {
-    std::function<void(const QString& text)> showLoading;
-    std::function<void()> hideLoading;
+public:
+    virtual ~StoragePage() = default;
+
+    virtual void showLoading(const QString& text) = 0;
+    virtual void hideLoading() = 0;
     // Redraws the page with the fresh statistics.
-    std::function<void(const StorageUsage&)> refresh;
+    virtual void refresh(const StorageUsage& usage) = 0;
 };
 
 // The folders of streamed, pre-fetched and downloaded songs: the cache file of
@@ -99,9 +105,9 @@ public:
     QCoro::Task<void> scanAudioCache();
     // Deletes every file under temporary/"tl_caches"/name except those in `keep`.
     QCoro::Task<void> clearCacheFolder(QString name, QStringList keep = {});
-    QCoro::Task<void> clearImageCache(StoragePageHooks page);
+    QCoro::Task<void> clearImageCache(StoragePage& page);
     // Keeps the files of the song that plays: its download and its stream cache.
-    QCoro::Task<void> clearSongCache(StoragePageHooks page, std::optional<AudioInfo> current);
+    QCoro::Task<void> clearSongCache(StoragePage& page, std::optional<AudioInfo> current);
     QCoro::Task<void> repairLocalMusicPaths();
     QCoro::Task<PagedList<LibrarySong>> listLocalMusic(const MusicServerClient& client,
         std::optional<QList<LibraryFilter>> filters, int page, int pageSize, SortType sort);

@@ -58,9 +58,7 @@ DlnaPlayer::~DlnaPlayer() = default;
 
 QString DlnaPlayer::companionMedia(const AudioInfo& entry) const
 {
-    if (m_context.companionMediaFor)
-        return m_context.companionMediaFor(entry);
-    return m_context.streamUrlFor ? m_context.streamUrlFor(entry) : QString();
+    return m_context.urls.streamUrlFor(entry);
 }
 
 QCoro::Task<void> DlnaPlayer::playDlna()
@@ -75,7 +73,7 @@ QCoro::Task<void> DlnaPlayer::playDlna()
         co_await m_cast.castPlay();
     } else {
         m_lastCastSongId = entry->id;
-        const QString url = m_context.streamUrlFor ? m_context.streamUrlFor(*entry) : QString();
+        const QString url = m_context.urls.streamUrlFor(*entry);
         CastMediaData data { entry->title, entry->album, entry->artist };
         co_await m_cast.castAudioFromUrl(url, std::move(data));
     }

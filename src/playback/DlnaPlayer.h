@@ -2,6 +2,7 @@
 
 #include "playback/CompanionEngine.h"
 #include "playback/Player.h"
+#include "playback/StreamUrls.h"
 #include "playback/Throttle.h"
 #include "playback/cast/CastTypes.h"
 
@@ -16,12 +17,10 @@ class CastLayer;
 // What the DLNA player needs from outside.
 struct DlnaPlayerContext
 {
-    // The server's own stream URL of an entry, never the local proxy's.
-    std::function<QString(const AudioInfo&)> streamUrlFor;
+    // What the renderer and the companion open for an entry.
+    const StreamUrls& urls = StreamUrls::none();
     // The muted companion; none on the desktop.
     std::unique_ptr<CompanionEngine> companion;
-    // What the companion opens for an entry; the stream URL when empty.
-    std::function<QString(const AudioInfo&)> companionMediaFor;
     // Intervals of the reading poll and the advancing step.
     std::chrono::milliseconds readingInterval { 2000 };
     std::chrono::milliseconds stepInterval { 200 };

@@ -10,6 +10,7 @@
 #include "playback/AudioCacheStore.h"
 #include "playback/CacheFiles.h"
 #include "playback/TaskFailureLog.h"
+#include "preferences/AppSettings.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFileInfo>
@@ -51,31 +52,45 @@ std::optional<AudioInfo> LocalPlayer::servedEntry(const QString& audioId) const
 
 StreamCachingContext LocalPlayer::cachingContext(StreamCachingContext caching)
 {
-    AudioCacheStore* cache = m_context.cache;
-    if (!caching.expectedCachePath && cache) {
-        caching.expectedCachePath = [this, cache](const QString& audioId) -> QString {
-            const std::optional<AudioInfo> entry = servedEntry(audioId);
-            return entry ? cache->cachedAudioPath(*entry) : QString();
-        };
-    }
-    if (!caching.expectedSongSize) {
-        caching.expectedSongSize = [this, cache](const QString& audioId) -> qint64 {
-            const std::optional<AudioInfo> entry = servedEntry(audioId);
-            // Only a song sent as it is stored has the library's size.
-            if (!entry || (cache && cache->streamQualityFor(*entry, entry->suffix) != AudioQuality::origin))
-                return 0;
-            return entry->size;
-        };
-    }
-    if (!caching.songsCacheFolder && cache)
-        caching.songsCacheFolder = [cache] { return cache->songsCacheFolder(); };
-    if (!caching.streamFailed) {
-        caching.streamFailed = [this](const QString& audioId, const StreamFailure& failure) {
-            if (servedEntry(audioId))
-                m_streamFailures.insert(audioId, failure);
-        };
-    }
+    caching.queue = this;
     return caching;
+}
+
+QString LocalPlayer::expectedCachePath(const QString& audioId) const
+{
+    const std::optional<AudioInfo> entry = m_context.cache ? servedEntry(audioId) : std::nullopt;
+    return entry ? m_context.cache->cachedAudioPath(*entry) : QString();
+}
+
+qint64 LocalPlayer::expectedSongSize(const QString& audioId) const
+{
+    const std::optional<AudioInfo> entry = servedEntry(audioId);
+    AudioCacheStore* cache = m_context.cache;
+    // Only a song sent as it is stored has the library's size.
+    if (!entry || (cache && cache->streamQualityFor(*entry, entry->suffix) != AudioQuality::origin))
+        return 0;
+    return entry->size;
+}
+
+QString LocalPlayer::songsCacheFolder() const
+{
+    return m_context.cache ? m_context.cache->songsCacheFolder() : QString();
+}
+
+bool LocalPlayer::saveWhenStreaming() const
+{
+    return !m_context.settings || m_context.settings->transformSettings.saveWhenStreaming;
+}
+
+void LocalPlayer::streamFailed(const QString& audioId, const StreamFailure& failure)
+{
+    if (servedEntry(audioId))
+        m_streamFailures.insert(audioId, failure);
+}
+
+TransformSettings LocalPlayer::transform() const
+{
+    return m_context.settings ? m_context.settings->transformSettings : TransformSettings {};
 }
 
 LocalPlayer::LocalPlayer(EventBus& bus, LocalPlayerContext context, QObject* parent)
@@ -84,7 +99,7 @@ LocalPlayer::LocalPlayer(EventBus& bus, LocalPlayerContext context, QObject* par
     , m_bus(bus)
     , m_engine(m_context.engineOptions)
     , m_proxy(std::make_unique<LocalProxy>(*m_context.servers, cachingContext(m_context.caching)))
-    , m_builder(*m_context.servers, *m_context.cache, m_context.transformSettings)
+    , m_builder(*m_context.servers, *m_context.cache, [this] { return transform(); })
     , m_focus(m_context.audioFocus ? m_context.audioFocus : &m_grantingFocus)
     , m_openSoon(
           [this] { startTask(this, openCurrentMedia(), {}, logFailureAs(u"[player]同步播放列表失败："_s)); }, 200)
@@ -170,8 +185,9 @@ QList<PlayableDevice> LocalPlayer::playableDevices() const
 
 double LocalPlayer::effectiveVolume() const
 {
-    double volume = m_context.playerVolume ? m_context.playerVolume() : 1.0;
-    const ReplayGainSettings gain = m_context.replayGain ? m_context.replayGain() : ReplayGainSettings {};
+    const AppSettings* settings = m_context.settings;
+    double volume = settings ? settings->playerSettings.volume : 1.0;
+    const ReplayGainSettings gain = settings ? settings->replayGainSettings : ReplayGainSettings {};
     const std::optional<PlayItem>& current = item();
     if (!current || !gain.enable)
         return volume;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class AppSettings;
 class AudioCacheStore;
 class EventBus;
 class PlaybackServers;
@@ -29,15 +30,14 @@ struct LocalPlayerContext
 {
     PlaybackServers* servers = nullptr;
     AudioCacheStore* cache = nullptr;
-    std::function<TransformSettings()> transformSettings;
-    // "volume" of "player_settings", 0.0 to 1.0; full when empty.
-    std::function<double()> playerVolume;
-    // "replay_gain_settings"; off when empty.
-    std::function<ReplayGainSettings()> replayGain;
+    // "transform_settings", "volume" of "player_settings" and
+    // "replay_gain_settings", read at each use; without settings the
+    // defaults, full volume and no replay gain.
+    const AppSettings* settings = nullptr;
     // "allowPlayWithOtherApps" of "personalization".
     bool allowPlayWithOtherApps = false;
-    // The caching step's context; the expected cache path and size of an
-    // entry are filled from the entries this player opened when left empty.
+    // The caching step's context; its queue is this player: the expected cache
+    // path and size come from the entries it opened.
     StreamCachingContext caching;
     // None: focus is always granted.
     AudioFocus* audioFocus = nullptr;
@@ -49,7 +49,7 @@ struct LocalPlayerContext
 
 // Plays the item it was handed on this computer through the audio engine and
 // the local caching proxy, with short volume fades around every start and stop.
-class LocalPlayer : public Player
+class LocalPlayer : public Player, private StreamCacheQueue
 {
     Q_OBJECT
 public:
@@ -99,6 +99,13 @@ protected:
 
 private:
     StreamCachingContext cachingContext(StreamCachingContext caching);
+    // What the proxy asks of the entries this player opened, at home.
+    QString expectedCachePath(const QString& audioId) const override;
+    qint64 expectedSongSize(const QString& audioId) const override;
+    QString songsCacheFolder() const override;
+    bool saveWhenStreaming() const override;
+    void streamFailed(const QString& audioId, const StreamFailure& failure) override;
+    TransformSettings transform() const;
     std::optional<AudioInfo> servedEntry(const QString& audioId) const;
     QCoro::Task<void> playSteps();
     QCoro::Task<void> completed(bool done);

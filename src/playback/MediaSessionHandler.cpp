@@ -4,6 +4,7 @@
 #include "playback/DlnaPlayer.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
+#include "playback/QueueController.h"
 
 #include <stdexcept>
 
@@ -24,14 +25,36 @@ MediaItem mediaItemForSong(const AudioInfo& entry)
     return item;
 }
 
-MediaSessionHandler::MediaSessionHandler(PlayerGlobals& globals, MediaSessionContext context, QObject* parent)
+namespace {
+
+class NoMediaControlActions final : public MediaControlActions
+{
+public:
+    void raiseWindow() override { }
+    void quit() override { }
+    QCoro::Task<bool> setFavourite(bool, QStringList) override { co_return false; }
+    void toggleDesktopLyrics() override { }
+};
+
+// The stop command on the DLNA player pauses the renderer.
+bool isDlnaPlayer(const Player& player)
+{
+    return dynamic_cast<const DlnaPlayer*>(&player) != nullptr;
+}
+
+} // namespace
+
+MediaControlActions& MediaControlActions::none()
+{
+    static NoMediaControlActions nothing;
+    return nothing;
+}
+
+MediaSessionHandler::MediaSessionHandler(PlayerGlobals& globals, MediaControlActions& actions, QObject* parent)
     : QObject(parent)
     , m_globals(globals)
-    , m_context(std::move(context))
+    , m_actions(actions)
 {
-    if (!m_context.isDlnaPlayer)
-        m_context.isDlnaPlayer
-            = [](const Player& player) { return dynamic_cast<const DlnaPlayer*>(&player) != nullptr; };
     // Bound to the playback state: each change is shown in the same turn.
     const PlaybackState* state = &m_globals.state();
     connect(state, &PlaybackState::durationChanged, this, [this, state] {
@@ -161,7 +184,7 @@ QCoro::Task<void> MediaSessionHandler::pause()
 QCoro::Task<void> MediaSessionHandler::stop()
 {
     Player& player = requirePlayer();
-    if (m_context.isDlnaPlayer(player))
+    if (isDlnaPlayer(player))
         co_await static_cast<DlnaPlayer&>(player).pauseDlna();
     else
         co_await player.stop();
@@ -173,7 +196,7 @@ QCoro::Task<void> MediaSessionHandler::stop()
 QCoro::Task<void> MediaSessionHandler::onTaskRemoved()
 {
     Player& player = requirePlayer();
-    if (m_context.isDlnaPlayer(player))
+    if (isDlnaPlayer(player))
         co_await static_cast<DlnaPlayer&>(player).pauseDlna();
     else
         co_await player.stop();
@@ -191,16 +214,14 @@ QCoro::Task<void> MediaSessionHandler::skipToNext()
 {
     logInfo(u"切换到下一首歌曲"_s);
     requirePlayer();
-    if (m_context.skipToNext)
-        co_await m_context.skipToNext();
+    co_await m_globals.queueController().playNextAndResume();
 }
 
 QCoro::Task<void> MediaSessionHandler::skipToPrevious()
 {
     logInfo(u"切换到上一首歌曲"_s);
     requirePlayer();
-    if (m_context.skipToPrevious)
-        co_await m_context.skipToPrevious();
+    co_await m_globals.queueController().playPreviousAndResume();
 }
 
 QCoro::Task<void> MediaSessionHandler::seek(milliseconds position)
@@ -220,17 +241,18 @@ QCoro::Task<void> MediaSessionHandler::setSpeed(double rate)
 
 QCoro::Task<void> MediaSessionHandler::fastForward()
 {
-    if (m_context.toggleDesktopLyrics)
-        m_context.toggleDesktopLyrics();
+    m_actions.toggleDesktopLyrics();
+    // The switch shows in the published state.
+    updateMediaSessionState();
     co_return;
 }
 
 QCoro::Task<void> MediaSessionHandler::rewind()
 {
-    if (!m_mediaItem || !m_context.toggleFavourite)
+    if (!m_mediaItem)
         co_return;
     const bool makeFavourite = !m_mediaItem->starred;
     QStringList ids { m_mediaItem->itemId };
-    const QString result = co_await m_context.toggleFavourite(makeFavourite, ids);
-    logInfo(u"通知栏切换收藏状态："_s + result);
+    const bool accepted = co_await m_actions.setFavourite(makeFavourite, ids);
+    logInfo(u"通知栏切换收藏状态："_s + (accepted ? u"true"_s : u"false"_s));
 }

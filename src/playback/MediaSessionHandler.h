@@ -3,6 +3,7 @@
 #include "core/Enums.h"
 #include "core/Subscription.h"
 #include "playback/AudioInfo.h"
+#include "playback/MediaControlActions.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -52,18 +53,6 @@ struct MediaPlaybackState
     bool shuffle = false;
 };
 
-// What the handler asks of the rest of the program.
-struct MediaSessionContext
-{
-    std::function<QCoro::Task<void>()> skipToNext;
-    std::function<QCoro::Task<void>()> skipToPrevious;
-    // Answers the result text that is logged.
-    std::function<QCoro::Task<QString>(bool makeFavourite, QStringList itemIds)> toggleFavourite;
-    std::function<void()> toggleDesktopLyrics;
-    // The stop command on the DLNA player pauses the renderer.
-    std::function<bool(const Player&)> isDlnaPlayer;
-};
-
 // Publishes the current queue entry and the playback state to the system's
 // media controls and turns their commands into calls on the current player or
 // the queue controller.
@@ -71,7 +60,10 @@ class MediaSessionHandler : public QObject
 {
     Q_OBJECT
 public:
-    MediaSessionHandler(PlayerGlobals& globals, MediaSessionContext context, QObject* parent = nullptr);
+    // The skips go to the globals' queue controller; the favourite and the
+    // desktop lyrics to the actions.
+    explicit MediaSessionHandler(
+        PlayerGlobals& globals, MediaControlActions& actions = MediaControlActions::none(), QObject* parent = nullptr);
     ~MediaSessionHandler() override;
 
     const std::optional<MediaItem>& mediaItem() const { return m_mediaItem; }
@@ -114,7 +106,7 @@ private:
     void publishMediaItem(std::optional<MediaItem> item);
 
     PlayerGlobals& m_globals;
-    MediaSessionContext m_context;
+    MediaControlActions& m_actions;
     std::optional<MediaItem> m_mediaItem;
     MediaPlaybackState m_state;
     std::vector<Subscription> m_subscriptions;

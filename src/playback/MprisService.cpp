@@ -1,10 +1,14 @@
 #include "playback/MprisService.h"
 
+#include "core/EventBus.h"
+#include "core/Events.h"
 #include "core/Log.h"
 #include "platform/MprisAdaptors.h"
 #include "playback/MediaSessionHandler.h"
 #include "playback/PlayerGlobals.h"
+#include "playback/QueueController.h"
 #include "playback/TaskFailureLog.h"
+#include "preferences/AppSettings.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -49,24 +53,22 @@ MprisRootAdaptor::MprisRootAdaptor(QObject* object, MprisService& service)
 
 bool MprisRootAdaptor::canQuit() const
 {
-    return bool(m_service.context().quit);
+    return true;
 }
 
 bool MprisRootAdaptor::canRaise() const
 {
-    return bool(m_service.context().raise);
+    return true;
 }
 
 void MprisRootAdaptor::Raise()
 {
-    if (m_service.context().raise)
-        m_service.context().raise();
+    m_service.context().actions.raiseWindow();
 }
 
 void MprisRootAdaptor::Quit()
 {
-    if (m_service.context().quit)
-        m_service.context().quit();
+    m_service.context().actions.quit();
 }
 
 MprisPlayerAdaptor::MprisPlayerAdaptor(QObject* object, MprisService& service)
@@ -87,14 +89,12 @@ QString MprisPlayerAdaptor::loopStatus() const
 
 void MprisPlayerAdaptor::setLoopStatus(const QString& status)
 {
-    if (!m_service.context().setPlayMode)
-        return;
     if (status == u"Track")
-        m_service.context().setPlayMode(PlayMode::one);
+        m_service.setPlayMode(PlayMode::one);
     else if (status == u"Playlist")
-        m_service.context().setPlayMode(PlayMode::all);
+        m_service.setPlayMode(PlayMode::all);
     else if (status == u"None")
-        m_service.context().setPlayMode(PlayMode::shuffle);
+        m_service.setPlayMode(PlayMode::shuffle);
 }
 
 bool MprisPlayerAdaptor::shuffle() const
@@ -104,8 +104,7 @@ bool MprisPlayerAdaptor::shuffle() const
 
 void MprisPlayerAdaptor::setShuffle(bool on)
 {
-    if (m_service.context().setPlayMode)
-        m_service.context().setPlayMode(on ? PlayMode::shuffle : PlayMode::all);
+    m_service.setPlayMode(on ? PlayMode::shuffle : PlayMode::all);
 }
 
 QVariantMap MprisPlayerAdaptor::metadata() const
@@ -115,13 +114,12 @@ QVariantMap MprisPlayerAdaptor::metadata() const
 
 double MprisPlayerAdaptor::volume() const
 {
-    return m_service.context().volume ? m_service.context().volume() : 1.0;
+    return m_service.volume();
 }
 
 void MprisPlayerAdaptor::setVolume(double volume)
 {
-    if (m_service.context().setVolume)
-        m_service.context().setVolume(std::clamp(volume, 0.0, 1.0));
+    m_service.setVolume(std::clamp(volume, 0.0, 1.0));
 }
 
 double MprisPlayerAdaptor::rate() const
@@ -250,6 +248,27 @@ MprisService::~MprisService()
     unregister();
 }
 
+double MprisService::volume() const
+{
+    return m_context.settings ? m_context.settings->playerSettings.volume : 1.0;
+}
+
+void MprisService::setVolume(double volume)
+{
+    if (!m_context.settings)
+        return;
+    m_context.settings->playerSettings.volume = qBound(0.0, volume, 1.0);
+    m_context.settings->savePlayerSettings();
+    if (m_context.bus)
+        m_context.bus->fire(VolumeChangedEvent {});
+}
+
+void MprisService::setPlayMode(PlayMode mode)
+{
+    m_handler.globals().queueController().setPlayMode(false, mode);
+    m_handler.updateMediaSessionState();
+}
+
 bool MprisService::registerOnSessionBus()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -371,7 +390,7 @@ void MprisService::announcePlayer()
         { u"LoopStatus"_s, loopStatus() },
         { u"Shuffle"_s, shuffle() },
         { u"Metadata"_s, metadata() },
-        { u"Volume"_s, m_context.volume ? m_context.volume() : 1.0 },
+        { u"Volume"_s, volume() },
         { u"Rate"_s, rate() },
         { u"MinimumRate"_s, rateRange().minimum },
         { u"MaximumRate"_s, rateRange().maximum },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Enums.h"
+#include "playback/MediaControlActions.h"
 #include "playback/Player.h"
 
 #include <QDBusObjectPath>
@@ -8,8 +9,8 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <functional>
-
+class AppSettings;
+class EventBus;
 class MediaSessionHandler;
 class MprisRootAdaptor;
 class MprisPlayerAdaptor;
@@ -17,12 +18,13 @@ class MprisPlayerAdaptor;
 // What the desktop's media controls may change beyond playback itself.
 struct MprisContext
 {
-    std::function<void()> raise;
-    std::function<void()> quit;
-    // 0.0 to 1.0.
-    std::function<double()> volume;
-    std::function<void(double)> setVolume;
-    std::function<void(PlayMode)> setPlayMode;
+    // Raise and Quit.
+    MediaControlActions& actions = MediaControlActions::none();
+    // The volume is "volume" of the player settings, 0.0 to 1.0; full and
+    // unchanged without settings.
+    AppSettings* settings = nullptr;
+    // A changed volume is announced on it; the players follow the stored one.
+    EventBus* bus = nullptr;
 };
 
 // The object path of a queue entry's track id: letters and digits stay, every
@@ -48,6 +50,13 @@ public:
 
     MediaSessionHandler& handler() const { return m_handler; }
     const MprisContext& context() const { return m_context; }
+
+    // 0.0 to 1.0.
+    double volume() const;
+    // Stored in the player settings and announced with VolumeChangedEvent.
+    void setVolume(double volume);
+    // The queue's play mode, shown at once.
+    void setPlayMode(PlayMode mode);
 
     QString playbackStatus() const;
     QString loopStatus() const;

@@ -70,7 +70,7 @@ bool playableAt(const PlayQueue& queue, int position, const QueueSearchContext& 
     const int song = queue.effectiveIndices.at(position);
     if (song < 0 || song >= queue.songs.size())
         return false;
-    return context.cachedOnDisk && context.cachedOnDisk(queue.songs.at(song));
+    return context.store->cachedOnDisk(queue.songs.at(song));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/Enums.h"
 #include "core/PageInfo.h"
 #include "playback/AudioInfo.h"
+#include "playback/QueueServices.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -43,7 +44,8 @@ struct QueueSearchContext
     // The current server is unreachable: only entries with a file on disk count.
     bool offline = false;
     // Is the entry's cache or download file on disk? Asked only while offline.
-    std::function<bool(const AudioInfo&)> cachedOnDisk;
+    // Never null.
+    const QueueStore* store = &QueueStore::none();
 };
 
 std::optional<int> queueCurrentSongIndex(const PlayQueue& queue);

@@ -13,6 +13,7 @@
 #include "playback/MediaSessionHandler.h"
 #include "playback/MprisService.h"
 #include "playback/PlaybackLibrary.h"
+#include "playback/PlaybackReporter.h"
 #include "playback/PlaybackServers.h"
 #include "playback/PlayerGlobals.h"
 #include "playback/QueueController.h"
@@ -85,16 +86,17 @@ Playback::Playback(PlaybackParts parts)
     context.lyricTracker = m_lyricLines.get();
     m_globals = std::make_unique<PlayerGlobals>(*m_parts.bus, std::move(context));
 
-    QueueSettings queueSettings;
     if (settings)
-        queueSettings = queueSettingsOf(*settings);
-    m_persistence = std::make_unique<QueuePersistence>(*m_globals, library, std::move(queueSettings), *m_parts.bus);
+        m_queueSettings = std::make_unique<AppQueueSettings>(*settings);
+    m_persistence = std::make_unique<QueuePersistence>(
+        *m_globals, library, m_queueSettings ? *m_queueSettings : QueueSettings::none(), *m_parts.bus);
 }
 
 Playback::~Playback()
 {
-    // The controls and the persistence listen to the players; they go first.
+    // The controls, the reporter and the persistence listen to the players; they go first.
     m_mpris.reset();
+    m_reporter.reset();
     m_session.reset();
     m_persistence.reset();
     m_globals.reset();
@@ -165,23 +167,16 @@ Player* Playback::currentPlayer() const
     return m_globals->currentPlayer();
 }
 
-std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> Playback::makePlayers()
+std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> Playback::createPlayers()
 {
     std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> players;
     AppSettings* settings = m_parts.settings;
     LocalPlayerContext local { .notices = m_parts.notices };
     local.servers = m_servers.get();
     local.cache = m_parts.cache;
-    local.transformSettings
-        = [settings] { return settings ? settings->transformSettings : TransformSettings::groupAbsent(); };
-    local.playerVolume = [settings] { return settings ? settings->playerSettings.volume : 1.0; };
-    local.replayGain
-        = [settings] { return settings ? settings->replayGainSettings : ReplayGainSettings::groupAbsent(); };
+    local.settings = settings;
     local.allowPlayWithOtherApps = settings && settings->personalizationSettings.allowPlayWithOtherApps;
     local.caching.bus = m_parts.bus;
-    AudioCacheStore* cache = m_parts.cache;
-    local.caching.songsCacheFolder = [cache] { return cache->songsCacheFolder(); };
-    local.caching.saveWhenStreaming = [settings] { return !settings || settings->transformSettings.saveWhenStreaming; };
     local.caching.tagReader = std::make_shared<FileTagLyricsReader>();
     local.engineOptions = m_parts.engineOptions;
     auto localPlayer = std::make_unique<LocalPlayer>(*m_parts.bus, std::move(local));
@@ -193,9 +188,7 @@ std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> Playback::makePlayer
 
     m_castHttp = std::make_unique<HttpClient>();
     m_cast = std::make_unique<CastLayer>(*m_castHttp);
-    DlnaPlayerContext dlna;
-    const MediaBuilder* builder = &m_localPlayer->mediaBuilder();
-    dlna.streamUrlFor = [builder](const AudioInfo& entry) { return builder->streamUrlFor(entry); };
+    DlnaPlayerContext dlna { .urls = m_localPlayer->mediaBuilder() };
 
     players.emplace_back(PlayerType::local, std::move(localPlayer));
     players.emplace_back(PlayerType::dlna, std::make_unique<DlnaPlayer>(*m_parts.bus, *m_cast, std::move(dlna)));
@@ -206,48 +199,11 @@ QCoro::Task<void> Playback::initMediaControls()
 {
     if (!m_parts.mediaControls || m_session)
         co_return;
-    QueueController& controller = m_globals->queueController();
-    MediaSessionContext session;
-    session.skipToNext = [&controller] { return controller.playNextAndResume(); };
-    session.skipToPrevious = [&controller] { return controller.playPreviousAndResume(); };
-    session.isDlnaPlayer = [](const Player& player) { return dynamic_cast<const DlnaPlayer*>(&player) != nullptr; };
-    if (m_parts.toggleFavourite) {
-        session.toggleFavourite
-            = [toggle = m_parts.toggleFavourite](bool makeFavourite, QStringList itemIds) -> QCoro::Task<QString> {
-            QCoro::Task<bool> change = toggle(makeFavourite, std::move(itemIds));
-            const bool accepted = co_await std::move(change);
-            co_return accepted ? u"true"_s : u"false"_s;
-        };
-    }
-    if (m_parts.toggleDesktopLyrics) {
-        session.toggleDesktopLyrics = [this] {
-            m_parts.toggleDesktopLyrics();
-            // The switch shows in the published state.
-            m_session->updateMediaSessionState();
-        };
-    }
-    m_session = std::make_unique<MediaSessionHandler>(*m_globals, std::move(session));
-
+    m_session = std::make_unique<MediaSessionHandler>(*m_globals, m_parts.actions);
     AppSettings* settings = m_parts.settings;
-    EventBus* bus = m_parts.bus;
     MediaSessionHandler* handler = m_session.get();
-    MprisContext mpris;
-    mpris.raise = m_parts.raiseWindow;
-    mpris.quit = m_parts.quit;
-    mpris.volume = [settings] { return settings ? settings->playerSettings.volume : 1.0; };
-    mpris.setVolume = [settings, bus](double volume) {
-        if (!settings)
-            return;
-        settings->playerSettings.volume = qBound(0.0, volume, 1.0);
-        settings->savePlayerSettings();
-        // The players follow the stored volume.
-        bus->fire(VolumeChangedEvent {});
-    };
-    mpris.setPlayMode = [&controller, handler](PlayMode mode) {
-        controller.setPlayMode(false, mode);
-        handler->updateMediaSessionState();
-    };
-    m_mpris = std::make_unique<MprisService>(*m_session, std::move(mpris));
+    m_mpris = std::make_unique<MprisService>(
+        *m_session, MprisContext { .actions = m_parts.actions, .settings = settings, .bus = m_parts.bus });
     // Each new line shows in the media controls: as their title on the lock
     // screen, under their lyric key for the status bar.
     QObject::connect(
@@ -269,15 +225,23 @@ QCoro::Task<void> Playback::initMediaControls()
 
 QCoro::Task<void> Playback::restoreQueueAndPlayers()
 {
-    PlaybackStartup startup;
-    startup.createPlayers = [this] { return makePlayers(); };
-    startup.initMediaControls = [this] { return initMediaControls(); };
-    startup.startPlayReporter = [this] {
-        if (m_parts.startPlayReporter && m_localPlayer)
-            m_parts.startPlayReporter(*m_globals, m_localPlayer->mediaBuilder());
-    };
-    QCoro::Task<void> restoring = m_persistence->restoreQueueAndPlayers(std::move(startup));
+    QCoro::Task<void> restoring = m_persistence->restoreQueueAndPlayers(*this);
     co_await std::move(restoring);
+}
+
+void Playback::startPlayReporter()
+{
+    if (m_reporter || !m_parts.downloads || !m_localPlayer)
+        return;
+    PlaybackReporterContext context {
+        .server = m_parts.server, .library = m_parts.currentLibrary, .settings = m_parts.settings
+    };
+    context.players = m_globals.get();
+    context.bus = m_parts.bus;
+    context.http = m_parts.downloads;
+    context.media = &m_localPlayer->mediaBuilder();
+    context.cache = m_parts.cache;
+    m_reporter = std::make_unique<PlaybackReporter>(std::move(context));
 }
 
 QCoro::Task<void> Playback::clearForServerChange()

@@ -2,12 +2,16 @@
 
 #include "core/Enums.h"
 #include "covers/CoverServices.h"
+#include "library/CurrentLibrary.h"
 #include "lyrics/LyricServices.h"
 #include "playback/AudioInfo.h"
 #include "playback/CurrentLyricLine.h"
+#include "playback/MediaControlActions.h"
 #include "playback/PlaybackNotices.h"
+#include "playback/QueuePersistence.h"
 #include "playback/QueueServices.h"
 #include "servers/Connectivity.h"
+#include "servers/CurrentServer.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>
@@ -34,11 +38,11 @@ class MediaSessionHandler;
 class MprisService;
 class MusicService;
 class PlaybackLibrary;
+class PlaybackReporter;
 class PlaybackServers;
 class Player;
 class PlayerGlobals;
 class QueueController;
-class QueuePersistence;
 
 // What the running program hands to its playback engine. Every pointer may be
 // null: without settings the defaults hold, without a library no queue is
@@ -49,6 +53,11 @@ struct PlaybackParts
     Connectivity& connectivity = Connectivity::none();
     // A request refused before the players are ready, a song that could not be played.
     PlaybackNotices& notices = PlaybackNotices::none();
+    // The media controls' Raise and Quit, their favourite and desktop-lyrics switches.
+    MediaControlActions& actions = MediaControlActions::none();
+    // The play reporter tells the current server of plays and counts them in its library.
+    CurrentServer& server = CurrentServer::none();
+    CurrentLibrary& currentLibrary = CurrentLibrary::none();
     EventBus* bus = nullptr;
     AppSettings* settings = nullptr;
     MusicService* music = nullptr;
@@ -57,28 +66,23 @@ struct PlaybackParts
     LyricServices lyrics;
     PlaybackLibrary* library = nullptr;
     AudioCacheStore* cache = nullptr;
+    // The downloader's client, shared with the download queue: the play
+    // reporter pre-fetches through it. None: no play reporter.
+    HttpClient* downloads = nullptr;
     FlagNotifier* nowPlayingOpen = nullptr;
     // Set on the audio engine before it starts.
     QMap<QString, QString> engineOptions;
     // Whether the media controls go on the session bus.
     bool mediaControls = true;
-    std::function<void()> raiseWindow;
-    std::function<void()> quit;
-    // The media controls' favourite switch of the shown song: sets or clears
-    // the mark of these server item ids, true when the server took it.
-    std::function<QCoro::Task<bool>(bool favourite, QStringList itemIds)> toggleFavourite;
-    // The media controls' desktop-lyrics switch.
-    std::function<void()> toggleDesktopLyrics;
     // The colours of the current song's cover; none leaves them unset.
     std::shared_ptr<CoverColoring> coverColors;
-    // Makes the play reporter once the players exist.
-    std::function<void(PlayerGlobals&, const MediaBuilder&)> startPlayReporter;
 };
 
 // The playback engine of the running program: the player globals with their
 // queue controller, the queue persistence, and, once restoreQueueAndPlayers
-// ran, the local and the DLNA player and the desktop media controls.
-class Playback final : private QueueStore, private LyricTrackerSongs
+// ran, the local and the DLNA player, the play reporter and the desktop media
+// controls.
+class Playback final : private QueueStore, private PlaybackStartup, private LyricTrackerSongs
 {
 public:
     explicit Playback(PlaybackParts parts);
@@ -123,8 +127,10 @@ private:
     std::optional<LyricLineSong> currentSong() const override;
     std::optional<NextSongTexts> nextSong() const override;
 
-    std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> makePlayers();
-    QCoro::Task<void> initMediaControls();
+    // What the persistence's restore makes once the queue is back.
+    std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> createPlayers() override;
+    void startPlayReporter() override;
+    QCoro::Task<void> initMediaControls() override;
 
     PlaybackParts m_parts;
     std::unique_ptr<PlaybackServers> m_servers;
@@ -136,7 +142,9 @@ private:
     std::unique_ptr<CurrentLyricLineTracker> m_lyricLines;
     // Declared before what subscribes to it, so that it goes last.
     std::unique_ptr<PlayerGlobals> m_globals;
+    std::unique_ptr<QueueSettings> m_queueSettings;
     std::unique_ptr<QueuePersistence> m_persistence;
+    std::unique_ptr<PlaybackReporter> m_reporter;
     std::unique_ptr<MediaSessionHandler> m_session;
     std::unique_ptr<MprisService> m_mpris;
     LocalPlayer* m_localPlayer = nullptr;

@@ -17,6 +17,22 @@ QByteArray encodeSavePath(const QString& path)
     return QUrl::toPercentEncoding(path, "!#$&'()*+,-./:;=?_~@");
 }
 
+namespace {
+
+class NoStreamUrls final : public StreamUrls
+{
+public:
+    QString streamUrlFor(const AudioInfo&) const override { return {}; }
+};
+
+} // namespace
+
+const StreamUrls& StreamUrls::none()
+{
+    static const NoStreamUrls nothing;
+    return nothing;
+}
+
 MediaBuilder::MediaBuilder(
     PlaybackServers& servers, AudioCacheStore& cache, std::function<TransformSettings()> transformSettings)
     : m_servers(servers)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/AudioInfo.h"
+#include "playback/StreamUrls.h"
 #include "preferences/TransformSettings.h"
 #include "servers/http/HttpRequest.h"
 
@@ -26,14 +27,14 @@ struct EngineMedia
 QByteArray encodeSavePath(const QString& path);
 
 // Builds the media of queue entries, asking each entry's own server.
-class MediaBuilder
+class MediaBuilder final : public StreamUrls
 {
 public:
     MediaBuilder(
         PlaybackServers& servers, AudioCacheStore& cache, std::function<TransformSettings()> transformSettings);
 
     // "" when the entry's server has no client or gives no URL.
-    QString streamUrlFor(const AudioInfo& entry) const;
+    QString streamUrlFor(const AudioInfo& entry) const override;
     HttpHeaders playbackHeadersFor(const AudioInfo& entry) const;
     QString cachedAudioPath(const AudioInfo& entry) const;
 

@@ -92,8 +92,7 @@ QueueSearchContext QueueController::searchContext() const
     QueueSearchContext search;
     search.loopMode = m_context.settings && m_context.settings->playModeSettings.loopMode;
     search.offline = m_context.connectivity.offline();
-    QueueStore* store = &m_context.store;
-    search.cachedOnDisk = [store](const AudioInfo& entry) { return store->cachedOnDisk(entry); };
+    search.store = &m_context.store;
     return search;
 }
 

@@ -17,21 +17,51 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono;
 
-QueueSettings queueSettingsOf(AppSettings& settings)
+namespace {
+
+class NoQueueSettings final : public QueueSettings
 {
-    QueueSettings out;
-    out.savedQueue = [&settings] { return settings.lastPlaylist; };
-    out.storeSavedQueue = [&settings](const SavedPlayQueue& saved) {
-        settings.lastPlaylist = saved;
-        settings.saveSettingsGroup(SavedPlayQueue::key, saved.toJson());
-    };
-    out.removeSavedQueue = [&settings] {
-        settings.lastPlaylist.reset();
-        settings.removeSettingsGroup(SavedPlayQueue::key);
-    };
-    out.saveLongAudioProgress = [&settings] { return settings.playerSettings.saveLongAudioProgress; };
-    out.longAudioMinDuration = [&settings] { return settings.playerSettings.longAudioMinDuration; };
-    return out;
+public:
+    std::optional<SavedPlayQueue> savedQueue() const override { return std::nullopt; }
+    void storeSavedQueue(const SavedPlayQueue&) override { }
+    void removeSavedQueue() override { }
+    bool saveLongAudioProgress() const override { return false; }
+    int longAudioMinDuration() const override { return 7; }
+};
+
+} // namespace
+
+QueueSettings& QueueSettings::none()
+{
+    static NoQueueSettings nothing;
+    return nothing;
+}
+
+std::optional<SavedPlayQueue> AppQueueSettings::savedQueue() const
+{
+    return m_settings.lastPlaylist;
+}
+
+void AppQueueSettings::storeSavedQueue(const SavedPlayQueue& saved)
+{
+    m_settings.lastPlaylist = saved;
+    m_settings.saveSettingsGroup(SavedPlayQueue::key, saved.toJson());
+}
+
+void AppQueueSettings::removeSavedQueue()
+{
+    m_settings.lastPlaylist.reset();
+    m_settings.removeSettingsGroup(SavedPlayQueue::key);
+}
+
+bool AppQueueSettings::saveLongAudioProgress() const
+{
+    return m_settings.playerSettings.saveLongAudioProgress;
+}
+
+int AppQueueSettings::longAudioMinDuration() const
+{
+    return m_settings.playerSettings.longAudioMinDuration;
 }
 
 std::optional<PlayQueue> restoredQueue(const SavedPlayQueue& saved, const QList<LibrarySong>& rows)
@@ -86,10 +116,10 @@ std::optional<PlayQueue> restoredQueue(const SavedPlayQueue& saved, const QList<
 }
 
 LongAudioProgress::LongAudioProgress(
-    PlayerGlobals& globals, PlaybackLibrary& library, QueueSettings settings, std::function<void()> requestQueueSave)
+    PlayerGlobals& globals, PlaybackLibrary& library, QueueSettings& settings, std::function<void()> requestQueueSave)
     : m_globals(globals)
     , m_library(library)
-    , m_settings(std::move(settings))
+    , m_settings(settings)
     , m_requestQueueSave(std::move(requestQueueSave))
 {
     const PlaybackState* state = &m_globals.state();
@@ -117,14 +147,14 @@ LongAudioProgress::~LongAudioProgress()
 
 QCoro::Task<void> LongAudioProgress::onEntry(std::optional<AudioInfo> entry)
 {
-    const bool enabled = m_settings.saveLongAudioProgress && m_settings.saveLongAudioProgress();
+    const bool enabled = m_settings.saveLongAudioProgress();
     if (!enabled || !entry)
         co_return;
     if (entry->id != m_songId) {
         m_songId = entry->id;
         m_pendingProgress.reset();
     }
-    const int minMinutes = m_settings.longAudioMinDuration ? m_settings.longAudioMinDuration() : 7;
+    const int minMinutes = m_settings.longAudioMinDuration();
     if (m_pendingProgress || duration_cast<minutes>(entry->duration).count() < minMinutes)
         co_return;
     const std::weak_ptr<const int> alive = m_alive;
@@ -156,10 +186,10 @@ QCoro::Task<void> LongAudioProgress::onDuration()
 }
 
 QueuePersistence::QueuePersistence(
-    PlayerGlobals& globals, PlaybackLibrary& library, QueueSettings settings, EventBus& bus)
+    PlayerGlobals& globals, PlaybackLibrary& library, QueueSettings& settings, EventBus& bus)
     : m_globals(globals)
     , m_library(library)
-    , m_settings(std::move(settings))
+    , m_settings(settings)
     , m_bus(bus)
     , m_saveDebounce(
           [this] { startTask(m_alive, saveQueueProgress(), {}, logFailureAs(u"保存播放队列失败: "_s)); }, 1000)
@@ -202,7 +232,7 @@ QCoro::Task<void> QueuePersistence::saveQueueProgress()
         }
     }
     const std::optional<PlayQueue>& saved = m_globals.queueController().queue();
-    if (!saved || !m_settings.storeSavedQueue)
+    if (!saved)
         co_return;
     SavedPlayQueue form = savedQueueOf(*saved);
     if (saved->songs.size() <= maxSavedOrder) {
@@ -224,11 +254,11 @@ QCoro::Task<void> QueuePersistence::storeLongAudioProgress()
 
 QCoro::Task<void> QueuePersistence::longAudioStep(AudioInfo entry, milliseconds position)
 {
-    const bool enabled = m_settings.saveLongAudioProgress && m_settings.saveLongAudioProgress();
+    const bool enabled = m_settings.saveLongAudioProgress();
     if (!enabled)
         co_return;
     const qint64 d = duration_cast<seconds>(entry.duration).count();
-    const int minMinutes = m_settings.longAudioMinDuration ? m_settings.longAudioMinDuration() : 7;
+    const int minMinutes = m_settings.longAudioMinDuration();
     if (qint64(minMinutes) * 60 >= d)
         co_return;
     const qint64 s = duration_cast<seconds>(position).count();
@@ -255,14 +285,13 @@ QCoro::Task<void> QueuePersistence::longAudioStep(AudioInfo entry, milliseconds 
 
 QCoro::Task<void> QueuePersistence::resetSavedQueue()
 {
-    if (m_settings.removeSavedQueue)
-        m_settings.removeSavedQueue();
+    m_settings.removeSavedQueue();
     co_return;
 }
 
 QCoro::Task<void> QueuePersistence::restoreQueue()
 {
-    const std::optional<SavedPlayQueue> saved = m_settings.savedQueue ? m_settings.savedQueue() : std::nullopt;
+    const std::optional<SavedPlayQueue> saved = m_settings.savedQueue();
     if (!saved || saved->effectiveIndices.isEmpty() || !saved->currentIndex || *saved->currentIndex < 0)
         co_return;
     SavedPlayQueue form = *saved;
@@ -296,7 +325,7 @@ QCoro::Task<void> QueuePersistence::restoreQueue()
     logInfo(u"播放列表恢复完成"_s);
 }
 
-QCoro::Task<void> QueuePersistence::restoreQueueAndPlayers(PlaybackStartup startup)
+QCoro::Task<void> QueuePersistence::restoreQueueAndPlayers(PlaybackStartup& startup)
 {
     if (m_globals.playersReady())
         co_return;
@@ -309,18 +338,13 @@ QCoro::Task<void> QueuePersistence::restoreQueueAndPlayers(PlaybackStartup start
     }
     if (alive.expired())
         co_return;
-    if (startup.createPlayers) {
-        for (auto& [kind, player] : startup.createPlayers())
-            m_globals.addPlayer(kind, std::move(player));
-    }
+    for (auto& [kind, player] : startup.createPlayers())
+        m_globals.addPlayer(kind, std::move(player));
     m_globals.setPlayersReady(true);
-    if (startup.startPlayReporter)
-        startup.startPlayReporter();
-    if (startup.initMediaControls) {
-        QCoro::Task<void> controls = startup.initMediaControls();
-        co_await std::move(controls);
-        if (alive.expired())
-            co_return;
-    }
+    startup.startPlayReporter();
+    QCoro::Task<void> controls = startup.initMediaControls();
+    co_await std::move(controls);
+    if (alive.expired())
+        co_return;
     m_longAudio = std::make_unique<LongAudioProgress>(m_globals, m_library, m_settings, [this] { requestSave(); });
 }

@@ -22,19 +22,41 @@ class Player;
 class PlayerGlobals;
 
 // Where the saved queue and the settings it reads live.
-struct QueueSettings
+class QueueSettings
 {
-    std::function<std::optional<SavedPlayQueue>()> savedQueue;
+public:
+    virtual ~QueueSettings() = default;
+
+    virtual std::optional<SavedPlayQueue> savedQueue() const = 0;
     // Becomes the settings holder's saved queue and is written under "last_playlist".
-    std::function<void(const SavedPlayQueue&)> storeSavedQueue;
+    virtual void storeSavedQueue(const SavedPlayQueue& saved) = 0;
     // Forgets it and removes the key.
-    std::function<void()> removeSavedQueue;
-    std::function<bool()> saveLongAudioProgress;
+    virtual void removeSavedQueue() = 0;
+    virtual bool saveLongAudioProgress() const = 0;
     // Whole minutes.
-    std::function<int()> longAudioMinDuration;
+    virtual int longAudioMinDuration() const = 0;
+
+    // One without a saved queue that keeps nothing.
+    static QueueSettings& none();
 };
+
 // The application settings behind that interface.
-QueueSettings queueSettingsOf(AppSettings& settings);
+class AppQueueSettings : public QueueSettings
+{
+public:
+    explicit AppQueueSettings(AppSettings& settings)
+        : m_settings(settings)
+    {
+    }
+    std::optional<SavedPlayQueue> savedQueue() const override;
+    void storeSavedQueue(const SavedPlayQueue& saved) override;
+    void removeSavedQueue() override;
+    bool saveLongAudioProgress() const override;
+    int longAudioMinDuration() const override;
+
+private:
+    AppSettings& m_settings;
+};
 
 // A restore's songs: the saved ids matched with the rows that still exist.
 // Missing songs drop out of the songs and the play order; the current position
@@ -46,7 +68,7 @@ std::optional<PlayQueue> restoredQueue(const SavedPlayQueue& saved, const QList<
 class LongAudioProgress
 {
 public:
-    LongAudioProgress(PlayerGlobals& globals, PlaybackLibrary& library, QueueSettings settings,
+    LongAudioProgress(PlayerGlobals& globals, PlaybackLibrary& library, QueueSettings& settings,
         std::function<void()> requestQueueSave);
     ~LongAudioProgress();
 
@@ -59,7 +81,7 @@ private:
 
     PlayerGlobals& m_globals;
     PlaybackLibrary& m_library;
-    QueueSettings m_settings;
+    QueueSettings& m_settings;
     std::function<void()> m_requestQueueSave;
     std::optional<QString> m_songId;
     std::optional<qint64> m_pendingProgress;
@@ -67,13 +89,16 @@ private:
     std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
 };
 
-// What the one-time start-up set-up creates and starts; each may be empty.
-struct PlaybackStartup
+// What the one-time start-up set-up creates and starts once the saved queue is back.
+class PlaybackStartup
 {
+public:
+    virtual ~PlaybackStartup() = default;
+
     // The players by kind, local first.
-    std::function<std::vector<std::pair<PlayerType, std::unique_ptr<Player>>>()> createPlayers;
-    std::function<void()> startPlayReporter;
-    std::function<QCoro::Task<void>()> initMediaControls;
+    virtual std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> createPlayers() = 0;
+    virtual void startPlayReporter() = 0;
+    virtual QCoro::Task<void> initMediaControls() = 0;
 };
 
 // Saves the play queue with its song order and position, restores it at start
@@ -82,7 +107,7 @@ struct PlaybackStartup
 class QueuePersistence
 {
 public:
-    QueuePersistence(PlayerGlobals& globals, PlaybackLibrary& library, QueueSettings settings, EventBus& bus);
+    QueuePersistence(PlayerGlobals& globals, PlaybackLibrary& library, QueueSettings& settings, EventBus& bus);
     ~QueuePersistence();
 
     QCoro::Task<void> saveQueueProgress();
@@ -92,7 +117,7 @@ public:
     QCoro::Task<void> resetSavedQueue();
     // Once: the saved queue, the players, the reporter, the media controls and
     // the long-audio progress.
-    QCoro::Task<void> restoreQueueAndPlayers(PlaybackStartup startup);
+    QCoro::Task<void> restoreQueueAndPlayers(PlaybackStartup& startup);
 
     LongAudioProgress* longAudioProgress() const { return m_longAudio.get(); }
     static constexpr int maxSavedOrder = 2000;
@@ -103,7 +128,7 @@ private:
 
     PlayerGlobals& m_globals;
     PlaybackLibrary& m_library;
-    QueueSettings m_settings;
+    QueueSettings& m_settings;
     EventBus& m_bus;
     DebouncedAction m_saveDebounce;
     std::unique_ptr<LongAudioProgress> m_longAudio;

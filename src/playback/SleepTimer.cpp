@@ -92,6 +92,11 @@ std::optional<QString> SleepTimer::sleepTimerRemainingClock() const
     return QStringLiteral("%1:%2").arg(hours, 2, 10, QChar(u'0')).arg(minutes, 2, 10, QChar(u'0'));
 }
 
+QString SleepTimer::remainingText() const
+{
+    return sleepTimerRemainingText(currentLanguage() == AppLanguage::chinese);
+}
+
 QString SleepTimer::sleepTimerRemainingText(bool chinese) const
 {
     if (!m_endTime)
@@ -102,4 +107,23 @@ QString SleepTimer::sleepTimerRemainingText(bool chinese) const
         return translatedText(
             language, "SleepTimer", QT_TRANSLATE_N_NOOP("SleepTimer", "Remaining %n minutes"), nullptr, int(minutes));
     return translatedText(language, "SleepTimer", QT_TRANSLATE_NOOP("SleepTimer", "About to stop"));
+}
+
+namespace {
+
+class NoSleepTimer final : public SleepTimerControl
+{
+public:
+    bool isRunning() const override { return false; }
+    QString remainingText() const override { return QString(); }
+    std::optional<QString> remainingClock() const override { return std::nullopt; }
+    void cancelSleepTimer() override { }
+};
+
+} // namespace
+
+SleepTimerControl& SleepTimerControl::none()
+{
+    static NoSleepTimer nothing;
+    return nothing;
 }

@@ -24,6 +24,24 @@ public:
     virtual QCoro::Task<void> stopForSleepTimer() = 0;
 };
 
+// The sleep timer as the settings pages and the song sheet show it: whether it
+// runs, the time left, and its cancel.
+class SleepTimerControl
+{
+public:
+    virtual ~SleepTimerControl() = default;
+
+    virtual bool isRunning() const = 0;
+    // "Remaining 5 minutes", ...; empty while no timer runs.
+    virtual QString remainingText() const = 0;
+    // Hours and minutes left ("01:05"), none while idle.
+    virtual std::optional<QString> remainingClock() const = 0;
+    virtual void cancelSleepTimer() = 0;
+
+    // One that never runs.
+    static SleepTimerControl& none();
+};
+
 // What the sleep timer reads besides its player.
 struct SleepTimerContext
 {
@@ -36,25 +54,28 @@ struct SleepTimerContext
 // Stops playback after a chosen time: pauses at once, or, when asked to stop at
 // the end of the song while one plays, once the next song becomes current.
 // Announces every change with SleepTimerChangedEvent. UI thread only.
-class SleepTimer
+class SleepTimer final : public SleepTimerControl
 {
 public:
     SleepTimer(EventBus* bus, SleepTimerPlayer& player, SleepTimerContext context = {});
-    ~SleepTimer();
+    ~SleepTimer() override;
     SleepTimer(const SleepTimer&) = delete;
     SleepTimer& operator=(const SleepTimer&) = delete;
 
     bool stopAfterCurrentSong() const { return m_stopAfterCurrentSong; }
     void setStopAfterCurrentSong(bool stop) { m_stopAfterCurrentSong = stop; }
     const std::optional<QDateTime>& endTime() const { return m_endTime; }
-    bool isRunning() const { return m_endTime.has_value(); }
+    bool isRunning() const override { return m_endTime.has_value(); }
 
     void startSleepTimer(std::chrono::milliseconds duration);
-    void cancelSleepTimer();
+    void cancelSleepTimer() override;
     // Hours and minutes left ("01:05"), none while idle.
     std::optional<QString> sleepTimerRemainingClock() const;
+    std::optional<QString> remainingClock() const override { return sleepTimerRemainingClock(); }
     // Whole minutes left in words; the empty text while idle.
     QString sleepTimerRemainingText(bool chinese) const;
+    // The same in the language in use.
+    QString remainingText() const override;
     // The once-a-second step.
     void tick();
 

@@ -108,7 +108,7 @@ QCoro::Task<void> finishCachedFile(StreamCachingContext context, FinishedFile fi
         if (read.lyrics && !read.lyrics->isEmpty() && context.bus)
             context.bus->fire(SongTagLyricEvent { file.audioId, *read.lyrics });
     }
-    const bool keep = !context.saveWhenStreaming || context.saveWhenStreaming();
+    const bool keep = context.queue->saveWhenStreaming();
     if (keep)
         logDebug(u"缓存文件保存成功："_s + file.path);
     else
@@ -122,9 +122,8 @@ void reportStreamFailure(const StreamCachingContext& context, const QString& aud
     if (audioId.isEmpty())
         return;
     logWarning(u"歌曲流失败："_s + streamFailureLogText(failure));
-    if (!context.streamFailed)
-        return;
-    std::function<void()> telling = [context, audioId, failure] { context.streamFailed(audioId, failure); };
+    std::function<void()> telling
+        = [queue = context.queue, audioId, failure] { queue->streamFailed(audioId, failure); };
     if (!context.home || context.home->isHomeThread())
         telling();
     else
@@ -403,17 +402,34 @@ bool sameFile(const QString& a, const QString& b)
 
 using QueueFacts = ProxyFacts::QueueFacts;
 
+namespace {
+
+class NoStreamCacheQueue final : public StreamCacheQueue
+{
+public:
+    QString expectedCachePath(const QString&) const override { return {}; }
+    qint64 expectedSongSize(const QString&) const override { return 0; }
+    QString songsCacheFolder() const override { return {}; }
+    bool saveWhenStreaming() const override { return true; }
+    void streamFailed(const QString&, const StreamFailure&) override { }
+};
+
+} // namespace
+
+StreamCacheQueue& StreamCacheQueue::none()
+{
+    static NoStreamCacheQueue nothing;
+    return nothing;
+}
+
 QueueFacts queueFactsOf(const StreamCachingContext& context, const QString& audioId)
 {
     QueueFacts facts;
     if (audioId.isEmpty())
         return facts;
-    if (context.expectedCachePath)
-        facts.expectedPath = context.expectedCachePath(audioId);
-    if (context.songsCacheFolder)
-        facts.folder = context.songsCacheFolder();
-    if (context.expectedSongSize)
-        facts.knownSize = context.expectedSongSize(audioId);
+    facts.expectedPath = context.queue->expectedCachePath(audioId);
+    facts.folder = context.queue->songsCacheFolder();
+    facts.knownSize = context.queue->expectedSongSize(audioId);
     return facts;
 }
 

@@ -9,7 +9,6 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,28 +37,43 @@ public:
     std::optional<QString> lyricsOf(const QString& path) override;
 };
 
-// What the caching step reads of the rest of the program. The functions and
-// the bus are called on the home's thread (the caller's when there is none),
+// What the caching step asks of the queue and the settings. Called at home
+// only (the home's thread, the caller's when there is none), wherever the step
+// itself runs.
+class StreamCacheQueue
+{
+public:
+    virtual ~StreamCacheQueue() = default;
+
+    // The cache file of the queue entry with that id; "" when no entry has it.
+    virtual QString expectedCachePath(const QString& audioId) const = 0;
+    // The size the library knows for the song of that entry; 0 when unknown.
+    virtual qint64 expectedSongSize(const QString& audioId) const = 0;
+    virtual QString songsCacheFolder() const = 0;
+    // "saveWhenStreaming" of "transform_settings".
+    virtual bool saveWhenStreaming() const = 0;
+    // Told why the stream of the entry with that id is no audio: an error
+    // answer, a page of text, a server out of reach.
+    virtual void streamFailed(const QString& audioId, const StreamFailure& failure) = 0;
+
+    // One that expects no file, so nothing is cached, and keeps what is.
+    static StreamCacheQueue& none();
+};
+
+// What the caching step reads of the rest of the program. The queue and the
+// bus are called on the home's thread (the caller's when there is none),
 // wherever the step itself runs.
 struct StreamCachingContext
 {
     std::shared_ptr<ThreadHome> home;
     EventBus* bus = nullptr;
-    // What the functions below answered for an entry a moment ago, read
-    // instead of asking at home; none or no copy: asked at home.
+    // What the queue answered for an entry a moment ago, read instead of
+    // asking at home; none or no copy: asked at home.
     std::shared_ptr<const ProxyFacts> facts;
-    // The cache file of the queue entry with that id; "" when no entry has it.
-    std::function<QString(const QString& audioId)> expectedCachePath;
-    // The size the library knows for the song of that entry; 0 when unknown.
-    std::function<qint64(const QString& audioId)> expectedSongSize;
-    std::function<QString()> songsCacheFolder;
-    // "saveWhenStreaming" of "transform_settings"; kept when empty.
-    std::function<bool()> saveWhenStreaming;
+    // Never null; outlives the step.
+    StreamCacheQueue* queue = &StreamCacheQueue::none();
     // None: no lyrics are read.
     std::shared_ptr<TagLyricsReader> tagReader;
-    // Told why the stream of the entry with that id is no audio: an error
-    // answer, a page of text, a server out of reach.
-    std::function<void(const QString& audioId, const StreamFailure& failure)> streamFailed;
 };
 
 // What the queue says now of the entry with that id (the expected cache file,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+
 // Whether the network can be used now, as screens ask it before they reach
 // the server or stream.
 class Connectivity
@@ -14,6 +16,9 @@ public:
     bool offline() const { return !networkUsable(); }
     // The device is on a mobile network now, where downloads and streams may be held back.
     virtual bool onMobileNetwork() const = 0;
+    // Asks the current server at once whether it answers, however recently it
+    // was last asked; the answer is what networkUsable tells afterwards.
+    virtual QCoro::Task<void> checkServerConnection() = 0;
 
     // One without a network.
     static Connectivity& none();

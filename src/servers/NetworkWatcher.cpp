@@ -106,7 +106,7 @@ namespace {
 
 bool NetworkWatcher::isNetworkUsable() const
 {
-    const ConnectivityKind kind = m_context.connectivityKind ? m_context.connectivityKind() : ConnectivityKind::other;
+    const ConnectivityKind kind = m_context.network ? m_context.network->kind() : ConnectivityKind::other;
     return kind != ConnectivityKind::none && !m_offline;
 }
 
@@ -143,7 +143,7 @@ QCoro::Task<void> NetworkWatcher::checkServerConnection(bool force)
     }
     // Held to the end of the check: the record may be replaced or removed while
     // the server is asked.
-    const std::shared_ptr<MusicServerClient> client = m_context.currentClient ? m_context.currentClient() : nullptr;
+    const std::shared_ptr<MusicServerClient> client = m_context.server.client();
     if (!client) {
         logWarning(u"未检测到已配置的媒体服务器"_s);
         co_return;
@@ -158,8 +158,8 @@ QCoro::Task<void> NetworkWatcher::checkServerConnection(bool force)
     ServerCheckedEvent outcome;
     outcome.serverId = client->server().id;
     try {
-        if (m_context.secretsRead)
-            co_await m_context.secretsRead();
+        if (m_context.settings)
+            co_await m_context.settings->secretsRead();
         const bool ok = co_await client->ensureConnected();
         logDebug(u"ping server result: "_s + (ok ? u"true"_s : u"false"_s));
         outcome.connected = ok;
@@ -189,8 +189,7 @@ QCoro::Task<void> NetworkWatcher::checkServerConnection(bool force)
 QCoro::Task<void> NetworkWatcher::refreshServerStatus(MusicServerClient* given)
 {
     // A caller that passes its client holds it; otherwise it is held here.
-    const std::shared_ptr<MusicServerClient> held
-        = given || !m_context.currentClient ? nullptr : m_context.currentClient();
+    const std::shared_ptr<MusicServerClient> held = given ? nullptr : m_context.server.client();
     MusicServerClient* client = given ? given : held.get();
     if (!client || !isNetworkUsable())
         co_return;
@@ -208,10 +207,9 @@ QCoro::Task<void> NetworkWatcher::refreshServerStatus(MusicServerClient* given)
 void NetworkWatcher::onConnectivityChanged(const QList<ConnectivityKind>& kinds)
 {
     const ConnectivityKind kind = strongestKind(kinds);
-    const ConnectivityKind previous
-        = m_context.connectivityKind ? m_context.connectivityKind() : ConnectivityKind::none;
-    if (m_context.setConnectivityKind)
-        m_context.setConnectivityKind(kind);
+    const ConnectivityKind previous = m_context.network ? m_context.network->kind() : ConnectivityKind::none;
+    if (m_context.network)
+        m_context.network->setKind(kind);
     if (kind == previous)
         return;
     logInfo(u"当前网络连接类型："_s + connectivityKindText(kind));
@@ -220,7 +218,7 @@ void NetworkWatcher::onConnectivityChanged(const QList<ConnectivityKind>& kinds)
         checkServerConnection(true);
     } else if (kind == ConnectivityKind::wifi) {
         logInfo(u"尝试连接主线路..."_s);
-        if (const auto client = m_context.currentClient ? m_context.currentClient() : nullptr)
+        if (const auto client = m_context.server.client())
             client->currentHostIndex = 0;
         checkServerConnection(true);
     }

@@ -3,6 +3,8 @@
 #include "core/Enums.h"
 #include "core/EventBus.h"
 #include "core/Subscription.h"
+#include "servers/CurrentServer.h"
+#include "servers/NetworkKind.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -12,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class AppSettings;
 class MusicServerClient;
 
 // The device's network kinds as the platform reports them.
@@ -39,12 +42,13 @@ public:
 struct NetworkWatcherContext
 {
     EventBus* bus = nullptr;
-    // Held for as long as a check uses it.
-    std::function<std::shared_ptr<MusicServerClient>()> currentClient;
-    // Resolves once the stored secrets have been read; a check waits for it.
-    std::function<QCoro::Task<void>()> secretsRead;
-    std::function<ConnectivityKind()> connectivityKind;
-    std::function<void(ConnectivityKind)> setConnectivityKind;
+    // Its client is checked, and held for as long as a check uses it.
+    CurrentServer& server = CurrentServer::none();
+    // A check waits until their stored secrets have been read; none: no wait.
+    AppSettings* settings = nullptr;
+    // None: the network counts as usable and changes of kind are not kept.
+    NetworkKind* network = nullptr;
+    // Steps a test's checks; the system clock by default.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 };
 

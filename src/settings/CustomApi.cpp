@@ -6,6 +6,7 @@
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
 #include "preferences/AppSettings.h"
+#include "servers/RequestInspector.h"
 #include "settings/SettingsScreens.h"
 
 #include <QCoreApplication>
@@ -39,7 +40,7 @@ void CustomApiModel::setContext(std::shared_ptr<const SettingsContext> context)
 {
     m_context = std::move(context);
     // The row appears from the next build of the page on, not while it is open.
-    m_hasLastRequest = m_context && m_context->latestLyricExchange && m_context->latestLyricExchange().has_value();
+    m_hasLastRequest = m_context && m_context->http && m_context->http->latestExchange().has_value();
     Q_EMIT changed();
 }
 
@@ -260,7 +261,7 @@ void RequestInspectorModel::setContext(std::shared_ptr<const SettingsContext> co
 
 void RequestInspectorModel::refresh()
 {
-    m_record = m_context && m_context->latestLyricExchange ? m_context->latestLyricExchange() : std::nullopt;
+    m_record = m_context && m_context->http ? m_context->http->latestExchange() : std::nullopt;
     Q_EMIT changed();
 }
 

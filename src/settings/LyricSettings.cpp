@@ -7,6 +7,7 @@
 #include "core/ViewModelTask.h"
 #include "lyrics/DesktopLyricBridge.h"
 #include "lyrics/StatusBarChannelHandler.h"
+#include "playback/PlaybackState.h"
 #include "preferences/AppSettings.h"
 #include "settings/SettingsScreens.h"
 
@@ -142,7 +143,7 @@ void LyricSettingsModel::pageOpened()
     if (m_open || !m_context)
         return;
     m_open = true;
-    DesktopLyricBridge* bridge = m_context->desktopLyrics ? m_context->desktopLyrics() : nullptr;
+    DesktopLyricBridge* bridge = m_context->lyricDisplays.desktopLyrics();
     if (!bridge)
         return;
     if (desktopLyric())
@@ -155,7 +156,7 @@ void LyricSettingsModel::pageClosed()
     if (!m_open)
         return;
     m_open = false;
-    DesktopLyricBridge* bridge = m_context && m_context->desktopLyrics ? m_context->desktopLyrics() : nullptr;
+    DesktopLyricBridge* bridge = m_context ? m_context->lyricDisplays.desktopLyrics() : nullptr;
     if (!bridge)
         return;
     bridge->setInLyricSettingPage(false);
@@ -180,7 +181,7 @@ void LyricSettingsModel::setStatusBarLyric(bool on)
         return;
     settings->enableStatusBarLyric = on;
     savePlayer();
-    if (StatusBarChannelHandler* handler = m_context->statusBar ? m_context->statusBar() : nullptr) {
+    if (StatusBarChannelHandler* handler = m_context->lyricDisplays.statusBar()) {
         if (on)
             handler->showStatusBarItems(handler->buildStatusBarButtons(), double(settings->macStatusBarWidth));
         else
@@ -216,7 +217,7 @@ void LyricSettingsModel::finishStatusBarWidth()
 void LyricSettingsModel::sendWidth()
 {
     PlayerSettings* settings = player();
-    StatusBarChannelHandler* handler = m_context && m_context->statusBar ? m_context->statusBar() : nullptr;
+    StatusBarChannelHandler* handler = m_context ? m_context->lyricDisplays.statusBar() : nullptr;
     if (settings && handler && settings->enableStatusBarLyric)
         handler->showStatusBarItems(std::nullopt, double(settings->macStatusBarWidth));
 }
@@ -244,7 +245,7 @@ void LyricSettingsModel::setDesktopLyric(bool on)
     PlayerSettings* settings = player();
     if (!settings || settings->enableDesktopLyric == on)
         return;
-    DesktopLyricBridge* bridge = m_context->desktopLyrics ? m_context->desktopLyrics() : nullptr;
+    DesktopLyricBridge* bridge = m_context->lyricDisplays.desktopLyrics();
     if (!bridge) {
         settings->enableDesktopLyric = on;
         savePlayer();
@@ -344,14 +345,14 @@ void LyricSettingsModel::resetDesktopLyricStyle()
 
 void LyricSettingsModel::sendOverlayPreview()
 {
-    DesktopLyricBridge* bridge = m_context && m_context->desktopLyrics ? m_context->desktopLyrics() : nullptr;
+    DesktopLyricBridge* bridge = m_context ? m_context->lyricDisplays.desktopLyrics() : nullptr;
     PlayerSettings* settings = player();
     if (!bridge || !settings)
         return;
     OverlayLyricState state;
-    state.isPlaying = m_context->playing && m_context->playing();
+    state.isPlaying = m_context->playback.state().playing();
     state.inSettingPage = bridge->inLyricSettingPage();
-    state.inBackground = m_context->appInBackground && m_context->appInBackground();
+    state.inBackground = m_context->lyricDisplays.appInBackground();
     state.useLastLyric = true;
     state.playerSettings = *settings;
     bridge->sendOverlayState(state);

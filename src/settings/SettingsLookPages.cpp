@@ -162,13 +162,11 @@ public:
     explicit StoragePage(std::shared_ptr<const SettingsContext> context)
         : SettingsPageLogic(std::move(context))
     {
-        if (m_context->storageUsage)
-            m_usage = m_context->storageUsage();
-        if (m_context->countStorage)
-            startTask(m_life, m_context->countStorage(), std::function<void(StorageUsage)>([this](StorageUsage usage) {
-                m_usage = usage;
-                changed();
-            }));
+        m_usage = m_context->storage.usage();
+        startTask(m_life, m_context->storage.count(), std::function<void(StorageUsage)>([this](StorageUsage usage) {
+            m_usage = usage;
+            changed();
+        }));
     }
 
     QString title() const override { return QCoreApplication::translate("SettingsLookPages", "Storage Management"); }
@@ -229,9 +227,10 @@ public:
                 storageShares(m_usage), point.value(u"degrees"_s).toDouble(), point.value(u"onRing"_s).toBool());
         } else if (key == u"release"_s) {
             m_touched = -1;
-        } else if ((key == u"clean:audio"_s || key == u"clean:metadata"_s) && m_context->cleanStorage && !m_cleaning) {
+        } else if ((key == u"clean:audio"_s || key == u"clean:metadata"_s) && !m_cleaning) {
             m_cleaning = true;
-            startTask(m_life, m_context->cleanStorage(key == u"clean:audio"_s),
+            StorageSpace& storage = m_context->storage;
+            startTask(m_life, key == u"clean:audio"_s ? storage.cleanSongs() : storage.cleanImages(),
                 std::function<void(StorageUsage)>([this](StorageUsage usage) {
                     m_usage = usage;
                     m_cleaning = false;
@@ -260,8 +259,8 @@ public:
         : SettingsPageLogic(std::move(context))
     {
         if (m_context->settings)
-            m_model = std::make_unique<CustomBackgroundPageModel>(*m_context->settings,
-                m_context->backgroundsFolder ? m_context->backgroundsFolder() : QString(), nullptr);
+            m_model = std::make_unique<CustomBackgroundPageModel>(
+                *m_context->settings, m_context->storage.backgroundsFolder(), nullptr);
     }
 
     QString title() const override { return QCoreApplication::translate("SettingsLookPages", "Custom Background"); }
@@ -310,8 +309,7 @@ private:
 
     void afterStore()
     {
-        if (m_context->notifyThemeViewModel)
-            m_context->notifyThemeViewModel();
+        m_context->theme.appearanceChanged();
         toastSuccess(QCoreApplication::translate("SettingsLookPages", "Save Success"));
     }
 
@@ -351,8 +349,7 @@ public:
         const std::optional<quint32> stored = theme().playingLyricColor;
         if (stored)
             return QColor::fromRgba(*stored);
-        return QColor::fromRgba(
-            m_context->currentTheme ? m_context->currentTheme().primaryColor : ThemeSelection::defaultPrimaryColor);
+        return QColor::fromRgba(m_context->theme.current().primaryColor);
     }
 
     QList<SettingsSection> sections() const override

@@ -6,7 +6,9 @@
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
 #include "home/LocalFileActions.h"
+#include "library/repository/LibraryRepository.h"
 #include "preferences/AppSettings.h"
+#include "servers/MusicServerClient.h"
 #include "servers/ServerKinds.h"
 #include "settings/SettingsColors.h"
 #include "settings/SettingsLookPages.h"
@@ -43,6 +45,17 @@ std::optional<int> indexAfter(const QString& key, const QString& prefix)
     bool ok = false;
     const int index = key.mid(prefix.size()).toInt(&ok);
     return ok ? std::optional<int>(index) : std::nullopt;
+}
+
+// The current server's playlists, the page's choices of what to download at
+// the start: the repository asks the server in direct mode, else the library.
+QCoro::Task<QList<LibraryPlaylist>> currentServerPlaylists(CurrentLibrary& library, CurrentServer& server)
+{
+    LibraryRepository* repository = library.repository();
+    const std::shared_ptr<MusicServerClient> client = server.client();
+    if (!repository || !client)
+        co_return QList<LibraryPlaylist> {};
+    co_return co_await repository->fetchPlaylists(*client);
 }
 
 // ---------------------------------------------------------------- settings
@@ -92,7 +105,7 @@ public:
             toggleRow(u"autoPlayOnStart"_s, QCoreApplication::translate("SettingsPages", "Play When Launched"),
                 s ? s->playerSettings.autoPlayOnStart : false));
         SettingsRow sleep = simpleRow(u"sleepTimer"_s, QCoreApplication::translate("SettingsPages", "Sleep Timer"),
-            m_context->sleepTimerText ? m_context->sleepTimerText() : QString());
+            m_context->sleepTimer.remainingText());
         sleep.arrow = true;
         play.rows.append(sleep);
         if (kind().abilities.replayGain)
@@ -147,8 +160,7 @@ public:
         if (key == u"forceOfflineMode"_s) {
             s->transformSettings.forceOfflineMode = value.toBool();
             s->saveTransformSettings();
-            if (m_context->checkServerConnection)
-                m_context->checkServerConnection();
+            startTask(nullptr, m_context->connectivity.checkServerConnection(), u"检查服务器连接失败："_s);
         } else if (key == u"saveWhenStreaming"_s) {
             s->transformSettings.saveWhenStreaming = value.toBool();
             s->saveTransformSettings();
@@ -177,7 +189,7 @@ public:
     void openSleepTimer()
     {
         const SettingsContext& c = *m_context;
-        if (!(c.sleepTimerRunning && c.sleepTimerRunning())) {
+        if (!c.sleepTimer.isRunning()) {
             startTask(m_life, c.prompts.showPanel(u"SleepTimerPanel"_s, {}, false),
                 std::function<void(std::optional<QVariant>)>([this](std::optional<QVariant>) { changed(); }));
             return;
@@ -196,8 +208,7 @@ public:
         startTask(m_life, c.prompts.showPanel(u"ConfirmQuestion"_s, std::move(question), true),
             std::function<void(std::optional<QVariant>)>([this, context](std::optional<QVariant> answer) {
                 if (answer && answer->toBool()) {
-                    if (context->cancelSleepTimer)
-                        context->cancelSleepTimer();
+                    context->sleepTimer.cancelSleepTimer();
                     toastSuccess(QCoreApplication::translate("SettingsPages", "Timer canceled"));
                 }
                 changed();
@@ -264,9 +275,7 @@ public:
     explicit AutoDownloadPage(std::shared_ptr<const SettingsContext> context)
         : SettingsPageLogic(std::move(context))
     {
-        if (!m_context->fetchPlaylists)
-            return;
-        startTask(m_life, m_context->fetchPlaylists(),
+        startTask(m_life, currentServerPlaylists(m_context->library, m_context->server),
             std::function<void(QList<LibraryPlaylist>)>([this](QList<LibraryPlaylist> playlists) {
                 m_playlists = std::move(playlists);
                 changed();
@@ -635,11 +644,10 @@ public:
         main.rows.last().arrow = false;
         main.rows.append(navigationRow(u"log"_s, QCoreApplication::translate("SettingsPages", "Log")));
         QList<SettingsSection> list { main };
-        const QList<AudioOutputDevice> devices
-            = m_context->outputDevices ? m_context->outputDevices() : QList<AudioOutputDevice>();
+        const QList<AudioOutputDevice> devices = m_context->outputDevices.devices();
         if (devices.isEmpty())
             return list;
-        const QString current = m_context->currentOutputDevice ? m_context->currentOutputDevice() : QString();
+        const QString current = m_context->outputDevices.currentDevice();
         SettingsSection output { u"devices"_s, QCoreApplication::translate("SettingsPages", "Audio Output Device"), {},
             {}, {} };
         for (const AudioOutputDevice& device : devices)
@@ -660,8 +668,7 @@ public:
             s->saveOtherSettings();
             toastSuccess(QCoreApplication::translate("SettingsPages", "Saved successfully, effective on next launch"));
         } else if (key.startsWith(u"device:"_s)) {
-            if (m_context->useOutputDevice)
-                m_context->useOutputDevice(key.mid(7));
+            m_context->outputDevices.use(key.mid(7));
         }
     }
 };
@@ -680,9 +687,9 @@ public:
 
     void act(const QString& key, const QVariant&) override
     {
-        if (key != u"load"_s || !m_context->readLatestLog)
+        if (key != u"load"_s)
             return;
-        startTask(m_life, m_context->readLatestLog(),
+        startTask(m_life, m_context->logs.readLatest(),
             std::function<void(std::optional<QString>)>([this](std::optional<QString> text) {
                 m_loaded = true;
                 if (!text) {
@@ -713,7 +720,7 @@ public:
 
     QString updateStatusText() const
     {
-        return m_context->updateAvailable && m_context->updateAvailable()
+        return m_context->update.available()
             ? QCoreApplication::translate("SettingsPages", "New version available")
             : QCoreApplication::translate("SettingsPages", "Already the latest version");
     }
@@ -746,12 +753,11 @@ public:
         if (key == u"version"_s) {
             developerTapCounter();
         } else if (key == u"checkUpdate"_s) {
-            if (m_context->updateKnown && m_context->updateKnown()) {
-                if (m_context->openUpdateDialog)
-                    m_context->openUpdateDialog();
-            } else if (m_context->updateMissingReason) {
+            if (m_context->update.known()) {
+                m_context->update.openDialog();
+            } else {
                 // Without a manifest there is nothing to show: say why.
-                const QString reason = m_context->updateMissingReason();
+                const QString reason = m_context->update.missingReason();
                 if (!reason.isEmpty())
                     toastText(reason);
             }
@@ -925,8 +931,7 @@ public:
     QList<SettingsSection> sections() const override
     {
         const ThemeSettings t = m_context->settings ? m_context->settings->themeSettings : ThemeSettings::groupAbsent();
-        const quint32 applied
-            = m_context->currentTheme ? m_context->currentTheme().primaryColor : ThemeSelection::defaultPrimaryColor;
+        const quint32 applied = m_context->theme.current().primaryColor;
         SettingsSection global { u"global"_s, QCoreApplication::translate("SettingsPages", "Global"), {}, {}, {} };
         if (!tv()) {
             QList<SettingsMenuItem> types;
@@ -994,12 +999,10 @@ public:
                 return;
             t.themeType = *type;
             s->saveThemeSettings();
-            ThemeSelection selection = m_context->currentTheme ? m_context->currentTheme() : ThemeSelection {};
+            ThemeSelection selection = m_context->theme.current();
             selection.themeMode = themeModeFromSettings(*type);
-            if (m_context->applyTheme)
-                m_context->applyTheme(selection);
-            if (m_context->notifyThemeViewModel)
-                m_context->notifyThemeViewModel();
+            m_context->theme.apply(selection);
+            m_context->theme.appearanceChanged();
         } else if (key == u"primaryColor"_s) {
             const int index = value.toInt();
             if (index < 0 || index >= primaryColorChoices().size())
@@ -1009,8 +1012,7 @@ public:
             ThemeSelection selection;
             selection.primaryColor = t.primaryColor.value_or(ThemeSelection::defaultPrimaryColor);
             selection.themeMode = themeModeFromSettings(t.themeType);
-            if (m_context->applyTheme)
-                m_context->applyTheme(selection);
+            m_context->theme.apply(selection);
         } else if (key == u"albumCoverStyle"_s) {
             const auto style = enumFromIndex<AlbumCoverStyle>(value.toInt());
             if (!style)

@@ -2,13 +2,24 @@
 
 #include "core/Enums.h"
 #include "core/Events.h"
+#include "core/LogFiles.h"
 #include "core/Subscription.h"
 #include "core/ThemeSelection.h"
+#include "library/CurrentLibrary.h"
 #include "library/LibraryRows.h"
+#include "lyrics/LyricDisplays.h"
+#include "lyrics/UpdateStatus.h"
 #include "playback/AppPaths.h"
+#include "playback/OutputDevices.h"
+#include "playback/PlaybackControl.h"
+#include "playback/SleepTimer.h"
+#include "playback/StorageSpace.h"
+#include "servers/Connectivity.h"
 #include "servers/CurrentServer.h"
 #include "settings/SettingsRows.h"
 #include "shell/Navigation.h"
+#include "shell/ThemeControl.h"
+#include "shell/TvMode.h"
 #include "shell/UserPrompts.h"
 
 #include <QCoro/QCoroTask>
@@ -21,10 +32,8 @@
 #include <optional>
 
 class AppSettings;
-class DesktopLyricBridge;
 class EventBus;
-class StatusBarChannelHandler;
-struct HttpExchangeRecord;
+class GeneralHttp;
 struct ServerKind;
 
 struct TextServiceSettings;
@@ -42,67 +51,38 @@ struct SettingsAddresses
     static SettingsAddresses builtIn();
 };
 
-// What the settings pages reach of the running program. The services stand
-// for nothing until given; every other member may be empty (a page without it
-// shows or does nothing for it).
+// What the settings pages reach of the running program, handed as one
+// aggregate (`SettingsContext { .server = ..., .prompts = ... }`). A service
+// not given stands for nothing (its `none()`); so does a null pointer.
 struct SettingsContext
 {
-    SettingsContext() = default;
-    SettingsContext(CurrentServer& server, UserPrompts& prompts, Navigation& navigation)
-        : server(server)
-        , prompts(prompts)
-        , navigation(navigation)
-    {
-    }
-
     CurrentServer& server = CurrentServer::none();
     UserPrompts& prompts = UserPrompts::none();
     Navigation& navigation = Navigation::none();
+    // The current server's playlists come from its library, or in direct mode
+    // from the server itself.
+    CurrentLibrary& library = CurrentLibrary::none();
+    // The offline switch asks the current server again at once.
+    Connectivity& connectivity = Connectivity::none();
+    // Whether a song plays, for the lyric overlay's preview.
+    PlaybackControl& playback = PlaybackControl::none();
+    TvMode& tvMode = TvMode::none();
+    SleepTimerControl& sleepTimer = SleepTimerControl::none();
+    OutputDevices& outputDevices = OutputDevices::none();
+    UpdateStatus& update = UpdateStatus::none();
+    ThemeControl& theme = ThemeControl::none();
+    LogFiles& logs = LogFiles::none();
+    // The lyric settings page's live effects.
+    LyricDisplays& lyricDisplays = LyricDisplays::none();
+    // The storage page and the folder imported backgrounds are copied into.
+    StorageSpace& storage = StorageSpace::none();
     AppSettings* settings = nullptr;
     EventBus* bus = nullptr;
-    std::function<bool()> tvMode;
-    // The reachability check of the current server, bypassing its 720 s rule.
-    std::function<void()> checkServerConnection;
-    std::function<bool()> sleepTimerRunning;
-    // "Remaining 5 minutes", ...; empty while no timer runs.
-    std::function<QString()> sleepTimerText;
-    std::function<void()> cancelSleepTimer;
-    // The current server's playlists (the server in direct mode, else the library).
-    std::function<QCoro::Task<QList<LibraryPlaylist>>()> fetchPlaylists;
-    std::function<QList<AudioOutputDevice>()> outputDevices;
-    std::function<QString()> currentOutputDevice;
-    // Asks the local player's engine for that device; nothing with another player.
-    std::function<void(const QString&)> useOutputDevice;
-    // The update check's result: known at all, and newer than this build.
-    std::function<bool()> updateKnown;
-    std::function<bool()> updateAvailable;
-    // Why nothing is known of the latest version; empty when it is known.
-    std::function<QString()> updateMissingReason;
-    std::function<void()> openUpdateDialog;
-    QString version;
-    QString buildNumber;
-    // The root's theme: what it applies now and the change handed up to it.
-    std::function<ThemeSelection()> currentTheme;
-    std::function<void(const ThemeSelection&)> applyTheme;
-    std::function<void()> notifyThemeViewModel;
-    std::function<QCoro::Task<std::optional<QString>>()> readLatestLog;
-    SettingsAddresses addresses;
-    // The lyric settings page's live effects: the overlay, the status item and
-    // what the overlay preview tells about playback.
-    std::function<DesktopLyricBridge*()> desktopLyrics;
-    std::function<StatusBarChannelHandler*()> statusBar;
-    std::function<bool()> playing;
-    std::function<bool()> appInBackground;
-    // The latest exchange with the user's lyric interface, none before the first.
-    std::function<std::optional<HttpExchangeRecord>()> latestLyricExchange;
-    // The storage page: the last statistics, a new count, and the clean of
-    // the audio cache (true) or the image cache (false), each resolving with
-    // the statistics counted after it.
-    std::function<StorageUsage()> storageUsage;
-    std::function<QCoro::Task<StorageUsage>()> countStorage;
-    std::function<QCoro::Task<StorageUsage>(bool audio)> cleanStorage;
-    // The folder imported backgrounds are copied into.
-    std::function<QString()> backgroundsFolder;
+    // Holds the latest exchange with the user's lyric interface.
+    const GeneralHttp* http = nullptr;
+    QString version {};
+    QString buildNumber {};
+    SettingsAddresses addresses {};
 };
 
 // One settings page: its sections as they are now, the actions of its rows,
@@ -130,7 +110,7 @@ protected:
         if (onChanged)
             onChanged();
     }
-    bool tv() const { return m_context->tvMode && m_context->tvMode(); }
+    bool tv() const { return m_context->tvMode.active(); }
     // The current server's kind; with no server it counts as Subsonic.
     const ServerKind& kind() const;
     void fireAppearanceChanged() const;

@@ -3,6 +3,7 @@
 #include "shell/ViewTexts.h"
 
 #include "core/Log.h"
+#include "playback/PlaybackState.h"
 #include "preferences/AppSettings.h"
 
 #include <QGuiApplication>
@@ -109,8 +110,8 @@ PlaylistsViewModel* AppFrame::playlists()
 
 PlayingStateViewModel* AppFrame::playingState()
 {
-    return lazy(m_playingState,
-        [this] { return new PlayingStateViewModel(m_sources.playingNow && m_sources.playingNow(), this); });
+    return lazy(
+        m_playingState, [this] { return new PlayingStateViewModel(m_services.playback.state().playing(), this); });
 }
 
 QSize AppFrame::restoredWindowSize()

@@ -52,7 +52,6 @@ public:
         UpdateViewModel::Sources update;
         QuoteViewModel::Fetcher fetchQuote;
         PlaylistsViewModel::Loader loadPlaylists;
-        std::function<bool()> playingNow;
     };
 
     // The window size is kept in the services' settings (nothing is kept

@@ -5,8 +5,10 @@
 #include "core/Log.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
+#include "library/CurrentLibrary.h"
 #include "library/LibraryFilters.h"
 #include "library/repository/LibraryRepository.h"
+#include "servers/CurrentServer.h"
 #include "servers/MusicServerClient.h"
 
 #include <QCoreApplication>
@@ -19,14 +21,14 @@ namespace {
 QCoro::Task<QList<LibraryPlaylist>> storedPlaylists(
     LibraryRepository* repository, std::shared_ptr<MusicServerClient> client)
 {
-    if (!client)
+    if (!client || !repository)
         co_return QList<LibraryPlaylist> {};
     co_return co_await repository->queryPlaylists(client->sectionId(), client->server().id);
 }
 
 QCoro::Task<int> favoriteSongCount(LibraryRepository* repository, std::shared_ptr<MusicServerClient> client)
 {
-    if (!client)
+    if (!client || !repository)
         co_return 0;
     QList<LibraryFilter> filters = addLibraryScope(*client, QList<LibraryFilter> { LibraryFilter::favorite() });
     QList<SortType> sorts { SortType::addTimeDesc };
@@ -36,10 +38,10 @@ QCoro::Task<int> favoriteSongCount(LibraryRepository* repository, std::shared_pt
     co_return page.total.value_or(0);
 }
 
-QCoro::Task<std::optional<int>> serverSongCount(
+QCoro::Task<std::optional<int>> countOnServer(
     LibraryRepository* repository, std::shared_ptr<MusicServerClient> client, LibraryPlaylist playlist)
 {
-    if (!client)
+    if (!client || !repository)
         co_return std::nullopt;
     const PagedList<LibrarySong> page
         = co_await repository->fetchPlaylistSongs(*client, playlist.id, playlist.name, 1, SortType::addTimeAsc, 1);
@@ -54,31 +56,50 @@ QCoro::Task<std::optional<int>> serverSongCount(
 
 constexpr int maxCountsAskedPerLoad = 8;
 
-PlaylistTargetsModel::Sources PlaylistTargetsModel::librarySources(
-    LibraryRepository& repository, std::function<std::shared_ptr<MusicServerClient>()> currentClient)
+LibraryPlaylistTargetReads::LibraryPlaylistTargetReads(CurrentLibrary& library, CurrentServer& server)
+    : m_library(library)
+    , m_server(server)
 {
-    LibraryRepository* library = &repository;
-    auto client = [currentClient] { return currentClient ? currentClient() : nullptr; };
-    Sources sources;
-    sources.playlists = [library, client] { return storedPlaylists(library, client()); };
-    sources.favoriteCount = [library, client] { return favoriteSongCount(library, client()); };
-    sources.serverSongCount = [library, client](LibraryPlaylist playlist) {
-        return serverSongCount(library, client(), std::move(playlist));
-    };
-    return sources;
 }
 
-PlaylistTargetsModel::PlaylistTargetsModel(QStringList songIds, Sources sources, EventBus* bus, QObject* parent)
+QCoro::Task<QList<LibraryPlaylist>> LibraryPlaylistTargetReads::playlists()
+{
+    return storedPlaylists(m_library.repository(), m_server.client());
+}
+
+QCoro::Task<int> LibraryPlaylistTargetReads::favoriteCount()
+{
+    return favoriteSongCount(m_library.repository(), m_server.client());
+}
+
+QCoro::Task<std::optional<int>> LibraryPlaylistTargetReads::serverSongCount(LibraryPlaylist playlist)
+{
+    return countOnServer(m_library.repository(), m_server.client(), std::move(playlist));
+}
+
+PlaylistTargetChoices& PlaylistTargetChoices::none()
+{
+    class NoChoices final : public PlaylistTargetChoices
+    {
+    public:
+        void starChosenSongs(QStringList) override { }
+        void addChosenSongs(QStringList, QString) override { }
+    };
+    static NoChoices nothing;
+    return nothing;
+}
+
+PlaylistTargetsModel::PlaylistTargetsModel(
+    QStringList songIds, PlaylistTargetReads& reads, PlaylistTargetChoices& choices, EventBus& bus, QObject* parent)
     : QAbstractListModel(parent)
     , m_songIds(std::move(songIds))
-    , m_sources(std::move(sources))
+    , m_reads(reads)
+    , m_choices(choices)
 {
-    if (bus) {
-        m_songLists = bus->on<BackgroundTaskEvent>([this](const BackgroundTaskEvent& event) {
-            if (event.kind == BackgroundTaskType::loadingSongList && !event.running)
-                load();
-        });
-    }
+    m_songLists = bus.on<BackgroundTaskEvent>([this](const BackgroundTaskEvent& event) {
+        if (event.kind == BackgroundTaskType::loadingSongList && !event.running)
+            load();
+    });
 }
 
 int PlaylistTargetsModel::rowCount(const QModelIndex& parent) const
@@ -129,12 +150,10 @@ QCoro::Task<void> PlaylistTargetsModel::loadPlaylistCards()
 {
     QPointer<PlaylistTargetsModel> self(this);
     const quint64 generation = ++m_generation;
-    const Sources sources = m_sources;
+    PlaylistTargetReads& reads = m_reads;
     auto current = [&self, generation] { return self && self->m_generation == generation; };
 
-    QList<LibraryPlaylist> found;
-    if (sources.playlists)
-        found = co_await sources.playlists();
+    const QList<LibraryPlaylist> found = co_await reads.playlists();
     if (!current())
         co_return;
     QList<LibraryPlaylist> kept;
@@ -146,17 +165,13 @@ QCoro::Task<void> PlaylistTargetsModel::loadPlaylistCards()
     m_playlists = kept;
     endResetModel();
 
-    if (sources.favoriteCount) {
-        const int favorites = co_await sources.favoriteCount();
-        if (!current())
-            co_return;
-        m_favoriteCount = favorites;
-        Q_EMIT countsChanged();
-        Q_EMIT dataChanged(index(0), index(0));
-    }
-
-    if (!sources.serverSongCount)
+    const int favorites = co_await reads.favoriteCount();
+    if (!current())
         co_return;
+    m_favoriteCount = favorites;
+    Q_EMIT countsChanged();
+    Q_EMIT dataChanged(index(0), index(0));
+
     // Each count is one server call: a load asks for a few, not one per card.
     int asked = 0;
     for (const LibraryPlaylist& playlist : kept) {
@@ -164,7 +179,7 @@ QCoro::Task<void> PlaylistTargetsModel::loadPlaylistCards()
             continue;
         if (++asked > maxCountsAskedPerLoad)
             break;
-        const std::optional<int> count = co_await sources.serverSongCount(playlist);
+        const std::optional<int> count = co_await reads.serverSongCount(playlist);
         if (!current())
             co_return;
         if (!count)
@@ -181,11 +196,10 @@ QCoro::Task<void> PlaylistTargetsModel::loadPlaylistCards()
 void PlaylistTargetsModel::choose(int row)
 {
     if (row == 0) {
-        if (m_sources.starSongs)
-            m_sources.starSongs(m_songIds);
+        m_choices.starChosenSongs(m_songIds);
         return;
     }
-    if (row < 1 || row > m_playlists.size() || !m_sources.addSongsToPlaylist)
+    if (row < 1 || row > m_playlists.size())
         return;
-    m_sources.addSongsToPlaylist(m_songIds, m_playlists.at(row - 1).id);
+    m_choices.addChosenSongs(m_songIds, m_playlists.at(row - 1).id);
 }

@@ -8,12 +8,57 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <optional>
 
+class CurrentLibrary;
+class CurrentServer;
 class EventBus;
-class LibraryRepository;
-class MusicServerClient;
+
+// What the add-to-playlist sheet lists: the current server's playlists, its
+// favourite songs and the true count of a playlist that says 0.
+class PlaylistTargetReads
+{
+public:
+    virtual ~PlaylistTargetReads() = default;
+
+    // The current server's playlists from the repository; empty without one.
+    virtual QCoro::Task<QList<LibraryPlaylist>> playlists() = 0;
+    // The favourite songs of the current library.
+    virtual QCoro::Task<int> favoriteCount() = 0;
+    // The song count of a playlist that says 0, from the server (and stored);
+    // none when it cannot be had.
+    virtual QCoro::Task<std::optional<int>> serverSongCount(LibraryPlaylist playlist) = 0;
+};
+
+// The reads over the library of the current client: its stored playlists, its
+// favourite songs, and the server's count of a playlist that says 0, written
+// back to its row. Without a client or a library the list is Favorites with 0.
+class LibraryPlaylistTargetReads final : public PlaylistTargetReads
+{
+public:
+    LibraryPlaylistTargetReads(CurrentLibrary& library, CurrentServer& server);
+
+    QCoro::Task<QList<LibraryPlaylist>> playlists() override;
+    QCoro::Task<int> favoriteCount() override;
+    QCoro::Task<std::optional<int>> serverSongCount(LibraryPlaylist playlist) override;
+
+private:
+    CurrentLibrary& m_library;
+    CurrentServer& m_server;
+};
+
+// What choosing a target starts; the sheet does not wait for it.
+class PlaylistTargetChoices
+{
+public:
+    virtual ~PlaylistTargetChoices() = default;
+
+    virtual void starChosenSongs(QStringList songIds) = 0;
+    virtual void addChosenSongs(QStringList songIds, QString playlistItemId) = 0;
+
+    // One that does nothing.
+    static PlaylistTargetChoices& none();
+};
 
 // The targets of the add-to-playlist sheet: "Favorites" with the number of
 // favourite songs, then every playlist of the current server that has no rules
@@ -29,27 +74,8 @@ class PlaylistTargetsModel : public QAbstractListModel
 public:
     enum Role { NameRole = Qt::UserRole + 1, CountRole, CountTextRole, FavoritesRole, ItemIdRole };
 
-    struct Sources
-    {
-        // The current server's playlists from the repository; empty without one.
-        std::function<QCoro::Task<QList<LibraryPlaylist>>()> playlists;
-        // The favourite songs of the current library.
-        std::function<QCoro::Task<int>()> favoriteCount;
-        // The true song count of a playlist that says 0, from the server (and
-        // stored); none when it cannot be had.
-        std::function<QCoro::Task<std::optional<int>>(LibraryPlaylist playlist)> serverSongCount;
-        std::function<void(QStringList songIds)> starSongs;
-        std::function<void(QStringList songIds, QString playlistItemId)> addSongsToPlaylist;
-    };
-
-    PlaylistTargetsModel(QStringList songIds, Sources sources, EventBus* bus, QObject* parent = nullptr);
-
-    // The loading steps over the library of the current client: its stored
-    // playlists, its favourite songs, and the server's count of a playlist that
-    // says 0, written back to its row. Without a client the list is Favorites
-    // with 0. The two adding operations stay the caller's.
-    static Sources librarySources(
-        LibraryRepository& repository, std::function<std::shared_ptr<MusicServerClient>()> currentClient);
+    PlaylistTargetsModel(QStringList songIds, PlaylistTargetReads& reads, PlaylistTargetChoices& choices, EventBus& bus,
+        QObject* parent = nullptr);
 
     QStringList songIds() const { return m_songIds; }
     int favoriteCount() const { return m_favoriteCount; }
@@ -73,7 +99,8 @@ Q_SIGNALS:
 
 private:
     QStringList m_songIds;
-    Sources m_sources;
+    PlaylistTargetReads& m_reads;
+    PlaylistTargetChoices& m_choices;
     QList<LibraryPlaylist> m_playlists;
     int m_favoriteCount = 0;
     Subscription m_songLists;

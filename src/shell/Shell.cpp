@@ -37,6 +37,13 @@ using namespace Qt::StringLiterals;
 namespace {
 const char* const engineProperty = "tolvaneShell";
 
+// The Retry of the frame's server problem: the forced check, then the status.
+QCoro::Task<void> reconnectServer(StartupServiceSteps& steps)
+{
+    co_await steps.checkServerConnection();
+    co_await steps.refreshServerStatus();
+}
+
 QCoro::Task<void> showDialog(OverlayPanelViewModel* panel, QUrl view)
 {
     OverlayPanelViewModel::Content content;
@@ -62,6 +69,7 @@ public:
 
     QCoro::Task<void> finishStart() override { return m_services.finishStart(); }
     QCoro::Task<void> checkServerConnection() override { return m_services.checkServerConnection(); }
+    QCoro::Task<void> refreshServerStatus() override { return m_services.refreshServerStatus(); }
     QCoro::Task<void> autoDownloadSongs() override { return m_services.autoDownloadSongs(); }
     QCoro::Task<void> syncLibrary() override { return m_services.syncLibrary(); }
     QCoro::Task<void> refreshDownloadQueue() override { return m_services.refreshDownloadQueue(); }
@@ -126,9 +134,9 @@ Shell::Shell(Parts parts, const ShellServices& services, QObject* parent)
     : QObject(parent)
     , m_services(services)
     , m_scheduler(std::make_unique<TimerScheduler>())
-    , m_tvMode(std::move(parts.tvMode))
+    , m_tvMode(parts.tvMode)
     , m_launchUrl(std::move(parts.launchUrl))
-    , m_reconnect(std::move(parts.reconnect))
+    , m_serviceSteps(parts.startup ? parts.startup : &StartupServiceSteps::none())
     , m_helpAddresses(std::move(parts.helpAddresses))
     , m_players(parts.players ? std::move(parts.players) : std::make_shared<PlayerGlobals*>(nullptr))
     , m_menuCommands(std::move(parts.menuCommands))
@@ -153,26 +161,36 @@ Shell::Shell(Parts parts, const ShellServices& services, QObject* parent)
     m_appearance = new DesktopAppearance(this);
     m_appearance->connectToPortal();
     m_theme->setDesktopAppearance(m_appearance);
-    m_router = new Router(*parts.bus, m_tvMode, &Shell::pageExists, this);
+    const auto tvForm = [this] { return m_tvMode.active(); };
+    m_router = new Router(*parts.bus, tvForm, &Shell::pageExists, this);
     m_frame = new AppFrame(*parts.bus, *m_scheduler, m_services, std::move(parts.frame), this);
     m_tracker = new RouteTracker(*parts.bus, this);
     m_sidebar = new SidebarModel(*m_tracker, *m_router, *m_frame->playlists(), *m_frame->downloadBadge(),
         *m_frame->serverPresence(), m_services.server, m_services.settings,
         parts.playlistMenu ? *parts.playlistMenu : PlaylistMenuActions::none(), this);
-    m_shortcuts = new ShortcutHandler(*m_router, parts.nowPlayingOpen, m_tvMode, this);
+    m_shortcuts = new ShortcutHandler(*m_router, parts.nowPlayingOpen, tvForm, this);
     m_menus = new MenuBarModel(
         m_menuCommands ? *m_menuCommands : MenuCommands::none(), m_services.settings, parts.bus, m_toasts, this);
-    if (!parts.songActions.viewExists)
-        parts.songActions.viewExists = &Shell::pageExists;
-    m_songActions = new ServiceSongActions(*parts.bus, m_toasts, m_frame->overlayPanel(), m_router,
-        parts.nowPlayingOpen, std::move(parts.songActions), this);
+    m_sleepTimer = std::make_unique<PlayersSleepTimer>(m_players);
+    m_songActions = new ServiceSongActions({ .bus = *parts.bus,
+                                               .server = m_services.server,
+                                               .library = m_services.library,
+                                               .connectivity = m_services.connectivity,
+                                               .playback = m_services.playback,
+                                               .sleepTimer = *m_sleepTimer },
+        { .toasts = m_toasts,
+            .panels = m_frame->overlayPanel(),
+            .router = m_router,
+            .nowPlayingOpen = parts.nowPlayingOpen,
+            .theme = m_theme,
+            .covers = m_covers },
+        this);
     m_configuredServers = new ConfiguredServersModel(std::move(parts.configuredServers), this);
     m_dialogs = new DialogRoutes(this);
     m_prompts = std::make_unique<ShellPrompts>(m_toasts, m_frame->overlayPanel(), m_dialogs, m_songActions);
     m_navigation = std::make_unique<ShellNavigation>(*this);
 
-    m_startupSteps = std::make_unique<ShellStartupSteps>(
-        parts.startup ? *parts.startup : StartupServiceSteps::none(), settings, *m_frame, *m_dialogs, *m_router);
+    m_startupSteps = std::make_unique<ShellStartupSteps>(*m_serviceSteps, settings, *m_frame, *m_dialogs, *m_router);
     m_coordinator = new StartupCoordinator(*parts.bus, *m_startupSteps, this);
 
     m_themeApplied
@@ -185,8 +203,7 @@ Shell::Shell(Parts parts, const ShellServices& services, QObject* parent)
 
 void Shell::reconnect()
 {
-    if (m_reconnect)
-        m_reconnect();
+    startTask(this, reconnectServer(*m_serviceSteps));
 }
 
 bool Shell::drawsCustomBackground() const

@@ -8,6 +8,7 @@
 #include "shell/ConfiguredServersModel.h"
 #include "shell/DialogRoutes.h"
 #include "shell/MenuBarModel.h"
+#include "shell/PlayersSleepTimer.h"
 #include "shell/Router.h"
 #include "shell/Scheduler.h"
 #include "shell/ShellPrompts.h"
@@ -18,6 +19,7 @@
 #include "shell/StartupCoordinator.h"
 #include "shell/Theme.h"
 #include "shell/Toasts.h"
+#include "shell/TvMode.h"
 
 #include <QMap>
 #include <QObject>
@@ -77,9 +79,16 @@ class Shell : public QObject
 public:
     struct Parts
     {
+        Parts() = default;
+        explicit Parts(TvMode& tvMode)
+            : tvMode(tvMode)
+        {
+        }
+
+        // The window's form; it must stay until the shell goes.
+        TvMode& tvMode = TvMode::none();
         EventBus* bus = nullptr;
         ThemeSelectionHolder* themeState = nullptr;
-        std::function<bool()> tvMode;
         AppFrame::Sources frame;
         FlagNotifier* nowPlayingOpen = nullptr;
         std::function<bool(const QUrl&)> launchUrl;
@@ -92,12 +101,8 @@ public:
         // update check, auto-play question, home page). None when null; they
         // must stay until the shell goes.
         StartupServiceSteps* startup = nullptr;
-        // The forced reachability check of the current server, then its status.
-        std::function<void()> reconnect;
         // The Help menu's addresses by "faq", "website" and "feedback".
         QMap<QString, QString> helpAddresses;
-        // The library and playback side of the song action sheet.
-        ServiceSongActions::Sources songActions;
         ConfiguredServersModel::Source configuredServers;
         // What `setPlayers` fills for the menu actions bound to the players.
         std::shared_ptr<PlayerGlobals*> players;
@@ -126,7 +131,9 @@ public:
     Toasts* toasts() const { return m_toasts; }
     AppFrame* frame() const { return m_frame; }
     Scheduler& scheduler() { return *m_scheduler; }
-    bool tvMode() const { return m_tvMode && m_tvMode(); }
+    bool tvMode() const { return m_tvMode.active(); }
+    // The form and its switch, for the screens that switch it.
+    TvMode& tvModeSwitch() { return m_tvMode; }
     QString title() const { return QStringLiteral("Tolvane"); }
 
     SidebarModel* sidebar() const { return m_sidebar; }
@@ -173,7 +180,7 @@ private:
     std::unique_ptr<EventBus> m_ownBus;
     std::unique_ptr<ThemeSelectionHolder> m_ownState;
     std::unique_ptr<Scheduler> m_scheduler;
-    std::function<bool()> m_tvMode;
+    TvMode& m_tvMode;
     std::function<bool(const QUrl&)> m_launchUrl;
     DesktopAppearance* m_appearance = nullptr;
     Toasts* m_toasts = nullptr;
@@ -192,9 +199,12 @@ private:
     std::unique_ptr<StartupCoordinator::Steps> m_startupSteps;
     std::unique_ptr<ShellPrompts> m_prompts;
     std::unique_ptr<ShellNavigation> m_navigation;
-    std::function<void()> m_reconnect;
+    // Its forced connection check and status read are the Retry's.
+    StartupServiceSteps* m_serviceSteps = nullptr;
     QMap<QString, QString> m_helpAddresses;
     std::shared_ptr<PlayerGlobals*> m_players;
+    // The song sheet's sleep-timer row, on the players bound with setPlayers.
+    std::unique_ptr<PlayersSleepTimer> m_sleepTimer;
     std::shared_ptr<MenuCommands> m_menuCommands;
     bool m_firstFrameShown = false;
     // Rebuilds the menus' play-mode marks when the queue changes.

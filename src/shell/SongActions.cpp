@@ -7,17 +7,27 @@
 #include "core/Redact.h"
 #include "core/Texts.h"
 #include "core/ViewModelTask.h"
+#include "covers/CoverViewModel.h"
+#include "library/CurrentLibrary.h"
 #include "library/repository/LibraryRepository.h"
 #include "model/ServerConfig.h"
-#include "playback/PlayerGlobals.h"
+#include "playback/PlaybackControl.h"
+#include "playback/SleepTimer.h"
+#include "servers/Connectivity.h"
+#include "servers/CurrentServer.h"
 #include "servers/MusicServerClient.h"
 #include "servers/http/MSError.h"
+#include "shell/CoverColorScheme.h"
 #include "shell/OverlayPanelViewModel.h"
 #include "shell/Router.h"
+#include "shell/Theme.h"
 #include "shell/Toasts.h"
+#include "shell/UserPrompts.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
+#include <QImage>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +47,53 @@ QCoro::Task<void> changeFavourite(LibraryRepository* repository, bool makeFavour
 {
     co_await repository->toggleFavourite(makeFavourite, std::move(songIds));
 }
+
+// The toasts of the shell as prompts; the actions ask no questions through them.
+class ToastPrompts final : public UserPrompts
+{
+public:
+    explicit ToastPrompts(Toasts* toasts)
+        : m_toasts(toasts)
+    {
+    }
+    void showTextToast(const QString& text) override
+    {
+        if (m_toasts)
+            m_toasts->showTextToast(text);
+    }
+    void showSuccessToast(const QString& text) override
+    {
+        if (m_toasts)
+            m_toasts->showSuccessToast(text);
+    }
+    void showFailureToast(const QString& text) override
+    {
+        if (m_toasts)
+            m_toasts->showFailureToast(text);
+    }
+    void showLoading() override
+    {
+        if (m_toasts)
+            m_toasts->showLoading();
+    }
+    void showProgress(const QString& message, double progress) override
+    {
+        if (m_toasts)
+            m_toasts->showLoadingWith(message, progress);
+    }
+    void dismissLoading() override
+    {
+        if (m_toasts)
+            m_toasts->dismissLoading();
+    }
+    QCoro::Task<std::optional<QVariant>> showPanel(QString, QVariantMap, bool) override { co_return std::nullopt; }
+    QCoro::Task<bool> confirm(QString) override { co_return false; }
+    QCoro::Task<std::optional<QString>> askText(QString, QString, QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> chooseFile(QString, bool, QString) override { co_return std::nullopt; }
+
+private:
+    QPointer<Toasts> m_toasts;
+};
 
 } // namespace
 
@@ -92,105 +149,99 @@ QCoro::Task<bool> runServerCall(
 
 QCoro::Task<RatingSaveResult> saveSongRating(SongRatingContext context, QString songId, int rating)
 {
-    const bool usable = context.networkUsable && context.networkUsable();
-    MusicServerClient* client = context.currentClient ? context.currentClient() : nullptr;
-    if (!usable || !client)
+    const std::shared_ptr<MusicServerClient> client = context.server.client();
+    if (!context.connectivity.networkUsable() || !client)
         co_return RatingSaveResult {};
 
     ItemTarget target;
     target.id = songId;
     std::function<QCoro::Task<void>()> rate
         = [client, rating, target]() -> QCoro::Task<void> { co_await client->rateItem(rating, target); };
-    const bool sent = co_await runServerCall(std::move(rate), context.showFailureToast);
+    UserPrompts* prompts = &context.prompts;
+    std::function<void(const QString&)> failed = [prompts](const QString& text) { prompts->showFailureToast(text); };
+    const bool sent = co_await runServerCall(std::move(rate), std::move(failed));
     if (!sent)
         co_return RatingSaveResult {};
 
     RatingSaveResult result;
     result.accepted = true;
-    if (!context.repository)
+    LibraryRepository* repository = context.library.repository();
+    if (!repository)
         co_return result;
     try {
-        result.song = co_await context.repository->fetchSongDetail(*client, songId, true);
+        result.song = co_await repository->fetchSongDetail(*client, songId, true);
     } catch (...) {
         logError(u"刷新歌曲失败："_s + taskFailureText(std::current_exception()));
     }
-    if (result.song && context.bus) {
+    if (result.song) {
         SongUpdatedEvent event;
         event.song = std::make_shared<LibrarySong>(*result.song);
-        context.bus->fire(std::move(event));
+        context.bus.fire(std::move(event));
     }
     co_return result;
 }
 
-ServiceSongActions::ServiceSongActions(EventBus& bus, Toasts* toasts, OverlayPanelViewModel* panels, Router* router,
-    FlagNotifier* nowPlayingOpen, Sources sources, QObject* parent)
+ServiceSongActions::ServiceSongActions(Services services, Views views, QObject* parent)
     : SongActions(parent)
-    , m_bus(bus)
-    , m_toasts(toasts)
-    , m_panels(panels)
-    , m_router(router)
-    , m_nowPlayingOpen(nowPlayingOpen)
-    , m_sources(std::move(sources))
+    , m_services(services)
+    , m_toasts(views.toasts)
+    , m_panels(views.panels)
+    , m_router(views.router)
+    , m_nowPlayingOpen(views.nowPlayingOpen)
+    , m_theme(views.theme)
+    , m_covers(views.covers)
+    , m_prompts(std::make_shared<ToastPrompts>(views.toasts))
 {
 }
 
+ServiceSongActions::~ServiceSongActions() = default;
+
 std::optional<MusicServerType> ServiceSongActions::currentServerType() const
 {
-    const auto server = m_sources.currentServer ? m_sources.currentServer() : nullptr;
+    const auto server = m_services.server.server();
     return server ? std::optional<MusicServerType>(server->serverType) : std::nullopt;
 }
 
 MusicServerClient* ServiceSongActions::currentClient() const
 {
-    const auto server = m_sources.currentServer ? m_sources.currentServer() : nullptr;
-    return server ? server->client().get() : nullptr;
+    return m_services.server.client().get();
 }
 
 std::optional<QString> ServiceSongActions::currentEntryId() const
 {
-    PlayerGlobals* player = m_sources.player ? m_sources.player() : nullptr;
-    if (!player)
+    const std::optional<int> position = m_services.playback.queuePosition();
+    if (!position)
         return std::nullopt;
-    const auto& queue = player->queueController().queue();
-    if (!queue || !queue->currentIndex)
+    const QList<AudioInfo> songs = m_services.playback.queueSongs();
+    if (*position < 0 || *position >= songs.size())
         return std::nullopt;
-    const QList<AudioInfo> songs = player->queueController().currentQueueSongs();
-    const int position = *queue->currentIndex;
-    if (position < 0 || position >= songs.size())
-        return std::nullopt;
-    return songs.at(position).id;
+    return songs.at(*position).id;
 }
 
 QList<AudioInfo> ServiceSongActions::queueSongs() const
 {
-    PlayerGlobals* player = m_sources.player ? m_sources.player() : nullptr;
-    return player ? player->queueController().currentQueueSongs() : QList<AudioInfo> {};
+    return m_services.playback.queueSongs();
 }
 
 std::optional<int> ServiceSongActions::queuePosition() const
 {
-    PlayerGlobals* player = m_sources.player ? m_sources.player() : nullptr;
-    if (!player || !player->queueController().queue())
-        return std::nullopt;
-    return player->queueController().queue()->currentIndex;
+    return m_services.playback.queuePosition();
 }
 
 void ServiceSongActions::removeFromQueue(int position)
 {
-    if (PlayerGlobals* player = m_sources.player ? m_sources.player() : nullptr)
-        player->queueController().removeFromQueue(position);
+    m_services.playback.removeFromQueue(position);
 }
 
 void ServiceSongActions::insertIntoQueue(int position, AudioInfo entry)
 {
-    PlayerGlobals* player = m_sources.player ? m_sources.player() : nullptr;
-    if (player && player->queueController().queue())
-        player->queueController().insertIntoQueue(position, std::move(entry));
+    if (m_services.playback.hasQueue())
+        m_services.playback.insertIntoQueue(position, std::move(entry));
 }
 
 QCoro::Task<void> ServiceSongActions::saveLocalSongInfo(LocalSongInfo info)
 {
-    LibraryRepository* repository = m_sources.repository ? m_sources.repository() : nullptr;
+    LibraryRepository* repository = m_services.library.repository();
     if (!repository)
         co_return;
     co_await repository->saveLocalSongInfo(std::move(info));
@@ -198,7 +249,7 @@ QCoro::Task<void> ServiceSongActions::saveLocalSongInfo(LocalSongInfo info)
 
 QCoro::Task<void> ServiceSongActions::updateSongRow(LibrarySong song)
 {
-    LibraryRepository* repository = m_sources.repository ? m_sources.repository() : nullptr;
+    LibraryRepository* repository = m_services.library.repository();
     if (!repository)
         co_return;
     QList<LibrarySong> songs { std::move(song) };
@@ -207,22 +258,16 @@ QCoro::Task<void> ServiceSongActions::updateSongRow(LibrarySong song)
 
 QCoro::Task<RatingSaveResult> ServiceSongActions::saveRating(QString songId, int rating)
 {
-    SongRatingContext context;
-    context.networkUsable = m_sources.networkUsable;
-    context.currentClient = [this] { return currentClient(); };
-    context.repository = m_sources.repository ? m_sources.repository() : nullptr;
-    context.bus = &m_bus;
-    QPointer<Toasts> toasts = m_toasts;
-    context.showFailureToast = [toasts](const QString& text) {
-        if (toasts)
-            toasts->showFailureToast(text);
-    };
-    co_return co_await saveSongRating(std::move(context), std::move(songId), rating);
+    // Held here: the toasts' prompts stay while the call runs, even when the actions go.
+    const std::shared_ptr<UserPrompts> prompts = m_prompts;
+    const SongRatingContext context { m_services.connectivity, m_services.server, m_services.library, m_services.bus,
+        *prompts };
+    co_return co_await saveSongRating(context, std::move(songId), rating);
 }
 
 void ServiceSongActions::toggleFavourite(bool makeFavourite, QStringList songIds)
 {
-    LibraryRepository* repository = m_sources.repository ? m_sources.repository() : nullptr;
+    LibraryRepository* repository = m_services.library.repository();
     if (!repository)
         return;
     startTask(nullptr, changeFavourite(repository, makeFavourite, std::move(songIds)));
@@ -230,8 +275,7 @@ void ServiceSongActions::toggleFavourite(bool makeFavourite, QStringList songIds
 
 void ServiceSongActions::scrobble(QString songId, qint64 timeMs)
 {
-    const auto server = m_sources.currentServer ? m_sources.currentServer() : nullptr;
-    std::shared_ptr<MusicServerClient> client = server ? server->client() : nullptr;
+    std::shared_ptr<MusicServerClient> client = m_services.server.client();
     if (!client)
         return;
     startTask(nullptr, sendScrobble(std::move(client), std::move(songId), timeMs));
@@ -239,32 +283,30 @@ void ServiceSongActions::scrobble(QString songId, qint64 timeMs)
 
 bool ServiceSongActions::sleepTimerRunning() const
 {
-    PlayerGlobals* player = m_sources.player ? m_sources.player() : nullptr;
-    return player && player->sleepTimer().isRunning();
+    return m_services.sleepTimer.isRunning();
 }
 
 std::optional<QString> ServiceSongActions::sleepTimerRemainingClock() const
 {
-    PlayerGlobals* player = m_sources.player ? m_sources.player() : nullptr;
-    return player ? player->sleepTimer().sleepTimerRemainingClock() : std::nullopt;
+    return m_services.sleepTimer.remainingClock();
 }
 
 void ServiceSongActions::cancelSleepTimer()
 {
-    if (PlayerGlobals* player = m_sources.player ? m_sources.player() : nullptr)
-        player->sleepTimer().cancelSleepTimer();
+    m_services.sleepTimer.cancelSleepTimer();
 }
 
 QCoro::Task<std::optional<QVariant>> ServiceSongActions::showPanel(QString view, QVariantMap properties, bool asDialog)
 {
     if (!m_panels)
         co_return std::nullopt;
-    if (m_sources.viewExists && !m_sources.viewExists(view)) {
+    const QString file = u":/Tolvane/"_s + view + u".qml"_s;
+    if (view.isEmpty() || !QFile::exists(file)) {
         logWarning(u"面板尚未提供："_s + view);
         co_return std::nullopt;
     }
     OverlayPanelViewModel::Content content;
-    content.url = QUrl(u"qrc:/Tolvane/"_s + view + u".qml"_s);
+    content.url = QUrl(u"qrc"_s + file);
     content.properties = std::move(properties);
     co_return co_await m_panels->showPanel(std::move(content), asDialog);
 }
@@ -296,10 +338,76 @@ void ServiceSongActions::pushRoute(const QString& location)
 
 void ServiceSongActions::openArtistOfSong(const QString& songId)
 {
-    if (m_sources.openArtistOfSong)
-        m_sources.openArtistOfSong(songId);
-    else
-        logWarning(u"歌手页面尚未提供"_s);
+    startTask(this, openArtistPage(songId), u"打开歌手页面失败："_s);
+}
+
+QCoro::Task<void> ServiceSongActions::openArtistPage(QString songId)
+{
+    QPointer<ServiceSongActions> self(this);
+    // Without an id it is the song that plays now.
+    if (songId.isEmpty()) {
+        const QList<AudioInfo> songs = m_services.playback.queueSongs();
+        const std::optional<int> at = m_services.playback.queuePosition();
+        if (at && *at >= 0 && *at < songs.size())
+            songId = songs.at(*at).itemId;
+    }
+    std::shared_ptr<MusicServerClient> client = m_services.server.client();
+    LibraryRepository* library = m_services.library.repository();
+    if (songId.isEmpty() || !client || !library) {
+        logWarning(u"当前歌曲不存在，禁止跳转歌手页面"_s);
+        co_return;
+    }
+    const std::optional<LibrarySong> song = co_await library->findSongByItemId(client->server().id, songId);
+    if (!song) {
+        logWarning(u"找不到当前歌曲，禁止跳转歌手页面"_s);
+        co_return;
+    }
+    QString artistId;
+    std::optional<QString> artistName;
+    if (!song->albumArtists.isEmpty()) {
+        artistId = song->albumArtistIds.value(0);
+        artistName = song->albumArtists.first();
+    } else if (!song->artists.isEmpty()) {
+        artistId = song->artistIds.value(0);
+        artistName = song->artists.first();
+    }
+    if (!self)
+        co_return;
+    m_prompts->showLoading();
+    std::optional<LibraryArtist> artist = co_await library->fetchArtistDetail(*client, artistId, artistName);
+    if (!self)
+        co_return;
+    m_prompts->dismissLoading();
+    if (!artist) {
+        m_prompts->showFailureToast(QCoreApplication::translate("SongActions", "Failed to get artist info"));
+        co_return;
+    }
+    if (artist->name.isEmpty())
+        artist->name = song->albumArtists.isEmpty() ? song->artists.join(u'/') : song->albumArtists.join(u'/');
+    CoverColorScheme scheme;
+    scheme.isDark = m_theme && m_theme->isDark();
+    CoverRequest request;
+    request.type = CoverType::artist;
+    request.id = artist->itemId;
+    request.coverArtId = artist->artistImageUrl;
+    request.artist = artist->name;
+    const CoverLookupFunction lookup = m_covers ? m_covers->lookup() : CoverLookupFunction();
+    CoverResult cover;
+    if (lookup)
+        cover = co_await lookup(std::move(request));
+    if (cover.file) {
+        const QImage image(*cover.file);
+        const std::optional<CoverColors> colors = co_await coverColorsOfImage(image, scheme.isDark);
+        if (colors) {
+            scheme.backgroundColor = colors->backgroundColor;
+            scheme.titleColor = colors->titleColor;
+            scheme.primaryColor = colors->primaryColor;
+        }
+    }
+    if (!self)
+        co_return;
+    pushRoute(artistInfoLocation(*artist, scheme));
+    closeNowPlayingPanel();
 }
 
 qint64 ServiceSongActions::nowMs() const

@@ -15,17 +15,23 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class Connectivity;
+class CoverService;
+class CurrentLibrary;
+class CurrentServer;
 class EventBus;
 class FlagNotifier;
-class LibraryRepository;
 class MusicServerClient;
 class OverlayPanelViewModel;
-class PlayerGlobals;
+class PlaybackControl;
 class Router;
-class ServerConfig;
+class SleepTimerControl;
+class Theme;
 class Toasts;
+class UserPrompts;
 
 // The failure toast's text for a failed server call: "Request resource not
 // found" for an item the server does not know, else the text of the error's
@@ -45,14 +51,15 @@ struct RatingSaveResult
     std::optional<LibrarySong> song;
 };
 
-// What the rating save needs; empty members read as offline, no server.
+// What the rating save reaches: the server it rates on, the library the song
+// is stored in again, the bus it is announced on and the failure toast.
 struct SongRatingContext
 {
-    std::function<bool()> networkUsable;
-    std::function<MusicServerClient*()> currentClient;
-    LibraryRepository* repository = nullptr;
-    EventBus* bus = nullptr;
-    std::function<void(const QString&)> showFailureToast;
+    Connectivity& connectivity;
+    CurrentServer& server;
+    CurrentLibrary& library;
+    EventBus& bus;
+    UserPrompts& prompts;
 };
 
 // Sends the rating (on the server's scale) of the song with that server id.
@@ -115,24 +122,35 @@ class ServiceSongActions : public SongActions
 {
     Q_OBJECT
 public:
-    // What the shell hands in from the rest of the program; empty members read
-    // as no library, no queue, no server.
-    struct Sources
+    // What the actions reach of the rest of the program. Each one must be
+    // given; the `none()` of its interface stands for a part that is missing.
+    struct Services
     {
-        std::function<LibraryRepository*()> repository;
-        std::function<bool()> networkUsable;
-        std::function<std::shared_ptr<ServerConfig>()> currentServer;
-        std::function<PlayerGlobals*()> player;
-        // Finds the song's artist and opens its page.
-        std::function<void(const QString& songId)> openArtistOfSong;
-        // Whether a panel view exists; a missing one is logged and not shown.
-        std::function<bool(const QString& view)> viewExists;
+        EventBus& bus;
+        CurrentServer& server;
+        CurrentLibrary& library;
+        Connectivity& connectivity;
+        // The sheet's queue entries ("Play Next", the current-entry marks).
+        PlaybackControl& playback;
+        SleepTimerControl& sleepTimer;
+    };
+    // The shell's own parts the actions show in; each may be null (no window,
+    // a test), and what needs it then does nothing.
+    struct Views
+    {
+        Toasts* toasts = nullptr;
+        OverlayPanelViewModel* panels = nullptr;
+        Router* router = nullptr;
+        FlagNotifier* nowPlayingOpen = nullptr;
+        // The artist page takes its colours from the artist's picture on this theme.
+        Theme* theme = nullptr;
+        CoverService* covers = nullptr;
     };
 
-    ServiceSongActions(EventBus& bus, Toasts* toasts, OverlayPanelViewModel* panels, Router* router,
-        FlagNotifier* nowPlayingOpen, Sources sources, QObject* parent = nullptr);
+    ServiceSongActions(Services services, Views views, QObject* parent = nullptr);
+    ~ServiceSongActions() override;
 
-    EventBus& eventBus() override { return m_bus; }
+    EventBus& eventBus() override { return m_services.bus; }
     std::optional<MusicServerType> currentServerType() const override;
     MusicServerClient* currentClient() const override;
     std::optional<QString> currentEntryId() const override;
@@ -157,10 +175,17 @@ public:
     qint64 nowMs() const override;
 
 private:
-    EventBus& m_bus;
+    // The artist of a song (its first album artist, else its first artist),
+    // asked of the server, opened with the colours of its picture.
+    QCoro::Task<void> openArtistPage(QString songId);
+
+    Services m_services;
     QPointer<Toasts> m_toasts;
     QPointer<OverlayPanelViewModel> m_panels;
     QPointer<Router> m_router;
     QPointer<FlagNotifier> m_nowPlayingOpen;
-    Sources m_sources;
+    QPointer<Theme> m_theme;
+    QPointer<CoverService> m_covers;
+    // The failure toasts of the server calls, on the shell's toasts.
+    std::shared_ptr<UserPrompts> m_prompts;
 };

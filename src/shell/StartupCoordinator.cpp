@@ -12,6 +12,7 @@ StartupServiceSteps& StartupServiceSteps::none()
     public:
         QCoro::Task<void> finishStart() override { co_return; }
         QCoro::Task<void> checkServerConnection() override { co_return; }
+        QCoro::Task<void> refreshServerStatus() override { co_return; }
         QCoro::Task<void> autoDownloadSongs() override { co_return; }
         QCoro::Task<void> syncLibrary() override { co_return; }
         QCoro::Task<void> refreshDownloadQueue() override { co_return; }

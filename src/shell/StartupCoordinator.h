@@ -23,6 +23,8 @@ public:
     virtual QCoro::Task<void> finishStart() = 0;
     // The network watcher's connection check, forced.
     virtual QCoro::Task<void> checkServerConnection() = 0;
+    // The current server's status, read again (also after the frame's Retry).
+    virtual QCoro::Task<void> refreshServerStatus() = 0;
     virtual QCoro::Task<void> autoDownloadSongs() = 0;
     virtual QCoro::Task<void> syncLibrary() = 0;
     virtual QCoro::Task<void> refreshDownloadQueue() = 0;

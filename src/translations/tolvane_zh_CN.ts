@@ -3318,13 +3318,6 @@ foobar2000 等软件扫描专辑回放增益时是将专辑内所有音轨合并
     </message>
 </context>
 <context>
-    <name>ShellWiring</name>
-    <message>
-        <source>Failed to get artist info</source>
-        <translation>未查询到歌手信息</translation>
-    </message>
-</context>
-<context>
     <name>Sidebar</name>
     <message>
         <source>Songs</source>
@@ -3577,6 +3570,10 @@ foobar2000 等软件扫描专辑回放增益时是将专辑内所有音轨合并
     <message>
         <source>Unknown Error</source>
         <translation>未知错误</translation>
+    </message>
+    <message>
+        <source>Failed to get artist info</source>
+        <translation>未查询到歌手信息</translation>
     </message>
 </context>
 <context>

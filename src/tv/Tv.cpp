@@ -21,12 +21,10 @@ constexpr const char* engineProperty = "_tolvane_tv";
 
 // One step of the exit; a failure is logged and the exit goes on, so that a
 // broken player or library never keeps the program from ending.
-QCoro::Task<void> exitStep(const std::function<QCoro::Task<void>()>& step, QString name)
+QCoro::Task<void> exitStep(QCoro::Task<void> step, QString name)
 {
-    if (!step)
-        co_return;
     try {
-        co_await step();
+        co_await std::move(step);
     } catch (const std::exception& error) {
         logWarning(u"退出时"_s + name + u"失败: "_s + QString::fromUtf8(error.what()));
     } catch (...) {
@@ -76,18 +74,16 @@ QCoro::Task<void> Tv::exitApp()
     // Each save is awaited in turn: a fixed wait would end the program in the
     // middle of a slow write and lose the queue.
     const TvSources sources = m_sources;
-    co_await exitStep(sources.pausePlayer, u"暂停"_s);
-    co_await exitStep(sources.saveQueue, u"保存播放队列"_s);
-    co_await exitStep(sources.saveLibrary, u"保存资料库"_s);
-    const auto exit = sources.exit;
-    if (!exit)
-        co_return;
+    TvExitSteps& steps = sources.exitSteps;
+    co_await exitStep(steps.pausePlayer(), u"暂停"_s);
+    co_await exitStep(steps.saveQueue(), u"保存播放队列"_s);
+    co_await exitStep(steps.saveLibrary(), u"保存资料库"_s);
     // The toast stays long enough to be read.
     const qint64 left = exitDelayMs - started.elapsed();
     if (left > 0 && sources.scheduler)
-        sources.scheduler->schedule(int(left), [exit] { exit(0); });
+        sources.scheduler->schedule(int(left), [&steps] { steps.exit(0); });
     else
-        exit(0);
+        steps.exit(0);
 }
 
 void Tv::exitApplication()
@@ -97,6 +93,5 @@ void Tv::exitApplication()
 
 void Tv::moveToBackground()
 {
-    if (m_sources.moveToBackground)
-        m_sources.moveToBackground();
+    m_sources.exitSteps.moveToBackground();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "servers/CurrentServer.h"
+#include "tv/TvExitSteps.h"
+
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
@@ -9,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class AppSettings;
 class EventBus;
 class OverlayPanelViewModel;
 class QJSEngine;
@@ -17,27 +21,26 @@ class Scheduler;
 class Toasts;
 
 // What the TV screens need of the rest of the program; the composition root
-// fills it, a test fills it with fakes. Every part may be empty.
+// fills it, a test fills it with fakes. Every pointer may be null.
 struct TvSources
 {
+    TvSources() = default;
+    TvSources(CurrentServer& server, TvExitSteps& exitSteps)
+        : server(server)
+        , exitSteps(exitSteps)
+    {
+    }
+
+    // Whether its kind dates its playlists.
+    CurrentServer& server = CurrentServer::none();
+    TvExitSteps& exitSteps = TvExitSteps::none();
     EventBus* bus = nullptr;
     OverlayPanelViewModel* overlay = nullptr;
     Toasts* toasts = nullptr;
     Scheduler* scheduler = nullptr;
-    // Pauses the current player, when there is one, and resolves once it has.
-    std::function<QCoro::Task<void>()> pausePlayer;
-    // Saves the play queue now (the order, the position) and resolves once it is written.
-    std::function<QCoro::Task<void>()> saveQueue;
-    // Resolves once the library file has every write handed to it.
-    std::function<QCoro::Task<void>()> saveLibrary;
-    // Sends the program to the background; whether anything took it is not asked.
-    std::function<void()> moveToBackground;
-    // Ends the program with the code.
-    std::function<void(int)> exit;
-    // The current server tells no creation time of its playlists.
-    std::function<bool()> playlistsUndated;
-    // `suggestionListId` of the data fetch settings.
-    std::function<QString()> suggestionListId;
+    // The daily list's id of the data fetch settings.
+    AppSettings* settings = nullptr;
+    // What a playlist's age is told from; none: the system clock. A test sets it.
     std::function<QDateTime()> clock;
 };
 

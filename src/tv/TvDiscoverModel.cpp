@@ -7,6 +7,8 @@
 #include "core/Texts.h"
 #include "home/HomeViewModel.h"
 #include "library/LibraryRows.h"
+#include "preferences/AppSettings.h"
+#include "servers/ServerKinds.h"
 #include "shell/AppViewModels.h"
 #include "shell/RouteTable.h"
 #include "tv/Tv.h"
@@ -115,7 +117,8 @@ QString TvDiscoverModel::shortcutLocation(int shortcut) const
     case DailyRecommended: {
         const TvSources* sources = m_services ? &m_services->sources() : nullptr;
         const QString date = m_home && m_home->dailyDate() ? *m_home->dailyDate() : QString();
-        const QString id = sources && sources->suggestionListId ? sources->suggestionListId() : QString();
+        const QString id
+            = sources && sources->settings ? sources->settings->dataFetchSettings.suggestionListId : QString();
         return songsLocation(
             { u"suggest"_s, QCoreApplication::translate("TvDiscoverModel", "Daily Recommended"), date, id, false });
     }
@@ -163,7 +166,8 @@ QString TvDiscoverModel::playlistLocation(int index) const
         return {};
     QString subtitle;
     const TvSources* sources = m_services ? &m_services->sources() : nullptr;
-    const bool undated = sources && sources->playlistsUndated && sources->playlistsUndated();
+    const ServerKind* kind = sources ? sources->server.kind() : nullptr;
+    const bool undated = kind && !kind->datesPlaylists;
     if (!undated) {
         const QDateTime now = sources && sources->clock ? sources->clock() : QDateTime::currentDateTime();
         subtitle = QCoreApplication::translate("TvDiscoverModel", "Created at: ")

@@ -385,9 +385,9 @@ FocusScope {
                                 focus: ListView.isCurrentItem
                                 TvFocus.position: index
                                 objectName: "tvSearchSongRow" + index
-                                Keys.onReturnPressed: pageModel.tapSong(songRow.index)
-                                Keys.onEnterPressed: pageModel.tapSong(songRow.index)
-                                Keys.onSelectPressed: pageModel.tapSong(songRow.index)
+                                Keys.onReturnPressed: pageModel.rows.tap(songRow.index)
+                                Keys.onEnterPressed: pageModel.rows.tap(songRow.index)
+                                Keys.onSelectPressed: pageModel.rows.tap(songRow.index)
                                 Accessible.role: Accessible.ListItem
                                 Accessible.name: songRow.model.title
                                 readonly property bool focusedRow: songRow.activeFocus
@@ -414,14 +414,14 @@ FocusScope {
                                     playing: songRow.model.playing
                                     available: songRow.model.available
                                     selected: songRow.model.selected
-                                    multiSelect: pageModel.controller ? pageModel.controller.multiSelect : false
+                                    multiSelect: pageModel.selection.active
                                     showMore: false
                                     titleInk: "white"
                                     detailInk: "#B3FFFFFF"
                                     focused: songRow.focusedRow
                                     onTapped: {
                                         songRow.forceActiveFocus()
-                                        pageModel.tapSong(songRow.index)
+                                        pageModel.rows.tap(songRow.index)
                                     }
                                 }
                             }

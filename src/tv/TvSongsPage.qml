@@ -250,9 +250,9 @@ FocusScope {
                         focus: ListView.isCurrentItem
                         TvFocus.position: index
                         onActiveFocusChanged: if (activeFocus) list.currentIndex = index
-                        Keys.onReturnPressed: pageModel.activateRow(rowItem.index)
-                        Keys.onEnterPressed: pageModel.activateRow(rowItem.index)
-                        Keys.onSelectPressed: pageModel.activateRow(rowItem.index)
+                        Keys.onReturnPressed: pageModel.rows.activate(rowItem.index)
+                        Keys.onEnterPressed: pageModel.rows.activate(rowItem.index)
+                        Keys.onSelectPressed: pageModel.rows.activate(rowItem.index)
                         Accessible.role: Accessible.ListItem
                         Accessible.name: rowItem.model.title
                         property bool pooled: false
@@ -287,7 +287,7 @@ FocusScope {
                             playing: rowItem.model.playing
                             available: rowItem.model.available
                             selected: rowItem.model.selected
-                            multiSelect: pageModel.multiSelect
+                            multiSelect: pageModel.selection.active
                             showMore: false
                             titleInk: "white"
                             detailInk: "#B3FFFFFF"
@@ -295,7 +295,7 @@ FocusScope {
                             focused: rowItem.focusedRow
                             onTapped: {
                                 rowItem.forceActiveFocus()
-                                pageModel.activateRow(rowItem.index)
+                                pageModel.rows.activate(rowItem.index)
                             }
                         }
                         Loader {
@@ -303,9 +303,9 @@ FocusScope {
                             active: rowItem.model.isFolder
                             sourceComponent: FolderTile {
                                 name: rowItem.model.title
-                                enabled: !pageModel.multiSelect
+                                enabled: !pageModel.selection.active
                                 focused: rowItem.focusedRow
-                                onTapped: pageModel.activateRow(rowItem.index)
+                                onTapped: pageModel.rows.activate(rowItem.index)
                             }
                         }
                     }

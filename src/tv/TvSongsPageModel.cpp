@@ -21,9 +21,7 @@ void TvSongsPageModel::setSource(const QVariantMap& source)
 
 PlayMode TvSongsPageModel::storedMode() const
 {
-    if (!lists() || !lists()->services().playModeFor)
-        return PlayMode::all;
-    return lists()->services().playModeFor(sourceType());
+    return lists() ? lists()->playModeFor(sourceType()) : PlayMode::all;
 }
 
 int TvSongsPageModel::coverEntryPosition() const
@@ -43,10 +41,9 @@ void TvSongsPageModel::playWithMode(bool shuffle)
     SongListController* list = controller();
     if (!list || !lists())
         return;
-    const SongLists::Services& services = lists()->services();
     const PlayMode wanted = shuffle ? PlayMode::shuffle : PlayMode::all;
     // A kind that keeps no mode of its own still plays the way the button says.
-    const bool stored = services.storePlayMode && services.storePlayMode(sourceType(), wanted);
+    const bool stored = lists()->storePlayMode(sourceType(), wanted);
     list->setPlayMode(stored ? storedMode() : wanted);
     Q_EMIT headerChanged();
     Q_EMIT sourceChanged();

@@ -30,9 +30,7 @@ struct Device
         : harness(withServer)
     {
         harness.settings.onMusicServerSaved = [this] { harness.bus.fire(MusicServerSavedEvent {}); };
-        services.login = harness.services;
-        services.panel = &panel;
-        management = std::make_unique<ServerManagement>(services);
+        management = std::make_unique<ServerManagement>(ServerManagementServices(harness.services, &panel));
     }
 
     std::shared_ptr<ServerConfig> addServer(const QString& id, const QString& host, bool current = true)
@@ -61,7 +59,6 @@ struct Device
 
     LoginHarness harness;
     OverlayPanelViewModel panel;
-    ServerManagementServices services;
     std::unique_ptr<ServerManagement> management;
 };
 
@@ -151,7 +148,7 @@ TEST(DataTransferPage, ASentServerArrivesWithItsCredentialAndIsImportedAsTheCurr
     EXPECT_EQ(registry.currentServerId, u"s1"_s);
     ASSERT_TRUE(registry.currentServer()->hasClient());
     EXPECT_EQ(registry.currentServer()->activeCredential()->password, u"s3cr3t!"_s);
-    EXPECT_EQ(other.harness.playbackCleared, 1);
+    EXPECT_EQ(other.harness.servers.playbackCleared, 1);
     EXPECT_FALSE(other.harness.presence.showConnectPage());
     // The secret went to the credential store, not into the file.
     runTask(other.harness.settings.saveMusicServerSettingsConfirmed());

@@ -20,8 +20,7 @@ protected:
     HostLinesTest()
         : harness(true)
     {
-        services.login = harness.services;
-        management = std::make_unique<ServerManagement>(services);
+        management = std::make_unique<ServerManagement>(ServerManagementServices(harness.services));
         server = std::make_shared<ServerConfig>(MusicServerType::subsonic,
             QList<HostInfo> { HostInfo { u"http://127.0.0.1:9/"_s, false },
                 HostInfo { u"http://127.0.0.1:10/"_s, true }, HostInfo { u"http://127.0.0.1:11/"_s, true } },
@@ -49,7 +48,6 @@ protected:
     }
 
     LoginHarness harness;
-    ServerManagementServices services;
     std::unique_ptr<ServerManagement> management;
     std::shared_ptr<ServerConfig> server;
     HostLinesModel model;

@@ -91,8 +91,8 @@ TEST_P(KindLogin, EndsInItsStateAndRegistersOnlyOnSuccess)
     if (c.state != LoginState::success) {
         EXPECT_TRUE(h.registry().servers().isEmpty());
         EXPECT_EQ(h.registrySaves, 0);
-        EXPECT_EQ(h.playbackCleared, 0);
-        EXPECT_EQ(h.syncSlotCleared, 0);
+        EXPECT_EQ(h.servers.playbackCleared, 0);
+        EXPECT_EQ(h.servers.previousForgotten, 0);
         return;
     }
     ASSERT_EQ(h.registry().servers().size(), 1);
@@ -105,9 +105,8 @@ TEST_P(KindLogin, EndsInItsStateAndRegistersOnlyOnSuccess)
     EXPECT_TRUE(server0->hosts.first().canModify);
     EXPECT_EQ(server0->username, u"alice"_s);
     EXPECT_GE(h.registrySaves, 1);
-    EXPECT_EQ(h.lastCheckCleared, 1);
-    EXPECT_EQ(h.syncSlotCleared, 1);
-    EXPECT_EQ(h.playbackCleared, 1);
+    EXPECT_EQ(h.servers.previousForgotten, 1);
+    EXPECT_EQ(h.servers.playbackCleared, 1);
     // The stored registry text holds no password.
     EXPECT_FALSE(h.store.readText(AppSettings::musicServerKey).value_or(QString()).contains(u"s3cr3t"_s));
 }
@@ -404,18 +403,18 @@ TEST(LoginFlow, ALoginThatMakesAnotherServerCurrentClearsPlaybackAndTheSameOneDo
     h.model->cancel();
     EXPECT_FALSE(h.presence.showConnectPage());
     EXPECT_FALSE(h.presence.canCancel());
-    EXPECT_EQ(h.playbackCleared, 0);
+    EXPECT_EQ(h.servers.playbackCleared, 0);
     EXPECT_EQ(h.registrySaves, 0);
 
     h.login(MusicServerType::navidrome, u"http://127.0.0.1:%1"_s.arg(server.port()), u"alice"_s, u"s3cr3t!"_s);
     ASSERT_EQ(h.model->loginState(), LoginState::success);
-    EXPECT_EQ(h.playbackCleared, 1);
+    EXPECT_EQ(h.servers.playbackCleared, 1);
     EXPECT_EQ(h.registry().servers().size(), 2);
     EXPECT_EQ(h.registry().currentServerId, h.model->server()->id);
 
     // Registering the current server again keeps what plays.
     h.model->finishServerLogin();
-    EXPECT_EQ(h.playbackCleared, 1);
+    EXPECT_EQ(h.servers.playbackCleared, 1);
 }
 
 TEST(LoginFlow, EnterHomeFiresTheReloadsAndClosesThePage)
@@ -540,7 +539,7 @@ TEST(LoginFlow, ARefusedStoredCredentialIsShownAndItsReloginKeepsTheServer)
     ASSERT_EQ(h.registry().servers().size(), 1);
     EXPECT_EQ(h.registry().servers().first(), stored) << "the same record, its library kept";
     EXPECT_EQ(stored->activeCredential()->password, u"n3w-pw"_s);
-    EXPECT_EQ(h.playbackCleared, 0);
+    EXPECT_EQ(h.servers.playbackCleared, 0);
     model->enterHomeAfterLogin();
     EXPECT_TRUE(waitUntil([&] { return h.credentials.entries().values().contains(u"n3w-pw"_s); }));
 }

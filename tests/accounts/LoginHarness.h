@@ -13,6 +13,9 @@
 #include "shell/Scheduler.h"
 #include "shell/Toasts.h"
 
+#include "support/FakeCurrentLibrary.h"
+#include "support/FakeServerSwitch.h"
+#include "support/FakeTvMode.h"
 #include "support/TestTask.h"
 
 #include <QTemporaryDir>
@@ -21,7 +24,7 @@
 
 // The login flow wired as the program wires it, over a real preferences file
 // and an in-memory credential store in a temporary folder, with the post-login
-// hooks counted and a clock and a scheduler the test moves.
+// steps of a change of server counted and a clock and a scheduler the test moves.
 class LoginHarness
 {
 public:
@@ -30,6 +33,7 @@ public:
         , settings(store, credentials)
         , presence(!serversExist)
         , toasts(scheduler)
+        , services(library, servers, tv)
     {
         settings.musicServerSettings = std::make_unique<MusicServerSettings>();
         MusicServerSettings& registry = *settings.musicServerSettings;
@@ -54,13 +58,8 @@ public:
         services.presence = &presence;
         services.toasts = &toasts;
         services.scheduler = &scheduler;
-        services.clearLastCheckTime = [this] { ++lastCheckCleared; };
-        services.clearSyncTask = [this] { ++syncSlotCleared; };
-        services.clearPlayback = [this] { ++playbackCleared; };
-        services.tvMode = [this] { return tvMode; };
-        services.setTvMode = [this](bool on) { tvMode = on; };
         services.clock = [this] { return now; };
-        services.makeClient = [this](ServerConfig& server) {
+        servers.makeClient = [this](ServerConfig& server) {
             std::shared_ptr<MusicServerClient> client = music.clientForServer(server);
             if (prepareClient)
                 prepareClient(*client);
@@ -95,6 +94,11 @@ public:
     ServerPresenceViewModel presence;
     ManualScheduler scheduler;
     Toasts toasts;
+    // Counts the playback clears and what is forgotten of the previous server.
+    FakeServerSwitch servers;
+    // No library unless a test opens one.
+    FakeCurrentLibrary library;
+    FakeTvMode tv;
     LoginServices services;
     std::function<void(MusicServerClient&)> prepareClient;
     std::unique_ptr<ServerLoginModel> model;
@@ -107,9 +111,5 @@ public:
     QList<Reload> reloadEvents;
     Subscription reloads;
     int registrySaves = 0;
-    int lastCheckCleared = 0;
-    int syncSlotCleared = 0;
-    int playbackCleared = 0;
-    bool tvMode = false;
     qint64 now = 0;
 };

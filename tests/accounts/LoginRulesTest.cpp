@@ -184,8 +184,7 @@ TEST_P(PostLoginDefaults, AdjustTheGroupsToTheKindOfTheNewCurrentServer)
         EXPECT_EQ(transform.autoDownloadSongTypes, QStringList { u"starred"_s });
     EXPECT_EQ(h.settings.personalizationSettings.homeSuggestionType, c.suggestion.value_or(before));
     EXPECT_EQ(h.settings.dataFetchSettings.incrementalSync, c.incrementalSync);
-    EXPECT_EQ(h.lastCheckCleared, 1);
-    EXPECT_EQ(h.syncSlotCleared, 1);
+    EXPECT_EQ(h.servers.previousForgotten, 1);
 
     // What was saved is what the groups hold.
     const QString stored = h.store.readText(TransformSettings::key).value_or(QString());
@@ -214,7 +213,7 @@ TEST(WelcomePage, AHeldConfirmKeySwitchesTvModeAndAShortPressExplains)
     EXPECT_TRUE(h.model->welcomeKeyDown(Qt::Key_Return)); // auto-repeat keeps the first time
     h.now = 1200;
     EXPECT_EQ(h.model->welcomeKeyUp(Qt::Key_Return), ServerLoginModel::LongPress);
-    EXPECT_TRUE(h.tvMode);
+    EXPECT_TRUE(h.tv.on);
     EXPECT_TRUE(h.settings.personalizationSettings.tvMode);
     EXPECT_TRUE(h.store.readText(PersonalizationSettings::key).value_or(QString()).contains(u"\"tvMode\":true"_s));
     EXPECT_EQ(h.toasts.rowCount(), 1);
@@ -225,7 +224,7 @@ TEST(WelcomePage, AHeldConfirmKeySwitchesTvModeAndAShortPressExplains)
     h.model->welcomeKeyDown(Qt::Key_Enter);
     h.now = 5300;
     EXPECT_EQ(h.model->welcomeKeyUp(Qt::Key_Enter), ServerLoginModel::ShortPress);
-    EXPECT_TRUE(h.tvMode);
+    EXPECT_TRUE(h.tv.on);
     EXPECT_EQ(h.toasts.textToast(), u"Long press the confirm key to switch Normal Mode"_s);
 
     // Arrows explain too but stay with the focus handling; other keys are not handled.
@@ -237,9 +236,9 @@ TEST(WelcomePage, AHeldConfirmKeySwitchesTvModeAndAShortPressExplains)
 TEST(WelcomePage, TheLongPressWaitsForTheDeviceAnswer)
 {
     LoginHarness h;
-    h.services.isTvDevice = []() -> QCoro::Task<bool> { co_return true; };
+    h.tv.tvDevice = true;
     ServerLoginModel tv(h.services);
     EXPECT_FALSE(tv.welcomeKeyDown(Qt::Key_Return));
     EXPECT_EQ(tv.welcomeKeyUp(Qt::Key_Return), ServerLoginModel::NotHandled);
-    EXPECT_FALSE(h.tvMode);
+    EXPECT_FALSE(h.tv.on);
 }

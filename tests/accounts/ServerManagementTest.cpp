@@ -3,7 +3,11 @@
 
 #include "accounts/ServerManagement.h"
 #include "accounts/LoginHarness.h"
+#include "library/LibraryRows.h"
+#include "library/LibrarySchema.h"
+#include "library/db/LibraryDatabase.h"
 #include "library/repository/FakeLibraryClient.h"
+#include "library/repository/LibraryRepository.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -20,9 +24,10 @@ protected:
     {
         // As the program does: a save is announced on the bus.
         harness.settings.onMusicServerSaved = [this] { harness.bus.fire(MusicServerSavedEvent {}); };
-        services.login = harness.services;
-        services.reloadHomeAndPlaylists = [this] { ++homeReloads; };
-        management = std::make_unique<ServerManagement>(services);
+        db = runTask(openLibraryDatabaseAt(harness.dir.filePath(u"tolvane.db"_s), std::nullopt));
+        repository = std::make_unique<LibraryRepository>(db, harness.bus);
+        harness.library.library = repository.get();
+        management = std::make_unique<ServerManagement>(ServerManagementServices(harness.services));
     }
 
     // A server of the registry whose client is a fake the test answers for.
@@ -43,6 +48,17 @@ protected:
         return client;
     }
 
+    // A song of the server's section in the library file: a switch to it
+    // reloads the home instead of synchronising.
+    void holdSong(const QString& serverId, const QString& sectionId)
+    {
+        LibrarySong song(u"subsonic"_s, serverId, sectionId);
+        song.id = u"s1"_s;
+        song.rowId = libraryRowId(song.serverType, song.serverId, song.sectionId, song.id);
+        song.title = u"Held"_s;
+        runTask(repository->saveSongs({ song }));
+    }
+
     std::unique_ptr<LibraryManagementModel> open(const QString& id)
     {
         auto model = std::make_unique<LibraryManagementModel>();
@@ -58,9 +74,9 @@ protected:
     }
 
     LoginHarness harness;
-    ServerManagementServices services;
+    std::shared_ptr<LibraryDatabase> db;
+    std::unique_ptr<LibraryRepository> repository;
     std::unique_ptr<ServerManagement> management;
-    int homeReloads = 0;
 };
 
 TEST_F(ServerManagementTest, AFailedCountEndsTheLoadingAndKeepsTheCountsThatCame)
@@ -165,8 +181,8 @@ TEST_F(ServerManagementTest, ModeAndSectionActOnThePagesServerAndOnlyTheCurrentO
     runTask(page->switchSection(u"b"_s));
     EXPECT_EQ(otherServer->selectedSectionKey, u"b"_s);
     EXPECT_EQ(page->sectionKey(), u"b"_s);
-    EXPECT_EQ(harness.playbackCleared, 0) << "another server's section does not feed the queue";
-    EXPECT_EQ(homeReloads, 0);
+    EXPECT_EQ(harness.servers.playbackCleared, 0) << "another server's section does not feed the queue";
+    EXPECT_EQ(harness.servers.homeReloads, 0);
 
     // The current server's switch clears the queue and reloads.
     const auto currentServer = harness.registry().server(u"cur"_s);
@@ -177,12 +193,13 @@ TEST_F(ServerManagementTest, ModeAndSectionActOnThePagesServerAndOnlyTheCurrentO
     current->onListArtists = [](const ArtistListQuery&) { return PagedList<Artist> { {}, 1 }; };
     current->onListPlaylists = [](int) { return PagedList<Playlist> { {}, 1 }; };
     auto currentPage = open(u"cur"_s);
+    holdSong(u"cur"_s, u"b"_s);
     runTask(currentPage->switchSection(u"b"_s));
-    EXPECT_EQ(harness.playbackCleared, 1);
-    EXPECT_EQ(homeReloads, 1);
+    EXPECT_EQ(harness.servers.playbackCleared, 1);
+    EXPECT_EQ(harness.servers.homeReloads, 1);
     // The chosen section again is no switch.
     runTask(currentPage->switchSection(u"b"_s));
-    EXPECT_EQ(harness.playbackCleared, 1);
+    EXPECT_EQ(harness.servers.playbackCleared, 1);
     settle(*currentPage);
 }
 
@@ -197,11 +214,12 @@ TEST_F(ServerManagementTest, UsingAnotherLibraryMakesItCurrentAndTheListFollowsT
     EXPECT_TRUE(rows->index(0).data(current).toBool());
 
     auto page = open(u"two"_s);
+    holdSong(u"two"_s, QString());
     runTask(page->useThisLibraryNow());
     EXPECT_EQ(harness.registry().currentServerId, u"two"_s);
     EXPECT_TRUE(page->isCurrent());
-    EXPECT_EQ(harness.playbackCleared, 1);
-    EXPECT_EQ(homeReloads, 1);
+    EXPECT_EQ(harness.servers.playbackCleared, 1);
+    EXPECT_EQ(harness.servers.homeReloads, 1);
     // The list page rebuilds on the save.
     harness.settings.saveMusicServerSettings();
     QCoreApplication::processEvents();
@@ -211,7 +229,7 @@ TEST_F(ServerManagementTest, UsingAnotherLibraryMakesItCurrentAndTheListFollowsT
     // Opening the connect page and cancelling it keeps the queue.
     harness.presence.openConnectPage();
     harness.presence.setShowConnectPage(false);
-    EXPECT_EQ(harness.playbackCleared, 1);
+    EXPECT_EQ(harness.servers.playbackCleared, 1);
 }
 
 TEST_F(ServerManagementTest, ABlankAliasClearsTheNicknameAndAnUnknownIdDoesNothing)

@@ -13,6 +13,7 @@
 #include "shell/QrCodeView.h"
 #include "shell/Shell.h"
 
+#include "support/FakeTvMode.h"
 #include "support/QmlWindow.h"
 
 #include <QProcess>
@@ -45,10 +46,9 @@ public:
         setCurrentLanguage(language);
         addServer(u"home"_s, MusicServerType::navidrome, u"Home NAS"_s, true);
         addServer(u"work"_s, MusicServerType::jellyfin, std::nullopt, false);
-        Shell::Parts parts;
+        Shell::Parts parts(tvForm);
         parts.launchUrl = [](const QUrl&) { return true; };
-        if (tv)
-            parts.tvMode = [] { return true; };
+        tvForm.on = tv;
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         shell->installOn(engine);
@@ -56,14 +56,12 @@ public:
         shell->frame()->serverPresence()->setShowConnectPage(false);
         // As the program does: a save is announced on the bus.
         harness.settings.onMusicServerSaved = [this] { harness.bus.fire(MusicServerSavedEvent {}); };
-        ServerManagementServices services;
-        services.login = harness.services;
-        services.login.presence = shell->frame()->serverPresence();
-        services.login.toasts = shell->toasts();
-        services.login.router = shell->router();
-        services.login.scheduler = &shell->scheduler();
-        services.panel = shell->frame()->overlayPanel();
-        accounts = std::make_unique<Accounts>(services);
+        LoginServices login = harness.services;
+        login.presence = shell->frame()->serverPresence();
+        login.toasts = shell->toasts();
+        login.router = shell->router();
+        login.scheduler = &shell->scheduler();
+        accounts = std::make_unique<Accounts>(ServerManagementServices(login, shell->frame()->overlayPanel()));
         accounts->installOn(engine);
         engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
         window = qmltest::showRootWindow(engine, { 1000, 1000 }, true);
@@ -111,6 +109,8 @@ public:
     }
 
     LoginHarness harness;
+    // The window's form; declared first, it outlives the shell.
+    FakeTvMode tvForm;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<Accounts> accounts;
     QQmlApplicationEngine engine;
@@ -238,7 +238,7 @@ TEST_F(ServerScreens, ClicksAndKeysUseALibraryAndRenameIt)
 
     w.click(w.find(u"useThisLibraryRow"_s));
     EXPECT_EQ(w.harness.registry().currentServerId, u"work"_s);
-    EXPECT_EQ(w.harness.playbackCleared, 1);
+    EXPECT_EQ(w.harness.servers.playbackCleared, 1);
     EXPECT_FALSE(w.shown(u"useThisLibraryRow"_s));
     // The question whether to go home; Cancel stays on the page.
     ASSERT_TRUE(w.shown(u"cancelButton"_s));

@@ -8,6 +8,7 @@
 #include "support/FakeCurrentLibrary.h"
 #include "support/FakeCurrentServer.h"
 #include "support/FakePlaybackControl.h"
+#include "support/FakeUserPrompts.h"
 
 #include "browse/ArtistAnalysisModel.h"
 #include "browse/PlaySongNow.h"
@@ -50,16 +51,14 @@ protected:
 
     std::unique_ptr<SongLists> listsWith(std::function<void(const QString&, const QVariantMap&)> panel)
     {
-        SongLists::Services services;
-        services.bus = &bus;
-        server.currentClient = client;
-        library.library = repository;
-        services.artistInfo = ArtistInfoSources(server, library, UserPrompts::none(), network, PlaybackControl::none());
-        services.page.showPanel
-            = [panel](QString view, QVariantMap properties, bool) -> QCoro::Task<std::optional<QVariant>> {
+        prompts.panel = [panel](QString view, QVariantMap properties, bool) -> QCoro::Task<std::optional<QVariant>> {
             panel(view, properties);
             co_return std::nullopt;
         };
+        SongLists::Services services { .bus = &bus, .prompts = prompts };
+        server.currentClient = client;
+        library.library = repository;
+        services.artistInfo = ArtistInfoSources(server, library, UserPrompts::none(), network, PlaybackControl::none());
         return std::make_unique<SongLists>(services);
     }
 
@@ -67,6 +66,7 @@ protected:
     FakeCurrentServer server;
     FakeCurrentLibrary library;
     FakeConnectivity network;
+    FakeUserPrompts prompts;
     EventBus bus;
     LibrarySong a;
     LibrarySong b;

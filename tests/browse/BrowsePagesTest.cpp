@@ -974,7 +974,7 @@ TEST(SearchPage, OnlyTheNewestSearchShowsItsResult)
     f.page->setProperty("actions", QVariant::fromValue(static_cast<SongActions*>(&actions)));
     const LibrarySong found = f.page->result()->songs.first();
     f.source.answered.insert(found.rowId, found);
-    f.page->openSongMenu(0);
+    f.page->rows()->openMenu(0);
     ASSERT_TRUE(waitUntil([&] { return !actions.calls.isEmpty(); }));
     EXPECT_EQ(actions.calls.first(), u"showPanel SongActionSheet"_s);
 }

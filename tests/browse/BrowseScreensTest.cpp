@@ -6,6 +6,8 @@
 #include "browse/FakeSongSource.h"
 #include "library/repository/FakeLibraryClient.h"
 #include "support/FakeCurrentServer.h"
+#include "support/FakeSongListFrame.h"
+#include "support/FakeTvMode.h"
 #include "support/TestSettings.h"
 
 #include "browse/Browse.h"
@@ -127,19 +129,16 @@ public:
     {
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
-        Shell::Parts parts;
+        Shell::Parts parts(tvForm);
         parts.launchUrl = [](const QUrl&) { return true; };
         parts.frame.serverCount = [] { return 1; };
-        parts.tvMode = [tv] { return tv; };
+        tvForm.on = tv;
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         shell->installOn(engine);
         auto source = std::make_shared<FakeSongSource>();
         source->count = 12;
-        SongLists::Services services;
-        services.source = source;
-        services.scheduler = &shell->scheduler();
-        services.setSelectionActionBar = [this](QObject* bar) { selectionBar = bar; };
+        SongLists::Services services { .source = source, .scheduler = &shell->scheduler(), .frame = frame };
         lists = std::make_unique<SongLists>(services);
         lists->installOn(engine);
         server.type = MusicServerType::subsonic;
@@ -172,7 +171,9 @@ public:
     FakeCurrentServer server;
     TestSettings files;
     // What the lists hand the control bar while songs are selected.
-    QPointer<QObject> selectionBar;
+    FakeSongListFrame frame;
+    // The window's form; declared first, it outlives the shell.
+    FakeTvMode tvForm;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<SongLists> lists;
     std::unique_ptr<Browse> browse;
@@ -289,10 +290,10 @@ TEST_F(BrowseScreens, SearchAndGenreSongsHandTheirSelectionBarToTheControlBar)
         QQuickItem* button = view.find(toggle);
         ASSERT_NE(button, nullptr);
         QMetaObject::invokeMethod(button, "clicked");
-        ASSERT_TRUE(waitUntil([&] { return view.selectionBar != nullptr; }, 20s)) << location.toStdString();
-        EXPECT_EQ(view.selectionBar->objectName(), u"songSelectionBar"_s);
+        ASSERT_TRUE(waitUntil([&] { return view.frame.selectionBar != nullptr; }, 20s)) << location.toStdString();
+        EXPECT_EQ(view.frame.selectionBar->objectName(), u"songSelectionBar"_s);
         QStringList buttons;
-        QList<QQuickItem*> items { qobject_cast<QQuickItem*>(view.selectionBar.data()) };
+        QList<QQuickItem*> items { qobject_cast<QQuickItem*>(view.frame.selectionBar.data()) };
         while (!items.isEmpty()) {
             QQuickItem* item = items.takeFirst();
             if (item->objectName().startsWith(u"selection_"_s))
@@ -303,7 +304,7 @@ TEST_F(BrowseScreens, SearchAndGenreSongsHandTheirSelectionBarToTheControlBar)
         EXPECT_EQ(buttons, (QStringList { u"addToPlaylist"_s, u"deleteFiles"_s, u"download"_s, u"unstar"_s }))
             << location.toStdString();
         QMetaObject::invokeMethod(button, "clicked");
-        EXPECT_TRUE(waitUntil([&] { return view.selectionBar == nullptr; }, 20s)) << location.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return view.frame.selectionBar == nullptr; }, 20s)) << location.toStdString();
     }
 }
 

@@ -7,6 +7,11 @@
 
 #include "browse/M3uFiles.h"
 #include "browse/PlaylistActions.h"
+#include "core/EventBus.h"
+#include "servers/Connectivity.h"
+#include "servers/CurrentServer.h"
+#include "shell/UserPrompts.h"
+#include "support/FakeCurrentLibrary.h"
 #include "support/LibraryFileTest.h"
 
 #include <QFile>
@@ -27,40 +32,58 @@ protected:
 
     PlaylistActionsContext context()
     {
-        PlaylistActionsContext c;
-        c.networkUsable = [this] { return online; };
-        c.currentClient = [this]() -> std::shared_ptr<MusicServerClient> { return client; };
-        c.repository = [this] { return repository; };
-        c.showTextToast = [this](const QString& text) { toasts.append(u"text: "_s + text); };
-        c.showSuccessToast = [this](const QString& text) { toasts.append(u"success: "_s + text); };
-        c.showFailureToast = [this](const QString& text) { toasts.append(u"failure: "_s + text); };
-        c.showLoading = [this] { ++loadingShown; };
-        c.dismissLoading = [this] { --loadingShown; };
-        c.hidePanel = [this]() -> QCoro::Task<void> {
-            ++panelsHidden;
-            co_return;
-        };
-        c.confirm = [this](QString text) -> QCoro::Task<bool> {
-            questions.append(text);
-            co_return confirmAnswer;
-        };
-        c.askText = [this](QString title, QString initial, QString) -> QCoro::Task<std::optional<QString>> {
-            questions.append(title + u"|"_s + initial);
-            // A copy: QCoro moves what co_return names.
-            const std::optional<QString> typed = typedName;
-            co_return typed;
-        };
-        c.chooseOpenFile = [this](QString) -> QCoro::Task<std::optional<QString>> {
-            const std::optional<QString> chosen = chosenFile;
-            co_return chosen;
-        };
-        c.chooseSaveFile = [this](QString, QString) -> QCoro::Task<std::optional<QString>> {
-            const std::optional<QString> chosen = savedFile;
-            co_return chosen;
-        };
-        c.replacePlaylists = [this](QList<std::shared_ptr<LibraryPlaylist>> playlists) { replaced = playlists; };
-        return c;
+        library.library = repository;
+        return { harness, library, harness, harness, harness, bus };
     }
+
+    // The fixture's server, network and prompts: what the operations showed
+    // and asked, answered with the fixture's answers.
+    class Harness final : public CurrentServer, public Connectivity, public UserPrompts, public PlaylistScreens
+    {
+    public:
+        explicit Harness(PlaylistActionsTest& test)
+            : t(test)
+        {
+        }
+        std::shared_ptr<ServerConfig> server() const override { return nullptr; }
+        std::shared_ptr<MusicServerClient> client() const override { return t.client; }
+        bool networkUsable() const override { return t.online; }
+        bool onMobileNetwork() const override { return false; }
+        QCoro::Task<void> checkServerConnection() override { co_return; }
+        void showTextToast(const QString& text) override { t.toasts.append(u"text: "_s + text); }
+        void showSuccessToast(const QString& text) override { t.toasts.append(u"success: "_s + text); }
+        void showFailureToast(const QString& text) override { t.toasts.append(u"failure: "_s + text); }
+        void showLoading() override { ++t.loadingShown; }
+        void showProgress(const QString&, double) override { ++t.loadingShown; }
+        void dismissLoading() override { --t.loadingShown; }
+        QCoro::Task<std::optional<QVariant>> showPanel(QString, QVariantMap, bool) override { co_return std::nullopt; }
+        QCoro::Task<bool> confirm(QString text) override
+        {
+            t.questions.append(text);
+            co_return t.confirmAnswer;
+        }
+        QCoro::Task<std::optional<QString>> askText(QString title, QString initial, QString) override
+        {
+            t.questions.append(title + u"|"_s + initial);
+            // A copy: QCoro moves what co_return names.
+            const std::optional<QString> typed = t.typedName;
+            co_return typed;
+        }
+        QCoro::Task<std::optional<QString>> chooseFile(QString, bool save, QString) override
+        {
+            const std::optional<QString> chosen = save ? t.savedFile : t.chosenFile;
+            co_return chosen;
+        }
+        QCoro::Task<void> hidePanel() override
+        {
+            ++t.panelsHidden;
+            co_return;
+        }
+        void replacePlaylists(QList<std::shared_ptr<LibraryPlaylist>> playlists) override { t.replaced = playlists; }
+
+    private:
+        PlaylistActionsTest& t;
+    };
 
     LibrarySong storeSong(const FakeLibraryClient& owner, const QString& id, const QString& title,
         const QStringList& artists = { u"Artist"_s }, const std::optional<QString>& path = std::nullopt)
@@ -122,6 +145,9 @@ protected:
     int panelsHidden = 0;
     QList<std::shared_ptr<LibraryPlaylist>> replaced;
     QList<std::pair<QString, PlaylistUpdate>> updates;
+    Harness harness { *this };
+    FakeCurrentLibrary library;
+    EventBus bus;
 };
 
 } // namespace

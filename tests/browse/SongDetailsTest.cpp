@@ -1,10 +1,22 @@
 // The song details page's rows, its lyric lookup, its refresh and the outside
 // detail site's address.
 
+#include "library/repository/FakeLibraryClient.h"
+
 #include "browse/SongDetailsModel.h"
+#include "core/EventBus.h"
+#include "core/Events.h"
 #include "core/Texts.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeNavigation.h"
+#include "support/FakeSongDetailsSources.h"
+#include "support/FakeUserPrompts.h"
+#include "support/TestSettings.h"
 #include "support/TestTask.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -138,51 +150,41 @@ struct DetailsHarness
 {
     DetailsHarness()
     {
-        services.fetchSongDetail = [this](QString id, bool force) -> QCoro::Task<std::optional<LibrarySong>> {
-            fetches.append(id + (force ? u" forced"_s : u""_s));
-            // A copy: co_return moves from what it is given.
-            std::optional<LibrarySong> answer = force ? server : library;
-            co_return answer;
-        };
-        services.findLyrics = [this](LibrarySong song) -> QCoro::Task<std::optional<QString>> {
-            lookups.append(song.id);
-            std::optional<QString> answer = found;
-            co_return answer;
-        };
-        services.saveLocalSongInfo = [this](LocalSongInfo info) -> QCoro::Task<void> {
-            saved.append(info);
-            co_return;
-        };
-        services.networkUsable = [this] { return online; };
-        services.hasClient = [] { return true; };
-        services.showFailureToast = [this](const QString& text) { toasts.append(text); };
-        services.showLoading = [this] { ++loading; };
-        services.dismissLoading = [this] { --loading; };
-        services.songUpdated = [this](const LibrarySong& song) { updated.append(song.id); };
-        services.pushRoute = [this](const QString& location) { routes.append(location); };
-        services.copyText = [this](const QString& text) { copied.append(text); };
-        services.customApi = [this] { return api; };
-        services.openLink = [this](const QUrl& url) {
-            links.append(url);
-            return true;
-        };
+        sources.library = detailedSong();
+        sources.server = detailedSong();
+        sources.lyrics = u"[00:01.00]found"_s;
+        server.currentClient = client;
+        heard = bus.on<SongUpdatedEvent>([this](const SongUpdatedEvent& event) {
+            if (event.song)
+                updated.append(event.song->id);
+        });
     }
 
-    SongDetailsServices services;
-    std::optional<LibrarySong> library = detailedSong();
-    std::optional<LibrarySong> server = detailedSong();
-    std::optional<QString> found = u"[00:01.00]found"_s;
-    bool online = true;
-    QStringList fetches;
-    QStringList lookups;
-    QList<LocalSongInfo> saved;
-    QStringList toasts;
-    int loading = 0;
+    int loading() const { return prompts.loadingShown - prompts.loadingDismissed; }
+    QString copied() const { return QGuiApplication::clipboard()->text(); }
+
+    FakeSongDetailsSources sources;
+    FakeCurrentServer server;
+    FakeConnectivity network;
+    FakeUserPrompts prompts;
+    FakeNavigation navigation;
+    EventBus bus;
+    TestSettings settings;
+    std::shared_ptr<MusicServerClient> client = std::make_shared<FakeLibraryClient>();
+    SongDetailsServices services { sources, server, network, prompts, navigation, bus, &settings.settings };
+    std::optional<LibrarySong>& library = sources.library;
+    std::optional<LibrarySong>& serverSong = sources.server;
+    std::optional<QString>& found = sources.lyrics;
+    bool& online = network.usable;
+    QStringList& fetches = sources.fetches;
+    QStringList& lookups = sources.lookups;
+    QList<LocalSongInfo>& saved = sources.saved;
+    QStringList& toasts = prompts.toasts;
     QStringList updated;
-    QStringList routes;
-    QStringList copied;
-    QList<QUrl> links;
-    CustomApiSettings api = CustomApiSettings::groupAbsent();
+    QStringList& routes = navigation.pushed;
+    QList<QUrl>& links = sources.sites;
+    CustomApiSettings& api = settings.settings.customApiSettings;
+    Subscription heard;
 };
 
 } // namespace
@@ -229,17 +231,18 @@ TEST(SongDetailsPageModel, RefreshForcesTheServerAndSaysWhenItFindsNothing)
 {
     DetailsHarness h;
     h.library->lyric = u"own"_s;
-    h.server->lyric = u"own"_s;
-    h.server->title = u"Blue Hour (Remastered)"_s;
+    h.serverSong->lyric = u"own"_s;
+    h.serverSong->title = u"Blue Hour (Remastered)"_s;
     SongDetailsModel model(h.services, u"s1"_s);
     ASSERT_TRUE(waitUntil([&] { return model.loaded(); }));
     runTask(model.refreshSongDetails());
     EXPECT_EQ(h.fetches, (QStringList { u"s1"_s, u"s1 forced"_s }));
     EXPECT_EQ(model.song()->title, u"Blue Hour (Remastered)"_s);
+    ASSERT_TRUE(waitUntil([&] { return !h.updated.isEmpty(); }));
     EXPECT_EQ(h.updated, QStringList { u"s1"_s });
-    EXPECT_EQ(h.loading, 0);
+    EXPECT_EQ(h.loading(), 0);
 
-    h.server.reset();
+    h.serverSong.reset();
     runTask(model.refreshSongDetails());
     EXPECT_EQ(h.toasts, QStringList { u"Not Found"_s });
     EXPECT_EQ(model.song()->title, u"Blue Hour (Remastered)"_s);
@@ -258,7 +261,7 @@ TEST(SongDetailsPageModel, TapsCopyTheTitleAndOpenTheAlbumAndTheDetailSite)
     SongDetailsModel model(h.services, u"s1"_s);
     ASSERT_TRUE(waitUntil([&] { return model.loaded(); }));
     model.tapRow(u"title"_s);
-    EXPECT_EQ(h.copied, QStringList { u"Blue Hour"_s });
+    EXPECT_EQ(h.copied(), u"Blue Hour"_s);
     model.tapRow(u"album"_s);
     ASSERT_EQ(h.routes.size(), 1);
     EXPECT_TRUE(h.routes.first().startsWith(u"/songs?type=album&pageTitle=Evening&pageSubTitle=year"_s));

@@ -5,6 +5,7 @@
 #include "library/repository/FakeLibraryClient.h"
 #include "support/FakeCurrentLibrary.h"
 #include "support/FakeCurrentServer.h"
+#include "support/FakeSongListFrame.h"
 #include "support/LibraryFileTest.h"
 #include "support/TestSettings.h"
 
@@ -187,11 +188,7 @@ class SongListPaging : public testing::Test
 protected:
     SongListController& makeController(const PageInfo& page = source(u"all_music"_s))
     {
-        SongListContext context;
-        context.source = &songs;
-        context.scheduler = &clock;
-        context.bus = &bus;
-        context.setSelectionActionBar = [this](QObject* bar) { actionBar = bar; };
+        const SongListContext context { .source = &songs, .scheduler = &clock, .bus = &bus, .frame = frame };
         controller = std::make_unique<SongListController>(context, page);
         return *controller;
     }
@@ -224,7 +221,8 @@ protected:
     FakeSongSource songs;
     ManualScheduler clock;
     EventBus bus;
-    QObject* actionBar = nullptr;
+    // What the list hands the control bar while songs are selected.
+    FakeSongListFrame frame;
     std::unique_ptr<SongListController> controller;
 };
 
@@ -412,7 +410,7 @@ TEST_F(SongListPaging, MultiSelectEndsOnNavigationAndSelectAllToggles)
     firstLoad();
     QObject bar;
     controller->toggleMultiSelect(&bar);
-    EXPECT_EQ(actionBar, &bar);
+    EXPECT_EQ(frame.selectionBar.data(), &bar);
     controller->toggleSelectedIndex(2);
     controller->toggleSelectedIndex(4);
     controller->toggleSelectedIndex(2);
@@ -426,7 +424,7 @@ TEST_F(SongListPaging, MultiSelectEndsOnNavigationAndSelectAllToggles)
 
     bus.fire(RouteChangedEvent {});
     ASSERT_TRUE(waitUntil([&] { return !controller->multiSelect(); }));
-    EXPECT_EQ(actionBar, nullptr);
+    EXPECT_EQ(frame.selectionBar.data(), nullptr);
     EXPECT_TRUE(controller->selectedIndices().isEmpty());
     EXPECT_FALSE(loader().at(9).selected);
 }

@@ -6,13 +6,19 @@
 
 #include "browse/SongListPageModel.h"
 #include "browse/SongLists.h"
+#include "core/EventBus.h"
 #include "core/Texts.h"
 #include "playback/AudioInfo.h"
 #include "playback/PlaybackState.h"
 #include "shell/OverlayPanelViewModel.h"
 #include "shell/Shell.h"
 #include "shell/SongActions.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakePlaybackControl.h"
+#include "support/FakeSongDetailsSources.h"
+#include "support/FakeSongListFrame.h"
 #include "support/QmlWindow.h"
+#include "support/TestSettings.h"
 #include "support/TestTask.h"
 
 #include <QNetworkAccessManager>
@@ -160,36 +166,34 @@ public:
         Shell::Parts parts;
         parts.launchUrl = [](const QUrl&) { return true; };
         parts.frame.serverCount = [] { return 1; };
-        parts.tvMode = [] { return false; };
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         shell->installOn(engine);
-        SongLists::Services services;
-        services.source = std::move(source);
-        services.scheduler = &shell->scheduler();
-        services.play.state = &state;
-        services.play.currentQueueId = [] { return u"all_music"_s; };
-        services.powerSaveMode = [] { return true; };
-        services.page.currentServer = [] { return SongsPageServer { MusicServerType::navidrome, false }; };
-        services.page.currentYear = [] { return 2026; };
-        QPointer<SongActions> actions = shell->songActions();
-        services.page.showPanel
-            = [actions](QString view, QVariantMap properties, bool dialog) -> QCoro::Task<std::optional<QVariant>> {
-            if (!actions)
-                co_return std::nullopt;
-            co_return co_await actions->showPanel(std::move(view), std::move(properties), dialog);
-        };
-        services.details.serverType = [] { return MusicServerType::navidrome; };
-        services.details.fetchSongDetail = [](QString, bool) -> QCoro::Task<std::optional<LibrarySong>> {
-            LibrarySong song = showcase().at(1);
-            song.path = u"/music/周杰伦/叶惠美/02 晴天.mp3"_s;
-            song.year = 2003;
-            song.track = 2;
-            song.duration = 269;
-            song.albumGain = -7.25;
-            song.trackPeak = 0.988;
-            co_return song;
-        };
+        server.type = MusicServerType::navidrome;
+        files.settings.themeSettings.powerSaveMode = true;
+        PlayQueue playing;
+        playing.id = u"all_music"_s;
+        playback.requests.append(playing);
+        SongLists::Services services { .source = std::move(source),
+            .scheduler = &shell->scheduler(),
+            .server = server,
+            .playback = playback,
+            .prompts = shell->prompts(),
+            .frame = frame,
+            .settings = &files.settings,
+            .year = 2026 };
+        LibrarySong detailed = showcase().at(1);
+        detailed.path = u"/music/周杰伦/叶惠美/02 晴天.mp3"_s;
+        detailed.year = 2003;
+        detailed.track = 2;
+        detailed.duration = 269;
+        detailed.albumGain = -7.25;
+        detailed.trackPeak = 0.988;
+        detailSources.library = detailed;
+        detailSources.server = detailed;
+        detailServer.type = MusicServerType::navidrome;
+        services.details = SongDetailsServices(
+            detailSources, detailServer, Connectivity::none(), UserPrompts::none(), Navigation::none(), bus, nullptr);
         if (customise)
             customise(services, engine);
         lists = std::make_unique<SongLists>(services);
@@ -208,7 +212,15 @@ public:
         return std::count_if(all.cbegin(), all.cend(), [](QQuickItem* item) { return item->isVisible(); });
     }
 
-    PlaybackState state;
+    FakeSongDetailsSources detailSources;
+    FakeCurrentServer detailServer;
+    EventBus bus;
+    FakeCurrentServer server;
+    FakePlaybackControl playback;
+    PlaybackState& state = playback.playbackState;
+    // What the lists hand the control bar while songs are selected.
+    FakeSongListFrame frame;
+    TestSettings files;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<SongLists> lists;
     QQmlApplicationEngine engine;
@@ -329,10 +341,12 @@ TEST_F(SongListScreens, WalkingDownTheListLoadsTheNextPagesUntilItIsWhole)
 TEST_F(SongListScreens, ServerTextWithMarkupIsShownAsTextAndLoadsNothing)
 {
     CountingNetwork network;
+    FakeSongDetailsSources hostile;
+    hostile.library = HostileSource::song();
+    hostile.server = HostileSource::song();
     auto customise = [&](SongLists::Services& services, QQmlEngine& engine) {
         engine.setNetworkAccessManagerFactory(&network);
-        services.details.fetchSongDetail
-            = [](QString, bool) -> QCoro::Task<std::optional<LibrarySong>> { co_return HostileSource::song(); };
+        services.details.sources = &hostile;
     };
     SongsWindow view(AppLanguage::english, false, std::make_shared<HostileSource>(), customise);
     ASSERT_NE(view.window, nullptr);
@@ -432,11 +446,8 @@ TEST_F(SongListScreens, TheToolbarMenusAndTheDetailsPageInEveryThemeAndLanguage)
 // their check boxes, and the selection bar one button per action of the list.
 TEST_F(SongListScreens, MultiSelectSwapsTheHeaderAndFillsTheSelectionBar)
 {
-    QObject* published = nullptr;
-    auto customise = [&](SongLists::Services& services, QQmlEngine&) {
-        services.setSelectionActionBar = [&](QObject* bar) { published = bar; };
-    };
-    SongsWindow view(AppLanguage::english, false, std::make_shared<ShowcaseSource>(), customise);
+    SongsWindow view(AppLanguage::english, false, std::make_shared<ShowcaseSource>());
+    auto published = [&] { return view.frame.selectionBar.data(); };
     ASSERT_NE(view.window, nullptr);
     ASSERT_TRUE(view.shell->router()->push(u"/songs?type=song_list&pageTitle=Mix&id=p1"_s));
     ASSERT_TRUE(waitUntil([&] { return view.shownCount(u"songTile"_s) == showcase().size(); }, 20s));
@@ -444,13 +455,13 @@ TEST_F(SongListScreens, MultiSelectSwapsTheHeaderAndFillsTheSelectionBar)
     ASSERT_NE(multi, nullptr);
     QMetaObject::invokeMethod(multi, "clicked");
     view.settle(300ms);
-    waitUntil([&] { return (published) != (nullptr); }, 20s);
-    ASSERT_NE(published, nullptr);
-    EXPECT_EQ(published->objectName(), u"songSelectionBar"_s);
+    waitUntil([&] { return published() != nullptr; }, 20s);
+    ASSERT_NE(published(), nullptr);
+    EXPECT_EQ(published()->objectName(), u"songSelectionBar"_s);
     EXPECT_TRUE(view.find(u"headerSelectAll"_s)->isVisible());
     EXPECT_TRUE(view.find(u"headerFinished"_s)->isVisible());
     QStringList buttons;
-    QList<QQuickItem*> items { qobject_cast<QQuickItem*>(published) };
+    QList<QQuickItem*> items { qobject_cast<QQuickItem*>(published()) };
     while (!items.isEmpty()) {
         QQuickItem* item = items.takeFirst();
         if (item->objectName().startsWith(u"selection_"_s))
@@ -462,7 +473,7 @@ TEST_F(SongListScreens, MultiSelectSwapsTheHeaderAndFillsTheSelectionBar)
         (QStringList { u"addToPlaylist"_s, u"deleteFiles"_s, u"download"_s, u"removeFromPlaylist"_s, u"unstar"_s }));
     QMetaObject::invokeMethod(view.find(u"headerFinished"_s), "clicked");
     view.settle(300ms);
-    waitUntil([&] { return (published) == (nullptr); }, 20s);
-    EXPECT_EQ(published, nullptr);
+    waitUntil([&] { return published() == nullptr; }, 20s);
+    EXPECT_EQ(published(), nullptr);
     EXPECT_FALSE(view.find(u"headerSelectAll"_s)->isVisible());
 }

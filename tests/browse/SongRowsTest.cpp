@@ -10,6 +10,11 @@
 #include "playback/AudioInfo.h"
 #include "playback/PlaybackState.h"
 #include "shell/Scheduler.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakePlaybackControl.h"
+#include "support/FakeSongListFiles.h"
+#include "support/FakeUserPrompts.h"
+#include "support/TestSettings.h"
 #include "support/TestTask.h"
 
 #include <QSignalSpy>
@@ -33,23 +38,21 @@ QVariant roleOf(SongListLoader& loader, int row, const QByteArray& name)
 // The state a row is drawn in: what plays, and whether the network is there.
 struct Playing
 {
-    PlaybackState state;
-    QString queueId;
-    bool offline = false;
-    QStringList onDisk;
+    FakePlaybackControl playback;
+    PlaybackState& state = playback.playbackState;
+    FakeConnectivity network;
+    FakeSongListFiles files;
 
-    SongListPlayback playback()
+    SongListContext context(SongListSource* source)
     {
-        SongListPlayback play;
-        play.state = &state;
-        play.currentQueueId = [this] { return queueId; };
-        play.offline = [this] { return offline; };
-        play.cachedOnDisk = [this](const ListedSong& song) { return onDisk.contains(song.rowId); };
-        return play;
+        return SongListContext { .source = source, .playback = playback, .connectivity = network, .files = files };
     }
+    void setOffline(bool offline) { network.usable = !offline; }
     void play(const LibrarySong& song, const QString& queue, bool running)
     {
-        queueId = queue;
+        PlayQueue queued;
+        queued.id = queue;
+        playback.requests.append(queued);
         state.setCurrentEntry(songFromDbRow(song));
         state.setPlaying(running);
     }
@@ -164,13 +167,11 @@ TEST(SongRows, RulesReadThroughTheRoles)
         song.localSongInfo->id = song.rowId;
         c.song(song);
         Playing now;
-        now.offline = c.offline;
+        now.setOffline(c.offline);
         if (c.onDisk)
-            now.onDisk.append(song.rowId);
+            now.files.onDiskRows.insert(song.rowId);
         FakeSongSource songs;
-        SongListContext context;
-        context.source = &songs;
-        context.play = now.playback();
+        const SongListContext context = now.context(&songs);
         const PageInfo page = listOf(c.listType, c.listType == u"album"_s ? u"7"_s : QString());
         SongListController list(context, page, PlayMode::all, QList<SongListItem> { numberedSong(0), song });
         if (c.playing)
@@ -186,9 +187,7 @@ TEST(SongRows, PlayingMarksFollowThePlayback)
 {
     FakeSongSource songs;
     Playing now;
-    SongListContext context;
-    context.source = &songs;
-    context.play = now.playback();
+    const SongListContext context = now.context(&songs);
     QList<SongListItem> items;
     for (int i = 0; i < 5; ++i)
         items.append(numberedSong(i));
@@ -216,20 +215,26 @@ class RowGestures : public testing::Test
 protected:
     void open(const QString& type = u"all_music"_s)
     {
-        SongLists::Services services;
         auto source = std::make_shared<FakeSongSource>();
         source->count = count;
         songs = source.get();
-        services.source = source;
-        services.scheduler = &clock;
-        services.play = now.playback();
-        services.play.playQueue = [this](PlayQueue queue) { played.append(queue); };
-        services.doubleClickToPlay = [this] { return doubleClick; };
-        services.play.mayStream = [this]() -> QCoro::Task<bool> {
-            ++asked;
-            co_return allowStreaming;
+        // On a mobile network the settings keep songs off: a list other
+        // than the local songs asks first.
+        now.network.mobile = true;
+        files.settings.transformSettings.allowMobileStream = false;
+        prompts.panel = [this](QString view, QVariantMap, bool) -> QCoro::Task<std::optional<QVariant>> {
+            if (view == u"MobileStreamDialog"_s)
+                ++asked;
+            std::optional<QVariant> answer = allowStreaming ? QVariant(u"once"_s) : QVariant();
+            co_return answer;
         };
-        services.playModeFor = [](const QString&) { return PlayMode::all; };
+        SongLists::Services services { .source = source,
+            .scheduler = &clock,
+            .playback = now.playback,
+            .prompts = prompts,
+            .connectivity = now.network,
+            .files = now.files,
+            .settings = &files.settings };
         lists = std::make_unique<SongLists>(services);
         page = std::make_unique<SongListPageModel>();
         page->setLists(lists.get());
@@ -238,6 +243,7 @@ protected:
         clock.advance(SongListController::firstLoadDelayMs);
         ASSERT_TRUE(waitUntil([&] { return page->songs()->rowCount() > 0; }));
     }
+    void setDoubleClick(bool on) { files.settings.personalizationSettings.doubleClickToPlay = on; }
     int plays(int before)
     {
         waitUntil([&] { return played.size() > before; }, std::chrono::milliseconds(300));
@@ -246,11 +252,12 @@ protected:
 
     ManualScheduler clock;
     Playing now;
+    TestSettings files;
+    FakeUserPrompts prompts;
     int count = 250;
-    bool doubleClick = false;
     bool allowStreaming = true;
     int asked = 0;
-    QList<PlayQueue> played;
+    QList<PlayQueue>& played = now.playback.requests;
     FakeSongSource* songs = nullptr;
     std::unique_ptr<SongLists> lists;
     std::unique_ptr<SongListPageModel> page;
@@ -262,34 +269,34 @@ TEST_F(RowGestures, TapDoubleTapAndEnter)
     EXPECT_EQ(page->total(), 250);
     EXPECT_EQ(page->rowNumber(0), u"1"_s);
 
-    page->tapRow(3);
+    page->rows()->tap(3);
     ASSERT_EQ(plays(0), 1);
     EXPECT_EQ(played.last().id, u"all_music"_s);
     EXPECT_EQ(played.last().currentIndex, 3);
-    page->doubleTapRow(3);
+    page->rows()->doubleTap(3);
     EXPECT_EQ(plays(1), 0) << "a double tap plays only with double-click-to-play";
 
-    doubleClick = true;
-    page->tapRow(4);
+    setDoubleClick(true);
+    page->rows()->tap(4);
     EXPECT_EQ(plays(1), 0) << "with double-click-to-play a single tap does nothing";
-    page->doubleTapRow(4);
+    page->rows()->doubleTap(4);
     ASSERT_EQ(plays(1), 1);
     EXPECT_EQ(played.last().currentIndex, 4);
-    page->activateRow(5);
+    page->rows()->activate(5);
     ASSERT_EQ(plays(2), 1) << "Enter plays the focused row";
 
-    page->toggleMultiSelect();
-    page->tapRow(6);
-    page->doubleTapRow(7);
-    page->activateRow(8);
+    page->selection()->toggle();
+    page->rows()->tap(6);
+    page->rows()->doubleTap(7);
+    page->rows()->activate(8);
     EXPECT_EQ(plays(3), 0);
     EXPECT_EQ(page->controller()->selectedIndices(), (QList<int> { 6, 8 }));
 
-    page->toggleMultiSelect();
-    now.offline = true;
+    page->selection()->toggle();
+    now.setOffline(true);
     page->controller()->refreshRowMarks();
-    page->tapRow(1);
-    page->activateRow(1);
+    page->rows()->tap(1);
+    page->rows()->activate(1);
     EXPECT_EQ(plays(3), 0) << "offline, a song without its file does not play";
 }
 
@@ -298,16 +305,16 @@ TEST_F(RowGestures, TheMobileNetworkQuestion)
 {
     allowStreaming = false;
     open();
-    page->tapRow(0);
+    page->rows()->tap(0);
     EXPECT_EQ(plays(0), 0);
     EXPECT_EQ(asked, 1);
     allowStreaming = true;
-    page->tapRow(0);
+    page->rows()->tap(0);
     EXPECT_EQ(plays(0), 1);
 
     allowStreaming = false;
     open(u"local_music"_s);
-    page->tapRow(0);
+    page->rows()->tap(0);
     EXPECT_EQ(plays(1), 1);
     EXPECT_EQ(asked, 2);
 }
@@ -319,7 +326,7 @@ TEST_F(RowGestures, PlayingAPartlyLoadedList)
     open();
     SongListLoader& rows = page->controller()->loader();
     ASSERT_EQ(rows.rowCount(), 100);
-    page->tapRow(10);
+    page->rows()->tap(10);
     ASSERT_EQ(plays(0), 1);
     EXPECT_EQ(played.last().songs.size(), 500) << "fewer than 500 loaded: the first 500 are fetched";
     EXPECT_EQ(played.last().currentIndex, 10);
@@ -333,7 +340,7 @@ TEST_F(RowGestures, PlayingAPartlyLoadedList)
     // The rows keep only what they show: the queued songs are read whole by
     // their ids, in one read, and one gone from the library is left out.
     songs->forgotten.insert(numberedSong(400).rowId);
-    page->tapRow(300);
+    page->rows()->tap(300);
     ASSERT_EQ(plays(1), 1);
     EXPECT_EQ(rows.rowCount(), 600) << "500 or more loaded: nothing is fetched";
     EXPECT_EQ(songs->songReads, 1);

@@ -18,7 +18,14 @@
 #include "playback/PlaybackState.h"
 #include "shell/Scheduler.h"
 #include "shell/Shell.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakePlaybackControl.h"
+#include "support/FakeSongListEdits.h"
+#include "support/FakeSongListFrame.h"
+#include "support/FakeUserPrompts.h"
 #include "support/ModelRows.h"
+#include "support/TestSettings.h"
 #include "support/TestTask.h"
 
 #include <QSignalSpy>
@@ -294,66 +301,33 @@ protected:
     void make(const QString& type, std::optional<SongsPageServer> current = SongsPageServer { Kind::navidrome, false },
         const QString& id = {})
     {
-        server = current;
+        if (current) {
+            server.type = current->kind;
+            server.direct = current->direct;
+        }
         source = std::make_shared<FakeSongSource>();
         source->starred = starredSongs;
-        SongLists::Services services;
-        services.source = source;
-        services.scheduler = &clock;
-        services.play.state = &state;
-        services.play.currentQueueId = [this] { return queueId; };
-        SongsPageServices& page = services.page;
-        page.currentServer = [this] { return server; };
-        page.storeSortType = [this](const QString& type, SortType sort) {
-            storedSorts.append(type + u" "_s + enumName(sort));
-            return true;
-        };
-        page.currentYear = [] { return 2026; };
-        page.showPanel = [this](QString view, QVariantMap properties, bool) -> QCoro::Task<std::optional<QVariant>> {
+        prompts.successMark = u"ok: "_s;
+        prompts.failureMark = u"failed: "_s;
+        prompts.panel = [this](QString view, QVariantMap properties, bool) -> QCoro::Task<std::optional<QVariant>> {
             panels.append({ view, properties });
             // A copy: co_return moves from what it is given.
             std::optional<QVariant> chosen = answer;
             co_return chosen;
         };
-        page.showLoading = [this] { ++loadingShown; };
-        page.dismissLoading = [this] { ++loadingHidden; };
-        page.showSuccessToast = [this](const QString& text) { toasts.append(u"ok: "_s + text); };
-        page.showFailureToast = [this](const QString& text) { toasts.append(u"failed: "_s + text); };
-        page.fetchAlbumDetail = [this](QString albumId, bool force) -> QCoro::Task<std::optional<LibraryAlbum>> {
-            albumFetches.append(albumId + (force ? u" forced"_s : u""_s));
-            std::optional<LibraryAlbum> answer = album;
-            co_return answer;
-        };
-        page.changeAlbum
-            = [this](QString albumId, std::optional<int> rating, std::optional<bool> star) -> QCoro::Task<bool> {
-            albumCalls.append(albumId + (rating ? u" rate "_s + QString::number(*rating) : QString())
-                + (star ? (*star ? u" star"_s : u" unstar"_s) : QString()));
-            const bool accepted = albumAccepts;
-            co_return accepted;
-        };
-        page.deletePlaylist = [this](QString id) -> QCoro::Task<void> {
-            deletedPlaylists.append(id);
-            co_return;
-        };
-        page.closePage = [this] { ++pagesClosed; };
-        page.recommendationsChanged = [this] { ++recommendationsRedrawn; };
-        services.bus = &bus;
-        services.setSelectionActionBar = [this](QObject* bar) { actionBar = bar; };
-        SongListSelectionServices& selection = services.selection;
-        selection.networkUsable = [this] { return online; };
-        selection.showTextToast = [this](const QString& text) { toasts.append(text); };
-        selection.showLoading = page.showLoading;
-        selection.dismissLoading = page.dismissLoading;
-        selection.showPanel = page.showPanel;
-        selection.unstarSongs = [this](QStringList ids) -> QCoro::Task<void> {
-            unstarred.append(ids);
-            co_return;
-        };
-        selection.removeFromPlaylist
-            = [this](QString playlistId, QString name, QStringList rowIds, QString firstTitle) -> QCoro::Task<void> {
-            removals.append({ playlistId, name, rowIds.join(u','), firstTitle });
-            co_return;
-        };
+        redraws = bus.on<RecommendationsRefreshedEvent>(
+            [this](const RecommendationsRefreshedEvent&) { ++recommendationsRedrawn; });
+        SongLists::Services services { .source = source,
+            .scheduler = &clock,
+            .bus = &bus,
+            .server = server,
+            .playback = playback,
+            .prompts = prompts,
+            .connectivity = network,
+            .edits = edits,
+            .frame = frame,
+            .settings = &files.settings,
+            .year = 2026 };
         lists = std::make_unique<SongLists>(services);
         model = std::make_unique<SongListPageModel>();
         model->setLists(lists.get());
@@ -381,32 +355,50 @@ protected:
     }
     SongListLoader& loader() { return model->controller()->loader(); }
 
+    // What plays now: the id of the last queue handed over, as the queue controller keeps it.
+    void playingListIs(const QString& queueId)
+    {
+        PlayQueue queue;
+        queue.id = queueId;
+        playback.requests.append(queue);
+    }
+    // The sort the settings keep for a kind of list.
+    std::optional<SortType> storedSort(const QString& type) const
+    {
+        const std::optional<SortTypeSettings> sorts = files.stored<SortTypeSettings>();
+        return sorts ? sorts->songSortTypeOf(type) : std::nullopt;
+    }
+
     ManualScheduler clock;
-    PlaybackState state;
-    QString queueId;
-    std::optional<SongsPageServer> server;
+    FakeCurrentServer server;
+    FakePlaybackControl playback;
+    FakeUserPrompts prompts;
+    FakeConnectivity network;
+    FakeSongListEdits edits;
+    FakeSongListFrame frame;
+    TestSettings files;
+    EventBus bus;
+    Subscription redraws;
+    PlaybackState& state = playback.playbackState;
     std::shared_ptr<FakeSongSource> source;
     std::unique_ptr<SongLists> lists;
     std::unique_ptr<SongListPageModel> model;
-    QStringList storedSorts;
     QList<std::pair<QString, QVariantMap>> panels;
     std::optional<QVariant> answer;
-    int loadingShown = 0;
-    int loadingHidden = 0;
-    QStringList toasts;
-    std::optional<LibraryAlbum> album;
-    QStringList albumFetches;
-    QStringList albumCalls;
-    bool albumAccepts = true;
-    QStringList deletedPlaylists;
-    int pagesClosed = 0;
+    int& loadingShown = prompts.loadingShown;
+    int& loadingHidden = prompts.loadingDismissed;
+    QStringList& toasts = prompts.toasts;
+    std::optional<LibraryAlbum>& album = edits.album;
+    QStringList& albumFetches = edits.albumFetches;
+    QStringList& albumCalls = edits.albumCalls;
+    bool& albumAccepts = edits.albumAccepts;
+    QStringList& deletedPlaylists = edits.deletedPlaylists;
+    int& pagesClosed = frame.pagesClosed;
     bool smart = false;
     QSet<int> starredSongs;
-    EventBus bus;
-    QObject* actionBar = nullptr;
-    bool online = true;
-    QList<QStringList> unstarred;
-    QList<QStringList> removals;
+    bool& online = network.usable;
+    QList<QStringList>& unstarred = edits.unstarred;
+    QList<QStringList>& removals = edits.removals;
     int recommendationsRedrawn = 0;
 };
 
@@ -518,7 +510,7 @@ TEST_F(SongsPage, TheSortDialogStoresANewSortAndReloads)
     ASSERT_EQ(panels.size(), 1);
     EXPECT_EQ(panels.first().second.value(u"title"_s).toString(), u"Please Select Sorting Method"_s);
     EXPECT_EQ(panels.first().second.value(u"entries"_s).toList().size(), 5);
-    EXPECT_EQ(storedSorts, QStringList { u"album nameAsc"_s });
+    EXPECT_EQ(storedSort(u"album"_s), SortType::nameAsc);
     EXPECT_EQ(source->asked.size(), asked + 1);
     EXPECT_EQ(lastRequest().page, 1);
 
@@ -526,7 +518,7 @@ TEST_F(SongsPage, TheSortDialogStoresANewSortAndReloads)
     answer = QVariant(4);
     model->chooseMoreEntry(u"sort"_s);
     clock.advance(SongListPageModel::menuCloseDelayMs);
-    EXPECT_EQ(storedSorts.size(), 1);
+    EXPECT_EQ(storedSort(u"album"_s), SortType::nameAsc) << "the sort in force is not stored again";
 }
 
 TEST_F(SongsPage, SortIsNotOfferedWhereTheKindCannotSort)
@@ -582,14 +574,14 @@ TEST_F(SongsPage, APlaylistRefreshReloadsEveryLoadedPageFromTheServer)
 TEST_F(SongsPage, LocateFindsThePlayingSongOrTheFirstUnplayedOne)
 {
     make(u"all_music"_s);
-    queueId = u"all_music"_s;
+    playingListIs(u"all_music"_s);
     state.setCurrentEntry(songFromDbRow(numberedSong(7)));
     EXPECT_EQ(model->locateCurrentSong(), 7);
     // Another list plays: the first song never played (every fake song is new).
-    queueId = u"album=1"_s;
+    playingListIs(u"album=1"_s);
     EXPECT_EQ(model->locateCurrentSong(), 0);
     // The playing song is not among the loaded rows: the last loaded row.
-    queueId = u"all_music"_s;
+    playingListIs(u"all_music"_s);
     state.setCurrentEntry(songFromDbRow(numberedSong(400)));
     EXPECT_EQ(model->locateCurrentSong(), 99);
 }
@@ -730,7 +722,7 @@ TEST_F(SongsPage, TheSelectionBarOffersTheActionsOfTheSource)
     for (const Case& c : cases) {
         smart = c.smart;
         make(c.type, SongsPageServer { Kind::navidrome, false }, u"p1"_s);
-        EXPECT_EQ(roleTexts(model->selectionActions(), u"key"_s).join(u' '), c.keys)
+        EXPECT_EQ(roleTexts(model->selection()->actions(), u"key"_s).join(u' '), c.keys)
             << c.type.toStdString() << " smart " << c.smart;
     }
 }
@@ -742,39 +734,39 @@ TEST_F(SongsPage, SelectionActionsActOnTheSelectedSongsAndEndTheMode)
 {
     make(u"all_music"_s);
     QObject bar;
-    model->setSelectionBar(&bar);
-    model->toggleMultiSelect();
-    ASSERT_TRUE(model->multiSelect());
-    EXPECT_EQ(actionBar, &bar);
+    model->selection()->setBar(&bar);
+    model->selection()->toggle();
+    ASSERT_TRUE(model->selection()->active());
+    EXPECT_EQ(frame.selectionBar.data(), &bar);
 
-    model->runSelectionAction(u"download"_s);
+    model->selection()->run(u"download"_s);
     EXPECT_EQ(toasts, QStringList { u"Please select"_s });
     EXPECT_TRUE(panels.isEmpty());
-    EXPECT_TRUE(model->multiSelect()) << "nothing was selected: the mode stays";
+    EXPECT_TRUE(model->selection()->active()) << "nothing was selected: the mode stays";
 
-    model->tapRow(5);
-    model->tapRow(2);
-    model->runSelectionAction(u"download"_s);
+    model->rows()->tap(5);
+    model->rows()->tap(2);
+    model->selection()->run(u"download"_s);
     ASSERT_TRUE(waitUntil([&] { return !panels.isEmpty(); }));
     EXPECT_EQ(panels.last().first, u"DownloadSettingsDialog"_s);
     QStringList ids;
     for (const QVariant& song : panels.last().second.value(u"songs"_s).toList())
         ids.append(song.value<LibrarySong>().id);
     EXPECT_EQ(ids, (QStringList { u"s0005"_s, u"s0002"_s }));
-    ASSERT_TRUE(waitUntil([&] { return !model->multiSelect(); }));
-    EXPECT_EQ(actionBar, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !model->selection()->active(); }));
+    EXPECT_EQ(frame.selectionBar.data(), nullptr);
     EXPECT_EQ(model->controller()->selectedCount(), 0);
 
-    model->toggleMultiSelect();
-    model->tapRow(7);
-    model->runSelectionAction(u"deleteFiles"_s);
+    model->selection()->toggle();
+    model->rows()->tap(7);
+    model->selection()->run(u"deleteFiles"_s);
     ASSERT_TRUE(waitUntil([&] { return panels.size() == 2; }));
     EXPECT_EQ(panels.last().first, u"DeleteLocalFilesDialog"_s);
     EXPECT_EQ(panels.last().second.value(u"songs"_s).toList().size(), 1);
-    EXPECT_FALSE(model->multiSelect());
+    EXPECT_FALSE(model->selection()->active());
 
     // Outside the mode the bar's buttons do nothing.
-    model->runSelectionAction(u"download"_s);
+    model->selection()->run(u"download"_s);
     EXPECT_EQ(panels.size(), 2);
 }
 
@@ -784,25 +776,25 @@ TEST_F(SongsPage, AddingEveryLoadedRowToAPlaylistTakesTheWholeList)
     make(u"all_music"_s);
     ASSERT_EQ(loader().rowCount(), 100);
     ASSERT_TRUE(loader().hasMore());
-    model->toggleMultiSelect();
-    model->tapRow(3);
-    model->tapRow(1);
-    model->runSelectionAction(u"addToPlaylist"_s);
+    model->selection()->toggle();
+    model->rows()->tap(3);
+    model->rows()->tap(1);
+    model->selection()->run(u"addToPlaylist"_s);
     ASSERT_TRUE(waitUntil([&] { return !panels.isEmpty(); }));
     EXPECT_EQ(panels.last().first, u"AddToPlaylistSheet"_s);
     EXPECT_EQ(panels.last().second.value(u"songIds"_s).toStringList(), (QStringList { u"s0003"_s, u"s0001"_s }));
     EXPECT_EQ(loadingShown, 0);
     EXPECT_EQ(loader().rowCount(), 100);
 
-    model->toggleMultiSelect();
-    model->selectAll();
-    model->runSelectionAction(u"addToPlaylist"_s);
+    model->selection()->toggle();
+    model->selection()->selectAll();
+    model->selection()->run(u"addToPlaylist"_s);
     ASSERT_TRUE(waitUntil([&] { return panels.size() == 2; }));
     EXPECT_EQ(panels.last().second.value(u"songIds"_s).toStringList().size(), 250);
     EXPECT_EQ(loader().rowCount(), 250);
     EXPECT_EQ(loadingShown, 1);
     EXPECT_EQ(loadingHidden, 1);
-    EXPECT_FALSE(model->multiSelect());
+    EXPECT_FALSE(model->selection()->active());
 }
 
 // Only the starred ones of the selection are unstarred, after the question
@@ -815,52 +807,52 @@ TEST_F(SongsPage, UnstarringAsksNamingTheFirstStarredSongThenEveryListRereads)
     int reread = 0;
     Subscription watching = bus.on<LocalSongsChangedEvent>([&](const LocalSongsChangedEvent&) { ++reread; });
 
-    model->toggleMultiSelect();
+    model->selection()->toggle();
     for (int row : { 8, 0, 3 })
-        model->tapRow(row);
+        model->rows()->tap(row);
     online = false;
-    model->runSelectionAction(u"unstar"_s);
+    model->selection()->run(u"unstar"_s);
     EXPECT_EQ(toasts, QStringList { u"Currently in offline mode, operation not allowed"_s });
     EXPECT_TRUE(panels.isEmpty());
 
     online = true;
-    model->runSelectionAction(u"unstar"_s);
+    model->selection()->run(u"unstar"_s);
     ASSERT_TRUE(waitUntil([&] { return !panels.isEmpty(); }));
     EXPECT_EQ(panels.last().first, u"ConfirmQuestion"_s);
     EXPECT_EQ(panels.last().second.value(u"text"_s).toString(),
         u"Are you sure you want to remove Song 3 and 2 more songs from favorites?"_s);
     EXPECT_TRUE(unstarred.isEmpty()) << "dismissed: nothing changes";
-    EXPECT_FALSE(model->multiSelect());
+    EXPECT_FALSE(model->selection()->active());
     EXPECT_EQ(reread, 0);
 
     answer = QVariant(true);
-    model->toggleMultiSelect();
+    model->selection()->toggle();
     for (int row : { 8, 0, 3 })
-        model->tapRow(row);
-    model->runSelectionAction(u"unstar"_s);
+        model->rows()->tap(row);
+    model->selection()->run(u"unstar"_s);
     ASSERT_TRUE(waitUntil([&] { return !unstarred.isEmpty(); }));
     EXPECT_EQ(unstarred.first(), (QStringList { u"s0008"_s, u"s0003"_s }));
     ASSERT_TRUE(waitUntil([&] { return reread == 1; }));
     EXPECT_EQ(loadingShown, loadingHidden);
 
     // A selection without a favourite asks nothing.
-    model->toggleMultiSelect();
-    model->tapRow(0);
-    model->runSelectionAction(u"unstar"_s);
+    model->selection()->toggle();
+    model->rows()->tap(0);
+    model->selection()->run(u"unstar"_s);
     EXPECT_EQ(panels.size(), 2);
 }
 
 TEST_F(SongsPage, RemovingSelectedSongsFromThePlaylistHandsOverTheirEntries)
 {
     make(u"song_list"_s, SongsPageServer { Kind::navidrome, false }, u"p1"_s);
-    model->toggleMultiSelect();
-    model->tapRow(4);
-    model->tapRow(7);
-    model->runSelectionAction(u"removeFromPlaylist"_s);
+    model->selection()->toggle();
+    model->rows()->tap(4);
+    model->rows()->tap(7);
+    model->selection()->run(u"removeFromPlaylist"_s);
     ASSERT_TRUE(waitUntil([&] { return !removals.isEmpty(); }));
     EXPECT_EQ(removals.first(),
         (QStringList { u"p1"_s, u"Title"_s, u"subsonic_srv_default_s0004,subsonic_srv_default_s0007"_s, u"Song 4"_s }));
-    EXPECT_FALSE(model->multiSelect());
+    EXPECT_FALSE(model->selection()->active());
 }
 
 // The title follows a new name of its playlist, given here or anywhere else.
@@ -917,19 +909,19 @@ TEST(SongsPageWiring, TheDailyRedrawReachesTheHomeAndTheBarTheControlBar)
     int redrawn = 0;
     Subscription home = services.eventBus().on<RecommendationsRefreshedEvent>(
         [&](const RecommendationsRefreshedEvent&) { ++redrawn; });
-    ASSERT_TRUE(lists->services().page.recommendationsChanged);
-    lists->services().page.recommendationsChanged();
+    // The page fires the redraw on the lists' bus, which is the program's.
+    ASSERT_EQ(lists->services().bus, &services.eventBus());
+    lists->services().bus->fire(RecommendationsRefreshedEvent {});
     EXPECT_TRUE(waitUntil([&] { return redrawn == 1; }));
 
     QObject bar;
-    lists->services().setSelectionActionBar(&bar);
+    lists->services().frame.showSelectionBar(&bar);
     EXPECT_EQ(services.notifiers().controlBarOverride(), &bar);
-    lists->services().setSelectionActionBar(nullptr);
+    lists->services().frame.showSelectionBar(nullptr);
     EXPECT_EQ(services.notifiers().controlBarOverride(), nullptr);
 
     // Without a library or a server the actions' services refuse quietly.
-    const SongListSelectionServices& selection = lists->services().selection;
-    EXPECT_FALSE(selection.networkUsable());
-    runTask(selection.unstarSongs({ u"s1"_s }));
-    runTask(selection.removeFromPlaylist(u"p1"_s, u"Mix"_s, { u"r1"_s }, u"Song"_s));
+    EXPECT_FALSE(lists->services().connectivity.networkUsable());
+    runTask(lists->services().edits.unstarSongs({ u"s1"_s }));
+    runTask(lists->services().edits.removeFromPlaylist(u"p1"_s, u"Mix"_s, { u"r1"_s }, u"Song"_s));
 }

@@ -15,6 +15,8 @@
 #include "shell/Shell.h"
 #include "shell/Theme.h"
 #include "support/FakeCurrentLibrary.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeLocalSongStores.h"
 #include "support/LibraryFileTest.h"
 #include "support/QmlWindow.h"
 
@@ -107,18 +109,16 @@ protected:
         view->shell->theme()->apply(
             QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         view->shell->installOn(view->engine);
-        HomeServices services;
-        services.home.bus = &bus;
-        services.home.repository = [this] { return repository; };
-        services.home.currentClient = [this]() -> MusicServerClient* { return &client; };
-        services.home.settings = settings.get();
-        services.home.songLists.source = &source;
-        services.tasks = &registry;
-        services.downloads.bus = &bus;
-        services.downloads.queue = [this] { return queue.get(); };
-        services.files.settings = settings.get();
-        services.files.currentClient = services.home.currentClient;
-        view->home = std::make_unique<Home>(std::move(services));
+        server.currentClient = std::shared_ptr<MusicServerClient>(std::shared_ptr<void>(), &client);
+        stores.queue = queue.get();
+        HomeServices home(services.currentLibrary(), server, stores, PlayingSong::none(), UserPrompts::none());
+        home.home.bus = &bus;
+        home.home.settings = settings.get();
+        home.home.songLists.source = &source;
+        home.tasks = &registry;
+        home.downloads.bus = &bus;
+        home.files.settings = settings.get();
+        view->home = std::make_unique<Home>(std::move(home));
         view->home->installOn(view->engine);
         QCoreApplication::processEvents();
         EXPECT_TRUE(QTest::qWaitFor([&] { return view->home->model()->loadingCount() == 0; }, 20000));
@@ -151,6 +151,8 @@ protected:
     std::unique_ptr<AppSettings> settings;
     EmptySource source;
     DeletingClient client;
+    FakeCurrentServer server;
+    FakeLocalSongStores stores;
     QList<LibrarySong> songs;
     FakeCurrentLibrary downloadLibrary;
     std::unique_ptr<DownloadQueue> queue;

@@ -7,6 +7,7 @@
 #include "platform/MemoryCredentialStore.h"
 #include "preferences/AppSettings.h"
 #include "preferences/PreferencesStore.h"
+#include "support/FakeCurrentServer.h"
 #include "support/LibraryFileTest.h"
 
 #include <QAbstractItemModelTester>
@@ -64,10 +65,8 @@ protected:
 
     std::unique_ptr<HomeViewModel> makeModel()
     {
-        HomeContext context;
+        HomeContext context(services.currentLibrary(), server);
         context.bus = &bus;
-        context.repository = [this] { return repository; };
-        context.currentClient = [this] { return current; };
         context.settings = settings.get();
         context.clock = [this] { return now; };
         context.randomText = [this](int count) { return QString(count, QChar(u'a' + (draws++ % 26))); };
@@ -103,7 +102,12 @@ protected:
     UnusedSource source;
     FakeLibraryClient clientA { MusicServerType::navidrome, u"a"_s, false };
     FakeLibraryClient clientB { MusicServerType::navidrome, u"b"_s, false };
-    MusicServerClient* current = nullptr;
+    // The current client is one of the two; none at first.
+    FakeCurrentServer server;
+    void point(MusicServerClient* client)
+    {
+        server.currentClient = std::shared_ptr<MusicServerClient>(std::shared_ptr<void>(), client);
+    }
     QDateTime now = QDateTime(QDate(2026, 12, 17), QTime(9, 30));
     int draws = 0;
 };
@@ -121,7 +125,7 @@ TEST_F(HomeLists, WithoutAServerNothingLoads)
 
 TEST_F(HomeLists, LoadsEverySectionOnceAndRefusesASecondStartWhileRunning)
 {
-    current = &clientA;
+    point(&clientA);
     auto model = makeModel();
     QAbstractItemModelTester tester(model->recentlyAddedRows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_TRUE(model->isHomeLoading()) << "the construction starts the loaders";
@@ -189,7 +193,7 @@ TEST_F(HomeLists, LoadsEverySectionOnceAndRefusesASecondStartWhileRunning)
 TEST_F(HomeLists, DailySeedChangesOncePerDayAndOnEveryRefresh)
 {
     settings->dataFetchSettings.suggestionListId = u"2026-12-16 yesterday1"_s;
-    current = &clientA;
+    point(&clientA);
     auto model = makeModel();
     waitIdle(*model);
     const QString today = settings->dataFetchSettings.suggestionListId;
@@ -221,10 +225,10 @@ TEST_F(HomeLists, DailySeedChangesOncePerDayAndOnEveryRefresh)
 // there, and the next load shows the new library only.
 TEST_F(HomeLists, ALibrarySwitchMidLoadDropsTheOldLibrarysAnswers)
 {
-    current = &clientA;
+    point(&clientA);
     auto model = makeModel();
     ASSERT_TRUE(model->isHomeLoading());
-    current = &clientB;
+    point(&clientB);
     // What the start-up's reset of a replaced library runs.
     model->reset();
     EXPECT_EQ(model->loadingCount(), 0);
@@ -267,7 +271,7 @@ TEST_F(HomeLists, ALibrarySwitchMidLoadDropsTheOldLibrarysAnswers)
 TEST_F(HomeLists, AFailedReadStillLowersTheCounter)
 {
     rows(u"DROP TABLE album"_s);
-    current = &clientA;
+    point(&clientA);
     auto model = makeModel();
     waitIdle(*model);
     EXPECT_EQ(model->loadingCount(), 0);

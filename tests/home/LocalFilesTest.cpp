@@ -10,6 +10,8 @@
 #include "preferences/AppSettings.h"
 #include "preferences/PreferencesStore.h"
 #include "servers/MusicServerClient.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeLocalSongStores.h"
 #include "support/LibraryFileTest.h"
 
 #include <QDir>
@@ -52,14 +54,11 @@ public:
 
     std::unique_ptr<LocalFileActions> makeActions()
     {
-        LocalFileContext context;
+        stores.cache = store.get();
+        point(&server);
+        LocalFileContext context(services.currentLibrary(), current, stores, nowPlaying);
         context.bus = &bus;
-        context.repository = [this] { return repository; };
-        context.currentClient = [this]() -> MusicServerClient* { return client; };
-        context.cacheStore = [this] { return static_cast<const AudioCacheStore*>(store.get()); };
         context.settings = settings.get();
-        context.currentSongId = [this] { return playing; };
-        context.reloadCurrentSong = [this] { ++reloads; };
         return std::make_unique<LocalFileActions>(std::move(context));
     }
 
@@ -91,9 +90,25 @@ public:
     std::unique_ptr<AudioCacheStore> store;
     QString downloadFolder;
     DeletingClient server;
+    FakeCurrentServer current;
     FakeLibraryClient* client = &server;
-    std::optional<QString> playing;
-    int reloads = 0;
+    void point(FakeLibraryClient* to)
+    {
+        client = to;
+        current.currentClient = std::shared_ptr<MusicServerClient>(std::shared_ptr<void>(), to);
+    }
+    FakeLocalSongStores stores;
+    // The song that plays, and how often it read its details again.
+    class Playing final : public PlayingSong
+    {
+    public:
+        std::optional<QString> id;
+        int reloads = 0;
+        std::optional<QString> rowId() const override { return id; }
+        void reload() override { ++reloads; }
+    } nowPlaying;
+    std::optional<QString>& playing = nowPlaying.id;
+    int& reloads = nowPlaying.reloads;
 };
 
 struct PathCase
@@ -226,7 +241,7 @@ TEST_F(LocalFiles, ServerDeletionRefusedKeepsTheRowsAndTellsTheLocalDeletions)
 
     // A Subsonic server cannot delete songs: the dialog does not offer it.
     FakeLibraryClient subsonic(MusicServerType::subsonic, u"srv"_s, false);
-    client = &subsonic;
+    point(&subsonic);
     EXPECT_FALSE(actions->canDeleteOnServer());
 }
 

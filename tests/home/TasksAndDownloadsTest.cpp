@@ -6,8 +6,12 @@
 #include "core/Events.h"
 #include "core/Texts.h"
 #include "library/LibraryDeletions.h"
+#include "library/repository/FakeLibraryClient.h"
 #include "playback/DownloadQueue.h"
 #include "support/FakeCurrentLibrary.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeLocalSongStores.h"
+#include "support/FakeUserPrompts.h"
 #include "support/LibraryFileTest.h"
 
 #include <QAbstractItemModelTester>
@@ -118,13 +122,11 @@ protected:
         DownloadQueueContext c { .library = library, .connectivity = Connectivity::none() };
         c.bus = &bus;
         queue = std::make_unique<DownloadQueue>(std::move(c));
-        DownloadManagerContext m;
+        stores.queue = queue.get();
+        // Cancel All deletes the tasks of this server's default section.
+        server.currentClient = std::make_shared<FakeLibraryClient>(MusicServerType::subsonic, u"mine"_s, false);
+        DownloadManagerContext m(library, server, stores, prompts);
         m.bus = &bus;
-        m.queue = [this] { return queue.get(); };
-        m.deleteLibraryTasks = [this]() -> std::optional<QCoro::Task<int>> {
-            return deleteLibraryDownloadTasks(*db, u"default"_s, u"mine"_s);
-        };
-        m.showTextToast = [this](const QString& text) { toasts.append(text); };
         model = std::make_unique<DownloadManagerModel>(std::move(m));
     }
 
@@ -155,9 +157,12 @@ protected:
 
     EventBus bus;
     FakeCurrentLibrary library;
+    FakeCurrentServer server;
+    FakeLocalSongStores stores;
+    FakeUserPrompts prompts;
     std::unique_ptr<DownloadQueue> queue;
     std::unique_ptr<DownloadManagerModel> model;
-    QStringList toasts;
+    QStringList& toasts = prompts.toasts;
 };
 
 TEST_F(DownloadManager, RowsFollowTheTableAndProgressChangesOneRow)

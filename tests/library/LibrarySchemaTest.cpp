@@ -519,12 +519,19 @@ TEST_F(LibrarySchemaFile, RetryAfterAFailedUpgradeStartsFromTheOldVersion)
 
 TEST_F(LibrarySchemaFile, FailedCreationLeavesAnEmptyFileToBeCreatedAgain)
 {
-    DatabaseOpenCallbacks failing;
-    failing.create = [](SqliteDatabase& db, int version) {
-        createLibrarySchema(db, version);
-        throw DatabaseError(u"disk trouble"_s);
+    // The whole schema is written, then the disk fails.
+    class FailingSchema final : public DatabaseSchema
+    {
+    public:
+        void create(SqliteDatabase& db, int version) override
+        {
+            createLibrarySchema(db, version);
+            throw DatabaseError(u"disk trouble"_s);
+        }
+        void upgrade(SqliteDatabase&, int, int) override { }
+        void opened(SqliteDatabase&) override { }
     };
-    EXPECT_THROW(runTask(LibraryDatabase::open(m_path, 19, failing)), DatabaseError);
+    EXPECT_THROW(runTask(LibraryDatabase::open(m_path, 19, std::make_shared<FailingSchema>())), DatabaseError);
     {
         auto db = inspect(m_path);
         EXPECT_EQ(db->userVersion(), 0);

@@ -17,6 +17,7 @@
 #include "shell/SimilarSongsViewModel.h"
 #include "support/FakeNowPlayingWindow.h"
 #include "support/FakePlaybackRate.h"
+#include "support/FakeTvMode.h"
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
 
@@ -225,10 +226,10 @@ public:
     {
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
-        Shell::Parts parts;
+        Shell::Parts parts(tvForm);
         parts.launchUrl = [](const QUrl&) { return true; };
         parts.frame.serverCount = [] { return 1; };
-        parts.tvMode = [tvMode] { return tvMode; };
+        tvForm.on = tvMode;
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         services = playback.makeServices();
@@ -268,6 +269,8 @@ public:
         QCoreApplication::processEvents();
     }
 
+    // The window's form; declared first, it outlives the shell.
+    FakeTvMode tvForm;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<NowPlaying> services;
     QQmlApplicationEngine engine;

@@ -12,7 +12,9 @@
 #include "playback/CacheFiles.h"
 #include "playback/PlaybackLibrary.h"
 
+#include "support/FakeConnectivity.h"
 #include "support/TestEnvironment.h"
+#include "support/TestSettings.h"
 #include "support/TestTask.h"
 
 #include <gmock/gmock.h>
@@ -37,6 +39,23 @@ namespace {
 constexpr qint64 MiB = 1024 * 1024;
 
 // A cache store over a fresh cache root and application-support folder.
+// Records what the storage page shows in order: the loading text, "hidden",
+// the songs' bytes of each redraw.
+class ShownPage final : public StoragePage
+{
+public:
+    QStringList shown;
+    std::optional<qint64> songBytes;
+
+    void showLoading(const QString& text) override { shown.append(text); }
+    void hideLoading() override { shown.append(QStringLiteral("hidden")); }
+    void refresh(const StorageUsage& usage) override
+    {
+        songBytes = usage.songBytes;
+        shown.append(QString::number(usage.songBytes));
+    }
+};
+
 class CacheFolders : public testing::Test
 {
 protected:
@@ -49,9 +68,7 @@ protected:
 
     std::unique_ptr<AudioCacheStore> makeStore(PlaybackLibrary* library = nullptr)
     {
-        AudioCacheContext context;
-        context.transformSettings = [this] { return transform; };
-        context.onMobileNetwork = [this] { return mobile; };
+        AudioCacheContext context { .settings = &prefs.settings, .connectivity = network };
         context.library = library;
         return std::make_unique<AudioCacheStore>(std::move(context));
     }
@@ -87,8 +104,10 @@ protected:
 
     QTemporaryDir dir;
     AppPaths roots;
-    TransformSettings transform;
-    bool mobile = false;
+    TestSettings prefs;
+    TransformSettings& transform = prefs.settings.transformSettings;
+    FakeConnectivity network;
+    bool& mobile = network.mobile;
 };
 
 TEST_F(CacheFolders, PreparedUnderThePrivateCacheRoot)
@@ -332,12 +351,10 @@ TEST_F(CacheFolders, ClearingKeepsTheStreamCacheOfTheSongThatPlays)
     writeFile(songs + u"/playing.mp3.caching"_s, 0);
     writeFile(songs + u"/other.mp3"_s, 1000);
     writeFile(songs + u"/other.mp3.caching"_s, 0);
-    std::optional<qint64> shown;
-    StoragePageHooks page;
-    page.refresh = [&](const StorageUsage& fresh) { shown = fresh.songBytes; };
+    ShownPage page;
     runTask(store->clearSongCache(page, entry(u"playing"_s)));
     EXPECT_EQ(namesIn(songs), (QStringList { u"playing.mp3"_s, u"playing.mp3.caching"_s }));
-    EXPECT_EQ(shown, 4000);
+    EXPECT_EQ(page.songBytes, 4000);
 }
 
 TEST_F(CacheFolders, CachedPathPrefersDownloadsThenExistingNamesThenQuality)
@@ -398,11 +415,8 @@ TEST_F(CacheFolders, StatisticsAndClearing)
     EXPECT_EQ(usage, (StorageUsage { 4000, 500, 300 }));
     EXPECT_EQ(AudioCacheStore::formatStorageSizes(usage), (QStringList { u"3.91 KB"_s, u"500.00 B"_s, u"300.00 B"_s }));
 
-    QStringList shown;
-    StoragePageHooks page;
-    page.showLoading = [&](const QString& text) { shown.append(text); };
-    page.hideLoading = [&] { shown.append(u"hidden"_s); };
-    page.refresh = [&](const StorageUsage& fresh) { shown.append(QString::number(fresh.songBytes)); };
+    ShownPage page;
+    QStringList& shown = page.shown;
     runTask(store->clearSongCache(page, std::nullopt));
     EXPECT_THAT(shown, ElementsAre(u"Cleaning"_s, u"hidden"_s, u"0"_s));
     EXPECT_TRUE(QFileInfo(paths.songsCacheFolder).isDir());

@@ -36,8 +36,7 @@ protected:
     }
     void makePlayer(std::chrono::milliseconds reading, std::chrono::milliseconds step)
     {
-        DlnaPlayerContext context;
-        context.streamUrlFor = [this](const AudioInfo& e) { return urls.value(e.id, u"http://127.0.0.1:9/"_s + e.id); };
+        DlnaPlayerContext context { .urls = streams };
         context.readingInterval = reading;
         context.stepInterval = step;
         player = std::make_unique<DlnaPlayer>(bus, cast, std::move(context));
@@ -81,6 +80,22 @@ protected:
     } players { player };
     QueueController controller { players };
     QMap<QString, QString> urls;
+    // The urls above, a dead port for any other entry.
+    class Streams final : public StreamUrls
+    {
+    public:
+        explicit Streams(const QMap<QString, QString>& urls)
+            : m_urls(urls)
+        {
+        }
+        QString streamUrlFor(const AudioInfo& e) const override
+        {
+            return m_urls.value(e.id, QStringLiteral("http://127.0.0.1:9/") + e.id);
+        }
+
+    private:
+        const QMap<QString, QString>& m_urls;
+    } streams { urls };
     int skips = 0;
     std::unique_ptr<DlnaPlayer> player;
     // What the player reported, by kind.

@@ -19,6 +19,7 @@
 #include "playback/PlayerGlobals.h"
 #include "support/FakeConnectivity.h"
 #include "support/FakePlaybackNotices.h"
+#include "support/TestSettings.h"
 #include "support/TestTask.h"
 
 #include <QDir>
@@ -80,9 +81,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         initLogging(false);
-        AudioCacheContext cacheContext;
-        cacheContext.transformSettings = [this] { return transform; };
-        store = std::make_unique<AudioCacheStore>(std::move(cacheContext));
+        store = std::make_unique<AudioCacheStore>(AudioCacheContext { .settings = &prefs.settings });
         runTask(store->prepareFolders(AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s))));
         for (const QString& name : { u"tone.mp3"_s, u"tone.flac"_s, u"tone.opus"_s, u"tone.m4a"_s })
             origin.files.insert(name, audio(name));
@@ -98,9 +97,7 @@ protected:
         LocalPlayerContext local { .notices = notices };
         local.servers = &servers;
         local.cache = store.get();
-        local.transformSettings = [this] { return transform; };
-        local.playerVolume = [this] { return volume; };
-        local.replayGain = [this] { return gainSource ? gainSource() : gain; };
+        local.settings = playerSettings;
         local.caching.bus = &bus;
         local.caching.tagReader = std::make_shared<NoTagLyricsReader>();
         local.engineOptions = { { u"ao"_s, u"null"_s } };
@@ -138,11 +135,12 @@ protected:
     }
 
     QTemporaryDir dir;
-    TransformSettings transform;
-    ReplayGainSettings gain;
+    // The player's settings; a test may hand others.
+    TestSettings prefs;
+    const AppSettings* playerSettings = &prefs.settings;
+    ReplayGainSettings& gain = prefs.settings.replayGainSettings;
     // Where the player reads replay gain from, when not `gain`.
-    std::function<ReplayGainSettings()> gainSource;
-    double volume = 1.0;
+    double& volume = prefs.settings.playerSettings.volume;
     EventBus bus;
     OriginServer origin;
     FakePlaybackServers servers;
@@ -331,7 +329,7 @@ TEST_F(LocalPlayerTest, ARestoredQueueShowsItsEntryPausedWithoutTheEngineAndPlay
     LocalPlayerContext local;
     local.servers = &servers;
     local.cache = store.get();
-    local.transformSettings = [this] { return transform; };
+    local.settings = &prefs.settings;
     local.engineOptions = { { u"ao"_s, u"null"_s } };
     auto made = std::make_unique<LocalPlayer>(bus, local);
     player = made.get();
@@ -400,7 +398,7 @@ TEST_F(LocalPlayerTest, WaitsOfADestroyedPlayerRunOutWithoutTouchingIt)
     LocalPlayerContext local;
     local.servers = &servers;
     local.cache = store.get();
-    local.transformSettings = [this] { return transform; };
+    local.settings = &prefs.settings;
     local.engineOptions = { { u"ao"_s, u"null"_s } };
 
     const auto atOnce = [](LocalPlayer&) { return true; };
@@ -480,7 +478,7 @@ TEST_F(LocalPlayerTest, SettingsPagesChangeTheVolumeAndTheDeviceOfThePlayingEngi
     MemoryCredentialStore credentials;
     AppSettings settings(prefs, credentials);
     runTask(settings.loadAllSettings({ u"1"_s, describeDevice(u"Mac1,1"_s, u"x"_s) }));
-    gainSource = [&settings] { return settings.replayGainSettings; };
+    playerSettings = &settings;
     makePlayer();
     QStringList reported;
     QObject::connect(&player->engine(), &MpvEngine::currentDeviceChanged,
@@ -492,12 +490,23 @@ TEST_F(LocalPlayerTest, SettingsPagesChangeTheVolumeAndTheDeviceOfThePlayingEngi
     ASSERT_TRUE(waitUntil([&] { return lastPosition.position > 100ms; }, 20s));
     ASSERT_TRUE(waitUntil([&] { return std::abs(player->engine().volume() - 100.0) < 1.0; }, 20s));
 
-    auto context = std::make_shared<SettingsContext>();
+    // The devices the engine reports, the choice through the program's way to the local player.
+    struct EngineDevices final : OutputDevices
+    {
+        LocalPlayer& player;
+        PlayerGlobals* players;
+        EngineDevices(LocalPlayer& player, PlayerGlobals* players)
+            : player(player)
+            , players(players)
+        {
+        }
+        QList<AudioOutputDevice> devices() const override { return player.engine().devices(); }
+        QString currentDevice() const override { return QString(); }
+        void use(const QString& name) override { useLocalOutputDevice(players, name); }
+    } devices(*player, globals.get());
+    auto context = std::make_shared<SettingsContext>(SettingsContext { .outputDevices = devices });
     context->settings = &settings;
     context->bus = &bus;
-    PlayerGlobals* players = globals.get();
-    context->useOutputDevice = [players](const QString& name) { useLocalOutputDevice(players, name); };
-    context->outputDevices = [this] { return player->engine().devices(); };
     auto gainPage = makeSettingsPage(u"replayGain"_s, context);
     gainPage->act(u"enable"_s, true);
     EXPECT_TRUE(waitUntil([&] { return std::abs(player->engine().volume() - 50.0) < 1.0; }, 20s))

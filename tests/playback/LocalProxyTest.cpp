@@ -7,6 +7,8 @@
 #include "playback/AudioCacheStore.h"
 #include "playback/LocalProxy.h"
 #include "playback/PlaybackMedia.h"
+#include "support/FakeStreamCacheQueue.h"
+#include "support/TestSettings.h"
 #include "support/TestTask.h"
 
 #include <QDir>
@@ -56,25 +58,17 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         initLogging(false);
-        AudioCacheContext cacheContext;
-        cacheContext.transformSettings = [this] { return transform; };
-        store = std::make_unique<AudioCacheStore>(std::move(cacheContext));
+        store = std::make_unique<AudioCacheStore>(AudioCacheContext { .settings = &prefs.settings });
         runTask(store->prepareFolders(AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s))));
         ASSERT_TRUE(store->paths().cacheEnabled);
         servers.bases[u"srv"_s] = origin.base();
 
         StreamCachingContext caching;
         caching.bus = &bus;
-        caching.expectedCachePath = [this](const QString& id) {
-            return queued.contains(id) ? store->cachedAudioPath(queued.value(id)) : QString();
-        };
-        caching.expectedSongSize = [this](const QString& id) { return queued.value(id).size; };
-        caching.songsCacheFolder = [this] { return store->songsCacheFolder(); };
-        caching.saveWhenStreaming = [this] { return transform.saveWhenStreaming; };
+        queue.cache = store.get();
+        queue.settings = &prefs.settings;
+        caching.queue = &queue;
         caching.tagReader = std::make_shared<LyricsFromTags>();
-        caching.streamFailed = [this](const QString& id, const StreamFailure& failure) {
-            failures.append({ id, failure });
-        };
         proxy = std::make_unique<LocalProxy>(servers, caching);
         ASSERT_TRUE(proxy->start());
         builder = std::make_unique<MediaBuilder>(servers, *store, [this] { return transform; });
@@ -124,17 +118,20 @@ protected:
     QStringList songsFolderFiles() const { return QDir(store->songsCacheFolder()).entryList(QDir::Files, QDir::Name); }
 
     QTemporaryDir dir;
-    TransformSettings transform;
+    TestSettings prefs;
+    TransformSettings& transform = prefs.settings.transformSettings;
+    // The entries the engine was handed, cached in the store.
+    FakeStreamCacheQueue queue;
+    QMap<QString, AudioInfo>& queued = queue.entries;
+    QList<std::pair<QString, StreamFailure>>& failures = queue.failures;
     EventBus bus;
     OriginServer origin;
     FakePlaybackServers servers;
-    QMap<QString, AudioInfo> queued;
     std::unique_ptr<AudioCacheStore> store;
     std::unique_ptr<LocalProxy> proxy;
     std::unique_ptr<MediaBuilder> builder;
     QNetworkAccessManager client;
     QStringList events;
-    QList<std::pair<QString, StreamFailure>> failures;
     std::vector<Subscription> subscriptions;
 };
 

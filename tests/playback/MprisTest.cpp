@@ -6,6 +6,7 @@
 #include "app/AppServices.h"
 #include "app/AppWiring.h"
 #include "core/EventBus.h"
+#include "core/Events.h"
 #include "core/Log.h"
 #include "core/ViewModelTask.h"
 #include "library/LibrarySchema.h"
@@ -21,7 +22,9 @@
 #include "playback/QueuePersistence.h"
 #include "preferences/AppSettings.h"
 #include "support/FakeConnectivity.h"
+#include "support/FakeMediaControlActions.h"
 #include "support/TestLog.h"
+#include "support/TestSettings.h"
 #include "support/TestTask.h"
 
 #include <QDBusConnection>
@@ -222,14 +225,14 @@ protected:
         saved.playMode = PlayMode::all;
         settings.lastPlaylist = saved;
 
-        PlaybackParts parts { .connectivity = network };
+        actions = mediaControlActionsFor(services);
+        PlaybackParts parts { .connectivity = network, .actions = *actions };
         parts.bus = &services.eventBus();
         parts.settings = &settings;
         library = std::make_unique<DatabasePlaybackLibrary>(*services.libraryRepository());
         parts.library = library.get();
         parts.cache = cache.get();
         parts.engineOptions = { { u"ao"_s, u"null"_s } };
-        addMediaControlActions(parts, services);
         playback = std::make_unique<Playback>(std::move(parts));
         runTask(playback->restoreQueueAndPlayers());
         player = playback->localPlayer();
@@ -255,6 +258,7 @@ protected:
     std::shared_ptr<LibraryDatabase> db;
     std::unique_ptr<AudioCacheStore> cache;
     std::unique_ptr<DatabasePlaybackLibrary> library;
+    std::unique_ptr<MediaControlActions> actions;
     std::unique_ptr<Playback> playback;
     LocalPlayer* player = nullptr;
 };
@@ -273,7 +277,7 @@ TEST(MediaSession, ControlsFollowTheQueueAndThePlayer)
     EventBus bus;
     FakeConnectivity network;
     PlayerGlobals globals(bus, PlayerGlobalsContext { { .connectivity = network } });
-    MediaSessionHandler handler(globals, {});
+    MediaSessionHandler handler(globals);
     EXPECT_TRUE(handler.notificationControls().isEmpty());
     globals.queueController().setQueue(queueOf(1, 0));
     EXPECT_EQ(handler.notificationControls(), QList<MediaControl> { MediaControl::play });
@@ -289,7 +293,7 @@ TEST(MediaSession, ADurationWithoutAMediaItemChangesNothing)
     EventBus bus;
     FakeConnectivity network;
     PlayerGlobals globals(bus, PlayerGlobalsContext { { .connectivity = network } });
-    MediaSessionHandler handler(globals, {});
+    MediaSessionHandler handler(globals);
     globals.state().setDuration(5s);
     drainEvents();
     EXPECT_FALSE(handler.mediaItem());
@@ -300,24 +304,19 @@ TEST(MediaSession, RewindTogglesTheFavouriteOfTheShownSong)
     EventBus bus;
     FakeConnectivity network;
     PlayerGlobals globals(bus, PlayerGlobalsContext { { .connectivity = network } });
-    std::optional<std::pair<bool, QStringList>> asked;
-    MediaSessionContext context;
-    context.toggleFavourite = [&](bool make, QStringList ids) -> QCoro::Task<QString> {
-        asked = std::pair(make, ids);
-        co_return u"ok"_s;
-    };
-    MediaSessionHandler handler(globals, std::move(context));
+    FakeMediaControlActions actions;
+    MediaSessionHandler handler(globals, actions);
     runTask(handler.rewind());
-    EXPECT_FALSE(asked);
+    EXPECT_FALSE(actions.favourite);
     AudioInfo song = entry(u"s0"_s);
     song.itemId = u"item-7"_s;
     song.starred = true;
     globals.state().setCurrentEntry(song);
     drainEvents();
     runTask(handler.rewind());
-    ASSERT_TRUE(asked);
-    EXPECT_FALSE(asked->first);
-    EXPECT_EQ(asked->second, QStringList { u"item-7"_s });
+    ASSERT_TRUE(actions.favourite);
+    EXPECT_FALSE(actions.favourite->first);
+    EXPECT_EQ(actions.favourite->second, QStringList { u"item-7"_s });
 }
 
 TEST(MprisPeer, PlayerctlDrivesTheRealPlayer)
@@ -347,27 +346,14 @@ TEST(MprisPeer, PlayerctlDrivesTheRealPlayer)
     globals.addPlayer(PlayerType::local, std::move(made));
     globals.setPlayersReady(true);
 
-    const auto step = [&](int by) -> QCoro::Task<void> {
-        const int next = controller.queue()->currentIndex.value_or(0) + by;
-        co_await controller.jumpToQueueIndex(next);
-    };
-    MediaSessionContext sessionContext;
-    sessionContext.skipToNext = [&] { return step(1); };
-    sessionContext.skipToPrevious = [&] { return step(-1); };
-    MediaSessionHandler handler(globals, std::move(sessionContext));
-    double volume = 1.0;
-    MprisContext context;
-    context.volume = [&] { return volume; };
-    context.setVolume = [&](double v) {
-        volume = v;
-        startTask(nullptr, player->setVolume(v), u"volume: "_s);
-    };
-    context.setPlayMode = [&](PlayMode mode) {
-        controller.setPlayMode(false, mode);
-        handler.updateMediaSessionState();
-    };
-    context.raise = [] {};
-    MprisService mpris(handler, std::move(context));
+    MediaSessionHandler handler(globals);
+    // The engine follows the stored volume, as the local player does.
+    TestSettings prefs;
+    const Subscription volumes = bus.on<VolumeChangedEvent>([&](const VolumeChangedEvent&) {
+        startTask(nullptr, player->setVolume(prefs.settings.playerSettings.volume), u"volume: "_s);
+    });
+    FakeMediaControlActions actions;
+    MprisService mpris(handler, MprisContext { .actions = actions, .settings = &prefs.settings, .bus = &bus });
     ASSERT_TRUE(mpris.registerOnSessionBus());
     MprisSignalRecorder recorder;
     QDBusConnection session = QDBusConnection::sessionBus();

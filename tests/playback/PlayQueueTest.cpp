@@ -79,7 +79,9 @@ TEST_P(NextAndPrevious, FollowModeLoopAndOfflineCache)
     QueueSearchContext context;
     context.loopMode = c.loopMode;
     context.offline = c.offline;
-    context.cachedOnDisk = [this](const AudioInfo& e) { return QFile::exists(store.cachedAudioPath(e)); };
+    FakeQueueStore files;
+    files.onDisk = [this](const AudioInfo& e) { return QFile::exists(store.cachedAudioPath(e)); };
+    context.store = &files;
 
     EXPECT_EQ(nextQueueIndex(queue, context), c.next);
     EXPECT_EQ(previousQueueIndex(queue, context), c.previous);

@@ -44,9 +44,7 @@ protected:
         for (int i = 0; i < 4; ++i)
             origin.files.insert(u"s"_s + QString::number(i), randomBytes(48 * 1024 + i, quint32(i + 1)));
         transform.wifiOnlineAudioQuality = AudioQuality::standard;
-        AudioCacheContext cacheContext;
-        cacheContext.transformSettings = [this] { return transform; };
-        cache = std::make_unique<AudioCacheStore>(cacheContext);
+        cache = std::make_unique<AudioCacheStore>(AudioCacheContext { .settings = &cachePrefs.settings });
         AppPaths paths = AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s));
         paths.cacheEnabled = true;
         QDir().mkpath(paths.songsCacheFolder);
@@ -167,7 +165,9 @@ protected:
     FakeCurrentLibrary library;
     FakeConnectivity network;
     FakeQueueStore store;
-    TransformSettings transform;
+    // The cache's and the media's own, apart from the reporter's.
+    TestSettings cachePrefs;
+    TransformSettings& transform = cachePrefs.settings.transformSettings;
     std::unique_ptr<SubsonicHarness> harness;
     std::unique_ptr<AudioCacheStore> cache;
     std::unique_ptr<MediaBuilder> media;

@@ -54,6 +54,50 @@ public:
     QList<std::chrono::milliseconds> seeks;
 };
 
+// The settings groups, counting the saved queues written.
+class CountingQueueSettings final : public AppQueueSettings
+{
+public:
+    CountingQueueSettings(AppSettings& settings, int& saves)
+        : AppQueueSettings(settings)
+        , m_saves(saves)
+    {
+    }
+    void storeSavedQueue(const SavedPlayQueue& saved) override
+    {
+        ++m_saves;
+        AppQueueSettings::storeSavedQueue(saved);
+    }
+
+private:
+    int& m_saves;
+};
+
+// The start-up makes one scripted local player, and no reporter or media controls.
+class OneScriptedPlayer final : public PlaybackStartup
+{
+public:
+    OneScriptedPlayer(EventBus& bus, ScriptedPlayer*& made)
+        : m_bus(bus)
+        , m_made(made)
+    {
+    }
+    std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> createPlayers() override
+    {
+        std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> players;
+        auto made = std::make_unique<ScriptedPlayer>(m_bus);
+        m_made = made.get();
+        players.emplace_back(PlayerType::local, std::move(made));
+        return players;
+    }
+    void startPlayReporter() override { }
+    QCoro::Task<void> initMediaControls() override { co_return; }
+
+private:
+    EventBus& m_bus;
+    ScriptedPlayer*& m_made;
+};
+
 // One run of the program's playback side over the files of one home.
 struct Session
 {
@@ -66,28 +110,14 @@ struct Session
         settings.lastPlaylist = store.readSettingsGroup<SavedPlayQueue>(
             SavedPlayQueue::key, [](const QJsonObject& object) { return SavedPlayQueue::fromJson(object); });
         settings.playerSettings.saveLongAudioProgress = true;
-        QueueSettings queueSettings = queueSettingsOf(settings);
-        auto store = queueSettings.storeSavedQueue;
-        queueSettings.storeSavedQueue = [this, store](const SavedPlayQueue& saved) {
-            ++saves;
-            store(saved);
-        };
         queueStore.onSave = [this] { persistence->requestSave(); };
         globals = std::make_unique<PlayerGlobals>(
             bus, PlayerGlobalsContext { { .connectivity = network, .store = queueStore } });
-        persistence = std::make_unique<QueuePersistence>(*globals, library, std::move(queueSettings), bus);
+        persistence = std::make_unique<QueuePersistence>(*globals, library, queueSettings, bus);
     }
     void start()
     {
-        PlaybackStartup startup;
-        startup.createPlayers = [this] {
-            std::vector<std::pair<PlayerType, std::unique_ptr<Player>>> players;
-            auto made = std::make_unique<ScriptedPlayer>(bus);
-            player = made.get();
-            players.emplace_back(PlayerType::local, std::move(made));
-            return players;
-        };
-        runTask(persistence->restoreQueueAndPlayers(std::move(startup)));
+        runTask(persistence->restoreQueueAndPlayers(startup));
         drainEvents();
     }
 
@@ -99,6 +129,8 @@ struct Session
     DatabasePlaybackLibrary library;
     FakeConnectivity network;
     FakeQueueStore queueStore;
+    CountingQueueSettings queueSettings { settings, saves };
+    OneScriptedPlayer startup { bus, player };
     std::unique_ptr<PlayerGlobals> globals;
     std::unique_ptr<QueuePersistence> persistence;
     ScriptedPlayer* player = nullptr;

@@ -4,6 +4,7 @@
 #include "core/Events.h"
 #include "core/http/HttpBody.h"
 #include "playback/StreamCaching.h"
+#include "support/FakeStreamCacheQueue.h"
 #include "support/TestTask.h"
 
 #include <QDir>
@@ -61,10 +62,12 @@ TEST_P(StreamCachingEnd, AWholeBodyLetGoAfterItsEndIsKept)
     EventBus bus;
     QStringList cached;
     Subscription events = bus.on<SongCachedEvent>([&](const SongCachedEvent& e) { cached.append(e.songId); });
+    FakeStreamCacheQueue queue;
+    queue.path = path;
+    queue.folder = folder.path();
     StreamCachingContext context;
     context.bus = &bus;
-    context.expectedCachePath = [path](const QString&) { return path; };
-    context.songsCacheFolder = [&folder] { return folder.path(); };
+    context.queue = &queue;
 
     // Audio starts with binary bytes; a body of letters alone is a page.
     const QByteArray data = QByteArray("ID3\x04\x00", 5) + QByteArray(300000, 'x');

@@ -529,13 +529,34 @@ TEST(MusicService, FactoryKeepsOneClientPerRecordAndCacheKeysDropTheSession)
 
 namespace {
 
+// The registry's current server, looked up at each call as the program's one
+// is: the watcher holds it no longer than a check.
+class RegistryServer final : public CurrentServer
+{
+public:
+    explicit RegistryServer(const std::unique_ptr<Rig>& rig)
+        : m_rig(rig)
+    {
+    }
+    std::shared_ptr<ServerConfig> server() const override { return m_rig ? m_rig->registry.currentServer() : nullptr; }
+    std::shared_ptr<MusicServerClient> client() const override
+    {
+        const std::shared_ptr<ServerConfig> current = server();
+        return current ? current->client() : nullptr;
+    }
+
+private:
+    const std::unique_ptr<Rig>& m_rig;
+};
+
 struct WatcherRig
 {
     LoopbackServer server;
     std::unique_ptr<Rig> rig;
     EventBus bus;
     QDateTime now = QDateTime(QDate(2026, 1, 1), QTime(12, 0));
-    ConnectivityKind kind = ConnectivityKind::wifi;
+    RegistryServer current { rig };
+    NetworkKind network;
     QList<BackgroundTaskEvent> tasks;
     Subscription taskEvents;
     std::unique_ptr<NetworkWatcher> watcher;
@@ -547,14 +568,8 @@ struct WatcherRig
         server.on("GET", u"/System/Info"_s, jsonAnswer(R"({"Version":"4.8"})"));
         rig = std::make_unique<Rig>(QStringList { lineOf(server) });
         taskEvents = bus.on<BackgroundTaskEvent>([this](const BackgroundTaskEvent& event) { tasks.append(event); });
-        NetworkWatcherContext context;
-        context.bus = &bus;
-        context.currentClient = [this]() -> std::shared_ptr<MusicServerClient> {
-            const auto current = rig->registry.currentServer();
-            return current ? current->client() : nullptr;
-        };
-        context.connectivityKind = [this] { return kind; };
-        context.setConnectivityKind = [this](ConnectivityKind k) { kind = k; };
+        network.setKind(ConnectivityKind::wifi);
+        NetworkWatcherContext context { .bus = &bus, .server = current, .network = &network };
         context.now = [this] { return now; };
         watcher = std::make_unique<NetworkWatcher>(context);
     }
@@ -669,22 +684,22 @@ TEST(NetworkWatcher, SilentServerCheckEndsAndPublishesItsEnd)
 TEST(NetworkWatcher, ConnectivityChangesPickTheStrongestKind)
 {
     WatcherRig w;
-    w.kind = ConnectivityKind::mobile;
+    w.network.setKind(ConnectivityKind::mobile);
     w.rig->client->currentHostIndex = 1;
     w.watcher->onConnectivityChanged({ ConnectivityKind::wifi });
     // Back on the main line before the forced check runs.
     EXPECT_EQ(w.rig->client->currentHostIndex, 0);
-    EXPECT_EQ(w.kind, ConnectivityKind::wifi);
+    EXPECT_EQ(w.network.kind(), ConnectivityKind::wifi);
     EXPECT_TRUE(waitUntil([&] { return w.checks() == 1 && !w.watcher->checking(); }));
 
     w.watcher->onConnectivityChanged({ ConnectivityKind::wifi, ConnectivityKind::ethernet });
-    EXPECT_EQ(w.kind, ConnectivityKind::ethernet);
+    EXPECT_EQ(w.network.kind(), ConnectivityKind::ethernet);
     waitUntil([] { return false; }, 100ms);
     EXPECT_EQ(w.checks(), 1);
 
     // No network: the status is not asked for.
     w.watcher->onConnectivityChanged({});
-    EXPECT_EQ(w.kind, ConnectivityKind::none);
+    EXPECT_EQ(w.network.kind(), ConnectivityKind::none);
     runTask(w.watcher->refreshServerStatus());
     EXPECT_EQ(w.rig->client->infoCalls, 1);
 }

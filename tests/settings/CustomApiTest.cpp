@@ -8,6 +8,7 @@
 #include "platform/MemoryCredentialStore.h"
 #include "preferences/AppSettings.h"
 #include "preferences/PreferencesStore.h"
+#include "servers/RequestInspector.h"
 #include "servers/http/HttpRequest.h"
 #include "servers/http/HttpResponse.h"
 #include "support/FakeNavigation.h"
@@ -30,9 +31,9 @@ protected:
         store = std::make_unique<PreferencesStore>(dir.filePath(u"prefs.ini"_s));
         settings = std::make_unique<AppSettings>(*store, credentials);
         runTask(settings->loadAllSettings({ u"1"_s, describeDevice(u"Mac1,1"_s, u"x"_s) }));
-        auto made = std::make_shared<SettingsContext>(CurrentServer::none(), UserPrompts::none(), navigation);
+        auto made = std::make_shared<SettingsContext>(SettingsContext { .navigation = navigation });
         made->settings = settings.get();
-        made->latestLyricExchange = [this] { return latest; };
+        made->http = &http;
         made->addresses = SettingsAddresses::builtIn();
         context = made;
     }
@@ -66,7 +67,8 @@ protected:
     std::unique_ptr<AppSettings> settings;
     FakeNavigation navigation;
     std::shared_ptr<const SettingsContext> context;
-    std::optional<HttpExchangeRecord> latest;
+    // Holds the latest exchange with the lyric interface the tests record.
+    GeneralHttp http;
     QStringList& pushed = navigation.pushed;
     QStringList& links = navigation.links;
 };
@@ -147,7 +149,7 @@ TEST_F(CustomApi, TheLastRequestRowAppearsFromTheNextBuildOnceARequestWasRecorde
 {
     auto page = openPage();
     EXPECT_FALSE(page->hasLastRequest());
-    latest = HttpExchangeRecord {};
+    http.setLatestExchange(HttpExchangeRecord {});
     EXPECT_FALSE(page->hasLastRequest()) << "not while the page is open";
     auto next = openPage();
     EXPECT_TRUE(next->hasLastRequest());
@@ -162,7 +164,7 @@ TEST_F(CustomApi, TheInspectorShowsASnapshotWithCredentialsMaskedUntilRefreshed)
     request.url = QUrl(u"https://lyrics.example/api?title=a&token=q-secret"_s);
     request.headers = { { "Authorization", "Bearer abcdefgh" }, { "Cookie", "sid=c-secret" },
         { "X-Api-Token", "t-secret" }, { "Accept", "application/json" }, { "Accept", "text/plain" } };
-    latest = exchangeRecordOf(request, nullptr);
+    http.setLatestExchange(exchangeRecordOf(request, nullptr));
 
     RequestInspectorModel inspector;
     inspector.setContext(context);
@@ -182,7 +184,7 @@ TEST_F(CustomApi, TheInspectorShowsASnapshotWithCredentialsMaskedUntilRefreshed)
     response.statusCode = 200;
     response.headers = { { "Content-Type", "text/plain" }, { "Set-Cookie", "a=1" }, { "Set-Cookie", "b=22" } };
     response.body = "[00:01.00]line";
-    latest = exchangeRecordOf(request, &response);
+    http.setLatestExchange(exchangeRecordOf(request, &response));
     EXPECT_FALSE(inspector.hasStatusCode()) << "a snapshot until Refresh";
     inspector.refresh();
     EXPECT_EQ(inspector.statusCode(), u"200"_s);

@@ -14,6 +14,8 @@
 #include "preferences/AppSettings.h"
 #include "preferences/PreferencesStore.h"
 #include "support/FakeDesktopLyricPlayback.h"
+#include "support/FakeLyricDisplays.h"
+#include "support/FakePlaybackControl.h"
 #include "support/TestTask.h"
 
 #include <QCoreApplication>
@@ -69,12 +71,12 @@ protected:
         bridge = std::make_unique<DesktopLyricBridge>(
             &overlay, DesktopLyricContext { .playback = playing, .settings = settings.get() });
 
-        auto made = std::make_shared<SettingsContext>();
+        displays.statusItem = statusBar.get();
+        displays.bridge = bridge.get();
+        playback.playbackState.setPlaying(true);
+        auto made
+            = std::make_shared<SettingsContext>(SettingsContext { .playback = playback, .lyricDisplays = displays });
         made->settings = settings.get();
-        made->statusBar = [this] { return statusBar.get(); };
-        made->desktopLyrics = [this] { return bridge.get(); };
-        made->playing = [] { return true; };
-        made->appInBackground = [] { return false; };
         context = made;
     }
 
@@ -137,6 +139,9 @@ protected:
     RecordingOverlay overlay;
     FakeDesktopLyricPlayback playing;
     std::unique_ptr<DesktopLyricBridge> bridge;
+    // A song plays, the window is in the foreground.
+    FakeLyricDisplays displays;
+    FakePlaybackControl playback;
     std::shared_ptr<const SettingsContext> context;
 };
 

@@ -7,6 +7,8 @@
 #include "preferences/AppSettings.h"
 #include "preferences/PreferencesStore.h"
 #include "support/FakeNavigation.h"
+#include "support/FakeStorageSpace.h"
+#include "support/FakeThemeControl.h"
 #include "support/FakeUserPrompts.h"
 #include "support/TestTask.h"
 
@@ -41,14 +43,11 @@ protected:
         runTask(settings->loadAllSettings({ u"1"_s, describeDevice(u"Mac1,1"_s, u"x"_s) }));
         prompts.successMark = u"ok:"_s;
         prompts.failureMark = u"fail:"_s;
-        context = std::make_shared<SettingsContext>(CurrentServer::none(), prompts, navigation);
+        rootTheme.applied.primaryColor = 0xFF123456;
+        context = std::make_shared<SettingsContext>(
+            SettingsContext { .prompts = prompts, .navigation = navigation, .theme = rootTheme, .storage = storage });
         context->settings = settings.get();
         context->bus = &bus;
-        context->currentTheme = [] {
-            ThemeSelection theme;
-            theme.primaryColor = 0xFF123456;
-            return theme;
-        };
         appearance = bus.on<AppearanceChangedEvent>([this](const AppearanceChangedEvent&) { ++appearanceChanges; });
     }
 
@@ -87,6 +86,8 @@ protected:
     Subscription appearance;
     FakeUserPrompts prompts;
     FakeNavigation navigation;
+    FakeThemeControl rootTheme;
+    FakeStorageSpace storage;
     std::shared_ptr<SettingsContext> context;
     QStringList& toasts = prompts.toasts;
     QStringList& links = navigation.links;
@@ -209,55 +210,45 @@ TEST(StorageChart, TitlesFromTenPercentAndSectionsByAngle)
 
 TEST_F(LookPages, StoragePageShowsTheLastFiguresAtOnceThenTheNewCountAndCleans)
 {
-    StorageUsage counted { 512, 1024, 1536 };
-    QList<bool> cleaned;
-    context->storageUsage = [] { return StorageUsage { 100, 0, 0 }; };
-    context->countStorage = [&]() -> QCoro::Task<StorageUsage> {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-        co_return counted;
-    };
-    context->cleanStorage = [&](bool audio) -> QCoro::Task<StorageUsage> {
-        cleaned.append(audio);
-        if (audio)
-            counted.songBytes = 0;
-        else
-            counted.metadataBytes = 0;
-        co_return counted;
-    };
-    auto storage = page(u"storage"_s);
+    storage.last = { 100, 0, 0 };
+    storage.counted = { 512, 1024, 1536 };
+    const QList<bool>& cleaned = storage.cleaned;
+    auto storagePage = page(u"storage"_s);
     int redraws = 0;
-    storage->onChanged = [&] { ++redraws; };
+    storagePage->onChanged = [&] { ++redraws; };
     // The last figures at once, the new count when it is in.
-    EXPECT_EQ(storage->extras().value(u"cards"_s).toList().at(0).toMap().value(u"size"_s).toString(), u"100.00 B"_s);
-    EXPECT_EQ(storage->extras().value(u"sections"_s).toList().at(0).toMap().value(u"title"_s).toString(), u"100%"_s);
+    EXPECT_EQ(
+        storagePage->extras().value(u"cards"_s).toList().at(0).toMap().value(u"size"_s).toString(), u"100.00 B"_s);
+    EXPECT_EQ(
+        storagePage->extras().value(u"sections"_s).toList().at(0).toMap().value(u"title"_s).toString(), u"100%"_s);
     QTest::qWait(100);
     EXPECT_EQ(redraws, 1);
-    auto cards = storage->extras().value(u"cards"_s).toList();
+    auto cards = storagePage->extras().value(u"cards"_s).toList();
     ASSERT_EQ(cards.size(), 3);
     EXPECT_EQ(cards.at(0).toMap().value(u"size"_s).toString(), u"512.00 B"_s);
     EXPECT_EQ(cards.at(1).toMap().value(u"size"_s).toString(), u"1.00 KB"_s);
     EXPECT_EQ(cards.at(2).toMap().value(u"size"_s).toString(), u"1.50 KB"_s);
     EXPECT_TRUE(cards.at(1).toMap().value(u"cleanable"_s).toBool());
     EXPECT_FALSE(cards.at(2).toMap().value(u"cleanable"_s).toBool());
-    auto sections = storage->extras().value(u"sections"_s).toList();
+    auto sections = storagePage->extras().value(u"sections"_s).toList();
     EXPECT_EQ(sections.at(0).toMap().value(u"title"_s).toString(), u"17%"_s);
 
-    storage->act(u"touch"_s, QVariantMap { { u"degrees"_s, 90.0 }, { u"onRing"_s, true } });
-    EXPECT_EQ(storage->extras().value(u"touchedSection"_s).toInt(), 1);
-    storage->act(u"release"_s, {});
-    EXPECT_EQ(storage->extras().value(u"touchedSection"_s).toInt(), -1);
+    storagePage->act(u"touch"_s, QVariantMap { { u"degrees"_s, 90.0 }, { u"onRing"_s, true } });
+    EXPECT_EQ(storagePage->extras().value(u"touchedSection"_s).toInt(), 1);
+    storagePage->act(u"release"_s, {});
+    EXPECT_EQ(storagePage->extras().value(u"touchedSection"_s).toInt(), -1);
 
-    storage->act(u"clean:audio"_s, {});
+    storagePage->act(u"clean:audio"_s, {});
     drain();
-    storage->act(u"clean:metadata"_s, {});
+    storagePage->act(u"clean:metadata"_s, {});
     drain();
-    storage->act(u"clean:other"_s, {});
+    storagePage->act(u"clean:other"_s, {});
     drain();
     EXPECT_EQ(cleaned, (QList<bool> { true, false }));
-    cards = storage->extras().value(u"cards"_s).toList();
+    cards = storagePage->extras().value(u"cards"_s).toList();
     EXPECT_EQ(cards.at(0).toMap().value(u"size"_s).toString(), u"0 B"_s);
     EXPECT_EQ(cards.at(1).toMap().value(u"size"_s).toString(), u"0 B"_s);
-    sections = storage->extras().value(u"sections"_s).toList();
+    sections = storagePage->extras().value(u"sections"_s).toList();
     EXPECT_EQ(sections.at(2).toMap().value(u"share"_s).toInt(), 100);
 }
 
@@ -266,9 +257,8 @@ TEST_F(LookPages, StoragePageShowsTheLastFiguresAtOnceThenTheNewCountAndCleans)
 TEST_F(LookPages, BackgroundImportSaveAndResetRoundTripAndLeaveOneUnsavedFile)
 {
     const QString folder = dir.filePath(u"support/tl_caches/bg"_s);
-    context->backgroundsFolder = [folder] { return folder; };
-    int notified = 0;
-    context->notifyThemeViewModel = [&] { ++notified; };
+    storage.backgrounds = folder;
+    const int& notified = rootTheme.notified;
     const QString picture = writeFile(u"picked.png"_s, 4096);
     const auto files = [&] { return QDir(folder).entryList(QDir::Files); };
 

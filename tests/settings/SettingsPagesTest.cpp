@@ -3,12 +3,24 @@
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Log.h"
+#include "core/LogFiles.h"
 #include "core/Texts.h"
+#include "library/LibrarySchema.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/repository/FakeLibraryClient.h"
+#include "library/repository/LibraryRepository.h"
 #include "platform/MemoryCredentialStore.h"
 #include "preferences/AppSettings.h"
 #include "preferences/PreferencesStore.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakeCurrentLibrary.h"
 #include "support/FakeCurrentServer.h"
 #include "support/FakeNavigation.h"
+#include "support/FakeOutputDevices.h"
+#include "support/FakeSleepTimer.h"
+#include "support/FakeThemeControl.h"
+#include "support/FakeTvMode.h"
+#include "support/FakeUpdateStatus.h"
 #include "support/FakeUserPrompts.h"
 #include "support/TestTask.h"
 
@@ -59,11 +71,21 @@ protected:
         open();
         prompts.successMark = u"ok:"_s;
         prompts.failureMark = u"fail:"_s;
-        context = std::make_shared<SettingsContext>(server, prompts, navigation);
+        context = std::make_shared<SettingsContext>(SettingsContext {
+            .server = server,
+            .prompts = prompts,
+            .navigation = navigation,
+            .library = library,
+            .connectivity = connectivity,
+            .tvMode = tvMode,
+            .sleepTimer = sleepTimer,
+            .outputDevices = outputDevices,
+            .update = update,
+            .theme = rootTheme,
+            .logs = logFiles,
+        });
         context->settings = settings.get();
         context->bus = &bus;
-        context->tvMode = [this] { return tv; };
-        context->checkServerConnection = [this] { ++serverChecks; };
         context->version = u"1.2.0"_s;
         context->buildNumber = u"31"_s;
         context->addresses = { u"https://site.example/"_s, u"https://docs.example/"_s, u"fb@example.org"_s,
@@ -107,15 +129,24 @@ protected:
     FakeCurrentServer server;
     FakeUserPrompts prompts;
     FakeNavigation navigation;
+    FakeCurrentLibrary library;
+    FakeConnectivity connectivity;
+    FakeTvMode tvMode;
+    FakeSleepTimer sleepTimer;
+    FakeOutputDevices outputDevices;
+    FakeUpdateStatus update;
+    FakeThemeControl rootTheme;
+    // The log viewer reads the files of this folder; the test that reads logs writes them.
+    LogFolder logFiles { dir.filePath(u"logs"_s) };
     std::shared_ptr<SettingsContext> context;
     std::optional<MusicServerType>& serverType = server.type;
     bool& directMode = server.direct;
-    bool tv = false;
+    bool& tv = tvMode.on;
     bool& linkOpens = navigation.linkOpens;
     QStringList& toasts = prompts.toasts;
     QStringList& pushed = navigation.pushed;
     QStringList& links = navigation.links;
-    int serverChecks = 0;
+    int& serverChecks = connectivity.serverChecks;
     int volumeChanges = 0;
     int appearanceChanges = 0;
     Subscription volumeEvents;
@@ -216,12 +247,11 @@ TEST_F(SettingsPages, SwitchesOfTheMainPageAreStoredAndTellTheirListeners)
 
 TEST_F(SettingsPages, SleepTimerRowAsksBeforeCancellingARunningTimer)
 {
-    bool running = true;
+    bool& running = sleepTimer.running;
+    running = true;
+    sleepTimer.remaining = u"Remaining 5 minutes"_s;
     QStringList panels;
     std::optional<QVariant> answer;
-    context->sleepTimerRunning = [&] { return running; };
-    context->sleepTimerText = [&] { return running ? u"Remaining 5 minutes"_s : QString(); };
-    context->cancelSleepTimer = [&] { running = false; };
     prompts.panel = [&](QString view, QVariantMap properties, bool dialog) -> QCoro::Task<std::optional<QVariant>> {
         panels.append(view + (dialog ? u":dialog:"_s : u":"_s) + properties.value(u"text"_s).toString());
         co_return answer;
@@ -295,14 +325,24 @@ TEST_F(SettingsPages, QualityPagesStoreTheirChoicesInTheOrderOfTheRank)
 
 TEST_F(SettingsPages, AutoDownloadListsKeepTheOrderSwitchedOnAndEntriesWithoutARow)
 {
-    LibraryPlaylist road;
-    road.id = u"p7"_s;
+    // The current server's playlists as its library file holds them.
+    const std::shared_ptr<LibraryDatabase> db
+        = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
+    ASSERT_NE(db, nullptr);
+    LibraryRepository repository(db, bus);
+    auto client = std::make_shared<FakeLibraryClient>(MusicServerType::subsonic, u"srv"_s, false);
+    Playlist road(u"subsonic"_s, client->server().id, client->section);
+    road.itemId = u"p7"_s;
     road.name = u"Road Trip"_s;
-    context->fetchPlaylists
-        = [road]() -> QCoro::Task<QList<LibraryPlaylist>> { co_return QList<LibraryPlaylist> { road }; };
+    runTask(repository.savePlaylistRows({ libraryPlaylistFromPlaylist(road) }));
+    library.library = &repository;
+    server.currentClient = client;
     settings->transformSettings.autoDownloadSongTypes = QStringList { u"song_list=gone"_s };
     auto download = page(u"autoDownload"_s);
-    drain();
+    // The library is read on its own thread.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return keysOf(sectionIn(download->sections(), u"playlist"_s)).contains(u"list:song_list=p7"_s); },
+        10000));
     const std::optional<SettingsSection> lists = sectionIn(download->sections(), u"playlist"_s);
     EXPECT_EQ(
         keysOf(lists), (QStringList { u"list:starred_music"_s, u"list:frequently_song"_s, u"list:song_list=p7"_s }));
@@ -473,20 +513,17 @@ TEST_F(SettingsPages, SevenTapsOnTheVersionSwitchDeveloperModeOnOnce)
 
 TEST_F(SettingsPages, AboutUpdateRowAndWebsiteFollowTheCheckAndTvMode)
 {
-    bool known = false;
-    int dialogs = 0;
-    context->updateKnown = [&] { return known; };
-    context->updateAvailable = [&] { return known; };
-    context->openUpdateDialog = [&] { ++dialogs; };
+    int& dialogs = update.dialogs;
     auto about = page(u"about"_s);
     EXPECT_EQ(rowIn(about->sections(), u"checkUpdate"_s)->value, u"Already the latest version"_s);
     about->act(u"checkUpdate"_s, {});
     EXPECT_EQ(dialogs, 0);
     // Without a manifest the row keeps its text and a tap says why.
-    context->updateMissingReason = [&] { return known ? QString() : u"No update address is set for this build"_s; };
+    update.reason = u"No update address is set for this build"_s;
     about->act(u"checkUpdate"_s, {});
     EXPECT_EQ(toasts, QStringList { u"No update address is set for this build"_s });
-    known = true;
+    update.latestKnown = true;
+    update.newer = true;
     EXPECT_EQ(rowIn(about->sections(), u"checkUpdate"_s)->value, u"New version available"_s);
     about->act(u"checkUpdate"_s, {});
     EXPECT_EQ(dialogs, 1);
@@ -500,11 +537,9 @@ TEST_F(SettingsPages, AboutUpdateRowAndWebsiteFollowTheCheckAndTvMode)
 
 TEST_F(SettingsPages, DeveloperPageSetsTheNextLevelAndAsksTheEngineForADevice)
 {
-    QList<AudioOutputDevice> devices;
-    QStringList asked;
-    context->outputDevices = [&] { return devices; };
-    context->currentOutputDevice = [] { return u"pulse"_s; };
-    context->useOutputDevice = [&](const QString& name) { asked.append(name); };
+    QList<AudioOutputDevice>& devices = outputDevices.announced;
+    outputDevices.current = u"pulse"_s;
+    const QStringList& asked = outputDevices.chosen;
     settings->otherSettings.debugMode = false;
     auto developer = page(u"developer"_s);
     EXPECT_FALSE(sectionIn(developer->sections(), u"devices"_s));
@@ -546,7 +581,6 @@ TEST_F(SettingsPages, LogViewerReadsOnlyLogFilesAndMasksSecrets)
     older.write("old\n");
     older.close();
     ASSERT_TRUE(QFile::link(logs + u"/tolvane-2026-01-01.log"_s, logs + u"/tolvane-2098-01-01.log"_s));
-    context->readLatestLog = [logs] { return readLatestLogIn(logs); };
     auto viewer = page(u"logViewer"_s);
     viewer->act(u"load"_s, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->extras().value(u"loaded"_s).toBool(); }, 10000));
@@ -560,8 +594,9 @@ TEST_F(SettingsPages, LogViewerReadsOnlyLogFilesAndMasksSecrets)
 
     const QString empty = dir.filePath(u"empty"_s);
     QDir().mkpath(empty + u"/tolvane-2026-01-03.log"_s);
-    context->readLatestLog = [empty] { return readLatestLogIn(empty); };
-    auto none = page(u"logViewer"_s);
+    LogFolder emptyLogs(empty);
+    auto none = makeSettingsPage(
+        u"logViewer"_s, std::make_shared<SettingsContext>(SettingsContext { .prompts = prompts, .logs = emptyLogs }));
     none->act(u"load"_s, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return none->extras().value(u"loaded"_s).toBool(); }, 10000));
     EXPECT_EQ(none->extras().value(u"logText"_s).toString(), QString());
@@ -633,15 +668,9 @@ TEST_F(SettingsPages, HelpPagesOpenTheDocumentationAndTheShortcutsAreReadOnly)
 
 TEST_F(SettingsPages, ThemeTypeAndColourAreHandedToTheRootAndStored)
 {
-    ThemeSelection applied;
-    int applies = 0;
-    int notified = 0;
-    context->currentTheme = [&] { return applied; };
-    context->applyTheme = [&](const ThemeSelection& selection) {
-        applied = selection;
-        ++applies;
-    };
-    context->notifyThemeViewModel = [&] { ++notified; };
+    const ThemeSelection& applied = rootTheme.applied;
+    const int& applies = rootTheme.applies;
+    const int& notified = rootTheme.notified;
     auto theme = page(u"theme"_s);
     EXPECT_TRUE(rowIn(theme->sections(), u"customBackground"_s));
     theme->act(u"themeType"_s, enumIndex(ThemeType::lightTheme));

@@ -2,6 +2,7 @@
 
 #include "core/EventBus.h"
 #include "core/Events.h"
+#include "core/LogFiles.h"
 #include "core/Texts.h"
 #include "core/ThemeSelection.h"
 #include "platform/MemoryCredentialStore.h"
@@ -13,7 +14,10 @@
 #include "shell/Shell.h"
 #include "shell/ShortcutHandler.h"
 #include "shell/Theme.h"
+#include "shell/ThemeControl.h"
 #include "support/FakeCurrentServer.h"
+#include "support/FakeOutputDevices.h"
+#include "support/FakeStorageSpace.h"
 #include "support/FakeUserPrompts.h"
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
@@ -71,6 +75,7 @@ protected:
     struct Window : qmltest::WindowProbe
     {
         std::unique_ptr<Shell> shell;
+        std::unique_ptr<ThemeControl> theme;
         std::unique_ptr<SettingsScreens> screens;
         QQmlApplicationEngine engine;
     };
@@ -90,30 +95,28 @@ protected:
             QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         view->shell->installOn(view->engine);
         server.type = MusicServerType::navidrome;
-        SettingsContext context(server, prompts, view->shell->navigation());
+        view->theme
+            = std::make_unique<ShellThemeControl>(*view->shell->theme(), *view->shell->frame()->themeViewModel());
+        outputDevices.announced
+            = QList<AudioOutputDevice> { { u"auto"_s, u"Autoselect device"_s }, { u"null"_s, u"Null"_s } };
+        outputDevices.current = u"auto"_s;
+        writeLog();
+        recordLyricExchange();
+        addStorage();
+        SettingsContext context {
+            .server = server,
+            .prompts = prompts,
+            .navigation = view->shell->navigation(),
+            .outputDevices = outputDevices,
+            .theme = *view->theme,
+            .logs = logs,
+            .storage = storage,
+        };
         context.settings = settings.get();
         context.bus = &bus;
+        context.http = &http;
         context.version = u"1.2.0"_s;
         context.buildNumber = u"31"_s;
-        context.outputDevices = [] {
-            return QList<AudioOutputDevice> { { u"auto"_s, u"Autoselect device"_s }, { u"null"_s, u"Null"_s } };
-        };
-        context.currentOutputDevice = [] { return u"auto"_s; };
-        context.readLatestLog = []() -> QCoro::Task<std::optional<QString>> {
-            co_return u"2026-01-02 10:00:00 [INFO] 应用初始化完毕\nGET http://127.0.0.1/rest/ping?u=a&t=abc&s=salt"_s;
-        };
-        context.currentTheme = [this] { return view->shell->theme()->state(); };
-        context.applyTheme = [this](const ThemeSelection& selection) { view->shell->theme()->applyTheme(selection); };
-        context.latestLyricExchange = [] {
-            HttpRequest request("GET", QUrl(u"http://lyrics.example.org/api?title=%E6%99%B4%E5%A4%A9&artist=Jay"_s));
-            request.headers = { { "Authorization", "Bearer abc" }, { "Accept", "application/json" } };
-            HttpResponse response;
-            response.statusCode = 200;
-            response.headers = { { "Content-Type", "text/plain; charset=utf-8" } };
-            response.body = "[00:01.00]故事的小黄花\n[00:05.00]从出生那年就飘着";
-            return std::optional<HttpExchangeRecord>(exchangeRecordOf(request, &response));
-        };
-        addStorage(context);
         view->screens = std::make_unique<SettingsScreens>(std::move(context));
         view->screens->installOn(view->engine);
         view->engine.load(QUrl(u"qrc:/Tolvane/AppRoot.qml"_s));
@@ -124,8 +127,29 @@ protected:
 
     QQuickItem* row(const QString& key) const { return view->find(u"settingsRow_"_s + key); }
 
+    // The log viewer reads a real daily log file of the temporary folder.
+    void writeLog()
+    {
+        QDir().mkpath(logFolder);
+        QFile file(logFolder + u"/tolvane-2026-01-02.log"_s);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(u"2026-01-02 10:00:00 [INFO] 应用初始化完毕\nGET http://127.0.0.1/rest/ping?u=a&t=abc&s=salt"_s
+                           .toUtf8());
+    }
+
+    void recordLyricExchange()
+    {
+        HttpRequest request("GET", QUrl(u"http://lyrics.example.org/api?title=%E6%99%B4%E5%A4%A9&artist=Jay"_s));
+        request.headers = { { "Authorization", "Bearer abc" }, { "Accept", "application/json" } };
+        HttpResponse response;
+        response.statusCode = 200;
+        response.headers = { { "Content-Type", "text/plain; charset=utf-8" } };
+        response.body = "[00:01.00]故事的小黄花\n[00:05.00]从出生那年就飘着";
+        http.setLatestExchange(exchangeRecordOf(request, &response));
+    }
+
     // The storage page counts files of real sizes under the temporary folder.
-    void addStorage(SettingsContext& context)
+    void addStorage()
     {
         AppPaths paths = AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s));
         paths.cacheEnabled = true;
@@ -139,9 +163,9 @@ protected:
         sized(paths.imageCacheFolder + u"/cover.jpg"_s, 2 * 1024 * 1024 + 300 * 1024);
         sized(paths.applicationSupportFolder + u"/library.db"_s, 1024 * 1024);
         const StorageUsage usage = computeStorageUsage(paths);
-        context.storageUsage = [usage] { return usage; };
-        context.countStorage = [usage]() -> QCoro::Task<StorageUsage> { co_return usage; };
-        context.backgroundsFolder = [paths] { return paths.backgroundsFolder; };
+        storage.last = usage;
+        storage.counted = usage;
+        storage.backgrounds = paths.backgroundsFolder;
     }
 
     EventBus bus;
@@ -151,6 +175,11 @@ protected:
     std::unique_ptr<AppSettings> settings;
     FakeCurrentServer server;
     FakeUserPrompts prompts;
+    FakeOutputDevices outputDevices;
+    FakeStorageSpace storage;
+    GeneralHttp http;
+    const QString logFolder = dir.filePath(u"logs"_s);
+    LogFolder logs { logFolder };
     QStringList& toasts = prompts.toasts;
     std::unique_ptr<Window> view;
     const QString shots = qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR));

@@ -523,6 +523,12 @@ public:
         calls.append(u"connect"_s);
         co_return;
     }
+    // Only the frame's Retry reads the status; the start never does.
+    QCoro::Task<void> refreshServerStatus() override
+    {
+        calls.append(u"status"_s);
+        co_return;
+    }
 };
 
 // The coordinator's fakes record the order of the steps.

@@ -7,6 +7,7 @@
 #include "shell/FilteredImage.h"
 #include "shell/FocusGrid.h"
 #include "shell/Shell.h"
+#include "support/FakeTvMode.h"
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
 
@@ -32,8 +33,8 @@ public:
         bool activate = false, const ShellServices& services = {})
     {
         qmltest::registerTypesOnce();
-        Shell::Parts parts;
-        parts.tvMode = [tv] { return tv; };
+        Shell::Parts parts(tvForm);
+        tvForm.on = tv;
         parts.launchUrl = [this](const QUrl& url) {
             launched.append(url);
             return true;
@@ -51,6 +52,8 @@ public:
     }
 
     QList<QUrl> launched;
+    // The window's form; declared first, it outlives the shell.
+    FakeTvMode tvForm;
     std::unique_ptr<Shell> shell;
     QQmlApplicationEngine engine;
 };

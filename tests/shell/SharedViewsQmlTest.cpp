@@ -2,6 +2,7 @@
 // Xvfb): no QML warning, measured, photographed, and opened and closed many
 // times without leaving anything behind.
 
+#include "core/EventBus.h"
 #include "core/Texts.h"
 #include "covers/CoverViewModel.h"
 #include "shell/PlaylistTargetsModel.h"
@@ -552,6 +553,27 @@ TEST_F(SharedViewsQml, AViewOpenedAndClosedAHundredTimesLeavesNothingBehind)
     EXPECT_GT(covers.asked, 0);
 }
 
+// A playlist whose name runs long, and one whose count the server is not asked for.
+class TargetReads final : public PlaylistTargetReads
+{
+public:
+    QCoro::Task<QList<LibraryPlaylist>> playlists() override
+    {
+        LibraryPlaylist mine(u"subsonic"_s, u"srv"_s, u"default"_s);
+        mine.id = u"p1"_s;
+        mine.name = pickText(u"Songs for a long drive through the night and the morning after"_s,
+            u"一首长长的夜路歌单，从深夜一直开到第二天早上"_s);
+        mine.songCount = 12;
+        LibraryPlaylist empty = mine;
+        empty.id = u"p2"_s;
+        empty.name = u"Lo-fi"_s;
+        empty.songCount = 0;
+        co_return QList<LibraryPlaylist> { mine, empty };
+    }
+    QCoro::Task<int> favoriteCount() override { co_return 128; }
+    QCoro::Task<std::optional<int>> serverSongCount(LibraryPlaylist) override { co_return std::nullopt; }
+};
+
 const QByteArray cardsPage = R"(
 import QtQuick
 import QtQuick.Controls
@@ -604,21 +626,9 @@ TEST_F(Screens, AlbumAndHoverCardsAndPlaylistTargets)
             ViewsWindow view(language, dark, { 900, 380 }, cardsPage, &covers);
             ASSERT_NE(view.window, nullptr);
             const QString variant = variantName(dark, language);
-            PlaylistTargetsModel::Sources sources;
-            sources.playlists = []() -> QCoro::Task<QList<LibraryPlaylist>> {
-                LibraryPlaylist mine(u"subsonic"_s, u"srv"_s, u"default"_s);
-                mine.id = u"p1"_s;
-                mine.name = pickText(u"Songs for a long drive through the night and the morning after"_s,
-                    u"一首长长的夜路歌单，从深夜一直开到第二天早上"_s);
-                mine.songCount = 12;
-                LibraryPlaylist empty = mine;
-                empty.id = u"p2"_s;
-                empty.name = u"Lo-fi"_s;
-                empty.songCount = 0;
-                co_return QList<LibraryPlaylist> { mine, empty };
-            };
-            sources.favoriteCount = []() -> QCoro::Task<int> { co_return 128; };
-            PlaylistTargetsModel targets({ u"s1"_s }, sources, nullptr);
+            TargetReads reads;
+            EventBus bus;
+            PlaylistTargetsModel targets({ u"s1"_s }, reads, PlaylistTargetChoices::none(), bus);
             view.window->setProperty("targets", QVariant::fromValue(&targets));
             // A press on a HoverCard gives it the focus the remote would.
             QQuickItem* labelCard = view.find(u"labelCard"_s);

@@ -5,6 +5,7 @@
 #include "shell/ConfiguredServersModel.h"
 #include "shell/Shell.h"
 #include "shell/ViewerLayout.h"
+#include "support/FakeTvMode.h"
 #include "support/TestTask.h"
 
 #include <QClipboard>
@@ -59,10 +60,10 @@ public:
         static std::once_flag registered;
         std::call_once(registered, [] { QCoro::Qml::registerTypes(); });
         setCurrentLanguage(language);
-        Shell::Parts parts;
+        Shell::Parts parts(tvForm);
         parts.launchUrl = [](const QUrl&) { return true; };
         parts.frame.serverCount = [] { return 1; };
-        parts.tvMode = [tv] { return tv; };
+        tvForm.on = tv;
         parts.configuredServers.servers = [servers] { return servers; };
         parts.configuredServers.currentServerId = [] { return u"n1"_s; };
         shell = std::make_unique<Shell>(std::move(parts));
@@ -112,6 +113,8 @@ public:
         return holder && waitUntil([&] { return holder->opacity() >= 1.0; }, 5s);
     }
 
+    // The window's form; declared first, it outlives the shell.
+    FakeTvMode tvForm;
     std::unique_ptr<Shell> shell;
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;

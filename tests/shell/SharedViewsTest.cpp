@@ -17,6 +17,8 @@
 #include "shell/PlaylistTargetsModel.h"
 #include "shell/Scheduler.h"
 #include "shell/ViewTexts.h"
+#include "support/FakeCurrentLibrary.h"
+#include "support/FakeCurrentServer.h"
 #include "support/TestTask.h"
 
 #include <QCoro/QCoroTimer>
@@ -402,27 +404,23 @@ TEST(CoverLoading, ALookupEndingAfterItsViewWentChangesNothing)
     EXPECT_EQ(covers.asked.size(), 1);
 }
 
-struct TargetsFixture
+struct TargetsFixture final : public PlaylistTargetReads, public PlaylistTargetChoices
 {
-    QList<LibraryPlaylist> playlists;
+    QList<LibraryPlaylist> stored;
     int favorites = 7;
     QStringList starred;
     QList<std::pair<QStringList, QString>> added;
     QStringList countsAsked;
 
-    PlaylistTargetsModel::Sources sources()
+    QCoro::Task<QList<LibraryPlaylist>> playlists() override { co_return stored; }
+    QCoro::Task<int> favoriteCount() override { co_return favorites; }
+    QCoro::Task<std::optional<int>> serverSongCount(LibraryPlaylist playlist) override
     {
-        PlaylistTargetsModel::Sources s;
-        s.playlists = [this]() -> QCoro::Task<QList<LibraryPlaylist>> { co_return playlists; };
-        s.favoriteCount = [this]() -> QCoro::Task<int> { co_return favorites; };
-        s.serverSongCount = [this](LibraryPlaylist playlist) -> QCoro::Task<std::optional<int>> {
-            countsAsked.append(playlist.id);
-            co_return 42;
-        };
-        s.starSongs = [this](QStringList ids) { starred = ids; };
-        s.addSongsToPlaylist = [this](QStringList ids, QString playlist) { added.append({ ids, playlist }); };
-        return s;
+        countsAsked.append(playlist.id);
+        co_return 42;
     }
+    void starChosenSongs(QStringList ids) override { starred = ids; }
+    void addChosenSongs(QStringList ids, QString playlist) override { added.append({ ids, playlist }); }
     static LibraryPlaylist playlist(const QString& id, int songs, bool smart = false)
     {
         LibraryPlaylist p(u"subsonic"_s, u"srv"_s, u"default"_s);
@@ -439,10 +437,10 @@ struct TargetsFixture
 TEST(PlaylistTargets, FavoritesThenPlainPlaylistsAndTheTapsCallTheirOperations)
 {
     TargetsFixture f;
-    f.playlists = { TargetsFixture::playlist(u"p1"_s, 3), TargetsFixture::playlist(u"smart"_s, 9, true),
+    f.stored = { TargetsFixture::playlist(u"p1"_s, 3), TargetsFixture::playlist(u"smart"_s, 9, true),
         TargetsFixture::playlist(u"p2"_s, 0) };
     EventBus bus;
-    PlaylistTargetsModel model({ u"s1"_s, u"s2"_s }, f.sources(), &bus);
+    PlaylistTargetsModel model({ u"s1"_s, u"s2"_s }, f, f, bus);
     EXPECT_EQ(model.rowCount(), 1);
     runTask(model.loadPlaylistCards());
     ASSERT_EQ(model.rowCount(), 3) << "playlists + 1, the smart one left out";
@@ -462,7 +460,7 @@ TEST(PlaylistTargets, FavoritesThenPlainPlaylistsAndTheTapsCallTheirOperations)
     EXPECT_EQ(f.added.size(), 1);
 
     // No server: only Favorites.
-    f.playlists.clear();
+    f.stored.clear();
     f.favorites = 0;
     BackgroundTaskEvent still;
     still.kind = BackgroundTaskType::loadingSongList;
@@ -519,9 +517,13 @@ TEST_F(PlaylistTargetsOnALibrary, StoredPlaylistsFavouritesAndTheServerCountWrit
         return answer;
     };
 
-    std::shared_ptr<MusicServerClient> current = client;
-    PlaylistTargetsModel model(
-        {}, PlaylistTargetsModel::librarySources(*repository, [&current] { return current; }), nullptr);
+    FakeCurrentServer current;
+    current.currentClient = client;
+    FakeCurrentLibrary library;
+    library.library = repository;
+    LibraryPlaylistTargetReads reads(library, current);
+    EventBus bus;
+    PlaylistTargetsModel model({}, reads, PlaylistTargetChoices::none(), bus);
     runTask(model.loadPlaylistCards());
     ASSERT_EQ(model.rowCount(), 3);
     EXPECT_EQ(model.favoriteCount(), 3);
@@ -536,7 +538,7 @@ TEST_F(PlaylistTargetsOnALibrary, StoredPlaylistsFavouritesAndTheServerCountWrit
         }
     }
 
-    current.reset();
+    current.currentClient.reset();
     runTask(model.loadPlaylistCards());
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.favoriteCount(), 0);

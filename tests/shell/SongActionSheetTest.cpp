@@ -6,7 +6,12 @@
 #include "core/Events.h"
 #include "core/PageInfo.h"
 #include "core/Texts.h"
+#include "library/CurrentLibrary.h"
+#include "playback/PlaybackControl.h"
 #include "playback/PlayerGlobals.h"
+#include "playback/SleepTimer.h"
+#include "servers/Connectivity.h"
+#include "servers/CurrentServer.h"
 #include "shell/RouteTable.h"
 #include "shell/Shell.h"
 #include "shell/SongActionSheetModel.h"
@@ -25,6 +30,38 @@ void settle(std::chrono::milliseconds time = 20ms)
 {
     waitUntil([] { return false; }, time);
 }
+
+// A real queue controller behind the playback interface, as the program's
+// playback hands its queue to the sheet.
+class ControllerPlayback final : public PlaybackControl
+{
+public:
+    explicit ControllerPlayback(PlayerGlobals& players)
+        : m_queues(players.queueController())
+        , m_state(players.state())
+    {
+    }
+    void playQueue(PlayQueue queue) override { m_queues.playQueue(std::move(queue)); }
+    QCoro::Task<void> playQueueSong(QString rowId) override { return m_queues.playQueueSong(std::move(rowId)); }
+    QCoro::Task<void> play() override { co_return; }
+    bool hasQueue() const override { return m_queues.queue().has_value(); }
+    QString currentQueueId() const override { return m_queues.queue() ? m_queues.queue()->id : QString(); }
+    QList<AudioInfo> queueSongs() const override { return m_queues.currentQueueSongs(); }
+    std::optional<int> queuePosition() const override
+    {
+        return m_queues.queue() ? m_queues.queue()->currentIndex : std::nullopt;
+    }
+    void removeFromQueue(int position) override { m_queues.removeFromQueue(position); }
+    void insertIntoQueue(int position, AudioInfo entry) override
+    {
+        m_queues.insertIntoQueue(position, std::move(entry));
+    }
+    PlaybackState& state() override { return m_state; }
+
+private:
+    QueueController& m_queues;
+    PlaybackState& m_state;
+};
 
 struct EntryCase
 {
@@ -349,9 +386,14 @@ TEST(SongActionSheet, PlayNextOnTheRealQueueLandsRightAfterTheCurrentSong)
     const LibrarySong song = sheetSong();
     QList<AudioInfo> songs { queueEntry(u"a"_s), queueEntry(song.rowId), queueEntry(u"b"_s), queueEntry(u"c"_s) };
     player.queueController().setQueue(PlayQueue(songs, 2, { 0, 1, 2, 3 }, u"q"_s, PlayMode::all));
-    ServiceSongActions::Sources sources;
-    sources.player = [&player] { return &player; };
-    ServiceSongActions actions(bus, nullptr, nullptr, nullptr, nullptr, std::move(sources));
+    ControllerPlayback playback(player);
+    ServiceSongActions actions({ .bus = bus,
+                                   .server = CurrentServer::none(),
+                                   .library = CurrentLibrary::none(),
+                                   .connectivity = Connectivity::none(),
+                                   .playback = playback,
+                                   .sleepTimer = SleepTimerControl::none() },
+        {});
     EXPECT_EQ(actions.currentEntryId(), std::optional<QString>(u"b"_s));
 
     SongActionSheetModel sheet(&actions, song, false);

@@ -1,6 +1,10 @@
 #include "core/Events.h"
 #include "library/repository/FakeLibraryClient.h"
 #include "shell/SongActions.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakeCurrentLibrary.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeUserPrompts.h"
 #include "support/LibraryFileTest.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +21,10 @@ protected:
     void SetUp() override
     {
         LibraryFileTest::SetUp();
-        stored = client.song(u"s1"_s, u"Sunny"_s);
+        stored = client->song(u"s1"_s, u"Sunny"_s);
         stored.rating = 2;
         runTask(repository->saveSongs({ librarySongFromSong(stored) }));
+        library.library = repository;
         heard = services.eventBus().on<SongUpdatedEvent>([this](const SongUpdatedEvent& event) {
             if (event.song)
                 announced.append(event.song->rating);
@@ -28,13 +33,9 @@ protected:
 
     SongRatingContext context(bool online = true, bool withClient = true)
     {
-        SongRatingContext c;
-        c.networkUsable = [online] { return online; };
-        c.currentClient = [this, withClient]() -> MusicServerClient* { return withClient ? &client : nullptr; };
-        c.repository = repository;
-        c.bus = &services.eventBus();
-        c.showFailureToast = [this](const QString& text) { toasts.append(text); };
-        return c;
+        network.usable = online;
+        server.currentClient = withClient ? client : nullptr;
+        return { network, server, library, services.eventBus(), prompts };
     }
 
     std::optional<int> storedRating()
@@ -43,9 +44,14 @@ protected:
         return found.isEmpty() ? std::nullopt : std::optional<int>(found.first().value(u"rating"_s).toInt());
     }
 
-    FakeLibraryClient client { MusicServerType::subsonic, u"srv"_s, false };
+    std::shared_ptr<FakeLibraryClient> client
+        = std::make_shared<FakeLibraryClient>(MusicServerType::subsonic, u"srv"_s, false);
+    FakeConnectivity network;
+    FakeCurrentServer server;
+    FakeCurrentLibrary library;
+    FakeUserPrompts prompts;
+    QStringList& toasts = prompts.toasts;
     Song stored;
-    QStringList toasts;
     QList<int> announced;
     Subscription heard;
 };
@@ -59,7 +65,7 @@ TEST_F(SongRatingSave, RefusedAtOnceOfflineOrWithoutAServer)
         EXPECT_FALSE(result.accepted);
         EXPECT_FALSE(result.song.has_value());
     }
-    EXPECT_EQ(client.calls, 0);
+    EXPECT_EQ(client->calls, 0);
     EXPECT_TRUE(toasts.isEmpty());
 }
 
@@ -84,24 +90,24 @@ TEST_F(SongRatingSave, AFailedCallShowsItsToastAndChangesNothing)
     };
     for (const Case& c : cases) {
         toasts.clear();
-        client.onRateItem = [&](int, const ItemTarget&) -> bool { throw c.error; };
+        client->onRateItem = [&](int, const ItemTarget&) -> bool { throw c.error; };
         const RatingSaveResult result = runTask(saveSongRating(context(), u"s1"_s, 4));
         EXPECT_FALSE(result.accepted);
         EXPECT_EQ(toasts, QStringList { c.toast });
     }
-    EXPECT_TRUE(client.songRequests.isEmpty());
+    EXPECT_TRUE(client->songRequests.isEmpty());
     EXPECT_EQ(storedRating(), 2);
 }
 
 TEST_F(SongRatingSave, ATakenRatingReloadsStoresAndAnnouncesTheSong)
 {
     QList<std::pair<int, QString>> sent;
-    client.onRateItem = [&](int rating, const ItemTarget& target) {
+    client->onRateItem = [&](int rating, const ItemTarget& target) {
         sent.append({ rating, target.id.value_or(QString()) });
         return true;
     };
-    client.onGetSong = [&](const QString& id) -> std::optional<Song> {
-        Song fresh = client.song(id, u"Sunny"_s);
+    client->onGetSong = [&](const QString& id) -> std::optional<Song> {
+        Song fresh = client->song(id, u"Sunny"_s);
         fresh.rating = 4;
         return fresh;
     };
@@ -110,7 +116,7 @@ TEST_F(SongRatingSave, ATakenRatingReloadsStoresAndAnnouncesTheSong)
     ASSERT_TRUE(result.song.has_value());
     EXPECT_EQ(result.song->rating, 4);
     EXPECT_EQ(sent, (QList<std::pair<int, QString>> { { 4, u"s1"_s } }));
-    EXPECT_EQ(client.songRequests, QStringList { u"s1"_s });
+    EXPECT_EQ(client->songRequests, QStringList { u"s1"_s });
     EXPECT_EQ(storedRating(), 4);
     ASSERT_TRUE(waitUntil([&] { return !announced.isEmpty(); }, 20s));
     EXPECT_EQ(announced, QList<int> { 4 });
@@ -119,8 +125,8 @@ TEST_F(SongRatingSave, ATakenRatingReloadsStoresAndAnnouncesTheSong)
 
 TEST_F(SongRatingSave, AReloadThatFindsNothingStillCountsAsTaken)
 {
-    client.onRateItem = [](int, const ItemTarget&) { return true; };
-    client.onGetSong = [](const QString&) -> std::optional<Song> { return std::nullopt; };
+    client->onRateItem = [](int, const ItemTarget&) { return true; };
+    client->onGetSong = [](const QString&) -> std::optional<Song> { return std::nullopt; };
     const RatingSaveResult result = runTask(saveSongRating(context(), u"s1"_s, 5));
     EXPECT_TRUE(result.accepted);
     EXPECT_FALSE(result.song.has_value());

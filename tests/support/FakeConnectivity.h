@@ -8,7 +8,14 @@ class FakeConnectivity final : public Connectivity
 public:
     bool usable = true;
     bool mobile = false;
+    // How many times the current server was asked at once.
+    int serverChecks = 0;
 
     bool networkUsable() const override { return usable; }
     bool onMobileNetwork() const override { return mobile; }
+    QCoro::Task<void> checkServerConnection() override
+    {
+        ++serverChecks;
+        co_return;
+    }
 };

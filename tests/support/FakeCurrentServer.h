@@ -15,9 +15,13 @@ public:
     QString id;
     QString username;
     std::shared_ptr<MusicServerClient> currentClient;
+    // A record the test made, answered as it is while set.
+    std::shared_ptr<ServerConfig> record;
 
     std::shared_ptr<ServerConfig> server() const override
     {
+        if (record)
+            return record;
         if (!type)
             return nullptr;
         if (!m_record || m_record->serverType != *type)

@@ -12,6 +12,9 @@
 #include "shell/OverlayPanelViewModel.h"
 #include "shell/RouteTable.h"
 #include "shell/Scheduler.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeTvExitSteps.h"
+#include "support/TestSettings.h"
 #include "support/TestTask.h"
 #include "tv/Tv.h"
 #include "tv/TvDiscoverModel.h"
@@ -162,32 +165,19 @@ Q_SIGNALS:
 struct ExitRun
 {
     ExitRun()
+        : sources(CurrentServer::none(), exit)
     {
         sources.scheduler = &clock;
-        sources.pausePlayer = [this]() -> QCoro::Task<void> {
-            steps.append(u"pause"_s);
-            co_return;
-        };
-        sources.saveQueue = [this]() -> QCoro::Task<void> {
-            steps.append(u"queue"_s);
-            // Written only when the test says so: a slow library.
-            co_await signalOnce(&release, &ReleaseGate::opened);
-            steps.append(u"queue saved"_s);
-        };
-        sources.saveLibrary = [this]() -> QCoro::Task<void> {
-            steps.append(u"library"_s);
-            if (libraryFails)
-                throw std::runtime_error("disk full");
-            co_return;
-        };
-        sources.exit = [this](int code) { exits.append(code); };
+        // Written only when the test says so: a slow library.
+        exit.queueWrite = [this]() -> QCoro::Task<void> { co_await signalOnce(&release, &ReleaseGate::opened); };
     }
     ManualScheduler clock;
+    FakeTvExitSteps exit;
     TvSources sources;
     ReleaseGate release;
-    QStringList steps;
-    QList<int> exits;
-    bool libraryFails = false;
+    QStringList& steps = exit.steps;
+    QList<int>& exits = exit.exits;
+    bool& libraryFails = exit.libraryFails;
 };
 
 TEST(TvExit, WaitsForEverySaveThenEndsWithZero)
@@ -214,7 +204,7 @@ TEST(TvExit, AFailedSaveStillEndsTheProgramAndAQuickOneKeepsTheToastUp)
 {
     ExitRun run;
     run.libraryFails = true;
-    run.sources.saveQueue = {};
+    run.exit.hasQueue = false;
     Tv tv(run.sources);
     runTask(tv.exitApp());
     EXPECT_EQ(run.steps, (QStringList { u"pause"_s, u"library"_s }));
@@ -275,10 +265,12 @@ RouteQuery queryOf(const QString& location)
 TEST(TvDiscoverModel, CardsOpenTheirListsWithThePagesFields)
 {
     setCurrentLanguage(AppLanguage::english);
-    bool audioStation = false;
-    TvSources sources;
-    sources.playlistsUndated = [&audioStation] { return audioStation; };
-    sources.suggestionListId = [] { return u"seed-42"_s; };
+    FakeCurrentServer server;
+    server.type = MusicServerType::subsonic;
+    TestSettings settings;
+    settings.settings.dataFetchSettings.suggestionListId = u"seed-42"_s;
+    TvSources sources(server, TvExitSteps::none());
+    sources.settings = &settings.settings;
     sources.clock = [] { return QDateTime(QDate(2026, 12, 17), QTime(9, 0)); };
     Tv tv(sources);
     EventBus bus;
@@ -312,7 +304,8 @@ TEST(TvDiscoverModel, CardsOpenTheirListsWithThePagesFields)
     EXPECT_TRUE(query.value(u"pageSubTitle"_s).startsWith(u"Created at: "_s))
         << query.value(u"pageSubTitle"_s).toStdString();
     EXPECT_EQ(query.value(u"isSmartPlaylist"_s), u"true"_s);
-    audioStation = true;
+    // A kind that tells no creation time of its playlists.
+    server.type = MusicServerType::audioStation;
     EXPECT_EQ(queryOf(discover.playlistLocation(0)).value(u"pageSubTitle"_s), QString());
     EXPECT_EQ(discover.playlistLocation(1), QString());
 

@@ -438,16 +438,9 @@ TEST(TvSearch, AnOlderAnswerDoesNotEndTheNewerSearch)
 
 TEST(TvSongsPage, ButtonsStoreTheirModeAndTheCoverPanelEntersOnIt)
 {
-    QHash<QString, PlayMode> stored;
-    SongLists::Services services;
-    services.playModeFor = [&stored](const QString& type) { return stored.value(type, PlayMode::all); };
-    services.storePlayMode = [&stored](const QString& type, PlayMode mode) {
-        if (type == u"suggest"_s)
-            return false;
-        stored.insert(type, mode);
-        return true;
-    };
-    SongLists lists(services);
+    TestSettings files;
+    PlayModeSettings& stored = files.settings.playModeSettings;
+    SongLists lists(SongLists::Services { .settings = &files.settings });
     TvSongsPageModel page;
     page.setLists(&lists);
     page.setSource({ { u"type"_s, u"album"_s }, { u"pageTitle"_s, u"A"_s }, { u"id"_s, u"al1"_s } });
@@ -455,10 +448,10 @@ TEST(TvSongsPage, ButtonsStoreTheirModeAndTheCoverPanelEntersOnIt)
     ASSERT_NE(page.controller(), nullptr);
     EXPECT_EQ(page.coverEntryPosition(), 0);
     page.playWithMode(true);
-    EXPECT_EQ(stored.value(u"album"_s), PlayMode::shuffle);
+    EXPECT_EQ(stored.playModeFor(u"album"_s), PlayMode::shuffle);
     EXPECT_EQ(page.controller()->playMode(), PlayMode::shuffle);
     EXPECT_EQ(page.coverEntryPosition(), 2) << "no button has that position: the last, Shuffle Play, is taken";
-    stored.insert(u"album"_s, PlayMode::one);
+    stored.setPlayModeFor(u"album"_s, PlayMode::one);
     EXPECT_EQ(page.coverEntryPosition(), 2);
     page.playWithMode(false);
     EXPECT_EQ(page.controller()->playMode(), PlayMode::all);

@@ -5,6 +5,7 @@
 
 #include "library/repository/FakeLibraryClient.h"
 #include "support/FakeCurrentServer.h"
+#include "support/FakeTvMode.h"
 #include "support/TestSettings.h"
 
 #include "browse/Browse.h"
@@ -149,10 +150,10 @@ public:
     {
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
-        Shell::Parts parts;
+        Shell::Parts parts(tvForm);
         parts.launchUrl = [](const QUrl&) { return true; };
         parts.frame.serverCount = [] { return 1; };
-        parts.tvMode = [] { return true; };
+        tvForm.on = true;
         parts.configuredServers.servers = [] {
             auto navidrome = std::make_shared<ServerConfig>(MusicServerType::navidrome,
                 QList<HostInfo> { { u"http://nas.lan:4533/"_s } }, QList<ServerCredential> {}, u"n1"_s, u"alice"_s);
@@ -251,6 +252,8 @@ public:
     FakeCurrentServer server;
     TestSettings files;
     QStringList& history = files.settings.librarySettings->value().searchHistory;
+    // The window's form; declared first, it outlives the shell.
+    FakeTvMode tvForm;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<SongLists> lists;
     std::unique_ptr<Browse> browse;

@@ -18,6 +18,9 @@
 #include "shell/Shell.h"
 #include "shell/Theme.h"
 #include "shell/Toasts.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeTvExitSteps.h"
+#include "support/FakeTvMode.h"
 #include "support/LibraryFileTest.h"
 #include "support/QmlWindow.h"
 #include "tv/Tv.h"
@@ -89,26 +92,28 @@ protected:
 
     struct Window : qmltest::WindowProbe
     {
+        // Declared first: the shell and the TV refer to them until they go.
+        FakeTvMode tvForm;
+        FakeTvExitSteps exit;
+        QList<int>& exits = exit.exits;
         std::unique_ptr<Shell> shell;
         std::unique_ptr<Home> home;
         std::unique_ptr<Tv> tv;
         std::unique_ptr<Accounts> accounts;
         QQmlApplicationEngine engine;
-        QList<int> exits;
     };
 
-    Window& open(
-        AppLanguage language, bool dark, std::function<bool()> tvMode = [] { return true; })
+    Window& open(AppLanguage language, bool dark, bool tvForm = true)
     {
         view.reset();
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
         view = std::make_unique<Window>();
-        Shell::Parts parts;
+        view->tvForm.on = tvForm;
+        Shell::Parts parts(view->tvForm);
         parts.bus = &bus;
         parts.launchUrl = [](const QUrl&) { return true; };
         parts.frame.serverCount = [] { return 1; };
-        parts.tvMode = std::move(tvMode);
         QList<std::shared_ptr<LibraryPlaylist>> listed;
         if (!emptyLibrary)
             listed.append(playlist);
@@ -118,21 +123,19 @@ protected:
         view->shell->theme()->apply(
             QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         view->shell->installOn(view->engine);
-        HomeServices services;
-        services.home.bus = &bus;
-        services.home.repository = [this] { return repository; };
-        services.home.currentClient = [this]() -> MusicServerClient* { return &client; };
-        services.home.settings = settings.get();
-        services.home.songLists.source = &source;
-        view->home = std::make_unique<Home>(std::move(services));
+        server.currentClient = std::shared_ptr<MusicServerClient>(std::shared_ptr<void>(), &client);
+        HomeServices home(
+            services.currentLibrary(), server, LocalSongStores::none(), PlayingSong::none(), UserPrompts::none());
+        home.home.bus = &bus;
+        home.home.settings = settings.get();
+        home.home.songLists.source = &source;
+        view->home = std::make_unique<Home>(std::move(home));
         view->home->installOn(view->engine);
-        TvSources sources;
+        TvSources sources(CurrentServer::none(), view->exit);
         sources.bus = &bus;
         sources.overlay = view->shell->frame()->overlayPanel();
         sources.toasts = view->shell->toasts();
         sources.scheduler = &view->shell->scheduler();
-        Window* window = view.get();
-        sources.exit = [window](int code) { window->exits.append(code); };
         view->tv = std::make_unique<Tv>(std::move(sources));
         view->tv->installOn(view->engine);
         if (beforeLoad)
@@ -180,6 +183,7 @@ protected:
     std::unique_ptr<AppSettings> settings;
     EmptySource source;
     FakeLibraryClient client { MusicServerType::subsonic, u"srv"_s, false };
+    FakeCurrentServer server;
     std::shared_ptr<LibraryPlaylist> playlist;
     std::unique_ptr<Window> view;
     const QString shots = qmltest::artifactsDir(QCoreApplication::applicationDirPath() + u"/test-artifacts/tv"_s);
@@ -313,8 +317,8 @@ TEST_F(TvEmptyScreens, AnEmptyLibraryShowsOnlyTheShortcuts)
 
 TEST_F(TvScreens, SwitchingTvModeSwitchesTheFrameAndTheHome)
 {
-    bool tv = false;
-    Window& w = open(AppLanguage::english, false, [&tv] { return tv; });
+    Window& w = open(AppLanguage::english, false, false);
+    bool& tv = w.tvForm.on;
     ASSERT_TRUE(w.shown(u"homePage"_s));
     EXPECT_TRUE(w.shown(u"sidebar"_s));
     EXPECT_TRUE(w.find(u"menuBar"_s)->isVisible());
@@ -345,30 +349,24 @@ TEST_F(TvScreens, SwitchingTvModeSwitchesTheFrameAndTheHome)
 // arrows; once it is cancelled the home in front takes the focus.
 TEST_F(TvScreens, SwitchingTheModeOnTheConnectPageLeavesItTheFocus)
 {
-    bool tv = false;
     qint64 now = 1'000'000;
     beforeLoad = [&](Window& w) {
-        LoginServices login;
+        Shell* shell = w.shell.get();
+        w.tvForm.switched = [shell] { shell->tvModeSwitched(); };
+        LoginServices login(CurrentLibrary::none(), ServerSwitch::none(), w.tvForm);
         login.settings = settings.get();
         login.bus = &bus;
         login.presence = w.shell->frame()->serverPresence();
         login.toasts = w.shell->toasts();
         login.router = w.shell->router();
         login.scheduler = &w.shell->scheduler();
-        login.tvMode = [&tv] { return tv; };
-        Shell* shell = w.shell.get();
-        login.setTvMode = [&tv, shell](bool on) {
-            tv = on;
-            shell->tvModeSwitched();
-        };
-        login.isTvDevice = []() -> QCoro::Task<bool> { co_return false; };
         login.clock = [&now] { return now; };
         // Asked for from the frame, as the Add button does: Cancel is offered.
         login.presence->openConnectPage();
         w.accounts = std::make_unique<Accounts>(login);
         w.accounts->installOn(w.engine);
     };
-    Window& w = open(AppLanguage::english, false, [&tv] { return tv; });
+    Window& w = open(AppLanguage::english, false, false);
     ASSERT_TRUE(w.shown(u"connectPageLoader"_s));
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
     QQuickItem* connect = w.find(u"connectPageLoader"_s);

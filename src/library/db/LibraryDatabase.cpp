@@ -129,7 +129,7 @@ QFuture<void> LibraryDatabase::post(std::function<void(SqliteDatabase*)> job)
 
 namespace {
 
-std::unique_ptr<SqliteDatabase> openWithSchema(const QString& path, int version, const DatabaseOpenCallbacks& callbacks)
+std::unique_ptr<SqliteDatabase> openWithSchema(const QString& path, int version, DatabaseSchema& schema)
 {
     // A newer file is only looked at, read-only and without switching its
     // journal, so that it stays exactly as the newer program left it.
@@ -147,27 +147,23 @@ std::unique_ptr<SqliteDatabase> openWithSchema(const QString& path, int version,
         const int found = db->userVersion();
         if (found > version)
             throw DatabaseTooNewError(found, version);
-        if (found == 0) {
-            if (callbacks.create)
-                callbacks.create(*db, version);
-        } else if (found < version) {
-            if (callbacks.upgrade)
-                callbacks.upgrade(*db, found, version);
-        }
+        if (found == 0)
+            schema.create(*db, version);
+        else if (found < version)
+            schema.upgrade(*db, found, version);
         if (found != version)
             db->setUserVersion(version);
         transaction.commit();
     }
     db->useWriteAheadLog();
-    if (callbacks.opened)
-        callbacks.opened(*db);
+    schema.opened(*db);
     return db;
 }
 
 } // namespace
 
 QCoro::Task<std::unique_ptr<LibraryDatabase>> LibraryDatabase::open(
-    QString path, int version, DatabaseOpenCallbacks callbacks)
+    QString path, int version, std::shared_ptr<DatabaseSchema> schema)
 {
     auto handle = std::make_unique<LibraryDatabase>(nullptr);
     auto state = std::make_shared<librarydb_detail::RunState<void>>();
@@ -175,9 +171,9 @@ QCoro::Task<std::unique_ptr<LibraryDatabase>> LibraryDatabase::open(
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> done = promise->future();
-    QMetaObject::invokeMethod(worker, [worker, promise, state, path, version, callbacks] {
+    QMetaObject::invokeMethod(worker, [worker, promise, state, path, version, schema] {
         try {
-            worker->connection = openWithSchema(path, version, callbacks);
+            worker->connection = openWithSchema(path, version, *schema);
         } catch (...) {
             state->error = std::current_exception();
         }

@@ -18,14 +18,17 @@
 class QObject;
 
 // What opening a file with a schema version runs, all on the database thread.
-struct DatabaseOpenCallbacks
+class DatabaseSchema
 {
+public:
+    virtual ~DatabaseSchema() = default;
+
     // A new file (user version 0): build the schema of `version`.
-    std::function<void(SqliteDatabase&, int version)> create;
+    virtual void create(SqliteDatabase& db, int version) = 0;
     // A file below `newVersion`.
-    std::function<void(SqliteDatabase&, int oldVersion, int newVersion)> upgrade;
+    virtual void upgrade(SqliteDatabase& db, int oldVersion, int newVersion) = 0;
     // After every successful open.
-    std::function<void(SqliteDatabase&)> opened;
+    virtual void opened(SqliteDatabase& db) = 0;
 };
 
 // The process-wide database handle. It owns one worker thread that holds the
@@ -46,7 +49,7 @@ public:
     // attempt leaves the file as it was. A file of a newer version is not
     // opened for writing and not changed: throws DatabaseTooNewError.
     static QCoro::Task<std::unique_ptr<LibraryDatabase>> open(
-        QString path, int version, DatabaseOpenCallbacks callbacks);
+        QString path, int version, std::shared_ptr<DatabaseSchema> schema);
 
     // Inside a coroutine, name the lambda first and co_await run(std::move(work)):
     // g++ 12 destroys a lambda (or braced) temporary inside a co_await

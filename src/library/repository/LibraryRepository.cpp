@@ -2,7 +2,6 @@
 
 #include "library/LibraryHooks.h"
 #include "library/db/LibraryDatabase.h"
-#include "servers/MusicService.h"
 
 using namespace Qt::StringLiterals;
 
@@ -23,8 +22,8 @@ LibraryDatabase& LibraryRepository::database() const
 
 MusicServerClient* LibraryRepository::currentClient() const
 {
-    MusicService* music = m_context.musicService ? m_context.musicService() : nullptr;
-    return music ? music->currentClient() : nullptr;
+    // The music service holds the client; the shared handle only lends it.
+    return m_context.server.client().get();
 }
 
 MusicServerType LibraryRepository::currentServerType() const
@@ -35,12 +34,12 @@ MusicServerType LibraryRepository::currentServerType() const
 
 bool LibraryRepository::isNetworkUsable() const
 {
-    return m_context.networkUsable && m_context.networkUsable();
+    return m_context.connectivity.networkUsable();
 }
 
 LibraryHooks& LibraryRepository::hooks() const
 {
-    return m_context.hooks ? m_context.hooks() : nullLibraryHooks();
+    return m_context.hooks;
 }
 
 QCoro::Task<std::optional<LibrarySong>> LibraryRepository::findSongByItemId(QString serverId, QString itemId)

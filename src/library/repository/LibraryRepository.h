@@ -2,6 +2,7 @@
 
 #include "core/Enums.h"
 #include "library/LibraryFilters.h"
+#include "library/LibraryHooks.h"
 #include "library/LibraryRows.h"
 #include "library/repository/AlbumRepository.h"
 #include "library/repository/ArtistRepository.h"
@@ -9,6 +10,8 @@
 #include "library/repository/LibrarySearch.h"
 #include "library/repository/PlaylistRepository.h"
 #include "library/repository/SongRepository.h"
+#include "servers/Connectivity.h"
+#include "servers/CurrentServer.h"
 #include "servers/MusicServerClient.h"
 #include "servers/PagedList.h"
 
@@ -24,22 +27,19 @@
 
 class EventBus;
 class LibraryDatabase;
-class LibraryHooks;
-class MusicService;
 
 // What the repository asks of the rest of the program at each use: the
-// composition root wires these, a test sets what it needs. Unset, there is no
-// music service, the network is not usable and the do-nothing hooks answer.
+// composition root hands its services, a test what it needs. Unset, there is
+// no current server, the network is not usable and the do-nothing hooks answer.
 struct LibraryRepositoryContext
 {
-    // The music service whose current client and server serve the calls made
-    // without a client of their own.
-    std::function<MusicService*()> musicService;
-    // False without any network or while the current server is offline.
-    std::function<bool()> networkUsable;
-    // The shell's and playback's side; looked up at each use, as the shell may
-    // install its hooks while a call waits.
-    std::function<LibraryHooks&()> hooks;
+    // The server whose client serves the calls made without a client of their own.
+    CurrentServer& server = CurrentServer::none();
+    // Not usable without any network or while the current server is offline.
+    Connectivity& connectivity = Connectivity::none();
+    // The shell's and playback's side. The program's one forwards to what they
+    // installed, as the shell may install its hooks while a call waits.
+    LibraryHooks& hooks = nullLibraryHooks();
 };
 
 // The library: every read and write of the library database, and the calls

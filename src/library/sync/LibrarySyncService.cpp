@@ -15,6 +15,7 @@
 #include "library/sync/LibrarySyncPages.h"
 #include "library/sync/SongSyncWriter.h"
 #include "model/ServerConfig.h"
+#include "preferences/AppSettings.h"
 #include "servers/MusicServerClient.h"
 
 #include <QCoreApplication>
@@ -91,10 +92,34 @@ struct SkippedItemsWatch
 
 } // namespace
 
+namespace {
+
+class NoSyncServers final : public SyncServers
+{
+public:
+    QCoro::Task<void> refreshServerStatus(MusicServerClient*) override { co_return; }
+    QCoro::Task<void> checkServerConnection() override { co_return; }
+    bool serverRegistered(const QString&) const override { return true; }
+    bool canListAllSongs(const MusicServerClient&) const override { return true; }
+};
+
+} // namespace
+
+SyncServers& SyncServers::none()
+{
+    static NoSyncServers none;
+    return none;
+}
+
 LibrarySyncService::LibrarySyncService(LibrarySyncContext context, LibraryRepository& repository)
     : m_context(std::move(context))
     , m_repository(repository)
 {
+}
+
+bool LibrarySyncService::incrementalSync() const
+{
+    return !m_context.settings || m_context.settings->dataFetchSettings.incrementalSync;
 }
 
 LibrarySyncHold::LibrarySyncHold(std::weak_ptr<QHash<QString, int>> holds, QString serverId)
@@ -170,7 +195,7 @@ bool LibrarySyncService::libraryClosed(const MusicServerClient& client) const
     const QString& serverId = client.server().id;
     if (isHeld(serverId))
         return true;
-    return m_context.serverRegistered && !m_context.serverRegistered(serverId);
+    return !m_context.servers.serverRegistered(serverId);
 }
 
 bool LibrarySyncService::stopRequested(const MusicServerClient& client) const
@@ -180,7 +205,7 @@ bool LibrarySyncService::stopRequested(const MusicServerClient& client) const
 
 bool LibrarySyncService::canListAllSongs(const MusicServerClient& client) const
 {
-    return m_context.canListAllSongs ? m_context.canListAllSongs(client) : true;
+    return m_context.servers.canListAllSongs(client);
 }
 
 void LibrarySyncService::publish(BackgroundTaskType kind, bool running, std::optional<QString> message)
@@ -215,14 +240,14 @@ void LibrarySyncService::ProgressScope::update(std::optional<QString> message)
 
 std::shared_ptr<MusicServerClient> LibrarySyncService::currentClient() const
 {
-    const std::shared_ptr<ServerConfig> current = m_context.currentServer ? m_context.currentServer() : nullptr;
+    const std::shared_ptr<ServerConfig> current = m_context.server.server();
     return current ? current->client() : nullptr;
 }
 
 QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> server, bool force)
 {
-    if (!server && m_context.currentServer)
-        server = m_context.currentServer();
+    if (!server)
+        server = m_context.server.server();
     // Held for the whole run: removing the server must not pull the client away
     // from under a request in flight.
     std::shared_ptr<MusicServerClient> client = server ? server->client() : nullptr;
@@ -232,7 +257,7 @@ QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> 
         logWarning(u"未选择服务器或服务器未连接"_s);
         co_return;
     }
-    if (m_syncId || !(m_context.networkUsable && m_context.networkUsable())) {
+    if (m_syncId || !m_context.connectivity.networkUsable()) {
         logWarning(u"同步数据任务正在进行或当前处于离线模式"_s);
         co_return;
     }
@@ -248,10 +273,8 @@ QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> 
 
     QString endLine = u"服务器数据同步完成"_s;
     try {
-        if (m_context.refreshServerStatus) {
-            QCoro::Task<void> refreshing = m_context.refreshServerStatus(client.get());
-            co_await std::move(refreshing);
-        }
+        QCoro::Task<void> refreshing = m_context.servers.refreshServerStatus(client.get());
+        co_await std::move(refreshing);
         if (server->directMode) {
             endLine = u"服务器状态同步完成"_s;
         } else {
@@ -265,7 +288,7 @@ QCoro::Task<void> LibrarySyncService::syncLibrary(std::shared_ptr<ServerConfig> 
             const bool unfinished = co_await std::move(checking);
             logInfo(u"服务器歌曲数量："_s + QString::number(serverCount.value_or(0)) + u"，本地歌曲数量："_s
                 + QString::number(localCount));
-            const bool incremental = m_context.incrementalSync ? m_context.incrementalSync() : true;
+            const bool incremental = incrementalSync();
             // The count tells nothing when the server sent none, nor after a
             // synchronisation that did not finish: its gaps need not show in it.
             if (!force && !unfinished && serverCount && localCount > 0 && localCount >= *serverCount) {
@@ -659,7 +682,7 @@ QCoro::Task<void> LibrarySyncService::syncSongs(QString id, int localCount, Musi
     walk.full = force || localCount < 1 || !client.listsSongsNewestFirst();
     // A whole walk goes oldest first: songs added meanwhile land behind the
     // pages already read.
-    const bool incremental = m_context.incrementalSync ? m_context.incrementalSync() : true;
+    const bool incremental = incrementalSync();
     walk.order = SortOption { Sort::recentAdd, !walk.full };
     if (walk.full && !incremental)
         walk.order = SortOption { Sort::title, true };
@@ -787,12 +810,8 @@ QCoro::Task<void> LibrarySyncService::syncPlaylist(QString playlistItemId, Music
 
 QCoro::Task<void> LibrarySyncService::requestScanStatusCheck()
 {
-    if (m_context.checkServerConnection) {
-        QCoro::Task<void> checking = m_context.checkServerConnection();
-        co_await std::move(checking);
-    }
-    if (m_context.refreshServerStatus) {
-        QCoro::Task<void> refreshing = m_context.refreshServerStatus(nullptr);
-        co_await std::move(refreshing);
-    }
+    QCoro::Task<void> checking = m_context.servers.checkServerConnection();
+    co_await std::move(checking);
+    QCoro::Task<void> refreshing = m_context.servers.refreshServerStatus(nullptr);
+    co_await std::move(refreshing);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/Enums.h"
+#include "servers/Connectivity.h"
+#include "servers/CurrentServer.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -13,28 +15,48 @@
 #include <memory>
 #include <optional>
 
+class AppSettings;
 class EventBus;
 class LibraryRepository;
 class MusicServerClient;
 class ServerConfig;
 
+// What the synchronisation asks of the servers besides the current one's
+// record: their status, the connection check, whether one is still configured
+// and how its songs can be listed. The program's one reaches the network
+// watcher and the server registry once the start-up made them.
+class SyncServers
+{
+public:
+    virtual ~SyncServers() = default;
+
+    // Stores the server's status in its record; never fails. Null: the current one.
+    virtual QCoro::Task<void> refreshServerStatus(MusicServerClient* client) = 0;
+    // The network watcher's forced connection check.
+    virtual QCoro::Task<void> checkServerConnection() = 0;
+    // Is the server still configured? A library that was removed gets no writes.
+    virtual bool serverRegistered(const QString& serverId) const = 0;
+    // Can the client page through every song? A Subsonic server in the password
+    // form cannot; its songs come album by album.
+    virtual bool canListAllSongs(const MusicServerClient& client) const = 0;
+
+    // One that refreshes and checks nothing, keeps every server and lists all songs.
+    static SyncServers& none();
+};
+
 // What the synchronisation reads and uses outside itself.
 struct LibrarySyncContext
 {
     EventBus* bus = nullptr;
-    std::function<std::shared_ptr<ServerConfig>()> currentServer;
-    std::function<bool()> networkUsable;
-    // Stores the server's status in its record; never fails.
-    std::function<QCoro::Task<void>(MusicServerClient*)> refreshServerStatus;
-    // The network watcher's forced connection check.
-    std::function<QCoro::Task<void>()> checkServerConnection;
-    // The "incrementalSync" setting of the data fetch settings.
-    std::function<bool()> incrementalSync;
-    // Is the server still configured? A library that was removed gets no writes.
-    std::function<bool(const QString& serverId)> serverRegistered;
-    // Can the client page through every song? A Subsonic server in the password
-    // form cannot; its songs come album by album.
-    std::function<bool(const MusicServerClient&)> canListAllSongs;
+    // The record synchronised when no server is named.
+    CurrentServer& server = CurrentServer::none();
+    // Nothing is synchronised while the network is not usable.
+    Connectivity& connectivity = Connectivity::none();
+    SyncServers& servers = SyncServers::none();
+    // "incrementalSync" of the data fetch settings; on without settings.
+    const AppSettings* settings = nullptr;
+    // The id of the next synchronisation; a random one when empty. Tests
+    // number their runs.
     std::function<QString()> newSyncId;
 };
 
@@ -167,6 +189,7 @@ private:
     // Closed, or the running synchronisation cancelled.
     bool stopRequested(const MusicServerClient& client) const;
     bool canListAllSongs(const MusicServerClient& client) const;
+    bool incrementalSync() const;
     void publish(BackgroundTaskType kind, bool running, std::optional<QString> message = std::nullopt);
 
     LibrarySyncContext m_context;

@@ -10,7 +10,11 @@
 #include "library/sync/LibrarySyncService.h"
 #include "servers/MusicServerClient.h"
 
+#include "support/FakeConnectivity.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeSyncServers.h"
 #include "support/SupysonicPeer.h"
+#include "support/TestSettings.h"
 
 #include <QProcess>
 
@@ -62,20 +66,23 @@ TEST(ServerManagementLive, SyncNowFillsTheLibraryOfThePagesServerAndDeleteLeaves
     ASSERT_TRUE(runTask(client->ensureConnected()));
     runTask(readStatus(client));
 
-    LibrarySyncContext context;
-    context.bus = &harness.bus;
-    context.currentServer = [current] { return current; };
-    context.networkUsable = [] { return true; };
-    context.refreshServerStatus = [](MusicServerClient* c) { return readStatus(c); };
-    context.incrementalSync = [] { return false; };
-    context.serverRegistered = [&harness](const QString& id) { return harness.registry().server(id) != nullptr; };
+    FakeCurrentServer currentServer;
+    currentServer.record = current;
+    FakeConnectivity network;
+    FakeSyncServers servers;
+    servers.refresh = [](MusicServerClient* c) { return readStatus(c); };
+    servers.isRegistered = [&harness](const QString& id) { return harness.registry().server(id) != nullptr; };
+    TestSettings prefs;
+    prefs.settings.dataFetchSettings.incrementalSync = false;
+    LibrarySyncContext context {
+        .bus = &harness.bus, .server = currentServer, .connectivity = network, .servers = servers
+    };
+    context.settings = &prefs.settings;
     LibrarySyncService sync(context, repository);
 
-    ServerManagementServices services;
-    services.login = harness.services;
-    services.sync = [&sync] { return &sync; };
-    services.database = [db] { return db.get(); };
-    ServerManagement management(services);
+    harness.library.library = &repository;
+    harness.library.synchronisation = &sync;
+    ServerManagement management(ServerManagementServices(harness.services));
     LibraryManagementModel page;
     page.setManagement(&management);
     page.setServerId(u"peer"_s);
@@ -100,7 +107,7 @@ TEST(ServerManagementLive, SyncNowFillsTheLibraryOfThePagesServerAndDeleteLeaves
     runTask(page.deleteLibraryNow(true));
     EXPECT_FALSE(harness.registry().server(u"peer"_s));
     EXPECT_EQ(harness.registry().currentServerId, u"elsewhere"_s);
-    EXPECT_EQ(harness.playbackCleared, 0) << "the current server's queue stays";
+    EXPECT_EQ(harness.servers.playbackCleared, 0) << "the current server's queue stays";
     for (const QString& table : { u"song"_s, u"album"_s, u"artist"_s, u"song_list"_s, u"folder"_s }) {
         EXPECT_EQ(sqliteCount(file, u"SELECT count(*) FROM "_s + table + u" WHERE server_id = 'peer'"_s), u"0"_s)
             << table.toStdString();

@@ -80,9 +80,7 @@ protected:
 TEST_F(ServerPasswordLive, ATakenPasswordIsStoredBeforeItIsReportedAndARefusedOneChangesNothing)
 {
     const auto server = addServer(peerLine);
-    ServerManagementServices services;
-    services.login = harness.services;
-    ServerManagement management(services);
+    ServerManagement management(ServerManagementServices(harness.services));
 
     EXPECT_FALSE(runTask(management.saveLibraryPassword(u"peer"_s, u"not-it"_s)));
     EXPECT_EQ(lastToast(harness.toasts), u"Wrong password"_s);
@@ -103,9 +101,7 @@ TEST_F(ServerPasswordLive, ATakenPasswordIsStoredBeforeItIsReportedAndARefusedOn
 TEST_F(ServerPasswordLive, ALineThatDoesNotAnswerIsToldApartFromAWrongPassword)
 {
     const auto server = addServer(u"http://127.0.0.1:%1/"_s.arg(closedPort()));
-    ServerManagementServices services;
-    services.login = harness.services;
-    ServerManagement management(services);
+    ServerManagement management(ServerManagementServices(harness.services));
 
     EXPECT_FALSE(runTask(management.saveLibraryPassword(u"peer"_s, u"s3cr3t!"_s)));
     EXPECT_EQ(lastToast(harness.toasts), u"Could not reach the server; the password is unchanged"_s);
@@ -115,9 +111,7 @@ TEST_F(ServerPasswordLive, ALineThatDoesNotAnswerIsToldApartFromAWrongPassword)
 TEST_F(ServerPasswordLive, APasswordTheCredentialStoreCouldNotKeepIsUsedForThisRunAndSaidSo)
 {
     const auto server = addServer(peerLine);
-    ServerManagementServices services;
-    services.login = harness.services;
-    ServerManagement management(services);
+    ServerManagement management(ServerManagementServices(harness.services));
     harness.credentials.failWritesAfter(0);
 
     EXPECT_TRUE(runTask(management.saveLibraryPassword(u"peer"_s, u"s3cr3t!"_s)));

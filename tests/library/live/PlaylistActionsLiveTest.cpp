@@ -10,6 +10,10 @@
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/repository/LibraryRepository.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakeCurrentLibrary.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeUserPrompts.h"
 #include "support/SupysonicPeer.h"
 #include "support/TestTask.h"
 
@@ -46,17 +50,11 @@ protected:
 
     PlaylistActionsContext context()
     {
-        PlaylistActionsContext c;
-        c.networkUsable = [] { return true; };
-        c.currentClient = [this] { return client; };
-        c.repository = [this] { return repository; };
-        c.confirm = [](QString) -> QCoro::Task<bool> { co_return true; };
-        c.askText = [this](QString, QString, QString) -> QCoro::Task<std::optional<QString>> {
-            const std::optional<QString> typed = typedName;
-            co_return typed;
-        };
-        c.showFailureToast = [this](const QString& text) { failures.append(text); };
-        return c;
+        server.currentClient = client;
+        library.library = repository;
+        prompts.confirmAnswer = true;
+        prompts.failureMark = u"failure: "_s;
+        return { server, library, network, prompts, PlaylistScreens::none(), services.eventBus() };
     }
 
     // The library's songs by title, stored as the synchronisation would.
@@ -90,10 +88,14 @@ protected:
     LibraryRepository* repository = nullptr;
     std::unique_ptr<SubsonicHarness> harness;
     std::shared_ptr<MusicServerClient> client;
-    std::optional<QString> typedName;
+    FakeCurrentServer server;
+    FakeCurrentLibrary library;
+    FakeConnectivity network;
+    FakeUserPrompts prompts;
     std::optional<QString> created;
     bool deleted = false;
-    QStringList failures;
+
+    QStringList failures() const { return prompts.toasts.filter(prompts.failureMark); }
 };
 
 } // namespace
@@ -111,7 +113,7 @@ TEST_F(PlaylistActionsLive, CreateAddRemoveARunRenameAndDelete)
     };
     PlaylistActions actions(context());
 
-    typedName = u"Live list"_s;
+    prompts.textAnswer = u"Live list"_s;
     created = runTask(actions.createOrRenamePlaylist(idsOf(titles.mid(0, 4)), std::nullopt, QString()));
     ASSERT_TRUE(created);
     EXPECT_EQ(serverTitles(*created), titles.mid(0, 4));
@@ -128,7 +130,7 @@ TEST_F(PlaylistActionsLive, CreateAddRemoveARunRenameAndDelete)
     EXPECT_TRUE(runTask(actions.removeSongsFromPlaylist(*created, u"Live list"_s, rowIds, titles[1])));
     EXPECT_EQ(serverTitles(*created), (QStringList { titles[0], titles[3], titles[4] }));
 
-    typedName = u"Renamed list"_s;
+    prompts.textAnswer = u"Renamed list"_s;
     EXPECT_EQ(runTask(actions.createOrRenamePlaylist({}, *created, u"Live list"_s)), *created);
     EXPECT_EQ(runTask(client->getPlaylist(*created))->name, u"Renamed list"_s);
 
@@ -136,5 +138,5 @@ TEST_F(PlaylistActionsLive, CreateAddRemoveARunRenameAndDelete)
     deleted = true;
     for (const Playlist& playlist : runTask(client->listPlaylists(0)).items)
         EXPECT_NE(playlist.itemId, *created);
-    EXPECT_TRUE(failures.isEmpty()) << failures.join(u"; "_s).toStdString();
+    EXPECT_TRUE(failures().isEmpty()) << failures().join(u"; "_s).toStdString();
 }

@@ -49,7 +49,7 @@ protected:
         void removeServer(const QString& id) override
         {
             test.steps.append(u"remove "_s + id);
-            test.registered = false;
+            test.servers.registered = false;
             test.rowsAtRemoval = test.count(u"SELECT count(*) n FROM song"_s);
         }
         bool serverRemains() const override { return test.remains; }

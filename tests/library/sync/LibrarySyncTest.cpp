@@ -21,14 +21,14 @@ QStringList pagesAsked(const FakeLibraryClient& client)
 
 TEST_F(SyncTest, RefusesWithoutServerOrNetworkAndFiresNothing)
 {
-    hasServer = false;
+    current.record = nullptr;
     runTask(sync->syncLibrary());
     flushEvents();
     EXPECT_TRUE(taskEvents.isEmpty());
     EXPECT_TRUE(logText().contains(u"未选择服务器或服务器未连接"));
 
-    hasServer = true;
-    networkUsable = false;
+    current.record = server;
+    network.usable = false;
     runTask(sync->syncLibrary());
     flushEvents();
     EXPECT_TRUE(taskEvents.isEmpty());
@@ -101,7 +101,7 @@ TEST_P(SyncDecision, SyncsOnlyWhenForcedEmptyOrBehindWithIncrementalOn)
     if (c.unfinished)
         runTask(repository->setSyncUnfinished(u"default"_s, u"srv"_s, true));
     serverCount = c.serverCount;
-    incrementalSync = c.incremental;
+    prefs.settings.dataFetchSettings.incrementalSync = c.incremental;
     runTask(sync->syncLibrary(nullptr, c.force));
     EXPECT_EQ(!client->songQueries.isEmpty(), c.syncs);
     if (!c.syncs) {
@@ -340,7 +340,7 @@ TEST_F(SyncTest, LibraryRemovedDuringTheSyncGetsNoFurtherWrites)
     serverCount = 1500;
     client->onListSongs = [this](const SongListQuery& query) {
         if (query.page == 1)
-            registered = false;
+            servers.registered = false;
         return library.songPage(*client, query);
     };
     runTask(sync->syncLibrary(nullptr, true));
@@ -394,7 +394,7 @@ TEST_F(SyncTest, FailedAlbumPageEndsThePagingAndKeepsStaleAlbums)
 
 TEST_F(SyncTest, ServerWithoutSongListingGetsItsSongsAlbumByAlbum)
 {
-    listsAllSongs = false;
+    servers.listsAllSongs = false;
     library.albumIds = { u"x"_s, u"y"_s };
     library.songIds = { u"x-1"_s, u"x-2"_s, u"y-1"_s };
     storeSongs({ u"z-1"_s, u"x-1"_s });

@@ -11,7 +11,11 @@
 #include "library/repository/LibraryRepository.h"
 #include "library/repository/SongRepository.h"
 #include "library/sync/LibrarySyncService.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeSyncServers.h"
 #include "support/TestLog.h"
+#include "support/TestSettings.h"
 #include "support/TestTask.h"
 
 #include <QCoreApplication>
@@ -157,14 +161,12 @@ public:
 
     LibrarySyncContext context()
     {
-        LibrarySyncContext c;
-        c.bus = &services.eventBus();
-        c.currentServer = [this] { return hasServer ? server : nullptr; };
-        c.networkUsable = [this] { return networkUsable; };
-        c.refreshServerStatus = [this](MusicServerClient*) { return reportCount(server.get(), serverCount); };
-        c.incrementalSync = [this] { return incrementalSync; };
-        c.serverRegistered = [this](const QString&) { return registered; };
-        c.canListAllSongs = [this](const MusicServerClient&) { return listsAllSongs; };
+        current.record = server;
+        servers.refresh = [this](MusicServerClient*) { return reportCount(server.get(), serverCount); };
+        LibrarySyncContext c {
+            .bus = &services.eventBus(), .server = current, .connectivity = network, .servers = servers
+        };
+        c.settings = &prefs.settings;
         c.newSyncId = [this] { return u"SYNC%1"_s.arg(++syncCounter, 6, 10, QLatin1Char('0')); };
         return c;
     }
@@ -239,14 +241,15 @@ public:
     FakeServerLibrary library;
     Subscription events;
     QList<BackgroundTaskEvent> taskEvents;
+    // The current server is the fake's record; none once a test clears it.
+    FakeCurrentServer current;
+    FakeConnectivity network;
+    FakeSyncServers servers;
+    // "incrementalSync" is on.
+    TestSettings prefs;
     std::unique_ptr<LibrarySyncService> sync;
     std::optional<LogMark> logMark;
 
-    bool hasServer = true;
-    bool networkUsable = true;
-    bool incrementalSync = true;
-    bool registered = true;
-    bool listsAllSongs = true;
     std::optional<int> serverCount;
     int syncCounter = 0;
 };

@@ -128,7 +128,14 @@ TEST_F(DownloadLive, ThreeSongsAreSavedByteForByteAndThePlayIsScrobbled)
     players.queueController().setQueue(PlayQueue({ songFromDbRow(*first) }, 0, {}, u"list"_s, PlayMode::all));
     MusicServicePlaybackServers servers(harness->service);
     MediaBuilder media(servers, cache, {});
-    PlaybackReporterContext context = playbackReporterContextFor(services, players, downloader, media, cache);
+    PlaybackReporterContext context {
+        .server = services.currentServer(), .library = services.currentLibrary(), .settings = services.settings()
+    };
+    context.players = &players;
+    context.bus = &services.eventBus();
+    context.http = &downloader;
+    context.media = &media;
+    context.cache = &cache;
     context.tickInterval = 0ms;
     PlaybackReporter reporter(context);
     player.reportPlaying(true);

@@ -82,14 +82,14 @@ TEST(MediaControlsLive, RewindMarksTheShownSongAFavouriteOnTheServerAndInTheLibr
     AudioCacheStore cache { AudioCacheContext {} };
     runTask(cache.prepareFolders(AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s))));
     FakeConnectivity network;
-    PlaybackParts parts { .connectivity = network };
+    const std::unique_ptr<MediaControlActions> actions = mediaControlActionsFor(services);
+    PlaybackParts parts { .connectivity = network, .actions = *actions };
     parts.bus = &services.eventBus();
     parts.settings = &settings;
     DatabasePlaybackLibrary library(*services.libraryRepository());
     parts.library = &library;
     parts.cache = &cache;
     parts.engineOptions = { { u"ao"_s, u"null"_s } };
-    addMediaControlActions(parts, services);
     Playback playback(std::move(parts));
     runTask(playback.restoreQueueAndPlayers());
     ASSERT_TRUE(playback.mediaControls());

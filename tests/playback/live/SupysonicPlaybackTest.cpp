@@ -15,6 +15,7 @@
 #include "support/FakeConnectivity.h"
 #include "support/FakePlaybackNotices.h"
 #include "support/SupysonicPeer.h"
+#include "support/TestSettings.h"
 #include "support/TestTask.h"
 
 #include <QCoreApplication>
@@ -65,16 +66,14 @@ protected:
         ASSERT_TRUE(runTask(harness->client->ensureConnected()));
         servers = std::make_unique<MusicServicePlaybackServers>(harness->service);
 
-        AudioCacheContext cacheContext;
-        cacheContext.transformSettings = [this] { return transform; };
-        cache = std::make_unique<AudioCacheStore>(std::move(cacheContext));
+        cache = std::make_unique<AudioCacheStore>(AudioCacheContext { .settings = &prefs.settings });
         runTask(cache->prepareFolders(AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s))));
 
         globals = std::make_unique<PlayerGlobals>(bus, PlayerGlobalsContext { { .connectivity = network } });
         LocalPlayerContext local { .notices = notices };
         local.servers = servers.get();
         local.cache = cache.get();
-        local.transformSettings = [this] { return transform; };
+        local.settings = &prefs.settings;
         local.caching.bus = &bus;
         local.caching.tagReader = std::make_shared<FileTagLyricsReader>();
         local.engineOptions = { { u"ao"_s, u"null"_s } };
@@ -112,7 +111,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    TransformSettings transform;
+    TestSettings prefs;
+    TransformSettings& transform = prefs.settings.transformSettings;
     EventBus bus;
     std::unique_ptr<SubsonicHarness> harness;
     std::unique_ptr<MusicServicePlaybackServers> servers;

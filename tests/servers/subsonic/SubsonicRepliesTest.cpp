@@ -12,6 +12,7 @@
 #include "model/Song.h"
 #include "servers/NetworkWatcher.h"
 #include "servers/subsonic/SubsonicAuth.h"
+#include "support/FakeCurrentServer.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
 #include "support/TestLog.h"
@@ -280,11 +281,12 @@ TEST_P(SubsonicCheckOutcome, IsToldOnTheBusWithTheKindOfFailure)
     QList<ServerCheckedEvent> seen;
     const Subscription listening
         = bus.on<ServerCheckedEvent>([&](const ServerCheckedEvent& event) { seen.append(event); });
-    NetworkWatcherContext context;
-    context.bus = &bus;
-    context.currentClient = [this] { return harness.server->client(); };
-    context.connectivityKind = [] { return ConnectivityKind::wifi; };
-    NetworkWatcher watcher(context);
+    FakeCurrentServer current;
+    current.record = harness.server;
+    current.currentClient = harness.server->client();
+    NetworkKind network;
+    network.setKind(ConnectivityKind::wifi);
+    NetworkWatcher watcher(NetworkWatcherContext { .bus = &bus, .server = current, .network = &network });
 
     runTask(watcher.checkServerConnection(true));
     ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty(); }));
@@ -333,11 +335,12 @@ TEST(SubsonicHostLines, ACallThatCannotReachTheLineInUseMovesTheClientToTheBacku
     SubsonicHarness harness(main->baseUrl(), u"alice"_s, u"s3cr3t!"_s);
     harness.server->hosts.append(HostInfo { backup.baseUrl().toString() + u'/', true });
     EventBus bus;
-    NetworkWatcherContext context;
-    context.bus = &bus;
-    context.currentClient = [&] { return harness.server->client(); };
-    context.connectivityKind = [] { return ConnectivityKind::wifi; };
-    NetworkWatcher watcher(context);
+    FakeCurrentServer current;
+    current.record = harness.server;
+    current.currentClient = harness.server->client();
+    NetworkKind network;
+    network.setKind(ConnectivityKind::wifi);
+    NetworkWatcher watcher(NetworkWatcherContext { .bus = &bus, .server = current, .network = &network });
     harness.service.onCurrentLineUnreachable = [&] { watcher.onCurrentLineUnreachable(); };
 
     runTask(watcher.checkServerConnection(true));

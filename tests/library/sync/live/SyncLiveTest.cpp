@@ -9,6 +9,9 @@
 #include "servers/MusicServerClient.h"
 #include "servers/MusicService.h"
 #include "servers/subsonic/SubsonicClient.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakeCurrentServer.h"
+#include "support/FakeSyncServers.h"
 #include "support/TestTask.h"
 
 #include <QDirIterator>
@@ -110,16 +113,13 @@ protected:
         client = music.clientForServer(*record).get();
         ASSERT_TRUE(runTask(client->ensureConnected()));
 
-        LibrarySyncContext context;
-        context.bus = &services.eventBus();
-        context.currentServer = [this] { return record; };
-        context.networkUsable = [] { return true; };
-        context.refreshServerStatus = [this](MusicServerClient*) { return refreshQuietly(client); };
-        context.incrementalSync = [] { return true; };
-        context.serverRegistered = [](const QString&) { return true; };
-        const bool searchAllSongs = GetParam();
-        context.canListAllSongs
-            = [searchAllSongs](const MusicServerClient& c) { return searchAllSongs || usesTokenAuth(c); };
+        current.record = record;
+        servers.refresh = [this](MusicServerClient*) { return refreshQuietly(client); };
+        // The password form of Subsonic lists its songs album by album unless told otherwise.
+        servers.listsAllSongs = GetParam() || usesTokenAuth(*client);
+        LibrarySyncContext context {
+            .bus = &services.eventBus(), .server = current, .connectivity = network, .servers = servers
+        };
         context.newSyncId = [] { return randomSyncId(); };
         sync = std::make_unique<LibrarySyncService>(std::move(context), *repository);
     }
@@ -197,6 +197,9 @@ protected:
     MusicServerSettings registry;
     std::shared_ptr<ServerConfig> record;
     MusicService music;
+    FakeCurrentServer current;
+    FakeConnectivity network;
+    FakeSyncServers servers;
     MusicServerClient* client = nullptr;
     std::unique_ptr<LibrarySyncService> sync;
 };
