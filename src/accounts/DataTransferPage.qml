@@ -75,7 +75,7 @@ SettingsPageFrame {
                         wrapMode: Text.WrapAnywhere
                     }
                 }
-                AppSwitch {
+                Switch {
                     id: customSwitch
                     objectName: "customApiSwitch"
                     anchors.right: parent.right
@@ -157,7 +157,7 @@ SettingsPageFrame {
                             wrapMode: Text.Wrap
                         }
                     }
-                    AppSwitch {
+                    Switch {
                         id: serverSwitch
                         objectName: "serverSwitch"
                         anchors.right: parent.right

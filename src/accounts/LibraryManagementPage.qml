@@ -95,7 +95,7 @@ SettingsPageFrame {
             value: page.model.sectionTitle + " ▾"
             onClicked: sectionMenu.popup(sectionRow, sectionRow.width - sectionMenu.width, sectionRow.height)
 
-            AppMenu {
+            Menu {
                 id: sectionMenu
                 objectName: "sectionMenu"
                 Repeater {

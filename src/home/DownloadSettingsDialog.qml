@@ -62,7 +62,7 @@ SheetFrame {
                             text = Qt.binding(() => dialog.files.downloadLocation)
                         }
                     }
-                    AppButton {
+                    Button {
                         id: change
                         objectName: "changeLocation"
                         text: qsTr("Change")

@@ -152,7 +152,7 @@ SettingsPageFrame {
                     wrapMode: Text.Wrap
                 }
             }
-            AppSwitch {
+            Switch {
                 id: rowSwitch
                 objectName: "rowSwitch"
                 anchors.right: parent.right
@@ -210,7 +210,7 @@ SettingsPageFrame {
                 }
             }
         }
-        AppMenu {
+        Menu {
             id: rowMenu
             Repeater {
                 model: menuRow.names

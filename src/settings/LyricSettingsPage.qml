@@ -57,7 +57,7 @@ SettingsPageFrame {
                     wrapMode: Text.Wrap
                 }
             }
-            AppSwitch {
+            Switch {
                 id: rowSwitch
                 objectName: "rowSwitch"
                 anchors.right: parent.right
@@ -291,7 +291,7 @@ SettingsPageFrame {
                             }
                         }
                     }
-                    AppMenu {
+                    Menu {
                         id: typeMenu
                         objectName: "displayTypeMenu"
                         Repeater {
