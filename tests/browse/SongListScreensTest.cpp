@@ -191,9 +191,8 @@ public:
         detailed.trackPeak = 0.988;
         detailSources.library = detailed;
         detailSources.server = detailed;
-        detailServer.type = MusicServerType::navidrome;
         services.details = SongDetailsServices(
-            detailSources, detailServer, Connectivity::none(), UserPrompts::none(), Navigation::none(), bus, nullptr);
+            detailSources, server, Connectivity::none(), UserPrompts::none(), Navigation::none(), bus, nullptr);
         if (customise)
             customise(services, engine);
         lists = std::make_unique<SongLists>(services);
@@ -213,7 +212,6 @@ public:
     }
 
     FakeSongDetailsSources detailSources;
-    FakeCurrentServer detailServer;
     EventBus bus;
     FakeCurrentServer server;
     FakePlaybackControl playback;
