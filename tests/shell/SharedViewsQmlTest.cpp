@@ -411,6 +411,53 @@ TEST_F(SharedViewsQml, BarrierClosesWithNoResultAndTheCountdownRunsOut)
     EXPECT_EQ(dialogs->depth(), 0);
 }
 
+// Without a GPU the window draws with Qt Quick's software renderer, which
+// draws no shader effect: the style's shadowed parts of a switch and of a
+// filled button must still draw there, in both themes. Each part is grabbed
+// shown and hidden; a part that draws nothing leaves the two grabs alike.
+// The renderer is chosen for the whole process, which runs this test alone.
+TEST_F(SharedViewsQml, SwitchesAndFilledButtonsDrawUnderTheSoftwareRenderer)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    for (const bool dark : { false, true }) {
+        ViewsWindow view(AppLanguage::english, dark, { 400, 200 }, R"(
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+ApplicationWindow {
+    color: Shell.theme.background
+    AppSwitch { objectName: "switchOff"; x: 20; y: 20 }
+    AppSwitch { objectName: "switchOn"; x: 120; y: 20; checked: true }
+    AppButton { objectName: "filled"; x: 20; y: 100; width: 160; highlighted: true; text: "Confirm" }
+})");
+        ASSERT_NE(view.window, nullptr);
+        ASSERT_EQ(view.window->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+        const struct
+        {
+            const char* control;
+            const char* part;
+        } parts[]
+            = { { "switchOff", "indicator.handle" }, { "switchOn", "indicator.handle" }, { "filled", "background" } };
+        for (const auto& [control, part] : parts) {
+            QQuickItem* found = view.find(QLatin1StringView(control));
+            ASSERT_NE(found, nullptr) << control;
+            QVariant value = QVariant::fromValue<QObject*>(found);
+            for (const QString& step : QString::fromLatin1(part).split(u'.'))
+                value = value.value<QObject*>()->property(step.toLatin1());
+            auto* item = value.value<QQuickItem*>();
+            ASSERT_NE(item, nullptr) << control << " has no " << part;
+            // A grab renders the scene as it is now.
+            const QRect box = view.box(item).toAlignedRect();
+            const QImage shown = view.window->grabWindow().copy(box);
+            item->setVisible(false);
+            const QImage hidden = view.window->grabWindow().copy(box);
+            item->setVisible(true);
+            EXPECT_TRUE(shown != hidden) << control << "'s " << part << " draws nothing, dark " << dark;
+        }
+        view.shoot(artifactsDir(), dark ? u"software-controls-dark"_s : u"software-controls-light"_s);
+    }
+}
+
 // Every shared view loads on its own without a warning.
 TEST_F(SharedViewsQml, EverySharedViewLoadsWithoutAWarning)
 {
