@@ -3,6 +3,7 @@
 #include "library/repository/FakeLibraryClient.h"
 
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Texts.h"
@@ -124,8 +125,8 @@ public:
         const QString file = qEnvironmentVariable("TOLVANE_SYNC_KILL_DB", dir.filePath(u"tolvane.db"_s));
         db = runTask(openLibraryDatabaseAt(file, std::nullopt));
         ASSERT_NE(db, nullptr);
-        services.setLibraryDatabase(db);
-        repository = services.libraryRepository();
+        libraryStage.emplace(services, db);
+        repository = &libraryStage->repository();
         client = std::make_shared<FakeLibraryClient>(MusicServerType::navidrome, u"srv"_s, false);
         client->server().setClient(client);
         server = std::shared_ptr<ServerConfig>(client, &client->server());
@@ -234,6 +235,7 @@ public:
 
     QTemporaryDir dir;
     AppServices services;
+    std::optional<LibraryStage> libraryStage;
     LibraryRepository* repository = nullptr;
     std::shared_ptr<LibraryDatabase> db;
     std::shared_ptr<FakeLibraryClient> client;
