@@ -112,8 +112,9 @@ AppSettings& AppStartupSteps::settings()
 
 ServersStage& AppStartupSteps::servers()
 {
+    // A start whose music-service step did not run gets one that knows no server.
     if (!m_servers)
-        throw std::logic_error("the servers stage is made by the music-service step");
+        m_servers = ::startMusicService(m_services, nullptr, QString(), {}, {}, {});
     return *m_servers;
 }
 

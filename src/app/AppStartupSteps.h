@@ -102,8 +102,8 @@ private:
     void reload() override;
     const AudioCacheStore* cacheStore() const override { return m_audioCache.get(); }
 
-    // The servers stage; made by the music-service step, which makes it in
-    // any case.
+    // The servers stage the music-service step made, which it makes in any
+    // case; one that knows no server when that step did not run.
     ServersStage& servers();
 
     AppServices& m_services;
