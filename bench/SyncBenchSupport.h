@@ -4,6 +4,7 @@
 // of it with a library file, shared by the sync benches.
 
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/sync/LibrarySyncService.h"
@@ -154,7 +155,7 @@ struct SyncBench
     {
         folder = std::make_unique<QTemporaryDir>();
         db = QCoro::waitFor(openLibraryDatabaseAt(QDir(folder->path()).filePath(u"tolvane.db"_s), std::nullopt));
-        services.setLibraryDatabase(db);
+        libraryStage.emplace(services, db);
         // For trying connection settings without a rebuild, e.g.
         // TOLVANE_BENCH_PRAGMAS="wal_autocheckpoint=1000;cache_size=-2000".
         for (const QString& pragma : qEnvironmentVariable("TOLVANE_BENCH_PRAGMAS").split(u';', Qt::SkipEmptyParts))
@@ -182,6 +183,7 @@ struct SyncBench
     QObject serverAnchor;
     std::unique_ptr<SongPageServer> server;
     AppServices services;
+    std::optional<LibraryStage> libraryStage;
     MusicServerSettings registry;
     std::shared_ptr<ServerConfig> record;
     MusicService music;

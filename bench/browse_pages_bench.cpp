@@ -1,4 +1,5 @@
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "browse/AlbumsPageModel.h"
 #include "browse/ArtistsPageModel.h"
 #include "browse/Browse.h"
@@ -53,6 +54,7 @@ struct Library
 {
     QTemporaryDir folder;
     std::unique_ptr<AppServices> services;
+    std::unique_ptr<LibraryStage> libraryStage;
     std::unique_ptr<FakeLibraryClient> client;
     std::unique_ptr<SongLists> lists;
     FakeCurrentServer server;
@@ -80,8 +82,8 @@ Library& library()
     preparePinyinTable();
     std::shared_ptr<LibraryDatabase> db
         = QCoro::waitFor(openLibraryDatabaseAt(QDir(made->folder.path()).filePath(u"tolvane.db"_s), std::nullopt));
-    made->services->setLibraryDatabase(db);
-    LibraryRepository* repository = made->services->libraryRepository();
+    made->libraryStage = std::make_unique<LibraryStage>(*made->services, db);
+    LibraryRepository* repository = &made->libraryStage->repository();
     const QDateTime created(QDate(2024, 3, 5), QTime(7, 8, 9), QTimeZone::utc());
     QList<LibrarySong> songs;
     songs.reserve(songCount);
@@ -223,8 +225,7 @@ void BM_SearchQuery(benchmark::State& state)
     const QString keyword = keywords[state.range(0)];
     state.SetLabel(keyword.toStdString());
     for (auto _ : state) {
-        const SearchResult result
-            = QCoro::waitFor(lib.services->libraryRepository()->searchLibrary(*lib.client, keyword));
+        const SearchResult result = QCoro::waitFor(lib.libraryStage->repository().searchLibrary(*lib.client, keyword));
         benchmark::DoNotOptimize(result);
     }
 }

@@ -1,4 +1,5 @@
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "core/Pinyin.h"
 #include "library/LibraryFilters.h"
 #include "library/LibrarySchema.h"
@@ -94,6 +95,7 @@ struct Library
 {
     QTemporaryDir folder;
     std::unique_ptr<AppServices> services;
+    std::unique_ptr<LibraryStage> libraryStage;
 };
 
 Library& library()
@@ -109,8 +111,8 @@ Library& library()
         preparePinyinTable();
         std::shared_ptr<LibraryDatabase> db
             = QCoro::waitFor(openLibraryDatabaseAt(QDir(made->folder.path()).filePath(u"tolvane.db"_s), std::nullopt));
-        made->services->setLibraryDatabase(db);
-        writeLibrary(*made->services->libraryRepository());
+        made->libraryStage = std::make_unique<LibraryStage>(*made->services, db);
+        writeLibrary(made->libraryStage->repository());
         return made;
     }();
     return *shared;
@@ -118,7 +120,7 @@ Library& library()
 
 LibraryRepository& repository()
 {
-    return *library().services->libraryRepository();
+    return library().libraryStage->repository();
 }
 
 // The two home-page lists.

@@ -1,4 +1,5 @@
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "core/Pinyin.h"
 #include "library/LibraryFilters.h"
 #include "library/LibrarySchema.h"
@@ -103,6 +104,7 @@ struct Library
 {
     QTemporaryDir folder;
     std::unique_ptr<AppServices> services;
+    std::unique_ptr<LibraryStage> libraryStage;
 };
 
 Library* shared = nullptr;
@@ -115,8 +117,8 @@ Library& library()
         preparePinyinTable();
         std::shared_ptr<LibraryDatabase> db
             = QCoro::waitFor(openLibraryDatabaseAt(QDir(made->folder.path()).filePath(u"tolvane.db"_s), std::nullopt));
-        made->services->setLibraryDatabase(db);
-        QCoro::waitFor(made->services->libraryRepository()->saveSongsWithFolders(librarySongs()));
+        made->libraryStage = std::make_unique<LibraryStage>(*made->services, db);
+        QCoro::waitFor(made->libraryStage->repository().saveSongsWithFolders(librarySongs()));
         QCoro::waitFor(refreshSongSearchIndex(*db));
         shared = made;
     }
@@ -179,8 +181,8 @@ double firstPageMs(LibraryRepository& repository, const QList<LibraryFilter>& fi
 void BM_KeywordFirstPage(benchmark::State& state)
 {
     Library& shared = library();
-    LibraryDatabase& db = *shared.services->libraryDatabase();
-    LibraryRepository& repository = *shared.services->libraryRepository();
+    LibraryDatabase& db = shared.libraryStage->database();
+    LibraryRepository& repository = shared.libraryStage->repository();
     const Keyword& keyword = keywords[state.range(0)];
     const QList<LibraryFilter> filters
         = addLibraryScope(serverId, sectionId, QList<LibraryFilter> { LibraryFilter::keyword(keyword.text) });
@@ -216,7 +218,7 @@ BENCHMARK(BM_KeywordFirstPage)
 void BM_KeywordIndexRebuild(benchmark::State& state)
 {
     Library& shared = library();
-    LibraryDatabase& db = *shared.services->libraryDatabase();
+    LibraryDatabase& db = shared.libraryStage->database();
     for (auto _ : state) {
         state.PauseTiming();
         setIndexState(db, SongSearchIndexState::stale);

@@ -1,4 +1,5 @@
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "core/Pinyin.h"
 #include "library/LibraryFilters.h"
 #include "library/LibrarySchema.h"
@@ -84,6 +85,7 @@ struct Library
 {
     QTemporaryDir folder;
     std::unique_ptr<AppServices> services;
+    std::unique_ptr<LibraryStage> libraryStage;
     double writeMs = 0;
 };
 
@@ -101,11 +103,11 @@ Library& library()
         preparePinyinTable();
         std::shared_ptr<LibraryDatabase> db
             = QCoro::waitFor(openLibraryDatabaseAt(QDir(made->folder.path()).filePath(u"tolvane.db"_s), std::nullopt));
-        made->services->setLibraryDatabase(db);
+        made->libraryStage = std::make_unique<LibraryStage>(*made->services, db);
         QList<LibrarySong> songs = librarySongs();
         QElapsedTimer timer;
         timer.start();
-        QCoro::waitFor(made->services->libraryRepository()->saveSongsWithFolders(std::move(songs)));
+        QCoro::waitFor(made->libraryStage->repository().saveSongsWithFolders(std::move(songs)));
         made->writeMs = double(timer.nsecsElapsed()) / 1e6;
         // As after a sync: the keyword index is rebuilt once the songs are
         // written, so the keyword lists are read as a user gets them.
@@ -117,7 +119,7 @@ Library& library()
 
 LibraryRepository& repository()
 {
-    return *library().services->libraryRepository();
+    return library().libraryStage->repository();
 }
 
 // Before the application object goes: the database thread ends and the
@@ -189,7 +191,7 @@ BENCHMARK(BM_SongPage)->ArgsProduct({ { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, { 0, 1 }
 void BM_SongFirstPage(benchmark::State& state)
 {
     Library& shared = library();
-    LibraryDatabase* db = shared.services->libraryDatabase();
+    LibraryDatabase* db = &shared.libraryStage->database();
     const int kind = int(state.range(0));
     const SortType sort = state.range(1) == 0 ? SortType::addTimeDesc : SortType::nameAsc;
     const QList<LibraryFilter> filters = addLibraryScope(serverId, sectionId, filterOfKind(kind));
@@ -226,7 +228,7 @@ double elapsedMs(const QElapsedTimer& timer)
 void BM_ListScreen(benchmark::State& state)
 {
     Library& shared = library();
-    LibraryDatabase* db = shared.services->libraryDatabase();
+    LibraryDatabase* db = &shared.libraryStage->database();
     const int kind = int(state.range(0));
     const SortType sort = enumFromIndex<SortType>(int(state.range(1))).value_or(SortType::addTimeDesc);
     const QList<LibraryFilter> filters = addLibraryScope(serverId, sectionId, filterOfKind(kind));
@@ -305,7 +307,7 @@ BENCHMARK(BM_ListScreen)->Apply(listScreenCases)->UseManualTime()->Iterations(10
 // The home's daily recommendation: the songs marked with the day's draw.
 void BM_DailyRecommendation(benchmark::State& state)
 {
-    LibraryDatabase* db = library().services->libraryDatabase();
+    LibraryDatabase* db = &library().libraryStage->database();
     QCoro::waitFor(db->execute(u"UPDATE local_song SET recommend_date = NULL"_s));
     QCoro::waitFor(db->execute(u"UPDATE local_song SET recommend_date = 'day' WHERE _id IN "
                                u"(SELECT _id FROM local_song ORDER BY _id LIMIT 50)"_s));

@@ -1,6 +1,7 @@
 #include "SyncBenchSupport.h"
 
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "library/LibraryRows.h"
 #include "library/LibrarySchema.h"
 #include "library/LibrarySearchIndex.h"
@@ -81,7 +82,7 @@ void BM_SyncAllSongs(benchmark::State& state)
         state.PauseTiming();
         b.freshDatabase();
         // Made on the fresh database's repository.
-        LibrarySyncService sync(b.context(), *b.services.libraryRepository());
+        LibrarySyncService sync(b.context(), b.libraryStage->repository());
         state.ResumeTiming();
         QCoro::waitFor(sync.syncSongs(u"bench00001"_s, 0, *b.client, true));
     }
@@ -276,14 +277,14 @@ void BM_SyncAgainstCopy(benchmark::State& state)
     // The rows to copy: those of one sync, kept in a file of their own.
     b.freshDatabase();
     {
-        LibrarySyncService sync(b.context(), *b.services.libraryRepository());
+        LibrarySyncService sync(b.context(), b.libraryStage->repository());
         QCoro::waitFor(sync.syncSongs(u"bench00001"_s, 0, *b.client, true));
     }
     const QString expected = librarySignature(*b.db);
     const std::unique_ptr<QTemporaryDir> sourceFolder = std::move(b.folder);
     const QString source = QDir(sourceFolder->path()).filePath(u"tolvane.db"_s);
     b.db.reset();
-    b.services.setLibraryDatabase(nullptr);
+    b.libraryStage.reset();
     const SourceRows sourceRows(source);
     const QList<QList<Song>> rounds = fetchRounds(*b.client);
 
@@ -301,7 +302,7 @@ void BM_SyncAgainstCopy(benchmark::State& state)
         double dbSeconds = 0;
         double otherSeconds = 0;
         {
-            LibrarySyncService service(b.context(), *b.services.libraryRepository());
+            LibrarySyncService service(b.context(), b.libraryStage->repository());
             const double ui0 = threadCpuSeconds(uiThread);
             const double db0 = threadCpuSeconds(dbThread);
             const double all0 = processCpuSeconds();
@@ -418,7 +419,7 @@ void BM_WriteAllSongs(benchmark::State& state)
         b.freshDatabase();
         state.ResumeTiming();
         for (const QList<LibrarySong>& batch : std::as_const(batches))
-            QCoro::waitFor(b.services.libraryRepository()->saveSongsWithFolders(batch));
+            QCoro::waitFor(b.libraryStage->repository().saveSongsWithFolders(batch));
     }
     state.SetItemsProcessed(state.iterations() * songCount);
 }

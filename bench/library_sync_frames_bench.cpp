@@ -103,7 +103,7 @@ int main(int argc, char** argv)
             double serverCpuMs = 0;
             double otherCpuMs = 0;
             const Frames busy = measure([&] {
-                LibrarySyncService sync(b.context(), *b.services.libraryRepository());
+                LibrarySyncService sync(b.context(), b.libraryStage->repository());
                 const double ui0 = threadCpuSeconds(uiThread);
                 const double db0 = threadCpuSeconds(dbThread);
                 const double server0 = threadCpuSeconds(serverThread);
@@ -132,7 +132,7 @@ int main(int argc, char** argv)
             ratios.push_back(busy.p95 / idle.p95);
         }
         b.db.reset();
-        b.services.setLibraryDatabase(nullptr);
+        b.libraryStage.reset();
     }
     std::fprintf(stderr,
         "medians over %d rounds: during the sync p95 %.1f ms, longest %.1f ms; idle p95 %.1f ms, longest %.1f ms; "

@@ -1,4 +1,5 @@
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "browse/SongListController.h"
 #include "library/LibraryRows.h"
 #include "library/LibrarySchema.h"
@@ -33,6 +34,7 @@ struct Library
 {
     QTemporaryDir folder;
     std::unique_ptr<AppServices> services;
+    std::unique_ptr<LibraryStage> libraryStage;
     std::unique_ptr<FakeLibraryClient> client;
     FakeCurrentServer server;
     std::unique_ptr<LibrarySongListSource> source;
@@ -49,7 +51,7 @@ Library& library()
     made->client = std::make_unique<FakeLibraryClient>(MusicServerType::subsonic, u"srv"_s, false);
     std::shared_ptr<LibraryDatabase> db
         = QCoro::waitFor(openLibraryDatabaseAt(QDir(made->folder.path()).filePath(u"tolvane.db"_s), std::nullopt));
-    made->services->setLibraryDatabase(db);
+    made->libraryStage = std::make_unique<LibraryStage>(*made->services, db);
     QList<LibrarySong> songs;
     songs.reserve(songCount);
     const QDateTime created(QDate(2024, 3, 5), QTime(7, 8, 9), QTimeZone::utc());
@@ -65,7 +67,7 @@ Library& library()
         song.createTime = created.addSecs(n);
         songs.append(librarySongFromSong(song, u"sync-1"_s));
     }
-    QCoro::waitFor(made->services->libraryRepository()->saveSongs(songs));
+    QCoro::waitFor(made->libraryStage->repository().saveSongs(songs));
     // The library owns its client.
     made->server.currentClient = std::shared_ptr<MusicServerClient>(std::shared_ptr<void>(), made->client.get());
     made->source = std::make_unique<LibrarySongListSource>(

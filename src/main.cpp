@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/AppStartupSteps.h"
 #include "app/LauncherSide.h"
+#include "app/ProgramPreferences.h"
 #include "app/Startup.h"
 #include "core/Log.h"
 #include "core/Pinyin.h"
@@ -132,6 +133,7 @@ QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlAppli
         logInfo(QStringLiteral("没有可用的会话总线，未检查是否已有实例在运行"));
 }
 
+<<<<<<< HEAD
 // Whether OpenGL can only be a software rasterizer here: no GPU shows as a
 // device (the kernel's DRM nodes serve every open and Mesa driver, NVIDIA's own
 // driver has devices of its own), or Mesa is told to draw in software.
@@ -157,6 +159,38 @@ void preferSoftwareSceneGraphWithoutGpu()
     if (onlySoftwareOpenGl())
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
+=======
+// The engine's root window, once it is loaded. A title set before waits for it.
+class EngineWindow final : public MainWindow
+{
+public:
+    // Follows `engine`'s root window from now on.
+    void follow(QQmlApplicationEngine& engine)
+    {
+        m_engine = &engine;
+        QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &engine, [this] {
+            QQuickWindow* window = this->window();
+            if (window && m_pendingTitle)
+                window->setTitle(*m_pendingTitle);
+            m_pendingTitle.reset();
+        });
+    }
+    void raise() override { showAndRaise(window()); }
+    void showTitle(const QString& title) override
+    {
+        if (QQuickWindow* window = this->window())
+            window->setTitle(title);
+        else
+            m_pendingTitle = title;
+    }
+
+private:
+    QQuickWindow* window() const { return m_engine ? mainWindow(*m_engine) : nullptr; }
+
+    QQmlApplicationEngine* m_engine = nullptr;
+    std::optional<QString> m_pendingTitle;
+};
+>>>>>>> stages
 
 // What the launcher reaches of the running application.
 class RunningEngine : public EngineHost
@@ -209,25 +243,14 @@ int appMain(int argc, char* argv[], LauncherSide* launcher)
         QCoreApplication::exit(0);
     });
 
-    AppServices services;
-    AppStartupSteps steps(services);
+    // The stages after the core are the start-up steps' (app/Stages.h).
+    ProgramPreferences preferences;
+    EngineWindow window;
+    AppServices services(&preferences.settings, window);
+    AppStartupSteps steps(services, preferences);
     QQmlApplicationEngine engine;
     retranslateOnLanguageChange(&engine);
-    services.setWindowRaiser([&engine] { showAndRaise(mainWindow(engine)); });
-    // A title set before the window is loaded waits for it.
-    auto pendingTitle = std::make_shared<std::optional<QString>>();
-    services.setWindowTitleSetter([&engine, pendingTitle](const QString& title) {
-        if (QQuickWindow* window = mainWindow(engine))
-            window->setTitle(title);
-        else
-            *pendingTitle = title;
-    });
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [&engine, pendingTitle] {
-        QQuickWindow* window = mainWindow(engine);
-        if (window && *pendingTitle)
-            window->setTitle(**pendingTitle);
-        pendingTitle->reset();
-    });
+    window.follow(engine);
     RunningEngine host(services, engine);
     if (launcher) {
         app.setQuitOnLastWindowClosed(launcher->shouldTerminateAfterLastWindowClosed());
@@ -236,7 +259,7 @@ int appMain(int argc, char* argv[], LauncherSide* launcher)
     QObject::connect(
         &instance, &SingleInstance::activationRequested, &app, [&services, &engine, launcher](const QString& token) {
             if (!launcher) {
-                services.raiseWindow();
+                services.window().raise();
                 return;
             }
             const QWindow* window = mainWindow(engine);
@@ -248,8 +271,7 @@ int appMain(int argc, char* argv[], LauncherSide* launcher)
         launcher->willTerminate();
     // The event loop has ended: what the credential store has not yet taken
     // would be lost with the process.
-    if (AppSettings* settings = services.settings())
-        settings->finishSecretWrites(std::chrono::seconds(10));
+    preferences.settings.finishSecretWrites(std::chrono::seconds(10));
     return code;
 }
 

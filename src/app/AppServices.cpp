@@ -1,9 +1,8 @@
 #include "app/AppServices.h"
 
+#include "BuildInfo.h"
 #include "app/LifecycleChannel.h"
 #include "core/AppNotifiers.h"
-#include "core/Helpers.h"
-#include "library/LibraryHooks.h"
 #include "library/repository/LibraryRepository.h"
 #include "library/sync/LibrarySyncService.h"
 #include "lyrics/StatusBarChannelHandler.h"
@@ -29,68 +28,81 @@
 namespace {
 AppServices* livingServices = nullptr;
 
+class NoWindow final : public MainWindow
+{
+public:
+    void raise() override { }
+    void showTitle(const QString&) override { }
+};
+
+// Each of the core's services below reads what the stage it follows put in
+// the core's slot for as long as that stage lives.
+
 class RegistryCurrentServer final : public CurrentServer
 {
 public:
-    explicit RegistryCurrentServer(AppServices& services)
-        : m_services(services)
+    RegistryCurrentServer(const AppSettings* settings, MusicService* const& music)
+        : m_settings(settings)
+        , m_music(music)
     {
     }
     std::shared_ptr<ServerConfig> server() const override
     {
-        const AppSettings* settings = m_services.settings();
-        return settings && settings->musicServerSettings ? settings->musicServerSettings->currentServer() : nullptr;
+        return m_settings && m_settings->musicServerSettings ? m_settings->musicServerSettings->currentServer()
+                                                             : nullptr;
     }
     std::shared_ptr<MusicServerClient> client() const override
     {
-        MusicService* music = m_services.musicService();
-        return music ? music->sharedCurrentClient() : nullptr;
+        return m_music ? m_music->sharedCurrentClient() : nullptr;
     }
 
 private:
-    AppServices& m_services;
+    const AppSettings* m_settings;
+    MusicService* const& m_music;
 };
 
-class ServicesLibrary final : public CurrentLibrary
+class StageLibrary final : public CurrentLibrary
 {
 public:
-    explicit ServicesLibrary(AppServices& services)
-        : m_services(services)
+    explicit StageLibrary(CurrentLibrary* const& library)
+        : m_library(library)
     {
     }
-    LibraryRepository* repository() const override { return m_services.libraryRepository(); }
-    LibrarySyncService* sync() override { return m_services.librarySync(); }
+    LibraryRepository* repository() const override { return m_library ? m_library->repository() : nullptr; }
+    LibrarySyncService* sync() override { return m_library ? m_library->sync() : nullptr; }
 
 private:
-    AppServices& m_services;
+    CurrentLibrary* const& m_library;
 };
 
 class ServicesConnectivity final : public Connectivity
 {
 public:
-    explicit ServicesConnectivity(const AppServices& services)
+    ServicesConnectivity(const AppServices& services, NetworkWatcher* const& watcher)
         : m_services(services)
+        , m_watcher(watcher)
     {
     }
     bool networkUsable() const override { return m_services.isNetworkUsable(); }
     bool onMobileNetwork() const override { return m_services.connectivityKind() == ConnectivityKind::mobile; }
     QCoro::Task<void> checkServerConnection() override
     {
-        if (NetworkWatcher* watcher = m_services.networkWatcher())
+        if (NetworkWatcher* watcher = m_watcher)
             co_await watcher->checkServerConnection(true);
     }
 
 private:
     const AppServices& m_services;
+    NetworkWatcher* const& m_watcher;
 };
 
-// Reaches the queue controller and the current player once the start-up
-// made the playback; before, it plays nothing and reads an empty queue.
-class ServicesPlayback final : public PlaybackControl
+// Reaches the queue controller and the current player while the playback
+// stage lives; before, it plays nothing and reads an empty queue.
+class StagePlayback final : public PlaybackControl
 {
 public:
-    explicit ServicesPlayback(const AppServices& services)
-        : m_services(services)
+    explicit StagePlayback(Playback* const& playback)
+        : m_playback(playback)
     {
     }
     void playQueue(PlayQueue queue) override
@@ -105,8 +117,7 @@ public:
     }
     QCoro::Task<void> play() override
     {
-        Playback* playback = m_services.playback();
-        if (Player* player = playback ? playback->currentPlayer() : nullptr)
+        if (Player* player = m_playback ? m_playback->currentPlayer() : nullptr)
             co_await player->play();
     }
     bool hasQueue() const override
@@ -145,82 +156,66 @@ public:
     }
     PlaybackState& state() override
     {
-        Playback* playback = m_services.playback();
-        return playback ? playback->globals().state() : PlaybackControl::none().state();
+        return m_playback ? m_playback->globals().state() : PlaybackControl::none().state();
     }
 
 private:
-    QueueController* controller() const
-    {
-        Playback* playback = m_services.playback();
-        return playback ? &playback->queueController() : nullptr;
-    }
-    const AppServices& m_services;
+    QueueController* controller() const { return m_playback ? &m_playback->queueController() : nullptr; }
+    Playback* const& m_playback;
 };
 
-// The hooks the shell and the playback installed, looked up at each call.
-class InstalledLibraryHooks final : public LibraryHooks
+// The network watcher and the registry of the servers stage.
+class StageSyncServers final : public SyncServers
 {
 public:
-    explicit InstalledLibraryHooks(const AppServices& services)
-        : m_services(services)
-    {
-    }
-    void showTextToast(const QString& text) override { m_services.libraryHooks().showTextToast(text); }
-    void showLoading(const QString& message, double progress) override
-    {
-        m_services.libraryHooks().showLoading(message, progress);
-    }
-    void dismissLoading() override { m_services.libraryHooks().dismissLoading(); }
-    std::optional<QString> currentSongItemId() const override { return m_services.libraryHooks().currentSongItemId(); }
-    void loadCurrentSongDetails() override { m_services.libraryHooks().loadCurrentSongDetails(); }
-
-private:
-    const AppServices& m_services;
-};
-
-// The network watcher once the start-up made it, the settings' registry.
-class WatcherSyncServers final : public SyncServers
-{
-public:
-    explicit WatcherSyncServers(const AppServices& services)
-        : m_services(services)
+    StageSyncServers(MusicService* const& music, NetworkWatcher* const& watcher)
+        : m_music(music)
+        , m_watcher(watcher)
     {
     }
     QCoro::Task<void> refreshServerStatus(MusicServerClient* client) override
     {
-        if (NetworkWatcher* watcher = m_services.networkWatcher())
+        if (NetworkWatcher* watcher = m_watcher)
             co_await watcher->refreshServerStatus(client);
     }
     QCoro::Task<void> checkServerConnection() override
     {
-        if (NetworkWatcher* watcher = m_services.networkWatcher())
+        if (NetworkWatcher* watcher = m_watcher)
             co_await watcher->checkServerConnection(true);
     }
     bool serverRegistered(const QString& serverId) const override
     {
-        MusicService* music = m_services.musicService();
-        MusicServerSettings* registry = music ? music->settings() : nullptr;
+        MusicServerSettings* registry = m_music ? m_music->settings() : nullptr;
         // Without a registry nothing can be removed either.
         return !registry || registry->server(serverId) != nullptr;
     }
     bool canListAllSongs(const MusicServerClient& client) const override { return usesTokenAuth(client); }
 
 private:
-    const AppServices& m_services;
+    MusicService* const& m_music;
+    NetworkWatcher* const& m_watcher;
 };
 
 } // namespace
 
-AppServices::AppServices()
-    : m_notifiers(std::make_unique<AppNotifiers>(m_eventBus))
-    , m_currentServer(std::make_unique<RegistryCurrentServer>(*this))
-    , m_currentLibrary(std::make_unique<ServicesLibrary>(*this))
-    , m_connectivity(std::make_unique<ServicesConnectivity>(*this))
-    , m_playbackControl(std::make_unique<ServicesPlayback>(*this))
-    , m_installedLibraryHooks(std::make_unique<InstalledLibraryHooks>(*this))
-    , m_syncServers(std::make_unique<WatcherSyncServers>(*this))
+MainWindow& MainWindow::none()
+{
+    static NoWindow window;
+    return window;
+}
+
+AppServices::AppServices(AppSettings* settings, MainWindow& window, std::unique_ptr<ScreenAwake> screenAwake)
+    : m_settings(settings)
+    , m_window(window)
+    , m_packageInfo { QString::fromUtf8(buildinfo::version), QString::fromUtf8(buildinfo::buildNumber) }
+    , m_notifiers(std::make_unique<AppNotifiers>(m_eventBus))
+    , m_currentServer(std::make_unique<RegistryCurrentServer>(settings, m_music))
+    , m_currentLibrary(std::make_unique<StageLibrary>(m_library))
+    , m_connectivity(std::make_unique<ServicesConnectivity>(*this, m_watcher))
+    , m_playbackControl(std::make_unique<StagePlayback>(m_playback))
+    , m_syncServers(std::make_unique<StageSyncServers>(m_music, m_watcher))
     , m_generalHttp(std::make_unique<GeneralHttp>())
+    , m_screenAwake(std::move(screenAwake))
     , m_messenger(std::make_unique<MethodMessenger>())
     , m_pluginRegistry(std::make_unique<PluginRegistry>())
 {
@@ -231,6 +226,8 @@ AppServices::AppServices()
 
 AppServices::~AppServices()
 {
+    if (m_music || m_library || m_playback)
+        qFatal("AppServices gone before a stage made from it");
     livingServices = nullptr;
 }
 
@@ -253,50 +250,15 @@ AppServices* AppServices::current()
     return livingServices;
 }
 
-void AppServices::setMusicService(std::shared_ptr<MusicService> service)
+bool networkUsable(ConnectivityKind kind, bool serverOffline)
 {
-    m_musicService = std::move(service);
-}
-
-void AppServices::setNetworkWatcher(std::shared_ptr<NetworkWatcher> watcher, std::function<bool()> offlineFlag)
-{
-    m_networkWatcher = std::move(watcher);
-    m_networkOffline = std::move(offlineFlag);
-}
-
-void AppServices::setLibraryDatabase(std::shared_ptr<LibraryDatabase> database)
-{
-    m_librarySync.reset();
-    m_libraryRepository.reset();
-    m_database = std::move(database);
-    if (m_database)
-        m_libraryRepository = std::make_unique<LibraryRepository>(m_database, m_eventBus,
-            LibraryRepositoryContext { *m_currentServer, *m_connectivity, *m_installedLibraryHooks });
-}
-
-LibraryHooks& AppServices::libraryHooks() const
-{
-    return m_libraryHooks ? *m_libraryHooks : nullLibraryHooks();
-}
-
-LibrarySyncService* AppServices::librarySync()
-{
-    if (!m_librarySync && m_libraryRepository)
-        m_librarySync = std::make_unique<LibrarySyncService>(LibrarySyncContext { .bus = &m_eventBus,
-                                                                 .server = *m_currentServer,
-                                                                 .connectivity = *m_connectivity,
-                                                                 .servers = *m_syncServers,
-                                                                 .settings = m_settings },
-            *m_libraryRepository);
-    return m_librarySync.get();
+    return kind != ConnectivityKind::none && !serverOffline;
 }
 
 bool AppServices::isNetworkUsable() const
 {
-    if (m_networkKind.kind() == ConnectivityKind::none)
-        return false;
-    // A watcher not made yet has its offline flag at the initial false.
-    return !(m_networkOffline && m_networkOffline());
+    // A watcher not made yet counts as the new one does: not offline.
+    return networkUsable(m_networkKind.kind(), m_watcher && m_watcher->offline());
 }
 
 void AppServices::holdLifecycleChannel(std::unique_ptr<LifecycleChannel> channel)
@@ -319,9 +281,4 @@ void AppServices::setKeepScreenOn(const void* owner, bool keepOn)
     if (!m_screenAwake)
         m_screenAwake = std::make_unique<ScreenAwakeDBus>();
     m_screenAwake->setKeepScreenOn(held);
-}
-
-void AppServices::setScreenAwake(std::unique_ptr<ScreenAwake> service)
-{
-    m_screenAwake = std::move(service);
 }

@@ -1,39 +1,35 @@
 #pragma once
 
+#include "app/MainWindow.h"
 #include "core/Enums.h"
 #include "core/EventBus.h"
 #include "library/CurrentLibrary.h"
+#include "platform/ScreenAwake.h"
 #include "playback/PlaybackControl.h"
 #include "servers/Connectivity.h"
 #include "servers/CurrentServer.h"
 #include "servers/NetworkKind.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <set>
 
 class AppNotifiers;
 class AppSettings;
-class DownloadQueue;
 class GeneralHttp;
-class LibraryDatabase;
-class LibraryHooks;
-class LibraryRepository;
-class LibrarySyncService;
+class LibraryStage;
 class LifecycleChannel;
+class MethodMessenger;
 class MusicService;
 class NetworkWatcher;
 class Playback;
-class ScreenAwake;
+class PlaybackStage;
+class PluginRegistry;
+class ServersStage;
 class StatusBarChannelHandler;
 class StatusBarPlayback;
 class SyncServers;
-class MethodMessenger;
-class PluginRegistry;
 
 struct PackageInfo
 {
@@ -41,15 +37,29 @@ struct PackageInfo
     QString buildNumber;
 };
 
-// The one holder of the process-wide services. The program makes exactly one,
-// after the Qt application object and before anything else; every subsystem
-// reaches the others through it. Services that later steps of the start-up
-// create are handed in with their setters and stay null when their step
-// failed: callers check for null and show an error state.
+// Whether the network can be used: some network, and the current server not
+// reported offline.
+bool networkUsable(ConnectivityKind kind, bool serverOffline);
+
+// The core stage of the program, and the one holder of the process-wide
+// services: the program makes exactly one, after the Qt application object
+// and before anything else. What it holds exists from its construction on.
+//
+// The later stages (src/app/Stages.h) are made from it, each from the ones
+// before: the servers, the library, the playback, the screens. What is made
+// after a stage is handed that stage. The core's current server, library,
+// connectivity and playback control follow a stage for as long as it lives,
+// and answer as nothing does before it is made: the screens and the library
+// are handed those from the start.
 class AppServices
 {
 public:
-    AppServices();
+    // `settings` are the program's settings groups (none in a test that needs
+    // none); `window` is the main window once the launcher shows one;
+    // `screenAwake` keeps the display on (the platform's one, made when first
+    // needed, when none is given).
+    explicit AppServices(AppSettings* settings = nullptr, MainWindow& window = MainWindow::none(),
+        std::unique_ptr<ScreenAwake> screenAwake = nullptr);
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
@@ -61,68 +71,38 @@ public:
 
     EventBus& eventBus() { return m_eventBus; }
     // The current server of the settings' registry, with the music service's
-    // client of it once that service exists.
+    // client of it once the servers stage exists.
     CurrentServer& currentServer() { return *m_currentServer; }
-    // The current server's library file, its repository and synchronisation.
+    // The current server's library file, its repository and synchronisation,
+    // while a library stage lives.
     CurrentLibrary& currentLibrary() { return *m_currentLibrary; }
     // Whether the network is usable now (`isNetworkUsable`).
     Connectivity& connectivity() { return *m_connectivity; }
-    // The queue and players once the start-up made them.
+    // The queue and players once the playback stage made them.
     PlaybackControl& playbackControl() { return *m_playbackControl; }
+    // The network watcher and the music service's registry, for the sync.
+    SyncServers& syncServers() { return *m_syncServers; }
     AppNotifiers& notifiers() { return *m_notifiers; }
     // The client of every request that does not go to a music server; the
     // start-up configures it.
     GeneralHttp& generalHttp() { return *m_generalHttp; }
 
-    // Null until the music-service step of the start-up has run, and after it failed.
-    MusicService* musicService() const { return m_musicService.get(); }
-    void setMusicService(std::shared_ptr<MusicService> service);
-
-    // Null until set. `offlineFlag` reads the watcher's offline flag.
-    NetworkWatcher* networkWatcher() const { return m_networkWatcher.get(); }
-    void setNetworkWatcher(std::shared_ptr<NetworkWatcher> watcher, std::function<bool()> offlineFlag);
-
-    // Every settings group; null until the preferences store is open.
+    // Every settings group; none only where the holder was made without them.
     AppSettings* settings() const { return m_settings; }
-    void setSettings(AppSettings* settings) { m_settings = settings; }
+    MainWindow& window() const { return m_window; }
+    // This build's version and build number.
+    const PackageInfo& packageInfo() const { return m_packageInfo; }
 
-    // The library database handle; null until opened, and when opening failed.
-    LibraryDatabase* libraryDatabase() const { return m_database.get(); }
-    // Also builds the library repository on it (and drops the synchronisation
-    // made on the one before); null drops both.
-    void setLibraryDatabase(std::shared_ptr<LibraryDatabase> database);
-    // The library, wired to these services; null while no database is open.
-    LibraryRepository* libraryRepository() const { return m_libraryRepository.get(); }
-
-    // The shell's and playback's side of the library repository; the do-nothing
-    // one until those install theirs (null puts it back).
-    LibraryHooks& libraryHooks() const;
-    void setLibraryHooks(std::shared_ptr<LibraryHooks> hooks) { m_libraryHooks = std::move(hooks); }
-
-    // The library synchronisation, made on first use; null while no database is open.
-    LibrarySyncService* librarySync();
-
-    ConnectivityKind connectivityKind() const { return m_networkKind.kind(); }
-    void setConnectivityKind(ConnectivityKind kind) { m_networkKind.setKind(kind); }
-    // Where the network watcher keeps the kind.
+    // The kind of network the device is on; the network watcher keeps it.
     NetworkKind& networkKind() { return m_networkKind; }
-    // False without any network; otherwise true unless the watcher reports
-    // the current server offline.
+    ConnectivityKind connectivityKind() const { return m_networkKind.kind(); }
+    // False without any network; otherwise true unless the network watcher
+    // reports the current server offline.
     bool isNetworkUsable() const;
 
-    // The playback engine; null until the start-up made it, and without an audio cache.
+    // The playback engine while the playback stage lives and has one; the
+    // status item and the desktop lyrics, made before it, read it here.
     Playback* playback() const { return m_playback; }
-    void setPlayback(Playback* playback) { m_playback = playback; }
-    // The download queue, once the folder step made it; not owned.
-    DownloadQueue* downloadQueue() const { return m_downloadQueue; }
-    void setDownloadQueue(DownloadQueue* queue) { m_downloadQueue = queue; }
-
-    // The root navigator of the shell, once it exists.
-    QObject* navigator() const { return m_navigator; }
-    void setNavigator(QObject* navigator) { m_navigator = navigator; }
-
-    const PackageInfo& packageInfo() const { return m_packageInfo; }
-    void setPackageInfo(PackageInfo info) { m_packageInfo = std::move(info); }
 
     // Decided at start; the TV-mode switch changes it (and tells the shell).
     bool tvModeActive() const { return m_tvModeActive; }
@@ -147,24 +127,6 @@ public:
     void enableKeepScreenOn() { setKeepScreenOn(true); }
     void disableKeepScreenOn() { setKeepScreenOn(false); }
     int keepScreenOnOwners() const { return int(m_keepScreenOnOwners.size()); }
-    // Replaces the platform service, e.g. with one on a private bus.
-    void setScreenAwake(std::unique_ptr<ScreenAwake> service);
-
-    // Shows the main window and brings it to the front (a second start, the
-    // media controls' Raise). Nothing until the launcher installs it.
-    void raiseWindow() const
-    {
-        if (m_windowRaiser)
-            m_windowRaiser();
-    }
-    void setWindowRaiser(std::function<void()> raiser) { m_windowRaiser = std::move(raiser); }
-    // Sets the main window's title; nothing until the launcher installs it.
-    void setWindowTitle(const QString& title) const
-    {
-        if (m_windowTitleSetter)
-            m_windowTitleSetter(title);
-    }
-    void setWindowTitleSetter(std::function<void(const QString&)> setter) { m_windowTitleSetter = std::move(setter); }
 
     // The engine's method channels between the application and its launcher.
     MethodMessenger& methodMessenger() { return *m_messenger; }
@@ -177,40 +139,37 @@ public:
         std::unique_ptr<StatusBarPlayback> playback, std::unique_ptr<StatusBarChannelHandler> handler);
 
 private:
+    // A stage joins the core when it is made and leaves it when it goes.
+    friend class ServersStage;
+    friend class LibraryStage;
+    friend class PlaybackStage;
+
     // Declared first so that it is destroyed last: services may still cancel
     // their subscriptions while they go.
     EventBus m_eventBus;
+    AppSettings* m_settings;
+    MainWindow& m_window;
+    const PackageInfo m_packageInfo;
+    NetworkKind m_networkKind;
     std::unique_ptr<AppNotifiers> m_notifiers;
     std::unique_ptr<CurrentServer> m_currentServer;
     std::unique_ptr<CurrentLibrary> m_currentLibrary;
     std::unique_ptr<Connectivity> m_connectivity;
     std::unique_ptr<PlaybackControl> m_playbackControl;
-    std::unique_ptr<LibraryHooks> m_installedLibraryHooks;
     std::unique_ptr<SyncServers> m_syncServers;
     std::unique_ptr<GeneralHttp> m_generalHttp;
-    std::shared_ptr<MusicService> m_musicService;
-    std::shared_ptr<NetworkWatcher> m_networkWatcher;
-    std::function<bool()> m_networkOffline;
-    std::shared_ptr<LibraryDatabase> m_database;
-    std::shared_ptr<LibraryHooks> m_libraryHooks;
-    std::unique_ptr<LibraryRepository> m_libraryRepository;
-    // Declared after the repository it uses, so that it goes first.
-    std::unique_ptr<LibrarySyncService> m_librarySync;
+    // What the later stages put here while they live.
+    MusicService* m_music = nullptr;
+    NetworkWatcher* m_watcher = nullptr;
+    CurrentLibrary* m_library = nullptr;
+    Playback* m_playback = nullptr;
     std::unique_ptr<LifecycleChannel> m_lifecycleChannel;
     std::unique_ptr<ScreenAwake> m_screenAwake;
     std::set<const void*> m_keepScreenOnOwners;
-    std::function<void()> m_windowRaiser;
-    std::function<void(const QString&)> m_windowTitleSetter;
     std::unique_ptr<MethodMessenger> m_messenger;
     std::unique_ptr<PluginRegistry> m_pluginRegistry;
     std::unique_ptr<StatusBarPlayback> m_statusBarPlayback;
     std::unique_ptr<StatusBarChannelHandler> m_statusBar;
-    AppSettings* m_settings = nullptr;
-    Playback* m_playback = nullptr;
-    DownloadQueue* m_downloadQueue = nullptr;
-    QPointer<QObject> m_navigator;
-    PackageInfo m_packageInfo;
-    NetworkKind m_networkKind;
     bool m_tvModeActive = false;
     bool m_appInBackground = false;
 };

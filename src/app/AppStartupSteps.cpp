@@ -6,7 +6,9 @@
 
 #include "accounts/Accounts.h"
 #include "app/AppServices.h"
+#include "app/ProgramPreferences.h"
 #include "app/SettingsServices.h"
+#include "app/Stages.h"
 #include "browse/Browse.h"
 #include "browse/SongLists.h"
 #include "core/AppNotifiers.h"
@@ -56,8 +58,33 @@
 
 using namespace Qt::StringLiterals;
 
-AppStartupSteps::AppStartupSteps(AppServices& services)
+namespace {
+
+// The shell's side of the library once it exists: the library is made before it.
+class ForwardedLibraryHooks final : public LibraryHooks
+{
+public:
+    explicit ForwardedLibraryHooks(const std::unique_ptr<LibraryHooks>& installed)
+        : m_installed(installed)
+    {
+    }
+    void showTextToast(const QString& text) override { hooks().showTextToast(text); }
+    void showLoading(const QString& message, double progress) override { hooks().showLoading(message, progress); }
+    void dismissLoading() override { hooks().dismissLoading(); }
+    std::optional<QString> currentSongItemId() const override { return hooks().currentSongItemId(); }
+    void loadCurrentSongDetails() override { hooks().loadCurrentSongDetails(); }
+
+private:
+    LibraryHooks& hooks() const { return m_installed ? *m_installed : nullLibraryHooks(); }
+    const std::unique_ptr<LibraryHooks>& m_installed;
+};
+
+} // namespace
+
+AppStartupSteps::AppStartupSteps(AppServices& services, ProgramPreferences& preferences)
     : m_services(services)
+    , m_preferences(preferences)
+    , m_libraryHooks(std::make_unique<ForwardedLibraryHooks>(m_shellLibraryHooks))
 {
 }
 
@@ -67,42 +94,43 @@ AppStartupSteps::~AppStartupSteps()
     m_settingsScreens.reset();
     m_nowPlaying.reset();
     m_playbackViews.clear();
-    m_services.setPlayback(nullptr);
-    m_services.setDownloadQueue(nullptr);
+    m_playbackStage.reset();
     m_playback.reset();
     // The library's toasts go with the shell.
-    m_services.setLibraryHooks(nullptr);
+    m_shellLibraryHooks.reset();
     m_home.reset();
     m_accounts.reset();
     m_shell.reset();
-    // The music service keeps a pointer to the registry these settings own.
-    m_services.setMusicService(nullptr);
-    m_services.setSettings(nullptr);
 }
 
 AppSettings& AppStartupSteps::settings()
 {
-    if (!m_settings)
+    if (!m_preferences.store.isOpen())
         throw std::runtime_error("preferences store is not open");
-    return *m_settings;
+    return m_preferences.settings;
+}
+
+ServersStage& AppStartupSteps::servers()
+{
+    // A start whose music-service step did not run gets one that knows no server.
+    if (!m_servers)
+        m_servers = ::startMusicService(m_services, nullptr, QString(), {}, {}, {});
+    return *m_servers;
 }
 
 void AppStartupSteps::openPreferences()
 {
-    m_store = std::make_unique<PreferencesStore>(PreferencesStore::defaultFilePath());
-    m_store->onGroupSaved
+    m_preferences.store.open(PreferencesStore::defaultFilePath());
+    m_preferences.store.onGroupSaved
         = [bus = &m_services.eventBus()](const QString& key) { bus->fire(SettingsChangedEvent { key }); };
-    m_credentials = std::make_unique<KeychainCredentialStore>();
-    m_settings = std::make_unique<AppSettings>(*m_store, *m_credentials);
-    m_services.setSettings(m_settings.get());
 }
 
 bool AppStartupSteps::debugModeAtStart()
 {
     // Read before the groups are loaded: logging starts first.
-    if (!m_store)
+    if (!m_preferences.store.isOpen())
         return false;
-    const auto group = m_store->readGroupObject(OtherSettings::key);
+    const auto group = m_preferences.store.readGroupObject(OtherSettings::key);
     if (group.state != PreferencesStore::GroupObject::State::Present)
         return false;
     try {
@@ -121,12 +149,17 @@ QCoro::Task<void> AppStartupSteps::loadAllSettings()
 
 QCoro::Task<void> AppStartupSteps::startMusicService(AppServices& services, MusicServiceHooks hooks)
 {
-    AppSettings& all = settings();
-    if (!all.musicServerSettings)
+    // The later stages are made from this one: it is made in any case, on
+    // no registry (no server known) when there is none, and the step fails then.
+    AppSettings* all = m_preferences.store.isOpen() ? &m_preferences.settings : nullptr;
+    MusicServerSettings* registry = all ? all->musicServerSettings.get() : nullptr;
+    m_servers = ::startMusicService(
+        services, registry, plexaccount::baseUrl(m_preferences.store), [all] { all->saveMusicServerSettings(); },
+        std::move(hooks.tokenExpired), std::move(hooks.lineChanged));
+    if (!all)
+        throw std::runtime_error("preferences store is not open");
+    if (!registry)
         throw std::runtime_error("no server registry");
-    ::startMusicService(
-        services, all.musicServerSettings.get(), plexaccount::baseUrl(*m_store),
-        [&all] { all.saveMusicServerSettings(); }, std::move(hooks.tokenExpired), std::move(hooks.lineChanged));
     co_return;
 }
 
@@ -134,18 +167,18 @@ QCoro::Task<void> AppStartupSteps::openLibraryDatabase(AppServices& services)
 {
     // One upgrade step depends on the current server's kind.
     std::optional<MusicServerType> currentType;
-    if (MusicService* music = services.musicService()) {
-        if (const std::shared_ptr<ServerConfig> server = music->currentServer())
-            currentType = server->serverType;
-    }
+    if (const std::shared_ptr<ServerConfig> server = servers().music().currentServer())
+        currentType = server->serverType;
+    m_library.reset();
     // Null when the file belongs to a newer program; failures propagate to the start-up guard.
     std::shared_ptr<LibraryDatabase> database = co_await ::openLibraryDatabase(currentType);
-    services.setLibraryDatabase(std::move(database));
+    if (database)
+        m_library = std::make_unique<LibraryStage>(services, std::move(database), *m_libraryHooks);
 }
 
-void AppStartupSteps::subscribeConnectivity(AppServices& services)
+void AppStartupSteps::subscribeConnectivity(AppServices&)
 {
-    installNetworkWatcher(services);
+    servers().listenToNetwork();
 }
 
 void AppStartupSteps::subscribeDesktopLyricBridge(AppServices& services)
@@ -185,7 +218,8 @@ void AppStartupSteps::followPlaybackWithDesktopLyrics()
     // Each line once, as the tracker announces it, to the overlay and the status item.
     const CurrentLyricLineTracker* lines = &m_playback->lyricLines();
     AppServices* owner = &m_services;
-    QObject::connect(lines, &CurrentLyricLineTracker::lyricLineChanged, bridge, [bridge, lines, owner] {
+    PlayerGlobals* players = &m_playback->globals();
+    QObject::connect(lines, &CurrentLyricLineTracker::lyricLineChanged, bridge, [bridge, lines, owner, players] {
         const std::optional<LyricLine>& line = lines->line();
         const bool shown = line && !line->isEmpty() && line->current;
         if (shown)
@@ -199,8 +233,7 @@ void AppStartupSteps::followPlaybackWithDesktopLyrics()
             handler->updateStatusBarLyric(*line->current);
             return;
         }
-        Playback* playback = owner->playback();
-        const std::optional<AudioInfo> entry = playback ? playback->globals().currentSong() : std::nullopt;
+        const std::optional<AudioInfo> entry = players->currentSong();
         handler->updateStatusBarLyric(entry ? joinTitleArtist(entry->title, entry->artist) : QString());
     });
 }
@@ -222,7 +255,7 @@ bool AppStartupSteps::tvModeSetting()
 
 void AppStartupSteps::configureHttpClient()
 {
-    AppSettings* all = m_settings.get();
+    AppSettings* all = m_services.settings();
     m_services.generalHttp().configure([all]() -> std::optional<QString> {
         if (!all)
             return std::nullopt;
@@ -232,14 +265,16 @@ void AppStartupSteps::configureHttpClient()
 
 std::optional<quint32> AppStartupSteps::storedPrimaryColor()
 {
-    return m_settings ? m_settings->themeSettings.primaryColor : std::nullopt;
+    const AppSettings* all = m_services.settings();
+    return all ? all->themeSettings.primaryColor : std::nullopt;
 }
 
 ThemeMode AppStartupSteps::themeModeFromSettings()
 {
-    if (!m_settings)
+    const AppSettings* all = m_services.settings();
+    if (!all)
         return ThemeMode::system;
-    switch (m_settings->themeSettings.themeType) {
+    switch (all->themeSettings.themeType) {
     case ThemeType::darkTheme:
     case ThemeType::defaultTheme:
         return ThemeMode::dark;
@@ -264,14 +299,18 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
     makePlayback();
     // The folder checks run once the window has drawn, before the first
     // connection check starts the library work.
-    m_shell = shellForServices(m_services, themeSelection, [this] { return finishAfterFirstFrame(*this); });
+    ServersStage& servers = this->servers();
+    PlaybackStage* playback = m_playbackStage.get();
+    m_shell = shellForServices(
+        m_services, servers, playback, themeSelection, [this] { return finishAfterFirstFrame(*this); });
     m_shell->installOn(engine);
     showPlaybackInShell();
     syncStatusBarWithPlayback();
     followPlaybackWithDesktopLyrics();
-    m_accounts = accountsForServices(m_services, *m_shell, [this] { return m_home ? m_home->model() : nullptr; });
+    m_accounts = accountsForServices(
+        m_services, servers, playback, *m_shell, [this] { return m_home ? m_home->model() : nullptr; });
     m_accounts->installOn(engine);
-    m_songLists = songListsForServices(m_services, *m_shell, [this] { return m_audioCache.get(); });
+    m_songLists = songListsForServices(m_services, servers, *m_shell, [this] { return m_audioCache.get(); });
     m_songLists->installOn(engine);
     m_browseReads = std::make_unique<LibraryBrowseReads>(m_services.currentLibrary(), m_services.currentServer());
     m_browse = browseForServices(m_services, *m_shell, *m_browseReads);
@@ -287,32 +326,31 @@ void AppStartupSteps::prepareAppRoot(QQmlApplicationEngine& engine, ThemeSelecti
         m_services, *m_shell, m_playback ? &m_playback->globals() : nullptr, m_desktopLyrics, m_audioCache);
     m_settingsScreens = settingsScreensForServices(m_services, *m_shell, *m_settingsServices);
     m_settingsScreens->installOn(engine);
-    m_lyricsViews = lyricsViewsForServices(m_services, *m_shell, m_playback.get());
+    m_lyricsViews = lyricsViewsForServices(m_services, *m_shell, playback);
     m_lyricsViews->installOn(engine);
     m_home = homeForServices(m_services, *m_shell, *this, *this, m_songLists.get());
     m_home->installOn(engine);
-    m_tv = tvForServices(m_services, *m_shell, m_playback.get());
+    m_tv = tvForServices(m_services, *m_shell, playback);
     m_tv->installOn(engine);
-    m_services.setLibraryHooks(std::make_shared<ShellLibraryHooks>(*m_shell->toasts()));
+    m_shellLibraryHooks = std::make_unique<ShellLibraryHooks>(*m_shell->toasts());
 }
 
 QCoro::Task<void> AppStartupSteps::prepareFolders()
 {
-    AudioCacheContext context { .settings = m_settings.get(), .connectivity = m_services.connectivity() };
-    if (LibraryRepository* repository = m_services.libraryRepository()) {
-        m_playbackLibrary = std::make_unique<DatabasePlaybackLibrary>(*repository);
+    AudioCacheContext context { .settings = m_services.settings(), .connectivity = m_services.connectivity() };
+    if (m_library) {
+        m_playbackLibrary = std::make_unique<DatabasePlaybackLibrary>(m_library->repository());
         context.library = m_playbackLibrary.get();
     }
     m_audioCache = std::make_unique<AudioCacheStore>(std::move(context));
     // The walks over the folders and the library wait for checkFolders.
     m_audioCache->makeFolders();
     m_downloaderHttp = std::make_unique<HttpClient>();
-    m_downloadSources = downloadSourcesFor(m_services);
+    m_downloadSources = downloadSourcesFor(m_services, servers());
     // A finished download of the song that plays now makes it play from the file.
     DownloadQueueContext downloads
         = downloadQueueContextFor(m_services, *m_downloaderHttp, *m_audioCache, *m_downloadSources, *this);
     m_downloadQueue = std::make_unique<DownloadQueue>(std::move(downloads));
-    m_services.setDownloadQueue(m_downloadQueue.get());
     co_return;
 }
 
@@ -409,16 +447,16 @@ void AppStartupSteps::makePlayback()
         .currentLibrary = m_services.currentLibrary(),
         .lyrics = lyricServicesFor(m_services) };
     parts.bus = &m_services.eventBus();
-    parts.settings = m_settings.get();
-    parts.music = m_services.musicService();
-    parts.covers = coverServicesFor(m_services);
+    parts.settings = m_services.settings();
+    parts.music = &servers().music();
+    parts.covers = coverServicesFor(m_services, servers());
     parts.library = m_playbackLibrary.get();
     parts.cache = m_audioCache.get();
     parts.downloads = m_downloaderHttp.get();
     parts.nowPlayingOpen = m_services.notifiers().nowPlayingPanelOpen();
     parts.coverColors = std::make_shared<ThemedCoverColoring>(m_shell);
     m_playback = std::make_unique<Playback>(std::move(parts));
-    m_services.setPlayback(m_playback.get());
+    m_playbackStage = std::make_unique<PlaybackStage>(m_services, *m_playback, *m_audioCache, m_downloadQueue.get());
 }
 
 void AppStartupSteps::syncStatusBarWithPlayback()

@@ -24,6 +24,7 @@ class CredentialStore;
 class DownloadQueue;
 class DownloadSources;
 class HttpClient;
+class LibraryHooks;
 class MediaControlActions;
 class Playback;
 class PlaybackNotices;
@@ -39,15 +40,22 @@ class SongLists;
 class SettingsScreens;
 class SettingsServices;
 class Tv;
+class LibraryStage;
+class PlaybackStage;
+class ServersStage;
+struct ProgramPreferences;
 
-// The start-up steps of the running application: the preferences store, the
-// settings groups, the music service, the connectivity listener and the general
-// HTTP client. Steps of subsystems that do not exist yet keep the do-nothing
-// defaults. Owns the settings and their stores for the life of the process.
+// The start-up steps of the running application. They build the stages of
+// src/app/Stages.h on the core (`services`) in the start's order: the servers
+// in the music-service step, the library in the database step, the folders in
+// theirs, the playback and the screens (`prepareAppRoot`) right before the
+// root window loads; each stage is handed to what is made after it. Owns the
+// stages and what they are made of for the life of the process; the
+// preferences are main's, opened by `openPreferences`.
 class AppStartupSteps : public StartupSteps, private PlayingSong, private LocalSongStores
 {
 public:
-    explicit AppStartupSteps(AppServices& services);
+    AppStartupSteps(AppServices& services, ProgramPreferences& preferences);
     ~AppStartupSteps() override;
 
     void openPreferences() override;
@@ -94,10 +102,19 @@ private:
     void reload() override;
     const AudioCacheStore* cacheStore() const override { return m_audioCache.get(); }
 
+    // The servers stage the music-service step made, which it makes in any
+    // case; one that knows no server when that step did not run.
+    ServersStage& servers();
+
     AppServices& m_services;
-    std::unique_ptr<PreferencesStore> m_store;
-    std::unique_ptr<CredentialStore> m_credentials;
-    std::unique_ptr<AppSettings> m_settings;
+    ProgramPreferences& m_preferences;
+    // The shell's side of the library, forwarded to once the shell exists;
+    // outlives the library stage.
+    std::unique_ptr<LibraryHooks> m_libraryHooks;
+    std::unique_ptr<LibraryHooks> m_shellLibraryHooks;
+    std::unique_ptr<ServersStage> m_servers;
+    // Null while no library file is open (none, or one of a newer program).
+    std::unique_ptr<LibraryStage> m_library;
     std::unique_ptr<PlaybackLibrary> m_playbackLibrary;
     std::unique_ptr<AudioCacheStore> m_audioCache;
     std::unique_ptr<HttpClient> m_downloaderHttp;
@@ -108,6 +125,8 @@ private:
     // The media controls' actions; outlive the playback.
     std::unique_ptr<MediaControlActions> m_mediaActions;
     std::unique_ptr<Playback> m_playback;
+    // Made with the playback, when there is one.
+    std::unique_ptr<PlaybackStage> m_playbackStage;
     std::vector<Subscription> m_playbackViews;
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<Accounts> m_accounts;

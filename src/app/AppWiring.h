@@ -40,7 +40,8 @@ class LyricsViews;
 class PlaybackRate;
 class SongRecords;
 class Playback;
-struct NetworkWatcherContext;
+class PlaybackStage;
+class ServersStage;
 class Shell;
 class SongLists;
 class DesktopLyricBridge;
@@ -55,16 +56,20 @@ class Tv;
 // stage (ServerWiring, PlaybackWiring, ShellWiring, ScreenWiring,
 // SongListWiring, SettingsWiring), with what they share in WiringShared.
 
+// The screens are made after the servers and the playback: each of the
+// functions below that makes one is handed the stages it needs. A null
+// `playback` is no playback stage (no audio cache).
+
 // `finishStart` is the start-up work left for after the first frame.
-std::unique_ptr<Shell> shellForServices(
-    AppServices& services, ThemeSelectionHolder* themeState, std::function<QCoro::Task<void>()> finishStart = {});
+std::unique_ptr<Shell> shellForServices(AppServices& services, ServersStage& servers, PlaybackStage* playback,
+    ThemeSelectionHolder* themeState, std::function<QCoro::Task<void>()> finishStart = {});
 // `home` finds the home page's model once the home is made (it comes after the accounts).
-std::unique_ptr<Accounts> accountsForServices(
-    AppServices& services, Shell& shell, std::function<HomeViewModel*()> home = {});
+std::unique_ptr<Accounts> accountsForServices(AppServices& services, ServersStage& servers, PlaybackStage* playback,
+    Shell& shell, std::function<HomeViewModel*()> home = {});
 // The song lists' library source, playback and settings; `audioCache` is the
 // start-up's cache store once the folder step made it.
 std::unique_ptr<SongLists> songListsForServices(
-    AppServices& services, Shell& shell, std::function<AudioCacheStore*()> audioCache);
+    AppServices& services, ServersStage& servers, Shell& shell, std::function<AudioCacheStore*()> audioCache);
 // Binds the suggestions for the song now playing to the players; they follow
 // the queue for as long as the answer is kept.
 [[nodiscard]] Subscription attachSimilarSongs(Shell& shell, PlayerGlobals& players);
@@ -84,13 +89,13 @@ struct NowPlayingParts
 std::unique_ptr<NowPlayingWindow> nowPlayingWindowFor(AppServices& services, Shell& shell);
 std::unique_ptr<NowPlaying> nowPlayingForServices(
     AppServices& services, Shell& shell, PlayerGlobals* players, const NowPlayingParts& made);
-std::unique_ptr<LyricsViews> lyricsViewsForServices(AppServices& services, Shell& shell, Playback* playback);
+std::unique_ptr<LyricsViews> lyricsViewsForServices(AppServices& services, Shell& shell, PlaybackStage* playback);
 // `files` holds what the delete dialog reaches of the playback side.
 class LocalSongStores;
 class PlayingSong;
 // `lists` gives the home's song lists the song lists' way of playing (none: the tiles do nothing).
 // The TV screens' side: the exit's saves, the background call, the Discover sources.
-std::unique_ptr<Tv> tvForServices(AppServices& services, Shell& shell, Playback* playback);
+std::unique_ptr<Tv> tvForServices(AppServices& services, Shell& shell, PlaybackStage* playback);
 // `stores` and `playing` are the start-up's: the cache, the download queue and
 // the current song exist only after the home is made.
 std::unique_ptr<Home> homeForServices(AppServices& services, Shell& shell, LocalSongStores& stores,
@@ -105,19 +110,14 @@ std::unique_ptr<SettingsScreens> settingsScreensForServices(
     AppServices& services, Shell& shell, SettingsServices& parts);
 
 // Sets the registry's save callback, creates the music service, applies the
-// server registry, installs the hooks and hands the service to `services`.
-std::shared_ptr<MusicService> startMusicService(AppServices& services, MusicServerSettings* registry,
+// server registry (none: the service knows no server) and installs the hooks;
+// answers the servers stage made on the service.
+std::unique_ptr<ServersStage> startMusicService(AppServices& services, MusicServerSettings* registry,
     QString plexAccountUrl, std::function<void()> save, std::function<void()> tokenExpired,
     std::function<void(const LineChangedEvent&)> lineChanged);
 
-// Wired to the application services and their music service.
-NetworkWatcherContext networkWatcherContextFor(AppServices& services);
-// Makes the watcher and hands it, with its offline flag, to the application
-// services; listens to the platform's connectivity from then on.
-std::shared_ptr<NetworkWatcher> installNetworkWatcher(AppServices& services, ConnectivitySource* source = nullptr);
-
 // What the cover lookup and the lyric sources reach of the running program.
-CoverServices coverServicesFor(AppServices& services);
+CoverServices coverServicesFor(AppServices& services, ServersStage& servers);
 LyricServices lyricServicesFor(AppServices& services);
 
 // The media controls' Raise (the main window), Quit (the event loop), favourite
@@ -133,7 +133,7 @@ std::unique_ptr<StatusBarPlayback> statusBarPlaybackFor(AppServices& services);
 // media controls, each looked up when used.
 std::unique_ptr<DesktopLyricPlayback> desktopLyricPlaybackFor(AppServices& services);
 // The servers' headers, lyrics and covers of downloads.
-std::unique_ptr<DownloadSources> downloadSourcesFor(AppServices& services);
+std::unique_ptr<DownloadSources> downloadSourcesFor(AppServices& services, ServersStage& servers);
 // The download queue over the current server, library and network; the
 // sources and the playing song are the caller's to keep.
 DownloadQueueContext downloadQueueContextFor(AppServices& services, HttpClient& http, const AudioCacheStore& cache,

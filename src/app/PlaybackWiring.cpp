@@ -3,6 +3,7 @@
 
 #include "accounts/Accounts.h"
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "app/Startup.h"
 #include "browse/Browse.h"
 #include "browse/PlaySongNow.h"
@@ -106,7 +107,7 @@ public:
     {
     }
     // What a second start does.
-    void raiseWindow() override { m_services.raiseWindow(); }
+    void raiseWindow() override { m_services.window().raise(); }
     void quit() override { QCoreApplication::exit(0); }
     QCoro::Task<bool> setFavourite(bool favourite, QStringList itemIds) override
     {
@@ -145,8 +146,8 @@ std::unique_ptr<MediaControlActions> mediaControlActionsFor(
 
 namespace {
 
-// The playback once the start-up made it, and the main window once the
-// launcher installed its title setter.
+// The playback once the start-up made it (the status item is made before
+// it), and the main window.
 class ServicesStatusBar final : public StatusBarPlayback
 {
 public:
@@ -189,7 +190,7 @@ public:
     {
         return m_favourite(favourite, std::move(itemIds));
     }
-    void setWindowTitle(const QString& title) override { m_services.setWindowTitle(title); }
+    void setWindowTitle(const QString& title) override { m_services.window().showTitle(title); }
 
 private:
     AppServices& m_services;
@@ -237,10 +238,10 @@ std::unique_ptr<DesktopLyricPlayback> desktopLyricPlaybackFor(AppServices& servi
     return std::make_unique<ServicesDesktopLyricPlayback>(services);
 }
 
-std::unique_ptr<DownloadSources> downloadSourcesFor(AppServices& services)
+std::unique_ptr<DownloadSources> downloadSourcesFor(AppServices& services, ServersStage& servers)
 {
     return std::make_unique<ServerDownloadSources>(
-        services.musicService(), coverServicesFor(services), lyricServicesFor(services));
+        &servers.music(), coverServicesFor(services, servers), lyricServicesFor(services));
 }
 
 DownloadQueueContext downloadQueueContextFor(AppServices& services, HttpClient& http, const AudioCacheStore& cache,

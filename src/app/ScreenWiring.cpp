@@ -3,6 +3,7 @@
 
 #include "accounts/Accounts.h"
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "app/Startup.h"
 #include "browse/Browse.h"
 #include "browse/PlaySongNow.h"
@@ -122,9 +123,9 @@ private:
 class ProgramTvExit final : public QObject, public TvExitSteps
 {
 public:
-    ProgramTvExit(AppServices& services, Playback* playback)
+    ProgramTvExit(AppServices& services, PlaybackStage* playback)
         : m_services(services)
-        , m_playback(playback)
+        , m_playback(playback ? &playback->playback() : nullptr)
     {
     }
     QCoro::Task<void> pausePlayer() override
@@ -141,7 +142,8 @@ public:
     // through, every write handed to it before is in the file.
     QCoro::Task<void> saveLibrary() override
     {
-        if (LibraryDatabase* database = m_services.libraryDatabase())
+        LibraryRepository* library = m_services.currentLibrary().repository();
+        if (LibraryDatabase* database = library ? library->databaseIfOpen() : nullptr)
             co_await database->query(u"PRAGMA wal_checkpoint(PASSIVE)"_s);
     }
     void exit(int code) override { QCoreApplication::exit(code); }
@@ -161,20 +163,22 @@ private:
 class ProgramServerSwitch final : public QObject, public ServerSwitch
 {
 public:
-    ProgramServerSwitch(AppServices& services, Shell& shell, std::function<HomeViewModel*()> home)
+    ProgramServerSwitch(AppServices& services, ServersStage& servers, PlaybackStage* playback, Shell& shell,
+        std::function<HomeViewModel*()> home)
         : m_services(services)
+        , m_servers(servers)
+        , m_playback(playback ? &playback->playback() : nullptr)
         , m_frame(shell.frame())
         , m_home(std::move(home))
     {
     }
     std::shared_ptr<MusicServerClient> clientFor(ServerConfig& server) override
     {
-        MusicService* music = m_services.musicService();
-        return music ? music->clientForServer(server) : nullptr;
+        return m_servers.music().clientForServer(server);
     }
     void clearPlayback() override
     {
-        if (Playback* playback = m_services.playback()) {
+        if (Playback* playback = m_playback) {
             // The playback lives until the event loop has stopped.
             startTask(nullptr, playback->clearForServerChange(), u"清空播放队列失败: "_s);
             return;
@@ -187,15 +191,13 @@ public:
     }
     void forgetPreviousServer() override
     {
-        if (NetworkWatcher* watcher = m_services.networkWatcher())
-            watcher->clearLastCheckTime();
-        if (LibrarySyncService* sync = m_services.librarySync())
+        m_servers.watcher().clearLastCheckTime();
+        if (LibrarySyncService* sync = m_services.currentLibrary().sync())
             sync->clearSyncTask();
     }
     QCoro::Task<void> refreshServerStatus(MusicServerClient* client) override
     {
-        if (NetworkWatcher* watcher = m_services.networkWatcher())
-            co_await watcher->refreshServerStatus(client);
+        co_await m_servers.watcher().refreshServerStatus(client);
     }
     void reloadHomeAndPlaylists() override
     {
@@ -208,6 +210,8 @@ public:
 
 private:
     AppServices& m_services;
+    ServersStage& m_servers;
+    Playback* m_playback;
     AppFrame* m_frame;
     std::function<HomeViewModel*()> m_home;
 };
@@ -249,17 +253,17 @@ std::unique_ptr<NowPlaying> nowPlayingForServices(
     return std::make_unique<NowPlaying>(std::move(parts));
 }
 
-std::unique_ptr<LyricsViews> lyricsViewsForServices(AppServices& services, Shell& shell, Playback* playback)
+std::unique_ptr<LyricsViews> lyricsViewsForServices(AppServices& services, Shell& shell, PlaybackStage* playback)
 {
     LyricsViews::Sources parts { .prompts = shell.prompts(), .lyricServices = lyricServicesFor(services) };
-    parts.players = playback ? &playback->globals() : nullptr;
-    parts.tracker = playback ? &playback->lyricLines() : nullptr;
+    parts.players = playback ? &playback->playback().globals() : nullptr;
+    parts.tracker = playback ? &playback->playback().lyricLines() : nullptr;
     parts.settings = services.settings();
     parts.bus = &services.eventBus();
     return std::make_unique<LyricsViews>(std::move(parts));
 }
 
-std::unique_ptr<Tv> tvForServices(AppServices& services, Shell& shell, Playback* playback)
+std::unique_ptr<Tv> tvForServices(AppServices& services, Shell& shell, PlaybackStage* playback)
 {
     auto* exit = new ProgramTvExit(services, playback);
     TvSources parts(services.currentServer(), *exit);
@@ -298,11 +302,12 @@ std::unique_ptr<Home> homeForServices(
     return std::make_unique<Home>(std::move(parts));
 }
 
-std::unique_ptr<Accounts> accountsForServices(AppServices& services, Shell& shell, std::function<HomeViewModel*()> home)
+std::unique_ptr<Accounts> accountsForServices(AppServices& services, ServersStage& stage, PlaybackStage* playback,
+    Shell& shell, std::function<HomeViewModel*()> home)
 {
-    auto* servers = new ProgramServerSwitch(services, shell, std::move(home));
+    auto* servers = new ProgramServerSwitch(services, stage, playback, shell, std::move(home));
     LoginServices login(services.currentLibrary(), *servers, shell.tvModeSwitch());
-    login.music = services.musicService();
+    login.music = &stage.music();
     login.settings = services.settings();
     login.bus = &services.eventBus();
     login.presence = shell.frame()->serverPresence();

@@ -3,6 +3,7 @@
 
 #include "accounts/Accounts.h"
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "app/Startup.h"
 #include "browse/Browse.h"
 #include "browse/PlaySongNow.h"
@@ -91,7 +92,7 @@
 
 using namespace Qt::StringLiterals;
 
-std::shared_ptr<MusicService> startMusicService(AppServices& services, MusicServerSettings* registry,
+std::unique_ptr<ServersStage> startMusicService(AppServices& services, MusicServerSettings* registry,
     QString plexAccountUrl, std::function<void()> save, std::function<void()> tokenExpired,
     std::function<void(const LineChangedEvent&)> lineChanged)
 {
@@ -101,46 +102,18 @@ std::shared_ptr<MusicService> startMusicService(AppServices& services, MusicServ
     service->setPlexAccountUrl(std::move(plexAccountUrl));
     service->applyServerSettings(registry);
     service->onTokenExpired = std::move(tokenExpired);
-    // The watcher is made by a later step; a call that fails before it exists has no check to start.
-    service->onCurrentLineUnreachable = [&services] {
-        if (NetworkWatcher* watcher = services.networkWatcher())
-            watcher->onCurrentLineUnreachable();
-    };
     if (registry)
         registry->onLineChanged = std::move(lineChanged);
-    services.setMusicService(service);
-    return service;
+    auto servers = std::make_unique<ServersStage>(services, service);
+    // The watcher lives as long as the service: the stage owns both.
+    service->onCurrentLineUnreachable = [watcher = &servers->watcher()] { watcher->onCurrentLineUnreachable(); };
+    return servers;
 }
 
-NetworkWatcherContext networkWatcherContextFor(AppServices& services)
-{
-    return NetworkWatcherContext { .bus = &services.eventBus(),
-        .server = services.currentServer(),
-        .settings = services.settings(),
-        .network = &services.networkKind() };
-}
-
-std::shared_ptr<NetworkWatcher> installNetworkWatcher(AppServices& services, ConnectivitySource* source)
-{
-    auto watcher = std::make_shared<NetworkWatcher>(networkWatcherContextFor(services));
-    std::weak_ptr<NetworkWatcher> weak = watcher;
-    services.setNetworkWatcher(watcher, [weak] {
-        const auto living = weak.lock();
-        return living && living->offline();
-    });
-    if (!source)
-        source = new SystemConnectivitySource(watcher.get());
-    // The network the device is on at start counts as known, not as a change:
-    // without it no status refresh would run until the network changed.
-    services.setConnectivityKind(strongestKind(source->current()));
-    watcher->listenTo(source);
-    return watcher;
-}
-
-CoverServices coverServicesFor(AppServices& services)
+CoverServices coverServicesFor(AppServices& services, ServersStage& servers)
 {
     CoverServices covers;
-    covers.musicService = services.musicService();
+    covers.musicService = &servers.music();
     covers.http = &services.generalHttp().client();
     covers.settings = services.settings();
     return covers;

@@ -3,6 +3,7 @@
 
 #include "accounts/Accounts.h"
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "app/Startup.h"
 #include "browse/Browse.h"
 #include "browse/PlaySongNow.h"
@@ -138,14 +139,19 @@ private:
     AppServices& m_services;
 };
 
-// The start's steps on the program's services, each a no-op while its service
-// is missing. A child of the shell, made after its coordinator, so that it
-// goes after it.
+// The start's steps on the program's servers, library and playback; those
+// of the playback are no-ops without a playback stage, the downloads' without
+// a download queue. A child of the shell, made after its coordinator, so that
+// it goes after it.
 class ServicesStartupSteps final : public QObject, public StartupServiceSteps
 {
 public:
-    ServicesStartupSteps(AppServices& services, std::function<QCoro::Task<void>()> finishStart)
-        : m_services(services)
+    ServicesStartupSteps(AppServices& services, ServersStage& servers, PlaybackStage* playback,
+        std::function<QCoro::Task<void>()> finishStart)
+        : m_library(services.currentLibrary())
+        , m_watcher(servers.watcher())
+        , m_playback(playback ? &playback->playback() : nullptr)
+        , m_downloads(playback ? playback->downloads() : nullptr)
         , m_finishStart(std::move(finishStart))
     {
     }
@@ -155,28 +161,17 @@ public:
         if (m_finishStart)
             co_await m_finishStart();
     }
-    QCoro::Task<void> checkServerConnection() override
-    {
-        NetworkWatcher* watcher = m_services.networkWatcher();
-        if (!watcher)
-            co_return;
-        co_await watcher->checkServerConnection(true);
-    }
-    QCoro::Task<void> refreshServerStatus() override
-    {
-        if (NetworkWatcher* watcher = m_services.networkWatcher())
-            co_await watcher->refreshServerStatus();
-    }
+    QCoro::Task<void> checkServerConnection() override { co_await m_watcher.checkServerConnection(true); }
+    QCoro::Task<void> refreshServerStatus() override { co_await m_watcher.refreshServerStatus(); }
     QCoro::Task<void> autoDownloadSongs() override
     {
-        DownloadQueue* downloads = m_services.downloadQueue();
-        if (!downloads)
+        if (!m_downloads)
             co_return;
-        co_await downloads->autoDownloadSongs();
+        co_await m_downloads->autoDownloadSongs();
     }
     QCoro::Task<void> syncLibrary() override
     {
-        LibrarySyncService* sync = m_services.librarySync();
+        LibrarySyncService* sync = m_library.sync();
         if (!sync)
             co_return;
         QCoro::Task<void> task = sync->syncLibrary();
@@ -184,33 +179,30 @@ public:
     }
     QCoro::Task<void> refreshDownloadQueue() override
     {
-        DownloadQueue* downloads = m_services.downloadQueue();
-        if (!downloads)
+        if (!m_downloads)
             co_return;
-        co_await downloads->refreshDownloadQueue();
+        co_await m_downloads->refreshDownloadQueue();
     }
     QCoro::Task<void> restoreQueueAndPlayers() override
     {
-        Playback* playback = m_services.playback();
-        if (!playback)
+        if (!m_playback)
             co_return;
-        co_await playback->restoreQueueAndPlayers();
+        co_await m_playback->restoreQueueAndPlayers();
     }
-    bool hasCurrentSong() override
-    {
-        Playback* playback = m_services.playback();
-        return playback && playback->globals().currentSong().has_value();
-    }
+    bool hasCurrentSong() override { return m_playback && m_playback->globals().currentSong().has_value(); }
     void play() override
     {
-        if (Playback* playback = m_services.playback())
-            playback->play();
+        if (m_playback)
+            m_playback->play();
     }
     // The start resets no home page of the program's.
     void resetHome() override { }
 
 private:
-    AppServices& m_services;
+    CurrentLibrary& m_library;
+    NetworkWatcher& m_watcher;
+    Playback* m_playback;
+    DownloadQueue* m_downloads;
     std::function<QCoro::Task<void>()> m_finishStart;
 };
 
@@ -280,12 +272,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<Shell> shellForServices(
-    AppServices& services, ThemeSelectionHolder* themeState, std::function<QCoro::Task<void>()> finishStart)
+std::unique_ptr<Shell> shellForServices(AppServices& services, ServersStage& servers, PlaybackStage* playback,
+    ThemeSelectionHolder* themeState, std::function<QCoro::Task<void>()> finishStart)
 {
     auto* tvMode = new ProgramTvMode(services);
     Shell::Parts parts(*tvMode);
-    auto* startupSteps = new ServicesStartupSteps(services, std::move(finishStart));
+    auto* startupSteps = new ServicesStartupSteps(services, servers, playback, std::move(finishStart));
     parts.startup = startupSteps;
     parts.bus = &services.eventBus();
     parts.themeState = themeState;
@@ -300,7 +292,7 @@ std::unique_ptr<Shell> shellForServices(
     parts.frame.fetchQuote = [generalHttp, textServices](QStringList categories) {
         return fetchHitokoto(*generalHttp, textServices().hitokotoUrl, std::move(categories));
     };
-    parts.coverLookup = [covers = coverServicesFor(services)](
+    parts.coverLookup = [covers = coverServicesFor(services, servers)](
                             CoverRequest request) { return fetchCover(covers, std::move(request)); };
     parts.links = &LinkOpener::desktop();
     const SettingsAddresses addresses = SettingsAddresses::of(textServices());

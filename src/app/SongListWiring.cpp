@@ -3,6 +3,7 @@
 
 #include "accounts/Accounts.h"
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "app/Startup.h"
 #include "browse/Browse.h"
 #include "browse/CurrentServerCalls.h"
@@ -154,7 +155,7 @@ private:
 } // namespace
 
 std::unique_ptr<SongLists> songListsForServices(
-    AppServices& services, Shell& shell, std::function<AudioCacheStore*()> audioCache)
+    AppServices& services, ServersStage& servers, Shell& shell, std::function<AudioCacheStore*()> audioCache)
 {
     AppSettings* settings = services.settings();
     LibrarySongSourceContext source(services.currentLibrary(), &services.currentServer());
@@ -182,7 +183,7 @@ std::unique_ptr<SongLists> songListsForServices(
     lists.artistInfo = ArtistInfoSources(services.currentServer(), services.currentLibrary(), shell.prompts(),
         services.connectivity(), services.playbackControl());
     auto* detailSources = new LibrarySongDetailsSources(services.currentLibrary(), services.currentServer(),
-        lyricServicesFor(services), coverServicesFor(services), shell.songActions(), &shell);
+        lyricServicesFor(services), coverServicesFor(services, servers), shell.songActions(), &shell);
     lists.details = SongDetailsServices(*detailSources, services.currentServer(), services.connectivity(),
         shell.prompts(), shell.navigation(), services.eventBus(), settings);
     auto made = std::make_unique<SongLists>(std::move(lists));

@@ -1,6 +1,5 @@
 #include "app/Startup.h"
 
-#include "BuildInfo.h"
 #include "app/AppServices.h"
 #include "app/LifecycleChannel.h"
 #include "core/Log.h"
@@ -257,8 +256,6 @@ QCoro::Task<void> initGlobals(AppServices& services, StartupSteps& steps)
     const std::vector<GuardedStep> initSteps {
         { globalsFailed,
             [&]() -> QCoro::Task<void> {
-                services.setPackageInfo(
-                    { QString::fromUtf8(buildinfo::version), QString::fromUtf8(buildinfo::buildNumber) });
                 logInfo(u"当前版本："_s + services.packageInfo().version + u"，构建次数："_s
                     + services.packageInfo().buildNumber);
                 co_return;

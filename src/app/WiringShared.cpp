@@ -93,7 +93,7 @@ using namespace Qt::StringLiterals;
 std::function<QCoro::Task<bool>(bool, QStringList)> favouriteToggleFor(AppServices& services)
 {
     return [&services](bool favourite, QStringList itemIds) -> QCoro::Task<bool> {
-        LibraryRepository* library = services.libraryRepository();
+        LibraryRepository* library = services.currentLibrary().repository();
         if (!library)
             co_return false;
         QCoro::Task<bool> change = library->toggleFavourite(favourite, itemIds);

@@ -5,8 +5,8 @@
 #include <optional>
 
 // What the library repository needs of the shell (toasts, the loading overlay)
-// and of playback (the current queue entry). Those subsystems install their own
-// implementation in AppServices; until then the do-nothing one answers.
+// and of playback (the current queue entry). The library is handed the
+// program's one when it is made; until the shell exists the do-nothing one answers.
 class LibraryHooks
 {
 public:

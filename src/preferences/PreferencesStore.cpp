@@ -21,6 +21,11 @@ PreferencesStore::PreferencesStore(const QString& filePath)
 
 PreferencesStore::~PreferencesStore() = default;
 
+void PreferencesStore::open(const QString& filePath)
+{
+    m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+}
+
 QString PreferencesStore::defaultFilePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u"/preferences.ini"_s;

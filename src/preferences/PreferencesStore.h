@@ -21,6 +21,9 @@ public:
     // Opens the file (created on the first write).
     explicit PreferencesStore(const QString& filePath);
     ~PreferencesStore();
+    // Opens the file now, for a store made before it could be (the program's,
+    // which its settings groups are made on first).
+    void open(const QString& filePath);
 
     // "preferences.ini" in the application's configuration folder.
     static QString defaultFilePath();

@@ -12,6 +12,7 @@
 #include "support/FakeServerList.h"
 
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "browse/SongLists.h"
 #include "core/Texts.h"
 #include "core/ThemeSelection.h"
@@ -79,8 +80,9 @@ TEST_F(AnalysisScreens, DuplicateGroupsCopiesAndUnorganisedSongsInEveryThemeAndL
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     AppServices services;
-    services.setLibraryDatabase(runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt)));
-    LibraryRepository* repository = services.libraryRepository();
+    std::optional<LibraryStage> libraryStage;
+    libraryStage.emplace(services, runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt)));
+    LibraryRepository* repository = &libraryStage->repository();
     auto client = std::make_shared<FakeLibraryClient>(MusicServerType::navidrome, u"nd"_s, false);
     QList<LibrarySong> songs;
     const QStringList titles { u"Yesterday"_s, u"Yesterday (Live)"_s, u"yesterday（Remastered 2009）"_s,
@@ -207,8 +209,9 @@ TEST_F(AnalysisScreens, PlexArtistMenuAndAutoMatchSheetAndTheDeleteButtonInEvery
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     AppServices services;
-    services.setLibraryDatabase(runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt)));
-    LibraryRepository* repository = services.libraryRepository();
+    std::optional<LibraryStage> libraryStage;
+    libraryStage.emplace(services, runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt)));
+    LibraryRepository* repository = &libraryStage->repository();
     auto client = std::make_shared<MatchingClient>();
     client->onGetArtistDetail = [](const QString& id) -> std::optional<Artist> {
         Artist artist(u"plex"_s, u"px"_s, u"default"_s);

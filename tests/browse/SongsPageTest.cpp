@@ -6,6 +6,8 @@
 
 #include "app/AppServices.h"
 #include "app/AppWiring.h"
+#include "app/Stages.h"
+#include "servers/MusicService.h"
 
 #include "browse/SongListPageModel.h"
 #include "browse/SongLists.h"
@@ -904,8 +906,9 @@ TEST_F(SongsPage, RedrawingTheDailyListTellsTheHome)
 TEST(SongsPageWiring, TheDailyRedrawReachesTheHomeAndTheBarTheControlBar)
 {
     AppServices services;
-    std::unique_ptr<Shell> shell = shellForServices(services, nullptr, {});
-    std::unique_ptr<SongLists> lists = songListsForServices(services, *shell, [] { return nullptr; });
+    ServersStage servers(services, std::make_shared<MusicService>());
+    std::unique_ptr<Shell> shell = shellForServices(services, servers, nullptr, nullptr, {});
+    std::unique_ptr<SongLists> lists = songListsForServices(services, servers, *shell, [] { return nullptr; });
     int redrawn = 0;
     Subscription home = services.eventBus().on<RecommendationsRefreshedEvent>(
         [&](const RecommendationsRefreshedEvent&) { ++redrawn; });

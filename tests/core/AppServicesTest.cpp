@@ -1,8 +1,17 @@
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "core/AppNotifiers.h"
 #include "core/BackgroundTaskRegistry.h"
 #include "core/Events.h"
+#include "library/LibrarySchema.h"
+#include "library/db/LibraryDatabase.h"
+#include "library/repository/FakeLibraryClient.h"
+#include "library/repository/LibraryRepository.h"
+#include "library/sync/LibrarySyncService.h"
+#include "model/MusicServerSettings.h"
+#include "model/ServerConfig.h"
 #include "platform/ScreenAwakeDBus.h"
+#include "servers/MusicService.h"
 #include "support/TestEnvironment.h"
 #include "support/TestTask.h"
 
@@ -11,6 +20,7 @@
 #include <QDBusConnection>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -43,10 +53,40 @@ TEST(AppServices, OneHolderPerProcessReachableFromAnywhere)
     {
         AppServices services;
         EXPECT_EQ(&AppServices::instance(), &services);
-        EXPECT_EQ(services.musicService(), nullptr);
-        EXPECT_EQ(services.libraryDatabase(), nullptr);
+        EXPECT_EQ(services.currentServer().client(), nullptr);
+        EXPECT_EQ(services.currentLibrary().repository(), nullptr);
     }
     EXPECT_EQ(AppServices::current(), nullptr);
+}
+
+// The core's current server and library reach a stage from when it is made
+// until it goes, and then nothing again.
+TEST(AppServices, StagesReachTheCoreForAsLongAsTheyLive)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    AppServices services;
+    MusicServerSettings registry;
+    auto record = std::make_shared<ServerConfig>(
+        MusicServerType::subsonic, QList<HostInfo> {}, QList<ServerCredential> {}, u"srv"_s, u"alice"_s);
+    registry.registerServer(record, true);
+    auto client = std::make_shared<FakeLibraryClient>();
+    record->setClient(client);
+    auto music = std::make_shared<MusicService>();
+    music->applyServerSettings(&registry);
+    {
+        ServersStage servers(services, music);
+        EXPECT_EQ(services.currentServer().client(), client);
+        EXPECT_EQ(&servers.music(), music.get());
+        {
+            LibraryStage library(services, runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt)));
+            EXPECT_EQ(services.currentLibrary().repository(), &library.repository());
+            EXPECT_EQ(services.currentLibrary().sync(), &library.sync());
+        }
+        EXPECT_EQ(services.currentLibrary().repository(), nullptr);
+        EXPECT_EQ(services.currentLibrary().sync(), nullptr);
+    }
+    EXPECT_EQ(services.currentServer().client(), nullptr);
 }
 
 TEST(AppServices, NetworkIsUsableOnlyWithANetworkAndTheServerOnline)
@@ -67,10 +107,17 @@ TEST(AppServices, NetworkIsUsableOnlyWithANetworkAndTheServerOnline)
         { ConnectivityKind::ethernet, false, true },
     };
     for (const Case& c : cases) {
+        EXPECT_EQ(networkUsable(c.kind, c.watcherOffline.value_or(false)), c.usable)
+            << int(c.kind) << " offline " << (c.watcherOffline ? int(*c.watcherOffline) : -1);
+        // The core on its own, and with the watcher of a servers stage, which
+        // starts online.
+        if (c.watcherOffline.value_or(false))
+            continue;
         AppServices services;
-        services.setConnectivityKind(c.kind);
+        services.networkKind().setKind(c.kind);
+        std::optional<ServersStage> servers;
         if (c.watcherOffline)
-            services.setNetworkWatcher(nullptr, [offline = *c.watcherOffline] { return offline; });
+            servers.emplace(services, std::make_shared<MusicService>());
         EXPECT_EQ(services.isNetworkUsable(), c.usable)
             << int(c.kind) << " offline " << (c.watcherOffline ? int(*c.watcherOffline) : -1);
     }
@@ -211,8 +258,7 @@ TEST_F(PrivateBus, KeepScreenOnHoldsOneInhibitionAndReleasesIt)
         saver.calls.clear();
         saver.nextCookie = 41;
         {
-            AppServices services;
-            services.setScreenAwake(std::make_unique<ScreenAwakeDBus>(client()));
+            AppServices services(nullptr, MainWindow::none(), std::make_unique<ScreenAwakeDBus>(client()));
             for (bool keepOn : c.requests)
                 services.setKeepScreenOn(keepOn);
             // Let the answers arrive before the service goes.
@@ -248,8 +294,7 @@ TEST_F(PrivateBus, KeepScreenOnIsCountedOverItsOwners)
     int page = 0;
     const QString inhibit = u"Inhibit "_s + QCoreApplication::applicationName();
     {
-        AppServices services;
-        services.setScreenAwake(std::make_unique<ScreenAwakeDBus>(client()));
+        AppServices services(nullptr, MainWindow::none(), std::make_unique<ScreenAwakeDBus>(client()));
         services.setKeepScreenOn(&panel, true);
         services.setKeepScreenOn(&page, true);
         services.setKeepScreenOn(&page, true);

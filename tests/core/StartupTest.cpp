@@ -173,8 +173,8 @@ TEST_P(StartupWithFailingStep, LogsTheFailureRunsTheLaterStepsAndShowsTheWindow)
         EXPECT_FALSE(log.contains(QString::fromUtf8(c.hidden))) << log.toStdString();
     }
     EXPECT_NE(services.lifecycleChannel(), nullptr);
-    // Nothing handed a music service in, so code asking for it sees none.
-    EXPECT_EQ(services.musicService(), nullptr);
+    // No step made a servers stage, so code asking for the current client sees none.
+    EXPECT_EQ(services.currentServer().client(), nullptr);
 
     ASSERT_EQ(engine.rootObjects().size(), 1);
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());

@@ -247,7 +247,7 @@ TEST_F(Covers, TheFirstCandidateThatAnswersIsTaken)
 
 TEST_F(Covers, WithoutAClientThereIsNoLookup)
 {
-    services.setMusicService(nullptr);
+    serversStage.reset();
     const CoverResult result = fetch(request());
     EXPECT_FALSE(result.url);
     EXPECT_FALSE(result.file);

@@ -176,10 +176,10 @@ TEST_F(LyricSources, WithoutALyricUrlOnlyTheServerIsAsked)
 TEST_F(LyricSources, NothingIsAskedWithoutClientOrNetwork)
 {
     serverHas(u"x"_s);
-    services.setConnectivityKind(ConnectivityKind::none);
+    services.networkKind().setKind(ConnectivityKind::none);
     EXPECT_EQ(find().source, DataSourceType::none);
-    services.setConnectivityKind(ConnectivityKind::wifi);
-    services.setMusicService(nullptr);
+    services.networkKind().setKind(ConnectivityKind::wifi);
+    serversStage.reset();
     EXPECT_EQ(find().source, DataSourceType::none);
     EXPECT_TRUE(client->lyricQueries.isEmpty());
     EXPECT_EQ(customRequests(), 0);
@@ -277,7 +277,7 @@ TEST_F(LyricSources, TheLoaderOnlySplitsALyricTheEntryHas)
     EXPECT_EQ(entry.split, (SplitLyric { u"[00:02.000]own"_s, u""_s }));
 
     entry.lyric.reset();
-    services.setConnectivityKind(ConnectivityKind::none);
+    services.networkKind().setKind(ConnectivityKind::none);
     runTask(loader.load(song(), u"7"_s));
     EXPECT_FALSE(entry.split);
     EXPECT_EQ(entry.splitChanges, 2);

@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/AppWiring.h"
+#include "app/Stages.h"
 #include "core/Log.h"
 #include "covers/CoverLookup.h"
 #include "library/LibrarySchema.h"
@@ -64,15 +65,12 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         initLogging(true);
-        prefs = std::make_unique<PreferencesStore>(dir.filePath(QStringLiteral("prefs.ini")));
-        settings = std::make_unique<AppSettings>(*prefs, credentials);
-        services.setSettings(settings.get());
-        services.setConnectivityKind(ConnectivityKind::ethernet);
+        services.networkKind().setKind(ConnectivityKind::ethernet);
         services.generalHttp().configure([this]() { return settings->customApiSettings.lyricUrl; });
         db = runTask(openLibraryDatabaseAt(dir.filePath(QStringLiteral("tolvane.db")), std::nullopt));
         ASSERT_NE(db, nullptr);
-        services.setLibraryDatabase(db);
-        repository = services.libraryRepository();
+        libraryStage.emplace(services, db);
+        repository = &libraryStage->repository();
 
         record = std::make_shared<ServerConfig>(MusicServerType::subsonic, QList<HostInfo> {},
             QList<ServerCredential> {}, QStringLiteral("srv"), QStringLiteral("alice"));
@@ -82,18 +80,24 @@ protected:
         client = std::make_shared<FakeLyricsClient>();
         client->onGetSong = [this](const QString& id) { return std::optional<Song>(client->song(id)); };
         record->setClient(client);
-        services.setMusicService(music);
+        serversStage.emplace(services, music);
     }
 
-    void TearDown() override
-    {
-        services.setMusicService(nullptr);
-        services.setSettings(nullptr);
-    }
+    void TearDown() override { serversStage.reset(); }
 
     QString url(const QString& path) const { return server.baseUrl().toString() + path; }
     // What the running program hands the text services, wired as it wires them.
-    CoverServices covers() { return coverServicesFor(services); }
+    // Without the servers stage (a test drops it) there is no music service, as
+    // before the program's servers are made.
+    CoverServices covers()
+    {
+        if (serversStage)
+            return coverServicesFor(services, *serversStage);
+        CoverServices before;
+        before.http = &services.generalHttp().client();
+        before.settings = services.settings();
+        return before;
+    }
     LyricServices lyrics() { return lyricServicesFor(services); }
     HttpClient& http() { return services.generalHttp().client(); }
     QString logText() { return runTask(readLatestLog()).value_or(QString()); }
@@ -115,9 +119,12 @@ protected:
 
     QTemporaryDir dir;
     MemoryCredentialStore credentials;
-    std::unique_ptr<PreferencesStore> prefs;
-    std::unique_ptr<AppSettings> settings;
-    AppServices services;
+    std::unique_ptr<PreferencesStore> prefs
+        = std::make_unique<PreferencesStore>(dir.filePath(QStringLiteral("prefs.ini")));
+    std::unique_ptr<AppSettings> settings = std::make_unique<AppSettings>(*prefs, credentials);
+    AppServices services { settings.get() };
+    std::optional<LibraryStage> libraryStage;
+    std::optional<ServersStage> serversStage;
     LibraryRepository* repository = nullptr;
     std::shared_ptr<LibraryDatabase> db;
     MusicServerSettings registry;

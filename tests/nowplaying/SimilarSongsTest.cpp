@@ -6,6 +6,7 @@
 #include "servers/subsonic/SubsonicHarness.h"
 
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Log.h"
@@ -51,8 +52,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
         ASSERT_NE(db, nullptr);
-        services.setLibraryDatabase(db);
-        repository = services.libraryRepository();
+        libraryStage.emplace(services, db);
+        repository = &libraryStage->repository();
         client = harness.service.clientForServer(*harness.server);
         ASSERT_NE(client, nullptr);
         library.library = repository;
@@ -99,6 +100,7 @@ protected:
     SubsonicHarness harness;
     QTemporaryDir dir;
     AppServices services;
+    std::optional<LibraryStage> libraryStage;
     EventBus bus;
     std::shared_ptr<LibraryDatabase> db;
     LibraryRepository* repository = nullptr;

@@ -3,6 +3,7 @@
 #include "PlaybackTestSupport.h"
 #include "app/AppServices.h"
 #include "app/AppStartupSteps.h"
+#include "app/ProgramPreferences.h"
 #include "core/EventBus.h"
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
@@ -549,7 +550,8 @@ TEST(CacheStartUp, TheStartUpStepPreparesThePerUserCache)
 {
     initLogging(false);
     AppServices services;
-    AppStartupSteps steps(services);
+    ProgramPreferences preferences;
+    AppStartupSteps steps(services, preferences);
     runTask(steps.prepareFolders());
     ASSERT_NE(steps.audioCacheStore(), nullptr);
     const AppPaths& paths = steps.audioCacheStore()->paths();
@@ -559,7 +561,7 @@ TEST(CacheStartUp, TheStartUpStepPreparesThePerUserCache)
     EXPECT_TRUE(QFileInfo(paths.musicFolder).isDir());
     // The queue is there for the players at once; the checks after the first
     // frame find no library here and do nothing.
-    EXPECT_NE(services.downloadQueue(), nullptr);
+    EXPECT_NE(steps.downloadQueue(), nullptr);
     runTask(steps.checkFolders());
 }
 

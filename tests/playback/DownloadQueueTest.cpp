@@ -7,6 +7,7 @@
 
 #include "PlaybackTestSupport.h"
 #include "ProxyTestSupport.h"
+#include "app/Stages.h"
 #include "core/Events.h"
 #include "library/repository/LibraryRepository.h"
 #include "playback/AudioCacheStore.h"
@@ -112,8 +113,8 @@ protected:
         origin.files.insert(u"big"_s, randomBytes(1024 * 1024, 3));
         other.files = origin.files;
         harness = std::make_unique<SubsonicHarness>(QUrl(origin.base().chopped(1)), u"alice"_s, u"s3cr3t!"_s);
-        services.setMusicService(std::shared_ptr<MusicService>(&harness->service, [](MusicService*) {}));
-        services.setConnectivityKind(ConnectivityKind::ethernet);
+        serversStage.emplace(services, std::shared_ptr<MusicService>(&harness->service, [](MusicService*) {}));
+        services.networkKind().setKind(ConnectivityKind::ethernet);
         folder = dir.filePath(u"Downloads"_s);
         transform.lastDownloadPath = folder;
         queue = std::make_unique<DownloadQueue>(context());
@@ -126,7 +127,7 @@ protected:
     void TearDown() override
     {
         queue.reset();
-        services.setMusicService(nullptr);
+        serversStage.reset();
     }
 
     DownloadQueueContext context()
@@ -175,6 +176,7 @@ protected:
     DownloadOrigin other;
     HttpClient http;
     std::unique_ptr<SubsonicHarness> harness;
+    std::optional<ServersStage> serversStage;
     // The server's headers, a timed lyric for every song, and covers counted.
     struct Sources final : DownloadSources
     {

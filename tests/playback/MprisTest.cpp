@@ -5,6 +5,7 @@
 #include "PlaybackTestSupport.h"
 #include "app/AppServices.h"
 #include "app/AppWiring.h"
+#include "app/Stages.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
 #include "core/Log.h"
@@ -208,8 +209,7 @@ protected:
         db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
         if (!db)
             return false;
-        services.setSettings(&settings);
-        services.setLibraryDatabase(db);
+        libraryStage.emplace(services, db);
         cache = std::make_unique<AudioCacheStore>(AudioCacheContext {});
         runTask(cache->prepareFolders(AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s))));
         SavedPlayQueue saved;
@@ -229,7 +229,7 @@ protected:
         PlaybackParts parts { .connectivity = network, .actions = *actions };
         parts.bus = &services.eventBus();
         parts.settings = &settings;
-        library = std::make_unique<DatabasePlaybackLibrary>(*services.libraryRepository());
+        library = std::make_unique<DatabasePlaybackLibrary>(libraryStage->repository());
         parts.library = library.get();
         parts.cache = cache.get();
         parts.engineOptions = { { u"ao"_s, u"null"_s } };
@@ -253,7 +253,8 @@ protected:
     PreferencesStore store { dir.filePath(u"preferences.ini"_s) };
     MemoryCredentialStore credentials;
     AppSettings settings { store, credentials };
-    AppServices services;
+    AppServices services { &settings };
+    std::optional<LibraryStage> libraryStage;
     FakeConnectivity network;
     std::shared_ptr<LibraryDatabase> db;
     std::unique_ptr<AudioCacheStore> cache;

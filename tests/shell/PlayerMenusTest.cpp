@@ -2,10 +2,12 @@
 #include "app/AppWiring.h"
 
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "core/EventBus.h"
 #include "core/Texts.h"
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
+#include "servers/MusicService.h"
 #include "shell/Shell.h"
 #include "support/FakeConnectivity.h"
 
@@ -93,7 +95,8 @@ protected:
 TEST_F(PlayerMenus, TheShellsEntriesActOnlyOnceThePlayersAreReady)
 {
     AppServices services;
-    std::unique_ptr<Shell> shell = shellForServices(services, nullptr);
+    ServersStage servers(services, std::make_shared<MusicService>());
+    std::unique_ptr<Shell> shell = shellForServices(services, servers, nullptr, nullptr);
     MenuBarModel* menus = shell->menus();
 
     // Unbound, then bound but not ready: every entry does nothing.

@@ -2,6 +2,8 @@
 
 #include "app/AppServices.h"
 #include "app/AppWiring.h"
+#include "app/Stages.h"
+#include "servers/MusicService.h"
 
 #include "core/Events.h"
 #include "core/PageInfo.h"
@@ -419,7 +421,8 @@ TEST(SongActionSheet, EntriesOfTheRealWiringOpenWhatTheyNameOrAreListedAsNotBuil
     const QStringList notBuiltYet;
     initLogging(true);
     AppServices services;
-    std::unique_ptr<Shell> shell = shellForServices(services, nullptr, {});
+    ServersStage servers(services, std::make_shared<MusicService>());
+    std::unique_ptr<Shell> shell = shellForServices(services, servers, nullptr, nullptr, {});
     OverlayPanelViewModel* panel = shell->frame()->overlayPanel();
     Router* router = shell->router();
     router->go(u"/"_s);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
@@ -25,8 +26,8 @@ protected:
         initLogging(false);
         db = runTask(openLibraryDatabaseAt(dir.filePath(QStringLiteral("tolvane.db")), std::nullopt));
         ASSERT_NE(db, nullptr);
-        services.setLibraryDatabase(db);
-        repository = services.libraryRepository();
+        library.emplace(services, db);
+        repository = &library->repository();
         logMark.emplace();
     }
 
@@ -36,6 +37,7 @@ protected:
 
     QTemporaryDir dir;
     AppServices services;
+    std::optional<LibraryStage> library;
     std::shared_ptr<LibraryDatabase> db;
     LibraryRepository* repository = nullptr;
     std::optional<LogMark> logMark;

@@ -6,6 +6,7 @@
 #include "servers/subsonic/SubsonicHarness.h"
 
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
@@ -64,8 +65,8 @@ protected:
         harness->server->directMode = true;
         db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
         ASSERT_NE(db, nullptr);
-        services.setLibraryDatabase(db);
-        repository = services.libraryRepository();
+        libraryStage.emplace(services, db);
+        repository = &libraryStage->repository();
     }
 
     void TearDown() override
@@ -117,6 +118,7 @@ protected:
 
     QTemporaryDir dir;
     AppServices services;
+    std::optional<LibraryStage> libraryStage;
     LibraryRepository* repository = nullptr;
     std::unique_ptr<SubsonicHarness> harness;
     std::shared_ptr<LibraryDatabase> db;

@@ -5,6 +5,7 @@
 #include "servers/subsonic/SubsonicHarness.h"
 
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "browse/PlaylistActions.h"
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
@@ -38,8 +39,8 @@ protected:
         client = harness->service.clientForServer(*harness->server);
         db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
         ASSERT_NE(db, nullptr);
-        services.setLibraryDatabase(db);
-        repository = services.libraryRepository();
+        libraryStage.emplace(services, db);
+        repository = &libraryStage->repository();
     }
 
     void TearDown() override
@@ -84,6 +85,7 @@ protected:
 
     QTemporaryDir dir;
     AppServices services;
+    std::optional<LibraryStage> libraryStage;
     std::shared_ptr<LibraryDatabase> db;
     LibraryRepository* repository = nullptr;
     std::unique_ptr<SubsonicHarness> harness;

@@ -6,6 +6,7 @@
 #include "servers/subsonic/SubsonicHarness.h"
 
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
@@ -40,14 +41,14 @@ protected:
         harness->server->directMode = true;
         db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
         ASSERT_NE(db, nullptr);
-        services.setLibraryDatabase(db);
-        repository = services.libraryRepository();
+        libraryStage.emplace(services, db);
+        repository = &libraryStage->repository();
         // The harness owns the service; the services only borrow it.
-        services.setMusicService(std::shared_ptr<MusicService>(&harness->service, [](MusicService*) {}));
-        services.setConnectivityKind(ConnectivityKind::ethernet);
+        serversStage.emplace(services, std::shared_ptr<MusicService>(&harness->service, [](MusicService*) {}));
+        services.networkKind().setKind(ConnectivityKind::ethernet);
     }
 
-    void TearDown() override { services.setMusicService(nullptr); }
+    void TearDown() override { serversStage.reset(); }
 
     SubsonicClient& client() { return *harness->client; }
 
@@ -83,6 +84,8 @@ protected:
 
     QTemporaryDir dir;
     AppServices services;
+    std::optional<LibraryStage> libraryStage;
+    std::optional<ServersStage> serversStage;
     LibraryRepository* repository = nullptr;
     std::unique_ptr<SubsonicHarness> harness;
     std::shared_ptr<LibraryDatabase> db;

@@ -1,6 +1,7 @@
 #include "library/repository/LibraryRepository.h"
 
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "core/Events.h"
 #include "core/Texts.h"
 #include "library/LibraryHooks.h"
@@ -57,10 +58,9 @@ protected:
         ASSERT_TRUE(folder.isValid());
         db = runTask(openLibraryDatabaseAt(folder.filePath(u"tolvane.db"_s), std::nullopt));
         ASSERT_TRUE(db);
-        services.setLibraryDatabase(db);
-        repository = services.libraryRepository();
-        services.setConnectivityKind(ConnectivityKind::ethernet);
-        services.setLibraryHooks(hooks);
+        libraryStage.emplace(services, db, *hooks);
+        repository = &libraryStage->repository();
+        services.networkKind().setKind(ConnectivityKind::ethernet);
         setCurrentLanguage(AppLanguage::english);
         localChanges = services.eventBus().on<LocalSongsChangedEvent>(
             [this](const LocalSongsChangedEvent&) { ++localChangeEvents; });
@@ -114,10 +114,12 @@ protected:
     }
 
     QTemporaryDir folder { QDir(testenv::homeDir()).filePath(u"library-XXXXXX"_s) };
+    std::shared_ptr<RecordingHooks> hooks = std::make_shared<RecordingHooks>();
     AppServices services;
+    std::optional<LibraryStage> libraryStage;
+    std::optional<ServersStage> serversStage;
     LibraryRepository* repository = nullptr;
     std::shared_ptr<LibraryDatabase> db;
-    std::shared_ptr<RecordingHooks> hooks = std::make_shared<RecordingHooks>();
     FakeLibraryClient client;
     int localChangeEvents = 0;
     QList<QStringList> updatedSongs;
@@ -213,7 +215,7 @@ class FavouriteOffline : public Favourites, public testing::WithParamInterface<O
 
 TEST_P(FavouriteOffline, RefusesWithTheOfflineToastAndAsksNobody)
 {
-    services.setConnectivityKind(GetParam().connectivity);
+    services.networkKind().setKind(GetParam().connectivity);
     setCurrentLanguage(GetParam().language);
     client.onAddFavorite = [](const ItemTarget&) { return true; };
 
@@ -288,14 +290,14 @@ TEST_F(Favourites, TheCurrentServerOfTheMusicServiceIsAsked)
     auto fake = std::make_shared<FakeLibraryClient>();
     fake->onAddFavorite = [](const ItemTarget&) { return true; };
     record->setClient(fake);
-    services.setMusicService(music);
+    serversStage.emplace(services, music);
 
     EXPECT_TRUE(runTask(repository->toggleFavourite(true, { u"5"_s })));
 
     EXPECT_THAT(targetIds(fake->favoriteAdds), ElementsAre(u"5"_s));
     EXPECT_THAT(starredOf(u"5"_s), ElementsAre(u"set"_s));
 
-    services.setMusicService(nullptr);
+    serversStage.reset();
     EXPECT_FALSE(runTask(repository->toggleFavourite(true, { u"4"_s })));
     EXPECT_THAT(hooks->toasts, ElementsAre(u"Currently in offline mode, operation not allowed"_s));
 }

@@ -1,6 +1,7 @@
 #include "library/repository/LibraryRepository.h"
 
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
 
@@ -30,8 +31,8 @@ protected:
         ASSERT_TRUE(folder.isValid());
         db = runTask(openLibraryDatabaseAt(folder.filePath(u"tolvane.db"_s), std::nullopt));
         ASSERT_TRUE(db);
-        services.setLibraryDatabase(db);
-        repository = services.libraryRepository();
+        libraryStage.emplace(services, db);
+        repository = &libraryStage->repository();
     }
 
     // A stored song; `day` orders the songs by creation time.
@@ -76,6 +77,7 @@ protected:
 
     QTemporaryDir folder { QDir(testenv::homeDir()).filePath(u"library-XXXXXX"_s) };
     AppServices services;
+    std::optional<LibraryStage> libraryStage;
     LibraryRepository* repository = nullptr;
     std::shared_ptr<LibraryDatabase> db;
 };

@@ -75,8 +75,8 @@ TEST_F(SearchIndexKill, KilledInTheRebuildLeavesSearchesToTheScanUntilTheNextSyn
     std::shared_ptr<LibraryDatabase> reopened = runTask(openLibraryDatabaseAt(file, std::nullopt));
     ASSERT_NE(reopened, nullptr);
     sync.reset();
-    services.setLibraryDatabase(reopened);
-    repository = services.libraryRepository();
+    libraryStage.emplace(services, reopened);
+    repository = &libraryStage->repository();
     sync = std::make_unique<LibrarySyncService>(context(), *repository);
     db = reopened;
     // The songs arrived; the index was emptied and never finished.

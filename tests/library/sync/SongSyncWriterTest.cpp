@@ -238,8 +238,8 @@ TEST_F(SyncTest, FirstSyncKilledWhileLoadingGetsItsIndexesBackAtTheNextOpen)
 
     // The next sync completes the library, its indexes kept as it goes.
     sync.reset();
-    services.setLibraryDatabase(reopened);
-    repository = services.libraryRepository();
+    libraryStage.emplace(services, reopened);
+    repository = &libraryStage->repository();
     sync = std::make_unique<LibrarySyncService>(context(), *repository);
     library.songIds = FakeServerLibrary::ids(u"s"_s, 0, 3000);
     runTask(sync->syncLibrary(nullptr, true));

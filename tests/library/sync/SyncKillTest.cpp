@@ -55,8 +55,8 @@ TEST_F(SyncTest, KilledMidWriteLeavesASoundFileThatTheNextSyncCompletes)
 
     // The synchronisation goes with the repository it was handed.
     sync.reset();
-    services.setLibraryDatabase(reopened);
-    repository = services.libraryRepository();
+    libraryStage.emplace(services, reopened);
+    repository = &libraryStage->repository();
     sync = std::make_unique<LibrarySyncService>(context(), *repository);
     db = reopened;
     library.songIds = FakeServerLibrary::ids(u"s"_s, 0, 3000);

@@ -3,6 +3,7 @@
 #include "library/repository/FakeLibraryClient.h"
 
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Texts.h"
@@ -124,8 +125,8 @@ public:
         const QString file = qEnvironmentVariable("TOLVANE_SYNC_KILL_DB", dir.filePath(u"tolvane.db"_s));
         db = runTask(openLibraryDatabaseAt(file, std::nullopt));
         ASSERT_NE(db, nullptr);
-        services.setLibraryDatabase(db);
-        repository = services.libraryRepository();
+        libraryStage.emplace(services, db);
+        repository = &libraryStage->repository();
         useClient(std::make_shared<FakeLibraryClient>(MusicServerType::navidrome, u"srv"_s, false));
         events = services.eventBus().on<BackgroundTaskEvent>(
             [this](const BackgroundTaskEvent& event) { taskEvents.append(event); });
@@ -155,8 +156,9 @@ public:
     {
         sync.reset();
         db = std::move(other);
-        services.setLibraryDatabase(db);
-        repository = services.libraryRepository();
+        libraryStage.reset();
+        libraryStage.emplace(services, db);
+        repository = &libraryStage->repository();
         sync = std::make_unique<LibrarySyncService>(context(), *repository);
     }
 
@@ -253,6 +255,7 @@ public:
 
     QTemporaryDir dir;
     AppServices services;
+    std::optional<LibraryStage> libraryStage;
     LibraryRepository* repository = nullptr;
     std::shared_ptr<LibraryDatabase> db;
     std::shared_ptr<FakeLibraryClient> client;

@@ -5,6 +5,7 @@
 #include "servers/subsonic/SubsonicHarness.h"
 
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "core/EventBus.h"
 #include "core/Log.h"
 #include "library/LibraryFilters.h"
@@ -34,8 +35,9 @@ TEST(SimilarSongsLive, WithoutSimilarSongsTheRefreshStillListsTheArtistsSongs)
     SubsonicHarness harness(*url, u"alice"_s, u"s3cr3t!"_s);
     ASSERT_TRUE(runTask(harness.client->ensureConnected()));
     AppServices services;
-    services.setLibraryDatabase(runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt)));
-    LibraryRepository* repository = services.libraryRepository();
+    std::optional<LibraryStage> libraryStage;
+    libraryStage.emplace(services, runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt)));
+    LibraryRepository* repository = &libraryStage->repository();
     ASSERT_NE(repository, nullptr);
     std::shared_ptr<MusicServerClient> client = harness.service.clientForServer(*harness.server);
 

@@ -8,6 +8,7 @@
 
 #include "../PlaybackTestSupport.h"
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "core/Events.h"
 #include "core/Log.h"
 #include "library/LibraryFilters.h"
@@ -61,11 +62,11 @@ protected:
         ASSERT_TRUE(runTask(harness->client->ensureConnected()));
         harness->server->directMode = true;
         harness->service.httpClient()->addInterceptor(scrobbles);
-        services.setMusicService(std::shared_ptr<MusicService>(&harness->service, [](MusicService*) {}));
-        services.setConnectivityKind(ConnectivityKind::ethernet);
+        serversStage.emplace(services, std::shared_ptr<MusicService>(&harness->service, [](MusicService*) {}));
+        services.networkKind().setKind(ConnectivityKind::ethernet);
     }
 
-    void TearDown() override { services.setMusicService(nullptr); }
+    void TearDown() override { serversStage.reset(); }
 
     QList<LibrarySong> librarySongs()
     {
@@ -82,6 +83,7 @@ protected:
     }
 
     std::unique_ptr<SubsonicHarness> harness;
+    std::optional<ServersStage> serversStage;
     std::shared_ptr<ScrobbleAnswers> scrobbles = std::make_shared<ScrobbleAnswers>();
     HttpClient downloader;
 };
@@ -95,7 +97,7 @@ TEST_F(DownloadLive, ThreeSongsAreSavedByteForByteAndThePlayIsScrobbled)
     AudioCacheStore cache({});
     cache.setPaths(AppPaths::underRoots(dir.filePath(u"cache"_s), dir.filePath(u"support"_s)));
     // No folder chosen in the settings: the music folder takes the downloads.
-    const std::unique_ptr<DownloadSources> sources = downloadSourcesFor(services);
+    const std::unique_ptr<DownloadSources> sources = downloadSourcesFor(services, *serversStage);
     DownloadQueue queue(downloadQueueContextFor(services, downloader, cache, *sources));
     EXPECT_EQ(runTask(queue.enqueueDownloads(songs, AudioQuality::origin)), 3);
     ASSERT_TRUE(waitUntil([&] { return !queue.isRunning(); }, 60s));

@@ -4,6 +4,7 @@
 
 #include "app/AppServices.h"
 #include "app/AppWiring.h"
+#include "app/Stages.h"
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
@@ -40,16 +41,17 @@ TEST(MediaControlsLive, RewindMarksTheShownSongAFavouriteOnTheServerAndInTheLibr
     const std::optional<QUrl> url = supysonicPeerUrl();
     ASSERT_TRUE(url) << "no Subsonic peer running (state folder " << supysonicStateDir().toStdString() << ")";
 
-    AppServices services;
     PreferencesStore store { dir.filePath(u"preferences.ini"_s) };
     MemoryCredentialStore credentials;
     AppSettings settings { store, credentials };
-    services.setSettings(&settings);
+    AppServices services { &settings };
+    std::optional<LibraryStage> libraryStage;
+    std::optional<ServersStage> serversStage;
     const std::shared_ptr<LibraryDatabase> db
         = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
     ASSERT_TRUE(db);
-    services.setLibraryDatabase(db);
-    services.setConnectivityKind(ConnectivityKind::ethernet);
+    libraryStage.emplace(services, db);
+    services.networkKind().setKind(ConnectivityKind::ethernet);
     MusicServerSettings registry;
     registry.clientName = u"Tolvane"_s;
     auto server = std::make_shared<ServerConfig>(MusicServerType::subsonic,
@@ -58,7 +60,7 @@ TEST(MediaControlsLive, RewindMarksTheShownSongAFavouriteOnTheServerAndInTheLibr
     registry.registerServer(server, true);
     auto music = std::make_shared<MusicService>();
     music->applyServerSettings(&registry);
-    services.setMusicService(music);
+    serversStage.emplace(services, music);
     MusicServerClient* client = music->currentClient();
     ASSERT_TRUE(client);
     ASSERT_TRUE(runTask(client->ensureConnected()));
@@ -86,7 +88,7 @@ TEST(MediaControlsLive, RewindMarksTheShownSongAFavouriteOnTheServerAndInTheLibr
     PlaybackParts parts { .connectivity = network, .actions = *actions };
     parts.bus = &services.eventBus();
     parts.settings = &settings;
-    DatabasePlaybackLibrary library(*services.libraryRepository());
+    DatabasePlaybackLibrary library(libraryStage->repository());
     parts.library = &library;
     parts.cache = &cache;
     parts.engineOptions = { { u"ao"_s, u"null"_s } };

@@ -5,6 +5,7 @@
 #include "AudioStationHarness.h"
 
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "browse/PlaylistActions.h"
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
@@ -29,8 +30,8 @@ protected:
         initLogging(false);
         db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
         ASSERT_NE(db, nullptr);
-        services.setLibraryDatabase(db);
-        repository = services.libraryRepository();
+        libraryStage.emplace(services, db);
+        repository = &libraryStage->repository();
         signIn();
         // Positions 5..7 hold music_5, music_6 and music_7 on the server.
         server.on("GET", playlistPath, fixtureAnswer(u"audiostation/playlist-span.json"_s));
@@ -73,6 +74,7 @@ protected:
 
     QTemporaryDir dir;
     AppServices services;
+    std::optional<LibraryStage> libraryStage;
     std::shared_ptr<LibraryDatabase> db;
     LibraryRepository* repository = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "app/AppServices.h"
+#include "app/Stages.h"
 #include "core/Log.h"
 #include "library/LibrarySchema.h"
 #include "library/db/LibraryDatabase.h"
@@ -102,8 +103,8 @@ protected:
 
         db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
         ASSERT_NE(db, nullptr);
-        services.setLibraryDatabase(db);
-        repository = services.libraryRepository();
+        libraryStage.emplace(services, db);
+        repository = &libraryStage->repository();
         registry.clientName = u"Tolvane"_s;
         record = std::make_shared<ServerConfig>(MusicServerType::subsonic,
             QList<HostInfo> { HostInfo { u"http://127.0.0.1:"_s + port + u'/', true } },
@@ -192,6 +193,7 @@ protected:
     QString state;
     bool started = false;
     AppServices services;
+    std::optional<LibraryStage> libraryStage;
     LibraryRepository* repository = nullptr;
     std::shared_ptr<LibraryDatabase> db;
     MusicServerSettings registry;
