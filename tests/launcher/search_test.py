@@ -88,11 +88,11 @@ def run(x, program, home, address, expected, shots):
     # The sidebar's Albums, Artists and Genres open their pages on the peer's library.
     for entry, expect, shot in (("Albums", ALBUM, "00-albums.png"), ("Artists", ARTIST, "00-artists.png"),
                                 ("Genres", "Folk", "00-genres.png")):
-        place = wait_for(lambda: named(program.pid, entry), 20, step=0.5)
+        place = wait_for(lambda: named(program.pid, entry), step=0.5)
         if not check(place is not None, f"no sidebar entry named {entry}"):
             return
         press(x, centre(place))
-        shown = wait_for(lambda: named(program.pid, expect), 30, step=0.5)
+        shown = wait_for(lambda: named(program.pid, expect), step=0.5)
         time.sleep(0.5)
         x.screenshot(window, shots / shot)
         check(shown is not None, f"the {entry} page does not show {expect!r}")
@@ -101,7 +101,7 @@ def run(x, program, home, address, expected, shots):
     if folk is not None:
         press(x, centre(folk))
         detail = wait_for(lambda: [t for t, k, b in accessibles(program.pid)
-                                   if k == "list item" and t in ALBUM_SONGS and on_screen(b)], 30, step=0.5)
+                                   if k == "list item" and t in ALBUM_SONGS and on_screen(b)], step=0.5)
         time.sleep(0.5)
         x.screenshot(window, shots / "00-genre-detail.png")
         check(detail, "the Folk genre's detail page lists none of its songs")
@@ -111,7 +111,7 @@ def run(x, program, home, address, expected, shots):
         boxes = sorted(box for text, kind, box in accessibles(program.pid)
                        if text == "Search" and kind in ("entry", "text", "editbar") and on_screen(box))
         return boxes[0] if boxes else None
-    box = wait_for(search_box, 20, step=0.5)
+    box = wait_for(search_box, step=0.5)
     if not check(box is not None, f"no search box on the accessibility bus: {accessibles(program.pid)[:40]}"):
         return
     press(x, centre(box))
@@ -126,7 +126,7 @@ def run(x, program, home, address, expected, shots):
         names = {text for text, kind, b in accessibles(program.pid) if on_screen(b)}
         songs = ALBUM_SONGS & names
         return (ARTIST in names and ALBUM in names and songs) and songs
-    found = wait_for(results, 30, step=0.5)
+    found = wait_for(results, step=0.5)
     time.sleep(0.5)
     x.screenshot(window, shots / "01-results.png")
     if not check(found, f"the results do not list {ARTIST!r}, {ALBUM!r} and its songs: "
@@ -143,7 +143,7 @@ def run(x, program, home, address, expected, shots):
         return next((b for text, kind, b in accessibles(program.pid)
                      if text == WORD and on_screen(b) and b[1] > box[1] + box[3] // 2 and b[0] < box[0] + box[2]),
                     None)
-    suggested = wait_for(suggestion, 10, step=0.3)
+    suggested = wait_for(suggestion, step=0.3)
     x.screenshot(window, shots / "01-suggestion.png")
     check(suggested is not None, f"typing {WORD[:2]!r} again does not suggest {WORD!r} from the history")
     x.keys("Escape")
@@ -157,7 +157,7 @@ def run(x, program, home, address, expected, shots):
         rows = [(b[1], text, b) for text, kind, b in accessibles(program.pid)
                 if kind == "list item" and text in ALBUM_SONGS and on_screen(b)]
         return sorted(rows)[0] if len(rows) == len(ALBUM_SONGS) else None
-    row = wait_for(album_row, 30, step=0.5)
+    row = wait_for(album_row, step=0.5)
     time.sleep(0.5)
     x.screenshot(window, shots / "02-album.png")
     if not check(row is not None, f"the album's songs page does not list its {len(ALBUM_SONGS)} songs"):
@@ -165,7 +165,7 @@ def run(x, program, home, address, expected, shots):
     _, title, row_box = row
     px, py = centre(row_box)
     press(x, (px - row_box[2] // 4, py), 2)
-    playing = wait_for(lambda: playerctl("metadata", "title") == title and playerctl("status") == "Playing", 30,
+    playing = wait_for(lambda: playerctl("metadata", "title") == title and playerctl("status") == "Playing",
                        step=0.5)
     check(playing, f"a double click on {title!r} did not play it: the media controls show "
           f"{playerctl('metadata', 'title')!r}, {playerctl('status')!r}")
@@ -175,7 +175,7 @@ def run(x, program, home, address, expected, shots):
     def saved_queue():
         group = read_group(home, "last_playlist")
         return group if group and str(group.get("id", "")).startswith("album=") else None
-    queue = wait_for(saved_queue, 15, step=0.5)
+    queue = wait_for(saved_queue, step=0.5)
     if check(queue is not None, f"the saved queue is not the album's: {read_group(home, 'last_playlist')}"):
         check(len(queue.get("songIds") or []) == len(ALBUM_SONGS),
               f"the album's queue holds {len(queue.get('songIds') or [])} songs")

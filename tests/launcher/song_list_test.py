@@ -106,7 +106,7 @@ def run(x, program, home, address, expected, shots):
         return
     titles = library_titles(home)
 
-    songs = wait_for(lambda: named(program.pid, "Songs"), 20, step=0.5)
+    songs = wait_for(lambda: named(program.pid, "Songs"), step=0.5)
     if not check(songs is not None, "no sidebar entry named Songs on the accessibility bus; it shows "
                  f"{applications()} and {accessibles(program.pid)[:40]}"):
         return
@@ -116,7 +116,7 @@ def run(x, program, home, address, expected, shots):
         rows = [(box[1], text, box) for text, kind, box in accessibles(program.pid)
                 if kind == "list item" and text in titles and box[2] > 0 and box[1] >= 0]
         return sorted(rows)[0] if rows else None
-    row = wait_for(first_row, 30, step=0.5)
+    row = wait_for(first_row, step=0.5)
     time.sleep(0.5)
     x.screenshot(window, shots / "01-songs.png")
     if not check(row is not None, "the songs list shows none of the library's songs"):
@@ -126,13 +126,13 @@ def run(x, program, home, address, expected, shots):
     # A double click on the row plays it.
     px, py = centre(box)
     press(x, (px - box[2] // 4, py), 2)
-    playing = wait_for(lambda: playerctl("metadata", "title") == title and playerctl("status") == "Playing", 30,
+    playing = wait_for(lambda: playerctl("metadata", "title") == title and playerctl("status") == "Playing",
                        step=0.5)
     if not check(playing, f"a double click on {title!r} did not play it: the media controls show "
                  f"{playerctl('metadata', 'title')!r}, {playerctl('status')!r}"):
         return
-    start = wait_for(position, 10)
-    moved = wait_for(lambda: (position() or 0) > (start or 0) + 0.5, 10, step=0.25)
+    start = wait_for(position)
+    moved = wait_for(lambda: (position() or 0) > (start or 0) + 0.5, step=0.25)
     check(moved, f"the position stays at {position()} s")
     time.sleep(1.0)
     x.screenshot(window, shots / "02-playing.png")
@@ -141,7 +141,7 @@ def run(x, program, home, address, expected, shots):
     def saved_queue():
         group = read_group(home, "last_playlist")
         return group if group and group.get("id") == "all_music" else None
-    queue = wait_for(saved_queue, 15, step=0.5)
+    queue = wait_for(saved_queue, step=0.5)
     if check(queue is not None, f"the saved queue is not the songs list's: {read_group(home, 'last_playlist')}"):
         check(len(queue.get("songIds") or []) == min(500, expected),
               f"the queue holds {len(queue.get('songIds') or [])} songs, the list {expected}")
@@ -153,7 +153,7 @@ def run(x, program, home, address, expected, shots):
     target = rows[min(5, len(rows) - 1)][1]
     steps = min(5, len(rows) - 1)
     x.keys(*(["Down"] * steps), "Return")
-    chosen = wait_for(lambda: playerctl("metadata", "title") == target, 15, step=0.25)
+    chosen = wait_for(lambda: playerctl("metadata", "title") == target, step=0.25)
     check(chosen, f"Down x{steps} and Enter did not play {target!r}: the media controls show "
           f"{playerctl('metadata', 'title')!r}")
     time.sleep(1.0)

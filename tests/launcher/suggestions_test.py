@@ -74,30 +74,30 @@ def drive(x, home, songs, shots):
         box = np.window_box(x, window)
         wx, wy, ww, wh = box
         first = songs[0][1]
-        check(wait_for(lambda: np.now_playing_title(program.pid) == first, 40, step=0.5),
+        check(wait_for(lambda: np.now_playing_title(program.pid) == first, step=0.5),
               f"the bar's title is {np.now_playing_title(program.pid)!r}, not {first!r}")
         time.sleep(1.0)
         cover = (wx + 30, wy + wh - 32)
         np.hover(x, *cover)
         np.click_at(x, window, *cover)
-        if not check(wait_for(lambda: np.panel_is_up(x, window), 10, step=0.3), "the panel did not open"):
+        if not check(wait_for(lambda: np.panel_is_up(x, window), step=0.3), "the panel did not open"):
             return
         time.sleep(1.0)
-        button = wait_for(lambda: lowest_named(program.pid, "Suggestions", box), 10, step=0.3)
+        button = wait_for(lambda: lowest_named(program.pid, "Suggestions", box), step=0.3)
         if not check(button, "no suggestions button in the panel"):
             return
         click_entry(x, window, button)
-        hot = wait_for(lambda: np.named(program.pid, "Hot Songs"), 10, step=0.3)
+        hot = wait_for(lambda: np.named(program.pid, "Hot Songs"), step=0.3)
         check(hot, "the suggestions do not show the hot songs: "
                    f"{[e for e in accessible_texts(program.pid) if 'Song' in e[0]]}")
         other = songs[1][1]
-        row = wait_for(lambda: entry_named(program.pid, other, box), 20, step=0.5)
+        row = wait_for(lambda: entry_named(program.pid, other, box), step=0.5)
         time.sleep(0.5)
         x.screenshot(window, shots / "01-panel-suggestions.png")
         if check(row, f"the hot songs do not list {other!r}: "
                       f"{sorted({e[0] for e in accessible_texts(program.pid)})[:60]}"):
             click_entry(x, window, row)
-            check(wait_for(lambda: np.playerctl("metadata", "title") == other, 20) is not None,
+            check(wait_for(lambda: np.playerctl("metadata", "title") == other),
                   f"a click on {other!r} plays {np.playerctl('metadata', 'title')!r}")
 
 

@@ -302,3 +302,15 @@ if(XVFB_PROGRAM AND TARGET sni_watcher)
         LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
 endif()
+
+# A program test waits on what it checks until one deadline for the whole run:
+# the seconds ctest gives it, less what ending the program and reporting take.
+get_property(launcher_defined_tests DIRECTORY PROPERTY TESTS)
+foreach(launcher_test IN LISTS launcher_defined_tests)
+    if(launcher_test MATCHES "^Program\\.")
+        get_test_property(${launcher_test} TIMEOUT launcher_test_seconds)
+        if(launcher_test_seconds)
+            set_property(TEST ${launcher_test} APPEND PROPERTY ENVIRONMENT "TOLVANE_TEST_SECONDS=${launcher_test_seconds}")
+        endif()
+    endif()
+endforeach()

@@ -78,20 +78,20 @@ class Device:
         env = dict(os.environ)
         env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
         done = subprocess.run([sys.executable, "-c", DUMP, str(self.pid)], env=env, capture_output=True,
-                              text=True, timeout=60)
+                              text=True, timeout=left())
         try:
             return [tuple(item) for item in json.loads(done.stdout or "[]")]
         except json.JSONDecodeError:
             return []
 
-    def find(self, test, timeout=20):
+    def find(self, test):
         """The first named object for which test(name, role) holds and that has a place on screen."""
         def look():
             for node in self.texts():
                 if test(node[0], node[1]) and node[4] > 0 and node[5] > 0:
                     return node
             return None
-        return wait_for(look, timeout, step=0.5)
+        return wait_for(look, step=0.5)
 
     def click(self, node):
         _, _, left, top, width, height = node
@@ -129,7 +129,7 @@ def descendant(root, command):
 
 
 def decode_qr(path):
-    done = subprocess.run(["zbarimg", "--quiet", "--raw", str(path)], capture_output=True, text=True, timeout=60)
+    done = subprocess.run(["zbarimg", "--quiet", "--raw", str(path)], capture_output=True, text=True, timeout=left())
     return done.stdout.strip()
 
 
@@ -163,7 +163,7 @@ def main():
         receiver = None
         sender_pid = None
         try:
-            sender_pid = wait_for(lambda: descendant(wrapper.pid, "Tolvane"), 30)
+            sender_pid = wait_for(lambda: descendant(wrapper.pid, "Tolvane"))
             if not check(sender_pid and bus_file.exists(), "the sender did not start"):
                 return
             sender = Device("sender", None, sender_pid, send_home, x_send, bus_file.read_text())
@@ -217,7 +217,7 @@ def run(sender, receiver, address, expected, shots):
     receiver.window = receiver.x.main_window(receiver.pid)
     if not check(receiver.window is not None, "no receiver window"):
         return
-    wait_for(lambda: "应用初始化完毕" in log_text(receiver.home), 30)
+    wait_for(lambda: "应用初始化完毕" in log_text(receiver.home))
     entry = receiver.find(lambda name, role: name == "Add by QR Code")
     if not check(entry is not None, "the welcome page offers no Add by QR Code"):
         return
@@ -236,7 +236,7 @@ def run(sender, receiver, address, expected, shots):
             return
 
     # What arrived, with the server's address, before Save.
-    shown = receiver.find(lambda name, role: name == address + "/", 20)
+    shown = receiver.find(lambda name, role: name == address + "/")
     check(shown is not None, f"the receiver does not show the host line {address}/ before Save")
     receiver.shot(shots / "receiver-04-arrived.png")
     check(not registry_of(receiver.home).get("servers"), "a server was stored before Save")
@@ -253,12 +253,11 @@ def run(sender, receiver, address, expected, shots):
     def registered():
         servers = registry_of(receiver.home).get("servers") or []
         return servers if servers else None
-    servers = wait_for(registered, 20, step=0.5)
+    servers = wait_for(registered, step=0.5)
     if check(servers and len(servers) == 1, f"the receiver's registry holds {servers}"):
         check(servers[0]["hosts"][0]["url"] == address + "/", f"the imported host is {servers[0]['hosts']}")
         check(registry_of(receiver.home).get("currentServerId") == servers[0]["id"], "the import is not current")
-    count = wait_for(lambda: login_test.song_count(receiver.home) >= expected and login_test.song_count(receiver.home),
-                     90, step=0.5)
+    count = wait_for(lambda: login_test.song_count(receiver.home) >= expected and login_test.song_count(receiver.home), step=0.5)
     check(count == expected,
           f"the receiver's library holds {login_test.song_count(receiver.home)} songs, the server {expected}")
     time.sleep(1.0)
@@ -271,19 +270,19 @@ def run(sender, receiver, address, expected, shots):
     receiver.x.resize(receiver.window, 1280, 960)
     time.sleep(1.0)
     # The toolbar has a Settings button too; the sidebar's is the leftmost.
-    receiver.find(lambda name, role: name == "Settings", 10)
+    receiver.find(lambda name, role: name == "Settings")
     gears = sorted((node for node in receiver.texts() if node[0] == "Settings" and node[4] > 0), key=lambda n: n[2])
     if check(gears, "no library settings gear in the receiver's sidebar"):
         receiver.click(gears[0])
-        urls = receiver.find(lambda name, role: name == "Server URLs", 10)
+        urls = receiver.find(lambda name, role: name == "Server URLs")
         if check(urls is not None, "the library page has no Server URLs row"):
             receiver.click(urls)
             # Only the host lines page names the main line.
-            main = receiver.find(lambda name, role: name == "Main network", 10)
+            main = receiver.find(lambda name, role: name == "Main network")
             if check(main is not None, "the Server URLs row did not open the host lines page"):
-                check(receiver.find(lambda name, role: name == address + "/" and role == "label", 5) is not None,
+                check(receiver.find(lambda name, role: name == address + "/" and role == "label") is not None,
                       "the host lines page does not list the imported line")
-                check(receiver.find(lambda name, role: name == "✓", 5) is not None,
+                check(receiver.find(lambda name, role: name == "✓") is not None,
                       "the imported line is not marked as the line in use")
             receiver.shot(shots / "receiver-06-host-lines.png")
 
@@ -294,8 +293,7 @@ def run(sender, receiver, address, expected, shots):
     for path in receiver.home.glob(".local/share/**/tolvane.db*"):
         path.unlink()
     receiver.program = Program(PROGRAM, receiver.environment, receiver.home / "again.out")
-    count = wait_for(lambda: login_test.song_count(receiver.home) >= expected and login_test.song_count(receiver.home),
-                     90, step=0.5)
+    count = wait_for(lambda: login_test.song_count(receiver.home) >= expected and login_test.song_count(receiver.home), step=0.5)
     check(count == expected, "after a new start the receiver synced "
           f"{login_test.song_count(receiver.home)} of {expected} songs: the received secret was not kept")
 
@@ -309,7 +307,7 @@ def open_send_page(sender, url, host_port, shots):
     sender.click(box)
     sender.x.type(url)
     sender.x.keys("Return")
-    target = sender.find(lambda name, role: name == host_port, 20)
+    target = sender.find(lambda name, role: name == host_port)
     if not check(target is not None, f"the send page does not show {host_port} before Send"):
         sender.shot(shots / "sender-no-target.png")
         return False
@@ -327,11 +325,11 @@ def send_once(sender, receiver, host_port, accept, attempt, shots):
     if not check(send is not None, f"no Send row ({attempt})"):
         return False
     sender.click(send)
-    question = receiver.find(lambda name, role: name.endswith(" wants to share data with you"), 20)
+    question = receiver.find(lambda name, role: name.endswith(" wants to share data with you"))
     if not check(question is not None, f"the receiver was not asked ({attempt})"):
         return False
-    digits = receiver.find(lambda name, role: len(name) == 6 and name.isdigit(), 10)
-    theirs = sender.find(lambda name, role: len(name) == 6 and name.isdigit(), 10)
+    digits = receiver.find(lambda name, role: len(name) == 6 and name.isdigit())
+    theirs = sender.find(lambda name, role: len(name) == 6 and name.isdigit())
     check(digits and theirs and digits[0] == theirs[0],
           f"the check digits differ: receiver {digits and digits[0]}, sender {theirs and theirs[0]}")
     receiver.shot(shots / f"receiver-02-question-{attempt}.png")
@@ -342,17 +340,17 @@ def send_once(sender, receiver, host_port, accept, attempt, shots):
     receiver.click(answer)
     if accept:
         # A send that the receiver took closes the send page.
-        closed = wait_for(lambda: not any(node[0] == host_port for node in sender.texts()), 20, step=0.5)
+        closed = wait_for(lambda: not any(node[0] == host_port for node in sender.texts()), step=0.5)
         sender.shot(shots / "sender-05-sent.png")
         check(closed, "the send page stayed open after the receiver accepted: "
               + repr([node for node in sender.texts() if node[0] == host_port or node[0].startswith("Send")]))
         return True
     # Refused: the sender waits no more, may send again, and nothing arrived.
-    again = sender.find(lambda name, role: name.startswith("Send to "), 20)
+    again = sender.find(lambda name, role: name.startswith("Send to "))
     check(again is not None, "the sender still waits after the refusal")
     sender.shot(shots / "sender-04-refused.png")
     check(not registry_of(receiver.home).get("servers"), "a rejected send left a server on the receiver")
-    check(receiver.find(lambda name, role: name == "Add by QR Code", 5) is not None,
+    check(receiver.find(lambda name, role: name == "Add by QR Code") is not None,
           "the receiver left its receive page after a refusal")
     return True
 

@@ -24,6 +24,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test as login  # noqa: E402
 from programrun import write_groups  # noqa: E402
+from waiting import left  # noqa: E402
 from xsession import (Program, XServer, accessible_texts, artifacts_dir, ended, finish, peer_address,  # noqa: E402
                       program_environment, wait_for)
 
@@ -60,7 +61,7 @@ def window_box(x, window):
 
 
 def playerctl(*args):
-    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True, timeout=10)
+    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True, timeout=left())
     return done.stdout.strip() if done.returncode == 0 else None
 
 
@@ -77,7 +78,7 @@ def drive_the_tab(x, home, shots):
             return
         box = window_box(x, window)
         x.focus(window)
-        if not check(wait_for(lambda: named(program.pid, "Libraries"), 40, step=0.5),
+        if not check(wait_for(lambda: named(program.pid, "Libraries"), step=0.5),
                      "the TV home shows no Libraries tab"):
             print(sorted({e[0] for e in accessible_texts(program.pid)})[:80], file=sys.stderr)
             return
@@ -85,7 +86,7 @@ def drive_the_tab(x, home, shots):
         x.screenshot(window, shots / "01-tv-home.png")
         key(x, "Right")
         key(x, "Down", 1.0)
-        check(wait_for(lambda: named(program.pid, "Library List") and named(program.pid, "Folders"), 10),
+        check(wait_for(lambda: named(program.pid, "Library List") and named(program.pid, "Folders")),
               "Libraries shows no side menu")
         x.screenshot(window, shots / "02-libraries-songs.png")
         key(x, "Down")
@@ -96,7 +97,7 @@ def drive_the_tab(x, home, shots):
         # album's page brings another pair.
         shuffles = count_named(program.pid, "Shuffle Play")
         key(x, "Return", 2.0)
-        if not check(wait_for(lambda: count_named(program.pid, "Shuffle Play") > shuffles, 15),
+        if not check(wait_for(lambda: count_named(program.pid, "Shuffle Play") > shuffles),
                      "the first album did not open as the TV songs page"):
             x.screenshot(window, shots / "03-no-album.png")
             return
@@ -108,20 +109,20 @@ def drive_the_tab(x, home, shots):
         key(x, "Right")
         key(x, "Right")
         key(x, "Return", 1.0)
-        check(wait_for(lambda: playerctl("status") == "Playing", 30) is not None,
+        check(wait_for(lambda: playerctl("status") == "Playing"),
               f"Return on the first row did not play: {playerctl('status')!r}")
-        opened = wait_for(lambda: count_named(program.pid, "Similar Songs") > playing_pages, 15, step=0.5)
+        opened = wait_for(lambda: count_named(program.pid, "Similar Songs") > playing_pages, step=0.5)
         check(opened, "the TV now-playing page did not open")
         time.sleep(1.5)
         x.screenshot(window, shots / "05-now-playing.png")
         key(x, "Escape", 1.5)
-        check(wait_for(lambda: count_named(program.pid, "Similar Songs") == playing_pages, 10),
+        check(wait_for(lambda: count_named(program.pid, "Similar Songs") == playing_pages),
               "Back did not close the TV now-playing page")
-        check(wait_for(lambda: count_named(program.pid, "Shuffle Play") > shuffles, 10),
+        check(wait_for(lambda: count_named(program.pid, "Shuffle Play") > shuffles),
               "Back did not return to the album")
         x.screenshot(window, shots / "06-back-to-album.png")
         key(x, "Escape", 1.5)
-        check(wait_for(lambda: count_named(program.pid, "Shuffle Play") == shuffles, 10),
+        check(wait_for(lambda: count_named(program.pid, "Shuffle Play") == shuffles),
               "Back did not return to the Libraries tab")
         check(named(program.pid, "Library List"), "the Libraries tab is not shown after Back")
         x.screenshot(window, shots / "07-back-to-libraries.png")

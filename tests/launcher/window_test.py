@@ -41,7 +41,7 @@ def started(x, program, label):
     if not check(window is not None, f"{label}: no window on screen; output:\n{program.tail()}"):
         return None
     # The first frame is drawn and the start is logged before the test acts.
-    wait_for(lambda: "应用初始化完毕" in log_text(program.home), 30)
+    wait_for(lambda: "应用初始化完毕" in log_text(program.home))
     time.sleep(1.0)
     return window
 
@@ -70,7 +70,7 @@ def main():
                 time.sleep(0.04)
             time.sleep(0.2)
             check(saves(home) == [], f"resize: saved before 500 ms had passed: {saves(home)}")
-            wait_for(lambda: saves(home), 10)
+            wait_for(lambda: saves(home))
             time.sleep(1.0)
             check(saves(home) == ["Size(1400, 920)"], f"resize: saves were {saves(home)}, not one of 1400x920")
             check("1400" in saved_group(home) and "920" in saved_group(home),
@@ -83,7 +83,7 @@ def main():
 
             # Close only hides it; the process stays.
             x.request_close(window)
-            check(x.main_window(first.pid, timeout=10, visible=False) is True, "close: the window is still shown")
+            check(x.main_window(first.pid, visible=False) is True, "close: the window is still shown")
             time.sleep(2.0)
             check(first.running(), "close: the process ended")
 
@@ -91,7 +91,7 @@ def main():
             second = Program(PROGRAM, env, home / "second.out")
             code = second.wait(30)
             check(code == 0, f"second start: ended with {code}; output:\n{second.tail()}")
-            window = x.main_window(first.pid, timeout=10)
+            window = x.main_window(first.pid)
             check(window is not None, "second start: the running window did not come back")
             check("收到显示窗口的请求" in log_text(home), "second start: the running program logged no request")
             check(first.running(), "second start: the first process ended")
