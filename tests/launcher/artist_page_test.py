@@ -30,8 +30,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from login_test import peer_songs, playerctl  # noqa: E402
 from nowplaying_test import panel_is_up  # noqa: E402
-from xsession import (XServer, accessible_nodes, accessible_texts, artifacts_dir, left, program_environment,  # noqa: E402
-                      running, settled, wait_for)
+from xsession import (XServer, accessible_nodes, accessible_texts, announcements, artifacts_dir, left,  # noqa: E402
+                      left_to_end, program_environment, running, settled, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -111,7 +111,7 @@ def sidebar_edge(pid):
 def rest(address, method, **params):
     query = {"u": "alice", "p": "enc:" + login_test.PASSWORD.encode().hex(), "v": "1.12.0", "c": "test",
              "f": "json", **params}
-    with urllib.request.urlopen(f"{address}/rest/{method}.view?{urllib.parse.urlencode(query)}", timeout=left()) as r:
+    with urllib.request.urlopen(f"{address}/rest/{method}.view?{urllib.parse.urlencode(query)}", timeout=left_to_end()) as r:
         return json.loads(r.read().decode())["subsonic-response"]
 
 
@@ -223,9 +223,12 @@ def run(x, program, home, address, shots):
                                  if k == "list item" and t == LIVE and on_screen(b)), None), step=0.5)
     if not check(row is not None, f"the album's page does not list {LIVE!r}"):
         return
-    press(x, (row[0] + row[2] // 4, centre(row)[1]), 2)
-    playing = wait_for(lambda: playerctl("metadata", "title") == LIVE and playerctl("status") == "Playing",
-                       step=0.5)
+    # The songs last two seconds: what the media controls announced is what played.
+    with announcements() as (titles, states):
+        since = titles.mark(), states.mark()
+        press(x, (row[0] + row[2] // 4, centre(row)[1]), 2)
+        playing = wait_for(lambda: titles.seen(LIVE, since[0]) and states.seen("Playing", since[1]), step=0.2,
+                           what=f"{LIVE!r} announced and playing")
     check(playing, f"a double click on {LIVE!r} did not play it: {playerctl('metadata', 'title')!r}")
     x.screenshot(window, shots / "02-album-playing.png")
 
@@ -283,9 +286,11 @@ def run(x, program, home, address, shots):
 
     step("the copies are shown")
     # Play: the first copy plays at once.
-    press(x, centre(plays[0]))
-    playing = wait_for(lambda: playerctl("metadata", "title") == ORIGINAL and playerctl("status") == "Playing",
-                       step=0.5)
+    with announcements() as (titles, states):
+        since = titles.mark(), states.mark()
+        press(x, centre(plays[0]))
+        playing = wait_for(lambda: titles.seen(ORIGINAL, since[0]) and states.seen("Playing", since[1]), step=0.2,
+                           what=f"{ORIGINAL!r} announced and playing")
     check(playing, f"Play on the first copy did not play {ORIGINAL!r}: {playerctl('metadata', 'title')!r}")
     x.screenshot(window, shots / "05-copy-playing.png")
     close_now_playing(x, window, program)

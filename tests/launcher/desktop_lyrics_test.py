@@ -23,7 +23,7 @@ import lyrics_test  # noqa: E402
 import nowplaying_test as np  # noqa: E402
 from programrun import read_group, write_groups  # noqa: E402
 from xsession import (Program, XServer, artifacts_dir, finish, log_text, peer_address,  # noqa: E402
-                      left, left_to_end, program_environment, wait_for)
+                      left_to_end, left_to_end, program_environment, wait_for)
 from Xlib import X, Xatom, protocol  # noqa: E402
 
 PROGRAM = Path(sys.argv[1])
@@ -37,7 +37,7 @@ WIDTH, HEIGHT = 1600, 1000
 def search(x, *args):
     """Window ids xdotool finds (empty when none)."""
     done = subprocess.run(["xdotool", "search", *args], env={**os.environ, "DISPLAY": x.name},
-                          capture_output=True, text=True, timeout=left())
+                          capture_output=True, text=True, timeout=left_to_end())
     return [int(line) for line in done.stdout.split()]
 
 
@@ -101,7 +101,7 @@ def shoot(x, path, box=None):
     at_x, at_y, width, height = box or (0, 0, WIDTH, HEIGHT)
     path.parent.mkdir(parents=True, exist_ok=True)
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size", f"{width}x{height}",
-                    "-i", f"{x.name}+{at_x},{at_y}", "-frames:v", "1", str(path)], check=True, timeout=left())
+                    "-i", f"{x.name}+{at_x},{at_y}", "-frames:v", "1", str(path)], check=True, timeout=left_to_end())
 
 
 def selection_owned(x, name):
@@ -153,13 +153,13 @@ def on_the_desktop(x, home, shots):
         # Another window takes the focus: the desktop lyrics open with the line that plays.
         check(wait_for(lambda: np.playerctl("status") == "Playing"), "the song stopped playing")
         other = other_window(x)
-        subprocess.run(["xdotool", "windowactivate", "--sync", str(other.id)], env={**env}, timeout=left())
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(other.id)], env={**env}, timeout=left_to_end())
         opened = wait_for(lambda: overlay_shown(x))
         check(opened, f"the desktop lyrics did not open when another window took the focus; log:\n"
                       f"{log_text(home)[-3000:]}")
         shoot(x, shots / "02-desktop-lyrics-over-another-window.png")
         # The user comes back: they close.
-        subprocess.run(["xdotool", "windowactivate", "--sync", str(main)], env={**env}, timeout=left())
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(main)], env={**env}, timeout=left_to_end())
         check(wait_for(lambda: not overlay_shown(x)), "the desktop lyrics stayed open when the user came back")
 
         # Closed, the window leaves the tray item; its menu brings it back.
@@ -170,16 +170,16 @@ def on_the_desktop(x, home, shots):
         check(program.running(), "closing the window ended the program")
         tray_x, tray_y = WIDTH - 12, HEIGHT - 14
         before = shown_windows(x, program.pid)
-        subprocess.run(["xdotool", "mousemove", str(tray_x), str(tray_y), "click", "3"], env={**env}, timeout=left())
+        subprocess.run(["xdotool", "mousemove", str(tray_x), str(tray_y), "click", "3"], env={**env}, timeout=left_to_end())
         # The menu is a window of its own; keys go to it once it is on screen.
         check(wait_for(lambda: shown_windows(x, program.pid) - before), "a right click on the tray item opened no menu")
         shoot(x, shots / "03-tray-menu.png", (WIDTH - 400, HEIGHT - 300, 400, 300))
         # Its Desktop Lyrics entry, chosen with the keys, turns them off and closes them.
-        subprocess.run(["xdotool", "key", "--delay", "80", *(["Down"] * 6), "Return"], env={**env}, timeout=left())
+        subprocess.run(["xdotool", "key", "--delay", "80", *(["Down"] * 6), "Return"], env={**env}, timeout=left_to_end())
         check(wait_for(lambda: (read_group(home, "player_settings") or {}).get("enableDesktopLyric") is False),
               f"the tray's Desktop Lyrics entry did not turn them off: {read_group(home, 'player_settings')}")
         check(wait_for(lambda: not overlay_shown(x)), "the desktop lyrics stayed open once turned off")
-        subprocess.run(["xdotool", "mousemove", str(tray_x), str(tray_y), "click", "1"], env={**env}, timeout=left())
+        subprocess.run(["xdotool", "mousemove", str(tray_x), str(tray_y), "click", "1"], env={**env}, timeout=left_to_end())
         check(wait_for(lambda: main_window_id(x, program.pid)), "a click on the tray item did not bring the window back")
     finally:
         code = program.terminate()

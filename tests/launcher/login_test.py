@@ -25,7 +25,7 @@ from urllib.parse import unquote, urlparse
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from programrun import write_groups  # noqa: E402
 from xsession import (Program, XServer, artifacts_dir, click, find_bar, finish, log_text, peer_address,  # noqa: E402
-                      left, program_environment, running, settled, still_window, wait_for, window_pixels)
+                      left_to_end, program_environment, running, settled, still_window, wait_for, window_pixels)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -188,7 +188,7 @@ def a_song_of_the_server(home):
 
 
 def playerctl(*args):
-    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True, timeout=left())
+    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True, timeout=left_to_end())
     return done.stdout.strip() if done.returncode == 0 else None
 
 

@@ -26,7 +26,7 @@ import login_test as login  # noqa: E402
 import nowplaying_test as np  # noqa: E402
 from programrun import write_groups  # noqa: E402
 from xsession import (Program, XServer, accessible_nodes, accessible_texts, artifacts_dir, ended, finish,  # noqa: E402
-                      peer_address, program_environment, settled, wait_for)
+                      peer_address, program_environment, settled, wait_for, window_pixels)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -97,6 +97,14 @@ def play_to_a_line():
     return line
 
 
+def pixel_at(x, window, sx, sy):
+    """The colour of the window at a point in screen coordinates."""
+    wx, wy, _, _ = np.window_box(x, window)
+    width, height, raw = window_pixels(x, window)
+    at = ((sy - wy) * width + (sx - wx)) * 3
+    return tuple(raw[at:at + 3])
+
+
 def open_panel(x, window, box):
     wx, wy, ww, wh = box
     np.hover(x, wx + 30, wy + wh - 32)
@@ -120,7 +128,6 @@ def drive_the_lyrics(x, home, shots):
             print(sorted({e[0] for e in accessible_texts(program.pid)})[:80], file=sys.stderr)
             return
         check(first[2] >= box[0] + box[2] // 2 - 2, f"the lyric line {first} is not in the panel's right half")
-        time.sleep(1.0)
         x.screenshot(window, shots / "01-lyrics-panel.png")
 
         # Playing marks the line of the position; the media controls carry it.
@@ -169,10 +176,13 @@ def drive_the_lyrics(x, home, shots):
         # The volume icon opens the 144 px bar; a click half-way sets half.
         icon = box_of(program.pid, "Volume", box)
         if check(icon is not None, "no volume icon beside the lyric menu"):
-            np.click_at(x, window, icon[2] + icon[4] // 2, icon[3] + icon[5] // 2)
-            time.sleep(0.5)
             left = icon[2] - 8
-            np.click_at(x, window, left + 72, icon[3] + icon[5] // 2)
+            half = (left + 72, icon[3] + icon[5] // 2)
+            before = pixel_at(x, window, *half)
+            np.click_at(x, window, icon[2] + icon[4] // 2, icon[3] + icon[5] // 2)
+            # The bar unrolls from its left end; once it covers its middle, the middle takes the click.
+            wait_for(lambda: pixel_at(x, window, *half) != before, what="the volume bar unrolled past its middle")
+            np.click_at(x, window, *half)
             volume = wait_for(lambda: (v := np.playerctl("volume")) and abs(float(v) - 0.5) < 0.02 and v)
             check(volume, f"a click half-way along the volume bar left the volume at {np.playerctl('volume')!r}")
             # The pointer still over the bar previews its own level, a pixel either way.
@@ -236,13 +246,11 @@ def screenshots_in_chinese(x, home, shots, dark, queue):
         play_to_a_line()
         bar_line = wait_for(lambda: described(program.pid, "歌词"), step=0.3)
         check(bar_line in ("故事的小黄花", "从出生那年就飘着"), f"the control bar's lyric line is {bar_line!r}")
-        time.sleep(0.5)
         x.screenshot(window, shots / f"10-bar-lyric-zh-{variant}.png")
         if not check(open_panel(x, window, box), "the panel did not open in Chinese"):
             return
         check(wait_for(lambda: box_of(program.pid, "故事的小黄花", box), step=0.5),
               "the panel does not show the saved Chinese lyrics")
-        time.sleep(1.0)
         x.screenshot(window, shots / f"11-lyrics-zh-{variant}.png")
         lrc = box_of(program.pid, "歌词菜单", box)
         if check(lrc is not None, "no lyric menu button in Chinese"):
@@ -250,7 +258,6 @@ def screenshots_in_chinese(x, home, shots, dark, queue):
             if wait_for(lambda: np.named(program.pid, "切换歌词"), step=0.2):
                 x.keys("Down", "Down", "Return")
                 wait_for(lambda: np.named(program.pid, "禁用当前歌曲的歌词"), step=0.3)
-                time.sleep(2.0)
                 x.screenshot(window, shots / f"12-switch-lyrics-zh-{variant}.png")
     finally:
         program.terminate()

@@ -26,9 +26,9 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test as login  # noqa: E402
 from programrun import write_groups  # noqa: E402
-from waiting import left  # noqa: E402
+from waiting import left_to_end  # noqa: E402
 from xsession import (PlayedTitles, Program, XServer, accessible_nodes, accessible_texts, artifacts_dir,  # noqa: E402
-                      click, ended, finish, peer_address, program_environment, wait_for)
+                      click, ended, finish, peer_address, program_environment, still_window, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -96,8 +96,8 @@ def click_at(x, window, sx, sy):
 
 
 def hover(x, sx, sy):
+    """The pointer moved there; what the hover shows is waited for by the caller."""
     x.xdotool("mousemove", "--sync", str(sx), str(sy))
-    time.sleep(0.3)
 
 
 def songs_of_the_server(home, count):
@@ -118,7 +118,7 @@ def songs_of_the_server(home, count):
 
 
 def playerctl(*args):
-    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True, timeout=left())
+    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True, timeout=left_to_end())
     return done.stdout.strip() if done.returncode == 0 else None
 
 
@@ -157,20 +157,18 @@ def drive_the_bar(x, home, songs, shots):
             print(sorted({e[0] for e in accessible_texts(program.pid)})[:80], file=sys.stderr)
             return
         check(bar_title[3] > wy + wh - 70, f"the title {bar_title} is not in the bar at the bottom of the window")
-        time.sleep(1.0)
         x.screenshot(window, shots / "01-bar-restored.png")
         frosted_over_songs(x, program, window, box, "Songs", shots / "01-bar-over-songs.png")
 
         # Over the title area the bar shows the title links and the play buttons.
         bar_y = wy + wh - 32
         hover(x, bar_title[2] + 10, bar_y)
-        time.sleep(0.5)
-        x.screenshot(window, shots / "02-bar-hovered.png")
         artist = songs[0][2].strip("/")
         if artist:
             check(wait_for(lambda: named(program.pid, artist)),
                   f"the bar does not show the artist {artist!r}")
         check(wait_for(lambda: named(program.pid, "Play")), "no play button under the pointer")
+        x.screenshot(window, shots / "02-bar-hovered.png")
         click_at(x, window, *bar_point(box, PLAY))
         check(wait_for(lambda: playerctl("status") == "Playing"),
               f"the play button did not start playback: {playerctl('status')!r}")
@@ -189,6 +187,7 @@ def drive_the_bar(x, home, songs, shots):
             # a song that ended as the pause came gives way to the next, paused:
             # the time first settles, then stays.
             stopped = steady_time(program.pid, box)
+            # The span the time must stand still for: what this check watches.
             time.sleep(2.0)
             # A read over the accessibility bus may miss the text once.
             after = wait_for(lambda: time_text(program.pid, box), step=0.2)
@@ -254,7 +253,10 @@ def frosted_over_songs(x, program, window, box, entry, shot):
     if not check(songs is not None, f"no sidebar entry {entry!r}"):
         return
     click_at(x, window, songs[2] + songs[4] // 2, songs[3] + songs[5] // 2)
-    time.sleep(1.5)
+    # The rows are there and the list has stopped moving under the bar.
+    check(wait_for(lambda: any(e[1] == "list item" and e[4] > 0 for e in accessible_texts(program.pid)), step=0.5),
+          f"{entry!r} opened no list of songs")
+    still_window(x, window)
     x.screenshot(window, shot)
     from xsession import window_pixels
     width, height, raw = window_pixels(x, window)
@@ -277,20 +279,20 @@ def open_panel_and_queue(x, program, window, box, shots, queue_size):
     if not check(wait_for(lambda: panel_is_up(x, window), step=0.3),
                  "a click on the bar's cover did not open the now-playing panel"):
         return
-    time.sleep(1.5)
+    still_window(x, window)
     x.screenshot(window, shots / "04-panel.png")
 
     # The panel's own bar: its queue button is the last one on the right.
     click_at(x, window, *bar_point(box, 28))
     sheet = wait_for(lambda: named(program.pid, f"({queue_size})"), step=0.3)
     check(sheet, f"the queue sheet does not show the queue's {queue_size} songs")
-    time.sleep(0.8)
+    still_window(x, window)
     x.screenshot(window, shots / "05-queue-sheet.png")
     # A click beside the sheet closes it.
     click_at(x, window, wx + 120, wy + wh // 2)
     check(wait_for(lambda: not named(program.pid, f"({queue_size})"), step=0.3),
           "a click beside the queue sheet did not close it")
-    time.sleep(0.5)
+    still_window(x, window)
 
     # In the panel's own bar the cover follows the 200 px of play buttons.
     click_at(x, window, wx + 230, wy + wh - 32)
@@ -314,14 +316,15 @@ def screenshots_in_chinese_dark(x, home, shots):
         box = window_box(x, window)
         wx, wy, ww, wh = box
         wait_for(lambda: shown(program.pid, "播放列表", box), step=0.5)
-        time.sleep(2.0)
+        still_window(x, window)
         x.screenshot(window, shots / "11-bar-zh-dark.png")
         frosted_over_songs(x, program, window, box, "歌曲", shots / "11-bar-over-songs-zh-dark.png")
         hover(x, wx + 200, wy + wh - 32)
         x.screenshot(window, shots / "12-bar-hovered-zh-dark.png")
         hover(x, wx + 30, wy + wh - 32)
         click_at(x, window, wx + 30, wy + wh - 32)
-        time.sleep(1.5)
+        wait_for(lambda: panel_is_up(x, window), step=0.3, what="the now-playing panel up")
+        still_window(x, window)
         x.screenshot(window, shots / "13-panel-zh-dark.png")
     finally:
         program.terminate()

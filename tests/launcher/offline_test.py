@@ -19,13 +19,12 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from programrun import read_group, write_groups  # noqa: E402
-from waiting import left  # noqa: E402
+from waiting import left, left_to_end  # noqa: E402
 from xsession import (Program, XServer, accessible_texts, artifacts_dir, click, log_text,  # noqa: E402
                       program_environment, wait_for)
 
@@ -59,7 +58,7 @@ class Forwarder:
         while self.running:
             try:
                 client, _ = self.server.accept()
-                upstream = socket.create_connection(("127.0.0.1", self.target), timeout=left())
+                upstream = socket.create_connection(("127.0.0.1", self.target), timeout=left_to_end())
             except OSError:
                 continue
             self.sockets += [client, upstream]
@@ -108,8 +107,8 @@ def named(pid, name, role=None):
 
 
 def press(x, box):
+    # The program gets the motion before the press; --sync has moved the pointer.
     x.xdotool("mousemove", "--sync", str(box[0] + box[2] // 2), str(box[1] + box[3] // 2))
-    time.sleep(0.2)
     x.xdotool("click", "1")
 
 
@@ -163,23 +162,30 @@ def on_the_backup_line(x, home, backup, shots):
                                       and box[0] < 200), None), step=0.5)
         if not check(gear is not None, "no settings button beside Music Library"):
             return
-        # The start's connection check has moved the client once the page names the backup.
+        # The start's connection check has moved the client once the page names
+        # the backup; the page reads the line in use as it opens, so it is
+        # opened again until it does.
         found = None
-        deadline = time.monotonic() + 40
-        while time.monotonic() < deadline and not found:
+        while not found:
             press(x, gear)
-            found = wait_for(lambda: named(program.pid, backup), step=0.5)
+            if not wait_for(lambda: named(program.pid, "Server URLs", "list item"), step=0.5,
+                            what="the server's page open"):
+                break
+            found = named(program.pid, backup)
             if not found:
-                back = named(program.pid, "Back", "push button")
-                if back:
-                    press(x, back)
+                back = wait_for(lambda: named(program.pid, "Back", "push button"), step=0.5)
+                if not back:
+                    break
+                press(x, back)
+                if not wait_for(lambda: named(program.pid, "Server URLs", "list item") is None, step=0.5,
+                                what="the server's page closed"):
+                    break
         x.screenshot(window, shots / "01-backup-line-library-page.png")
         if not check(found is not None, f"the server's page never named the backup line {backup} as in use; log:\n"
                      + log_text(home)[-3000:]):
             return
         press(x, named(program.pid, "Server URLs", "list item"))
         mark = wait_for(lambda: named(program.pid, "Backup network 1") and named(program.pid, "✓"), step=0.5)
-        time.sleep(0.5)
         x.screenshot(window, shots / "02-backup-line-marked.png")
         if check(mark, "the host lines page shows no backup line in use"):
             backup_label = named(program.pid, "Backup network 1")
@@ -203,7 +209,6 @@ def offline(x, home, expected, shots, language):
         check(shown, f"the offline start opened no home page ({language})")
         failed = ("重新连接 (连接失败)" if chinese else "Reconnect (Connect Failed)")
         said = wait_for(lambda: named(program.pid, failed, "push button"), step=0.5)
-        time.sleep(1.0)
         x.screenshot(window, shots / f"03-offline-home-{language}.png")
         check(said, f"the window never says {failed!r}; it shows "
               f"{sorted({t for t, k, b in accessibles(program.pid) if k == 'push button' and on_screen(b)})}")
@@ -222,7 +227,6 @@ def offline(x, home, expected, shots, language):
             or play_all()
         rows = wait_for(lambda: [t for t, k, b in accessibles(program.pid)
                                  if k == "list item" and t in TITLES and on_screen(b)], step=0.5)
-        time.sleep(0.5)
         x.screenshot(window, shots / f"04-offline-songs-{language}.png")
         check(label and total in label, f"the offline songs page reads {label!r}, not {total}")
         check(rows, "the offline songs page shows none of the library's songs")
@@ -241,7 +245,7 @@ def main():
     x = None
     forwarder = None
     signal.signal(signal.SIGALRM, out_of_time)
-    signal.alarm(330)
+    signal.alarm(int(left()) + 10)
     try:
         subprocess.run(["sh", str(PEER_SCRIPTS / "start.sh"), str(PEER)], check=True, stdout=subprocess.DEVNULL)
         port = int((PEER / "port").read_text().strip())

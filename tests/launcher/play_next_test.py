@@ -20,7 +20,8 @@ import login_test  # noqa: E402
 from login_test import peer_songs, playerctl  # noqa: E402
 from programrun import write_groups  # noqa: E402
 from songs_page_test import centre, library_titles, named, press, rows, shown  # noqa: E402
-from xsession import XServer, artifacts_dir, finish, peer_address, program_environment, running, wait_for  # noqa: E402
+from xsession import (XServer, announcements, artifacts_dir, finish, peer_address, program_environment,  # noqa: E402
+                      running, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -68,9 +69,13 @@ def run(x, program, home, address, shots):
     # second, which follows the first in the queue of the list.
     playing, chosen = shown_rows[0][1], shown_rows[2][1]
     box = shown_rows[0][2]
-    press(x, (box[0] + box[2] // 4, box[1] + box[3] // 2), 2)
-    if not check(wait_for(lambda: playerctl("metadata", "title") == playing and playerctl("status") == "Playing", step=0.5),
-                 f"a double click on {playing!r} did not play it: {playerctl('metadata', 'title')!r}"):
+    # The songs last two seconds: what the media controls announced is what played.
+    with announcements() as (titles_announced, states):
+        since = titles_announced.mark(), states.mark()
+        press(x, (box[0] + box[2] // 4, box[1] + box[3] // 2), 2)
+        started = wait_for(lambda: titles_announced.seen(playing, since[0]) and states.seen("Playing", since[1]),
+                           step=0.2, what=f"{playing!r} announced and playing")
+    if not check(started, f"a double click on {playing!r} did not play it: {playerctl('metadata', 'title')!r}"):
         return
     x.screenshot(window, shots / "01-playing.png")
 

@@ -23,7 +23,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from program_test import environment  # noqa: E402
 from programrun import day_log, read_group, report, start_and_end, write_groups  # noqa: E402
-from waiting import left, wait_for  # noqa: E402
+from waiting import left_to_end, wait_for  # noqa: E402
 
 PROGRAM = Path(sys.argv[1])
 PLAYER = "tolvane"
@@ -101,7 +101,7 @@ def saved_queue():
 
 
 def playerctl(*args):
-    done = subprocess.run(["playerctl", "-p", PLAYER, *args], capture_output=True, text=True, timeout=left())
+    done = subprocess.run(["playerctl", "-p", PLAYER, *args], capture_output=True, text=True, timeout=left_to_end())
     return done.stdout.strip() if done.returncode == 0 else None
 
 

@@ -12,15 +12,14 @@ Run inside a private session bus with an unlocked keyring.
 """
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from login_test import peer_songs, playerctl  # noqa: E402
 from programrun import read_group  # noqa: E402
-from xsession import (XServer, accessible_texts, artifacts_dir, peer_address, program_environment,  # noqa: E402
-                      running, wait_for)
+from xsession import (XServer, accessible_texts, artifacts_dir, focused_text, peer_address,  # noqa: E402
+                      program_environment, running, settled, wait_for, announcements)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -58,8 +57,8 @@ def centre(box):
 
 
 def press(x, point, times=1):
+    # The program gets the motion before the press; --sync has moved the pointer.
     x.xdotool("mousemove", "--sync", str(point[0]), str(point[1]))
-    time.sleep(0.2)
     x.xdotool("click", "--repeat", str(times), "--delay", "80", "1")
 
 
@@ -93,7 +92,6 @@ def run(x, program, home, address, expected, shots):
             return
         press(x, centre(place))
         shown = wait_for(lambda: named(program.pid, expect), step=0.5)
-        time.sleep(0.5)
         x.screenshot(window, shots / shot)
         check(shown is not None, f"the {entry} page does not show {expect!r}")
     # A Subsonic genre opens its detail: the genre's songs, asked of the server.
@@ -102,7 +100,6 @@ def run(x, program, home, address, expected, shots):
         press(x, centre(folk))
         detail = wait_for(lambda: [t for t, k, b in accessibles(program.pid)
                                    if k == "list item" and t in ALBUM_SONGS and on_screen(b)], step=0.5)
-        time.sleep(0.5)
         x.screenshot(window, shots / "00-genre-detail.png")
         check(detail, "the Folk genre's detail page lists none of its songs")
 
@@ -115,9 +112,10 @@ def run(x, program, home, address, expected, shots):
     if not check(box is not None, f"no search box on the accessibility bus: {accessibles(program.pid)[:40]}"):
         return
     press(x, centre(box))
-    time.sleep(0.3)
+    check(wait_for(lambda: focused_text(program.pid) is not None), "a click on the search box does not focus it")
     x.type(WORD)
-    time.sleep(0.3)
+    check(wait_for(lambda: focused_text(program.pid) == WORD),
+          f"the search box holds {focused_text(program.pid)!r}, not {WORD!r}")
     # Typing alone opens nothing.
     check(named(program.pid, f"Search: {WORD}") is None, "the search page opened before Enter")
     x.keys("Return")
@@ -127,7 +125,6 @@ def run(x, program, home, address, expected, shots):
         songs = ALBUM_SONGS & names
         return (ARTIST in names and ALBUM in names and songs) and songs
     found = wait_for(results, step=0.5)
-    time.sleep(0.5)
     x.screenshot(window, shots / "01-results.png")
     if not check(found, f"the results do not list {ARTIST!r}, {ALBUM!r} and its songs: "
                  f"{sorted({t for t, k, b in accessibles(program.pid) if on_screen(b)})[:60]}"):
@@ -147,7 +144,7 @@ def run(x, program, home, address, expected, shots):
     x.screenshot(window, shots / "01-suggestion.png")
     check(suggested is not None, f"typing {WORD[:2]!r} again does not suggest {WORD!r} from the history")
     x.keys("Escape")
-    time.sleep(0.3)
+    wait_for(lambda: suggestion() is None, step=0.3, what="the suggestions closed")
 
     # The album opens its songs.
     album = named(program.pid, ALBUM, "push button") or named(program.pid, ALBUM)
@@ -157,19 +154,20 @@ def run(x, program, home, address, expected, shots):
         rows = [(b[1], text, b) for text, kind, b in accessibles(program.pid)
                 if kind == "list item" and text in ALBUM_SONGS and on_screen(b)]
         return sorted(rows)[0] if len(rows) == len(ALBUM_SONGS) else None
-    row = wait_for(album_row, step=0.5)
-    time.sleep(0.5)
+    row = settled(album_row, step=0.5, what="the album's rows standing still")
     x.screenshot(window, shots / "02-album.png")
     if not check(row is not None, f"the album's songs page does not list its {len(ALBUM_SONGS)} songs"):
         return
     _, title, row_box = row
     px, py = centre(row_box)
-    press(x, (px - row_box[2] // 4, py), 2)
-    playing = wait_for(lambda: playerctl("metadata", "title") == title and playerctl("status") == "Playing",
-                       step=0.5)
+    # The songs last two seconds: what the media controls announced is what played.
+    with announcements() as (titles, states):
+        since = titles.mark(), states.mark()
+        press(x, (px - row_box[2] // 4, py), 2)
+        playing = wait_for(lambda: titles.seen(title, since[0]) and states.seen("Playing", since[1]), step=0.2,
+                           what=f"{title!r} announced and playing")
     check(playing, f"a double click on {title!r} did not play it: the media controls show "
           f"{playerctl('metadata', 'title')!r}, {playerctl('status')!r}")
-    time.sleep(1.0)
     x.screenshot(window, shots / "03-playing.png")
 
     def saved_queue():

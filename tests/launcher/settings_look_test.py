@@ -12,7 +12,6 @@ Run inside a private session bus with an unlocked keyring.
 """
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -71,7 +70,6 @@ def storage(x, program, window, shots):
     check(wait_for(lambda: visible(program.pid, "Audio Files (Cache)", window_box(x, window))),
           "the storage page shows no audio card")
     check(visible(program.pid, "Other Data", window_box(x, window)), "the storage page shows no other-data card")
-    time.sleep(1.0)
     x.screenshot(window, shots / "look-03-storage.png")
     press_named(x, program, window, "Back", role="push button")
 

@@ -24,7 +24,7 @@ import login_test  # noqa: E402
 from login_test import PASSWORD, USER, peer_songs  # noqa: E402
 from programrun import read_group  # noqa: E402
 from xsession import (Program, XServer, accessible_nodes, artifacts_dir, log_text, peer_address,  # noqa: E402
-                      left, program_environment, settled, wait_for)
+                      left_to_end, program_environment, settled, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -89,7 +89,7 @@ def rows(pid, titles):
 
 def starred_on_server(address):
     query = urllib.parse.urlencode({"u": USER, "p": PASSWORD, "v": "1.16.1", "c": "songs-page-test", "f": "json"})
-    with urllib.request.urlopen(f"{address}/rest/getStarred2?{query}", timeout=left()) as answer:
+    with urllib.request.urlopen(f"{address}/rest/getStarred2?{query}", timeout=left_to_end()) as answer:
         body = json.load(answer)["subsonic-response"]
     return {song["title"] for song in (body.get("starred2") or {}).get("song", [])}
 
@@ -97,12 +97,12 @@ def starred_on_server(address):
 def unstar(address, titles):
     """Takes the stars this test set off again: the peer is shared by the other tests."""
     query = {"u": USER, "p": PASSWORD, "v": "1.16.1", "c": "songs-page-test", "f": "json"}
-    with urllib.request.urlopen(f"{address}/rest/getStarred2?{urllib.parse.urlencode(query)}", timeout=left()) as answer:
+    with urllib.request.urlopen(f"{address}/rest/getStarred2?{urllib.parse.urlencode(query)}", timeout=left_to_end()) as answer:
         body = json.load(answer)["subsonic-response"]
     for song in (body.get("starred2") or {}).get("song", []):
         if song["title"] in titles:
             params = urllib.parse.urlencode({**query, "id": song["id"]})
-            urllib.request.urlopen(f"{address}/rest/unstar?{params}", timeout=left()).close()
+            urllib.request.urlopen(f"{address}/rest/unstar?{params}", timeout=left_to_end()).close()
 
 
 def main():

@@ -35,7 +35,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from login_test import PASSWORD, USER, peer_songs  # noqa: E402
 from programrun import write_groups  # noqa: E402
-from xsession import (Program, XServer, accessible_nodes, artifacts_dir, ended, focused_text, left,  # noqa: E402
+from xsession import (Program, XServer, accessible_nodes, artifacts_dir, ended, focused_text, left_to_end,  # noqa: E402
                       log_text, peer_address, program_environment, settled, wait_for)
 
 PROGRAM = Path(sys.argv[1])
@@ -112,7 +112,7 @@ def rows(pid, titles):
 
 def rest(address, method, **params):
     query = {"u": USER, "p": PASSWORD, "v": "1.16.1", "c": "songs-selection-test", "f": "json", **params}
-    with urllib.request.urlopen(f"{address}/rest/{method}?{urllib.parse.urlencode(query)}", timeout=left()) as answer:
+    with urllib.request.urlopen(f"{address}/rest/{method}?{urllib.parse.urlencode(query)}", timeout=left_to_end()) as answer:
         return json.load(answer)["subsonic-response"]
 
 
@@ -153,7 +153,7 @@ class PeerFront:
                 if self.headers.get("Content-Type"):
                     request.add_header("Content-Type", self.headers["Content-Type"])
                 try:
-                    with opener.open(request, timeout=left()) as reply:
+                    with opener.open(request, timeout=left_to_end()) as reply:
                         self.answer(reply.status, reply.headers.get("Content-Type", ""), reply.read())
                 except urllib.error.HTTPError as error:
                     self.answer(error.code, error.headers.get("Content-Type", ""), error.read())

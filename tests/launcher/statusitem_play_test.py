@@ -20,7 +20,7 @@ from nowplaying_test import playerctl, songs_of_the_server  # noqa: E402
 from programrun import write_groups  # noqa: E402
 from statusitem_test import gdbus, menu_click, menu_layout  # noqa: E402
 from xsession import (Program, XServer, artifacts_dir, click, ended, finish, peer_address,  # noqa: E402
-                      program_environment, wait_for)
+                      left_to_end, program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -81,7 +81,7 @@ def main():
     finally:
         if watcher and watcher.poll() is None:
             watcher.terminate()
-            watcher.wait(10)
+            watcher.wait(left_to_end())
         x.stop()
 
 

@@ -14,7 +14,6 @@ Run inside a private session bus with an unlocked keyring.
 import sqlite3
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -22,7 +21,8 @@ import login_test as login  # noqa: E402
 import nowplaying_test as np  # noqa: E402
 from programrun import write_groups  # noqa: E402
 from xsession import (Program, XServer, accessible_texts, artifacts_dir, ended, finish, peer_address,  # noqa: E402
-                      program_environment, wait_for)
+                      program_environment, settled, still_window, wait_for,
+                      announcements)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -76,14 +76,15 @@ def drive(x, home, songs, shots):
         first = songs[0][1]
         check(wait_for(lambda: np.now_playing_title(program.pid) == first, step=0.5),
               f"the bar's title is {np.now_playing_title(program.pid)!r}, not {first!r}")
-        time.sleep(1.0)
+        # The bar has come up where its cover is clicked.
+        still_window(x, window)
         cover = (wx + 30, wy + wh - 32)
         np.hover(x, *cover)
         np.click_at(x, window, *cover)
         if not check(wait_for(lambda: np.panel_is_up(x, window), step=0.3), "the panel did not open"):
             return
-        time.sleep(1.0)
-        button = wait_for(lambda: lowest_named(program.pid, "Suggestions", box), step=0.3)
+        button = settled(lambda: lowest_named(program.pid, "Suggestions", box),
+                         what="the panel's Suggestions button standing still")
         if not check(button, "no suggestions button in the panel"):
             return
         click_entry(x, window, button)
@@ -91,14 +92,16 @@ def drive(x, home, songs, shots):
         check(hot, "the suggestions do not show the hot songs: "
                    f"{[e for e in accessible_texts(program.pid) if 'Song' in e[0]]}")
         other = songs[1][1]
-        row = wait_for(lambda: entry_named(program.pid, other, box), step=0.5)
-        time.sleep(0.5)
+        row = settled(lambda: entry_named(program.pid, other, box), step=0.5, what=f"{other!r} standing still")
         x.screenshot(window, shots / "01-panel-suggestions.png")
         if check(row, f"the hot songs do not list {other!r}: "
                       f"{sorted({e[0] for e in accessible_texts(program.pid)})[:60]}"):
-            click_entry(x, window, row)
-            check(wait_for(lambda: np.playerctl("metadata", "title") == other),
-                  f"a click on {other!r} plays {np.playerctl('metadata', 'title')!r}")
+            # The songs last two seconds: what the media controls announced is what played.
+            with announcements() as (titles, _):
+                since = titles.mark()
+                click_entry(x, window, row)
+                check(wait_for(lambda: titles.seen(other, since), step=0.2),
+                      f"a click on {other!r} plays {titles.titles[since:]!r}")
 
 
 

@@ -307,7 +307,7 @@ endif()
 # the seconds ctest gives it, less what ending the program and reporting take.
 get_property(launcher_defined_tests DIRECTORY PROPERTY TESTS)
 foreach(launcher_test IN LISTS launcher_defined_tests)
-    if(launcher_test MATCHES "^Program\\.")
+    if(launcher_test MATCHES "^(Program|LauncherDesktop)\\.")
         get_test_property(${launcher_test} TIMEOUT launcher_test_seconds)
         if(launcher_test_seconds)
             set_property(TEST ${launcher_test} APPEND PROPERTY ENVIRONMENT "TOLVANE_TEST_SECONDS=${launcher_test_seconds}")

@@ -22,13 +22,12 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from xsession import (Program, XServer, artifacts_dir, click, finish, log_text, peer_address,  # noqa: E402
-                      program_environment, wait_for)
+                      left, left_to_end, program_environment, still_window, wait_for, window_pixels)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -78,7 +77,7 @@ class Device:
         env = dict(os.environ)
         env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
         done = subprocess.run([sys.executable, "-c", DUMP, str(self.pid)], env=env, capture_output=True,
-                              text=True, timeout=left())
+                              text=True, timeout=left_to_end())
         try:
             return [tuple(item) for item in json.loads(done.stdout or "[]")]
         except json.JSONDecodeError:
@@ -95,10 +94,9 @@ class Device:
 
     def click(self, node):
         _, _, left, top, width, height = node
+        # The program gets the motion before the press; --sync has moved the pointer.
         self.x.xdotool("mousemove", "--sync", str(left + width // 2), str(top + height // 2))
-        time.sleep(0.2)
         self.x.xdotool("click", "1")
-        time.sleep(0.6)
 
     def shot(self, path):
         self.x.screenshot(self.window, path)
@@ -129,7 +127,7 @@ def descendant(root, command):
 
 
 def decode_qr(path):
-    done = subprocess.run(["zbarimg", "--quiet", "--raw", str(path)], capture_output=True, text=True, timeout=left())
+    done = subprocess.run(["zbarimg", "--quiet", "--raw", str(path)], capture_output=True, text=True, timeout=left_to_end())
     return done.stdout.strip()
 
 
@@ -181,7 +179,7 @@ def main():
                 except ProcessLookupError:
                     pass
             try:
-                wrapper.wait(30)
+                wrapper.wait(left_to_end())
             except subprocess.TimeoutExpired:
                 wrapper.kill()
                 wrapper.wait()
@@ -210,8 +208,10 @@ def run(sender, receiver, address, expected, shots):
     if not check(button is not None, "the sender's login did not end on the success view"):
         return
     sender.window = window
+    success = window_pixels(sender.x, window)
     click(sender.x, window, *button)
-    time.sleep(1.5)
+    # The frame takes the success view's place.
+    still_window(sender.x, window, other_than=success)
 
     # The receiver opens its receive page from the welcome page.
     receiver.window = receiver.x.main_window(receiver.pid)
@@ -222,9 +222,12 @@ def run(sender, receiver, address, expected, shots):
     if not check(entry is not None, "the welcome page offers no Add by QR Code"):
         return
     receiver.click(entry)
-    time.sleep(1.0)
-    receiver.shot(shots / "receiver-01-code.png")
-    url = decode_qr(shots / "receiver-01-code.png")
+
+    def code():
+        # The page is up once its QR code reads.
+        receiver.shot(shots / "receiver-01-code.png")
+        return decode_qr(shots / "receiver-01-code.png")
+    url = wait_for(code, step=0.5, what="a QR code that reads on the receive page") or ""
     if not check(url.startswith("http://127.0.0.1:") and "#k=" in url, f"the receiver's QR code reads {url!r}"):
         return
     host_port = url[len("http://"):].split("/")[0]
@@ -260,7 +263,6 @@ def run(sender, receiver, address, expected, shots):
     count = wait_for(lambda: login_test.song_count(receiver.home) >= expected and login_test.song_count(receiver.home), step=0.5)
     check(count == expected,
           f"the receiver's library holds {login_test.song_count(receiver.home)} songs, the server {expected}")
-    time.sleep(1.0)
     receiver.shot(shots / "receiver-05-home.png")
     check(login_test.PASSWORD not in login_test.preferences(receiver.home),
           "the password is in the receiver's preferences file")
@@ -268,7 +270,8 @@ def run(sender, receiver, address, expected, shots):
     # Room for the library page's rows; no window manager, so the test places the window.
     receiver.window.configure(x=0, y=0)
     receiver.x.resize(receiver.window, 1280, 960)
-    time.sleep(1.0)
+    wait_for(lambda: receiver.x.size(receiver.window) == (1280, 960), what="the receiver's window at 1280x960")
+    still_window(receiver.x, receiver.window)
     # The toolbar has a Settings button too; the sidebar's is the leftmost.
     receiver.find(lambda name, role: name == "Settings")
     gears = sorted((node for node in receiver.texts() if node[0] == "Settings" and node[4] > 0), key=lambda n: n[2])

@@ -50,16 +50,20 @@ def focused_kind(pid):
     return names[0] if len(names) == 1 else None
 
 
-def long_press(x):
+def long_press(x, pid):
     # The server's own key repeat starts only after 30 s (see XServer below),
-    # so the hold is one press and one release, 1.5 s apart.
+    # so the hold is one press and one release. The program times the hold
+    # from when it handles the press: the hold counts from the program's
+    # answer over the accessibility bus, which it gives once it has caught up
+    # with its events, and lasts half as long again as a long press.
     x.xdotool("keydown", "Return")
+    focused(pid)
     time.sleep(1.5)
     x.xdotool("keyup", "Return")
 
 
 def switch_and_check(x, program, home, window, tv, step, shots):
-    long_press(x)
+    long_press(x, program.pid)
     settled = wait_for(lambda: (read_group(home, "personalization") or {}).get("tvMode") is tv, step=0.2)
     check(settled, f"{step}: tvMode is not {tv} after the long press")
     # The focus lands once the new form is drawn.

@@ -79,7 +79,7 @@ class XServer:
         self.display.sync()
 
     def xdotool(self, *args):
-        subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self.name}, check=True, timeout=left())
+        subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self.name}, check=True, timeout=left_to_end())
 
     def focus(self, window):
         self.xdotool("windowfocus", "--sync", str(window.id))
@@ -99,7 +99,7 @@ class XServer:
         subprocess.run(
             ["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size", f"{geometry.width}x{geometry.height}",
              "-i", f"{self.name}+{x},{y}", "-frames:v", "1", str(path)],
-            check=True, timeout=left())
+            check=True, timeout=left_to_end())
 
 
 def program_environment(home, x_display, extra=None):
@@ -223,7 +223,7 @@ def window_pixels(server, window):
     raw = subprocess.run(
         ["ffmpeg", "-v", "error", "-f", "x11grab", "-video_size", f"{geometry.width}x{geometry.height}",
          "-i", f"{server.name}+{-origin.x},{-origin.y}", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-        check=True, capture_output=True, timeout=left()).stdout
+        check=True, capture_output=True, timeout=left_to_end()).stdout
     return geometry.width, geometry.height, raw
 
 
@@ -353,9 +353,9 @@ class PlayedTitles:
     by playerctl as they come: a two-second song is seen to have played even
     when the next has taken over before the test looked. Stopped by its pid."""
 
-    def __init__(self):
+    def __init__(self, query=("metadata", "--format", "{{title}}")):
         self.process = subprocess.Popen(
-            ["playerctl", "-p", "tolvane", "--follow", "metadata", "--format", "{{title}}"],
+            ["playerctl", "-p", "tolvane", "--follow", *query],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.titles = []
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -364,6 +364,10 @@ class PlayedTitles:
     def _read(self):
         for line in self.process.stdout:
             self.titles.append(line.rstrip("\n"))
+
+    def ready(self):
+        """Whether playerctl has said what stands now: from then on it misses nothing."""
+        return bool(self.titles)
 
     def mark(self):
         return len(self.titles)
@@ -375,3 +379,24 @@ class PlayedTitles:
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(left_to_end())
+
+
+class PlaybackStates(PlayedTitles):
+    """The playback states ("Playing", "Paused") the media controls announce as
+    they change: a two-second song is seen to have played."""
+
+    def __init__(self):
+        super().__init__(("status",))
+
+
+@contextlib.contextmanager
+def announcements():
+    """The titles and the playback states for the body of a `with`, once both
+    followers have caught up with what stands now."""
+    titles, states = PlayedTitles(), PlaybackStates()
+    try:
+        wait_for(lambda: titles.ready() and states.ready(), what="playerctl following the media controls")
+        yield titles, states
+    finally:
+        titles.stop()
+        states.stop()
