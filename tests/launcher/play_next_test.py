@@ -73,8 +73,7 @@ def run(x, program, home, address, shots):
     with announcements() as (titles_announced, states):
         since = titles_announced.mark(), states.mark()
         press(x, (box[0] + box[2] // 4, box[1] + box[3] // 2), 2)
-        started = wait_for(lambda: titles_announced.seen(playing, since[0]) and states.seen("Playing", since[1]),
-                           step=0.2, what=f"{playing!r} announced and playing")
+        started = wait_for(lambda: states.played(playing, since[1]), step=0.2, what=f"{playing!r} announced playing")
     if not check(started, f"a double click on {playing!r} did not play it: {playerctl('metadata', 'title')!r}"):
         return
     x.screenshot(window, shots / "01-playing.png")

@@ -164,8 +164,7 @@ def run(x, program, home, address, expected, shots):
     with announcements() as (titles, states):
         since = titles.mark(), states.mark()
         press(x, (px - row_box[2] // 4, py), 2)
-        playing = wait_for(lambda: titles.seen(title, since[0]) and states.seen("Playing", since[1]), step=0.2,
-                           what=f"{title!r} announced and playing")
+        playing = wait_for(lambda: states.played(title, since[1]), step=0.2, what=f"{title!r} announced playing")
     check(playing, f"a double click on {title!r} did not play it: the media controls show "
           f"{playerctl('metadata', 'title')!r}, {playerctl('status')!r}")
     x.screenshot(window, shots / "03-playing.png")

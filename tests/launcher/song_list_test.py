@@ -128,8 +128,7 @@ def run(x, program, home, address, expected, shots):
     with announcements() as (titles_announced, states):
         since = titles_announced.mark(), states.mark()
         press(x, (px - box[2] // 4, py), 2)
-        playing = wait_for(lambda: titles_announced.seen(title, since[0]) and states.seen("Playing", since[1]),
-                           step=0.2, what=f"{title!r} announced and playing")
+        playing = wait_for(lambda: states.played(title, since[1]), step=0.2, what=f"{title!r} announced playing")
     if not check(playing, f"a double click on {title!r} did not play it: the media controls show "
                  f"{playerctl('metadata', 'title')!r}, {playerctl('status')!r}"):
         return

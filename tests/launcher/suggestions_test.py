@@ -30,10 +30,6 @@ failures = login.failures
 check = login.check
 
 
-def entry_named(pid, text, box, exact=True):
-    return np.shown(pid, text, box, exact)
-
-
 def lowest_named(pid, text, box):
     """The lowest object of that name inside the window: the panel's buttons
     lie below the sidebar's, which the panel covers but which still report
@@ -87,21 +83,27 @@ def drive(x, home, songs, shots):
                          what="the panel's Suggestions button standing still")
         if not check(button, "no suggestions button in the panel"):
             return
+        other = songs[1][1]
+        # The pages under the panel may show the song too, and still report
+        # themselves as showing: the hot songs' row is the one that comes.
+        under = {tuple(e[2:]) for e in accessible_texts(program.pid) if e[0] == other}
         click_entry(x, window, button)
         hot = wait_for(lambda: np.named(program.pid, "Hot Songs"), step=0.3)
         check(hot, "the suggestions do not show the hot songs: "
                    f"{[e for e in accessible_texts(program.pid) if 'Song' in e[0]]}")
-        other = songs[1][1]
-        row = settled(lambda: entry_named(program.pid, other, box), step=0.5, what=f"{other!r} standing still")
+        row = settled(lambda: next((e for e in accessible_texts(program.pid) if e[0] == other and e[4] > 0
+                                    and e[5] > 0 and tuple(e[2:]) not in under
+                                    and wx <= e[2] < wx + ww and wy <= e[3] < wy + wh), None),
+                      step=0.5, what=f"the hot songs' row {other!r} standing still")
         x.screenshot(window, shots / "01-panel-suggestions.png")
         if check(row, f"the hot songs do not list {other!r}: "
                       f"{sorted({e[0] for e in accessible_texts(program.pid)})[:60]}"):
             # The songs last two seconds: what the media controls announced is what played.
-            with announcements() as (titles, _):
-                since = titles.mark()
+            with announcements() as (titles, states):
+                since = titles.mark(), states.mark()
                 click_entry(x, window, row)
-                check(wait_for(lambda: titles.seen(other, since), step=0.2),
-                      f"a click on {other!r} plays {titles.titles[since:]!r}")
+                check(wait_for(lambda: states.played(other, since[1]) or titles.seen(other, since[0]), step=0.2),
+                      f"a click on {other!r} plays {titles.titles[since[0]:]!r}")
 
 
 

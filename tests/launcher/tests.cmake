@@ -120,6 +120,15 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.SelectsSongsAndMakesAPlaylistOfThemFromTheSelectionBar PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 400 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # A playlist page closed with the keys while its refresh waits for the
+    # server: the loading overlay goes with it.
+    add_test(NAME Program.AClosedPageTakesItsLoadingOverlayAlong
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/closed_page_test.py $<TARGET_FILE:Tolvane>
+                ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
+    set_tests_properties(Program.AClosedPageTakesItsLoadingOverlayAlong PROPERTIES
+        LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
     # The control bar and the now-playing panel on a queue of the Subsonic
     # peer's songs, driven with real mouse and key events.
     add_test(NAME Program.ControlBarShowsAndSteersWhatPlays

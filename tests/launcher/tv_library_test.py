@@ -126,7 +126,7 @@ def drive_the_tab(x, home, shots):
         with announcements() as (_, states):
             since = states.mark()
             key(x, program.pid, "Return", moves=False)
-            check(wait_for(lambda: states.seen("Playing", since), step=0.2),
+            check(wait_for(lambda: states.seen_state("Playing", since), step=0.2),
                   f"Return on the first row did not play: {states.titles[since:]!r}")
         opened = wait_for(lambda: count_named(program.pid, "Similar Songs") > playing_pages, step=0.5)
         check(opened, "the TV now-playing page did not open")

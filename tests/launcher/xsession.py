@@ -382,20 +382,32 @@ class PlayedTitles:
 
 
 class PlaybackStates(PlayedTitles):
-    """The playback states ("Playing", "Paused") the media controls announce as
-    they change: a two-second song is seen to have played."""
+    """The playback state and the title the media controls announce each time
+    the state changes ("Playing" and the title a click started): a two-second
+    song is seen to have played. It says what stands as soon as it runs."""
 
     def __init__(self):
-        super().__init__(("status",))
+        super().__init__(("status", "--format", "{{status}}\t{{title}}"))
+
+    def played(self, title, since=0):
+        return f"Playing\t{title}" in self.titles[since:]
+
+    def seen_state(self, state, since=0):
+        return any(line.split("\t", 1)[0] == state for line in self.titles[since:])
+
+    def title_now(self):
+        return self.titles[-1].split("\t", 1)[-1] if self.titles and "\t" in self.titles[-1] else ""
 
 
 @contextlib.contextmanager
 def announcements():
-    """The titles and the playback states for the body of a `with`, once both
-    followers have caught up with what stands now."""
+    """The titles and the playback states for the body of a `with`, once the
+    followers have said what stands now (the titles' one has nothing to say
+    while nothing is queued)."""
     titles, states = PlayedTitles(), PlaybackStates()
     try:
-        wait_for(lambda: titles.ready() and states.ready(), what="playerctl following the media controls")
+        wait_for(lambda: states.ready() and (titles.ready() or not states.title_now()),
+                 what="playerctl following the media controls")
         yield titles, states
     finally:
         titles.stop()
