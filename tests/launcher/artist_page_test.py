@@ -227,8 +227,9 @@ def run(x, program, home, address, shots):
     with announcements() as (titles, states):
         since = titles.mark(), states.mark()
         press(x, (row[0] + row[2] // 4, centre(row)[1]), 2)
-        playing = wait_for(lambda: states.played(LIVE, since[1]), step=0.2, what=f"{LIVE!r} announced playing")
-    check(playing, f"a double click on {LIVE!r} did not play it: {playerctl('metadata', 'title')!r}")
+        playing = wait_for(lambda: states.played(LIVE, since), step=0.2, what=f"{LIVE!r} announced playing")
+    check(playing, f"a double click on {LIVE!r} did not play it: {playerctl('metadata', 'title')!r}; "
+          f"announced {states.story(since)}")
     x.screenshot(window, shots / "02-album-playing.png")
 
     step("the album song plays")
@@ -288,9 +289,10 @@ def run(x, program, home, address, shots):
     with announcements() as (titles, states):
         since = titles.mark(), states.mark()
         press(x, centre(plays[0]))
-        playing = wait_for(lambda: states.played(ORIGINAL, since[1]), step=0.2,
+        playing = wait_for(lambda: states.played(ORIGINAL, since), step=0.2,
                            what=f"{ORIGINAL!r} announced playing")
-    check(playing, f"Play on the first copy did not play {ORIGINAL!r}: {playerctl('metadata', 'title')!r}")
+    check(playing, f"Play on the first copy did not play {ORIGINAL!r}: {playerctl('metadata', 'title')!r}; "
+          f"announced {states.story(since)}")
     x.screenshot(window, shots / "05-copy-playing.png")
     close_now_playing(x, window, program)
 

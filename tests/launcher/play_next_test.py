@@ -73,8 +73,9 @@ def run(x, program, home, address, shots):
     with announcements() as (titles_announced, states):
         since = titles_announced.mark(), states.mark()
         press(x, (box[0] + box[2] // 4, box[1] + box[3] // 2), 2)
-        started = wait_for(lambda: states.played(playing, since[1]), step=0.2, what=f"{playing!r} announced playing")
-    if not check(started, f"a double click on {playing!r} did not play it: {playerctl('metadata', 'title')!r}"):
+        started = wait_for(lambda: states.played(playing, since), step=0.2, what=f"{playing!r} announced playing")
+    if not check(started, f"a double click on {playing!r} did not play it: {playerctl('metadata', 'title')!r}; "
+                 f"announced {states.story(since)}"):
         return
     x.screenshot(window, shots / "01-playing.png")
 

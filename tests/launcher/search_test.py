@@ -164,9 +164,9 @@ def run(x, program, home, address, expected, shots):
     with announcements() as (titles, states):
         since = titles.mark(), states.mark()
         press(x, (px - row_box[2] // 4, py), 2)
-        playing = wait_for(lambda: states.played(title, since[1]), step=0.2, what=f"{title!r} announced playing")
+        playing = wait_for(lambda: states.played(title, since), step=0.2, what=f"{title!r} announced playing")
     check(playing, f"a double click on {title!r} did not play it: the media controls show "
-          f"{playerctl('metadata', 'title')!r}, {playerctl('status')!r}")
+          f"{playerctl('metadata', 'title')!r}, {playerctl('status')!r}; announced {states.story(since)}")
     x.screenshot(window, shots / "03-playing.png")
 
     def saved_queue():

@@ -128,9 +128,9 @@ def run(x, program, home, address, expected, shots):
     with announcements() as (titles_announced, states):
         since = titles_announced.mark(), states.mark()
         press(x, (px - box[2] // 4, py), 2)
-        playing = wait_for(lambda: states.played(title, since[1]), step=0.2, what=f"{title!r} announced playing")
+        playing = wait_for(lambda: states.played(title, since), step=0.2, what=f"{title!r} announced playing")
     if not check(playing, f"a double click on {title!r} did not play it: the media controls show "
-                 f"{playerctl('metadata', 'title')!r}, {playerctl('status')!r}"):
+                 f"{playerctl('metadata', 'title')!r}, {playerctl('status')!r}; announced {states.story(since)}"):
         return
     # Two readings of the position, the later one further on; the list plays
     # on, so a song's start may lie between them.

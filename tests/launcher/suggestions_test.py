@@ -102,7 +102,7 @@ def drive(x, home, songs, shots):
             with announcements() as (titles, states):
                 since = titles.mark(), states.mark()
                 click_entry(x, window, row)
-                check(wait_for(lambda: states.played(other, since[1]) or titles.seen(other, since[0]), step=0.2),
+                check(wait_for(lambda: states.played(other, since) or titles.seen(other, since[0]), step=0.2),
                       f"a click on {other!r} plays {titles.titles[since[0]:]!r}")
 
 

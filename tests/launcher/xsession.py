@@ -383,14 +383,23 @@ class PlayedTitles:
 
 class PlaybackStates(PlayedTitles):
     """The playback state and the title the media controls announce each time
-    the state changes ("Playing" and the title a click started): a two-second
-    song is seen to have played. It says what stands as soon as it runs."""
+    the state changes ("Playing" and the title): a two-second song is seen to
+    have played. It says what stands as soon as it runs."""
 
-    def __init__(self):
+    def __init__(self, titles=None):
         super().__init__(("status", "--format", "{{status}}\t{{title}}"))
+        self.followed_titles = titles
 
-    def played(self, title, since=0):
-        return f"Playing\t{title}" in self.titles[since:]
+    def played(self, title, since=(0, 0)):
+        """Whether `title` has played since the marks (the titles' and the
+        states'): announced with "Playing", or announced and then playing, or
+        playing now (the titles' follower may have come up after it started)."""
+        at_title, at_state = since
+        if f"Playing\t{title}" in self.titles[at_state:]:
+            return True
+        if self.followed_titles and self.followed_titles.seen(title, at_title) and self.seen_state("Playing", at_state):
+            return True
+        return playerctl_now("status") == "Playing" and playerctl_now("metadata", "title") == title
 
     def seen_state(self, state, since=0):
         return any(line.split("\t", 1)[0] == state for line in self.titles[since:])
@@ -398,13 +407,25 @@ class PlaybackStates(PlayedTitles):
     def title_now(self):
         return self.titles[-1].split("\t", 1)[-1] if self.titles and "\t" in self.titles[-1] else ""
 
+    def story(self, since=(0, 0)):
+        """What was announced since the marks, for a failure's message."""
+        titles = self.followed_titles.titles[since[0]:] if self.followed_titles else []
+        return f"titles {titles}, states {self.titles[since[1]:]}"
+
+
+def playerctl_now(*args):
+    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True,
+                          timeout=left_to_end())
+    return done.stdout.strip() if done.returncode == 0 else None
+
 
 @contextlib.contextmanager
 def announcements():
     """The titles and the playback states for the body of a `with`, once the
     followers have said what stands now (the titles' one has nothing to say
     while nothing is queued)."""
-    titles, states = PlayedTitles(), PlaybackStates()
+    titles = PlayedTitles()
+    states = PlaybackStates(titles)
     try:
         wait_for(lambda: states.ready() and (titles.ready() or not states.title_now()),
                  what="playerctl following the media controls")
