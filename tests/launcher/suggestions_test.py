@@ -84,17 +84,15 @@ def drive(x, home, songs, shots):
         if not check(button, "no suggestions button in the panel"):
             return
         other = songs[1][1]
-        # The pages under the panel may show the song too, and still report
-        # themselves as showing: the hot songs' row is the one that comes.
-        under = {tuple(e[2:]) for e in accessible_texts(program.pid) if e[0] == other}
         click_entry(x, window, button)
         hot = wait_for(lambda: np.named(program.pid, "Hot Songs"), step=0.3)
         check(hot, "the suggestions do not show the hot songs: "
                    f"{[e for e in accessible_texts(program.pid) if 'Song' in e[0]]}")
-        row = settled(lambda: next((e for e in accessible_texts(program.pid) if e[0] == other and e[4] > 0
-                                    and e[5] > 0 and tuple(e[2:]) not in under
-                                    and wx <= e[2] < wx + ww and wy <= e[3] < wy + wh), None),
-                      step=0.5, what=f"the hot songs' row {other!r} standing still")
+        # The pages under the panel may show the song too, and still report
+        # themselves as showing: the hot songs' title is the one that plays it, a button.
+        row = settled(lambda: next((e for e in accessible_texts(program.pid) if e[0] == other and e[1] == "push button"
+                                    and e[4] > 0 and e[5] > 0 and wx <= e[2] < wx + ww and wy <= e[3] < wy + wh),
+                                   None), step=0.5, what=f"the hot songs' row {other!r} standing still")
         x.screenshot(window, shots / "01-panel-suggestions.png")
         if check(row, f"the hot songs do not list {other!r}: "
                       f"{sorted({e[0] for e in accessible_texts(program.pid)})[:60]}"):
