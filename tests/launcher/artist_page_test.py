@@ -29,7 +29,6 @@ from mutagen.id3 import ID3, TALB, TDRC, TIT2
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from login_test import peer_songs, playerctl  # noqa: E402
-from nowplaying_test import panel_is_up  # noqa: E402
 from xsession import (XServer, accessible_nodes, accessible_texts, announcements, artifacts_dir, left,  # noqa: E402
                       left_to_end, program_environment, running, settled, wait_for)
 
@@ -126,7 +125,8 @@ def playlist_titles(address, name):
 def close_now_playing(x, window, program):
     """Shuts the now-playing panel a song opened: a click on the cover in its bar,
     right after the 200 px of play buttons."""
-    if not check(wait_for(lambda: panel_is_up(x, window), what="the now-playing panel up"),
+    # The bar's cover says which way it moves the panel.
+    if not check(wait_for(lambda: named(program.pid, "Close Now Playing"), what="the now-playing panel up"),
                  "the song did not open the now-playing panel"):
         return
     frame = next((box for text, kind, box in accessibles(program.pid) if kind == "frame" and on_screen(box)), None)
@@ -134,7 +134,7 @@ def close_now_playing(x, window, program):
         return
     wx, wy, ww, wh = frame
     press(x, (wx + 230, wy + wh - 32))
-    check(wait_for(lambda: not panel_is_up(x, window), what="the now-playing panel down"),
+    check(wait_for(lambda: named(program.pid, "Open Now Playing"), what="the now-playing panel down"),
           "a click on the bar's cover did not shut the now-playing panel")
 
 
