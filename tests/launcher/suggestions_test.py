@@ -101,7 +101,7 @@ def drive(x, home, songs, shots):
                 since = titles.mark(), states.mark()
                 click_entry(x, window, row)
                 check(wait_for(lambda: states.played(other, since) or titles.seen(other, since[0]), step=0.2),
-                      f"a click on {other!r} plays {titles.titles[since[0]:]!r}")
+                      f"a click on {other!r} at {row[2:]} in the window at {box} plays {states.story(since)}")
 
 
 
