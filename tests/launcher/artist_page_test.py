@@ -122,12 +122,17 @@ def playlist_titles(address, name):
     return None
 
 
-def close_now_playing(x, window, program):
+def close_now_playing(x, window, program, opened=True):
     """Shuts the now-playing panel a song opened: a click on the cover in its bar,
-    right after the 200 px of play buttons."""
+    right after the 200 px of play buttons. With opened False the song need not
+    have opened it (a Play button leaves the page in front), and a panel that is
+    down stays down."""
     # The bar's cover says which way it moves the panel.
-    if not check(wait_for(lambda: named(program.pid, "Close Now Playing"), what="the now-playing panel up"),
-                 "the song did not open the now-playing panel"):
+    if not opened:
+        if named(program.pid, "Close Now Playing") is None:
+            return
+    elif not check(wait_for(lambda: named(program.pid, "Close Now Playing"), what="the now-playing panel up"),
+                   "the song did not open the now-playing panel"):
         return
     frame = next((box for text, kind, box in accessibles(program.pid) if kind == "frame" and on_screen(box)), None)
     if frame is None:
@@ -294,7 +299,7 @@ def run(x, program, home, address, shots):
     check(playing, f"Play on the first copy did not play {ORIGINAL!r}: {playerctl('metadata', 'title')!r}; "
           f"announced {states.story(since)}")
     x.screenshot(window, shots / "05-copy-playing.png")
-    close_now_playing(x, window, program)
+    close_now_playing(x, window, program, opened=False)
 
     step("the copy played")
     # Add to Playlist: the second copy goes into Keepers on the server.
