@@ -129,20 +129,25 @@ def run(x, program, home, address, expected, shots):
         since = titles_announced.mark(), states.mark()
         press(x, (px - box[2] // 4, py), 2)
         playing = wait_for(lambda: states.played(title, since), step=0.2, what=f"{title!r} announced playing")
-    if not check(playing, f"a double click on {title!r} did not play it: the media controls show "
-                 f"{playerctl('metadata', 'title')!r}, {playerctl('status')!r}; announced {states.story(since)}"):
-        return
-    # Two readings of the position, the later one further on; the list plays
-    # on, so a song's start may lie between them.
-    readings = []
+        if not check(playing, f"a double click on {title!r} did not play it: the media controls show "
+                     f"{playerctl('metadata', 'title')!r}, {playerctl('status')!r}; announced {states.story(since)}"):
+            return
+        # Two readings of the position, the later one further on; the list
+        # plays on, so a song's start may lie between them, and a song that
+        # reached its end and made way for the next one has moved on too.
+        readings = []
 
-    def moving():
-        reading = position()
-        if reading is not None:
-            readings.append(reading)
-        return any(later > earlier + 0.5 for earlier, later in zip(readings, readings[1:]))
-    moved = wait_for(moving, step=0.25, what="the position moving on")
-    check(moved, f"the position stays at {position()} s")
+        def moving():
+            reading = position()
+            if reading is not None:
+                readings.append(reading)
+            return any(later > earlier + 0.5 for earlier, later in zip(readings, readings[1:]))
+
+        def played_through():
+            announced = titles_announced.titles[since[0]:]
+            return title in announced and any(t != title for t in announced[announced.index(title) + 1:])
+        moved = wait_for(lambda: played_through() or moving(), step=0.25, what="the position moving on")
+        check(moved, f"the position stays at {position()} s; announced {states.story(since)}")
     x.screenshot(window, shots / "02-playing.png")
 
     # The queue is the list's: its id and its songs, saved within a second or so.
