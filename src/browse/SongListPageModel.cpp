@@ -686,25 +686,29 @@ QCoro::Task<std::optional<QList<LibrarySong>>> SongListPageModel::wholeListSongs
     QPointer<SongListPageModel> self(this);
     if (!m_controller)
         co_return std::nullopt;
+    // The loading toast is the shell's: it goes when the load ends, also when
+    // this page has closed meanwhile.
+    QPointer<SongLists> lists = m_lists;
     prompts().showLoading();
     QPointer<SongListController> list = m_controller;
     QList<LibrarySong> songs;
     std::exception_ptr failure;
     try {
         co_await list->loader().loadWholeList();
-        if (list) {
+        // A page closed during the load drops what it brought.
+        if (self && list && lists) {
             QStringList rowIds;
             for (const ListedSong& song : list->loader().songs())
                 rowIds.append(song.rowId);
-            QCoro::Task<QList<LibrarySong>> reading = m_lists->services().source->findSongs(rowIds);
+            QCoro::Task<QList<LibrarySong>> reading = lists->services().source->findSongs(rowIds);
             songs = co_await std::move(reading);
         }
     } catch (...) {
         failure = std::current_exception();
     }
     // The loading toast goes before any dialog, so no way out of it leaves it shown.
-    if (self)
-        prompts().dismissLoading();
+    if (lists)
+        lists->services().prompts.dismissLoading();
     if (failure)
         std::rethrow_exception(failure);
     if (!self || !list)
@@ -879,6 +883,8 @@ QCoro::Task<void> SongListPageModel::refreshSongsPage()
         Q_EMIT searchCleared();
     }
     Q_EMIT controlsChanged();
+    // The shell's toast, dismissed when the refresh ends even if the page has closed by then.
+    QPointer<SongLists> lists = m_lists;
     prompts().showLoading();
     std::exception_ptr failure;
     try {
@@ -906,8 +912,8 @@ QCoro::Task<void> SongListPageModel::refreshSongsPage()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self)
-        prompts().dismissLoading();
+    if (lists)
+        lists->services().prompts.dismissLoading();
     if (failure)
         std::rethrow_exception(failure);
     if (self)

@@ -30,6 +30,8 @@
 #include <QImage>
 #include <QUrl>
 
+#include <exception>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -373,11 +375,21 @@ QCoro::Task<void> ServiceSongActions::openArtistPage(QString songId)
     }
     if (!self)
         co_return;
-    m_prompts->showLoading();
-    std::optional<LibraryArtist> artist = co_await library->fetchArtistDetail(*client, artistId, artistName);
+    // The toast is the shell's: it goes when the answer comes, also when this sheet has gone by then.
+    const std::shared_ptr<UserPrompts> prompts = m_prompts;
+    prompts->showLoading();
+    std::optional<LibraryArtist> artist;
+    std::exception_ptr failure;
+    try {
+        artist = co_await library->fetchArtistDetail(*client, artistId, artistName);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    prompts->dismissLoading();
+    if (failure)
+        std::rethrow_exception(failure);
     if (!self)
         co_return;
-    m_prompts->dismissLoading();
     if (!artist) {
         m_prompts->showFailureToast(QCoreApplication::translate("SongActions", "Failed to get artist info"));
         co_return;

@@ -658,6 +658,44 @@ TEST_F(SongsPage, DownloadAllOnAnEmptyListShowsTheToastAndHidesTheLoading)
     EXPECT_EQ(loadingShown, loadingHidden);
 }
 
+// A page closed while its whole list or its refresh still loads takes the
+// loading toast with it; what the load brings afterwards is dropped.
+TEST_F(SongsPage, ClosingThePageDuringALoadDismissesItsLoadingToast)
+{
+    struct Case
+    {
+        QString type;
+        QString entry;
+    };
+    const QList<Case> cases { { u"all_music"_s, u"downloadAll"_s }, { u"starred_music"_s, u"refresh"_s },
+        { u"song_list"_s, u"refresh"_s } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.type + u" "_s + c.entry).toStdString());
+        make(c.type, SongsPageServer { Kind::navidrome, false }, u"p1"_s);
+        const int shown = loadingShown;
+        const int hidden = loadingHidden;
+        const qsizetype panelsBefore = panels.size();
+        const qsizetype askedBefore = source->asked.size();
+        std::shared_ptr<FakeSongSource> held = source;
+        held->hold = true;
+        model->chooseMoreEntry(c.entry);
+        clock.advance(SongListPageModel::menuCloseDelayMs);
+        ASSERT_GT(held->asked.size(), askedBefore) << "the entry started no load";
+        ASSERT_EQ(loadingShown - shown, 1);
+        EXPECT_EQ(loadingHidden, hidden) << "the toast went before the load ended";
+
+        model.reset();
+        // The requests answer after the page has gone, each one it still makes too.
+        for (qsizetype i = 0; i < held->asked.size(); ++i) {
+            if (!held->asked.at(i).gate->isOpen())
+                held->asked.at(i).gate->open();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(loadingHidden - hidden, loadingShown - shown) << "the loading toast is left up";
+        EXPECT_EQ(panels.size(), panelsBefore) << "a closed page opened a dialog";
+    }
+}
+
 TEST_F(SongsPage, DownloadAllHandsTheWholeListToTheDialogWithTheLoadingHidden)
 {
     make(u"all_music"_s);

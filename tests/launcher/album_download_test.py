@@ -14,14 +14,14 @@ import filecmp
 import sqlite3
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from login_test import peer_songs  # noqa: E402
 from songs_page_test import centre, named, press, shown  # noqa: E402
-from xsession import XServer, artifacts_dir, finish, peer_address, program_environment, running, wait_for  # noqa: E402
+from xsession import (XServer, artifacts_dir, finish, peer_address, program_environment, running, settled,  # noqa: E402
+                      wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -68,28 +68,27 @@ def run(x, program, home, address, expected, shots):
         return
     album, titles = album_songs(home)
 
-    albums = wait_for(lambda: named(pid, "Albums"), 20, step=0.5)
+    albums = wait_for(lambda: named(pid, "Albums"), step=0.5)
     if not check(albums is not None, "no sidebar entry named Albums"):
         return
     press(x, centre(albums))
-    tile = wait_for(lambda: named(pid, album), 20, step=0.5)
+    tile = wait_for(lambda: named(pid, album), step=0.5)
     if not check(tile is not None, f"the albums page shows no album {album!r}"):
         return
     press(x, centre(tile))
-    if not check(wait_for(lambda: all(named(pid, t) for t in titles), 20, step=0.5),
+    if not check(wait_for(lambda: all(named(pid, t) for t in titles), step=0.5),
                  f"the album's page does not list {sorted(titles)}"):
         return
 
-    more = wait_for(lambda: named(pid, "More", "push button") or named(pid, "More"), 10, step=0.3)
+    more = wait_for(lambda: named(pid, "More", "push button") or named(pid, "More"), step=0.3)
     if not check(more is not None, "no More button on the album's page"):
         return
     press(x, centre(more))
-    entry = wait_for(lambda: named(pid, "Download All"), 10, step=0.3)
+    entry = wait_for(lambda: named(pid, "Download All"), step=0.3)
     if not check(entry is not None, "the More menu has no Download All"):
         return
     press(x, centre(entry))
-    start = wait_for(lambda: named(pid, "Start Download"), 10, step=0.3)
-    time.sleep(0.5)
+    start = settled(lambda: named(pid, "Start Download"), what="Start Download standing still")
     x.screenshot(window, shots / "01-download-settings.png")
     if not check(start is not None, "the download settings show no Start Download"):
         return
@@ -104,16 +103,15 @@ def run(x, program, home, address, expected, shots):
         return files if all(len(found) == 1 and found[0] in originals
                             and filecmp.cmp(files[found[0]], originals[found[0]], shallow=False)
                             for found in names.values()) else None
-    files = wait_for(complete, 60, step=0.5)
+    files = wait_for(complete, step=0.5)
     check(files, f"the download folder does not hold the album's songs as the peer does: {sorted(downloaded(home))}")
 
     # Finished downloads leave the download manager: nothing of the album waits there.
-    manage = wait_for(lambda: named(pid, "Download Manage"), 10, step=0.3)
+    manage = wait_for(lambda: named(pid, "Download Manage"), step=0.3)
     if not check(manage is not None, "no sidebar entry named Download Manage"):
         return
     press(x, centre(manage))
-    empty = wait_for(lambda: named(pid, "No download task"), 20, step=0.3)
-    time.sleep(0.5)
+    empty = wait_for(lambda: named(pid, "No download task"), step=0.3)
     x.screenshot(window, shots / "02-download-manager.png")
     check(empty, f"the download manager still lists {[t for t, _, _ in shown(pid) if t.split(' ')[0] in titles]}")
 

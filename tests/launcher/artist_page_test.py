@@ -29,7 +29,8 @@ from mutagen.id3 import ID3, TALB, TDRC, TIT2
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from login_test import peer_songs, playerctl  # noqa: E402
-from xsession import XServer, accessible_texts, artifacts_dir, program_environment, running, wait_for  # noqa: E402
+from xsession import (XServer, accessible_nodes, accessible_texts, announcements, artifacts_dir, left,  # noqa: E402
+                      left_to_end, program_environment, running, settled, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -74,10 +75,31 @@ def centre(box):
     return box[0] + box[2] // 2, box[1] + box[3] // 2
 
 
+def enabled_named(pid, name, right_of=0):
+    """The box of the enabled object of that name, or None."""
+    import pyatspi
+    for node in accessible_nodes(pid):
+        try:
+            if node.name != name or not node.getState().contains(pyatspi.STATE_ENABLED):
+                continue
+            box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            box = (box.x, box.y, box.width, box.height)
+        except Exception:
+            continue
+        if on_screen(box) and box[0] > right_of:
+            return box
+    return None
+
+
 def press(x, point, times=1):
+    # The program gets the motion before the press; --sync has moved the pointer.
     x.xdotool("mousemove", "--sync", str(point[0]), str(point[1]))
-    time.sleep(0.2)
     x.xdotool("click", "--repeat", str(times), "--delay", "80", "1")
+
+
+def page_names(pid, edge):
+    """The names the page right of the sidebar shows."""
+    return {text for text, kind, box in accessibles(pid) if on_screen(box) and box[0] > edge}
 
 
 def sidebar_edge(pid):
@@ -88,7 +110,7 @@ def sidebar_edge(pid):
 def rest(address, method, **params):
     query = {"u": "alice", "p": "enc:" + login_test.PASSWORD.encode().hex(), "v": "1.12.0", "c": "test",
              "f": "json", **params}
-    with urllib.request.urlopen(f"{address}/rest/{method}.view?{urllib.parse.urlencode(query)}", timeout=10) as r:
+    with urllib.request.urlopen(f"{address}/rest/{method}.view?{urllib.parse.urlencode(query)}", timeout=left_to_end()) as r:
         return json.loads(r.read().decode())["subsonic-response"]
 
 
@@ -100,16 +122,25 @@ def playlist_titles(address, name):
     return None
 
 
-def close_now_playing(x, window, program):
+def close_now_playing(x, window, program, opened=True):
     """Shuts the now-playing panel a song opened: a click on the cover in its bar,
-    right after the 200 px of play buttons."""
-    time.sleep(1.5)
+    right after the 200 px of play buttons. With opened False the song need not
+    have opened it (a Play button leaves the page in front), and a panel that is
+    down stays down."""
+    # The bar's cover says which way it moves the panel.
+    if not opened:
+        if named(program.pid, "Close Now Playing") is None:
+            return
+    elif not check(wait_for(lambda: named(program.pid, "Close Now Playing"), what="the now-playing panel up"),
+                   "the song did not open the now-playing panel"):
+        return
     frame = next((box for text, kind, box in accessibles(program.pid) if kind == "frame" and on_screen(box)), None)
     if frame is None:
         return
     wx, wy, ww, wh = frame
     press(x, (wx + 230, wy + wh - 32))
-    time.sleep(1.5)
+    check(wait_for(lambda: named(program.pid, "Open Now Playing"), what="the now-playing panel down"),
+          "a click on the bar's cover did not shut the now-playing panel")
 
 
 def start_peer():
@@ -143,7 +174,7 @@ def main():
     x = None
     # Ends before CTest's limit, so that the peer of this test is always stopped.
     signal.signal(signal.SIGALRM, out_of_time)
-    signal.alarm(270)
+    signal.alarm(int(left()) + 10)
     try:
         address = start_peer()
         x = XServer()
@@ -170,11 +201,11 @@ def run(x, program, home, address, shots):
     edge = sidebar_edge(program.pid)
 
     # The artist's page opens on its Albums tab, the newest album first.
-    entry = wait_for(lambda: named(program.pid, "Artists"), 20, step=0.5)
+    entry = wait_for(lambda: named(program.pid, "Artists"), step=0.5)
     if not check(entry is not None, "no sidebar entry named Artists"):
         return
     press(x, centre(entry))
-    artist = wait_for(lambda: named(program.pid, ARTIST, right_of=edge), 30, step=0.5)
+    artist = wait_for(lambda: named(program.pid, ARTIST, right_of=edge), step=0.5)
     if not check(artist is not None, f"the artists page does not list {ARTIST!r}"):
         return
     press(x, centre(artist))
@@ -182,8 +213,7 @@ def run(x, program, home, address, shots):
     def album_tiles():
         live, original = named(program.pid, LIVE_ALBUM, right_of=edge), named(program.pid, ORIGINAL_ALBUM, right_of=edge)
         return (live, original) if live and original else None
-    tiles = wait_for(album_tiles, 30, step=0.5)
-    time.sleep(1.0)
+    tiles = settled(album_tiles, step=0.5, what="both album tiles standing still")
     x.screenshot(window, shots / "01-albums-tab.png")
     if not check(tiles is not None, f"the Albums tab does not show {LIVE_ALBUM!r} and {ORIGINAL_ALBUM!r}"):
         return
@@ -195,14 +225,16 @@ def run(x, program, home, address, shots):
     # The live album's songs; a double click plays one.
     press(x, centre(live))
     row = wait_for(lambda: next((b for t, k, b in accessibles(program.pid)
-                                 if k == "list item" and t == LIVE and on_screen(b)), None), 30, step=0.5)
+                                 if k == "list item" and t == LIVE and on_screen(b)), None), step=0.5)
     if not check(row is not None, f"the album's page does not list {LIVE!r}"):
         return
-    press(x, (row[0] + row[2] // 4, centre(row)[1]), 2)
-    playing = wait_for(lambda: playerctl("metadata", "title") == LIVE and playerctl("status") == "Playing", 30,
-                       step=0.5)
-    check(playing, f"a double click on {LIVE!r} did not play it: {playerctl('metadata', 'title')!r}")
-    time.sleep(0.5)
+    # The songs last two seconds: what the media controls announced is what played.
+    with announcements() as (titles, states):
+        since = titles.mark(), states.mark()
+        press(x, (row[0] + row[2] // 4, centre(row)[1]), 2)
+        playing = wait_for(lambda: states.played(LIVE, since), step=0.2, what=f"{LIVE!r} announced playing")
+    check(playing, f"a double click on {LIVE!r} did not play it: {playerctl('metadata', 'title')!r}; "
+          f"announced {states.story(since)}")
     x.screenshot(window, shots / "02-album-playing.png")
 
     step("the album song plays")
@@ -211,34 +243,33 @@ def run(x, program, home, address, shots):
     close_now_playing(x, window, program)
     on_artist_page = None
     for _ in range(3):
-        back = wait_for(lambda: named(program.pid, "Back", role="push button") or named(program.pid, "Back"), 10,
+        back = wait_for(lambda: named(program.pid, "Back", role="push button") or named(program.pid, "Back"),
                         step=0.3)
         if not check(back is not None, "no back button"):
             return
+        before = page_names(program.pid, edge)
         press(x, centre(back))
-        on_artist_page = wait_for(lambda: named(program.pid, "Similar", right_of=edge), 5, step=0.3)
+        # Back shows the page below, the artist's or one on the way to it.
+        wait_for(lambda: named(program.pid, "Similar", right_of=edge) or page_names(program.pid, edge) != before,
+                 step=0.3, what="the page Back goes to")
+        on_artist_page = named(program.pid, "Similar", right_of=edge)
         if on_artist_page:
             break
     if not check(on_artist_page is not None, "the back button did not go back to the artist page"):
         return
-    more = wait_for(lambda: (all_named(program.pid, "More", edge) or [None])[0], 10, step=0.5)
+    more = wait_for(lambda: (all_named(program.pid, "More", edge) or [None])[0], step=0.5)
     if not check(more is not None, "the artist page has no More button"):
         return
-    entry = None
-    for attempt in range(6):
-        press(x, centre(more))
-        entry = wait_for(lambda: named(program.pid, "Duplicate Song Detection"), 5, step=0.3)
-        # The entry is enabled once the analysis of the artist's songs has run.
-        if entry is not None:
-            break
-    if not check(entry is not None, "the More menu has no Duplicate Song Detection"):
+    press(x, centre(more))
+    # The entry is enabled once the analysis of the artist's songs has run.
+    entry = settled(lambda: enabled_named(program.pid, "Duplicate Song Detection"),
+                    what="an enabled Duplicate Song Detection standing still in the More menu")
+    if not check(entry is not None, "the More menu has no enabled Duplicate Song Detection"):
         return
-    time.sleep(0.5)
     x.screenshot(window, shots / "03-more-menu.png")
     step("the More menu offers the duplicates")
     press(x, centre(entry))
-    group = wait_for(lambda: named(program.pid, ORIGINAL, right_of=edge), 20, step=0.5)
-    time.sleep(0.5)
+    group = settled(lambda: named(program.pid, ORIGINAL, right_of=edge), what=f"the group {ORIGINAL!r} standing still")
     x.screenshot(window, shots / "04-duplicates.png")
     if not check(group is not None, f"the duplicates page does not list the group {ORIGINAL!r}"):
         return
@@ -247,8 +278,7 @@ def run(x, program, home, address, shots):
     def cards():
         plays = all_named(program.pid, "Play", edge)
         return plays if len(plays) == 2 else None
-    plays = wait_for(cards, 20, step=0.5)
-    time.sleep(0.5)
+    plays = settled(cards, what="two Play buttons standing still")
     x.screenshot(window, shots / "05-copies.png")
     if not check(plays is not None, "the detail page does not show two copies with a Play button"):
         return
@@ -261,13 +291,15 @@ def run(x, program, home, address, shots):
 
     step("the copies are shown")
     # Play: the first copy plays at once.
-    press(x, centre(plays[0]))
-    playing = wait_for(lambda: playerctl("metadata", "title") == ORIGINAL and playerctl("status") == "Playing", 20,
-                       step=0.5)
-    check(playing, f"Play on the first copy did not play {ORIGINAL!r}: {playerctl('metadata', 'title')!r}")
-    time.sleep(0.5)
+    with announcements() as (titles, states):
+        since = titles.mark(), states.mark()
+        press(x, centre(plays[0]))
+        playing = wait_for(lambda: states.played(ORIGINAL, since), step=0.2,
+                           what=f"{ORIGINAL!r} announced playing")
+    check(playing, f"Play on the first copy did not play {ORIGINAL!r}: {playerctl('metadata', 'title')!r}; "
+          f"announced {states.story(since)}")
     x.screenshot(window, shots / "05-copy-playing.png")
-    close_now_playing(x, window, program)
+    close_now_playing(x, window, program, opened=False)
 
     step("the copy played")
     # Add to Playlist: the second copy goes into Keepers on the server.
@@ -275,17 +307,17 @@ def run(x, program, home, address, shots):
     if not check(len(adds) == 2, f"the cards show {len(adds)} Add to Playlist buttons"):
         return
     press(x, centre(adds[1]))
-    target = wait_for(lambda: named(program.pid, PLAYLIST, right_of=edge), 10, step=0.3)
-    time.sleep(0.5)
+    target = settled(lambda: named(program.pid, PLAYLIST, right_of=edge),
+                     what=f"{PLAYLIST!r} standing still in the add sheet")
     x.screenshot(window, shots / "06-add-sheet.png")
     if not check(target is not None, f"the add sheet does not offer {PLAYLIST!r}"):
         return
     press(x, centre(target))
-    added = wait_for(lambda: playlist_titles(address, PLAYLIST) == [LIVE], 15, step=0.5)
+    added = wait_for(lambda: playlist_titles(address, PLAYLIST) == [LIVE], step=0.5)
     check(added, f"the server's {PLAYLIST!r} holds {playlist_titles(address, PLAYLIST)}, not [{LIVE!r}]")
     counted = wait_for(lambda: any(text.endswith("Added to 1 playlists") for text, kind, box in accessibles(program.pid)
-                                   if on_screen(box) and box[0] > edge), 15, step=0.5)
-    check(counted is not None, "the copy's card does not count the playlist it went into")
+                                   if on_screen(box) and box[0] > edge), step=0.5)
+    check(counted, "the copy's card does not count the playlist it went into")
 
     step("added to the playlist")
     # Copy: offered only with a delete line, which needs an absolute path;
@@ -296,11 +328,10 @@ def run(x, program, home, address, shots):
     if paths and paths[0].startswith("/"):
         if check(copies, "the cards have no Copy button"):
             press(x, centre(copies[0]))
-            check(wait_for(lambda: named(program.pid, "Copy Success"), 10, step=0.2) is not None,
+            check(wait_for(lambda: named(program.pid, "Copy Success"), step=0.2),
                   "Copy did not say Copy Success")
     else:
         check(not copies, f"a Copy button is offered for the relative path {paths}")
-    time.sleep(0.5)
     x.screenshot(window, shots / "07-after-actions.png")
 
 

@@ -15,7 +15,6 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -24,7 +23,7 @@ import lyrics_test  # noqa: E402
 import nowplaying_test as np  # noqa: E402
 from programrun import read_group, write_groups  # noqa: E402
 from xsession import (Program, XServer, artifacts_dir, finish, log_text, peer_address,  # noqa: E402
-                      program_environment, wait_for)
+                      left_to_end, left_to_end, program_environment, wait_for)
 from Xlib import X, Xatom, protocol  # noqa: E402
 
 PROGRAM = Path(sys.argv[1])
@@ -38,7 +37,7 @@ WIDTH, HEIGHT = 1600, 1000
 def search(x, *args):
     """Window ids xdotool finds (empty when none)."""
     done = subprocess.run(["xdotool", "search", *args], env={**os.environ, "DISPLAY": x.name},
-                          capture_output=True, text=True, timeout=30)
+                          capture_output=True, text=True, timeout=left_to_end())
     return [int(line) for line in done.stdout.split()]
 
 
@@ -99,10 +98,20 @@ def other_window(x):
 
 
 def shoot(x, path, box=None):
-    left, top, width, height = box or (0, 0, WIDTH, HEIGHT)
+    at_x, at_y, width, height = box or (0, 0, WIDTH, HEIGHT)
     path.parent.mkdir(parents=True, exist_ok=True)
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size", f"{width}x{height}",
-                    "-i", f"{x.name}+{left},{top}", "-frames:v", "1", str(path)], check=True, timeout=60)
+                    "-i", f"{x.name}+{at_x},{at_y}", "-frames:v", "1", str(path)], check=True, timeout=left_to_end())
+
+
+def selection_owned(x, name):
+    """Whether some client holds the X selection `name` (the window manager's,
+    the compositor's, the tray's)."""
+    return x.display.get_selection_owner(x.display.intern_atom(name)) != X.NONE
+
+
+def shown_windows(x, pid):
+    return set(search(x, "--onlyvisible", "--pid", str(pid)))
 
 
 def on_the_desktop(x, home, shots):
@@ -110,26 +119,29 @@ def on_the_desktop(x, home, shots):
     run = lambda *args: subprocess.Popen(list(args), env={**env, "PATH": "/usr/bin:/bin"},  # noqa: E731
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     helpers = [run("openbox"), run("xcompmgr")]
-    time.sleep(1.0)
+    screen = x.display.get_default_screen()
+    check(wait_for(lambda: selection_owned(x, f"WM_S{screen}") and selection_owned(x, f"_NET_WM_CM_S{screen}")),
+          "the window manager or the compositor did not come up")
     helpers.append(run("trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "96",
                        "--height", "28", "--transparent", "false", "--SetDockType", "true",
                        "--SetPartialStrut", "true"))
+    check(wait_for(lambda: selection_owned(x, f"_NET_SYSTEM_TRAY_S{screen}")), "the tray did not come up")
     program = Program(PROGRAM, env, home / "desktop.out")
     try:
-        main = wait_for(lambda: main_window_id(x, program.pid), 60)
+        main = wait_for(lambda: main_window_id(x, program.pid))
         if not check(main, "no main window under the window manager"):
             return
-        check(wait_for(lambda: np.now_playing_title(program.pid) == "Morning Tide", 40, step=0.5),
+        check(wait_for(lambda: np.now_playing_title(program.pid) == "Morning Tide", step=0.5),
               f"the bar's title is {np.now_playing_title(program.pid)!r}, not 'Morning Tide'")
         np.playerctl("play")
-        check(wait_for(lambda: np.playerctl("status") == "Playing", 15), "the song does not play")
+        check(wait_for(lambda: np.playerctl("status") == "Playing"), "the song does not play")
         check(not overlay_shown(x), "the desktop lyrics show while the window is in front")
 
         # The window maximised: the floating bar stays clear of its title bar.
         maximise(x, main)
-        wait_for(lambda: geometry_on_screen(x, main)[2] >= WIDTH - 20, 15, step=0.2)
+        wait_for(lambda: geometry_on_screen(x, main)[2] >= WIDTH - 20, step=0.2)
         bars = wait_for(lambda: [w for w in search(x, "--onlyvisible", "--pid", str(program.pid))
-                                 if geometry_on_screen(x, w)[3] == 22], 15, step=0.2) or []
+                                 if geometry_on_screen(x, w)[3] == 22], step=0.2) or []
         if check(bars, "no floating lyric bar"):
             bar = geometry_on_screen(x, bars[0])
             window = geometry_on_screen(x, main)
@@ -139,42 +151,42 @@ def on_the_desktop(x, home, shots):
         shoot(x, shots / "01-bar-beside-a-maximised-window.png")
 
         # Another window takes the focus: the desktop lyrics open with the line that plays.
-        check(wait_for(lambda: np.playerctl("status") == "Playing", 10), "the song stopped playing")
+        check(wait_for(lambda: np.playerctl("status") == "Playing"), "the song stopped playing")
         other = other_window(x)
-        subprocess.run(["xdotool", "windowactivate", "--sync", str(other.id)], env={**env}, timeout=30)
-        opened = wait_for(lambda: overlay_shown(x), 15)
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(other.id)], env={**env}, timeout=left_to_end())
+        opened = wait_for(lambda: overlay_shown(x))
         check(opened, f"the desktop lyrics did not open when another window took the focus; log:\n"
                       f"{log_text(home)[-3000:]}")
-        time.sleep(1.0)
         shoot(x, shots / "02-desktop-lyrics-over-another-window.png")
         # The user comes back: they close.
-        subprocess.run(["xdotool", "windowactivate", "--sync", str(main)], env={**env}, timeout=30)
-        check(wait_for(lambda: not overlay_shown(x), 15), "the desktop lyrics stayed open when the user came back")
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(main)], env={**env}, timeout=left_to_end())
+        check(wait_for(lambda: not overlay_shown(x)), "the desktop lyrics stayed open when the user came back")
 
         # Closed, the window leaves the tray item; its menu brings it back.
         x.request_close(x.display.create_resource_object("window", main))
-        check(wait_for(lambda: main_window_id(x, program.pid) is None, 10),
+        check(wait_for(lambda: main_window_id(x, program.pid) is None),
               f"closing did not hide the window: {[(w, window_name(x, w), geometry_on_screen(x, w)) for w in search(x, '--onlyvisible', '--pid', str(program.pid))]}")
-        check(wait_for(lambda: overlay_shown(x), 15), "the desktop lyrics did not open when the window closed")
+        check(wait_for(lambda: overlay_shown(x)), "the desktop lyrics did not open when the window closed")
         check(program.running(), "closing the window ended the program")
-        time.sleep(1.0)
         tray_x, tray_y = WIDTH - 12, HEIGHT - 14
-        subprocess.run(["xdotool", "mousemove", str(tray_x), str(tray_y), "click", "3"], env={**env}, timeout=30)
-        time.sleep(1.5)
+        before = shown_windows(x, program.pid)
+        subprocess.run(["xdotool", "mousemove", str(tray_x), str(tray_y), "click", "3"], env={**env}, timeout=left_to_end())
+        # The menu is a window of its own; keys go to it once it is on screen.
+        check(wait_for(lambda: shown_windows(x, program.pid) - before), "a right click on the tray item opened no menu")
         shoot(x, shots / "03-tray-menu.png", (WIDTH - 400, HEIGHT - 300, 400, 300))
         # Its Desktop Lyrics entry, chosen with the keys, turns them off and closes them.
-        subprocess.run(["xdotool", "key", "--delay", "80", *(["Down"] * 6), "Return"], env={**env}, timeout=30)
-        check(wait_for(lambda: (read_group(home, "player_settings") or {}).get("enableDesktopLyric") is False, 10),
+        subprocess.run(["xdotool", "key", "--delay", "80", *(["Down"] * 6), "Return"], env={**env}, timeout=left_to_end())
+        check(wait_for(lambda: (read_group(home, "player_settings") or {}).get("enableDesktopLyric") is False),
               f"the tray's Desktop Lyrics entry did not turn them off: {read_group(home, 'player_settings')}")
-        check(wait_for(lambda: not overlay_shown(x), 15), "the desktop lyrics stayed open once turned off")
-        subprocess.run(["xdotool", "mousemove", str(tray_x), str(tray_y), "click", "1"], env={**env}, timeout=30)
-        check(wait_for(lambda: main_window_id(x, program.pid), 10), "a click on the tray item did not bring the window back")
+        check(wait_for(lambda: not overlay_shown(x)), "the desktop lyrics stayed open once turned off")
+        subprocess.run(["xdotool", "mousemove", str(tray_x), str(tray_y), "click", "1"], env={**env}, timeout=left_to_end())
+        check(wait_for(lambda: main_window_id(x, program.pid)), "a click on the tray item did not bring the window back")
     finally:
         code = program.terminate()
         check(code == 0, f"SIGTERM ended the program with {code}")
         for helper in helpers:
             helper.terminate()
-            helper.wait(10)
+            helper.wait(left_to_end())
 
 
 def main():

@@ -12,9 +12,9 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from program_test import environment  # noqa: E402
 from programrun import day_log  # noqa: E402
+from waiting import left  # noqa: E402
 
 PROGRAM = Path(sys.argv[1])
-END_SECONDS = 60
 ENGINE_LIBRARY = "libmpv.so.2"
 
 
@@ -30,11 +30,11 @@ def main():
         env["LD_LIBRARY_PATH"] = str(broken)
         process = subprocess.Popen([str(PROGRAM)], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
-            out, err = process.communicate(timeout=END_SECONDS)
+            out, err = process.communicate(timeout=left())
         except subprocess.TimeoutExpired:
             process.kill()
             out, err = process.communicate()
-            failures.append(f"still running {END_SECONDS} s after the start")
+            failures.append("still running at the run's deadline")
         text = err.decode(errors="replace")
         if process.returncode != 1:
             failures.append(f"ended with {process.returncode}, not 1")

@@ -11,14 +11,13 @@ Run inside a private session bus with an unlocked keyring.
 import re
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from programrun import write_groups  # noqa: E402
 from xsession import (XServer, artifacts_dir, click, finish, log_text, peer_address, program_environment,  # noqa: E402
-                      running, wait_for)
+                      running, still_window, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -51,19 +50,20 @@ def main():
                 window, button = login_test.log_in(x, program, home, address, shots)
                 if check(button is not None, "the login did not end on the success view"):
                     click(x, window, *button)
-                    count = wait_for(lambda: login_test.song_count(home) >= expected, 90, step=0.5)
+                    count = wait_for(lambda: login_test.song_count(home) >= expected, step=0.5)
                     check(count, f"the library file holds {login_test.song_count(home)} songs, the server {expected}")
 
                     def filled():
                         shown = sections(home)
                         return shown if shown and shown[0] > 0 and shown[1] > 0 and shown[4] > 0 else None
-                    shown = wait_for(filled, 60, step=0.5)
+                    shown = wait_for(filled, step=0.5)
                     check(shown is not None, f"the home sections stayed empty: {sections(home)}")
                     for width, height in ((1280, 720), (1920, 1080)):
                         # No window manager: the test places the window on the screen itself.
                         window.configure(x=0, y=0)
                         x.resize(window, width, height)
-                        time.sleep(1.5)
+                        wait_for(lambda: x.size(window) == (width, height), what=f"the window at {width}x{height}")
+                        still_window(x, window)
                         x.screenshot(window, shots / f"home-{width}x{height}.png")
     finally:
         x.stop()

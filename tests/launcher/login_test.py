@@ -19,14 +19,13 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 from urllib.parse import unquote, urlparse
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from programrun import write_groups  # noqa: E402
 from xsession import (Program, XServer, artifacts_dir, click, find_bar, finish, log_text, peer_address,  # noqa: E402
-                      program_environment, running, still_window, wait_for, window_pixels)
+                      left_to_end, program_environment, running, settled, still_window, wait_for, window_pixels)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -103,7 +102,7 @@ def first_start_synced(x, program_path, home, address, expected, shots):
         if not check(button is not None, "the login did not end on the success view"):
             return False
         click(x, window, *button)
-        count = wait_for(lambda: song_count(home) >= expected and song_count(home), 90, step=0.5)
+        count = wait_for(lambda: song_count(home) >= expected and song_count(home), step=0.5)
         return check(count == expected, f"the library file holds {song_count(home)} songs, not {expected}")
     finally:
         program.terminate()
@@ -115,7 +114,7 @@ def log_in(x, program, home, address, shots):
     window = x.main_window(program.pid)
     if not check(window is not None, "no window on screen"):
         return None, None
-    wait_for(lambda: "应用初始化完毕" in log_text(home), 30)
+    wait_for(lambda: "应用初始化完毕" in log_text(home))
     # Keys sent before a page has come up are lost: each step waits until the
     # window stands still.
     check(still_window(x, window), "the welcome page does not settle")
@@ -124,9 +123,8 @@ def log_in(x, program, home, address, shots):
     # The kinds list has the focus on its first row, Subsonic; Down and Up
     # move there and back.
     x.focus(window)
-    time.sleep(0.3)
     x.keys("Down", "Up")
-    time.sleep(0.5)
+    still_window(x, window)
     x.screenshot(window, shots / "01-welcome-row.png")
     welcome = window_pixels(x, window)
     x.keys("Return")
@@ -141,14 +139,9 @@ def log_in(x, program, home, address, shots):
     x.keys("Return")
 
     # The outcome's filled white button ("Enter Home Page") shows the success.
-    button = wait_for(lambda: find_bar(x, window, (255, 255, 255), 200), 40, step=1.0)
     # The view slides in: click only once the button stays where it is.
-    for _ in range(10):
-        time.sleep(0.5)
-        settled = find_bar(x, window, (255, 255, 255), 200)
-        if settled == button:
-            break
-        button = settled
+    button = settled(lambda: find_bar(x, window, (255, 255, 255), 200), step=0.5,
+                     what="the success view's white button standing still")
     x.screenshot(window, shots / "03-status.png")
     return window, button
 
@@ -157,8 +150,10 @@ def run(x, program, home, address, expected, shots):
     window, button = log_in(x, program, home, address, shots)
     if not check(button is not None, "the login did not end on the success view"):
         return
+    success = window_pixels(x, window)
     click(x, window, *button)
-    time.sleep(2.0)
+    # The frame takes the success view's place.
+    still_window(x, window, other_than=success)
     x.screenshot(window, shots / "04-frame.png")
 
     # The server is current and its secret is not in the file.
@@ -171,9 +166,8 @@ def run(x, program, home, address, expected, shots):
           f"the server is not registered as current: {registry}")
 
     # The synchronisation fills the library file.
-    count = wait_for(lambda: song_count(home) >= expected and song_count(home), 90, step=0.5)
+    count = wait_for(lambda: song_count(home) >= expected and song_count(home), step=0.5)
     check(count == expected, f"the library file holds {song_count(home)} songs, the server {expected}")
-    time.sleep(1.0)
     x.screenshot(window, shots / "05-frame-synced.png")
     return True
 
@@ -194,7 +188,7 @@ def a_song_of_the_server(home):
 
 
 def playerctl(*args):
-    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True, timeout=10)
+    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True, timeout=left_to_end())
     return done.stdout.strip() if done.returncode == 0 else None
 
 
@@ -209,7 +203,7 @@ def plays_through_the_proxy(x, home):
         "pageInfo": None, "songIds": [row_id]}})
     program = Program(PROGRAM, program_environment(home, x.name), home / "second.out")
     try:
-        shown = wait_for(lambda: playerctl("metadata", "title"), 40)
+        shown = wait_for(lambda: playerctl("metadata", "title"))
         if not check(shown == title, f"the media controls show {shown!r}, not the restored {title!r}"):
             return
         playerctl("play")
@@ -219,7 +213,7 @@ def plays_through_the_proxy(x, home):
                 if not path.name.endswith(".caching") and not Path(str(path) + ".caching").exists():
                     return path
             return None
-        path = wait_for(cached, 60, step=0.5)
+        path = wait_for(cached, step=0.5)
         log = log_text(home)
         check("[player]开始播放" in log, "the second start never reported playing")
         if check(path is not None, "no complete cache file of the played song"):
@@ -233,7 +227,7 @@ def plays_through_the_proxy(x, home):
                 return None
             file = Path(unquote(urlparse(url).path))
             return file if file.is_file() and file.stat().st_size > 0 else None
-        cover = wait_for(cover_file, 30, step=0.5)
+        cover = wait_for(cover_file, step=0.5)
         check(cover is not None, "the media controls show no cover file of the playing song, "
               f"artUrl {playerctl('metadata', 'mpris:artUrl')!r}")
     finally:
@@ -259,7 +253,7 @@ def quits_on_the_success_view(x, address, expected, shots):
             return
         again = Program(PROGRAM, program_environment(home, x.name), home / "again.out")
         try:
-            count = wait_for(lambda: song_count(home) >= expected and song_count(home), 90, step=0.5)
+            count = wait_for(lambda: song_count(home) >= expected and song_count(home), step=0.5)
             check(count == expected, "after a quit on the success view the next start synced "
                   f"{song_count(home)} of {expected} songs: its password was lost")
         finally:

@@ -14,7 +14,6 @@ Run inside a private session bus with an unlocked keyring.
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -23,7 +22,8 @@ import settings_test  # noqa: E402
 from programrun import preferences_file, read_group  # noqa: E402
 from statusitem_test import windows  # noqa: E402
 from xsession import (Program, XServer, accessible_texts, artifacts_dir, click, finish, log_text,  # noqa: E402
-                      peer_address, program_environment, wait_for)
+                      focused_text, left_to_end, peer_address, program_environment, still_window, wait_for,
+                      window_pixels)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -39,7 +39,7 @@ def player(home):
 def lyric_settings(x, program, window, home, shots):
     if not press_named(x, program, window, "Lyrics"):
         return
-    if not check(wait_for(lambda: visible(program.pid, "Status Bar Lyric", window_box(x, window)), 15),
+    if not check(wait_for(lambda: visible(program.pid, "Status Bar Lyric", window_box(x, window))),
                  "the Lyrics row did not open the lyric settings page"):
         x.screenshot(window, shots / "failed-lyrics.png")
         return
@@ -48,39 +48,38 @@ def lyric_settings(x, program, window, home, shots):
           "the desktop lyric rows show while the desktop lyrics are off")
 
     press_named(x, program, window, "Status Bar Lyric")
-    check(wait_for(lambda: player(home).get("enableStatusBarLyric") is True, 10),
+    check(wait_for(lambda: player(home).get("enableStatusBarLyric") is True),
           f"Status Bar Lyric is not stored: {player(home)}")
-    bar = wait_for(lambda: [w for w in windows(x, program.pid) if w[2] == 22], 15)
+    bar = wait_for(lambda: [w for w in windows(x, program.pid) if w[2] == 22])
     if check(bar, f"no bar window after the switch; windows: {[(w[1], w[2]) for w in windows(x, program.pid)]}"):
         check(bar[0][1] == 300, f"the bar window is {bar[0][1]} wide, not 300")
 
     press_named(x, program, window, "Show Desktop Lyric")
-    check(wait_for(lambda: player(home).get("enableDesktopLyric") is True, 10),
+    check(wait_for(lambda: player(home).get("enableDesktopLyric") is True),
           f"Show Desktop Lyric is not stored: {player(home)}")
-    check(wait_for(lambda: visible(program.pid, "Display Type", window_box(x, window)), 10),
+    check(wait_for(lambda: visible(program.pid, "Display Type", window_box(x, window))),
           "the desktop lyric rows do not show once the desktop lyrics are on")
     screen = x.display.screen()
     overlay = wait_for(lambda: [w for w in windows(x, program.pid)
-                                if w[1] == screen.width_in_pixels and w[2] == screen.height_in_pixels], 15)
+                                if w[1] == screen.width_in_pixels and w[2] == screen.height_in_pixels])
     check(overlay, f"no overlay window; windows: {[(w[1], w[2]) for w in windows(x, program.pid)]}")
-    time.sleep(0.5)
     x.screenshot(window, shots / "02-lyric-settings-on.png")
 
     press_named(x, program, window, "Display Type")
     press_named(x, program, window, "Double Line")
-    check(wait_for(lambda: player(home).get("desktopLyricDisplayType") == 1, 10),
+    check(wait_for(lambda: player(home).get("desktopLyricDisplayType") == 1),
           f"the display type is not stored: {player(home)}")
     press_named(x, program, window, "Back", role="push button")
     # Leaving the page closes the overlay it kept open for the preview.
     check(wait_for(lambda: not [w for w in windows(x, program.pid) if w[1] == screen.width_in_pixels
-                                and w[2] == screen.height_in_pixels], 10),
+                                and w[2] == screen.height_in_pixels]),
           "the overlay stayed open after the page closed")
 
 
 def custom_api(x, program, window, home, shots):
     if not press_named(x, program, window, "Custom API"):
         return
-    if not check(wait_for(lambda: visible(program.pid, "Authentication Info", window_box(x, window)), 15),
+    if not check(wait_for(lambda: visible(program.pid, "Authentication Info", window_box(x, window))),
                  "the Custom API row did not open its page"):
         return
     # The topmost Address is the lyric interface's.
@@ -91,18 +90,27 @@ def custom_api(x, program, window, home, shots):
         return
     y, px, w, h = addresses[0]
     settings_test.press(x, (px, y, w, h))
-    time.sleep(0.5)
+    if not check(wait_for(lambda: focused_text(program.pid) is not None), "a click on Address focuses no field"):
+        return
     x.type("https://lyrics.example/api")
-    time.sleep(0.5)
+    check(wait_for(lambda: focused_text(program.pid) == "https://lyrics.example/api"),
+          f"the Address field holds {focused_text(program.pid)!r}")
     check(not (read_group(home, "custom_api") or {}).get("lyricUrl"), "a typed address was stored before Return")
     x.keys("Return")
-    stored = wait_for(lambda: (read_group(home, "custom_api") or {}).get("lyricUrl"), 10)
+    stored = wait_for(lambda: (read_group(home, "custom_api") or {}).get("lyricUrl"))
     check(stored == "https://lyrics.example/api", f"the lyric address is not stored: {read_group(home, 'custom_api')}")
 
     press_named(x, program, window, "Authentication Info")
-    x.type("Bearer program-secret-77")
-    x.keys("Return")
-    time.sleep(2.0)
+    secret = "Bearer program-secret-77"
+    check(wait_for(lambda: focused_text(program.pid) is not None), "Authentication Info focuses no field")
+    x.type(secret)
+    # A secret field shows one dot a character.
+    check(wait_for(lambda: len(focused_text(program.pid) or "") == len(secret)),
+          f"the Authentication Info field holds {len(focused_text(program.pid) or '')} characters")
+    # Return sends the field; the Tab after it moves the focus once the program has handled the Return.
+    x.keys("Return", "Tab")
+    wait_for(lambda: focused_text(program.pid) is None or len(focused_text(program.pid)) != len(secret),
+             what="the focus off the Authentication Info field")
     x.screenshot(window, shots / "03-custom-api.png")
     text = preferences_file(home).read_text(encoding="utf-8")
     check("program-secret-77" not in text, "the authentication info reached the settings file")
@@ -127,8 +135,10 @@ def main():
                 window, button = login_test.log_in(x, program, home, address, shots / "login")
                 if not check(button is not None, "the login did not end on the success view"):
                     return
+                success = window_pixels(x, window)
                 click(x, window, *button)
-                time.sleep(3.0)
+                # The first start ends once the frame has taken the success view's place.
+                still_window(x, window, other_than=success)
             finally:
                 program.terminate()
 
@@ -146,7 +156,7 @@ def main():
                 print("--- log\n" + log_text(home)[-6000:], file=sys.stderr)
     finally:
         compositor.terminate()
-        compositor.wait(10)
+        compositor.wait(left_to_end())
         x.stop()
 
 

@@ -26,7 +26,7 @@ import login_test as login  # noqa: E402
 import nowplaying_test as np  # noqa: E402
 from programrun import write_groups  # noqa: E402
 from xsession import (Program, XServer, accessible_nodes, accessible_texts, artifacts_dir, ended, finish,  # noqa: E402
-                      peer_address, program_environment, wait_for)
+                      peer_address, program_environment, settled, wait_for, window_pixels)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -89,19 +89,27 @@ def play_to_a_line():
     line = None
     for _ in range(3):
         np.playerctl("play")
-        line = wait_for(lambda: playerctl_lyric() or None, 15, step=0.05)
+        line = wait_for(lambda: playerctl_lyric() or None, step=0.05)
         np.playerctl("pause")
-        wait_for(lambda: np.playerctl("status") == "Paused", 10)
+        wait_for(lambda: np.playerctl("status") == "Paused")
         if playerctl_lyric():
             return line
     return line
+
+
+def pixel_at(x, window, sx, sy):
+    """The colour of the window at a point in screen coordinates."""
+    wx, wy, _, _ = np.window_box(x, window)
+    width, height, raw = window_pixels(x, window)
+    at = ((sy - wy) * width + (sx - wx)) * 3
+    return tuple(raw[at:at + 3])
 
 
 def open_panel(x, window, box):
     wx, wy, ww, wh = box
     np.hover(x, wx + 30, wy + wh - 32)
     np.click_at(x, window, wx + 30, wy + wh - 32)
-    return wait_for(lambda: np.panel_is_up(x, window), 10, step=0.3)
+    return wait_for(lambda: np.panel_is_up(x, window), step=0.3)
 
 
 def drive_the_lyrics(x, home, shots):
@@ -111,26 +119,25 @@ def drive_the_lyrics(x, home, shots):
         if not check(window is not None, "no window on the lyrics start"):
             return
         box = np.window_box(x, window)
-        check(wait_for(lambda: np.now_playing_title(program.pid) == "Morning Tide", 40, step=0.5),
+        check(wait_for(lambda: np.now_playing_title(program.pid) == "Morning Tide", step=0.5),
               f"the bar's title is {np.now_playing_title(program.pid)!r}, not 'Morning Tide'")
         if not check(open_panel(x, window, box), "the bar's cover did not open the now-playing panel"):
             return
-        first = wait_for(lambda: box_of(program.pid, FIRST, box), 30, step=0.5)
+        first = wait_for(lambda: box_of(program.pid, FIRST, box), step=0.5)
         if not check(first is not None, f"the panel's lyrics do not show {FIRST!r}"):
             print(sorted({e[0] for e in accessible_texts(program.pid)})[:80], file=sys.stderr)
             return
         check(first[2] >= box[0] + box[2] // 2 - 2, f"the lyric line {first} is not in the panel's right half")
-        time.sleep(1.0)
         x.screenshot(window, shots / "01-lyrics-panel.png")
 
         # Playing marks the line of the position; the media controls carry it.
         line = play_to_a_line()
         check(line in (FIRST, SECOND), f"the media controls carry the lyric {line!r}")
-        check(wait_for(lambda: np.playerctl("status") == "Paused", 10), "the player did not pause")
-        shown = wait_for(lambda: described(program.pid, "Current lyric line"), 10, step=0.3)
+        check(wait_for(lambda: np.playerctl("status") == "Paused"), "the player did not pause")
+        shown = wait_for(lambda: described(program.pid, "Current lyric line"), step=0.3)
         check(shown == playerctl_lyric(), f"the view marks {shown!r}, the media controls say {playerctl_lyric()!r}")
         check(wait_for(lambda: described(program.pid, "Lyric line") == playerctl_lyric()
-                       or described(program.pid, "Lyric line") in (FIRST, SECOND), 10, step=0.3),
+                       or described(program.pid, "Lyric line") in (FIRST, SECOND), step=0.3),
               f"the control bar shows {described(program.pid, 'Lyric line')!r} as its lyric line")
         x.screenshot(window, shots / "02-lyrics-playing.png")
 
@@ -149,7 +156,7 @@ def drive_the_lyrics(x, home, shots):
             # Held, the lines stay picked however long the checks take; let go,
             # the view keeps the pick three seconds, time for one click.
             clock = "00:01" if target == SECOND else "00:00"
-            has_clock = wait_for(lambda: np.named(program.pid, clock), 30, step=0.2)
+            has_clock = wait_for(lambda: np.named(program.pid, clock), step=0.2)
             picked = box_of(program.pid, target, box)
             x.screenshot(window, shots / "03-lyrics-picked.png")
             x.xdotool("mouseup", "1")
@@ -160,23 +167,26 @@ def drive_the_lyrics(x, home, shots):
                      f"the line {target!r} at {picked}, dragged from {start} to {other}"):
                 np.click_at(x, window, start[2] + start[4] - 25, picked[3] + picked[5] // 2)
                 expected = 1.2 if target == SECOND else 0.5
-                moved = wait_for(lambda: (p := position_seconds()) is not None and abs(p - expected) < 0.3, 10)
+                moved = wait_for(lambda: (p := position_seconds()) is not None and abs(p - expected) < 0.3)
                 check(moved, f"the picked line's play button left the position at {position_seconds()!r}, "
                              f"not near {expected}")
-                check(wait_for(lambda: playerctl_lyric() == target, 10),
+                check(wait_for(lambda: playerctl_lyric() == target),
                       f"after the seek the media controls carry {playerctl_lyric()!r}, not {target!r}")
 
         # The volume icon opens the 144 px bar; a click half-way sets half.
         icon = box_of(program.pid, "Volume", box)
         if check(icon is not None, "no volume icon beside the lyric menu"):
-            np.click_at(x, window, icon[2] + icon[4] // 2, icon[3] + icon[5] // 2)
-            time.sleep(0.5)
             left = icon[2] - 8
-            np.click_at(x, window, left + 72, icon[3] + icon[5] // 2)
-            volume = wait_for(lambda: (v := np.playerctl("volume")) and abs(float(v) - 0.5) < 0.02 and v, 10)
+            half = (left + 72, icon[3] + icon[5] // 2)
+            before = pixel_at(x, window, *half)
+            np.click_at(x, window, icon[2] + icon[4] // 2, icon[3] + icon[5] // 2)
+            # The bar unrolls from its left end; once it covers its middle, the middle takes the click.
+            wait_for(lambda: pixel_at(x, window, *half) != before, what="the volume bar unrolled past its middle")
+            np.click_at(x, window, *half)
+            volume = wait_for(lambda: (v := np.playerctl("volume")) and abs(float(v) - 0.5) < 0.02 and v)
             check(volume, f"a click half-way along the volume bar left the volume at {np.playerctl('volume')!r}")
             # The pointer still over the bar previews its own level, a pixel either way.
-            check(wait_for(lambda: any(np.named(program.pid, f"{p}%") for p in (49, 50, 51)), 5, step=0.2),
+            check(wait_for(lambda: any(np.named(program.pid, f"{p}%") for p in (49, 50, 51)), step=0.2),
                   "the volume bar does not read 50%")
             x.screenshot(window, shots / "06-volume-bar.png")
 
@@ -185,30 +195,28 @@ def drive_the_lyrics(x, home, shots):
         if check(lrc is not None, "no lyric menu button"):
             lrc_point = (lrc[2] + lrc[4] // 2, lrc[3] + lrc[5] // 2)
             np.click_at(x, window, *lrc_point)
-            if check(wait_for(lambda: np.named(program.pid, "Adjust Lyrics"), 5, step=0.2),
+            if check(wait_for(lambda: np.named(program.pid, "Adjust Lyrics"), step=0.2),
                      "the lyric menu does not offer Adjust Lyrics"):
                 x.keys("Down", "Return")
-                offset = wait_for(lambda: box_of(program.pid, "0.0s", box), 5, step=0.2)
+                offset = wait_for(lambda: box_of(program.pid, "0.0s", box), step=0.2)
+                offset = offset and settled(lambda: box_of(program.pid, "0.0s", box),
+                                            what="the adjust toolbar's 0.0s standing still")
                 if check(offset is not None, "no adjust toolbar with 0.0s"):
-                    time.sleep(0.4)
-                    offset = box_of(program.pid, "0.0s", box)
-                    # "Later" is the button under the offset.
-                    for _ in range(2):
+                    # "Later" is the button under the offset; each press shows the offset it made.
+                    for shown in ("0.5s", "1.0s"):
                         np.click_at(x, window, offset[2] + offset[4] // 2, offset[3] + offset[5] + 17)
-                        time.sleep(0.3)
-                    check(wait_for(lambda: box_of(program.pid, "1.0s", box), 5, step=0.2),
-                          "two presses of Later do not show 1.0s")
+                        wait_for(lambda: box_of(program.pid, shown, box), step=0.2, what=f"the offset {shown}")
+                    check(box_of(program.pid, "1.0s", box), "two presses of Later do not show 1.0s")
                     x.screenshot(window, shots / "04-lyrics-adjust.png")
-                # The same button closes the toolbar.
+                # The same button closes the toolbar; the program handles that
+                # click before the next one, which opens the menu again.
                 np.click_at(x, window, *lrc_point)
-                time.sleep(0.5)
             np.click_at(x, window, *lrc_point)
-            if check(wait_for(lambda: np.named(program.pid, "Switch Lyrics"), 5, step=0.2),
+            if check(wait_for(lambda: np.named(program.pid, "Switch Lyrics"), step=0.2),
                      "the lyric menu does not offer Switch Lyrics"):
                 x.keys("Down", "Down", "Return")
-                check(wait_for(lambda: np.named(program.pid, "Disable current song's lyrics"), 10, step=0.3),
+                check(wait_for(lambda: np.named(program.pid, "Disable current song's lyrics"), step=0.3),
                       "the switch-lyrics dialog did not open")
-                time.sleep(2.0)
                 x.screenshot(window, shots / "05-switch-lyrics.png")
 
 
@@ -232,26 +240,23 @@ def screenshots_in_chinese(x, home, shots, dark, queue):
         if not check(window is not None, "no window in Chinese"):
             return
         box = np.window_box(x, window)
-        wait_for(lambda: np.now_playing_title(program.pid) == "Morning Tide", 40, step=0.5)
+        wait_for(lambda: np.now_playing_title(program.pid) == "Morning Tide", step=0.5)
         # The desktop bar shows the line while it plays.
         play_to_a_line()
-        bar_line = wait_for(lambda: described(program.pid, "歌词"), 10, step=0.3)
+        bar_line = wait_for(lambda: described(program.pid, "歌词"), step=0.3)
         check(bar_line in ("故事的小黄花", "从出生那年就飘着"), f"the control bar's lyric line is {bar_line!r}")
-        time.sleep(0.5)
         x.screenshot(window, shots / f"10-bar-lyric-zh-{variant}.png")
         if not check(open_panel(x, window, box), "the panel did not open in Chinese"):
             return
-        check(wait_for(lambda: box_of(program.pid, "故事的小黄花", box), 20, step=0.5),
+        check(wait_for(lambda: box_of(program.pid, "故事的小黄花", box), step=0.5),
               "the panel does not show the saved Chinese lyrics")
-        time.sleep(1.0)
         x.screenshot(window, shots / f"11-lyrics-zh-{variant}.png")
         lrc = box_of(program.pid, "歌词菜单", box)
         if check(lrc is not None, "no lyric menu button in Chinese"):
             np.click_at(x, window, lrc[2] + lrc[4] // 2, lrc[3] + lrc[5] // 2)
-            if wait_for(lambda: np.named(program.pid, "切换歌词"), 5, step=0.2):
+            if wait_for(lambda: np.named(program.pid, "切换歌词"), step=0.2):
                 x.keys("Down", "Down", "Return")
-                wait_for(lambda: np.named(program.pid, "禁用当前歌曲的歌词"), 10, step=0.3)
-                time.sleep(2.0)
+                wait_for(lambda: np.named(program.pid, "禁用当前歌曲的歌词"), step=0.3)
                 x.screenshot(window, shots / f"12-switch-lyrics-zh-{variant}.png")
     finally:
         program.terminate()

@@ -26,8 +26,9 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test as login  # noqa: E402
 from programrun import write_groups  # noqa: E402
+from waiting import left_to_end  # noqa: E402
 from xsession import (PlayedTitles, Program, XServer, accessible_nodes, accessible_texts, artifacts_dir,  # noqa: E402
-                      click, ended, finish, peer_address, program_environment, wait_for)
+                      click, ended, finish, peer_address, program_environment, still_window, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -95,8 +96,8 @@ def click_at(x, window, sx, sy):
 
 
 def hover(x, sx, sy):
+    """The pointer moved there; what the hover shows is waited for by the caller."""
     x.xdotool("mousemove", "--sync", str(sx), str(sy))
-    time.sleep(0.3)
 
 
 def songs_of_the_server(home, count):
@@ -117,7 +118,7 @@ def songs_of_the_server(home, count):
 
 
 def playerctl(*args):
-    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True, timeout=10)
+    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True, timeout=left_to_end())
     return done.stdout.strip() if done.returncode == 0 else None
 
 
@@ -132,7 +133,7 @@ def steady_time(pid, box, within=30):
         first = time_text(pid, box)
         time.sleep(1.0)
         return first if first and time_text(pid, box) == first else None
-    return wait_for(steady, within, step=0)
+    return wait_for(steady, step=0)
 
 
 def seconds_of(text):
@@ -149,48 +150,47 @@ def drive_the_bar(x, home, songs, shots):
         box = window_box(x, window)
         wx, wy, ww, wh = box
         first_title = songs[0][1]
-        check(wait_for(lambda: now_playing_title(program.pid) == first_title, 40, step=0.5),
+        check(wait_for(lambda: now_playing_title(program.pid) == first_title, step=0.5),
               f"the bar's title is {now_playing_title(program.pid)!r}, not {first_title!r}")
-        bar_title = wait_for(lambda: shown(program.pid, first_title, box), 10, step=0.5)
+        bar_title = wait_for(lambda: shown(program.pid, first_title, box), step=0.5)
         if not check(bar_title is not None, f"the control bar does not show {first_title!r}"):
             print(sorted({e[0] for e in accessible_texts(program.pid)})[:80], file=sys.stderr)
             return
         check(bar_title[3] > wy + wh - 70, f"the title {bar_title} is not in the bar at the bottom of the window")
-        time.sleep(1.0)
         x.screenshot(window, shots / "01-bar-restored.png")
         frosted_over_songs(x, program, window, box, "Songs", shots / "01-bar-over-songs.png")
 
         # Over the title area the bar shows the title links and the play buttons.
         bar_y = wy + wh - 32
         hover(x, bar_title[2] + 10, bar_y)
-        time.sleep(0.5)
-        x.screenshot(window, shots / "02-bar-hovered.png")
         artist = songs[0][2].strip("/")
         if artist:
-            check(wait_for(lambda: named(program.pid, artist), 10),
+            check(wait_for(lambda: named(program.pid, artist)),
                   f"the bar does not show the artist {artist!r}")
-        check(wait_for(lambda: named(program.pid, "Play"), 10), "no play button under the pointer")
+        check(wait_for(lambda: named(program.pid, "Play")), "no play button under the pointer")
+        x.screenshot(window, shots / "02-bar-hovered.png")
         click_at(x, window, *bar_point(box, PLAY))
-        check(wait_for(lambda: playerctl("status") == "Playing", 30) is not None,
+        check(wait_for(lambda: playerctl("status") == "Playing"),
               f"the play button did not start playback: {playerctl('status')!r}")
         # The peer's songs last a few seconds: any two shown seconds in a row will do.
         # A busy accessibility bus may not answer the first reading: wait for one.
-        first = wait_for(lambda: time_text(program.pid, box), 20, step=0.2)
-        later = wait_for(lambda: (t := time_text(program.pid, box)) and t != first and t, 20, step=0.2)
+        first = wait_for(lambda: time_text(program.pid, box), step=0.2)
+        later = wait_for(lambda: (t := time_text(program.pid, box)) and t != first and t, step=0.2)
         check(first and later, f"the time does not move: {first!r}, then {later!r}")
         x.screenshot(window, shots / "03-bar-playing.png")
 
-        if check(wait_for(lambda: named(program.pid, "Pause"), 10), "no pause button while playing"):
+        if check(wait_for(lambda: named(program.pid, "Pause")), "no pause button while playing"):
             click_at(x, window, *bar_point(box, PLAY))
-            check(wait_for(lambda: playerctl("status") == "Paused", 15) is not None,
+            check(wait_for(lambda: playerctl("status") == "Paused"),
                   f"pause from the bar left the player {playerctl('status')!r}")
             # The last report before the pause may reach the bar after it, and
             # a song that ended as the pause came gives way to the next, paused:
             # the time first settles, then stays.
             stopped = steady_time(program.pid, box)
+            # The span the time must stand still for: what this check watches.
             time.sleep(2.0)
             # A read over the accessibility bus may miss the text once.
-            after = wait_for(lambda: time_text(program.pid, box), 10, step=0.2)
+            after = wait_for(lambda: time_text(program.pid, box), step=0.2)
             # A song paused in its last moment may still give way to the next,
             # which then stands paused at its start: that is no moving time.
             held = after == stopped or (after and seconds_of(after) == 0 and playerctl("status") == "Paused")
@@ -198,7 +198,7 @@ def drive_the_bar(x, home, songs, shots):
                 # The engine's last report of the pause can come later still and
                 # cross a second boundary once: from then on the time must hold.
                 time.sleep(2.0)
-                held = wait_for(lambda: time_text(program.pid, box), 10, step=0.2) == after
+                held = wait_for(lambda: time_text(program.pid, box), step=0.2) == after
             check(stopped and held, f"the time still moves after pause: {stopped!r}, then {after!r}")
 
         # The peer's songs last two seconds and the queue plays round, so
@@ -214,30 +214,30 @@ def drive_the_bar(x, home, songs, shots):
                 second = titles[(at + 1) % len(titles)]
                 since = played.mark()
                 click_at(x, window, *bar_point(box, NEXT))
-                check(wait_for(lambda: played.seen(second, since), 20),
+                check(wait_for(lambda: played.seen(second, since)),
                       f"next from {standing!r} in the bar played {played.titles[since:]!r}, not {second!r}")
                 # Away from the title area the bar shows its title pager again,
                 # on what plays.
                 hover(x, box[0] + box[2] // 2, box[1] + box[3] // 2)
                 if not check(wait_for(lambda: (t := now_playing_title(program.pid)) in titles
-                                      and t == playerctl("metadata", "title"), 20),
+                                      and t == playerctl("metadata", "title")),
                              f"the bar shows {now_playing_title(program.pid)!r}, not what plays "
                              f"({playerctl('metadata', 'title')!r})"):
                     x.screenshot(window, shots / "03-bar-next-missing.png")
                     print([e for e in accessible_texts(program.pid) if e[0] in titles], file=sys.stderr)
                 hover(x, *bar_point(box, PLAY))
                 playerctl("pause")
-                check(wait_for(lambda: playerctl("status") == "Paused", 15), "the player did not pause for previous")
+                check(wait_for(lambda: playerctl("status") == "Paused"), "the player did not pause for previous")
                 if check(named(program.pid, "Previous"), "no previous button in the bar"):
                     standing = playerctl("metadata", "title")
                     at = titles.index(standing) if standing in titles else 0
                     before = titles[at - 1]
                     since = played.mark()
                     click_at(x, window, *bar_point(box, PREVIOUS))
-                    check(wait_for(lambda: played.seen(before, since), 20),
+                    check(wait_for(lambda: played.seen(before, since)),
                           f"previous from {standing!r} in the bar played {played.titles[since:]!r}, not {before!r}")
                     playerctl("pause")
-                    check(wait_for(lambda: playerctl("status") == "Paused", 15), "the player did not pause")
+                    check(wait_for(lambda: playerctl("status") == "Paused"), "the player did not pause")
         finally:
             played.stop()
 
@@ -249,11 +249,14 @@ def frosted_over_songs(x, program, window, box, entry, shot):
     which lies frosted over them; the bar's strip stays one soft tone where a
     row's text runs under it (no sharp edges of letters)."""
     wx, wy, ww, wh = box
-    songs = wait_for(lambda: shown(program.pid, entry, box), 10, step=0.5)
+    songs = wait_for(lambda: shown(program.pid, entry, box), step=0.5)
     if not check(songs is not None, f"no sidebar entry {entry!r}"):
         return
     click_at(x, window, songs[2] + songs[4] // 2, songs[3] + songs[5] // 2)
-    time.sleep(1.5)
+    # The rows are there and the list has stopped moving under the bar.
+    check(wait_for(lambda: any(e[1] == "list item" and e[4] > 0 for e in accessible_texts(program.pid)), step=0.5),
+          f"{entry!r} opened no list of songs")
+    still_window(x, window)
     x.screenshot(window, shot)
     from xsession import window_pixels
     width, height, raw = window_pixels(x, window)
@@ -273,32 +276,32 @@ def open_panel_and_queue(x, program, window, box, shots, queue_size):
     cover = (wx + 30, wy + wh - 32)
     hover(x, *cover)
     click_at(x, window, *cover)
-    if not check(wait_for(lambda: panel_is_up(x, window), 10, step=0.3),
+    if not check(wait_for(lambda: panel_is_up(x, window), step=0.3),
                  "a click on the bar's cover did not open the now-playing panel"):
         return
-    time.sleep(1.5)
+    still_window(x, window)
     x.screenshot(window, shots / "04-panel.png")
 
     # The panel's own bar: its queue button is the last one on the right.
     click_at(x, window, *bar_point(box, 28))
-    sheet = wait_for(lambda: named(program.pid, f"({queue_size})"), 10, step=0.3)
+    sheet = wait_for(lambda: named(program.pid, f"({queue_size})"), step=0.3)
     check(sheet, f"the queue sheet does not show the queue's {queue_size} songs")
-    time.sleep(0.8)
+    still_window(x, window)
     x.screenshot(window, shots / "05-queue-sheet.png")
     # A click beside the sheet closes it.
     click_at(x, window, wx + 120, wy + wh // 2)
-    check(wait_for(lambda: not named(program.pid, f"({queue_size})"), 10, step=0.3),
+    check(wait_for(lambda: not named(program.pid, f"({queue_size})"), step=0.3),
           "a click beside the queue sheet did not close it")
-    time.sleep(0.5)
+    still_window(x, window)
 
     # In the panel's own bar the cover follows the 200 px of play buttons.
     click_at(x, window, wx + 230, wy + wh - 32)
-    check(wait_for(lambda: not panel_is_up(x, window), 10, step=0.3), "the bar's cover did not close the panel")
+    check(wait_for(lambda: not panel_is_up(x, window), step=0.3), "the bar's cover did not close the panel")
     x.focus(window)
     x.keys("alt+space")
-    check(wait_for(lambda: panel_is_up(x, window), 10, step=0.3), "Alt+Space did not open the now-playing panel")
+    check(wait_for(lambda: panel_is_up(x, window), step=0.3), "Alt+Space did not open the now-playing panel")
     x.keys("Escape")
-    check(wait_for(lambda: not panel_is_up(x, window), 10, step=0.3), "Escape did not lower the now-playing panel")
+    check(wait_for(lambda: not panel_is_up(x, window), step=0.3), "Escape did not lower the now-playing panel")
 
 
 def screenshots_in_chinese_dark(x, home, shots):
@@ -312,15 +315,16 @@ def screenshots_in_chinese_dark(x, home, shots):
             return
         box = window_box(x, window)
         wx, wy, ww, wh = box
-        wait_for(lambda: shown(program.pid, "播放列表", box), 40, step=0.5)
-        time.sleep(2.0)
+        wait_for(lambda: shown(program.pid, "播放列表", box), step=0.5)
+        still_window(x, window)
         x.screenshot(window, shots / "11-bar-zh-dark.png")
         frosted_over_songs(x, program, window, box, "歌曲", shots / "11-bar-over-songs-zh-dark.png")
         hover(x, wx + 200, wy + wh - 32)
         x.screenshot(window, shots / "12-bar-hovered-zh-dark.png")
         hover(x, wx + 30, wy + wh - 32)
         click_at(x, window, wx + 30, wy + wh - 32)
-        time.sleep(1.5)
+        wait_for(lambda: panel_is_up(x, window), step=0.3, what="the now-playing panel up")
+        still_window(x, window)
         x.screenshot(window, shots / "13-panel-zh-dark.png")
     finally:
         program.terminate()

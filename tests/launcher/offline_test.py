@@ -19,12 +19,12 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from programrun import read_group, write_groups  # noqa: E402
+from waiting import left, left_to_end  # noqa: E402
 from xsession import (Program, XServer, accessible_texts, artifacts_dir, click, log_text,  # noqa: E402
                       program_environment, wait_for)
 
@@ -58,7 +58,7 @@ class Forwarder:
         while self.running:
             try:
                 client, _ = self.server.accept()
-                upstream = socket.create_connection(("127.0.0.1", self.target), timeout=5)
+                upstream = socket.create_connection(("127.0.0.1", self.target), timeout=left_to_end())
             except OSError:
                 continue
             self.sockets += [client, upstream]
@@ -107,8 +107,8 @@ def named(pid, name, role=None):
 
 
 def press(x, box):
+    # The program gets the motion before the press; --sync has moved the pointer.
     x.xdotool("mousemove", "--sync", str(box[0] + box[2] // 2), str(box[1] + box[3] // 2))
-    time.sleep(0.2)
     x.xdotool("click", "1")
 
 
@@ -137,7 +137,7 @@ def first_start(x, home, main_line, expected, shots):
         if not check(button is not None, "the login did not end on the success view"):
             return False
         click(x, window, *button)
-        count = wait_for(lambda: login_test.song_count(home) >= expected and login_test.song_count(home), 90,
+        count = wait_for(lambda: login_test.song_count(home) >= expected and login_test.song_count(home),
                          step=0.5)
         return check(count == expected, f"the library file holds {login_test.song_count(home)} songs, not {expected}")
     finally:
@@ -159,26 +159,33 @@ def on_the_backup_line(x, home, backup, shots):
         # The gear of the sidebar's Music Library opens the current server's page.
         gear = wait_for(lambda: next((box for text, kind, box in accessibles(program.pid)
                                       if text == "Settings" and kind == "push button" and on_screen(box)
-                                      and box[0] < 200), None), 30, step=0.5)
+                                      and box[0] < 200), None), step=0.5)
         if not check(gear is not None, "no settings button beside Music Library"):
             return
-        # The start's connection check has moved the client once the page names the backup.
+        # The start's connection check has moved the client once the page names
+        # the backup; the page reads the line in use as it opens, so it is
+        # opened again until it does.
         found = None
-        deadline = time.monotonic() + 40
-        while time.monotonic() < deadline and not found:
+        while not found:
             press(x, gear)
-            found = wait_for(lambda: named(program.pid, backup), 4, step=0.5)
+            if not wait_for(lambda: named(program.pid, "Server URLs", "list item"), step=0.5,
+                            what="the server's page open"):
+                break
+            found = named(program.pid, backup)
             if not found:
-                back = named(program.pid, "Back", "push button")
-                if back:
-                    press(x, back)
+                back = wait_for(lambda: named(program.pid, "Back", "push button"), step=0.5)
+                if not back:
+                    break
+                press(x, back)
+                if not wait_for(lambda: named(program.pid, "Server URLs", "list item") is None, step=0.5,
+                                what="the server's page closed"):
+                    break
         x.screenshot(window, shots / "01-backup-line-library-page.png")
         if not check(found is not None, f"the server's page never named the backup line {backup} as in use; log:\n"
                      + log_text(home)[-3000:]):
             return
         press(x, named(program.pid, "Server URLs", "list item"))
-        mark = wait_for(lambda: named(program.pid, "Backup network 1") and named(program.pid, "✓"), 15, step=0.5)
-        time.sleep(0.5)
+        mark = wait_for(lambda: named(program.pid, "Backup network 1") and named(program.pid, "✓"), step=0.5)
         x.screenshot(window, shots / "02-backup-line-marked.png")
         if check(mark, "the host lines page shows no backup line in use"):
             backup_label = named(program.pid, "Backup network 1")
@@ -198,11 +205,10 @@ def offline(x, home, expected, shots, language):
             return
         home_title = "推荐" if chinese else "Suggestion"
         shown = wait_for(lambda: any(text == home_title and kind == "label" and on_screen(box) and box[0] > 200
-                                     for text, kind, box in accessibles(program.pid)), 30, step=0.5)
+                                     for text, kind, box in accessibles(program.pid)), step=0.5)
         check(shown, f"the offline start opened no home page ({language})")
         failed = ("重新连接 (连接失败)" if chinese else "Reconnect (Connect Failed)")
-        said = wait_for(lambda: named(program.pid, failed, "push button"), 60, step=0.5)
-        time.sleep(1.0)
+        said = wait_for(lambda: named(program.pid, failed, "push button"), step=0.5)
         x.screenshot(window, shots / f"03-offline-home-{language}.png")
         check(said, f"the window never says {failed!r}; it shows "
               f"{sorted({t for t, k, b in accessibles(program.pid) if k == 'push button' and on_screen(b)})}")
@@ -217,11 +223,10 @@ def offline(x, home, expected, shots, language):
                          if kind == "push button" and ("Play All" in text or "全部播放" in text)
                          and on_screen(box)), None)
         # The header reads 0 until the first page has come from the library file.
-        label = wait_for(lambda: (play_all() or "") if total in (play_all() or "") else None, 30, step=0.5) \
+        label = wait_for(lambda: (play_all() or "") if total in (play_all() or "") else None, step=0.5) \
             or play_all()
         rows = wait_for(lambda: [t for t, k, b in accessibles(program.pid)
-                                 if k == "list item" and t in TITLES and on_screen(b)], 30, step=0.5)
-        time.sleep(0.5)
+                                 if k == "list item" and t in TITLES and on_screen(b)], step=0.5)
         x.screenshot(window, shots / f"04-offline-songs-{language}.png")
         check(label and total in label, f"the offline songs page reads {label!r}, not {total}")
         check(rows, "the offline songs page shows none of the library's songs")
@@ -240,7 +245,7 @@ def main():
     x = None
     forwarder = None
     signal.signal(signal.SIGALRM, out_of_time)
-    signal.alarm(330)
+    signal.alarm(int(left()) + 10)
     try:
         subprocess.run(["sh", str(PEER_SCRIPTS / "start.sh"), str(PEER)], check=True, stdout=subprocess.DEVNULL)
         port = int((PEER / "port").read_text().strip())

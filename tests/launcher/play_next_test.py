@@ -20,7 +20,8 @@ import login_test  # noqa: E402
 from login_test import peer_songs, playerctl  # noqa: E402
 from programrun import write_groups  # noqa: E402
 from songs_page_test import centre, library_titles, named, press, rows, shown  # noqa: E402
-from xsession import XServer, artifacts_dir, finish, peer_address, program_environment, running, wait_for  # noqa: E402
+from xsession import (XServer, announcements, artifacts_dir, finish, peer_address, program_environment,  # noqa: E402
+                      running, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -57,39 +58,42 @@ def run(x, program, home, address, shots):
     titles = library_titles(home)
     # A taller window: the rows the test uses stand clear of the control bar.
     x.resize(window, 1000, 880)
-    songs = wait_for(lambda: named(pid, "Songs"), 20, step=0.5)
+    songs = wait_for(lambda: named(pid, "Songs"), step=0.5)
     if not check(songs is not None, "no sidebar entry named Songs"):
         return
     press(x, centre(songs))
-    shown_rows = wait_for(lambda: (r := rows(pid, titles)) and len(r) >= 3 and r, 30, step=0.5)
+    shown_rows = wait_for(lambda: (r := rows(pid, titles)) and len(r) >= 3 and r, step=0.5)
     if not check(shown_rows, f"the songs page shows fewer than three songs: {rows(pid, titles)}"):
         return
     # The first row plays; the third is to be heard next, in place of the
     # second, which follows the first in the queue of the list.
     playing, chosen = shown_rows[0][1], shown_rows[2][1]
     box = shown_rows[0][2]
-    press(x, (box[0] + box[2] // 4, box[1] + box[3] // 2), 2)
-    if not check(wait_for(lambda: playerctl("metadata", "title") == playing and playerctl("status") == "Playing",
-                          30, step=0.5),
-                 f"a double click on {playing!r} did not play it: {playerctl('metadata', 'title')!r}"):
+    # The songs last two seconds: what the media controls announced is what played.
+    with announcements() as (titles_announced, states):
+        since = titles_announced.mark(), states.mark()
+        press(x, (box[0] + box[2] // 4, box[1] + box[3] // 2), 2)
+        started = wait_for(lambda: states.played(playing, since), step=0.2, what=f"{playing!r} announced playing")
+    if not check(started, f"a double click on {playing!r} did not play it: {playerctl('metadata', 'title')!r}; "
+                 f"announced {states.story(since)}"):
         return
     x.screenshot(window, shots / "01-playing.png")
 
     # The chosen row's More button opens its action sheet.
-    row = wait_for(lambda: next((r for r in rows(pid, titles) if r[1] == chosen), None), 10, step=0.3)
+    row = wait_for(lambda: next((r for r in rows(pid, titles) if r[1] == chosen), None), step=0.3)
     if not check(row is not None, f"{chosen!r} is no longer shown"):
         return
     box = row[2]
     more = [b for text, kind, b in shown(pid)
             if text == "More" and b[1] <= box[1] + box[3] // 2 <= b[1] + b[3] and b[0] > box[0] + box[2] // 2]
     press(x, centre(more[0]) if more else (box[0] + box[2] - 24, box[1] + box[3] // 2))
-    entry = wait_for(lambda: named(pid, "Play Next"), 10, step=0.3)
+    entry = wait_for(lambda: named(pid, "Play Next"), step=0.3)
     x.screenshot(window, shots / "02-sheet.png")
     if not check(entry is not None, f"the action sheet of {chosen!r} did not open with a Play Next entry; the window "
                  f"shows {sorted({t for t, _, _ in shown(pid)})}"):
         return
     press(x, centre(entry))
-    check(wait_for(lambda: named(pid, "Play Next") is None, 10, step=0.3), "the action sheet stays open")
+    check(wait_for(lambda: named(pid, "Play Next") is None, step=0.3), "the action sheet stays open")
 
     # The queue sheet's rows, top to bottom: each holds a Remove button; the
     # songs list's rows under the sheet hold their More buttons.
@@ -106,18 +110,18 @@ def run(x, program, home, address, shots):
         order = queue_titles()
         at = order.index(playing) if playing in order else -1
         return order[at + 1] if 0 <= at < len(order) - 1 else None
-    queue = wait_for(lambda: named(pid, "Play Queue", "push button"), 10, step=0.3)
+    queue = wait_for(lambda: named(pid, "Play Queue", "push button"), step=0.3)
     if not check(queue is not None, "no Play Queue button in the control bar"):
         return
     press(x, centre(queue))
-    following = wait_for(lambda: after_playing() == chosen, 15, step=0.3)
+    following = wait_for(lambda: after_playing() == chosen, step=0.3)
     x.screenshot(window, shots / "03-queue.png")
     check(following, f"after Play Next on {chosen!r} the queue holds {queue_titles()}: "
           f"{after_playing()!r} follows {playing!r}")
     check(playerctl("metadata", "title") == playing, f"{playerctl('metadata', 'title')!r} plays, not {playing!r}")
     # Escape closes the sheet, as a click beside it does.
     x.keys("Escape")
-    check(wait_for(lambda: not queue_titles(), 10, step=0.3), f"Escape left the queue sheet open: {queue_titles()}")
+    check(wait_for(lambda: not queue_titles(), step=0.3), f"Escape left the queue sheet open: {queue_titles()}")
 
 
 if __name__ == "__main__":

@@ -22,8 +22,9 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from login_test import peer_songs  # noqa: E402
-from xsession import (XServer, accessible_texts, artifacts_dir, peer_address, program_environment,  # noqa: E402
-                      running, wait_for)
+from waiting import left_to_end  # noqa: E402
+from xsession import (XServer, accessible_texts, artifacts_dir, focused_text, peer_address,  # noqa: E402
+                      program_environment, running, settled, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -54,12 +55,13 @@ def centre(box):
 
 
 def press(x, point):
+    # The program gets the motion before the press; --sync has moved the pointer.
     x.xdotool("mousemove", "--sync", str(point[0]), str(point[1]))
-    time.sleep(0.2)
     x.xdotool("click", "1")
 
 
 def drag(x, start, end):
+    """A drag at a hand's pace: the pauses are the gesture's own, not waits."""
     x.xdotool("mousemove", "--sync", str(start[0]), str(start[1]))
     time.sleep(0.2)
     x.xdotool("mousedown", "1")
@@ -75,7 +77,7 @@ def drag(x, start, end):
 def rest(address, method, **params):
     query = {"u": "alice", "p": "enc:" + login_test.PASSWORD.encode().hex(), "v": "1.12.0", "c": "test",
              "f": "json", **params}
-    with urllib.request.urlopen(f"{address}/rest/{method}.view?{urllib.parse.urlencode(query)}", timeout=10) as r:
+    with urllib.request.urlopen(f"{address}/rest/{method}.view?{urllib.parse.urlencode(query)}", timeout=left_to_end()) as r:
         return json.loads(r.read().decode())["subsonic-response"]
 
 
@@ -146,25 +148,26 @@ def main():
 
 
 def create_playlist(x, program, window, address, name, shots, made):
-    menu = wait_for(lambda: named(program.pid, "Playlist menu"), 10, step=0.5)
+    menu = wait_for(lambda: named(program.pid, "Playlist menu"), step=0.5)
     if not check(menu is not None, "the sidebar has no playlist menu button"):
         return None
     press(x, centre(menu))
-    entry = wait_for(lambda: named(program.pid, "Create Playlist"), 10, step=0.3)
+    entry = wait_for(lambda: named(program.pid, "Create Playlist"), step=0.3)
     if not check(entry is not None, "the playlist menu has no Create Playlist"):
         return None
     press(x, centre(entry))
-    field = wait_for(lambda: named(program.pid, "Create Playlist", right_of=sidebar_edge(program.pid)), 10, step=0.3)
+    field = wait_for(lambda: named(program.pid, "Create Playlist", right_of=sidebar_edge(program.pid)), step=0.3)
     check(field is not None, "no dialog asks for the playlist's name")
-    time.sleep(0.5)
+    check(wait_for(lambda: focused_text(program.pid) is not None), "the name dialog has no focused text field")
     x.type(name)
-    time.sleep(0.3)
+    check(wait_for(lambda: focused_text(program.pid) == name),
+          f"the name field holds {focused_text(program.pid)!r}, not {name!r}")
     x.screenshot(window, shots / f"01-name-{len(made)}.png")
     x.keys("Return")
     made.append(name)
-    created = wait_for(lambda: server_playlist(address, name), 15, step=0.5)
+    created = wait_for(lambda: server_playlist(address, name), step=0.5)
     check(created is not None, f"the server has no playlist named {name!r}")
-    shown = wait_for(lambda: name in sidebar_playlists(program.pid, {name}), 15, step=0.5)
+    shown = wait_for(lambda: name in sidebar_playlists(program.pid, {name}), step=0.5)
     check(shown, f"the sidebar does not show {name!r}")
     return created
 
@@ -179,7 +182,7 @@ def run(x, program, home, address, shots, made):
 
     # Three songs of the list, each through its menu's "Add".
     titles = library_titles(home)
-    songs = wait_for(lambda: named(program.pid, "Songs"), 20, step=0.5)
+    songs = wait_for(lambda: named(program.pid, "Songs"), step=0.5)
     if not check(songs is not None, "no sidebar entry named Songs"):
         return
     press(x, centre(songs))
@@ -188,7 +191,7 @@ def run(x, program, home, address, shots, made):
         found = [(box[1], text, box) for text, kind, box in accessibles(program.pid)
                  if kind == "list item" and text in titles and box[2] > 0 and box[1] >= 0]
         return sorted(found) if len(found) >= 3 else None
-    listed = wait_for(rows, 30, step=0.5)
+    listed = wait_for(rows, step=0.5)
     if not check(listed is not None, "the songs list shows fewer than three songs"):
         return
     chosen = [text for _, text, _ in listed[:3]]
@@ -198,19 +201,20 @@ def run(x, program, home, address, shots, made):
         if not check(more, f"the row of {title!r} has no More button"):
             return
         press(x, centre(more[0]))
-        add = wait_for(lambda: named(program.pid, "Add"), 10, step=0.3)
+        add = wait_for(lambda: named(program.pid, "Add"), step=0.3)
         if not check(add is not None, "the song menu has no Add"):
             return
         press(x, centre(add))
-        target = wait_for(lambda: named(program.pid, "Road trip", right_of=sidebar_edge(program.pid)), 10, step=0.3)
+        target = wait_for(lambda: named(program.pid, "Road trip", right_of=sidebar_edge(program.pid)), step=0.3)
         if i == 0:
-            time.sleep(0.5)
             x.screenshot(window, shots / "02-add-sheet.png")
         if not check(target is not None, "the add sheet does not offer Road trip"):
             return
         press(x, centre(target))
-        wait_for(lambda: len(server_titles(address, first["id"])) == i + 1, 15, step=0.5)
-        time.sleep(1.0)
+        wait_for(lambda: len(server_titles(address, first["id"])) == i + 1, step=0.5)
+        # The sheet has gone before the next row's menu is opened.
+        wait_for(lambda: named(program.pid, "Road trip", right_of=sidebar_edge(program.pid)) is None, step=0.3,
+                 what="the add sheet closed")
     check(server_titles(address, first["id"]) == chosen,
           f"the server holds {server_titles(address, first['id'])}, the user added {chosen}")
 
@@ -224,7 +228,7 @@ def run(x, program, home, address, shots, made):
     # Custom Sorting: Road trip's handle dragged above Evening.
     menu = named(program.pid, "Playlist menu")
     press(x, centre(menu))
-    entry = wait_for(lambda: named(program.pid, "Custom Sorting"), 10, step=0.3)
+    entry = wait_for(lambda: named(program.pid, "Custom Sorting"), step=0.3)
     if not check(entry is not None, "the playlist menu has no Custom Sorting"):
         return
     press(x, centre(entry))
@@ -233,22 +237,20 @@ def run(x, program, home, address, shots, made):
         found = sorted((box[1], text, box) for text, kind, box in accessibles(program.pid)
                        if text in names and box[0] > sidebar_edge(program.pid) and box[2] > 0 and box[1] >= 0)
         return found if len(found) == 2 else None
-    ordered = wait_for(page_rows, 10, step=0.3)
+    ordered = settled(page_rows, what="both playlists standing still on the Custom Sorting page")
     if not check(ordered is not None, "Custom Sorting does not list both playlists"):
         return
-    time.sleep(0.5)
     x.screenshot(window, shots / "03-custom-sorting.png")
     (top_y, top_name, top_box), (_, low_name, low_box) = ordered
     check([top_name, low_name] == ["Evening", "Road trip"], f"Custom Sorting lists {[top_name, low_name]}")
     # The handle sits at the start of the row, left of the name.
     handle = (low_box[0] - 20, centre(low_box)[1])
     drag(x, handle, (handle[0], handle[1] - (centre(low_box)[1] - centre(top_box)[1]) - 8))
-    moved = wait_for(lambda: local_order(home, names) == ["Road trip", "Evening"], 20, step=0.3)
+    moved = wait_for(lambda: local_order(home, names) == ["Road trip", "Evening"], step=0.3)
     check(moved, f"the library keeps the order {local_order(home, names)}")
-    time.sleep(0.5)
-    x.screenshot(window, shots / "04-sorted.png")
-    check(sidebar_playlists(program.pid, names) == ["Road trip", "Evening"],
+    check(wait_for(lambda: sidebar_playlists(program.pid, names) == ["Road trip", "Evening"], step=0.3),
           f"the sidebar shows {sidebar_playlists(program.pid, names)} after the drag")
+    x.screenshot(window, shots / "04-sorted.png")
     check(server_titles(address, first["id"]) == chosen, "the drag changed the songs on the server")
 
 

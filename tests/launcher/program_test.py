@@ -14,10 +14,11 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from programrun import day_log, report, start_and_end  # noqa: E402
+from waiting import wait_for  # noqa: E402
 
 PROGRAM = Path(sys.argv[1])
+# How long the program is left running once it has come up.
 SETTLE_SECONDS = float(os.environ.get("TOLVANE_PROGRAM_SETTLE", "10"))
-EXIT_SECONDS = 20
 
 
 def environment(home):
@@ -35,12 +36,18 @@ def environment(home):
 
 
 def run_once(home, label):
+    def started():
+        log = day_log(home)
+        return log.read_text(encoding="utf-8", errors="replace").count("应用初始化完毕") if log.exists() else 0
+    earlier = started()
+
     def settle(_):
+        # Up once its log says so; then left running a while, the span this test is about.
+        wait_for(lambda: started() > earlier, what="this start's log line that it has come up")
         time.sleep(SETTLE_SECONDS)
         return []
 
-    failures, new_lines = start_and_end(PROGRAM, environment(home), home, label, settle, "ended after start with",
-                                        EXIT_SECONDS)
+    failures, new_lines = start_and_end(PROGRAM, environment(home), home, label, settle, "ended after start with")
     for expected in ("当前版本：", "应用初始化完毕"):
         if expected not in new_lines:
             failures.append(f"no \"{expected}\" in the day's log {day_log(home)}")

@@ -8,6 +8,8 @@ import signal
 import subprocess
 import sys
 
+from waiting import left_to_end
+
 
 def day_log(home):
     day = datetime.date.today().isoformat()
@@ -36,10 +38,11 @@ def start_xvfb(width=1920, height=1200, extra=()):
     return process, ":" + number.decode().strip()
 
 
-def start_and_end(program, env, home, label, during, early, exit_seconds=20):
+def start_and_end(program, env, home, label, during, early):
     """Starts the program, runs `during` (which answers failures), then ends it
-    with SIGTERM. Answers the failures (the program's own ones with `early` for
-    an end before SIGTERM) and the log lines this start wrote."""
+    with SIGTERM, waiting for its exit until the run winds down. Answers the
+    failures (the program's own ones with `early` for an end before SIGTERM)
+    and the log lines this start wrote."""
     log = day_log(home)
     before = log.read_text(encoding="utf-8", errors="replace") if log.exists() else ""
     output = home / f"{label}.out"
@@ -52,12 +55,13 @@ def start_and_end(program, env, home, label, during, early, exit_seconds=20):
             failures.append(f"{early} {process.returncode}")
         else:
             process.send_signal(signal.SIGTERM)
+            exit_seconds = left_to_end()
             try:
                 code = process.wait(exit_seconds)
                 if code != 0:
                     failures.append(f"ended on SIGTERM with {code}")
             except subprocess.TimeoutExpired:
-                failures.append(f"still running {exit_seconds} s after SIGTERM")
+                failures.append(f"still running {exit_seconds:.0f} s after SIGTERM")
     finally:
         if process.poll() is None:
             process.kill()

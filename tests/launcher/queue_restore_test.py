@@ -18,15 +18,14 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from program_test import environment  # noqa: E402
 from programrun import day_log, read_group, report, start_and_end, write_groups  # noqa: E402
+from waiting import left_to_end, wait_for  # noqa: E402
 
 PROGRAM = Path(sys.argv[1])
-EXIT_SECONDS = 20
 PLAYER = "tolvane"
 SERVER_ID = "srv1"
 SONGS = [("S1", "Song one"), ("S2", "Song two"), ("S3", "Song three")]
@@ -102,18 +101,8 @@ def saved_queue():
 
 
 def playerctl(*args):
-    done = subprocess.run(["playerctl", "-p", PLAYER, *args], capture_output=True, text=True, timeout=10)
+    done = subprocess.run(["playerctl", "-p", PLAYER, *args], capture_output=True, text=True, timeout=left_to_end())
     return done.stdout.strip() if done.returncode == 0 else None
-
-
-def wait_for(predicate, seconds=30):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.2)
-    return None
 
 
 def position_near(expected_seconds):
@@ -129,7 +118,7 @@ def run(home, label, during):
     env = environment(home)
     # The media controls need the session bus of this test.
     env["DBUS_SESSION_BUS_ADDRESS"] = os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")
-    failures, new_lines = start_and_end(PROGRAM, env, home, label, during, "ended early with", EXIT_SECONDS)
+    failures, new_lines = start_and_end(PROGRAM, env, home, label, during, "ended early with")
     report(label, home, failures, new_lines)
     return [f"{label}: {f}" for f in failures], new_lines
 
@@ -146,7 +135,7 @@ def second_start(home):
     if title != "Song two":
         return [f"the media controls show {title!r}, not the restored \"Song two\""]
     # The restored entry opens paused at the saved position.
-    if not wait_for(lambda: position_near(SAVED_POSITION_MS / 1000), 15):
+    if not wait_for(lambda: position_near(SAVED_POSITION_MS / 1000)):
         failures.append(f"position {playerctl('position')} s, not the saved {SAVED_POSITION_MS / 1000} s")
     if playerctl("status") != "Paused":
         failures.append(f"status {playerctl('status')!r} after the restore, not \"Paused\"")

@@ -12,15 +12,14 @@ Run inside a private session bus with an unlocked keyring.
 """
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from login_test import peer_songs, playerctl  # noqa: E402
 from programrun import read_group  # noqa: E402
-from xsession import (XServer, accessible_texts, artifacts_dir, peer_address, program_environment,  # noqa: E402
-                      running, wait_for)
+from xsession import (XServer, accessible_texts, artifacts_dir, focused_text, peer_address,  # noqa: E402
+                      program_environment, running, settled, wait_for, announcements)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -58,8 +57,8 @@ def centre(box):
 
 
 def press(x, point, times=1):
+    # The program gets the motion before the press; --sync has moved the pointer.
     x.xdotool("mousemove", "--sync", str(point[0]), str(point[1]))
-    time.sleep(0.2)
     x.xdotool("click", "--repeat", str(times), "--delay", "80", "1")
 
 
@@ -88,12 +87,11 @@ def run(x, program, home, address, expected, shots):
     # The sidebar's Albums, Artists and Genres open their pages on the peer's library.
     for entry, expect, shot in (("Albums", ALBUM, "00-albums.png"), ("Artists", ARTIST, "00-artists.png"),
                                 ("Genres", "Folk", "00-genres.png")):
-        place = wait_for(lambda: named(program.pid, entry), 20, step=0.5)
+        place = wait_for(lambda: named(program.pid, entry), step=0.5)
         if not check(place is not None, f"no sidebar entry named {entry}"):
             return
         press(x, centre(place))
-        shown = wait_for(lambda: named(program.pid, expect), 30, step=0.5)
-        time.sleep(0.5)
+        shown = wait_for(lambda: named(program.pid, expect), step=0.5)
         x.screenshot(window, shots / shot)
         check(shown is not None, f"the {entry} page does not show {expect!r}")
     # A Subsonic genre opens its detail: the genre's songs, asked of the server.
@@ -101,8 +99,7 @@ def run(x, program, home, address, expected, shots):
     if folk is not None:
         press(x, centre(folk))
         detail = wait_for(lambda: [t for t, k, b in accessibles(program.pid)
-                                   if k == "list item" and t in ALBUM_SONGS and on_screen(b)], 30, step=0.5)
-        time.sleep(0.5)
+                                   if k == "list item" and t in ALBUM_SONGS and on_screen(b)], step=0.5)
         x.screenshot(window, shots / "00-genre-detail.png")
         check(detail, "the Folk genre's detail page lists none of its songs")
 
@@ -111,13 +108,14 @@ def run(x, program, home, address, expected, shots):
         boxes = sorted(box for text, kind, box in accessibles(program.pid)
                        if text == "Search" and kind in ("entry", "text", "editbar") and on_screen(box))
         return boxes[0] if boxes else None
-    box = wait_for(search_box, 20, step=0.5)
+    box = wait_for(search_box, step=0.5)
     if not check(box is not None, f"no search box on the accessibility bus: {accessibles(program.pid)[:40]}"):
         return
     press(x, centre(box))
-    time.sleep(0.3)
+    check(wait_for(lambda: focused_text(program.pid) is not None), "a click on the search box does not focus it")
     x.type(WORD)
-    time.sleep(0.3)
+    check(wait_for(lambda: focused_text(program.pid) == WORD),
+          f"the search box holds {focused_text(program.pid)!r}, not {WORD!r}")
     # Typing alone opens nothing.
     check(named(program.pid, f"Search: {WORD}") is None, "the search page opened before Enter")
     x.keys("Return")
@@ -126,8 +124,7 @@ def run(x, program, home, address, expected, shots):
         names = {text for text, kind, b in accessibles(program.pid) if on_screen(b)}
         songs = ALBUM_SONGS & names
         return (ARTIST in names and ALBUM in names and songs) and songs
-    found = wait_for(results, 30, step=0.5)
-    time.sleep(0.5)
+    found = wait_for(results, step=0.5)
     x.screenshot(window, shots / "01-results.png")
     if not check(found, f"the results do not list {ARTIST!r}, {ALBUM!r} and its songs: "
                  f"{sorted({t for t, k, b in accessibles(program.pid) if on_screen(b)})[:60]}"):
@@ -143,11 +140,11 @@ def run(x, program, home, address, expected, shots):
         return next((b for text, kind, b in accessibles(program.pid)
                      if text == WORD and on_screen(b) and b[1] > box[1] + box[3] // 2 and b[0] < box[0] + box[2]),
                     None)
-    suggested = wait_for(suggestion, 10, step=0.3)
+    suggested = wait_for(suggestion, step=0.3)
     x.screenshot(window, shots / "01-suggestion.png")
     check(suggested is not None, f"typing {WORD[:2]!r} again does not suggest {WORD!r} from the history")
     x.keys("Escape")
-    time.sleep(0.3)
+    wait_for(lambda: suggestion() is None, step=0.3, what="the suggestions closed")
 
     # The album opens its songs.
     album = named(program.pid, ALBUM, "push button") or named(program.pid, ALBUM)
@@ -157,25 +154,25 @@ def run(x, program, home, address, expected, shots):
         rows = [(b[1], text, b) for text, kind, b in accessibles(program.pid)
                 if kind == "list item" and text in ALBUM_SONGS and on_screen(b)]
         return sorted(rows)[0] if len(rows) == len(ALBUM_SONGS) else None
-    row = wait_for(album_row, 30, step=0.5)
-    time.sleep(0.5)
+    row = settled(album_row, step=0.5, what="the album's rows standing still")
     x.screenshot(window, shots / "02-album.png")
     if not check(row is not None, f"the album's songs page does not list its {len(ALBUM_SONGS)} songs"):
         return
     _, title, row_box = row
     px, py = centre(row_box)
-    press(x, (px - row_box[2] // 4, py), 2)
-    playing = wait_for(lambda: playerctl("metadata", "title") == title and playerctl("status") == "Playing", 30,
-                       step=0.5)
+    # The songs last two seconds: what the media controls announced is what played.
+    with announcements() as (titles, states):
+        since = titles.mark(), states.mark()
+        press(x, (px - row_box[2] // 4, py), 2)
+        playing = wait_for(lambda: states.played(title, since), step=0.2, what=f"{title!r} announced playing")
     check(playing, f"a double click on {title!r} did not play it: the media controls show "
-          f"{playerctl('metadata', 'title')!r}, {playerctl('status')!r}")
-    time.sleep(1.0)
+          f"{playerctl('metadata', 'title')!r}, {playerctl('status')!r}; announced {states.story(since)}")
     x.screenshot(window, shots / "03-playing.png")
 
     def saved_queue():
         group = read_group(home, "last_playlist")
         return group if group and str(group.get("id", "")).startswith("album=") else None
-    queue = wait_for(saved_queue, 15, step=0.5)
+    queue = wait_for(saved_queue, step=0.5)
     if check(queue is not None, f"the saved queue is not the album's: {read_group(home, 'last_playlist')}"):
         check(len(queue.get("songIds") or []) == len(ALBUM_SONGS),
               f"the album's queue holds {len(queue.get('songIds') or [])} songs")

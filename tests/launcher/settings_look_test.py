@@ -12,7 +12,6 @@ Run inside a private session bus with an unlocked keyring.
 """
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -35,7 +34,7 @@ def stored(home, key, field):
 def custom_content(x, program, window, home, shots):
     if not press_named(x, program, window, "Custom Content"):
         return
-    wait_for(lambda: visible(program.pid, "Lyric Ending Tips", window_box(x, window)), 10, step=0.5)
+    wait_for(lambda: visible(program.pid, "Lyric Ending Tips", window_box(x, window)), step=0.5)
     press_named(x, program, window, "Lyric Ending Tips Please Enter")
     x.type("Up next: ")
     press_named(x, program, window, "{nTitle}")
@@ -43,19 +42,19 @@ def custom_content(x, program, window, home, shots):
     x.type("No more")
     press_named(x, program, window, "Hitokoto API")
     press_named(x, program, window, "API Configuration")
-    if not check(wait_for(lambda: visible(program.pid, "Hitokoto Type Selector", window_box(x, window)), 10),
+    if not check(wait_for(lambda: visible(program.pid, "Hitokoto Type Selector", window_box(x, window))),
                  "the type selector did not open"):
         return
     press_named(x, program, window, "Animation")
     press_named(x, program, window, "Poetry")
     x.screenshot(window, shots / "look-01-selector.png")
     press_named(x, program, window, "Back", role="push button")
-    check(wait_for(lambda: visible(program.pid, "Lyric Ending Tips", window_box(x, window)), 10),
+    check(wait_for(lambda: visible(program.pid, "Lyric Ending Tips", window_box(x, window))),
           "Back did not return from the selector to the custom content page")
     check(stored(home, "custom_content_settings", "hitokotoForList") is None,
           "the types were stored before Save")
     press_named(x, program, window, "Save", role="push button")
-    saved = wait_for(lambda: stored(home, "custom_content_settings", "hitokotoForList"), 10)
+    saved = wait_for(lambda: stored(home, "custom_content_settings", "hitokotoForList"))
     check(saved == ["a", "i"], f"the quote types are not stored in their order: {saved}")
     tips = stored(home, "custom_content_settings", "lyricEndingTips")
     check(tips == "Up next: {nTitle}", f"the lyric ending text is not stored as typed: {tips!r}")
@@ -68,10 +67,9 @@ def custom_content(x, program, window, home, shots):
 def storage(x, program, window, shots):
     if not press_named(x, program, window, "Storage Management"):
         return
-    check(wait_for(lambda: visible(program.pid, "Audio Files (Cache)", window_box(x, window)), 10),
+    check(wait_for(lambda: visible(program.pid, "Audio Files (Cache)", window_box(x, window))),
           "the storage page shows no audio card")
     check(visible(program.pid, "Other Data", window_box(x, window)), "the storage page shows no other-data card")
-    time.sleep(1.0)
     x.screenshot(window, shots / "look-03-storage.png")
     press_named(x, program, window, "Back", role="push button")
 
@@ -80,12 +78,12 @@ def lyric_style(x, program, window, home, shots):
     if not press_named(x, program, window, "Theme"):
         return
     press_named(x, program, window, "Lyrics Style")
-    if not check(wait_for(lambda: visible(program.pid, "Alignment", window_box(x, window)), 10),
+    if not check(wait_for(lambda: visible(program.pid, "Alignment", window_box(x, window))),
                  "the lyric style page shows no Alignment row"):
         return
     press_named(x, program, window, "Alignment")
     press_named(x, program, window, "Left")
-    centred = wait_for(lambda: stored(home, "theme_settings", "playingLyricCenter") is False, 10)
+    centred = wait_for(lambda: stored(home, "theme_settings", "playingLyricCenter") is False)
     check(centred, f"Left is not stored: {read_group(home, 'theme_settings')}")
     x.screenshot(window, shots / "look-04-lyric-style.png")
 

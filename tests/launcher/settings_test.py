@@ -11,14 +11,13 @@ Run inside a private session bus with an unlocked keyring.
 """
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from programrun import read_group  # noqa: E402
 from xsession import (Program, XServer, accessible_texts, artifacts_dir, click, finish, log_text,  # noqa: E402
-                      peer_address, program_environment, wait_for, window_pixels)
+                      peer_address, program_environment, settled, still_window, wait_for, window_pixels)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -44,16 +43,18 @@ def window_box(x, window):
 
 def press(x, found):
     px, py = found[0] + found[2] // 2, found[1] + found[3] // 2
+    # The program gets the motion before the press; --sync has moved the pointer.
     x.xdotool("mousemove", "--sync", str(px), str(py))
-    time.sleep(0.2)
     x.xdotool("click", "1")
 
 
-def press_named(x, program, window, text, timeout=15, role=None):
-    found = wait_for(lambda: visible(program.pid, text, window_box(x, window), role), timeout, step=0.5)
+def press_named(x, program, window, text, role=None):
+    """Presses the control of that name once it stands still (a page that
+    slides in has stopped moving)."""
+    found = settled(lambda: visible(program.pid, text, window_box(x, window), role),
+                    what=f"{text!r} standing still on screen")
     if check(found is not None, f"no {text!r} on screen"):
         press(x, found)
-        time.sleep(0.8)
     return found
 
 
@@ -73,18 +74,19 @@ def started(x, program, home):
     window = x.main_window(program.pid)
     if not check(window is not None, "no window on screen"):
         return None
-    wait_for(lambda: "应用初始化完毕" in log_text(home), 30)
+    wait_for(lambda: "应用初始化完毕" in log_text(home))
     window.configure(x=0, y=0)
     x.resize(window, 1280, 1000)
-    time.sleep(2.0)
+    wait_for(lambda: x.size(window) == (1280, 1000), what="the window at 1280x1000")
+    still_window(x, window)
     return window
 
 
 def open_settings(x, program, window, entry, first_row):
     """The settings from the frame's toolbar entry, the way a user opens them."""
-    if not press_named(x, program, window, entry, 30, role="push button"):
+    if not press_named(x, program, window, entry, role="push button"):
         return False
-    shown = wait_for(lambda: visible(program.pid, first_row, window_box(x, window)), 15, step=0.5)
+    shown = wait_for(lambda: visible(program.pid, first_row, window_box(x, window)), step=0.5)
     if shown is None:
         x.screenshot(window, artifacts_dir("settings") / "failed-open.png")
         names = [(n, r, px, py, w, h) for n, r, px, py, w, h in accessible_texts(program.pid)]
@@ -108,8 +110,10 @@ def main():
                 window, button = login_test.log_in(x, program, home, address, shots / "login")
                 if not check(button is not None, "the login did not end on the success view"):
                     return
+                success = window_pixels(x, window)
                 click(x, window, *button)
-                time.sleep(3.0)
+                # The first start ends once the frame has taken the success view's place.
+                still_window(x, window, other_than=success)
             finally:
                 program.terminate()
 
@@ -123,21 +127,20 @@ def main():
                 dark = page_brightness(x, window)
                 check(dark < 80, f"the default theme is not dark: {dark}")
                 press_named(x, program, window, "Loop Playback")
-                looped = wait_for(lambda: (read_group(home, "play_mode_settings") or {}).get("loopMode"), 10)
+                looped = wait_for(lambda: (read_group(home, "play_mode_settings") or {}).get("loopMode"))
                 check(looped is True, f"Loop Playback is not stored: {read_group(home, 'play_mode_settings')}")
 
                 press_named(x, program, window, "Theme")
                 press_named(x, program, window, "Theme Type")
                 press_named(x, program, window, "Light Theme")
-                light = wait_for(lambda: page_brightness(x, window) > 180 and page_brightness(x, window), 10)
+                light = wait_for(lambda: page_brightness(x, window) > 180 and page_brightness(x, window))
                 check(light, f"the frame did not turn light: {page_brightness(x, window)}")
-                time.sleep(1.0)
                 x.screenshot(window, shots / "02-theme-light.png")
                 check((read_group(home, "theme_settings") or {}).get("themeType") == 1,
                       f"the theme type is not stored: {read_group(home, 'theme_settings')}")
                 # Back to the settings page with the frame's back button.
                 press_named(x, program, window, "Back", role="push button")
-                check(wait_for(lambda: visible(program.pid, "Offline Mode", window_box(x, window)), 10),
+                check(wait_for(lambda: visible(program.pid, "Offline Mode", window_box(x, window))),
                       "the back button did not go back to the settings page")
             finally:
                 code = program.terminate()
@@ -153,7 +156,7 @@ def main():
                 check(light > 180, f"the light theme was not kept: {light}")
                 if open_settings(x, program, window, "Settings", "Offline Mode"):
                     press_named(x, program, window, "Theme")
-                    check(wait_for(lambda: visible(program.pid, "Light Theme", window_box(x, window)), 10),
+                    check(wait_for(lambda: visible(program.pid, "Light Theme", window_box(x, window))),
                           "the theme page does not show Light Theme after the restart")
                     x.screenshot(window, shots / "03-restart-light.png")
             finally:
@@ -168,7 +171,7 @@ def main():
                 if window is not None and open_settings(x, program, window, "设置", "离线模式"):
                     x.screenshot(window, shots / "04-settings-zh.png")
                     press_named(x, program, window, "主题")
-                    check(wait_for(lambda: visible(program.pid, "浅色主题", window_box(x, window)), 10),
+                    check(wait_for(lambda: visible(program.pid, "浅色主题", window_box(x, window))),
                           "the theme page does not show 浅色主题")
                     x.screenshot(window, shots / "05-theme-zh.png")
             finally:

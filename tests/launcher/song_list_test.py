@@ -13,7 +13,6 @@ Run inside a private session bus with an unlocked keyring.
 import sqlite3
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -21,7 +20,7 @@ import login_test  # noqa: E402
 from login_test import peer_songs, playerctl  # noqa: E402
 from programrun import read_group  # noqa: E402
 from xsession import (XServer, accessible_texts, artifacts_dir, peer_address, program_environment,  # noqa: E402
-                      running, wait_for)
+                      announcements, running, settled, wait_for)
 
 import pyatspi  # noqa: E402
 
@@ -63,8 +62,8 @@ def centre(box):
 def press(x, point, times=1):
     """Clicks at a point of the screen (the accessibility bus reports screen
     coordinates)."""
+    # The program gets the motion before the press; --sync has moved the pointer.
     x.xdotool("mousemove", "--sync", str(point[0]), str(point[1]))
-    time.sleep(0.2)
     x.xdotool("click", "--repeat", str(times), "--delay", "80", "1")
 
 
@@ -106,7 +105,7 @@ def run(x, program, home, address, expected, shots):
         return
     titles = library_titles(home)
 
-    songs = wait_for(lambda: named(program.pid, "Songs"), 20, step=0.5)
+    songs = wait_for(lambda: named(program.pid, "Songs"), step=0.5)
     if not check(songs is not None, "no sidebar entry named Songs on the accessibility bus; it shows "
                  f"{applications()} and {accessibles(program.pid)[:40]}"):
         return
@@ -116,8 +115,7 @@ def run(x, program, home, address, expected, shots):
         rows = [(box[1], text, box) for text, kind, box in accessibles(program.pid)
                 if kind == "list item" and text in titles and box[2] > 0 and box[1] >= 0]
         return sorted(rows)[0] if rows else None
-    row = wait_for(first_row, 30, step=0.5)
-    time.sleep(0.5)
+    row = settled(first_row, step=0.5, what="the first row standing still")
     x.screenshot(window, shots / "01-songs.png")
     if not check(row is not None, "the songs list shows none of the library's songs"):
         return
@@ -125,23 +123,38 @@ def run(x, program, home, address, expected, shots):
 
     # A double click on the row plays it.
     px, py = centre(box)
-    press(x, (px - box[2] // 4, py), 2)
-    playing = wait_for(lambda: playerctl("metadata", "title") == title and playerctl("status") == "Playing", 30,
-                       step=0.5)
-    if not check(playing, f"a double click on {title!r} did not play it: the media controls show "
-                 f"{playerctl('metadata', 'title')!r}, {playerctl('status')!r}"):
-        return
-    start = wait_for(position, 10)
-    moved = wait_for(lambda: (position() or 0) > (start or 0) + 0.5, 10, step=0.25)
-    check(moved, f"the position stays at {position()} s")
-    time.sleep(1.0)
+    # The songs last two seconds and the list plays on: what the media
+    # controls announced is what played.
+    with announcements() as (titles_announced, states):
+        since = titles_announced.mark(), states.mark()
+        press(x, (px - box[2] // 4, py), 2)
+        playing = wait_for(lambda: states.played(title, since), step=0.2, what=f"{title!r} announced playing")
+        if not check(playing, f"a double click on {title!r} did not play it: the media controls show "
+                     f"{playerctl('metadata', 'title')!r}, {playerctl('status')!r}; announced {states.story(since)}"):
+            return
+        # Two readings of the position, the later one further on; the list
+        # plays on, so a song's start may lie between them, and a song that
+        # reached its end and made way for the next one has moved on too.
+        readings = []
+
+        def moving():
+            reading = position()
+            if reading is not None:
+                readings.append(reading)
+            return any(later > earlier + 0.5 for earlier, later in zip(readings, readings[1:]))
+
+        def played_through():
+            announced = titles_announced.titles[since[0]:]
+            return title in announced and any(t != title for t in announced[announced.index(title) + 1:])
+        moved = wait_for(lambda: played_through() or moving(), step=0.25, what="the position moving on")
+        check(moved, f"the position stays at {position()} s; announced {states.story(since)}")
     x.screenshot(window, shots / "02-playing.png")
 
     # The queue is the list's: its id and its songs, saved within a second or so.
     def saved_queue():
         group = read_group(home, "last_playlist")
         return group if group and group.get("id") == "all_music" else None
-    queue = wait_for(saved_queue, 15, step=0.5)
+    queue = wait_for(saved_queue, step=0.5)
     if check(queue is not None, f"the saved queue is not the songs list's: {read_group(home, 'last_playlist')}"):
         check(len(queue.get("songIds") or []) == min(500, expected),
               f"the queue holds {len(queue.get('songIds') or [])} songs, the list {expected}")
@@ -152,11 +165,12 @@ def run(x, program, home, address, expected, shots):
                   if kind == "list item" and text in titles and b[2] > 0 and b[1] >= box[1])
     target = rows[min(5, len(rows) - 1)][1]
     steps = min(5, len(rows) - 1)
-    x.keys(*(["Down"] * steps), "Return")
-    chosen = wait_for(lambda: playerctl("metadata", "title") == target, 15, step=0.25)
+    with announcements() as (titles_announced, _):
+        since = titles_announced.mark()
+        x.keys(*(["Down"] * steps), "Return")
+        chosen = wait_for(lambda: titles_announced.seen(target, since), step=0.2, what=f"{target!r} announced")
     check(chosen, f"Down x{steps} and Enter did not play {target!r}: the media controls show "
           f"{playerctl('metadata', 'title')!r}")
-    time.sleep(1.0)
     x.screenshot(window, shots / "03-enter.png")
 
 if __name__ == "__main__":

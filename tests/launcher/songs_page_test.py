@@ -15,7 +15,6 @@ import json
 import sqlite3
 import sys
 import tempfile
-import time
 import urllib.parse
 import urllib.request
 from pathlib import Path
@@ -25,7 +24,7 @@ import login_test  # noqa: E402
 from login_test import PASSWORD, USER, peer_songs  # noqa: E402
 from programrun import read_group  # noqa: E402
 from xsession import (Program, XServer, accessible_nodes, artifacts_dir, log_text, peer_address,  # noqa: E402
-                      program_environment, wait_for)
+                      left_to_end, program_environment, settled, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -72,8 +71,8 @@ def centre(box):
 
 
 def press(x, point, times=1):
+    # The program gets the motion before the press; --sync has moved the pointer.
     x.xdotool("mousemove", "--sync", str(point[0]), str(point[1]))
-    time.sleep(0.2)
     x.xdotool("click", "--repeat", str(times), "--delay", "80", "1")
 
 
@@ -90,7 +89,7 @@ def rows(pid, titles):
 
 def starred_on_server(address):
     query = urllib.parse.urlencode({"u": USER, "p": PASSWORD, "v": "1.16.1", "c": "songs-page-test", "f": "json"})
-    with urllib.request.urlopen(f"{address}/rest/getStarred2?{query}", timeout=10) as answer:
+    with urllib.request.urlopen(f"{address}/rest/getStarred2?{query}", timeout=left_to_end()) as answer:
         body = json.load(answer)["subsonic-response"]
     return {song["title"] for song in (body.get("starred2") or {}).get("song", [])}
 
@@ -98,12 +97,12 @@ def starred_on_server(address):
 def unstar(address, titles):
     """Takes the stars this test set off again: the peer is shared by the other tests."""
     query = {"u": USER, "p": PASSWORD, "v": "1.16.1", "c": "songs-page-test", "f": "json"}
-    with urllib.request.urlopen(f"{address}/rest/getStarred2?{urllib.parse.urlencode(query)}", timeout=10) as answer:
+    with urllib.request.urlopen(f"{address}/rest/getStarred2?{urllib.parse.urlencode(query)}", timeout=left_to_end()) as answer:
         body = json.load(answer)["subsonic-response"]
     for song in (body.get("starred2") or {}).get("song", []):
         if song["title"] in titles:
             params = urllib.parse.urlencode({**query, "id": song["id"]})
-            urllib.request.urlopen(f"{address}/rest/unstar?{params}", timeout=10).close()
+            urllib.request.urlopen(f"{address}/rest/unstar?{params}", timeout=left_to_end()).close()
 
 
 def main():
@@ -146,49 +145,47 @@ def run(x, program, home, address, expected, shots):
     check(WORD not in starred_on_server(address) and not (starred_on_server(address) & matching),
           "the song is starred on the server before the test")
 
-    songs = wait_for(lambda: named(pid, "Songs"), 20, step=0.5)
+    songs = wait_for(lambda: named(pid, "Songs"), step=0.5)
     if not check(songs is not None, "no sidebar entry named Songs"):
         return
     press(x, centre(songs))
-    if not check(wait_for(lambda: rows(pid, titles), 30, step=0.5), "the songs page shows none of the library's songs"):
+    if not check(wait_for(lambda: rows(pid, titles), step=0.5), "the songs page shows none of the library's songs"):
         return
 
     # Search: the rows that stay all hold the word, half a second after the last key.
-    field = wait_for(lambda: named(pid, "Search Song/Album/Artist"), 10, step=0.3)
+    field = wait_for(lambda: named(pid, "Search Song/Album/Artist"), step=0.3)
     if not check(field is not None, "no search field on the songs page"):
         return
     press(x, centre(field))
     x.type(WORD)
     found = wait_for(lambda: (lambda r: r if r and {t for _, t, _ in r} <= matching else None)(rows(pid, titles)),
-                     15, step=0.3)
-    time.sleep(0.5)
+                     step=0.3)
     x.screenshot(window, shots / "01-search.png")
     if not check(found, f"searching {WORD!r} left rows {[t for _, t, _ in rows(pid, titles)]}"):
         return
     check({t for _, t, _ in found} == matching, f"the search shows {[t for _, t, _ in found]}, expected {matching}")
 
     # Sort by song name descending through the "More" menu and the sort dialog.
-    more = wait_for(lambda: named(pid, "More", "push button") or named(pid, "More"), 10, step=0.3)
+    more = wait_for(lambda: named(pid, "More", "push button") or named(pid, "More"), step=0.3)
     if not check(more is not None, "no More button in the songs page's toolbar"):
         return
     press(x, centre(more))
-    entry = wait_for(lambda: named(pid, "Sort Method"), 10, step=0.3)
-    time.sleep(0.4)
+    entry = settled(lambda: named(pid, "Sort Method"), what="Sort Method standing still in the More menu")
     x.screenshot(window, shots / "02-more-menu.png")
     if not check(entry is not None, "the More menu has no Sort Method"):
         return
     press(x, centre(entry))
-    option = wait_for(lambda: named(pid, "Sort by Song Name Descending"), 10, step=0.3)
-    time.sleep(0.5)
+    option = settled(lambda: named(pid, "Sort by Song Name Descending"),
+                     what="Sort by Song Name Descending standing still in the sort dialog")
     x.screenshot(window, shots / "03-sort-dialog.png")
     if not check(option is not None, "the sort dialog has no Sort by Song Name Descending"):
         return
     press(x, centre(option))
-    stored = wait_for(lambda: (read_group(home, "sort_type_settings") or {}).get("allSongSortType") == 3, 10, step=0.3)
+    stored = wait_for(lambda: (read_group(home, "sort_type_settings") or {}).get("allSongSortType") == 3, step=0.3)
     check(stored, f"the sort is not stored: {read_group(home, 'sort_type_settings')}")
 
     # The search is cleared with its button: the whole list, by name descending.
-    clear = wait_for(lambda: named(pid, "Clear"), 10, step=0.3)
+    clear = wait_for(lambda: named(pid, "Clear"), step=0.3)
     if check(clear is not None, "no clear button in the search field"):
         press(x, centre(clear))
 
@@ -197,8 +194,7 @@ def run(x, program, home, address, expected, shots):
             names = [t for _, t, _ in shown_rows]
             return names if len(names) >= min(len(titles), 3) and names == sorted(names, key=str.lower,
                                                                                    reverse=True) else None
-        order = wait_for(descending, 15, step=0.3)
-        time.sleep(0.5)
+        order = wait_for(descending, step=0.3)
         x.screenshot(window, shots / "04-sorted.png")
         check(order, f"the rows are not by name descending: {[t for _, t, _ in rows(pid, titles)]}")
 
@@ -214,9 +210,7 @@ def run(x, program, home, address, expected, shots):
         if not shown_rows or not {t for _, t, _ in shown_rows} <= matching:
             return None
         return next((r for r in shown_rows if r[1] == title), None)
-    row = wait_for(searched_row, 15, step=0.3)
-    time.sleep(0.5)
-    row = searched_row()
+    row = settled(searched_row, what=f"the row {title!r} of the search standing still")
     if not check(row is not None, f"{title!r} is not shown after the second search"):
         return
 
@@ -227,15 +221,14 @@ def run(x, program, home, address, expected, shots):
         # Some buttons report no position: the more button closes the row at its right end.
         point = centre(buttons[0]) if buttons else (box[0] + box[2] - 24, box[1] + box[3] // 2)
         press(x, point)
-        return wait_for(lambda: named(pid, "Info"), 10, step=0.3)
+        return wait_for(lambda: named(pid, "Info"), step=0.3)
     info = open_song_menu()
     x.screenshot(window, shots / "05-song-menu.png")
     if not check(info is not None, f"the song menu of {title!r} did not open; the window shows "
                  f"{sorted({t for t, _, _ in shown(pid)})}"):
         return
     press(x, centre(info))
-    details = wait_for(lambda: named(pid, f"Title: {title}"), 15, step=0.3)
-    time.sleep(0.5)
+    details = wait_for(lambda: named(pid, f"Title: {title}"), step=0.3)
     x.screenshot(window, shots / "06-details.png")
     if not check(details is not None, f"the details page does not show the title {title!r}"):
         return
@@ -243,24 +236,24 @@ def run(x, program, home, address, expected, shots):
     check(any(text.startswith("Year: 2") for text, _, _ in shown(pid)), "the details page shows no year")
 
     # Back, and star the song from its menu.
-    back = wait_for(lambda: named(pid, "Back"), 5, step=0.3)
+    back = wait_for(lambda: named(pid, "Back"), step=0.3)
     if back is not None:
         press(x, centre(back))
     else:
         x.keys("Escape")
         x.xdotool("key", "alt+Left")
-    row = wait_for(lambda: next((r for r in rows(pid, titles) if r[1] == title), None), 15, step=0.3)
+    row = settled(lambda: next((r for r in rows(pid, titles) if r[1] == title), None),
+                  what=f"the row {title!r} standing still after going back")
     if not check(row is not None, f"{title!r} is not shown after going back"):
         return
     if not check(open_song_menu() is not None, "the song menu did not open again"):
         return
-    heart = wait_for(lambda: named(pid, "Add to Favorites"), 10, step=0.3)
+    heart = wait_for(lambda: named(pid, "Add to Favorites"), step=0.3)
     if not check(heart is not None, "the song menu has no heart to star the song"):
         return
     starred_by_test.add(title)
     press(x, centre(heart))
-    starred = wait_for(lambda: title in starred_on_server(address), 15, step=0.5)
-    time.sleep(0.5)
+    starred = wait_for(lambda: title in starred_on_server(address), step=0.5)
     x.screenshot(window, shots / "07-starred.png")
     check(starred, f"the server does not list {title!r} as starred: {starred_on_server(address)}")
 

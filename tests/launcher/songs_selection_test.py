@@ -26,7 +26,6 @@ import sqlite3
 import sys
 import tempfile
 import threading
-import time
 import urllib.error
 import urllib.parse
 import urllib.request
@@ -36,8 +35,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from login_test import PASSWORD, USER, peer_songs  # noqa: E402
 from programrun import write_groups  # noqa: E402
-from xsession import (Program, XServer, accessible_nodes, artifacts_dir, ended, log_text, peer_address,  # noqa: E402
-                      program_environment, wait_for)
+from xsession import (Program, XServer, accessible_nodes, artifacts_dir, ended, focused_text, left_to_end,  # noqa: E402
+                      log_text, peer_address, program_environment, settled, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -81,9 +80,23 @@ def centre(box):
 
 
 def press(x, point):
+    # The program gets the motion before the press; --sync has moved the pointer.
     x.xdotool("mousemove", "--sync", str(point[0]), str(point[1]))
-    time.sleep(0.2)
     x.xdotool("click", "1")
+
+
+def checked(pid, titles):
+    """The titles whose row's check box is checked (the selection mode's rows)."""
+    import pyatspi
+    found = set()
+    for node in accessible_nodes(pid):
+        try:
+            if node and node.name in titles and node.getRoleName() == "check box" \
+                    and node.getState().contains(pyatspi.STATE_CHECKED):
+                found.add(node.name)
+        except Exception:
+            continue
+    return found
 
 
 def library_titles(home):
@@ -99,7 +112,7 @@ def rows(pid, titles):
 
 def rest(address, method, **params):
     query = {"u": USER, "p": PASSWORD, "v": "1.16.1", "c": "songs-selection-test", "f": "json", **params}
-    with urllib.request.urlopen(f"{address}/rest/{method}?{urllib.parse.urlencode(query)}", timeout=10) as answer:
+    with urllib.request.urlopen(f"{address}/rest/{method}?{urllib.parse.urlencode(query)}", timeout=left_to_end()) as answer:
         return json.load(answer)["subsonic-response"]
 
 
@@ -140,7 +153,7 @@ class PeerFront:
                 if self.headers.get("Content-Type"):
                     request.add_header("Content-Type", self.headers["Content-Type"])
                 try:
-                    with opener.open(request, timeout=30) as reply:
+                    with opener.open(request, timeout=left_to_end()) as reply:
                         self.answer(reply.status, reply.headers.get("Content-Type", ""), reply.read())
                 except urllib.error.HTTPError as error:
                     self.answer(error.code, error.headers.get("Content-Type", ""), error.read())
@@ -195,15 +208,15 @@ def artist_rows(home):
 
 
 def open_songs(x, pid, titles, label):
-    entry = wait_for(lambda: named(pid, label), 30, step=0.5)
+    entry = wait_for(lambda: named(pid, label), step=0.5)
     if not check(entry is not None, f"no sidebar entry named {label}"):
         return False
     press(x, centre(entry))
-    return check(wait_for(lambda: rows(pid, titles), 30, step=0.5), "the songs page shows none of the library's songs")
+    return check(wait_for(lambda: rows(pid, titles), step=0.5), "the songs page shows none of the library's songs")
 
 
 def start_selecting(x, pid, label):
-    button = wait_for(lambda: named(pid, label, "push button") or named(pid, label), 10, step=0.3)
+    button = wait_for(lambda: named(pid, label, "push button") or named(pid, label), step=0.3)
     if not check(button is not None, f"the list header has no {label!r} button"):
         return False
     press(x, centre(button))
@@ -261,8 +274,8 @@ def act_on_a_selection(x, home, address, shots):
         if not open_songs(x, pid, titles, "Songs") or not start_selecting(x, pid, "Multiple Selection"):
             return
         # The header now offers "Select All" and "Finished"; the control bar the selection's actions.
-        check(wait_for(lambda: named(pid, "Select All"), 10, step=0.3), "the header shows no Select All")
-        add = wait_for(lambda: named(pid, "Add to Playlist"), 10, step=0.3)
+        check(wait_for(lambda: named(pid, "Select All"), step=0.3), "the header shows no Select All")
+        add = wait_for(lambda: named(pid, "Add to Playlist"), step=0.3)
         if not check(add is not None, "the control bar shows no selection bar with Add to Playlist; the window "
                      f"shows {sorted({t for t, _, _ in shown(pid)})}"):
             return
@@ -276,61 +289,69 @@ def act_on_a_selection(x, home, address, shots):
             return
         first, second = listed[0][1], listed[1][1]
         press(x, centre(listed[0][2]))
-        time.sleep(0.3)
+        if not check(wait_for(lambda: checked(pid, titles) == {first}), f"a click on {first!r} checks "
+                     f"{checked(pid, titles)}, not that row alone"):
+            return
         x.keys("Down", "Return")
-        time.sleep(0.8)
+        if not check(wait_for(lambda: checked(pid, titles) == {first, second}), f"Down and Enter left "
+                     f"{checked(pid, titles)} checked, not {first!r} and {second!r}"):
+            return
         x.screenshot(window, shots / "01-selection-light-en.png")
         check(named(pid, "Play Queue") is None, "the control bar shows its playback controls in the selection mode")
         check(not any("Play All" in t for t, _, _ in shown(pid)),
               "the list header shows Play All in the selection mode")
 
         press(x, centre(add))
-        create = wait_for(lambda: named(pid, "Create Playlist"), 10, step=0.3)
-        time.sleep(0.5)
+        create = settled(lambda: named(pid, "Create Playlist"), what="the Add sheet's Create Playlist standing still")
         x.screenshot(window, shots / "02-add-sheet.png")
         if not check(create is not None, "the Add sheet has no Create Playlist"):
             return
         press(x, centre(create))
-        time.sleep(1.0)
+        if not check(wait_for(lambda: focused_text(pid) is not None),
+                     "Create Playlist asks for no name in a focused text field"):
+            return
         x.type(PLAYLIST)
-        time.sleep(0.3)
+        check(wait_for(lambda: focused_text(pid) == PLAYLIST),
+              f"the name field holds {focused_text(pid)!r}, not {PLAYLIST!r}")
         x.screenshot(window, shots / "03-playlist-name.png")
         x.keys("Return")
-        made = wait_for(lambda: server_playlist(address, PLAYLIST), 15, step=0.5)
+        made = wait_for(lambda: server_playlist(address, PLAYLIST), step=0.5)
         if not check(made is not None, f"the server has no playlist named {PLAYLIST!r}"):
             return
         held = wait_for(lambda: (lambda t: t if t == sorted([first, second]) else None)(
-            server_titles(address, made["id"])), 15, step=0.5)
+            server_titles(address, made["id"])), step=0.5)
         check(held, f"the new playlist holds {server_titles(address, made['id'])}, not {sorted([first, second])}")
 
         # The action ended the mode: the bar and the header are back to their own.
-        check(wait_for(lambda: named(pid, "Add to Playlist") is None and named(pid, "Select All") is None, 10,
+        check(wait_for(lambda: named(pid, "Add to Playlist") is None and named(pid, "Select All") is None,
                        step=0.3), "the selection mode did not end after the playlist was made")
-        check(wait_for(lambda: any("Play All" in t for t, _, _ in shown(pid)), 10, step=0.3),
+        check(wait_for(lambda: any("Play All" in t for t, _, _ in shown(pid)), step=0.3),
               "the list header shows no Play All after the selection mode")
-        time.sleep(0.5)
         x.screenshot(window, shots / "04-after.png")
         rename_the_playlist(x, pid, window, address, shots)
 
 
 def open_the_artist_of(x, pid, titles, title):
     """Searches the title and chooses "Artist" in its row's song menu."""
-    field = wait_for(lambda: named(pid, "Search Song/Album/Artist"), 10, step=0.3)
+    field = wait_for(lambda: named(pid, "Search Song/Album/Artist"), step=0.3)
     if not check(field is not None, "no search field on the songs page"):
         return False
     press(x, centre(field))
     x.keys("ctrl+a", "BackSpace")
     x.type(title)
-    row = wait_for(lambda: (lambda r: r[0] if len(r) == 1 and r[0][1] == title else None)(rows(pid, titles)), 15,
-                   step=0.3)
+    # The list follows the field once its text has stopped changing; the row
+    # is taken once it stands still where that search put it.
+    check(wait_for(lambda: focused_text(pid) == title),
+          f"the search field holds {focused_text(pid)!r}, not {title!r}")
+    row = settled(lambda: (lambda r: r[0] if len(r) == 1 and r[0][1] == title else None)(rows(pid, titles)),
+                  what=f"the one row {title!r} standing still")
     if not check(row is not None, f"searching {title!r} shows {[t for _, t, _ in rows(pid, titles)]}"):
         return False
-    time.sleep(0.3)
     box = row[2]
     buttons = [b for text, kind, b in shown(pid)
                if text == "More" and b[1] <= box[1] + box[3] // 2 <= b[1] + b[3] and b[0] > box[0] + box[2] // 2]
     press(x, centre(buttons[0]) if buttons else (box[0] + box[2] - 24, box[1] + box[3] // 2))
-    artist = wait_for(lambda: named(pid, "Artist"), 10, step=0.3)
+    artist = wait_for(lambda: named(pid, "Artist"), step=0.3)
     if not check(artist is not None, f"the song menu of {title!r} has no Artist"):
         return False
     press(x, centre(artist))
@@ -342,31 +363,33 @@ def rename_the_playlist(x, pid, window, address, shots):
     def on_the_page(name):
         # The page's title lies right of the sidebar, which lists the playlist too.
         return next((box for text, _, box in shown(pid) if text == name and box[0] > 260), None)
-    entry = wait_for(lambda: named(pid, PLAYLIST), 15, step=0.5)
+    entry = wait_for(lambda: named(pid, PLAYLIST), step=0.5)
     if not check(entry is not None, f"the sidebar does not list {PLAYLIST!r}"):
         return
     press(x, centre(entry))
-    if not check(wait_for(lambda: on_the_page(PLAYLIST), 15, step=0.3), f"the page of {PLAYLIST!r} did not open"):
+    if not check(wait_for(lambda: on_the_page(PLAYLIST), step=0.3), f"the page of {PLAYLIST!r} did not open"):
         return
     # The toolbar's, above the rows' own "More" buttons.
     more = wait_for(lambda: min((box for text, _, box in shown(pid) if text == "More"), key=lambda b: b[1],
-                                default=None), 10, step=0.3)
+                                default=None), step=0.3)
     if not check(more is not None, "no More button on the playlist's page"):
         return
     press(x, centre(more))
-    rename = wait_for(lambda: named(pid, "Rename Playlist"), 10, step=0.3)
+    rename = wait_for(lambda: named(pid, "Rename Playlist"), step=0.3)
     if not check(rename is not None, "the playlist's More menu has no Rename Playlist"):
         return
     press(x, centre(rename))
-    time.sleep(1.2)
+    if not check(wait_for(lambda: focused_text(pid) is not None), "Rename Playlist asks for no name in a "
+                 "focused text field"):
+        return
     x.keys("ctrl+a")
     x.type(RENAMED)
-    time.sleep(0.3)
+    check(wait_for(lambda: focused_text(pid) == RENAMED),
+          f"the rename field holds {focused_text(pid)!r}, not {RENAMED!r}")
     x.screenshot(window, shots / "04-rename-dialog.png")
     x.keys("Return")
-    check(wait_for(lambda: server_playlist(address, RENAMED), 15, step=0.5), "the server did not take the new name")
-    titled = wait_for(lambda: on_the_page(RENAMED), 15, step=0.3)
-    time.sleep(0.5)
+    check(wait_for(lambda: server_playlist(address, RENAMED), step=0.5), "the server did not take the new name")
+    titled = wait_for(lambda: on_the_page(RENAMED), step=0.3)
     x.screenshot(window, shots / "04-renamed.png")
     check(titled, f"the playlist's page keeps its old title; it shows {sorted({t for t, _, _ in shown(pid)})}")
     check(on_the_page(PLAYLIST) is None, "the playlist's page still shows its old name")
@@ -390,8 +413,9 @@ def open_both_artists(x, pid, window, home, titles, unknown, title, real, shots)
     if not open_the_artist_of(x, pid, titles, unknown):
         return
     # The server was asked and refused; the list stays where it was.
-    refused = wait_for(lambda: "artistDetailExt error" in log_text(home), 15, step=0.3)
-    time.sleep(1.0)
+    refused = wait_for(lambda: "artistDetailExt error" in log_text(home), step=0.3)
+    # The refusal is handled where it is logged: the menu has closed and no page opened.
+    wait_for(lambda: named(pid, "Artist") is None, what="the song menu closed")
     x.screenshot(window, shots / "06-artist-unknown.png")
     check(refused, "the server was not asked for the unknown artist")
     check(named(pid, "Search Song/Album/Artist") is not None and named(pid, "Artist") is None,
@@ -399,12 +423,11 @@ def open_both_artists(x, pid, window, home, titles, unknown, title, real, shots)
 
     if not open_the_artist_of(x, pid, titles, title):
         return
-    page = wait_for(lambda: named(pid, real), 20, step=0.5)
-    time.sleep(0.8)
+    page = wait_for(lambda: named(pid, real), step=0.5)
     x.screenshot(window, shots / "07-artist-from-the-server.png")
     check(page is not None, f"the artist page does not show {real!r}; the window shows "
           f"{sorted({t for t, _, _ in shown(pid)})}")
-    check(wait_for(lambda: real in artist_rows(home), 10, step=0.5),
+    check(wait_for(lambda: real in artist_rows(home), step=0.5),
           f"the library file does not hold the artist {real!r} the server gave")
 
 
@@ -421,13 +444,13 @@ def shoot_the_selection_mode(x, home, shots, dark, chinese):
             return
         if not start_selecting(x, pid, "多选" if chinese else "Multiple Selection"):
             return
-        bar = wait_for(lambda: named(pid, "添加到歌单" if chinese else "Add to Playlist"), 10, step=0.3)
+        bar = wait_for(lambda: named(pid, "添加到歌单" if chinese else "Add to Playlist"), step=0.3)
         check(bar is not None, f"no selection bar ({variant})")
         listed = rows(pid, titles)
-        for _, _, box in listed[:2]:
+        for count, (_, title, box) in enumerate(listed[:2], 1):
             press(x, centre(box))
-            time.sleep(0.2)
-        time.sleep(0.8)
+            check(wait_for(lambda: len(checked(pid, titles)) == count),
+                  f"a click on {title!r} leaves {checked(pid, titles)} checked ({variant})")
         x.screenshot(window, shots / f"05-selection-{variant}.png")
     finally:
         program.terminate()

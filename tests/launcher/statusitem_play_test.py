@@ -20,7 +20,7 @@ from nowplaying_test import playerctl, songs_of_the_server  # noqa: E402
 from programrun import write_groups  # noqa: E402
 from statusitem_test import gdbus, menu_click, menu_layout  # noqa: E402
 from xsession import (Program, XServer, artifacts_dir, click, ended, finish, peer_address,  # noqa: E402
-                      program_environment, wait_for)
+                      left_to_end, program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -46,7 +46,7 @@ def main():
                 if not check(button is not None, "the login did not end on the success view"):
                     return
                 click(x, window, *button)
-                wait_for(lambda: login.song_count(home) >= expected, 90, step=0.5)
+                wait_for(lambda: login.song_count(home) >= expected, step=0.5)
             finally:
                 program.terminate()
             songs = songs_of_the_server(home, 3)
@@ -65,23 +65,23 @@ def main():
                 if not check(line.startswith("registered "), f"no tray item registered; output:\n{program.tail()}"):
                     return
                 service = line.split()[1]
-                check(wait_for(lambda: "'Play'" in menu_layout(service), 40, step=0.5),
+                check(wait_for(lambda: "'Play'" in menu_layout(service), step=0.5),
                       f"the tray menu offers no Play: {menu_layout(service)}")
                 title = songs[0][1]
                 tooltip = lambda: gdbus("--dest", service, "--object-path", "/StatusNotifierItem", "--method",  # noqa: E731
                                         "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip")
-                check(wait_for(lambda: title in tooltip(), 30, step=0.5), f"the tooltip is {tooltip()}, not {title!r}")
+                check(wait_for(lambda: title in tooltip(), step=0.5), f"the tooltip is {tooltip()}, not {title!r}")
                 check(menu_click(service, "Play"), "no Play entry to click")
-                check(wait_for(lambda: playerctl("status") == "Playing", 30) is not None,
+                check(wait_for(lambda: playerctl("status") == "Playing"),
                       f"the menu's Play did not start playback: {playerctl('status')!r}")
-                check(wait_for(lambda: "'Pause'" in menu_layout(service), 10), "no Pause in the menu while playing")
+                check(wait_for(lambda: "'Pause'" in menu_layout(service)), "no Pause in the menu while playing")
                 check(menu_click(service, "Pause"), "no Pause entry to click")
-                check(wait_for(lambda: playerctl("status") == "Paused", 15) is not None,
+                check(wait_for(lambda: playerctl("status") == "Paused"),
                       f"the menu's Pause left the player {playerctl('status')!r}")
     finally:
         if watcher and watcher.poll() is None:
             watcher.terminate()
-            watcher.wait(10)
+            watcher.wait(left_to_end())
         x.stop()
 
 

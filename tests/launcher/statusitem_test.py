@@ -13,11 +13,11 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from programrun import write_groups  # noqa: E402
+from waiting import left, left_to_end  # noqa: E402
 from xsession import Program, XServer, artifacts_dir, finish, log_text, program_environment, wait_for  # noqa: E402
 
 PROGRAM = Path(sys.argv[1])
@@ -32,7 +32,7 @@ def check(condition, message):
 
 
 def gdbus(*args):
-    done = subprocess.run(["gdbus", "call", "--session", *args], capture_output=True, text=True, timeout=10)
+    done = subprocess.run(["gdbus", "call", "--session", *args], capture_output=True, text=True, timeout=left_to_end())
     return done.stdout + done.stderr
 
 
@@ -85,13 +85,13 @@ def main():
             check(watcher.stdout.readline().startswith("ready"), "the watcher did not start")
 
             program = Program(PROGRAM, env, home / "program.out")
-            wait_for(lambda: "应用初始化完毕" in log_text(home), 60)
+            wait_for(lambda: "应用初始化完毕" in log_text(home))
             line = watcher.stdout.readline()
             if not check(line.startswith("registered "), f"no tray item registered; output:\n{program.tail()}"):
                 return
             service = line.split()[1]
 
-            layout = wait_for(lambda: "'Play/Pause'" in menu_layout(service) and menu_layout(service), 20)
+            layout = wait_for(lambda: "'Play/Pause'" in menu_layout(service) and menu_layout(service))
             check(layout, f"the tray menu offers no Play/Pause: {menu_layout(service)}")
             for label in ("Show Tolvane", "Next", "Previous", "Favourite", "Desktop Lyrics", "Quit"):
                 check(f"'label': <'{label}'>" in (layout or ""), f"the tray menu lacks {label}")
@@ -99,29 +99,28 @@ def main():
                             "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip")
             check("Tolvane" in tooltip, f"the tray tooltip is {tooltip}")
 
-            bar = wait_for(lambda: [w for w in windows(x, program.pid) if w[2] == 22], 20)
+            bar = wait_for(lambda: [w for w in windows(x, program.pid) if w[2] == 22])
             if check(bar, f"no bar window; windows: {[(w[1], w[2], w[3]) for w in windows(x, program.pid)]}"):
                 window, width, height, _ = bar[0]
                 check(width == 260, f"the bar window is {width} wide, not the stored 260")
-                time.sleep(0.5)
                 x.screenshot(window, shots / "bar-window.png")
             mains = lambda: [w for w in windows(x, program.pid) if w[2] > 100]  # noqa: E731
-            if check(wait_for(mains, 20), "no main window"):
+            if check(wait_for(mains), "no main window"):
                 # Nothing was ever queued: the window's own title.
-                time.sleep(1.0)
-                titles = [w[3] for w in mains()]
-                check(titles == ["Tolvane"], f"main window titles: {titles}")
+                titles = wait_for(lambda: (lambda t: t if t == ["Tolvane"] else None)([w[3] for w in mains()]))
+                check(titles, f"main window titles: {[w[3] for w in mains()]}")
                 x.request_close(mains()[0][0])
-                check(wait_for(lambda: not mains(), 10), "closing did not hide the window")
+                check(wait_for(lambda: not mains()), "closing did not hide the window")
             check(program.running(), "closing the window ended the program")
             check(menu_click(service, "Show Tolvane"), "no Show entry to click")
-            check(wait_for(mains, 10), "the Show entry did not bring the window back")
+            check(wait_for(mains), "the Show entry did not bring the window back")
             # Play with nothing queued changes nothing and keeps the program up.
             check(menu_click(service, "Play/Pause"), "no Play/Pause entry to click")
-            time.sleep(1.0)
+            # The program answers the next call on its bus once it has handled the click.
+            menu_layout(service)
             check(program.running(), f"the program ended after Play/Pause; output:\n{program.tail()}")
             check(menu_click(service, "Quit"), "no Quit entry to click")
-            check(program.wait(20) == 0, "Quit did not end the program with 0")
+            check(program.wait(left()) == 0, "Quit did not end the program with 0")
             if failures:
                 print("--- log\n" + log_text(home)[-4000:], file=sys.stderr)
     finally:
@@ -129,7 +128,7 @@ def main():
             program.terminate()
         if watcher and watcher.poll() is None:
             watcher.terminate()
-            watcher.wait(10)
+            watcher.wait(left_to_end())
         x.stop()
 
 

@@ -14,7 +14,6 @@ Run inside a private session bus with an unlocked keyring.
 import sqlite3
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -22,16 +21,13 @@ import login_test as login  # noqa: E402
 import nowplaying_test as np  # noqa: E402
 from programrun import write_groups  # noqa: E402
 from xsession import (Program, XServer, accessible_texts, artifacts_dir, ended, finish, peer_address,  # noqa: E402
-                      program_environment, wait_for)
+                      program_environment, settled, still_window, wait_for,
+                      announcements)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
 failures = login.failures
 check = login.check
-
-
-def entry_named(pid, text, box, exact=True):
-    return np.shown(pid, text, box, exact)
 
 
 def lowest_named(pid, text, box):
@@ -74,31 +70,38 @@ def drive(x, home, songs, shots):
         box = np.window_box(x, window)
         wx, wy, ww, wh = box
         first = songs[0][1]
-        check(wait_for(lambda: np.now_playing_title(program.pid) == first, 40, step=0.5),
+        check(wait_for(lambda: np.now_playing_title(program.pid) == first, step=0.5),
               f"the bar's title is {np.now_playing_title(program.pid)!r}, not {first!r}")
-        time.sleep(1.0)
+        # The bar has come up where its cover is clicked.
+        still_window(x, window)
         cover = (wx + 30, wy + wh - 32)
         np.hover(x, *cover)
         np.click_at(x, window, *cover)
-        if not check(wait_for(lambda: np.panel_is_up(x, window), 10, step=0.3), "the panel did not open"):
+        if not check(wait_for(lambda: np.panel_is_up(x, window), step=0.3), "the panel did not open"):
             return
-        time.sleep(1.0)
-        button = wait_for(lambda: lowest_named(program.pid, "Suggestions", box), 10, step=0.3)
+        button = settled(lambda: lowest_named(program.pid, "Suggestions", box),
+                         what="the panel's Suggestions button standing still")
         if not check(button, "no suggestions button in the panel"):
             return
+        other = songs[1][1]
         click_entry(x, window, button)
-        hot = wait_for(lambda: np.named(program.pid, "Hot Songs"), 10, step=0.3)
+        hot = wait_for(lambda: np.named(program.pid, "Hot Songs"), step=0.3)
         check(hot, "the suggestions do not show the hot songs: "
                    f"{[e for e in accessible_texts(program.pid) if 'Song' in e[0]]}")
-        other = songs[1][1]
-        row = wait_for(lambda: entry_named(program.pid, other, box), 20, step=0.5)
-        time.sleep(0.5)
+        # The pages under the panel may show the song too, and still report
+        # themselves as showing: the hot songs' title is the one that plays it, a button.
+        row = settled(lambda: next((e for e in accessible_texts(program.pid) if e[0] == other and e[1] == "push button"
+                                    and e[4] > 0 and e[5] > 0 and wx <= e[2] < wx + ww and wy <= e[3] < wy + wh),
+                                   None), step=0.5, what=f"the hot songs' row {other!r} standing still")
         x.screenshot(window, shots / "01-panel-suggestions.png")
         if check(row, f"the hot songs do not list {other!r}: "
                       f"{sorted({e[0] for e in accessible_texts(program.pid)})[:60]}"):
-            click_entry(x, window, row)
-            check(wait_for(lambda: np.playerctl("metadata", "title") == other, 20) is not None,
-                  f"a click on {other!r} plays {np.playerctl('metadata', 'title')!r}")
+            # The songs last two seconds: what the media controls announced is what played.
+            with announcements() as (titles, states):
+                since = titles.mark(), states.mark()
+                click_entry(x, window, row)
+                check(wait_for(lambda: states.played(other, since) or titles.seen(other, since[0]), step=0.2),
+                      f"a click on {other!r} at {row[2:]} in the window at {box} plays {states.story(since)}")
 
 
 

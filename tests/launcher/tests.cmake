@@ -120,6 +120,15 @@ if(XVFB_PROGRAM)
     set_tests_properties(Program.SelectsSongsAndMakesAPlaylistOfThemFromTheSelectionBar PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 400 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
+    # A playlist page closed with the keys while its refresh waits for the
+    # server: the loading overlay goes with it.
+    add_test(NAME Program.AClosedPageTakesItsLoadingOverlayAlong
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/with-test-keyring.sh
+            /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/launcher/closed_page_test.py $<TARGET_FILE:Tolvane>
+                ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
+    set_tests_properties(Program.AClosedPageTakesItsLoadingOverlayAlong PROPERTIES
+        LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
+        ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
     # The control bar and the now-playing panel on a queue of the Subsonic
     # peer's songs, driven with real mouse and key events.
     add_test(NAME Program.ControlBarShowsAndSteersWhatPlays
@@ -302,3 +311,15 @@ if(XVFB_PROGRAM AND TARGET sni_watcher)
         LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
 endif()
+
+# A program test waits on what it checks until one deadline for the whole run:
+# the seconds ctest gives it, less what ending the program and reporting take.
+get_property(launcher_defined_tests DIRECTORY PROPERTY TESTS)
+foreach(launcher_test IN LISTS launcher_defined_tests)
+    if(launcher_test MATCHES "^(Program|LauncherDesktop)\\.")
+        get_test_property(${launcher_test} TIMEOUT launcher_test_seconds)
+        if(launcher_test_seconds)
+            set_property(TEST ${launcher_test} APPEND PROPERTY ENVIRONMENT "TOLVANE_TEST_SECONDS=${launcher_test_seconds}")
+        endif()
+    endif()
+endforeach()

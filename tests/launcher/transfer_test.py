@@ -22,13 +22,12 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test  # noqa: E402
 from xsession import (Program, XServer, artifacts_dir, click, finish, log_text, peer_address,  # noqa: E402
-                      program_environment, wait_for)
+                      left, left_to_end, program_environment, still_window, wait_for, window_pixels)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -78,27 +77,26 @@ class Device:
         env = dict(os.environ)
         env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
         done = subprocess.run([sys.executable, "-c", DUMP, str(self.pid)], env=env, capture_output=True,
-                              text=True, timeout=60)
+                              text=True, timeout=left_to_end())
         try:
             return [tuple(item) for item in json.loads(done.stdout or "[]")]
         except json.JSONDecodeError:
             return []
 
-    def find(self, test, timeout=20):
+    def find(self, test):
         """The first named object for which test(name, role) holds and that has a place on screen."""
         def look():
             for node in self.texts():
                 if test(node[0], node[1]) and node[4] > 0 and node[5] > 0:
                     return node
             return None
-        return wait_for(look, timeout, step=0.5)
+        return wait_for(look, step=0.5)
 
     def click(self, node):
         _, _, left, top, width, height = node
+        # The program gets the motion before the press; --sync has moved the pointer.
         self.x.xdotool("mousemove", "--sync", str(left + width // 2), str(top + height // 2))
-        time.sleep(0.2)
         self.x.xdotool("click", "1")
-        time.sleep(0.6)
 
     def shot(self, path):
         self.x.screenshot(self.window, path)
@@ -129,7 +127,7 @@ def descendant(root, command):
 
 
 def decode_qr(path):
-    done = subprocess.run(["zbarimg", "--quiet", "--raw", str(path)], capture_output=True, text=True, timeout=60)
+    done = subprocess.run(["zbarimg", "--quiet", "--raw", str(path)], capture_output=True, text=True, timeout=left_to_end())
     return done.stdout.strip()
 
 
@@ -163,7 +161,7 @@ def main():
         receiver = None
         sender_pid = None
         try:
-            sender_pid = wait_for(lambda: descendant(wrapper.pid, "Tolvane"), 30)
+            sender_pid = wait_for(lambda: descendant(wrapper.pid, "Tolvane"))
             if not check(sender_pid and bus_file.exists(), "the sender did not start"):
                 return
             sender = Device("sender", None, sender_pid, send_home, x_send, bus_file.read_text())
@@ -181,7 +179,7 @@ def main():
                 except ProcessLookupError:
                     pass
             try:
-                wrapper.wait(30)
+                wrapper.wait(left_to_end())
             except subprocess.TimeoutExpired:
                 wrapper.kill()
                 wrapper.wait()
@@ -210,21 +208,26 @@ def run(sender, receiver, address, expected, shots):
     if not check(button is not None, "the sender's login did not end on the success view"):
         return
     sender.window = window
+    success = window_pixels(sender.x, window)
     click(sender.x, window, *button)
-    time.sleep(1.5)
+    # The frame takes the success view's place.
+    still_window(sender.x, window, other_than=success)
 
     # The receiver opens its receive page from the welcome page.
     receiver.window = receiver.x.main_window(receiver.pid)
     if not check(receiver.window is not None, "no receiver window"):
         return
-    wait_for(lambda: "应用初始化完毕" in log_text(receiver.home), 30)
+    wait_for(lambda: "应用初始化完毕" in log_text(receiver.home))
     entry = receiver.find(lambda name, role: name == "Add by QR Code")
     if not check(entry is not None, "the welcome page offers no Add by QR Code"):
         return
     receiver.click(entry)
-    time.sleep(1.0)
-    receiver.shot(shots / "receiver-01-code.png")
-    url = decode_qr(shots / "receiver-01-code.png")
+
+    def code():
+        # The page is up once its QR code reads.
+        receiver.shot(shots / "receiver-01-code.png")
+        return decode_qr(shots / "receiver-01-code.png")
+    url = wait_for(code, step=0.5, what="a QR code that reads on the receive page") or ""
     if not check(url.startswith("http://127.0.0.1:") and "#k=" in url, f"the receiver's QR code reads {url!r}"):
         return
     host_port = url[len("http://"):].split("/")[0]
@@ -236,7 +239,7 @@ def run(sender, receiver, address, expected, shots):
             return
 
     # What arrived, with the server's address, before Save.
-    shown = receiver.find(lambda name, role: name == address + "/", 20)
+    shown = receiver.find(lambda name, role: name == address + "/")
     check(shown is not None, f"the receiver does not show the host line {address}/ before Save")
     receiver.shot(shots / "receiver-04-arrived.png")
     check(not registry_of(receiver.home).get("servers"), "a server was stored before Save")
@@ -253,15 +256,13 @@ def run(sender, receiver, address, expected, shots):
     def registered():
         servers = registry_of(receiver.home).get("servers") or []
         return servers if servers else None
-    servers = wait_for(registered, 20, step=0.5)
+    servers = wait_for(registered, step=0.5)
     if check(servers and len(servers) == 1, f"the receiver's registry holds {servers}"):
         check(servers[0]["hosts"][0]["url"] == address + "/", f"the imported host is {servers[0]['hosts']}")
         check(registry_of(receiver.home).get("currentServerId") == servers[0]["id"], "the import is not current")
-    count = wait_for(lambda: login_test.song_count(receiver.home) >= expected and login_test.song_count(receiver.home),
-                     90, step=0.5)
+    count = wait_for(lambda: login_test.song_count(receiver.home) >= expected and login_test.song_count(receiver.home), step=0.5)
     check(count == expected,
           f"the receiver's library holds {login_test.song_count(receiver.home)} songs, the server {expected}")
-    time.sleep(1.0)
     receiver.shot(shots / "receiver-05-home.png")
     check(login_test.PASSWORD not in login_test.preferences(receiver.home),
           "the password is in the receiver's preferences file")
@@ -269,21 +270,22 @@ def run(sender, receiver, address, expected, shots):
     # Room for the library page's rows; no window manager, so the test places the window.
     receiver.window.configure(x=0, y=0)
     receiver.x.resize(receiver.window, 1280, 960)
-    time.sleep(1.0)
+    wait_for(lambda: receiver.x.size(receiver.window) == (1280, 960), what="the receiver's window at 1280x960")
+    still_window(receiver.x, receiver.window)
     # The toolbar has a Settings button too; the sidebar's is the leftmost.
-    receiver.find(lambda name, role: name == "Settings", 10)
+    receiver.find(lambda name, role: name == "Settings")
     gears = sorted((node for node in receiver.texts() if node[0] == "Settings" and node[4] > 0), key=lambda n: n[2])
     if check(gears, "no library settings gear in the receiver's sidebar"):
         receiver.click(gears[0])
-        urls = receiver.find(lambda name, role: name == "Server URLs", 10)
+        urls = receiver.find(lambda name, role: name == "Server URLs")
         if check(urls is not None, "the library page has no Server URLs row"):
             receiver.click(urls)
             # Only the host lines page names the main line.
-            main = receiver.find(lambda name, role: name == "Main network", 10)
+            main = receiver.find(lambda name, role: name == "Main network")
             if check(main is not None, "the Server URLs row did not open the host lines page"):
-                check(receiver.find(lambda name, role: name == address + "/" and role == "label", 5) is not None,
+                check(receiver.find(lambda name, role: name == address + "/" and role == "label") is not None,
                       "the host lines page does not list the imported line")
-                check(receiver.find(lambda name, role: name == "✓", 5) is not None,
+                check(receiver.find(lambda name, role: name == "✓") is not None,
                       "the imported line is not marked as the line in use")
             receiver.shot(shots / "receiver-06-host-lines.png")
 
@@ -294,8 +296,7 @@ def run(sender, receiver, address, expected, shots):
     for path in receiver.home.glob(".local/share/**/tolvane.db*"):
         path.unlink()
     receiver.program = Program(PROGRAM, receiver.environment, receiver.home / "again.out")
-    count = wait_for(lambda: login_test.song_count(receiver.home) >= expected and login_test.song_count(receiver.home),
-                     90, step=0.5)
+    count = wait_for(lambda: login_test.song_count(receiver.home) >= expected and login_test.song_count(receiver.home), step=0.5)
     check(count == expected, "after a new start the receiver synced "
           f"{login_test.song_count(receiver.home)} of {expected} songs: the received secret was not kept")
 
@@ -309,7 +310,7 @@ def open_send_page(sender, url, host_port, shots):
     sender.click(box)
     sender.x.type(url)
     sender.x.keys("Return")
-    target = sender.find(lambda name, role: name == host_port, 20)
+    target = sender.find(lambda name, role: name == host_port)
     if not check(target is not None, f"the send page does not show {host_port} before Send"):
         sender.shot(shots / "sender-no-target.png")
         return False
@@ -327,11 +328,11 @@ def send_once(sender, receiver, host_port, accept, attempt, shots):
     if not check(send is not None, f"no Send row ({attempt})"):
         return False
     sender.click(send)
-    question = receiver.find(lambda name, role: name.endswith(" wants to share data with you"), 20)
+    question = receiver.find(lambda name, role: name.endswith(" wants to share data with you"))
     if not check(question is not None, f"the receiver was not asked ({attempt})"):
         return False
-    digits = receiver.find(lambda name, role: len(name) == 6 and name.isdigit(), 10)
-    theirs = sender.find(lambda name, role: len(name) == 6 and name.isdigit(), 10)
+    digits = receiver.find(lambda name, role: len(name) == 6 and name.isdigit())
+    theirs = sender.find(lambda name, role: len(name) == 6 and name.isdigit())
     check(digits and theirs and digits[0] == theirs[0],
           f"the check digits differ: receiver {digits and digits[0]}, sender {theirs and theirs[0]}")
     receiver.shot(shots / f"receiver-02-question-{attempt}.png")
@@ -342,17 +343,17 @@ def send_once(sender, receiver, host_port, accept, attempt, shots):
     receiver.click(answer)
     if accept:
         # A send that the receiver took closes the send page.
-        closed = wait_for(lambda: not any(node[0] == host_port for node in sender.texts()), 20, step=0.5)
+        closed = wait_for(lambda: not any(node[0] == host_port for node in sender.texts()), step=0.5)
         sender.shot(shots / "sender-05-sent.png")
         check(closed, "the send page stayed open after the receiver accepted: "
               + repr([node for node in sender.texts() if node[0] == host_port or node[0].startswith("Send")]))
         return True
     # Refused: the sender waits no more, may send again, and nothing arrived.
-    again = sender.find(lambda name, role: name.startswith("Send to "), 20)
+    again = sender.find(lambda name, role: name.startswith("Send to "))
     check(again is not None, "the sender still waits after the refusal")
     sender.shot(shots / "sender-04-refused.png")
     check(not registry_of(receiver.home).get("servers"), "a rejected send left a server on the receiver")
-    check(receiver.find(lambda name, role: name == "Add by QR Code", 5) is not None,
+    check(receiver.find(lambda name, role: name == "Add by QR Code") is not None,
           "the receiver left its receive page after a refusal")
     return True
 

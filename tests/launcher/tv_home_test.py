@@ -16,7 +16,6 @@ Run inside a private session bus with an unlocked keyring.
 """
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -24,7 +23,7 @@ import login_test as login  # noqa: E402
 import nowplaying_test as nowplaying  # noqa: E402
 from programrun import read_group, write_groups  # noqa: E402
 from xsession import (Program, XServer, accessible_nodes, accessible_texts, artifacts_dir, finish,  # noqa: E402
-                      log_text, peer_address, program_environment, wait_for)
+                      left, log_text, peer_address, program_environment, still_window, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 failures = login.failures
@@ -44,8 +43,8 @@ def focused_names(pid):
     return names
 
 
-def wait_focus(pid, name, timeout=10):
-    return wait_for(lambda: name in focused_names(pid), timeout, step=0.3)
+def wait_focus(pid, name):
+    return wait_for(lambda: name in focused_names(pid), step=0.3)
 
 
 def named(pid, text):
@@ -64,16 +63,17 @@ def selected_tab(pid):
 
 
 def press(x, *keys):
+    """Keys to the focused window; each step then waits for the focus or the
+    page the keys lead to."""
     x.keys(*keys)
-    time.sleep(0.5)
 
 
 def full_screen(x, window):
     """The window over the whole 1920x1080 screen, as on a TV."""
     window.configure(x=0, y=0, width=1920, height=1080)
     x.display.sync()
-    wait_for(lambda: x.size(window) == (1920, 1080), 5)
-    time.sleep(0.5)
+    wait_for(lambda: x.size(window) == (1920, 1080), what="the window at 1920x1080")
+    still_window(x, window)
 
 
 def tv_start(x, home, name):
@@ -89,7 +89,7 @@ def walk_and_exit(x, home, songs, shots):
             return
         full_screen(x, window)
         x.focus(window)
-        if not check(wait_for(lambda: named(program.pid, "Discover"), 40, step=0.5), "no Discover tab"):
+        if not check(wait_for(lambda: named(program.pid, "Discover"), step=0.5), "no Discover tab"):
             print(sorted({e[0] for e in accessible_texts(program.pid)})[:80], file=sys.stderr)
             return
         check(wait_focus(program.pid, "Tabs"), f"the tab bar has no focus at the start: {focused_names(program.pid)}")
@@ -107,15 +107,15 @@ def walk_and_exit(x, home, songs, shots):
 
         # Switching tabs on the bar.
         press(x, "Right")
-        check(wait_for(lambda: selected_tab(program.pid) == "Libraries", 5, step=0.3), "Right did not select Libraries")
+        check(wait_for(lambda: selected_tab(program.pid) == "Libraries", step=0.3), "Right did not select Libraries")
         press(x, "Left")
         press(x, "Left")
-        check(wait_for(lambda: selected_tab(program.pid) == "Playing", 5, step=0.3),
+        check(wait_for(lambda: selected_tab(program.pid) == "Playing", step=0.3),
               f"Left twice did not select Playing: {selected_tab(program.pid)!r}")
         press(x, "Down")
         title = songs[0][1]
-        check(wait_for(lambda: named(program.pid, title), 20, step=0.5), f"the Playing tab does not show {title!r}")
-        check(wait_for(lambda: "Tabs" not in focused_names(program.pid), 5, step=0.3),
+        check(wait_for(lambda: named(program.pid, title), step=0.5), f"the Playing tab does not show {title!r}")
+        check(wait_for(lambda: "Tabs" not in focused_names(program.pid), step=0.3),
               "Down did not move the focus into the Playing tab")
         x.screenshot(window, shots / "03-tv-playing.png")
 
@@ -124,20 +124,20 @@ def walk_and_exit(x, home, songs, shots):
         press(x, "Escape")
         check(wait_focus(program.pid, "Tabs"), f"Back did not give the tab bar the focus: {focused_names(program.pid)}")
         press(x, "Escape")
-        check(wait_for(lambda: named(program.pid, question), 10, step=0.3), "Back at the tab bar shows no exit dialog")
-        time.sleep(0.6)
+        check(wait_for(lambda: named(program.pid, question), step=0.3), "Back at the tab bar shows no exit dialog")
+        # The dialog takes the keys once it has the focus.
+        wait_focus(program.pid, "Background Playback")
         x.screenshot(window, shots / "04-tv-exit-dialog.png")
         press(x, "Escape")
-        check(wait_for(lambda: not named(program.pid, question), 10, step=0.3), "Back did not close the exit dialog")
+        check(wait_for(lambda: not named(program.pid, question), step=0.3), "Back did not close the exit dialog")
         check(wait_focus(program.pid, "Tabs"), f"the tab bar lost the focus to the dialog: {focused_names(program.pid)}")
         press(x, "Escape")
-        check(wait_for(lambda: named(program.pid, question), 10, step=0.3), "the exit dialog does not open again")
-        time.sleep(0.6)
+        check(wait_for(lambda: named(program.pid, question), step=0.3), "the exit dialog does not open again")
         check(wait_focus(program.pid, "Background Playback"), f"the dialog's focus: {focused_names(program.pid)}")
         press(x, "Up")
         check(wait_focus(program.pid, "Exit"), f"Up did not reach Exit: {focused_names(program.pid)}")
         press(x, "Return")
-        code = program.wait(20)
+        code = program.wait(left())
         check(code == 0, f"the program did not end with 0 after Exit: {code}")
         check("用户选择退出应用" in log_text(home), "the exit is not in the log")
     finally:
@@ -156,11 +156,11 @@ def restores_the_queue(x, home, songs, shots):
             return
         full_screen(x, window)
         x.focus(window)
-        check(wait_for(lambda: named(program.pid, "Discover"), 40, step=0.5), "no TV home on the third start")
+        check(wait_for(lambda: named(program.pid, "Discover"), step=0.5), "no TV home on the third start")
         check(wait_focus(program.pid, "Tabs"), "the tab bar has no focus on the third start")
         press(x, "Left")
         title = songs[0][1]
-        check(wait_for(lambda: named(program.pid, title), 30, step=0.5), f"the restored queue does not show {title!r}")
+        check(wait_for(lambda: named(program.pid, title), step=0.5), f"the restored queue does not show {title!r}")
         x.screenshot(window, shots / "05-tv-restored.png")
     finally:
         program.terminate()

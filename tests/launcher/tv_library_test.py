@@ -18,14 +18,15 @@ Run inside a private session bus with an unlocked keyring.
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test as login  # noqa: E402
 from programrun import write_groups  # noqa: E402
+from tv_home_test import focused_names, selected_tab  # noqa: E402
+from waiting import left_to_end  # noqa: E402
 from xsession import (Program, XServer, accessible_texts, artifacts_dir, ended, finish, peer_address,  # noqa: E402
-                      program_environment, wait_for)
+                      announcements, program_environment, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 PEER = Path(sys.argv[2])
@@ -60,13 +61,21 @@ def window_box(x, window):
 
 
 def playerctl(*args):
-    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True, timeout=10)
+    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True, timeout=left_to_end())
     return done.stdout.strip() if done.returncode == 0 else None
 
 
-def key(x, name, pause=0.6):
+def key(x, pid, name, moves=True):
+    """A key as the remote sends it. One that moves the focus (along a row,
+    into or out of a page) is waited for until the focus has moved."""
+    before = focused_names(pid)
     x.keys(name)
-    time.sleep(pause)
+    if moves:
+        wait_for(lambda: focused_names(pid) != before, step=0.3, what=f"the focus moved by {name} from {before}")
+
+
+def shown_names(pid):
+    return {e[0] for e in accessible_texts(pid) if e[4] > 0 and e[5] > 0}
 
 
 def drive_the_tab(x, home, shots):
@@ -77,51 +86,59 @@ def drive_the_tab(x, home, shots):
             return
         box = window_box(x, window)
         x.focus(window)
-        if not check(wait_for(lambda: named(program.pid, "Libraries"), 40, step=0.5),
+        if not check(wait_for(lambda: named(program.pid, "Libraries"), step=0.5),
                      "the TV home shows no Libraries tab"):
             print(sorted({e[0] for e in accessible_texts(program.pid)})[:80], file=sys.stderr)
             return
-        time.sleep(2.0)
+        check(wait_for(lambda: "Tabs" in focused_names(program.pid), step=0.3),
+              f"the tab bar has no focus at the start: {focused_names(program.pid)}")
         x.screenshot(window, shots / "01-tv-home.png")
-        key(x, "Right")
-        key(x, "Down", 1.0)
-        check(wait_for(lambda: named(program.pid, "Library List") and named(program.pid, "Folders"), 10),
+        key(x, program.pid, "Right", moves=False)
+        check(wait_for(lambda: selected_tab(program.pid) == "Libraries", step=0.3),
+              f"Right selected {selected_tab(program.pid)!r}, not Libraries")
+        key(x, program.pid, "Down")
+        check(wait_for(lambda: named(program.pid, "Library List") and named(program.pid, "Folders")),
               "Libraries shows no side menu")
         x.screenshot(window, shots / "02-libraries-songs.png")
-        key(x, "Down")
-        key(x, "Return", 1.5)
-        key(x, "Right", 1.0)
+        key(x, program.pid, "Down")
+        # Return shows the albums beside the menu, which keeps the focus.
+        before = shown_names(program.pid)
+        key(x, program.pid, "Return", moves=False)
+        wait_for(lambda: shown_names(program.pid) - before, step=0.5, what="the albums shown")
+        key(x, program.pid, "Right")
         x.screenshot(window, shots / "03-libraries-albums.png")
         # The Libraries tab's own song page has the two play buttons too: the
         # album's page brings another pair.
         shuffles = count_named(program.pid, "Shuffle Play")
-        key(x, "Return", 2.0)
-        if not check(wait_for(lambda: count_named(program.pid, "Shuffle Play") > shuffles, 15),
+        # Return opens the album with its cover panel focused.
+        key(x, program.pid, "Return")
+        if not check(wait_for(lambda: count_named(program.pid, "Shuffle Play") > shuffles),
                      "the first album did not open as the TV songs page"):
             x.screenshot(window, shots / "03-no-album.png")
             return
-        time.sleep(1.0)
         x.screenshot(window, shots / "04-album.png")
         # The home keeps a now-playing page as its Playing tab: the one the
         # song opens is a second one.
         playing_pages = count_named(program.pid, "Similar Songs")
-        key(x, "Right")
-        key(x, "Right")
-        key(x, "Return", 1.0)
-        check(wait_for(lambda: playerctl("status") == "Playing", 30) is not None,
-              f"Return on the first row did not play: {playerctl('status')!r}")
-        opened = wait_for(lambda: count_named(program.pid, "Similar Songs") > playing_pages, 15, step=0.5)
+        key(x, program.pid, "Right")
+        key(x, program.pid, "Right")
+        # The songs last two seconds: the state the media controls announced is what happened.
+        with announcements() as (_, states):
+            since = states.mark()
+            key(x, program.pid, "Return", moves=False)
+            check(wait_for(lambda: states.seen_state("Playing", since), step=0.2),
+                  f"Return on the first row did not play: {states.titles[since:]!r}")
+        opened = wait_for(lambda: count_named(program.pid, "Similar Songs") > playing_pages, step=0.5)
         check(opened, "the TV now-playing page did not open")
-        time.sleep(1.5)
         x.screenshot(window, shots / "05-now-playing.png")
-        key(x, "Escape", 1.5)
-        check(wait_for(lambda: count_named(program.pid, "Similar Songs") == playing_pages, 10),
+        key(x, program.pid, "Escape")
+        check(wait_for(lambda: count_named(program.pid, "Similar Songs") == playing_pages),
               "Back did not close the TV now-playing page")
-        check(wait_for(lambda: count_named(program.pid, "Shuffle Play") > shuffles, 10),
+        check(wait_for(lambda: count_named(program.pid, "Shuffle Play") > shuffles),
               "Back did not return to the album")
         x.screenshot(window, shots / "06-back-to-album.png")
-        key(x, "Escape", 1.5)
-        check(wait_for(lambda: count_named(program.pid, "Shuffle Play") == shuffles, 10),
+        key(x, program.pid, "Escape")
+        check(wait_for(lambda: count_named(program.pid, "Shuffle Play") == shuffles),
               "Back did not return to the Libraries tab")
         check(named(program.pid, "Library List"), "the Libraries tab is not shown after Back")
         x.screenshot(window, shots / "07-back-to-libraries.png")

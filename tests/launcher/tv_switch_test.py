@@ -50,20 +50,24 @@ def focused_kind(pid):
     return names[0] if len(names) == 1 else None
 
 
-def long_press(x):
+def long_press(x, pid):
     # The server's own key repeat starts only after 30 s (see XServer below),
-    # so the hold is one press and one release, 1.5 s apart.
+    # so the hold is one press and one release. The program times the hold
+    # from when it handles the press: the hold counts from the program's
+    # answer over the accessibility bus, which it gives once it has caught up
+    # with its events, and lasts half as long again as a long press.
     x.xdotool("keydown", "Return")
+    focused(pid)
     time.sleep(1.5)
     x.xdotool("keyup", "Return")
 
 
 def switch_and_check(x, program, home, window, tv, step, shots):
-    long_press(x)
-    settled = wait_for(lambda: (read_group(home, "personalization") or {}).get("tvMode") is tv, 10, step=0.2)
+    long_press(x, program.pid)
+    settled = wait_for(lambda: (read_group(home, "personalization") or {}).get("tvMode") is tv, step=0.2)
     check(settled, f"{step}: tvMode is not {tv} after the long press")
     # The focus lands once the new form is drawn.
-    kind = wait_for(lambda: focused_kind(program.pid), 15, step=0.2)
+    kind = wait_for(lambda: focused_kind(program.pid), step=0.2)
     x.screenshot(window, shots / f"{step}.png")
     if not check(kind is not None, f"{step}: no row of the kinds has the focus: {focused(program.pid)}"):
         return
@@ -77,10 +81,10 @@ def switch_and_check(x, program, home, window, tv, step, shots):
     # The keys reach the list: Down moves to the next kind, Up back.
     x.keys("Down")
     after = KINDS[min(KINDS.index(kind) + 1, len(KINDS) - 1)]
-    check(wait_for(lambda: focused_kind(program.pid) == after, 5, step=0.2),
+    check(wait_for(lambda: focused_kind(program.pid) == after, step=0.2),
           f"{step}: Down did not reach the list: {focused(program.pid)}")
     x.keys("Up")
-    check(wait_for(lambda: focused_kind(program.pid) == kind, 5, step=0.2),
+    check(wait_for(lambda: focused_kind(program.pid) == kind, step=0.2),
           f"{step}: Up did not reach the list: {focused(program.pid)}")
     # Nothing of the TV home under the page has the focus.
     check("Tabs" not in [f[0] for f in focused(program.pid)], f"{step}: the hidden tab bar has the focus")
@@ -98,9 +102,9 @@ def main():
                 window = x.main_window(program.pid)
                 if not check(window is not None, "no window on screen"):
                     return
-                wait_for(lambda: "应用初始化完毕" in log_text(home), 30)
+                wait_for(lambda: "应用初始化完毕" in log_text(home))
                 x.focus(window)
-                check(wait_for(lambda: focused_kind(program.pid) == "Subsonic", 20, step=0.3),
+                check(wait_for(lambda: focused_kind(program.pid) == "Subsonic", step=0.3),
                       f"the connect page's list has no focus at the start: {focused(program.pid)}")
                 for tv, step in ((True, "01-on"), (False, "02-off"), (True, "03-on-again")):
                     switch_and_check(x, program, home, window, tv, step, shots)

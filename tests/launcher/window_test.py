@@ -13,7 +13,9 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from xsession import Program, XServer, artifacts_dir, finish, log_text, program_environment, wait_for  # noqa: E402
+from waiting import holds, left  # noqa: E402
+from xsession import (Program, XServer, artifacts_dir, finish, log_text, program_environment,  # noqa: E402
+                      still_window, wait_for)
 
 PROGRAM = Path(sys.argv[1])
 failures = []
@@ -41,8 +43,8 @@ def started(x, program, label):
     if not check(window is not None, f"{label}: no window on screen; output:\n{program.tail()}"):
         return None
     # The first frame is drawn and the start is logged before the test acts.
-    wait_for(lambda: "应用初始化完毕" in log_text(program.home), 30)
-    time.sleep(1.0)
+    wait_for(lambda: "应用初始化完毕" in log_text(program.home))
+    still_window(x, window)
     return window
 
 
@@ -65,12 +67,13 @@ def main():
             x.screenshot(window, shots / "first-start.png")
 
             # A drag: eight sizes 40 ms apart, one save 500 ms after the last.
+            # The spans here are the drag's pace and the debounce this checks.
             for step in range(1, 9):
                 x.resize(window, 1000 + step * 50, 600 + step * 40)
                 time.sleep(0.04)
             time.sleep(0.2)
             check(saves(home) == [], f"resize: saved before 500 ms had passed: {saves(home)}")
-            wait_for(lambda: saves(home), 10)
+            wait_for(lambda: saves(home))
             time.sleep(1.0)
             check(saves(home) == ["Size(1400, 920)"], f"resize: saves were {saves(home)}, not one of 1400x920")
             check("1400" in saved_group(home) and "920" in saved_group(home),
@@ -83,15 +86,14 @@ def main():
 
             # Close only hides it; the process stays.
             x.request_close(window)
-            check(x.main_window(first.pid, timeout=10, visible=False) is True, "close: the window is still shown")
-            time.sleep(2.0)
-            check(first.running(), "close: the process ended")
+            check(x.main_window(first.pid, visible=False) is True, "close: the window is still shown")
+            check(holds(first.running, 2.0), "close: the process ended")
 
             # A second start raises the first window and ends with 0.
             second = Program(PROGRAM, env, home / "second.out")
-            code = second.wait(30)
+            code = second.wait(left())
             check(code == 0, f"second start: ended with {code}; output:\n{second.tail()}")
-            window = x.main_window(first.pid, timeout=10)
+            window = x.main_window(first.pid)
             check(window is not None, "second start: the running window did not come back")
             check("收到显示窗口的请求" in log_text(home), "second start: the running program logged no request")
             check(first.running(), "second start: the first process ended")
@@ -100,7 +102,7 @@ def main():
             if window is not None:
                 x.focus(window)
                 x.keys("ctrl+q")
-                code = first.wait(20)
+                code = first.wait(left())
                 check(code == 0, f"quit: the program {'still runs' if code is None else f'ended with {code}'}")
             first.terminate()
 

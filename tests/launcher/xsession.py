@@ -10,12 +10,12 @@ import signal
 import subprocess
 import tempfile
 import threading
-import time
 from pathlib import Path
 
 from Xlib import X, display, protocol
 
 from programrun import start_xvfb
+from waiting import describe_with, left, left_to_end, settled, wait_for  # noqa: F401 (the tests take them from here)
 
 
 class XServer:
@@ -29,7 +29,7 @@ class XServer:
         if self.process.poll() is None:
             self.process.terminate()
             try:
-                self.process.wait(10)
+                self.process.wait(left_to_end())
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
@@ -53,17 +53,13 @@ class XServer:
                 continue
         return found
 
-    def main_window(self, pid, timeout=60, visible=True):
-        """The program's window once it is on screen (visible) or none is (not visible)."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            windows = self.windows_of(pid)
-            if visible and windows:
-                return windows[0]
-            if not visible and not windows:
-                return True
-            time.sleep(0.1)
-        return None
+    def main_window(self, pid, visible=True):
+        """The program's window once it is on screen (visible) or none is (not
+        visible), waited for until the run's deadline; None when it did not."""
+        if visible:
+            windows = wait_for(lambda: self.windows_of(pid), what=f"a window of pid {pid} on screen")
+            return windows[0] if windows else None
+        return True if wait_for(lambda: not self.windows_of(pid), what=f"no window of pid {pid} on screen") else None
 
     def size(self, window):
         geometry = window.get_geometry()
@@ -83,7 +79,7 @@ class XServer:
         self.display.sync()
 
     def xdotool(self, *args):
-        subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self.name}, check=True, timeout=30)
+        subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self.name}, check=True, timeout=left_to_end())
 
     def focus(self, window):
         self.xdotool("windowfocus", "--sync", str(window.id))
@@ -103,7 +99,7 @@ class XServer:
         subprocess.run(
             ["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size", f"{geometry.width}x{geometry.height}",
              "-i", f"{self.name}+{x},{y}", "-frames:v", "1", str(path)],
-            check=True, timeout=60)
+            check=True, timeout=left_to_end())
 
 
 def program_environment(home, x_display, extra=None):
@@ -135,16 +131,6 @@ def log_text(home):
     return log.read_text(encoding="utf-8", errors="replace") if log.exists() else ""
 
 
-def wait_for(condition, timeout, step=0.1):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(step)
-    return condition()
-
-
 class Program:
     """One start of the program; ended by its pid."""
 
@@ -153,6 +139,8 @@ class Program:
         with open(output, "wb") as sink:
             self.process = subprocess.Popen([str(path)], env=env, stdout=sink, stderr=subprocess.STDOUT)
         self.pid = self.process.pid
+        # A wait that fails says what this start showed then.
+        self.undescribe = describe_with(lambda: self.running() and shown_names(self.pid))
 
     def running(self):
         return self.process.poll() is None
@@ -163,11 +151,14 @@ class Program:
         except subprocess.TimeoutExpired:
             return None
 
-    def terminate(self, timeout=20):
+    def terminate(self, timeout=None):
+        """SIGTERM, then its exit code; killed, and None, when it does not
+        end before the run's wind-down does."""
+        self.undescribe()
         if not self.running():
             return self.process.returncode
         self.process.send_signal(signal.SIGTERM)
-        code = self.wait(timeout)
+        code = self.wait(left_to_end() if timeout is None else timeout)
         if code is None:
             self.process.kill()
             self.process.wait()
@@ -232,14 +223,15 @@ def window_pixels(server, window):
     raw = subprocess.run(
         ["ffmpeg", "-v", "error", "-f", "x11grab", "-video_size", f"{geometry.width}x{geometry.height}",
          "-i", f"{server.name}+{-origin.x},{-origin.y}", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-        check=True, capture_output=True, timeout=60).stdout
+        check=True, capture_output=True, timeout=left_to_end()).stdout
     return geometry.width, geometry.height, raw
 
 
-def still_window(server, window, other_than=None, timeout=30, rows=40):
+def still_window(server, window, other_than=None, rows=40):
     """Waits until the window stands still, a blinking caret aside: two grabs
     0.3 s apart differ in at most `rows` rows (and, with `other_than`, the
-    later one differs from that earlier grab in more). Answers whether it did."""
+    later one differs from that earlier grab in more). Answers whether it did
+    before the run's deadline."""
     def differing(a, b):
         width, height, first = a
         second = b[2]
@@ -248,15 +240,14 @@ def still_window(server, window, other_than=None, timeout=30, rows=40):
         stride = width * 3
         return sum(1 for y in range(height) if first[y * stride:(y + 1) * stride] != second[y * stride:(y + 1) * stride])
 
-    deadline = time.monotonic() + timeout
-    last = window_pixels(server, window)
-    while time.monotonic() < deadline:
-        time.sleep(0.3)
-        now = window_pixels(server, window)
-        if differing(last, now) <= rows and (other_than is None or differing(other_than, now) > rows):
-            return True
-        last = now
-    return False
+    grabs = [window_pixels(server, window)]
+
+    def still():
+        grabs.append(window_pixels(server, window))
+        last, now = grabs.pop(0), grabs[0]
+        return differing(last, now) <= rows and (other_than is None or differing(other_than, now) > rows)
+    return bool(wait_for(still, step=0.3, what="two grabs of the window that differ in at most "
+                         f"{rows} rows" + ("" if other_than is None else ", and from the earlier grab in more")))
 
 
 def find_bar(server, window, colour, min_width, min_rows=6, tolerance=12):
@@ -292,8 +283,9 @@ def find_bar(server, window, colour, min_width, min_rows=6, tolerance=12):
 
 def click(server, window, x, y):
     origin = window.translate_coords(server.display.screen().root, 0, 0)
+    # The X server hands the program the motion before the press, so the
+    # press lands where the pointer went; --sync has made sure it went there.
     server.xdotool("mousemove", "--sync", str(x - origin.x), str(y - origin.y))
-    time.sleep(0.2)
     server.xdotool("click", "1")
 
 
@@ -335,14 +327,35 @@ def accessible_texts(pid):
     return found
 
 
+def focused_text(pid):
+    """The text of the program's focused text field, or None when no text
+    field has the focus: what a test waits on before and after it types."""
+    import pyatspi
+    for node in accessible_nodes(pid):
+        try:
+            state = node.getState()
+            if node.getRoleName() in ("text", "entry", "password text") and state.contains(pyatspi.STATE_FOCUSED):
+                return node.queryText().getText(0, -1)
+        except Exception:
+            continue
+    return None
+
+
+def shown_names(pid):
+    """What the program shows over the accessibility bus, for a failed wait's
+    report: the names of its objects with a box on screen, in order."""
+    names = sorted({name for name, role, x, y, w, h in accessible_texts(pid) if w > 0 and h > 0 and y >= 0})
+    return f"the program (pid {pid}) shows {names}" if names else None
+
+
 class PlayedTitles:
     """The titles the program's media controls announce as they change, read
     by playerctl as they come: a two-second song is seen to have played even
     when the next has taken over before the test looked. Stopped by its pid."""
 
-    def __init__(self):
+    def __init__(self, query=("metadata", "--format", "{{title}}")):
         self.process = subprocess.Popen(
-            ["playerctl", "-p", "tolvane", "--follow", "metadata", "--format", "{{title}}"],
+            ["playerctl", "-p", "tolvane", "--follow", *query],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.titles = []
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -351,6 +364,10 @@ class PlayedTitles:
     def _read(self):
         for line in self.process.stdout:
             self.titles.append(line.rstrip("\n"))
+
+    def ready(self):
+        """Whether playerctl has said what stands now: from then on it misses nothing."""
+        return bool(self.titles)
 
     def mark(self):
         return len(self.titles)
@@ -361,4 +378,58 @@ class PlayedTitles:
     def stop(self):
         if self.process.poll() is None:
             self.process.terminate()
-            self.process.wait(10)
+            self.process.wait(left_to_end())
+
+
+class PlaybackStates(PlayedTitles):
+    """The playback state and the title the media controls announce each time
+    the state changes ("Playing" and the title): a two-second song is seen to
+    have played. It says what stands as soon as it runs."""
+
+    def __init__(self, titles=None):
+        super().__init__(("status", "--format", "{{status}}\t{{title}}"))
+        self.followed_titles = titles
+
+    def played(self, title, since=(0, 0)):
+        """Whether `title` has played since the marks (the titles' and the
+        states'): announced with "Playing", or announced and then playing, or
+        playing now (the titles' follower may have come up after it started)."""
+        at_title, at_state = since
+        if f"Playing\t{title}" in self.titles[at_state:]:
+            return True
+        if self.followed_titles and self.followed_titles.seen(title, at_title) and self.seen_state("Playing", at_state):
+            return True
+        return playerctl_now("status") == "Playing" and playerctl_now("metadata", "title") == title
+
+    def seen_state(self, state, since=0):
+        return any(line.split("\t", 1)[0] == state for line in self.titles[since:])
+
+    def title_now(self):
+        return self.titles[-1].split("\t", 1)[-1] if self.titles and "\t" in self.titles[-1] else ""
+
+    def story(self, since=(0, 0)):
+        """What was announced since the marks, for a failure's message."""
+        titles = self.followed_titles.titles[since[0]:] if self.followed_titles else []
+        return f"titles {titles}, states {self.titles[since[1]:]}"
+
+
+def playerctl_now(*args):
+    done = subprocess.run(["playerctl", "-p", "tolvane", *args], capture_output=True, text=True,
+                          timeout=left_to_end())
+    return done.stdout.strip() if done.returncode == 0 else None
+
+
+@contextlib.contextmanager
+def announcements():
+    """The titles and the playback states for the body of a `with`, once the
+    followers have said what stands now (the titles' one has nothing to say
+    while nothing is queued)."""
+    titles = PlayedTitles()
+    states = PlaybackStates(titles)
+    try:
+        wait_for(lambda: states.ready() and (titles.ready() or not states.title_now()),
+                 what="playerctl following the media controls")
+        yield titles, states
+    finally:
+        titles.stop()
+        states.stop()

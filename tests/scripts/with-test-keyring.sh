@@ -12,12 +12,12 @@ inner='
 printf %s test-password | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
 daemon=$!
 trap "kill $daemon 2>/dev/null; wait $daemon 2>/dev/null || true" EXIT
-# Ready once the Secret Service name is owned on this bus.
-tries=0
+# Ready once the Secret Service name is owned on this bus; a daemon that has
+# ended will not own it. A slow start on a busy machine is waited for (the
+# time limit of the test bounds the wait).
 until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"; do
-    tries=$((tries + 1))
-    if [ $tries -gt 100 ]; then echo "keyring daemon did not start" >&2; exit 1; fi
+    if ! kill -0 $daemon 2>/dev/null; then echo "keyring daemon did not start" >&2; exit 1; fi
     sleep 0.05
 done
 # A case may stop the daemon by this pid to play a hung Secret Service.

@@ -15,6 +15,7 @@
 #include "support/TestTask.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,11 +32,41 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The test's waits end at one deadline: the seconds ctest gives it
+// (TOLVANE_TEST_SECONDS, from its TIMEOUT) less a share for ending, so a busy
+// machine makes it slower, never wrong.
+const QDeadlineTimer testDeadline = [] {
+    bool ok = false;
+    const double given = qEnvironmentVariable("TOLVANE_TEST_SECONDS").toDouble(&ok);
+    const double seconds = ok && given > 0 ? given : 900.0;
+    return QDeadlineTimer(qint64((seconds - std::clamp(seconds * 0.15, 20.0, 60.0)) * 1000));
+}();
+
+// What one wait may take: the time left to the deadline.
+int waitMs()
+{
+    return int(std::max<qint64>(1, testDeadline.remainingTime()));
+}
+
+// The window's next frame is on screen: a screenshot then shows what it holds now.
+bool presented(QQuickWindow* window)
+{
+    std::atomic<bool> swapped = false;
+    const QMetaObject::Connection connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; }, Qt::DirectConnection);
+    window->update();
+    const bool shown = QTest::qWaitFor([&] { return swapped.load(); }, waitMs());
+    QObject::disconnect(connection);
+    return shown;
+}
 
 QString artifacts()
 {
@@ -49,7 +80,7 @@ QString run(const QString& program, const QStringList& arguments)
     QProcess process;
     process.start(program, arguments);
     // Waited for with the event loop turning: the program may call back into this process.
-    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000))
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, waitMs()))
         process.kill();
     return QString::fromUtf8(process.readAllStandardOutput()) + QString::fromUtf8(process.readAllStandardError());
 }
@@ -62,9 +93,9 @@ struct Started
     {
         if (process.state() != QProcess::NotRunning) {
             process.terminate();
-            if (!process.waitForFinished(3000))
+            if (!process.waitForFinished(waitMs()))
                 process.kill();
-            process.waitForFinished(3000);
+            process.waitForFinished(waitMs());
         }
     }
 };
@@ -137,7 +168,7 @@ TEST(DesktopTray, AppearsWhileTheWindowIsHiddenCarriesTheStatusLyricAndItsMenuPl
 {
     Started watcher;
     watcher.process.start(QCoreApplication::applicationDirPath() + u"/sni_watcher"_s, {});
-    ASSERT_TRUE(watcher.process.waitForReadyRead(5000));
+    ASSERT_TRUE(watcher.process.waitForReadyRead(waitMs()));
     ASSERT_TRUE(watcher.process.readLine().startsWith("ready"));
 
     AppEnd app;
@@ -160,7 +191,7 @@ TEST(DesktopTray, AppearsWhileTheWindowIsHiddenCarriesTheStatusLyricAndItsMenuPl
     app.handler->start();
     app.handler->syncTitleAndStatusBar();
     // The status-bar lyric keeps the item there with the window shown.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.shown(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.shown(); }, waitMs()));
 
     // Each showing registers the item anew: the one that counts is the last,
     // which answers on the bus.
@@ -180,16 +211,16 @@ TEST(DesktopTray, AppearsWhileTheWindowIsHiddenCarriesTheStatusLyricAndItsMenuPl
             call[3] = service;
             return !run(u"gdbus"_s, call).contains(u"Error"_s);
         },
-        5000))
+        waitMs()))
         << "no item registered on the watcher: " << out.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.statusBarView() != nullptr; }, 2000));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return controller.statusBarView()->lyricView()->text() == u"晴天 - 周杰伦"_s; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.statusBarView() != nullptr; }, waitMs()));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return controller.statusBarView()->lyricView()->text() == u"晴天 - 周杰伦"_s; }, waitMs()));
     // The lyric line is the item's tooltip.
     const QStringList item { u"call"_s, u"--session"_s, u"--dest"_s, service, u"--object-path"_s,
         u"/StatusNotifierItem"_s, u"--method"_s, u"org.freedesktop.DBus.Properties.Get"_s,
         u"org.kde.StatusNotifierItem"_s, u"ToolTip"_s };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return run(u"gdbus"_s, item).contains(u"晴天 - 周杰伦"_s); }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run(u"gdbus"_s, item).contains(u"晴天 - 周杰伦"_s); }, waitMs()))
         << run(u"gdbus"_s, item).toStdString();
 
     const QStringList dest { u"call"_s, u"--session"_s, u"--dest"_s, service, u"--object-path"_s, u"/MenuBar"_s,
@@ -205,11 +236,11 @@ TEST(DesktopTray, AppearsWhileTheWindowIsHiddenCarriesTheStatusLyricAndItsMenuPl
     ASSERT_TRUE(found.hasMatch()) << layout().toStdString();
     run(u"gdbus"_s,
         dest + QStringList { u"com.canonical.dbusmenu.Event"_s, found.captured(1), u"clicked"_s, u"<0>"_s, u"0"_s });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.toggles == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.toggles == 1; }, waitMs()));
     EXPECT_FALSE(app.playing);
     // The next update offers Play in its place.
     app.handler->syncTitleAndStatusBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return layout().contains(u"'label': <'Play'>"_s); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layout().contains(u"'label': <'Play'>"_s); }, waitMs()));
 
     // The status-bar lyric switched off: the item goes with the window shown, and its tooltip is the name.
     controller.handleStatusBarCall({ u"hideStatusItems"_s, {} }, MethodReply());
@@ -229,14 +260,14 @@ TEST(BarWindowStatusItem, ShowsTheLyricLineAndTheButtonsUnderThePointer)
     controller.setUp(app.messenger);
     app.handler->start();
     app.handler->syncTitleAndStatusBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.statusBarView() != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.statusBarView() != nullptr; }, waitMs()));
     QQuickWindow* window = nullptr;
     for (QWindow* each : QGuiApplication::topLevelWindows()) {
         if (auto* quick = qobject_cast<QQuickWindow*>(each); quick && quick->isVisible())
             window = quick;
     }
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, waitMs()));
     EXPECT_EQ(window->width(), 300);
     EXPECT_EQ(window->height(), 22);
     EXPECT_TRUE(window->flags() & Qt::WindowStaysOnTopHint);
@@ -247,7 +278,7 @@ TEST(BarWindowStatusItem, ShowsTheLyricLineAndTheButtonsUnderThePointer)
     EXPECT_EQ(window->position(),
         QPoint(workArea.right() + 1 - 300 - BarWindowStatusItem::margin,
             workArea.bottom() + 1 - 22 - BarWindowStatusItem::bottomClearance));
-    QTest::qWait(300);
+    ASSERT_TRUE(presented(window));
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = window->geometry().adjusted(-40, -8, 8, 40);
     screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(artifacts() + u"/bar-lyric.png"_s);
@@ -255,15 +286,15 @@ TEST(BarWindowStatusItem, ShowsTheLyricLineAndTheButtonsUnderThePointer)
     // The pointer over it: the four buttons.
     const QPoint centre = window->geometry().center();
     run(u"xdotool"_s, { u"mousemove"_s, QString::number(centre.x()), QString::number(centre.y()) });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.statusBarView()->buttonSlots()->count() == 4; }, 3000));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.statusBarView()->buttonSlots()->count() == 4; }, waitMs()));
+    ASSERT_TRUE(presented(window));
     screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(artifacts() + u"/bar-buttons.png"_s);
     // A click on the pause slot.
     const double pauseX = rowsOf(controller.statusBarView()->buttonSlots()).at(1).toMap().value(u"x"_s).toDouble() + 13;
     run(u"xdotool"_s,
         { u"mousemove"_s, QString::number(window->x() + int(pauseX)), QString::number(window->y() + 11), u"click"_s,
             u"1"_s });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.toggles == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.toggles == 1; }, waitMs()));
 
     // Dragged by its free left part towards the top of the screen: it stops
     // below the strip where a maximised window has its title bar, and that is
@@ -274,12 +305,12 @@ TEST(BarWindowStatusItem, ShowsTheLyricLineAndTheButtonsUnderThePointer)
             QString::number(grip.x() - 200), QString::number(grip.y() - 300), u"mousemove"_s,
             QString::number(grip.x() - 400), u"0"_s, u"mouseup"_s, u"1"_s });
     const QPoint dropped(grip.x() - 400 - 30, workArea.top() + BarWindowStatusItem::topClearance);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->position() == dropped; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->position() == dropped; }, waitMs()))
         << window->x() << "," << window->y();
     screen->grabWindow(0, 0, 0, workArea.width(), 200).save(artifacts() + u"/bar-dragged.png"_s);
     QSettings kept(QSettings::IniFormat, QSettings::UserScope, u"Tolvane"_s, u"launcher"_s);
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return kept.value(BarWindowStatusItem::positionKey).toPoint() == dropped; }, 3000));
+        QTest::qWaitFor([&] { return kept.value(BarWindowStatusItem::positionKey).toPoint() == dropped; }, waitMs()));
     EXPECT_EQ(BarWindowStatusItem::placedAt(workArea, QSize(300, 22), dropped), dropped);
     // A kept place off this screen comes back inside it.
     EXPECT_EQ(BarWindowStatusItem::placedAt(QRect(0, 0, 1280, 800), QSize(300, 22), QPoint(5000, -50)),
@@ -319,10 +350,10 @@ TEST(X11OverlayWindow, WithACompositorLetsClicksThroughAndShowsTheLine)
     Background background;
     background.setGeometry(QGuiApplication::primaryScreen()->geometry());
     background.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&background));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&background, waitMs()));
     Started compositor;
     compositor.process.start(u"xcompmgr"_s, {});
-    ASSERT_TRUE(QTest::qWaitFor([] { return X11OverlayWindowService::compositorRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return X11OverlayWindowService::compositorRunning(); }, waitMs()));
 
     X11OverlayWindowService service;
     OverlayRig rig;
@@ -341,15 +372,15 @@ TEST(X11OverlayWindow, WithACompositorLetsClicksThroughAndShowsTheLine)
     for (QWindow* each : QGuiApplication::topLevelWindows())
         overlays += each->isVisible() && each->flags().testFlag(Qt::WindowTransparentForInput) ? 1 : 0;
     EXPECT_EQ(overlays, 1);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(service.window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(service.window(), waitMs()));
     bridge.onLyricLine(u"故事的小黄花 从出生那年就飘着"_s, std::nullopt, std::nullopt);
     EXPECT_EQ(service.model()->firstLine(), u"故事的小黄花 从出生那年就飘着"_s);
     EXPECT_TRUE(service.model()->shown());
-    QTest::qWait(600);
+    ASSERT_TRUE(presented(service.window()));
     QGuiApplication::primaryScreen()->grabWindow(0).save(artifacts() + u"/overlay.png"_s);
 
     run(u"xdotool"_s, { u"mousemove"_s, u"300"_s, u"400"_s, u"click"_s, u"1"_s });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return background.presses == 1; }, 3000)) << "the click did not pass through";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return background.presses == 1; }, waitMs())) << "the click did not pass through";
 
     runTask(bridge.toggleDesktopLyrics());
     EXPECT_FALSE(bridge.overlayOpen());
