@@ -98,7 +98,7 @@ PageFrame {
 
                     Repeater {
                         id: lineRepeater
-                        model: screen.model ? screen.model.list("sample") : null
+                        model: screen.model ? screen.model.listNamed("sample") : null
                         delegate: Column {
                             id: line
                             required property int index

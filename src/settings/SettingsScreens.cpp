@@ -78,7 +78,7 @@ QString SettingsPageModel::title() const
     return m_logic ? m_logic->title() : QString();
 }
 
-ListModelBase* SettingsPageModel::list(const QString& name) const
+ListModelBase* SettingsPageModel::listNamed(const QString& name) const
 {
     ListModelBase* found = m_logic ? m_logic->list(name) : nullptr;
     // The page owns its lists; a QML reader must not take them.

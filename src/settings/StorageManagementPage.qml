@@ -14,7 +14,7 @@ PageFrame {
     readonly property var extras: model ? model.extras : ({})
     // The three shares in ring order (key, share, shareTitle, color, legend,
     // and the card's title, size, description, cleanable).
-    readonly property ListModelBase shares: model ? model.list("shares") : null
+    readonly property var shares: model ? model.listNamed("shares") : null
     readonly property bool landscape: Shell.frame.screenLayout.landscape
     readonly property real bottomSpace: Format.controlBarPadding(0, 0)
 

@@ -153,6 +153,8 @@ TEST(RouteTable, EachRouteHandsItsPageOneTypedArgument)
         { u"/settings/libraries/hosts"_s, handedLibrary,
             holds<LibraryRoute>([](auto& a) { return a.serverId == u"s9"_s; }) },
         { u"/settings/libraries/s1"_s, {}, holds<LibraryRoute>([](auto& a) { return a.serverId == u"s1"_s; }) },
+        { u"/settings/libraries/s1/password"_s, {},
+            holds<LibraryRoute>([](auto& a) { return a.serverId == u"s1"_s; }) },
         { u"/settings/libraries/s1/nickname"_s, {},
             holds<LibraryRoute>([](auto& a) { return a.serverId == u"s1"_s; }) },
         { u"/settings/host/edit"_s, handedLibrary,
