@@ -7,6 +7,8 @@
 #include "covers/CoverViewModel.h"
 #include "shell/PlaylistTargetsModel.h"
 #include "shell/Shell.h"
+#include "support/FakeLinkOpener.h"
+#include "support/FakeServerList.h"
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
 
@@ -92,8 +94,8 @@ public:
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
         Shell::Parts parts;
-        parts.launchUrl = [](const QUrl&) { return true; };
-        parts.frame.serverCount = [] { return 1; };
+        parts.links = &links;
+        parts.servers = &serverList;
         if (covers)
             parts.coverLookup = covers->lookup();
         shell = std::make_unique<Shell>(std::move(parts));
@@ -108,6 +110,10 @@ public:
     }
     ~ViewsWindow() { setCurrentLanguage(AppLanguage::english); }
 
+    // Declared before the shell, which uses them until it goes: the links it
+    // would open and the configured servers.
+    FakeLinkOpener links;
+    FakeServerList serverList = FakeServerList::one();
     std::unique_ptr<Shell> shell;
     QQmlApplicationEngine engine;
 };
