@@ -137,14 +137,13 @@ void DataTransferModel::setManagement(ServerManagement* management)
     rebuild();
 }
 
-void DataTransferModel::setArguments(const QVariantMap& arguments)
+void DataTransferModel::setRoute(const DataTransferRoute& route)
 {
-    m_arguments = arguments;
-    m_isSender = arguments.value(u"isSender"_s).toBool();
-    m_targetName = arguments.value(u"targetName"_s).toString();
-    m_target = m_isSender ? parseTransferTarget(arguments.value(u"targetUrl"_s).toString(), loopbackTransferAllowed())
-                          : std::nullopt;
-    const QString payload = arguments.value(u"payload"_s).toString();
+    m_route = route;
+    m_isSender = route.isSender;
+    m_targetName = route.targetName;
+    m_target = m_isSender ? parseTransferTarget(route.targetUrl, loopbackTransferAllowed()) : std::nullopt;
+    const QString& payload = route.payload;
     m_received = m_isSender ? ReceivedPayload {} : readReceivedPayload(payload.isEmpty() ? u"{}"_s : payload);
     m_ticked.clear();
     rebuild();

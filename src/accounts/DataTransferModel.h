@@ -2,6 +2,7 @@
 
 #include "accounts/DeviceTransfer.h"
 #include "preferences/CustomApiSettings.h"
+#include "shell/RouteArguments.h"
 #include "shell/RowListModel.h"
 
 #include <QCoro/QCoroTask>
@@ -55,8 +56,8 @@ class DataTransferModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(ServerManagement* management READ management WRITE setManagement NOTIFY changed)
-    // The route's arguments: targetUrl, targetName, isSender and payload.
-    Q_PROPERTY(QVariantMap arguments READ arguments WRITE setArguments NOTIFY changed)
+    // The route: where the data goes, or what came in.
+    Q_PROPERTY(DataTransferRoute route READ route WRITE setRoute NOTIFY changed)
     Q_PROPERTY(bool isSender READ isSender NOTIFY changed)
     Q_PROPERTY(QString targetName READ targetName NOTIFY changed)
     // "host:port" of the target, empty when the address is not one this device sends to.
@@ -79,8 +80,8 @@ public:
 
     ServerManagement* management() const { return m_management; }
     void setManagement(ServerManagement* management);
-    QVariantMap arguments() const { return m_arguments; }
-    void setArguments(const QVariantMap& arguments);
+    DataTransferRoute route() const { return m_route; }
+    void setRoute(const DataTransferRoute& route);
 
     bool isSender() const { return m_isSender; }
     QString targetName() const { return m_targetName; }
@@ -115,7 +116,7 @@ private:
     void rebuild();
 
     QPointer<ServerManagement> m_management;
-    QVariantMap m_arguments;
+    DataTransferRoute m_route;
     bool m_isSender = false;
     QString m_targetName;
     std::optional<TransferTarget> m_target;

@@ -9,10 +9,10 @@ SettingsPageFrame {
     objectName: "dataTransferPage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
+    property dataTransferRoute routeArguments
     readonly property DataTransferModel model: DataTransferModel {
         management: Accounts.servers
-        arguments: page.routeArguments ? page.routeArguments : ({})
+        route: page.routeArguments
     }
 
     title: model.isSender ? qsTr("Send Data") : qsTr("Receive Data")

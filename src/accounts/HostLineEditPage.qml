@@ -8,9 +8,9 @@ PageFrame {
     objectName: "hostLineEditPage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
-    readonly property HostLinesModel model: routeArguments && routeArguments.controller ? routeArguments.controller : null
-    readonly property string oldUrl: routeArguments && routeArguments.url ? String(routeArguments.url) : ""
+    property hostLineRoute routeArguments
+    readonly property HostLinesModel model: routeArguments.lines as HostLinesModel
+    readonly property string oldUrl: routeArguments.url
 
     title: qsTr("Connection")
     desktopActions: [{ label: page.oldUrl === "" ? qsTr("Add") : qsTr("Save"),

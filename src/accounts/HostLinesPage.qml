@@ -10,11 +10,10 @@ PageFrame {
     objectName: "hostLinesPage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
+    property libraryRoute routeArguments
     readonly property HostLinesModel model: HostLinesModel {
         management: Accounts.servers
-        serverId: page.routeArguments && page.routeArguments.controller
-                  ? String(page.routeArguments.controller.serverId) : ""
+        serverId: page.routeArguments.serverId
     }
 
     title: qsTr("Connection")

@@ -8,7 +8,6 @@ SettingsPageFrame {
     objectName: "libraryListPage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
     readonly property ServerManagement management: Accounts.servers
 
     title: qsTr("Library List")

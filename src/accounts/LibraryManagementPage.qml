@@ -8,10 +8,10 @@ SettingsPageFrame {
     objectName: "libraryManagementPage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
+    property libraryRoute routeArguments
     readonly property LibraryManagementModel model: LibraryManagementModel {
         management: Accounts.servers
-        serverId: page.routeArguments && page.routeArguments.serverId ? String(page.routeArguments.serverId) : ""
+        serverId: page.routeArguments.serverId
     }
     readonly property color dangerColor: "#e53935"
 

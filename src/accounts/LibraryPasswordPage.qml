@@ -8,8 +8,8 @@ SettingsPageFrame {
     objectName: "libraryPasswordPage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
-    readonly property string serverId: routeArguments && routeArguments.serverId ? String(routeArguments.serverId) : ""
+    property libraryRoute routeArguments
+    readonly property string serverId: routeArguments.serverId
 
     function save() { Accounts.servers.savePassword(page.serverId, field.text) }
 

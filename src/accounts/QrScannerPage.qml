@@ -11,7 +11,6 @@ PageFrame {
     objectName: "qrScannerPage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
     readonly property QrScannerModel model: QrScannerModel {}
 
     title: qsTr("Scan QR Code")

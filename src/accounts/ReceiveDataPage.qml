@@ -9,7 +9,6 @@ PageFrame {
     objectName: "receiveDataPage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
     readonly property ReceiveDataModel model: ReceiveDataModel {
         toasts: Shell.toasts
         onReceived: payload => Shell.router.replace("data_transfer", payload)

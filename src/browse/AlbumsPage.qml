@@ -8,7 +8,7 @@ PageFrame {
     id: page
 
     property string routeTitle: ""
-    property var routeArguments: ({})
+    property genreRoute routeArguments
 
     title: pageModel.title
     desktopActions: pageModel.scoped ? [] : [{
@@ -20,7 +20,7 @@ PageFrame {
     AlbumsPageModel {
         id: pageModel
         browse: Browse
-        genre: page.routeArguments.genre ? page.routeArguments.genre : ({})
+        genre: page.routeArguments
     }
 
     SortMenu {
@@ -38,9 +38,8 @@ PageFrame {
         objectName: "albumFilterMenu"
         entries: pageModel.filterMenu
         onChosen: key => {
-            const rows = pageModel.chooseFilterMenu(key)
-            if (rows.length > 0)
-                sheetTimer.openSheet(key, rows)
+            if (pageModel.chooseFilterMenu(key))
+                sheetTimer.openSheet(key)
         }
     }
 
@@ -49,14 +48,12 @@ PageFrame {
         id: sheetTimer
         interval: 200
         property string sheet: ""
-        property var rows: []
-        function openSheet(key, entries) {
+        function openSheet(key) {
             sheet = key
-            rows = entries
             restart()
         }
         onTriggered: Shell.frame.overlayPanel.show(sheetComponent, false, {
-            entries: rows,
+            entries: pageModel.sheetEntries,
             sheet: sheet,
             title: sheet === "rating" ? qsTr("Filter by Rating")
                 : sheet === "decade" ? qsTr("Filter by Decade")

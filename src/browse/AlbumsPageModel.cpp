@@ -12,10 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QVariantMap menuEntry(const QString& key, const QString& label, bool enabled, bool checked = false)
+MenuChoice menuEntry(const QString& key, const QString& label, bool enabled, bool checked = false)
 {
-    return { { u"key"_s, key }, { u"label"_s, label }, { u"enabled"_s, enabled }, { u"checked"_s, checked },
-        { u"trailingIcon"_s, checked ? u"\u2713"_s : QString() } };
+    return { .key = key, .label = label, .enabled = enabled, .checked = checked };
 }
 
 struct SortEntry
@@ -63,6 +62,7 @@ AlbumsPageModel::AlbumsPageModel(QObject* parent)
     , m_albums(makeAlbumTiles(this))
     , m_filterMenu(new MenuEntriesModel(this))
     , m_sortMenu(new MenuEntriesModel(this))
+    , m_sheetEntries(new MenuEntriesModel(this))
 {
     m_albums->onRetry = [this] { loadAlbumsPage(m_loaded.isEmpty() ? 1 : m_page + 1); };
     // The menus show what the page's state allows; every change of it is told.
@@ -92,7 +92,7 @@ void AlbumsPageModel::setBrowse(Browse* browse)
     start();
 }
 
-void AlbumsPageModel::setGenre(const QVariantMap& genre)
+void AlbumsPageModel::setGenre(const GenreRoute& genre)
 {
     if (m_genre == genre)
         return;
@@ -124,7 +124,7 @@ QString AlbumsPageModel::title() const
 {
     if (!scoped())
         return QCoreApplication::translate("AlbumsPageModel", "Album");
-    const QString name = m_genre.value(u"title"_s).toString();
+    const QString& name = m_genre.name;
     return name.isEmpty() ? u"Unknown Genre"_s : name;
 }
 
@@ -180,7 +180,7 @@ void AlbumsPageModel::loadAlbumsPage(int page)
     bool force = false;
     if (scoped()) {
         // The library file's albums carry no genre: only the server can narrow them.
-        filters = { LibraryFilter::of(FilterType::genre, m_genre.value(u"itemId"_s).toString()) };
+        filters = { LibraryFilter::of(FilterType::genre, m_genre.genreId) };
         sorts = { SortType::nameAsc };
         force = true;
     } else {
@@ -278,26 +278,32 @@ QList<MenuChoice> AlbumsPageModel::filterMenuEntries() const
     return entries;
 }
 
-QVariantList AlbumsPageModel::chooseFilterMenu(const QString& key)
+bool AlbumsPageModel::chooseFilterMenu(const QString& key)
 {
     if (key == u"starred"_s)
         setFilter(LibraryFilter::favorite(true));
     else if (key == u"clear"_s)
         setFilter(std::nullopt);
-    else if (key == u"rating"_s)
-        return ratingSheet();
-    else if (key == u"decade"_s)
-        return decadeSheet();
-    else if (key == u"albumType"_s)
-        return albumTypeSheet();
-    return {};
+    const QList<MenuChoice> rows = sheetRows(key);
+    if (rows.isEmpty())
+        return false;
+    m_sheetEntries->setEntries(rows);
+    return true;
 }
 
-QVariantList AlbumsPageModel::ratingSheet() const
+QList<MenuChoice> AlbumsPageModel::sheetRows(const QString& sheet) const
+{
+    return sheet == u"rating"_s   ? ratingSheet()
+        : sheet == u"decade"_s    ? decadeSheet()
+        : sheet == u"albumType"_s ? albumTypeSheet()
+                                  : QList<MenuChoice> {};
+}
+
+QList<MenuChoice> AlbumsPageModel::ratingSheet() const
 {
     const std::optional<int> chosen
         = m_filter && m_filter->type == FilterType::stars ? m_filter->intValue() : std::nullopt;
-    QVariantList rows;
+    QList<MenuChoice> rows;
     for (int n = 0; n < 6; ++n) {
         const int stars = 5 - n;
         const QString label = stars > 0
@@ -308,12 +314,12 @@ QVariantList AlbumsPageModel::ratingSheet() const
     return rows;
 }
 
-QVariantList AlbumsPageModel::decadeSheet() const
+QList<MenuChoice> AlbumsPageModel::decadeSheet() const
 {
     const int year = m_browse ? m_browse->currentYear() : 2026;
     const std::optional<DecadeRange> chosen
         = m_filter && m_filter->type == FilterType::decade ? m_filter->decadeValue() : std::nullopt;
-    QVariantList rows;
+    QList<MenuChoice> rows;
     for (int first = year - year % 10; first >= 1970; first -= 10) {
         rows.append(menuEntry(QString::number(first),
             QString::number(first) + QCoreApplication::translate("AlbumsPageModel", " Decade"), true,
@@ -322,7 +328,7 @@ QVariantList AlbumsPageModel::decadeSheet() const
     return rows;
 }
 
-QVariantList AlbumsPageModel::albumTypeSheet() const
+QList<MenuChoice> AlbumsPageModel::albumTypeSheet() const
 {
     const bool counted
         = (m_browse ? m_browse->abilities() : serverKind(MusicServerType::subsonic).abilities).tellsAlbumTypes;
@@ -338,13 +344,10 @@ QVariantList AlbumsPageModel::albumTypeSheet() const
 
 void AlbumsPageModel::chooseSheetRow(const QString& sheet, int index)
 {
-    QVariantList rows = sheet == u"rating"_s ? ratingSheet()
-        : sheet == u"decade"_s               ? decadeSheet()
-        : sheet == u"albumType"_s            ? albumTypeSheet()
-                                             : QVariantList {};
-    if (index < 0 || index >= rows.size() || !rows.at(index).toMap().value(u"enabled"_s).toBool())
+    const QList<MenuChoice> rows = sheetRows(sheet);
+    if (index < 0 || index >= rows.size() || !rows.at(index).enabled)
         return;
-    const QString key = rows.at(index).toMap().value(u"key"_s).toString();
+    const QString key = rows.at(index).key;
     if (sheet == u"rating"_s) {
         setFilter(LibraryFilter::stars(key.toInt()));
     } else if (sheet == u"decade"_s) {

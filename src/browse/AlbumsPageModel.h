@@ -4,6 +4,7 @@
 #include "browse/BrowseRows.h"
 #include "core/Subscription.h"
 #include "shell/MenuEntriesModel.h"
+#include "shell/RouteArguments.h"
 
 #include <QObject>
 #include <QPointer>
@@ -54,8 +55,8 @@ class AlbumsPageModel : public QObject, public QQmlParserStatus
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(Browse* browse READ browse WRITE setBrowse NOTIFY browseChanged)
-    // The route's genre ({itemId, title, ...}); empty for the whole library.
-    Q_PROPERTY(QVariantMap genre READ genre WRITE setGenre NOTIFY browseChanged)
+    // The route's genre; none for the whole library.
+    Q_PROPERTY(GenreRoute genre READ genre WRITE setGenre NOTIFY browseChanged)
     Q_PROPERTY(ListModelBase* albums READ albums CONSTANT)
     Q_PROPERTY(QString title READ title NOTIFY browseChanged)
     Q_PROPERTY(bool scoped READ scoped NOTIFY browseChanged)
@@ -69,6 +70,8 @@ class AlbumsPageModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(ListModelBase* filterMenu READ filterMenu CONSTANT)
     // The sort menu (label, icon, enabled, value: the order), in rows of two.
     Q_PROPERTY(ListModelBase* sortMenu READ sortMenu CONSTANT)
+    // The entries of the filter sheet `chooseFilterMenu` opened last.
+    Q_PROPERTY(ListModelBase* sheetEntries READ sheetEntries CONSTANT)
 public:
     static constexpr int pageSize = 100;
     static constexpr int searchDelayMs = 500;
@@ -78,12 +81,12 @@ public:
 
     Browse* browse() const { return m_browse; }
     void setBrowse(Browse* browse);
-    QVariantMap genre() const { return m_genre; }
-    void setGenre(const QVariantMap& genre);
+    GenreRoute genre() const { return m_genre; }
+    void setGenre(const GenreRoute& genre);
     ListModelBase* albums() const { return m_albums; }
     const QList<LibraryAlbum>& loadedAlbums() const { return m_loaded; }
     QString title() const;
-    bool scoped() const { return !m_genre.isEmpty(); }
+    bool scoped() const { return m_genre.hasGenre; }
     bool loading() const { return m_loading; }
     bool hasMore() const { return m_hasMore; }
     int page() const { return m_page; }
@@ -96,6 +99,7 @@ public:
     void setSearchText(const QString& text);
     MenuEntriesModel* filterMenu() const { return m_filterMenu; }
     MenuEntriesModel* sortMenu() const { return m_sortMenu; }
+    MenuEntriesModel* sheetEntries() const { return m_sheetEntries; }
     // The orders the sort menu may offer for the current server.
     QList<SortType> allowedAlbumSortTypes() const;
 
@@ -105,17 +109,20 @@ public:
     Q_INVOKABLE void loadNextPage();
     Q_INVOKABLE void clearSearch();
     // A filter menu entry by its key: "starred", "clear"; the sheet keys
-    // "rating", "decade" and "albumType" answer the sheet's entries instead.
-    Q_INVOKABLE QVariantList chooseFilterMenu(const QString& key);
+    // "rating", "decade" and "albumType" fill `sheetEntries` instead and
+    // answer true, the page then opens the sheet.
+    Q_INVOKABLE bool chooseFilterMenu(const QString& key);
     // A row of the sheet that `chooseFilterMenu` answered.
     Q_INVOKABLE void chooseSheetRow(const QString& sheet, int index);
     Q_INVOKABLE void chooseAlbumSort(int sort);
     Q_INVOKABLE void openAlbum(int index);
 
     void setFilter(std::optional<LibraryFilter> filter);
-    QVariantList ratingSheet() const;
-    QVariantList decadeSheet() const;
-    QVariantList albumTypeSheet() const;
+    QList<MenuChoice> ratingSheet() const;
+    QList<MenuChoice> decadeSheet() const;
+    QList<MenuChoice> albumTypeSheet() const;
+    // The rows of the sheet of that key, none for a key without a sheet.
+    QList<MenuChoice> sheetRows(const QString& sheet) const;
 
     void classBegin() override { }
     void componentComplete() override;
@@ -135,12 +142,13 @@ private:
     void refreshMenus();
 
     QPointer<Browse> m_browse;
-    QVariantMap m_genre;
+    GenreRoute m_genre;
     bool m_complete = false;
     bool m_started = false;
     BrowseRows<AlbumTile>* m_albums;
     MenuEntriesModel* m_filterMenu;
     MenuEntriesModel* m_sortMenu;
+    MenuEntriesModel* m_sheetEntries;
     QList<LibraryAlbum> m_loaded;
     int m_page = 1;
     bool m_hasMore = true;

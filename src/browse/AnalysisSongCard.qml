@@ -11,7 +11,8 @@ Rectangle {
 
     property string title: ""
     property string timeText: ""
-    property var reasons: []
+    // The reasons that speak for the song (role reason), none for a song without.
+    property ListModelBase reasons: null
     property string before: ""
     property string highlighted: ""
     property string after: ""
@@ -60,8 +61,8 @@ Rectangle {
         Repeater {
             model: card.reasons
             delegate: Label {
-                required property string modelData
-                text: "\u2714 " + modelData
+                required property string reason
+                text: "\u2714 " + reason
                 textFormat: Text.PlainText
                 color: "#43A047"
             }

@@ -15,11 +15,30 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The reasons of each copy as a list its card shows. A card may still hold
+// its list while the rows change, so a list is deleted once the events in
+// hand are done.
+QList<std::shared_ptr<RowListModel<QString>>> reasonLists(const QList<DuplicateCopyInfo>& copies)
+{
+    QList<std::shared_ptr<RowListModel<QString>>> lists;
+    for (const DuplicateCopyInfo& copy : copies) {
+        auto* list = new RowListModel<QString>({ { "reason", [](const QString& text) { return text; } } });
+        QList<QString> texts;
+        for (RateReason reason : copy.reasons)
+            texts.append(duplicateReasonText(reason, copy.playlistCount));
+        list->appendRows(std::move(texts));
+        QQmlEngine::setObjectOwnership(list, QQmlEngine::CppOwnership);
+        lists.append(std::shared_ptr<RowListModel<QString>>(list, [](QObject* gone) { gone->deleteLater(); }));
+    }
+    return lists;
+}
 
 QString titleAndAlbum(const QString& title, const QString& album)
 {
@@ -72,9 +91,16 @@ void ArtistAnalysisModel::setKind(const QString& kind)
     start();
 }
 
-void ArtistAnalysisModel::setArguments(const QVariantMap& arguments)
+void ArtistAnalysisModel::setArtist(const ArtistRoute& artist)
 {
-    m_arguments = arguments;
+    m_artist = artist;
+    Q_EMIT sourcesChanged();
+    start();
+}
+
+void ArtistAnalysisModel::setCopiesOf(const DuplicateRoute& songs)
+{
+    m_copiesOf = songs;
     Q_EMIT sourcesChanged();
     start();
 }
@@ -109,11 +135,11 @@ QCoro::Task<void> ArtistAnalysisModel::load()
     if (!client || !repository)
         co_return;
     if (m_kind == u"copies"_s) {
-        const QVariant ids = m_arguments.value(u"songIds"_s);
-        if (!ids.isValid() || ids.isNull())
+        if (!m_copiesOf.songIds)
             co_return;
+        const QStringList ids = *m_copiesOf.songIds;
         const QString serverId = client->server().id;
-        const QList<LibrarySong> songs = co_await repository->findSongsByItemIds(ids.toStringList(), serverId);
+        const QList<LibrarySong> songs = co_await repository->findSongsByItemIds(ids, serverId);
         QList<int> counts;
         for (const LibrarySong& song : songs) {
             // The entries keep the song's row id, not its item id.
@@ -129,10 +155,11 @@ QCoro::Task<void> ArtistAnalysisModel::load()
         reset([&] {
             m_copies = rows;
             m_spans = commandTextSpans(commands);
+            m_reasons = reasonLists(rows);
         });
         co_return;
     }
-    const QString itemId = m_arguments.value(u"artist"_s).toMap().value(u"itemId"_s).toString();
+    const QString itemId = m_artist.artist.itemId;
     QList<LibraryFilter> filters { LibraryFilter::artist(itemId) };
     QList<SortType> sorts { SortType::ratingDesc };
     const PagedList<LibrarySong> all = co_await repository->fetchSongs(*client, 0, filters, 1, sorts, false);
@@ -196,12 +223,8 @@ QVariant ArtistAnalysisModel::data(const QModelIndex& index, int role) const
             return titleAndAlbum(copy.title, copy.album);
         case TimeRole:
             return timeText(copy.createTime);
-        case ReasonsRole: {
-            QStringList lines;
-            for (RateReason reason : copy.reasons)
-                lines.append(duplicateReasonText(reason, copy.playlistCount));
-            return lines;
-        }
+        case ReasonsRole:
+            return QVariant::fromValue<QObject*>(m_reasons.at(row).get());
         case BeforeRole:
             return spans.before;
         case HighlightedRole:
@@ -229,7 +252,7 @@ QVariant ArtistAnalysisModel::data(const QModelIndex& index, int role) const
     case ItemIdRole:
         return song.id;
     case ReasonsRole:
-        return QStringList();
+        return QVariant::fromValue<QObject*>(nullptr);
     default:
         return QString();
     }
@@ -367,6 +390,7 @@ void ArtistAnalysisModel::songsDeleted(const QStringList& itemIds)
     reset([&] {
         m_copies = rows;
         m_spans = commandTextSpans(commands);
+        m_reasons = reasonLists(rows);
         // The copied marks belong to the positions that are gone.
         m_copied.clear();
     });

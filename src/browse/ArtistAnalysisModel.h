@@ -4,11 +4,15 @@
 #include "browse/LibraryAnalyses.h"
 
 #include "core/Subscription.h"
+#include "shell/RouteTable.h"
+#include "shell/RowListModel.h"
 
 #include <QAbstractListModel>
 #include <QQmlParserStatus>
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
+
+#include <memory>
 
 // The rows of the three analysis pages of an artist's songs, by `kind`:
 // "groups" (the duplicate groups, a badge with the number of copies),
@@ -22,7 +26,10 @@ class ArtistAnalysisModel : public QAbstractListModel, public QQmlParserStatus
     QML_ELEMENT
     Q_PROPERTY(SongLists* lists READ lists WRITE setLists NOTIFY sourcesChanged)
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY sourcesChanged)
-    Q_PROPERTY(QVariantMap arguments READ arguments WRITE setArguments NOTIFY sourcesChanged)
+    // The artist of the groups and of the unorganized songs.
+    Q_PROPERTY(ArtistRoute artist READ artist WRITE setArtist NOTIFY sourcesChanged)
+    // The songs whose copies the "copies" kind shows.
+    Q_PROPERTY(DuplicateRoute copiesOf READ copiesOf WRITE setCopiesOf NOTIFY sourcesChanged)
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
     // The server can delete songs (Emby, Jellyfin, Plex): the copies offer it.
     Q_PROPERTY(bool canDelete READ canDelete NOTIFY sourcesChanged)
@@ -52,8 +59,10 @@ public:
     void setLists(SongLists* lists);
     QString kind() const { return m_kind; }
     void setKind(const QString& kind);
-    QVariantMap arguments() const { return m_arguments; }
-    void setArguments(const QVariantMap& arguments);
+    ArtistRoute artist() const { return m_artist; }
+    void setArtist(const ArtistRoute& artist);
+    DuplicateRoute copiesOf() const { return m_copiesOf; }
+    void setCopiesOf(const DuplicateRoute& songs);
     void setSources(ArtistInfoSources sources) { m_sources = std::move(sources); }
     bool canDelete() const;
 
@@ -94,13 +103,16 @@ private:
 
     SongLists* m_lists = nullptr;
     QString m_kind;
-    QVariantMap m_arguments;
+    ArtistRoute m_artist;
+    DuplicateRoute m_copiesOf;
     ArtistInfoSources m_sources;
     bool m_complete = false;
     bool m_started = false;
     QList<DuplicateSongGroup> m_groups;
     QList<DuplicateCopyInfo> m_copies;
     QList<CommandTextSpans> m_spans;
+    // The reasons of each copy, as its card lists them (role "reason").
+    QList<std::shared_ptr<RowListModel<QString>>> m_reasons;
     QList<LibrarySong> m_unorganized;
     QSet<int> m_opened;
     QSet<int> m_copied;

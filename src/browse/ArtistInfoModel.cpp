@@ -34,7 +34,12 @@ bool ratesOutOfTen(const ServerKind* kind)
 
 ArtistInfoModel::ArtistInfoModel(QObject* parent)
     : QObject(parent)
+    , m_agents(new MenuEntriesModel(this))
+    , m_tabs(new MenuEntriesModel(this))
 {
+    showTabs();
+    // The tabs follow the server, told with the rest of the page.
+    connect(this, &ArtistInfoModel::changed, this, &ArtistInfoModel::showTabs);
 }
 
 void ArtistInfoModel::setLists(SongLists* lists)
@@ -51,37 +56,41 @@ void ArtistInfoModel::setLists(SongLists* lists)
 void ArtistInfoModel::setSources(ArtistInfoSources sources)
 {
     m_sources = std::move(sources);
+    showTabs();
 }
 
-void ArtistInfoModel::setArguments(const QVariantMap& arguments)
+void ArtistInfoModel::showTabs()
 {
-    m_arguments = arguments;
-    const QVariantMap texts = arguments.value(u"artist"_s).toMap();
-    LibraryArtist artist(texts.value(u"serverType"_s).toString(), texts.value(u"serverId"_s).toString(),
-        texts.value(u"sectionId"_s).toString());
-    artist.rowId = texts.value(u"rowId"_s).toString();
-    artist.itemId = texts.value(u"itemId"_s).toString();
-    artist.name = texts.value(u"name"_s).toString();
-    artist.albumCount = texts.value(u"albumCount"_s).toInt();
-    artist.indexType = texts.value(u"indexType"_s).toString();
-    const QString image = texts.value(u"imageUrl"_s).toString();
-    if (!image.isEmpty())
-        artist.artistImageUrl = image;
-    const QVariant biography = texts.value(u"biography"_s);
-    if (biography.isValid() && !biography.isNull())
-        artist.biography = biography.toString();
-    const QVariant songCount = texts.value(u"songCount"_s);
-    if (songCount.isValid() && !songCount.isNull())
-        artist.songCount = songCount.toInt();
-    const QVariant rating = texts.value(u"rating"_s);
-    if (rating.isValid() && !rating.isNull())
-        artist.rating = rating.toInt();
-    const QDateTime starred = texts.value(u"starred"_s).toDateTime();
-    if (starred.isValid())
-        artist.starred = starred;
+    QList<MenuChoice> tabs {
+        { .key = u"albums"_s, .label = QCoreApplication::translate("ArtistInfoModel", "Albums") },
+        { .key = u"songs"_s, .label = QCoreApplication::translate("ArtistInfoModel", "Songs") },
+    };
+    if (showsSimilar())
+        tabs.append({ .key = u"similar"_s, .label = QCoreApplication::translate("ArtistInfoModel", "Similar") });
+    m_tabs->setEntries(std::move(tabs));
+}
+
+void ArtistInfoModel::setRoute(const ArtistRoute& route)
+{
+    m_route = route;
+    // What the page knows before it asks: the artist's stored fields that
+    // the header shows; the play figures come with the server's answer.
+    const LibraryArtist& given = route.artist;
+    LibraryArtist artist(given.serverType, given.serverId, given.sectionId);
+    artist.rowId = given.rowId;
+    artist.itemId = given.itemId;
+    artist.name = given.name;
+    artist.albumCount = given.albumCount;
+    artist.indexType = given.indexType;
+    if (given.artistImageUrl && !given.artistImageUrl->isEmpty())
+        artist.artistImageUrl = given.artistImageUrl;
+    artist.biography = given.biography;
+    artist.songCount = given.songCount;
+    artist.rating = given.rating;
+    artist.starred = given.starred;
     m_artist = artist;
-    const QColor background = arguments.value(u"backgroundColor"_s).value<QColor>();
-    m_coverBackground = background.isValid() ? std::optional<QColor>(background) : std::nullopt;
+    const std::optional<QColor>& background = route.colors.backgroundColor;
+    m_coverBackground = background && background->isValid() ? background : std::nullopt;
     Q_EMIT changed();
     start();
 }
@@ -158,14 +167,6 @@ bool ArtistInfoModel::showsAutoMatch() const
     return k && k->abilities.matchesArtists;
 }
 
-QVariantList ArtistInfoModel::matchAgents() const
-{
-    QVariantList agents;
-    for (const PlexAgent& agent : m_agents)
-        agents.append(QVariantMap { { u"identifier"_s, agent.identifier }, { u"name"_s, agent.name } });
-    return agents;
-}
-
 void ArtistInfoModel::announceArtist()
 {
     EventBus* bus = m_lists ? m_lists->services().bus : nullptr;
@@ -173,16 +174,12 @@ void ArtistInfoModel::announceArtist()
         bus->fire(SongUpdatedEvent { nullptr, std::nullopt, std::make_shared<LibraryArtist>(m_artist), nullptr });
 }
 
-QVariantMap ArtistInfoModel::songsArguments() const
+SongsRoute ArtistInfoModel::songsRoute() const
 {
-    const QVariantMap info {
-        { u"type"_s, u"artist_song"_s },
-        { u"pageTitle"_s, QString() },
-        { u"pageSubTitle"_s, QString() },
-        { u"id"_s, m_artist.itemId },
-        { u"isSmartPlaylist"_s, u"false"_s },
-    };
-    return { { u"pageInfo"_s, info } };
+    PageInfo info;
+    info.type = u"artist_song"_s;
+    info.id = m_artist.itemId;
+    return SongsRoute { info, {} };
 }
 
 QString ArtistInfoModel::analysisLocation(const QString& path) const
@@ -351,8 +348,10 @@ QCoro::Task<void> ArtistInfoModel::loadMatchAgents()
     }
     if (!self)
         co_return;
-    m_agents = agents;
-    Q_EMIT changed();
+    QList<MenuChoice> entries;
+    for (const PlexAgent& agent : agents)
+        entries.append({ .key = agent.identifier, .label = agent.name });
+    m_agents->setEntries(std::move(entries));
 }
 
 QCoro::Task<bool> ArtistInfoModel::autoMatchArtist(QString agent)

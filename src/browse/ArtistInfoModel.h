@@ -7,6 +7,8 @@
 #include "servers/Connectivity.h"
 #include "servers/CurrentServer.h"
 #include "servers/ServerResults.h"
+#include "shell/MenuEntriesModel.h"
+#include "shell/RouteTable.h"
 #include "shell/UserPrompts.h"
 
 #include <QColor>
@@ -64,8 +66,8 @@ class ArtistInfoModel : public QObject, public QQmlParserStatus
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(SongLists* lists READ lists WRITE setLists NOTIFY changed)
-    // The route's arguments; "artist" holds the artist as texts.
-    Q_PROPERTY(QVariantMap arguments READ arguments WRITE setArguments NOTIFY changed)
+    // The artist route the page shows: the artist and the colours of the cover the user came from.
+    Q_PROPERTY(ArtistRoute route READ route WRITE setRoute NOTIFY changed)
     Q_PROPERTY(QString name READ name NOTIFY changed)
     Q_PROPERTY(QString itemId READ itemId NOTIFY changed)
     Q_PROPERTY(QString imageUrl READ imageUrl NOTIFY changed)
@@ -83,10 +85,12 @@ class ArtistInfoModel : public QObject, public QQmlParserStatus
     // The third tab and the automatic match exist by the server kind.
     Q_PROPERTY(bool showsSimilar READ showsSimilar NOTIFY changed)
     Q_PROPERTY(bool showsAutoMatch READ showsAutoMatch NOTIFY changed)
-    // The server's metadata agents, each {identifier, name}.
-    Q_PROPERTY(QVariantList matchAgents READ matchAgents NOTIFY changed)
-    // The "artist_song" list of the songs tab, as a songs page's arguments.
-    Q_PROPERTY(QVariantMap songsArguments READ songsArguments NOTIFY changed)
+    // The tabs (key albums, songs and, where the server tells similar artists, similar).
+    Q_PROPERTY(ListModelBase* tabs READ tabs CONSTANT)
+    // The server's metadata agents: key the identifier, label the name.
+    Q_PROPERTY(ListModelBase* matchAgents READ matchAgents CONSTANT)
+    // The "artist_song" list of the songs tab, as a songs route.
+    Q_PROPERTY(SongsRoute songsRoute READ songsRoute NOTIFY changed)
     // The page and header ground, from the cover the user came from.
     Q_PROPERTY(bool hasCoverBackground READ hasCoverBackground NOTIFY changed)
     Q_PROPERTY(QColor coverBackground READ coverBackground NOTIFY changed)
@@ -98,8 +102,8 @@ public:
 
     SongLists* lists() const { return m_lists; }
     void setLists(SongLists* lists);
-    QVariantMap arguments() const { return m_arguments; }
-    void setArguments(const QVariantMap& arguments);
+    ArtistRoute route() const { return m_route; }
+    void setRoute(const ArtistRoute& route);
     // For tests: the sources without a SongLists.
     void setSources(ArtistInfoSources sources);
 
@@ -117,10 +121,11 @@ public:
     bool ratingBusy() const { return m_ratingBusy; }
     bool hasDuplicates() const { return m_hasDuplicates; }
     bool hasUnorganizedSongs() const { return m_hasUnorganized; }
-    QVariantMap songsArguments() const;
+    SongsRoute songsRoute() const;
     bool showsSimilar() const;
     bool showsAutoMatch() const;
-    QVariantList matchAgents() const;
+    MenuEntriesModel* matchAgents() const { return m_agents; }
+    MenuEntriesModel* tabs() const { return m_tabs; }
     bool hasCoverBackground() const { return m_coverBackground.has_value(); }
     QColor coverBackground() const { return m_coverBackground.value_or(QColor()); }
     int headerExpandedHeight() const;
@@ -133,6 +138,8 @@ public:
     QCoro::Task<void> rateArtist(double value, std::optional<bool> favourite, QString successText, QString failureText);
     Q_INVOKABLE void rate(double value);
     Q_INVOKABLE void toggleFavorite();
+    // The tabs as the server allows them.
+    void showTabs();
     QCoro::Task<void> loadMatchAgents();
     // Applies the best-scored candidate of the agent and waits for the server's
     // biography; true once it shows.
@@ -158,7 +165,7 @@ private:
     QList<LibraryFilter> artistFilters() const;
 
     SongLists* m_lists = nullptr;
-    QVariantMap m_arguments;
+    ArtistRoute m_route;
     ArtistInfoSources m_sources;
     LibraryArtist m_artist;
     std::optional<QColor> m_coverBackground;
@@ -167,6 +174,7 @@ private:
     bool m_ratingBusy = false;
     bool m_hasDuplicates = false;
     bool m_hasUnorganized = false;
-    QList<PlexAgent> m_agents;
+    MenuEntriesModel* m_agents;
+    MenuEntriesModel* m_tabs;
     std::chrono::milliseconds m_matchRetryDelay { 1000 };
 };

@@ -9,7 +9,7 @@ PageFrame {
     id: page
 
     property string routeTitle: ""
-    property var routeArguments: ({})
+    property artistRoute routeArguments
     readonly property string artistName: artist.name
 
     title: qsTr("Artist")
@@ -26,7 +26,7 @@ PageFrame {
     ArtistInfoModel {
         id: artist
         lists: SongLists
-        arguments: page.routeArguments
+        route: page.routeArguments
     }
 
     AppMenu {
@@ -50,7 +50,7 @@ PageFrame {
             visible: artist.showsAutoMatch
             height: visible ? implicitHeight : 0
             text: qsTr("Auto Match")
-            enabled: artist.matchAgents.length > 0
+            enabled: artist.matchAgents.count > 0
             onTriggered: matchTimer.restart()
         }
         MenuItem {
@@ -73,7 +73,7 @@ PageFrame {
         interval: 200
         onTriggered: Shell.frame.overlayPanel.show(matchSheet, false, {
             title: qsTr("Auto Match"),
-            entries: artist.matchAgents.map(agent => ({ label: agent.name, enabled: true, value: agent.identifier }))
+            entries: artist.matchAgents
         })
     }
     Component {
@@ -81,7 +81,7 @@ PageFrame {
         ActionSheet {
             objectName: "autoMatchSheet"
             onSelected: index => {
-                const agent = entries[index].value
+                const agent = artist.matchAgents.keyAt(index)
                 Shell.frame.overlayPanel.hide(index)
                 artist.autoMatch(agent)
             }
@@ -205,11 +205,10 @@ PageFrame {
                 opened = shown
             }
             Repeater {
-                model: artist.showsSimilar ? [qsTr("Albums"), qsTr("Songs"), qsTr("Similar")]
-                                           : [qsTr("Albums"), qsTr("Songs")]
+                model: artist.tabs
                 TabButton {
-                    required property string modelData
-                    text: modelData
+                    required property string label
+                    text: label
                     font.capitalization: Font.MixedCase
                     Accessible.name: text
                 }
@@ -408,7 +407,7 @@ PageFrame {
                 id: songs
                 lists: SongLists
                 actions: Shell.songActions
-                arguments: artist.songsArguments
+                route: artist.songsRoute
                 selection.bar: selectionBar
             }
 

@@ -8,7 +8,6 @@ PageFrame {
     id: page
 
     property string routeTitle: ""
-    property var routeArguments: ({})
 
     title: qsTr("Artists")
     desktopActions: [{

@@ -8,7 +8,7 @@ PageFrame {
     id: page
 
     property string routeTitle: ""
-    property var routeArguments: ({})
+    property duplicateRoute routeArguments
 
     title: qsTr("Details")
 
@@ -16,7 +16,7 @@ PageFrame {
         id: analysis
         lists: SongLists
         kind: "copies"
-        arguments: page.routeArguments
+        copiesOf: page.routeArguments
     }
 
     ListView {

@@ -8,7 +8,7 @@ PageFrame {
     id: page
 
     property string routeTitle: ""
-    property var routeArguments: ({})
+    property artistRoute routeArguments
 
     title: qsTr("Duplicate Song Detection")
 
@@ -16,7 +16,7 @@ PageFrame {
         id: analysis
         lists: SongLists
         kind: "groups"
-        arguments: page.routeArguments
+        artist: page.routeArguments
     }
 
     ListView {

@@ -9,7 +9,7 @@ PageFrame {
     id: page
 
     property string routeTitle: ""
-    property var routeArguments: ({})
+    property genreRoute routeArguments
 
     title: pageModel.title
 
@@ -18,7 +18,7 @@ PageFrame {
         browse: Browse
         lists: SongLists
         actions: Shell.songActions
-        genre: page.routeArguments.genre ? page.routeArguments.genre : ({})
+        genre: page.routeArguments
         selection.bar: selectionBar
     }
 

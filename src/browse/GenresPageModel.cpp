@@ -44,17 +44,9 @@ std::pair<QColor, QColor> genreGradient(bool dark, const std::function<int(int b
     return { first, second.toRgb() };
 }
 
-QVariantMap genreToMap(const Genre& genre)
+GenreRoute genreRouteOf(const Genre& genre)
 {
-    return {
-        { u"serverType"_s, genre.serverType },
-        { u"serverId"_s, genre.serverId },
-        { u"sectionId"_s, genre.sectionId },
-        { u"itemId"_s, genre.id },
-        { u"title"_s, genre.name },
-        { u"songCount"_s, genre.songCount },
-        { u"albumCount"_s, genre.albumCount },
-    };
+    return { true, genre.id, genre.name };
 }
 
 GenresPageModel::GenresPageModel(QObject* parent)
@@ -133,7 +125,7 @@ void GenresPageModel::openGenre(int index)
         return;
     const Genre& genre = m_loaded.at(index);
     const bool scopedAlbums = m_browse->abilities().genreScopedAlbums;
-    m_browse->push(scopedAlbums ? u"/albums"_s : u"/genres/detail"_s, genreToMap(genre));
+    m_browse->push(scopedAlbums ? u"/albums"_s : u"/genres/detail"_s, QVariant::fromValue(genreRouteOf(genre)));
 }
 
 GenreDetailModel::GenreDetailModel(QObject* parent)
@@ -147,7 +139,7 @@ GenreDetailModel::GenreDetailModel(QObject* parent)
 
 QString GenreDetailModel::title() const
 {
-    return m_genre.value(u"title"_s).toString();
+    return m_genre.name;
 }
 
 void GenreDetailModel::setBrowse(Browse* browse)
@@ -168,7 +160,7 @@ void GenreDetailModel::setLists(SongLists* lists)
     start();
 }
 
-void GenreDetailModel::setGenre(const QVariantMap& genre)
+void GenreDetailModel::setGenre(const GenreRoute& genre)
 {
     if (m_genre == genre)
         return;
@@ -187,7 +179,7 @@ void GenreDetailModel::start()
     if (!m_complete || !m_browse || !m_lists || m_started)
         return;
     m_started = true;
-    PageInfo info { u"genre"_s, {}, {}, m_genre.value(u"itemId"_s).toString(), false };
+    PageInfo info { u"genre"_s, {}, {}, m_genre.genreId, false };
     m_controller
         = new SongListController(m_lists->listContext(), info, m_lists->playModeFor(info.type), std::nullopt, this);
     // The list leaves multi-select itself when another page opens.
@@ -203,7 +195,7 @@ QCoro::Task<void> GenreDetailModel::loadGenreDetail()
     if (!m_browse || !m_browse->hasClient())
         co_return;
     BrowseReads& reads = m_browse->reads();
-    const QList<LibraryFilter> filters { LibraryFilter::of(FilterType::genre, m_genre.value(u"itemId"_s).toString()) };
+    const QList<LibraryFilter> filters { LibraryFilter::of(FilterType::genre, m_genre.genreId) };
     const QList<SortType> sorts { SortType::nameAsc };
     // Both asked at once, each awaited after.
     QCoro::Task<PagedList<LibraryAlbum>> albumsTask = reads.fetchAlbums(filters, 1, sorts, albumCount, true);
@@ -236,7 +228,7 @@ void GenreDetailModel::openAlbum(int index)
 void GenreDetailModel::openAlbums()
 {
     if (m_browse)
-        m_browse->push(u"/albums"_s, m_genre);
+        m_browse->push(u"/albums"_s, QVariant::fromValue(m_genre));
 }
 
 void GenreDetailModel::openArtist(int index, const QUrl& imageFile, bool dark)

@@ -24,9 +24,8 @@
 // 0 to 99 (lifted by 120 in the light theme) make the first; the second is it
 // with its lightness 0.2 lower when above a half, else 0.2 higher.
 std::pair<QColor, QColor> genreGradient(bool dark, const std::function<int(int bound)>& draw);
-// A genre as it travels with a route: serverType, serverId, sectionId, itemId,
-// title, songCount and albumCount.
-QVariantMap genreToMap(const Genre& genre);
+// A genre as it travels with the navigation to its albums or its page.
+GenreRoute genreRouteOf(const Genre& genre);
 
 struct GenreTile
 {
@@ -93,7 +92,7 @@ class GenreDetailModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(SongLists* lists READ lists WRITE setLists NOTIFY browseChanged)
     // The song menu of a row goes through them.
     Q_PROPERTY(SongActions* actions READ actions WRITE setActions NOTIFY browseChanged)
-    Q_PROPERTY(QVariantMap genre READ genre WRITE setGenre NOTIFY browseChanged)
+    Q_PROPERTY(GenreRoute genre READ genre WRITE setGenre NOTIFY browseChanged)
     Q_PROPERTY(QString title READ title NOTIFY browseChanged)
     Q_PROPERTY(ListModelBase* artists READ artists CONSTANT)
     Q_PROPERTY(ListModelBase* albums READ albums CONSTANT)
@@ -111,8 +110,8 @@ public:
     void setBrowse(Browse* browse);
     SongLists* lists() const { return m_lists; }
     void setLists(SongLists* lists);
-    QVariantMap genre() const { return m_genre; }
-    void setGenre(const QVariantMap& genre);
+    GenreRoute genre() const { return m_genre; }
+    void setGenre(const GenreRoute& genre);
     QString title() const;
     ListModelBase* artists() const { return m_artists; }
     ListModelBase* albums() const { return m_albums; }
@@ -145,7 +144,7 @@ private:
     QPointer<SongActions> m_actions;
     SongSelection* m_selection;
     SongRowActions* m_rows;
-    QVariantMap m_genre;
+    GenreRoute m_genre;
     bool m_complete = false;
     bool m_started = false;
     QList<LibraryAlbum> m_loadedAlbums;

@@ -9,7 +9,7 @@ PageFrame {
     id: page
 
     property string routeTitle: ""
-    property var routeArguments: ({})
+    property searchRoute routeArguments
 
     title: qsTr("Search") + (pageModel.routeKeyword !== "" ? ": " + pageModel.routeKeyword : "")
     titleAccent: pageModel.routeKeyword
@@ -19,7 +19,7 @@ PageFrame {
         browse: Browse
         lists: SongLists
         actions: Shell.songActions
-        keyword: page.routeArguments.keyword ? page.routeArguments.keyword : ""
+        keyword: page.routeArguments.keyword
         selection.bar: selectionBar
     }
 

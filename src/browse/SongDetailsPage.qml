@@ -11,7 +11,7 @@ SettingsPageFrame {
     id: page
 
     property string routeTitle: ""
-    property var routeArguments: ({})
+    property songRoute routeArguments
 
     title: qsTr("Song Details")
     // The remote has no title-bar buttons here.
@@ -65,7 +65,7 @@ SettingsPageFrame {
     SongDetailsModel {
         id: details
         lists: SongLists
-        songId: page.routeArguments && page.routeArguments.songId !== undefined ? page.routeArguments.songId : undefined
+        songId: page.routeArguments.hasSong ? page.routeArguments.songId : undefined
     }
 
     Repeater {

@@ -29,15 +29,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-PageInfo pageInfoOf(const QVariantMap& arguments)
-{
-    const QVariantMap texts = arguments.value(u"pageInfo"_s).toMap();
-    QMap<QString, QString> query;
-    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
-        query.insert(it.key(), it.value().toString());
-    return pageInfoFromQuery(query);
-}
-
 std::optional<SongsPageServer> songsPageServerOf(const CurrentServer& current)
 {
     const std::shared_ptr<ServerConfig> record = current.server();
@@ -54,6 +45,7 @@ SongListPageModel::SongListPageModel(QObject* parent)
     , m_rows(new SongRowActions(SongRowTaps::asSongsPage, this))
     , m_filterMenu(new MenuEntriesModel(this))
     , m_moreMenu(new MenuEntriesModel(this))
+    , m_sheetEntries(new MenuEntriesModel(this))
 {
     // The menus follow the page's controls and the lists it works with.
     connect(this, &SongListPageModel::controlsChanged, this, &SongListPageModel::refreshMenus);
@@ -95,11 +87,11 @@ void SongListPageModel::setActions(SongActions* actions)
     Q_EMIT listsChanged();
 }
 
-void SongListPageModel::setArguments(const QVariantMap& arguments)
+void SongListPageModel::setRoute(const SongsRoute& route)
 {
-    if (m_arguments == arguments)
+    if (m_route == route)
         return;
-    m_arguments = arguments;
+    m_route = route;
     Q_EMIT listsChanged();
     build();
 }
@@ -115,7 +107,7 @@ void SongListPageModel::build()
 {
     if (!m_complete || !m_lists || m_controller)
         return;
-    const PageInfo info = pageInfoOf(m_arguments);
+    const PageInfo info = m_route.pageInfo;
     const SongLists::Services& services = m_lists->services();
     m_controller
         = new SongListController(m_lists->listContext(), info, m_lists->playModeFor(info.type), std::nullopt, this);
@@ -150,7 +142,7 @@ void SongListPageModel::build()
 
 QString SongListPageModel::title() const
 {
-    return m_controller ? m_controller->pageInfo().pageTitle : pageInfoOf(m_arguments).pageTitle;
+    return m_controller ? m_controller->pageInfo().pageTitle : m_route.pageInfo.pageTitle;
 }
 
 QString SongListPageModel::subtitle() const
@@ -270,7 +262,7 @@ void SongListPageModel::later(int delayMs, std::function<void()> action)
 
 QString SongListPageModel::barTitle() const
 {
-    const QString type = m_controller ? m_controller->pageInfo().type : pageInfoOf(m_arguments).type;
+    const QString type = m_controller ? m_controller->pageInfo().type : m_route.pageInfo.type;
     return songsPageBarTitle(type, m_headerCollapsed, title());
 }
 
@@ -362,17 +354,21 @@ QList<MenuChoice> menuChoices(const QList<SongsPageEntry>& entries)
     return choices;
 }
 
-QVariantList sheetRows(const QList<SongsFilterOption>& options)
+QList<MenuChoice> sheetRows(const QList<SongsFilterOption>& options)
 {
-    QVariantList rows;
-    for (const SongsFilterOption& option : options) {
-        rows.append(QVariantMap {
-            { u"label"_s, option.label }, { u"trailingIcon"_s, option.checked ? u"\u2713"_s : QString() } });
-    }
+    QList<MenuChoice> rows;
+    for (const SongsFilterOption& option : options)
+        rows.append({ .key = QString::number(rows.size()), .label = option.label, .checked = option.checked });
     return rows;
 }
 
 } // namespace
+
+QVariant SongListPageModel::sheetEntries(QList<MenuChoice> rows)
+{
+    m_sheetEntries->setEntries(std::move(rows));
+    return QVariant::fromValue<QObject*>(m_sheetEntries);
+}
 
 QString SongListPageModel::filterLabel() const
 {
@@ -541,7 +537,7 @@ QCoro::Task<void> SongListPageModel::showFilterSheet(QString key)
     } else {
         co_return;
     }
-    const QVariantMap properties { { u"title"_s, title }, { u"entries"_s, sheetRows(options) },
+    const QVariantMap properties { { u"title"_s, title }, { u"entries"_s, sheetEntries(sheetRows(options)) },
         { u"answersChoice"_s, true } };
     const std::optional<QVariant> choice = co_await prompts().showPanel(u"ActionSheet"_s, properties, false);
     if (!self || !choice || !choice->isValid())
@@ -623,14 +619,12 @@ QCoro::Task<void> SongListPageModel::showSortDialog()
     const QList<SongsSortOption> options
         = songSortOptions(type, current ? std::optional<MusicServerType>(current->kind) : std::nullopt);
     const std::optional<SortType> now = m_lists->services().source->settings().sorts.songSortTypeOf(type);
-    QVariantList rows;
-    for (const SongsSortOption& option : options) {
-        rows.append(QVariantMap {
-            { u"label"_s, option.label }, { u"trailingIcon"_s, now == option.sort ? u"\u2713"_s : QString() } });
-    }
+    QList<MenuChoice> rows;
+    for (const SongsSortOption& option : options)
+        rows.append({ .key = QString::number(rows.size()), .label = option.label, .checked = now == option.sort });
     const QVariantMap properties {
         { u"title"_s, QCoreApplication::translate("SongListPageModel", "Please Select Sorting Method") },
-        { u"entries"_s, rows }, { u"answersChoice"_s, true }
+        { u"entries"_s, sheetEntries(rows) }, { u"answersChoice"_s, true }
     };
     const std::optional<QVariant> choice = co_await prompts().showPanel(u"ActionSheet"_s, properties, false);
     if (!self || !choice || !choice->isValid())
@@ -661,13 +655,12 @@ QCoro::Task<void> SongListPageModel::showDailyCountDialog()
         co_return;
     const int now = m_lists->services().source->settings().suggestionSize;
     const QList<std::pair<int, QString>> options = dailyCountOptions();
-    QVariantList rows;
+    QList<MenuChoice> rows;
     for (const auto& [count, label] : options)
-        rows.append(
-            QVariantMap { { u"label"_s, label }, { u"trailingIcon"_s, count == now ? u"\u2713"_s : QString() } });
+        rows.append({ .key = QString::number(rows.size()), .label = label, .checked = count == now });
     const QVariantMap properties { { u"title"_s,
                                        QCoreApplication::translate("SongListPageModel", "Daily Recommended Quantity") },
-        { u"entries"_s, rows }, { u"answersChoice"_s, true } };
+        { u"entries"_s, sheetEntries(rows) }, { u"answersChoice"_s, true } };
     const std::optional<QVariant> choice = co_await prompts().showPanel(u"ActionSheet"_s, properties, false);
     if (!self || !choice || !choice->isValid())
         co_return;

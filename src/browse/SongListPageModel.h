@@ -6,6 +6,7 @@
 #include "browse/SongsPageRules.h"
 #include "core/Subscription.h"
 #include "shell/MenuEntriesModel.h"
+#include "shell/RouteArguments.h"
 #include "shell/SongActions.h"
 
 #include <QObject>
@@ -20,7 +21,7 @@
 // One song list page: the list of its source with the header's play bar and
 // selection bar. It decides what a tap, a double tap and Enter on a row do, and
 // what the header shows; the page only draws. Made by the page with
-// `SongListPageModel { lists: SongLists; actions: Shell.songActions; arguments: routeArguments }`;
+// `SongListPageModel { lists: SongLists; actions: Shell.songActions; route: routeArguments }`;
 // the list is made once all three are set.
 class Scheduler;
 
@@ -31,8 +32,8 @@ class SongListPageModel : public QObject, public QQmlParserStatus
     QML_ELEMENT
     Q_PROPERTY(SongLists* lists READ lists WRITE setLists NOTIFY listsChanged)
     Q_PROPERTY(SongActions* actions READ actions WRITE setActions NOTIFY listsChanged)
-    // The route's arguments; "pageInfo" holds the source as texts.
-    Q_PROPERTY(QVariantMap arguments READ arguments WRITE setArguments NOTIFY listsChanged)
+    // The songs route the page shows: its list's source.
+    Q_PROPERTY(SongsRoute route READ route WRITE setRoute NOTIFY listsChanged)
     Q_PROPERTY(SongListController* controller READ controller NOTIFY controllerChanged)
     Q_PROPERTY(ListModelBase* songs READ songs NOTIFY controllerChanged)
     Q_PROPERTY(QString title READ title NOTIFY headerChanged)
@@ -79,8 +80,8 @@ public:
     void setLists(SongLists* lists);
     SongActions* actions() const { return m_actions; }
     void setActions(SongActions* actions);
-    QVariantMap arguments() const { return m_arguments; }
-    void setArguments(const QVariantMap& arguments);
+    SongsRoute route() const { return m_route; }
+    void setRoute(const SongsRoute& route);
 
     SongListController* controller() const { return m_controller; }
     ListModelBase* songs() const { return m_controller ? m_controller->songs() : nullptr; }
@@ -115,6 +116,7 @@ public:
     QString filterLabel() const;
     MenuEntriesModel* filterMenuEntries() const { return m_filterMenu; }
     MenuEntriesModel* moreMenuEntries() const { return m_moreMenu; }
+    MenuEntriesModel* sheetEntryList() const { return m_sheetEntries; }
     bool menuHeaderRefreshes() const;
     bool showLocate() const;
     bool showAlbumRating() const;
@@ -181,12 +183,16 @@ private:
     QList<MenuChoice> filterMenuChoices() const;
     QList<MenuChoice> moreMenuChoices() const;
     void refreshMenus();
+    // The sheet's entries made `rows`, as the sheet's `entries` property.
+    QVariant sheetEntries(QList<MenuChoice> rows);
 
     QPointer<SongLists> m_lists;
     SongSelection* m_selection;
     SongRowActions* m_rows;
     MenuEntriesModel* m_filterMenu;
     MenuEntriesModel* m_moreMenu;
+    // The entries of the sort, filter or count sheet open now; one sheet is open at a time.
+    MenuEntriesModel* m_sheetEntries;
     Scheduler* m_scheduler = nullptr;
     bool m_headerCollapsed = false;
     QString m_searchText;
@@ -197,7 +203,7 @@ private:
     std::optional<LibrarySong> m_coverSong;
     QString m_coverRowId;
     QPointer<SongActions> m_actions;
-    QVariantMap m_arguments;
+    SongsRoute m_route;
     bool m_complete = false;
     SongListController* m_controller = nullptr;
     std::vector<Subscription> m_subscriptions;

@@ -14,7 +14,7 @@ PageFrame {
     objectName: "songsPage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
+    property songsRoute routeArguments
 
     title: pageModel.barTitle !== "" ? pageModel.barTitle : routeTitle
     desktopActions: [{ label: qsTr("More"), icon: "⋯", action: page.openMoreMenu }]
@@ -37,7 +37,7 @@ PageFrame {
         id: pageModel
         lists: SongLists
         actions: Shell.songActions
-        arguments: page.routeArguments
+        route: page.routeArguments
         onSearchCleared: if (page.searchBox) page.searchBox.text = ""
         selection.bar: selectionBar
     }

@@ -7,7 +7,7 @@ PageFrame {
     id: page
 
     property string routeTitle: ""
-    property var routeArguments: ({})
+    property artistRoute routeArguments
 
     title: qsTr("Unorganized Songs Detection")
 
@@ -15,7 +15,7 @@ PageFrame {
         id: analysis
         lists: SongLists
         kind: "unorganized"
-        arguments: page.routeArguments
+        artist: page.routeArguments
     }
 
     ListView {

@@ -7,7 +7,6 @@ import Tolvane
 PageFrame {
     id: page
     property string routeTitle: ""
-    property var routeArguments: ({})
     objectName: "downloadManagerPage"
 
     readonly property DownloadManagerModel downloads: Home.downloads

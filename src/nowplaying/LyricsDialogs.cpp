@@ -13,6 +13,7 @@
 #include "shell/ViewerLayout.h"
 
 #include <QCoreApplication>
+#include <QQmlEngine>
 #include <QVariantMap>
 
 using namespace Qt::StringLiterals;
@@ -29,12 +30,16 @@ QString noLyricsFoundText()
     return QCoreApplication::translate("LyricsDialogs", "No lyrics found");
 }
 
-QVariantList previewLines(const LyricLineModel& model)
+// The preview's list of a lyric's lines. A view may still hold it while its
+// row goes, so it is deleted once the events in hand are done.
+std::shared_ptr<LyricTextLinesModel> previewLines(const LyricLineModel& model)
 {
-    QVariantList lines;
+    QList<LyricTextLine> lines;
     for (const TimedLyricLine& line : model.lines())
-        lines.append(QVariantMap { { u"text"_s, line.text }, { u"translation"_s, line.translation } });
-    return lines;
+        lines.append({ line.startMs, line.text, line.translation });
+    auto* list = new LyricTextLinesModel(std::move(lines));
+    QQmlEngine::setObjectOwnership(list, QQmlEngine::CppOwnership);
+    return std::shared_ptr<LyricTextLinesModel>(list, [](LyricTextLinesModel* gone) { gone->deleteLater(); });
 }
 
 // The line-by-line translation in the shell's loading toast; a failure in a
@@ -63,7 +68,7 @@ SwitchLyricsModel::SwitchLyricsModel(QObject* parent)
               { "title", [](const LyricCandidate& c) { return c.info.title; } },
               { "artist", [](const LyricCandidate& c) { return c.info.artist; } },
               { "plugin", [](const LyricCandidate& c) { return c.info.plugin; } },
-              { "lines", [](const LyricCandidate& c) { return previewLines(c.model); } },
+              { "lines", [](const LyricCandidate& c) { return QVariant::fromValue<QObject*>(c.lines.get()); } },
               // Told only when it changes.
               { "previewIndex", [](const LyricCandidate& c) { return c.previewIndex; } },
           },
@@ -206,8 +211,9 @@ QCoro::Task<void> SwitchLyricsModel::searchLyricsCandidates()
         m_candidates.clear();
         for (const LyricsInfo& info : found.lyrics) {
             const SplitLyric split = splitLrcTranslation(info.lyric, ignoreEmpty);
-            m_candidates.append(
-                LyricCandidate { info, LyricLineModel::build(split.main, split.translation, ignoreEmpty) });
+            LyricLineModel lines = LyricLineModel::build(split.main, split.translation, ignoreEmpty);
+            std::shared_ptr<LyricTextLinesModel> preview = previewLines(lines);
+            m_candidates.append(LyricCandidate { info, std::move(lines), -1, std::move(preview) });
         }
         m_rows->clear();
         m_rows->appendRows(m_candidates);

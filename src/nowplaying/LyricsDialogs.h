@@ -7,6 +7,7 @@
 #include "nowplaying/LyricsViews.h"
 #include "playback/AudioInfo.h"
 #include "servers/ServerResults.h"
+#include "shell/LyricTextLinesModel.h"
 #include "shell/RowListModel.h"
 
 #include <QCoro/QCoroTask>
@@ -15,6 +16,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
 // One lyric found by the switch-lyrics search, with its timed lines for the preview.
@@ -24,6 +26,8 @@ struct LyricCandidate
     LyricLineModel model;
     // The current line of its preview, -1 for none.
     int previewIndex = -1;
+    // The lines as the preview lists them; shared by the copies of the row.
+    std::shared_ptr<LyricTextLinesModel> lines {};
 };
 
 // The switch-lyrics dialog: searches the lyric sources for the song that

@@ -9,7 +9,7 @@ PageFrame {
     id: page
 
     property string routeTitle: ""
-    property var routeArguments: ({})
+    property songRoute routeArguments
 
     title: qsTr("Lyrics")
     desktopActions: [
@@ -20,7 +20,7 @@ PageFrame {
     LyricsInfoPageModel {
         id: info
         lyrics: Lyrics
-        songId: page.routeArguments && page.routeArguments.songId ? String(page.routeArguments.songId) : ""
+        songId: page.routeArguments.songId
     }
 
     function openMenu() {

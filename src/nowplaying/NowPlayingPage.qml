@@ -8,7 +8,6 @@ Item {
     id: page
 
     property string routeTitle: ""
-    property var routeArguments: ({})
     readonly property var bar: NowPlaying.bar
     readonly property bool landscape: Shell.frame.screenLayout.landscape
 

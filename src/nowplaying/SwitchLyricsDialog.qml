@@ -228,7 +228,7 @@ SheetFrame {
                     required property int index
                     required property string title
                     required property string artist
-                    required property var lines
+                    required property LyricTextLinesModel lines
                     required property int previewIndex
                     width: pager.width * 0.75
                     height: pager.height
@@ -279,13 +279,15 @@ SheetFrame {
                             preferredHighlightEnd: height / 2 + 16
                             highlightMoveDuration: 300
                             delegate: Column {
+                                id: previewLine
                                 required property int index
-                                required property var modelData
+                                required property string text
+                                required property string translation
                                 readonly property bool isCurrent: index === candidate.previewIndex
                                 width: ListView.view.width
                                 Text {
                                     width: parent.width
-                                    text: modelData.text
+                                    text: previewLine.text
                                     textFormat: Text.PlainText
                                     wrapMode: Text.Wrap
                                     horizontalAlignment: Text.AlignHCenter
@@ -294,9 +296,9 @@ SheetFrame {
                                     font.pixelSize: isCurrent ? Lyrics.baseSize + 2 : Lyrics.baseSize
                                 }
                                 Text {
-                                    visible: modelData.translation.length > 0
+                                    visible: previewLine.translation.length > 0
                                     width: parent.width
-                                    text: modelData.translation
+                                    text: previewLine.translation
                                     textFormat: Text.PlainText
                                     wrapMode: Text.Wrap
                                     horizontalAlignment: Text.AlignHCenter

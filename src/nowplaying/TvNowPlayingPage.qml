@@ -10,7 +10,6 @@ FocusScope {
     id: page
 
     property string routeTitle: ""
-    property var routeArguments: ({})
     // As a tab of the TV home: kept alive, active while its tab is selected,
     // with the tab bar's height kept free above the lyrics.
     property bool isTab: false

@@ -10,7 +10,6 @@ SettingsPageFrame {
     objectName: "customApiPage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
     readonly property CustomApiModel model: CustomApiModel { screens: SettingsScreens }
     readonly property color linkColor: "#1E88E5"
 

@@ -10,7 +10,6 @@ PageFrame {
     objectName: "customBackgroundPage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
     readonly property SettingsPageModel model: SettingsScreens.page("customBackground")
     readonly property var extras: model ? model.extras : ({})
 

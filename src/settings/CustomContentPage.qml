@@ -9,7 +9,6 @@ SettingsPageFrame {
     objectName: "customContentPage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
     readonly property SettingsPageModel model: SettingsScreens.page("customContent")
     readonly property var extras: model ? model.extras : ({})
     readonly property bool selecting: extras.selecting === true

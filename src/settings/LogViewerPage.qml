@@ -9,7 +9,6 @@ PageFrame {
     objectName: "logViewerPage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
     readonly property SettingsPageModel model: SettingsScreens.page("logViewer")
     readonly property string logText: model ? (model.extras.logText || "") : ""
 

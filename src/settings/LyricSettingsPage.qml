@@ -10,7 +10,6 @@ SettingsPageFrame {
     objectName: "lyricSettingsPage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
     readonly property LyricSettingsModel model: LyricSettingsModel { screens: SettingsScreens }
 
     title: qsTr("Lyric Settings")

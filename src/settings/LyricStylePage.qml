@@ -10,7 +10,6 @@ PageFrame {
     objectName: "lyricStylePage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
     readonly property SettingsPageModel model: SettingsScreens.page("lyricStyle")
     readonly property var extras: model ? model.extras : ({})
     readonly property bool landscape: Shell.frame.screenLayout.landscape
@@ -99,18 +98,19 @@ PageFrame {
 
                     Repeater {
                         id: lineRepeater
-                        model: screen.extras.sample || []
+                        model: screen.model ? screen.model.listNamed("sample") : null
                         delegate: Column {
                             id: line
                             required property int index
-                            required property var modelData
+                            required property string text
+                            required property string translation
                             readonly property bool isCurrent: index === lines.current
                             width: lines.width
                             spacing: 25
                             Label {
                                 objectName: line.isCurrent ? "previewCurrentLine" : "previewLine" + line.index
                                 width: parent.width
-                                text: line.modelData.text
+                                text: line.text
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 horizontalAlignment: screen.extras.centred ? Text.AlignHCenter : Text.AlignLeft
@@ -122,7 +122,7 @@ PageFrame {
                             Label {
                                 visible: text !== ""
                                 width: parent.width
-                                text: line.modelData.translation
+                                text: line.translation
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 horizontalAlignment: screen.extras.centred ? Text.AlignHCenter : Text.AlignLeft

@@ -9,7 +9,6 @@ SettingsPageFrame {
     objectName: "requestInspectorPage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
     readonly property RequestInspectorModel model: RequestInspectorModel { screens: SettingsScreens }
 
     title: qsTr("Latest Request")

@@ -8,6 +8,7 @@
 #include "settings/SettingsColors.h"
 #include "shell/CustomBackgroundPageModel.h"
 #include "shell/Formatting.h"
+#include "shell/LyricTextLinesModel.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -154,6 +155,21 @@ private:
 
 // ---------------------------------------------------------------- storage
 
+// One share of the disk space: its section of the ring, its legend and its card.
+struct StorageShareRow
+{
+    QString key;
+    int share = 0;
+    // Above the section: "42%", empty for a small share.
+    QString shareTitle;
+    QColor color;
+    QString legend;
+    QString title;
+    QString size;
+    QString description;
+    bool cleanable = false;
+};
+
 const QColor storageColors[] = { QColor(0xFF, 0x98, 0x00), QColor(0x4C, 0xAF, 0x50), QColor(0x9E, 0x9E, 0x9E) };
 
 class StoragePage : public SettingsPageLogic
@@ -162,9 +178,9 @@ public:
     explicit StoragePage(std::shared_ptr<const SettingsContext> context)
         : SettingsPageLogic(std::move(context))
     {
-        m_usage = m_context->storage.usage();
+        showUsage(m_context->storage.usage());
         startTask(m_life, m_context->storage.count(), std::function<void(StorageUsage)>([this](StorageUsage usage) {
-            m_usage = usage;
+            showUsage(usage);
             changed();
         }));
     }
@@ -174,50 +190,14 @@ public:
 
     QVariantMap extras() const override
     {
-        const std::array<int, 3> shares = storageShares(m_usage);
-        const QString legend[] = { QCoreApplication::translate("SettingsLookPages", "Audio"),
-            QCoreApplication::translate("SettingsLookPages", "Metadata"),
-            QCoreApplication::translate("SettingsLookPages", "Other") };
-        const qint64 bytes[] = { m_usage.songBytes, m_usage.metadataBytes, m_usage.systemBytes };
-        const QString titles[] = { QCoreApplication::translate("SettingsLookPages", "Audio Files (Cache)"),
-            QCoreApplication::translate("SettingsLookPages", "Metadata"),
-            QCoreApplication::translate("SettingsLookPages", "Other Data") };
-        const QString descriptions[] = {
-            QCoreApplication::translate(
-                "SettingsLookPages", "Does not include downloaded files, cleaning will make them unplayable locally"),
-            QCoreApplication::translate("SettingsLookPages",
-                "Metadata is temporary data generated during the use of the app, cleaning does not affect normal use "
-                "of the app"),
-            QCoreApplication::translate("SettingsLookPages",
-                "Other data includes offline files, resources, etc. required for system operation, this part of data "
-                "cannot be cleaned"),
-        };
-        const QString keys[] = { u"audio"_s, u"metadata"_s, u"other"_s };
-        QVariantList sections;
-        QVariantList cards;
-        for (int i = 0; i < 3; ++i) {
-            sections.append(QVariantMap {
-                { u"share"_s, shares.at(i) },
-                { u"title"_s, storageShareTitle(shares.at(i)) },
-                { u"color"_s, storageColors[i] },
-                { u"legend"_s, legend[i] },
-            });
-            cards.append(QVariantMap {
-                { u"key"_s, keys[i] },
-                { u"title"_s, titles[i] },
-                { u"size"_s, formatByteSize(bytes[i], 2) },
-                { u"description"_s, descriptions[i] },
-                { u"cleanable"_s, i < 2 },
-            });
-        }
         return {
-            { u"sections"_s, sections },
-            { u"cards"_s, cards },
             { u"touchedSection"_s, m_touched },
             { u"cleanText"_s, QCoreApplication::translate("SettingsLookPages", "Clean") },
             { u"cleaning"_s, m_cleaning },
         };
     }
+
+    ListModelBase* list(const QString& name) const override { return name == u"shares"_s ? m_shares.get() : nullptr; }
 
     void act(const QString& key, const QVariant& value) override
     {
@@ -232,7 +212,7 @@ public:
             StorageSpace& storage = m_context->storage;
             startTask(m_life, key == u"clean:audio"_s ? storage.cleanSongs() : storage.cleanImages(),
                 std::function<void(StorageUsage)>([this](StorageUsage usage) {
-                    m_usage = usage;
+                    showUsage(usage);
                     m_cleaning = false;
                     changed();
                 }),
@@ -245,7 +225,57 @@ public:
     }
 
 private:
+    // The three shares in ring order, each with its legend and its card.
+    void showUsage(const StorageUsage& usage)
+    {
+        m_usage = usage;
+        const std::array<int, 3> shares = storageShares(usage);
+        const QString legend[] = { QCoreApplication::translate("SettingsLookPages", "Audio"),
+            QCoreApplication::translate("SettingsLookPages", "Metadata"),
+            QCoreApplication::translate("SettingsLookPages", "Other") };
+        const qint64 bytes[] = { usage.songBytes, usage.metadataBytes, usage.systemBytes };
+        const QString titles[] = { QCoreApplication::translate("SettingsLookPages", "Audio Files (Cache)"),
+            QCoreApplication::translate("SettingsLookPages", "Metadata"),
+            QCoreApplication::translate("SettingsLookPages", "Other Data") };
+        const QString descriptions[] = {
+            QCoreApplication::translate(
+                "SettingsLookPages", "Does not include downloaded files, cleaning will make them unplayable locally"),
+            QCoreApplication::translate("SettingsLookPages",
+                "Metadata is temporary data generated during the use of the app, cleaning does not affect normal use "
+                "of the app"),
+            QCoreApplication::translate("SettingsLookPages",
+                "Other data includes offline files, resources, etc. required for system operation, this part of data "
+                "cannot be cleaned"),
+        };
+        const QString keys[] = { u"audio"_s, u"metadata"_s, u"other"_s };
+        QList<StorageShareRow> rows;
+        for (int i = 0; i < 3; ++i) {
+            rows.append({ .key = keys[i],
+                .share = shares.at(i),
+                .shareTitle = storageShareTitle(shares.at(i)),
+                .color = storageColors[i],
+                .legend = legend[i],
+                .title = titles[i],
+                .size = formatByteSize(bytes[i], 2),
+                .description = descriptions[i],
+                .cleanable = i < 2 });
+        }
+        m_shares->assign(std::move(rows), [](const StorageShareRow& row) { return row.key; });
+    }
+
     StorageUsage m_usage;
+    std::unique_ptr<RowListModel<StorageShareRow>> m_shares
+        = std::make_unique<RowListModel<StorageShareRow>>(QList<RowListModel<StorageShareRow>::Role> {
+            { "key", [](const StorageShareRow& r) { return r.key; } },
+            { "share", [](const StorageShareRow& r) { return r.share; } },
+            { "shareTitle", [](const StorageShareRow& r) { return r.shareTitle; } },
+            { "color", [](const StorageShareRow& r) { return r.color; } },
+            { "legend", [](const StorageShareRow& r) { return r.legend; } },
+            { "title", [](const StorageShareRow& r) { return r.title; } },
+            { "size", [](const StorageShareRow& r) { return r.size; } },
+            { "description", [](const StorageShareRow& r) { return r.description; } },
+            { "cleanable", [](const StorageShareRow& r) { return r.cleanable; } },
+        });
     int m_touched = -1;
     bool m_cleaning = false;
 };
@@ -329,12 +359,10 @@ public:
         QHash<qint64, QString> translated;
         for (const auto& [time, texts] : translation.textsByTime)
             translated.insert(time, texts.join(u' '));
+        QList<LyricTextLine> sample;
         for (const auto& [time, texts] : main.sortedByTime())
-            m_sample.append(QVariantMap {
-                { u"time"_s, time },
-                { u"text"_s, texts.join(u' ') },
-                { u"translation"_s, translated.value(time) },
-            });
+            sample.append({ time, texts.join(u' '), translated.value(time) });
+        m_sample = std::make_unique<LyricTextLinesModel>(std::move(sample));
     }
 
     QString title() const override { return QCoreApplication::translate("SettingsLookPages", "Lyrics style"); }
@@ -402,7 +430,6 @@ public:
     {
         const ThemeSettings t = theme();
         return {
-            { u"sample"_s, m_sample },
             // The position 3000 ms makes the fourth line the current one.
             { u"currentIndex"_s, 3 },
             { u"lyricColor"_s, shownColor() },
@@ -442,8 +469,10 @@ public:
         fireAppearanceChanged();
     }
 
+    ListModelBase* list(const QString& name) const override { return name == u"sample"_s ? m_sample.get() : nullptr; }
+
 private:
-    QVariantList m_sample;
+    std::unique_ptr<LyricTextLinesModel> m_sample;
 };
 
 } // namespace

@@ -33,6 +33,7 @@
 
 class AppSettings;
 class EventBus;
+class ListModelBase;
 class GeneralHttp;
 struct ServerKind;
 
@@ -100,6 +101,14 @@ public:
     // A row's tap, toggle (value: the new state) or menu choice (value: the item's value).
     virtual void act(const QString& key, const QVariant& value) = 0;
     virtual QVariantMap extras() const { return {}; }
+    // A list the page shows besides its sections, by its name (the storage
+    // page's "shares", the lyric style's "sample"); null for a name it lacks.
+    // The page owns it and changes it row by row.
+    virtual ListModelBase* list(const QString& name) const
+    {
+        Q_UNUSED(name);
+        return nullptr;
+    }
 
     // Told when the page must be drawn again outside act (a load ended, an event came).
     std::function<void()> onChanged;

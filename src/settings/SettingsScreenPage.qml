@@ -7,7 +7,6 @@ SettingsPageFrame {
     id: screen
 
     property string routeTitle: ""
-    property var routeArguments: ({})
     property string pageName: ""
     readonly property SettingsPageModel model: pageName !== "" ? SettingsScreens.page(pageName) : null
     // The row that has the keyboard focus, by key; empty when none has.

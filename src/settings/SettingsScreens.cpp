@@ -78,6 +78,15 @@ QString SettingsPageModel::title() const
     return m_logic ? m_logic->title() : QString();
 }
 
+ListModelBase* SettingsPageModel::listNamed(const QString& name) const
+{
+    ListModelBase* found = m_logic ? m_logic->list(name) : nullptr;
+    // The page owns its lists; a QML reader must not take them.
+    if (found)
+        QQmlEngine::setObjectOwnership(found, QQmlEngine::CppOwnership);
+    return found;
+}
+
 void SettingsPageModel::act(const QString& key, const QVariant& value)
 {
     if (!m_logic)

@@ -46,6 +46,8 @@ public:
     // The rows of one section, null past the end.
     Q_INVOKABLE ListModelBase* sectionRows(int section) const { return m_sections->sectionRows(section); }
     QVariantMap extras() const { return m_extras; }
+    // One of the page's lists by its name, null for a name the page lacks.
+    Q_INVOKABLE ListModelBase* listNamed(const QString& name) const;
     SettingsPageLogic* logic() const { return m_logic.get(); }
 
     // The row's tap, toggle or menu choice.

@@ -10,11 +10,11 @@ PageFrame {
     objectName: "storageManagementPage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
     readonly property SettingsPageModel model: SettingsScreens.page("storage")
     readonly property var extras: model ? model.extras : ({})
-    readonly property var sectionList: extras.sections || []
-    readonly property var cardList: extras.cards || []
+    // The three shares in ring order (key, share, shareTitle, color, legend,
+    // and the card's title, size, description, cleanable).
+    readonly property var shares: model ? model.listNamed("shares") : null
     readonly property bool landscape: Shell.frame.screenLayout.landscape
     readonly property real bottomSpace: Format.controlBarPadding(0, 0)
 
@@ -29,9 +29,9 @@ PageFrame {
         readonly property real outerRadius: Math.max(20, Math.min(width, ringArea.height) / 2 - 12)
         readonly property real thickness: Math.min(availableWidth / 5, outerRadius * 0.6)
         readonly property real innerRadius: outerRadius - thickness
-        property real share0: screen.sectionList.length > 0 ? screen.sectionList[0].share : 0
-        property real share1: screen.sectionList.length > 1 ? screen.sectionList[1].share : 0
-        property real share2: screen.sectionList.length > 2 ? screen.sectionList[2].share : 100
+        property real share0: sectionTitles.count > 0 ? sectionTitles.itemAt(0).share : 0
+        property real share1: sectionTitles.count > 1 ? sectionTitles.itemAt(1).share : 0
+        property real share2: sectionTitles.count > 2 ? sectionTitles.itemAt(2).share : 100
         property real grow0: touched === 0 ? 10 : 0
         property real grow1: touched === 1 ? 10 : 0
         property real grow2: touched === 2 ? 10 : 0
@@ -85,17 +85,23 @@ PageFrame {
                         ctx.arc(cx, cy, outer, start, start + sweep, false)
                         ctx.arc(cx, cy, chart.innerRadius, start + sweep, start, true)
                         ctx.closePath()
-                        ctx.fillStyle = screen.sectionList.length > i ? screen.sectionList[i].color : "#9E9E9E"
+                        ctx.fillStyle = sectionTitles.count > i ? sectionTitles.itemAt(i).color : "#9E9E9E"
                         ctx.fill()
                         start += sweep
                     }
                 }
             }
+            // The title over each section; the ring reads its share and colour here.
             Repeater {
-                model: 3
+                id: sectionTitles
+                model: screen.shares
                 delegate: Item {
                     id: titleItem
                     required property int index
+                    required property int share
+                    required property string shareTitle
+                    required property color color
+                    onColorChanged: canvas.requestPaint()
                     readonly property real angle: chart.middleOf(index) * Math.PI / 180
                     readonly property real radius: chart.innerRadius + (chart.thickness + chart.growOf(index)) / 2
                     readonly property bool grown: chart.touched === index
@@ -114,7 +120,7 @@ PageFrame {
                         objectName: "storageSectionTitle" + titleItem.index
                         x: -width / 2
                         y: -height / 2
-                        text: screen.sectionList.length > titleItem.index ? screen.sectionList[titleItem.index].title : ""
+                        text: titleItem.shareTitle
                         color: "white"
                         font.bold: true
                         font.pixelSize: titleItem.grown ? 25 : 16
@@ -149,18 +155,19 @@ PageFrame {
             y: ringArea.height / 2 + chart.outerRadius + 10 + 10
             spacing: 16
             Repeater {
-                model: screen.sectionList
+                model: screen.shares
                 delegate: Row {
-                    required property var modelData
+                    required property color color
+                    required property string legend
                     spacing: 6
                     Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 12
                         height: 12
-                        color: modelData.color
+                        color: parent.color
                     }
                     Label {
-                        text: modelData.legend
+                        text: parent.legend
                         textFormat: Text.PlainText
                         color: Shell.theme.onSurface
                     }
@@ -172,11 +179,15 @@ PageFrame {
     component Cards: Column {
         spacing: 12
         Repeater {
-            model: screen.cardList
+            model: screen.shares
             delegate: Rectangle {
                 id: card
-                required property var modelData
-                objectName: "storageCard_" + modelData.key
+                required property string key
+                required property string title
+                required property string size
+                required property string description
+                required property bool cleanable
+                objectName: "storageCard_" + key
                 width: parent ? parent.width : 0
                 height: cardColumn.height + 32
                 radius: 20
@@ -194,7 +205,7 @@ PageFrame {
                             id: cardTitle
                             anchors.left: parent.left
                             anchors.right: cleanButton.visible ? cleanButton.left : parent.right
-                            text: card.modelData.title
+                            text: card.title
                             textFormat: Text.PlainText
                             color: Shell.theme.onSurface
                             font.pixelSize: 16
@@ -202,10 +213,10 @@ PageFrame {
                         }
                         Label {
                             id: cardSize
-                            objectName: "storageSize_" + card.modelData.key
+                            objectName: "storageSize_" + card.key
                             anchors.top: cardTitle.bottom
                             anchors.topMargin: 4
-                            text: card.modelData.size
+                            text: card.size
                             textFormat: Text.PlainText
                             color: Shell.theme.onSurface
                             font.pixelSize: 22
@@ -213,21 +224,21 @@ PageFrame {
                         }
                         Button {
                             id: cleanButton
-                            objectName: "storageClean_" + card.modelData.key
-                            visible: card.modelData.cleanable
+                            objectName: "storageClean_" + card.key
+                            visible: card.cleanable
                             enabled: screen.extras.cleaning !== true
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             flat: true
                             text: screen.extras.cleanText || ""
                             font.capitalization: Font.MixedCase
-                            Accessible.name: card.modelData.title + " " + text
-                            onClicked: screen.model.act("clean:" + card.modelData.key)
+                            Accessible.name: card.title + " " + text
+                            onClicked: screen.model.act("clean:" + card.key)
                         }
                     }
                     Label {
                         width: parent.width
-                        text: card.modelData.description
+                        text: card.description
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: Shell.theme.onSurfaceVariant

@@ -2,21 +2,23 @@ import QtQuick
 import QtQuick.Controls
 import Tolvane
 
-// A titled list of selectable entries on a sheet frame. Each entry is
-// {label, enabled, trailingIcon, leadingIcon, value}, written by the caller
-// that opens the sheet; a tap on an enabled one calls `selected` with its index
-// and, with `answersChoice`, closes the panel with that index as its result.
+// A titled list of selectable entries on a sheet frame. The entries are a
+// menu's entries made by the view model that opens the sheet (label, enabled,
+// icon before the label, a tick when checked); a tap on an enabled one calls
+// `selected` with its index and, with `answersChoice`, closes the panel with
+// that index as its result.
 SheetFrame {
     id: sheet
 
-    property var entries: []
+    property ListModelBase entries: null
+    readonly property int entryCount: entries ? entries.count : 0
     property real bottomInset: 0
     property bool answersChoice: false
     signal selected(int index)
 
     showHandle: true
     roundAll: false
-    readonly property real listHeight: SheetLayout.actionSheetHeight(entries.length, bottomInset, portrait, screenHeight)
+    readonly property real listHeight: SheetLayout.actionSheetHeight(entryCount, bottomInset, portrait, screenHeight)
     // A fitted sheet grows by its title row.
     sheetHeight: listHeight > 0 && title !== "" ? listHeight + 53 : listHeight
 
@@ -24,9 +26,9 @@ SheetFrame {
         id: list
         objectName: "actionList"
         anchors.fill: parent
-        model: sheet.entries.length
+        model: sheet.entries
         clip: true
-        interactive: SheetLayout.actionSheetScrolls(sheet.entries.length, sheet.bottomInset, sheet.screenHeight)
+        interactive: SheetLayout.actionSheetScrolls(sheet.entryCount, sheet.bottomInset, sheet.screenHeight)
         bottomMargin: sheet.bottomInset
         boundsBehavior: Flickable.StopAtBounds
 
@@ -34,13 +36,15 @@ SheetFrame {
             id: row
             objectName: "actionEntry"
             required property int index
-            readonly property var entry: sheet.entries[index]
-            readonly property bool entryEnabled: entry.enabled === undefined || entry.enabled
+            // `model` for the roles enabled, checked and icon, which a delegate has as its own properties.
+            required property var model
+            required property string label
+            readonly property bool entryEnabled: model.enabled
 
             width: ListView.view.width
             height: SheetLayout.rowHeight
             enabled: entryEnabled
-            Accessible.name: entry.label
+            Accessible.name: label
             onClicked: {
                 sheet.selected(index)
                 if (sheet.answersChoice)
@@ -59,14 +63,14 @@ SheetFrame {
                 Label {
                     width: 24
                     anchors.verticalCenter: parent.verticalCenter
-                    text: row.entry.leadingIcon || ""
+                    text: row.model.icon
                     color: Shell.theme.onSurface
                     opacity: row.entryEnabled ? 1 : 0.38
                 }
                 Label {
                     anchors.verticalCenter: parent.verticalCenter
                     width: row.width - 24 - 12 - trailing.width - 48
-                    text: row.entry.label
+                    text: row.label
                     textFormat: Text.PlainText
                     color: Shell.theme.onSurface
                     opacity: row.entryEnabled ? 1 : 0.38
@@ -77,7 +81,7 @@ SheetFrame {
                     id: trailing
                     objectName: row.entryEnabled ? "" : "disabledMarker"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: (row.entry.trailingIcon || "") + (row.entryEnabled ? "" : " \u2298")
+                    text: (row.model.checked ? "\u2713" : "") + (row.entryEnabled ? "" : " \u2298")
                     color: row.entryEnabled ? Shell.theme.primary : Shell.theme.onSurfaceVariant
                     opacity: row.entryEnabled ? 1 : 0.6
                 }

@@ -41,6 +41,11 @@ public:
     {
         return index >= 0 && index < rows().size() ? at(index).label : QString();
     }
+    // The key of the entry at that place, empty for none.
+    Q_INVOKABLE QString keyAt(int index) const
+    {
+        return index >= 0 && index < rows().size() ? at(index).key : QString();
+    }
 
     // Makes the entries `entries`. The same keys in the same order only tell
     // the roles that changed; otherwise the old entries go and the new ones

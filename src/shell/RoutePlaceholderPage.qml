@@ -7,7 +7,6 @@ PageFrame {
     id: page
 
     property string routeTitle: ""
-    property var routeArguments: ({})
 
     title: routeTitle
 

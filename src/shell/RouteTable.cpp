@@ -114,85 +114,48 @@ std::optional<int> optionalInt(const RouteQuery& query, const QString& key)
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
-QVariant optionalVariant(const auto& value)
+QVariant argumentsFor(const RouteSpec& spec, const QMap<QString, QString>& path, const RouteQuery& query,
+    const QString& location, const QVariant& extra)
 {
-    return value ? QVariant::fromValue(*value) : QVariant();
-}
-
-QVariantMap artistArguments(const LibraryArtist& artist)
-{
-    return {
-        { u"rowId"_s, artist.rowId },
-        { u"serverType"_s, artist.serverType },
-        { u"serverId"_s, artist.serverId },
-        { u"sectionId"_s, artist.sectionId },
-        { u"itemId"_s, artist.itemId },
-        { u"name"_s, artist.name },
-        { u"albumCount"_s, artist.albumCount },
-        { u"indexType"_s, artist.indexType },
-        { u"imageUrl"_s, artist.artistImageUrl.value_or(QString()) },
-        { u"biography"_s, optionalVariant(artist.biography) },
-        { u"songCount"_s, optionalVariant(artist.songCount) },
-        { u"rating"_s, optionalVariant(artist.rating) },
-        { u"starred"_s, optionalVariant(artist.starred) },
-    };
-}
-
-QVariantMap argumentsFor(const RouteSpec& spec, const QMap<QString, QString>& path, const RouteQuery& query,
-    const QVariant& extra, bool tvMode)
-{
-    QVariantMap args;
     const QString& name = spec.path;
-    if (name == u"search"_s) {
-        args.insert(u"keyword"_s, QVariant());
-    } else if (name == u"search/:keyword"_s) {
-        args.insert(u"keyword"_s, path.value(u"keyword"_s));
-    } else if (name == u"songs"_s) {
-        const PageInfo info = pageInfoFromQuery(query);
-        QVariantMap map;
-        const auto pairs = info.toQuery();
-        for (auto it = pairs.cbegin(); it != pairs.cend(); ++it)
-            map.insert(it.key(), it.value());
-        args.insert(u"pageInfo"_s, map);
-    } else if (name == u"albums"_s) {
-        args.insert(u"genre"_s, extra);
-        if (tvMode)
-            args.insert(u"flag"_s, false);
-    } else if (name == u"genres"_s) {
-        args.insert(u"flag"_s, false);
-    } else if (name == u"genres/detail"_s || name == u"settings/libraries/hosts"_s) {
-        args.insert(name == u"genres/detail"_s ? u"genre"_s : u"controller"_s, extra);
-    } else if (name == u"data_transfer"_s) {
-        const DataTransferArguments transfer = dataTransferFromQuery(query, extra);
-        args.insert(u"targetUrl"_s, transfer.targetUrl);
-        args.insert(u"targetName"_s, transfer.targetName);
-        args.insert(u"isSender"_s, transfer.isSender);
-        args.insert(u"payload"_s, transfer.payload);
-    } else if (name.startsWith(u"settings/libraries/:id"_s)) {
-        args.insert(u"serverId"_s, path.contains(u"id"_s) ? QVariant(path.value(u"id"_s)) : QVariant());
-    } else if (name == u"settings/host/edit"_s) {
-        args.insert(u"url"_s, optionalVariant(optionalText(query, u"url"_s)));
-        args.insert(u"controller"_s, extra);
-    } else if (name == u"song_info"_s || name == u"lyrics_info"_s) {
-        args.insert(u"songId"_s, optionalVariant(optionalText(query, u"id"_s)));
-    } else if (name == u"text_viewer"_s) {
-        args.insert(u"title"_s, text(query, u"title"_s));
-        args.insert(u"text"_s, text(query, u"text"_s));
-    } else if (name == u"url_viewer"_s) {
-        args.insert(u"url"_s, text(query, u"url"_s));
-    } else if (name == u"artist_info"_s || name == u"duplicate_detection"_s || name == u"unorganized_detail"_s) {
-        args.insert(u"artist"_s, artistArguments(artistFromQuery(query)));
-        if (name == u"artist_info"_s) {
-            const ArtistColors colors = artistColorsFromQuery(query);
-            args.insert(u"isDark"_s, colors.isDark);
-            args.insert(u"backgroundColor"_s, optionalVariant(colors.backgroundColor));
-            args.insert(u"titleColor"_s, optionalVariant(colors.titleColor));
-            args.insert(u"primaryColor"_s, optionalVariant(colors.primaryColor));
-        }
-    } else if (name == u"duplicate_detail"_s) {
-        args.insert(u"songIds"_s, optionalVariant(songIdsFromQuery(query)));
+    if (name == u"search"_s)
+        return QVariant::fromValue(SearchRoute {});
+    if (name == u"search/:keyword"_s)
+        return QVariant::fromValue(SearchRoute { path.value(u"keyword"_s) });
+    if (name == u"songs"_s) {
+        const qsizetype mark = location.indexOf(u'?');
+        return QVariant::fromValue(
+            SongsRoute { pageInfoFromQuery(query), mark < 0 ? QString() : location.mid(mark + 1) });
     }
-    return args;
+    if (name == u"albums"_s || name == u"genres/detail"_s)
+        return QVariant::fromValue(
+            extra.metaType() == QMetaType::fromType<GenreRoute>() ? extra.value<GenreRoute>() : GenreRoute {});
+    if (name == u"settings/libraries/hosts"_s) {
+        // The library page hands itself; its server is all the lines need.
+        const QObject* library = extra.value<QObject*>();
+        return QVariant::fromValue(LibraryRoute { library ? library->property("serverId").toString() : QString() });
+    }
+    if (name == u"data_transfer"_s)
+        return QVariant::fromValue(dataTransferFromQuery(query, extra));
+    if (name.startsWith(u"settings/libraries/:id"_s))
+        return QVariant::fromValue(LibraryRoute { path.value(u"id"_s) });
+    if (name == u"settings/host/edit"_s)
+        return QVariant::fromValue(HostLineRoute { optionalText(query, u"url"_s), extra.value<QObject*>() });
+    if (name == u"song_info"_s || name == u"lyrics_info"_s)
+        return QVariant::fromValue(SongRoute { optionalText(query, u"id"_s) });
+    if (name == u"text_viewer"_s)
+        return QVariant::fromValue(TextViewerRoute { text(query, u"title"_s), text(query, u"text"_s) });
+    if (name == u"url_viewer"_s)
+        return QVariant::fromValue(UrlViewerRoute { text(query, u"url"_s) });
+    if (name == u"artist_info"_s || name == u"duplicate_detection"_s || name == u"unorganized_detail"_s) {
+        ArtistRoute route { artistFromQuery(query), {} };
+        if (name == u"artist_info"_s)
+            route.colors = artistColorsFromQuery(query);
+        return QVariant::fromValue(route);
+    }
+    if (name == u"duplicate_detail"_s)
+        return QVariant::fromValue(DuplicateRoute { songIdsFromQuery(query) });
+    return {};
 }
 
 } // namespace
@@ -234,12 +197,7 @@ std::optional<ResolvedRoute> resolveLocation(const QString& location, bool tvMod
         route.pathParameters = *parameters;
         route.query = query;
         route.page = tvMode && !spec.tvPage.isEmpty() ? spec.tvPage : spec.page;
-        route.arguments = argumentsFor(spec, *parameters, query, extra, tvMode);
-        // Two song lists with different queries are different pages.
-        if (spec.path == u"songs"_s) {
-            const qsizetype mark = location.indexOf(u'?');
-            route.arguments.insert(u"pageKey"_s, mark < 0 ? QString() : location.mid(mark + 1));
-        }
+        route.arguments = argumentsFor(spec, *parameters, query, location, extra);
         return route;
     }
     return std::nullopt;
@@ -325,9 +283,9 @@ std::optional<QStringList> songIdsFromQuery(const RouteQuery& query)
     return query.value(u"songIds"_s).split(u',');
 }
 
-DataTransferArguments dataTransferFromQuery(const RouteQuery& query, const QVariant& extra)
+DataTransferRoute dataTransferFromQuery(const RouteQuery& query, const QVariant& extra)
 {
-    DataTransferArguments args;
+    DataTransferRoute args;
     args.targetUrl = text(query, u"targetUrl"_s);
     args.targetName = text(query, u"targetName"_s);
     args.isSender = query.value(u"isSender"_s) == u"true"_s;

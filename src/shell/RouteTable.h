@@ -3,6 +3,7 @@
 #include "core/PageInfo.h"
 #include "library/LibraryRows.h"
 #include "shell/CoverColorScheme.h"
+#include "shell/RouteArguments.h"
 
 #include <QColor>
 #include <QList>
@@ -40,8 +41,17 @@ struct ResolvedRoute
     RouteQuery query;
     // The page to build.
     QString page;
-    // What the page is built with, by the table's rules.
-    QVariantMap arguments;
+    // What the page is built with, by the table's rules: one of the types of
+    // RouteArguments.h, none for a route that takes nothing.
+    QVariant arguments;
+
+    // The arguments as the route's type; none for another type or none at all.
+    template<typename T> std::optional<T> argumentsAs() const
+    {
+        if (arguments.metaType() != QMetaType::fromType<T>())
+            return std::nullopt;
+        return arguments.value<T>();
+    }
 };
 
 // Splits "/songs?type=album" into its path and decoded query.
@@ -62,14 +72,22 @@ ArtistColors artistColorsFromQuery(const RouteQuery& query);
 // None when the parameter is missing.
 std::optional<QStringList> songIdsFromQuery(const RouteQuery& query);
 
-struct DataTransferArguments
+// "/artist_info" and the two analyses of an artist's songs: the artist as the
+// location tells it and, for the artist page, the colours of the cover the
+// user came from.
+struct ArtistRoute
 {
-    QString targetUrl;
-    QString targetName;
-    bool isSender = false;
-    QString payload;
+    Q_GADGET
+    QML_VALUE_TYPE(artistRoute)
+    Q_PROPERTY(QString itemId READ itemId)
+public:
+    LibraryArtist artist;
+    ArtistColors colors;
+
+    QString itemId() const { return artist.itemId; }
 };
-DataTransferArguments dataTransferFromQuery(const RouteQuery& query, const QVariant& extra);
+
+DataTransferRoute dataTransferFromQuery(const RouteQuery& query, const QVariant& extra);
 
 // A readable title for a page that is not built yet: "DownloadManagerPage" gives
 // "Download Manager".

@@ -37,10 +37,11 @@ QUrl Router::pageUrl(const ResolvedRoute& route) const
 
 QVariantMap Router::pageProperties(const ResolvedRoute& route) const
 {
-    return {
-        { u"routeTitle"_s, pageTitleOf(route.page) },
-        { u"routeArguments"_s, route.arguments },
-    };
+    QVariantMap properties { { u"routeTitle"_s, pageTitleOf(route.page) } };
+    // Only a built page of a route that takes arguments declares them, typed by its route.
+    if (route.arguments.isValid() && m_pageExists && m_pageExists(route.page))
+        properties.insert(u"routeArguments"_s, route.arguments);
+    return properties;
 }
 
 bool Router::go(const QString& location, const QVariant& extra)

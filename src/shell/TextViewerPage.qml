@@ -8,10 +8,10 @@ PageFrame {
     id: page
 
     property string routeTitle: ""
-    property var routeArguments: ({})
-    readonly property string bodyText: routeArguments && routeArguments.text !== undefined ? String(routeArguments.text) : ""
+    property textViewerRoute routeArguments
+    readonly property string bodyText: routeArguments.text
 
-    title: routeArguments && routeArguments.title !== undefined ? String(routeArguments.title) : ""
+    title: routeArguments.title
 
     // The page stack focuses the page itself; the scroll view takes it on.
     onActiveFocusChanged: if (activeFocus) scroller.forceActiveFocus()

@@ -8,8 +8,8 @@ PageFrame {
     id: page
 
     property string routeTitle: ""
-    property var routeArguments: ({})
-    readonly property string url: routeArguments && routeArguments.url !== undefined ? String(routeArguments.url) : ""
+    property urlViewerRoute routeArguments
+    readonly property string url: routeArguments.url
     readonly property color pillColor: Shell.theme.colors.primaryContainer !== undefined
         ? Shell.theme.colors.primaryContainer : Shell.theme.primary
     readonly property color pillInk: Shell.theme.colors.onPrimaryContainer !== undefined

@@ -220,6 +220,18 @@
             <numerusform>%n 专辑 | %1 歌曲</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Albums</source>
+        <translation>专辑</translation>
+    </message>
+    <message>
+        <source>Songs</source>
+        <translation>歌曲</translation>
+    </message>
+    <message>
+        <source>Similar</source>
+        <translation>相似歌手</translation>
+    </message>
 </context>
 <context>
     <name>ArtistInfoPage</name>
@@ -254,10 +266,6 @@
     <message>
         <source>Albums</source>
         <translation>专辑</translation>
-    </message>
-    <message>
-        <source>Songs</source>
-        <translation>歌曲</translation>
     </message>
     <message>
         <source>Similar</source>

@@ -10,10 +10,9 @@ FocusScope {
     objectName: "tvAlbumsPage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
+    property genreRoute routeArguments
     // Inside the Libraries tab: no frame.
     property bool embedded: false
-    readonly property var genre: routeArguments && routeArguments.genre ? routeArguments.genre : ({})
     readonly property alias grid: grid
     focus: true
 
@@ -29,7 +28,7 @@ FocusScope {
     AlbumsPageModel {
         id: pageModel
         browse: Browse
-        genre: page.genre
+        genre: page.routeArguments
     }
 
     TvCardGrid {

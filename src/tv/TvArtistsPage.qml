@@ -9,7 +9,6 @@ FocusScope {
     objectName: "tvArtistsPage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
     readonly property alias grid: grid
 
     ArtistsPageModel {

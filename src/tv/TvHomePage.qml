@@ -10,7 +10,6 @@ FocusScope {
     objectName: "tvHomePage"
 
     property string routeTitle: ""
-    property var routeArguments: ({})
     // Every tab's content starts below the tab bar lying over it.
     readonly property real tabBarHeight: tabBarArea.height
 

@@ -13,10 +13,10 @@ FocusScope {
     focus: true
 
     property string routeTitle: ""
-    property var routeArguments: ({})
+    property songsRoute routeArguments
     property bool embedded: false
     // Embedded: the source as texts; standalone it comes with the route.
-    property var source: routeArguments && routeArguments.pageInfo ? routeArguments.pageInfo : ({})
+    property var source: routeArguments.pageTexts
     readonly property alias pageModel: pageModel
     readonly property alias list: list
 

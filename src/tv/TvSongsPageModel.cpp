@@ -15,7 +15,10 @@ void TvSongsPageModel::setSource(const QVariantMap& source)
     if (m_source == source)
         return;
     m_source = source;
-    setArguments({ { u"pageInfo"_s, source } });
+    QMap<QString, QString> texts;
+    for (auto it = source.cbegin(); it != source.cend(); ++it)
+        texts.insert(it.key(), it.value().toString());
+    setRoute(SongsRoute { pageInfoFromQuery(texts), {} });
     Q_EMIT sourceChanged();
 }
 

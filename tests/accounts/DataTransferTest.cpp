@@ -43,11 +43,11 @@ struct Device
         return server;
     }
 
-    std::unique_ptr<DataTransferModel> page(const QVariantMap& arguments)
+    std::unique_ptr<DataTransferModel> page(const DataTransferRoute& route)
     {
         auto model = std::make_unique<DataTransferModel>();
         model->setManagement(management.get());
-        model->setArguments(arguments);
+        model->setRoute(route);
         return model;
     }
 
@@ -97,8 +97,8 @@ TEST(DataTransferPage, ASentServerArrivesWithItsCredentialAndIsImportedAsTheCurr
         ownTransferDeviceInfo(), QHostAddress::LocalHost, [&arrived](const QString& text) { arrived.append(text); });
     ASSERT_TRUE(receiver.start());
 
-    auto send = sender.page({ { u"isSender"_s, true }, { u"targetName"_s, u"CalmHeron"_s },
-        { u"targetUrl"_s, receiver.receiverUrlText() } });
+    auto send
+        = sender.page({ .targetUrl = receiver.receiverUrlText(), .targetName = u"CalmHeron"_s, .isSender = true });
     send->client()->pollInterval = 20ms;
     EXPECT_EQ(send->targetAddress(), u"127.0.0.1:"_s + QString::number(receiver.port()));
     EXPECT_TRUE(send->showsCustomApiRow());
@@ -130,7 +130,7 @@ TEST(DataTransferPage, ASentServerArrivesWithItsCredentialAndIsImportedAsTheCurr
     // The second device: it has a library of its own and plays from it.
     Device other(true);
     other.addServer(u"mine"_s, u"http://127.0.0.1:4533/"_s);
-    auto save = other.page({ { u"isSender"_s, false }, { u"payload"_s, arrived.first() } });
+    auto save = other.page({ .isSender = false, .payload = arrived.first() });
     ASSERT_EQ(save->servers()->rowCount(), 1);
     EXPECT_FALSE(save->showsCustomApiRow());
     const QModelIndex row = save->servers()->index(0);
@@ -172,12 +172,12 @@ TEST(DataTransferPage, ATargetOutsideTheLocalRangesCannotBeSentTo)
     const QString secret = u"#k=AAAAAAAAAAAAAAAAAAAAAA"_s;
     for (const QString& url : { u"http://8.8.8.8:4000/"_s + secret, u"http://127.0.0.1:4000/"_s + secret,
              u"https://192.168.1.2:4000/"_s + secret, u"http://192.168.1.2/"_s + secret }) {
-        auto send = sender.page({ { u"isSender"_s, true }, { u"targetUrl"_s, url } });
+        auto send = sender.page({ .targetUrl = url, .isSender = true });
         send->tick(u"s1"_s, true);
         EXPECT_TRUE(send->targetAddress().isEmpty()) << url.toStdString();
         EXPECT_FALSE(send->canSendOrSave()) << url.toStdString();
     }
-    auto send = sender.page({ { u"isSender"_s, true }, { u"targetUrl"_s, u"http://192.168.1.2:4000/"_s + secret } });
+    auto send = sender.page({ .targetUrl = u"http://192.168.1.2:4000/"_s + secret, .isSender = true });
     EXPECT_EQ(send->targetAddress(), u"192.168.1.2:4000"_s);
 }
 
@@ -186,8 +186,7 @@ TEST(DataTransferPage, AReceivedIdAlreadyHereIsReplacedOnlyWhenTheUserSaysSo)
     for (const bool replace : { false, true }) {
         Device device(true);
         device.addServer(u"s1"_s, u"http://127.0.0.1:4533/"_s);
-        auto save
-            = device.page({ { u"payload"_s, payloadOf({ serverRecord(u"s1"_s, u"https://music.example.lan/"_s) }) } });
+        auto save = device.page({ .payload = payloadOf({ serverRecord(u"s1"_s, u"https://music.example.lan/"_s) }) });
         EXPECT_TRUE(
             save->servers()->data(save->servers()->index(0), save->servers()->roleNames().key("known")).toBool());
         save->tick(u"s1"_s, true);
@@ -221,14 +220,14 @@ TEST(DataTransferPage, APeersAddressesOfOtherSchemesAreLeftOut)
 
     // Only the custom interfaces: their row shows, no server row, and Save cannot be pressed.
     Device device(false);
-    auto save = device.page({ { u"payload"_s, u"{\"customApi\":{\"lyricUrl\":\"https://lyrics.example/\"}}"_s } });
+    auto save = device.page({ .payload = u"{\"customApi\":{\"lyricUrl\":\"https://lyrics.example/\"}}"_s });
     EXPECT_TRUE(save->showsCustomApiRow());
     EXPECT_EQ(save->customApiAddresses(), u"https://lyrics.example/"_s);
     EXPECT_FALSE(save->hasServers());
     save->setCustomApiSwitch(true);
     EXPECT_FALSE(save->canSendOrSave());
     for (const QString& broken : { u"not json"_s, u"[1,2]"_s, u"{}"_s }) {
-        auto empty = device.page({ { u"payload"_s, broken } });
+        auto empty = device.page({ .payload = broken });
         EXPECT_FALSE(empty->hasServers());
         EXPECT_FALSE(empty->showsCustomApiRow());
     }
@@ -309,7 +308,7 @@ TEST(DataTransferPage, AServerWithoutHostLinesIsListedAndSavedUnderTheLoadingMar
     ServerConfig hostless(MusicServerType::audioStation, {}, { ServerCredential(u"bob"_s, u"hunter2"_s) }, u"qc"_s);
     const QString text = payloadOf({ hostless.toJson(true).toJsonObject() });
     Device device(false);
-    auto save = device.page({ { u"payload"_s, text } });
+    auto save = device.page({ .payload = text });
     ASSERT_EQ(save->servers()->rowCount(), 1);
     save->tick(u"qc"_s, true);
 

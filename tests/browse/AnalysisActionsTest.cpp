@@ -15,6 +15,7 @@
 #include "browse/SongLists.h"
 #include "core/EventBus.h"
 #include "core/Events.h"
+#include "shell/RouteTable.h"
 #include "support/LibraryFileTest.h"
 
 using namespace Qt::StringLiterals;
@@ -124,7 +125,7 @@ TEST_F(AnalysisActions, AddReadsTheCopiesAgainAndDeleteOffersTheDialogForOneSong
     });
     ArtistAnalysisModel copies;
     copies.setKind(u"copies"_s);
-    copies.setArguments({ { u"songIds"_s, QStringList { u"a"_s, u"b"_s } } });
+    copies.setCopiesOf(DuplicateRoute { QStringList { u"a"_s, u"b"_s } });
     copies.setLists(lists.get());
     copies.componentComplete();
     ASSERT_TRUE(waitUntil([&] { return copies.rowCount() == 2; }));
@@ -161,12 +162,12 @@ TEST_F(AnalysisActions, SongsDeletedOnTheServerLeaveTheGroupsAndTheCopies)
     std::unique_ptr<SongLists> lists = listsWith([](const QString&, const QVariantMap&) {});
     ArtistAnalysisModel groups;
     groups.setKind(u"groups"_s);
-    groups.setArguments({ { u"artist"_s, QVariantMap { { u"itemId"_s, u"ar1"_s } } } });
+    groups.setArtist(*resolveLocation(u"/duplicate_detection?item_id=ar1"_s, false)->argumentsAs<ArtistRoute>());
     groups.setLists(lists.get());
     runTask(groups.load());
     ArtistAnalysisModel copies;
     copies.setKind(u"copies"_s);
-    copies.setArguments({ { u"songIds"_s, QStringList { u"a"_s, u"b"_s } } });
+    copies.setCopiesOf(DuplicateRoute { QStringList { u"a"_s, u"b"_s } });
     copies.setLists(lists.get());
     runTask(copies.load());
     ASSERT_EQ(groups.rowCount(), 1);

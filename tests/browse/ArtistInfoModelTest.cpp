@@ -7,11 +7,15 @@
 
 #include "browse/ArtistAnalysisModel.h"
 #include "browse/ArtistInfoModel.h"
+#include "shell/RouteTable.h"
 #include "support/FakeCurrentLibrary.h"
 #include "support/FakeCurrentServer.h"
 #include "support/FakeUserPrompts.h"
 #include "support/LibraryFileTest.h"
+#include "support/ModelRows.h"
 #include "support/TestTask.h"
+
+#include <QAbstractItemModelTester>
 
 using namespace Qt::StringLiterals;
 
@@ -29,10 +33,12 @@ protected:
         prompts.successMark = u"ok: "_s;
         prompts.failureMark = u"failed: "_s;
         model.setSources(ArtistInfoSources(server, library, prompts, Connectivity::none(), PlaybackControl::none()));
-        model.setArguments({ { u"artist"_s,
-            QVariantMap { { u"serverType"_s, u"navidrome"_s }, { u"serverId"_s, u"nd"_s },
-                { u"sectionId"_s, u"default"_s }, { u"itemId"_s, u"ar1"_s }, { u"name"_s, u"Artist"_s },
-                { u"rating"_s, 3 } } } });
+        ArtistRoute route;
+        route.artist = LibraryArtist(u"navidrome"_s, u"nd"_s, u"default"_s);
+        route.artist.itemId = u"ar1"_s;
+        route.artist.name = u"Artist"_s;
+        route.artist.rating = 3;
+        model.setRoute(route);
         client->onGetArtistDetail = [this](const QString& id) -> std::optional<Artist> {
             Artist artist(u"navidrome"_s, u"nd"_s, u"default"_s);
             artist.itemId = id;
@@ -76,7 +82,8 @@ TEST_F(ArtistInfo, CountsBiographyAndTheAnalysesOfTheStoredSongs)
     EXPECT_TRUE(model.showsRating());
     EXPECT_TRUE(model.hasDuplicates());
     EXPECT_TRUE(model.hasUnorganizedSongs());
-    EXPECT_EQ(model.songsArguments().value(u"pageInfo"_s).toMap().value(u"type"_s), u"artist_song"_s);
+    EXPECT_EQ(model.songsRoute().pageInfo.type, u"artist_song"_s);
+    EXPECT_EQ(model.songsRoute().pageInfo.id, u"ar1"_s);
 }
 
 // What the route brings is shown as it came: the server is asked only for
@@ -89,13 +96,16 @@ TEST_F(ArtistInfo, TheRoutesBiographyCountsRatingStarAndColourAreShownAsTheyCame
         ++detailReads;
         return std::nullopt;
     };
-    model.setArguments(
-        { { u"artist"_s,
-              QVariantMap { { u"serverType"_s, u"navidrome"_s }, { u"serverId"_s, u"nd"_s },
-                  { u"sectionId"_s, u"default"_s }, { u"itemId"_s, u"ar1"_s }, { u"name"_s, u"Artist"_s },
-                  { u"biography"_s, u"From the route"_s }, { u"songCount"_s, 40 }, { u"rating"_s, 4 },
-                  { u"starred"_s, QDateTime::fromSecsSinceEpoch(1000) } } },
-            { u"backgroundColor"_s, QColor(0xFF102030) } });
+    ArtistRoute route;
+    route.artist = LibraryArtist(u"navidrome"_s, u"nd"_s, u"default"_s);
+    route.artist.itemId = u"ar1"_s;
+    route.artist.name = u"Artist"_s;
+    route.artist.biography = u"From the route"_s;
+    route.artist.songCount = 40;
+    route.artist.rating = 4;
+    route.artist.starred = QDateTime::fromSecsSinceEpoch(1000);
+    route.colors.backgroundColor = QColor(0xFF102030);
+    model.setRoute(route);
     runTask(model.loadArtistInfo());
     EXPECT_EQ(model.biography(), u"From the route"_s);
     EXPECT_EQ(model.countText(), u"0 Albums | 40 Songs"_s);
@@ -106,7 +116,8 @@ TEST_F(ArtistInfo, TheRoutesBiographyCountsRatingStarAndColourAreShownAsTheyCame
     EXPECT_EQ(model.headerExpandedHeight(), 310);
     EXPECT_EQ(detailReads, 0) << "a biography in hand is not asked for";
 
-    model.setArguments({ { u"artist"_s, QVariantMap { { u"itemId"_s, u"ar1"_s }, { u"name"_s, u"Artist"_s } } } });
+    // The same artist as a deep link names it: no colours, no rating.
+    model.setRoute(*resolveLocation(u"/artist_info?item_id=ar1&name=Artist"_s, false)->argumentsAs<ArtistRoute>());
     EXPECT_FALSE(model.hasCoverBackground());
     EXPECT_EQ(model.stars(), -1);
 }
@@ -158,13 +169,51 @@ TEST_F(ArtistInfo, TheCopiesOfAGroupCountThePlaylistsThatHoldThem)
     copies.setSources(
         ArtistInfoSources(server, library, UserPrompts::none(), Connectivity::none(), PlaybackControl::none()));
     copies.setKind(u"copies"_s);
-    copies.setArguments({ { u"songIds"_s, QStringList { u"a"_s, u"b"_s } } });
+    copies.setCopiesOf(DuplicateRoute { QStringList { u"a"_s, u"b"_s } });
     runTask(copies.load());
     ASSERT_EQ(copies.rowCount(), 2);
     EXPECT_EQ(copies.copies()[0].itemId, u"b"_s) << "the higher bit rate (2) beats two playlists (1)";
     EXPECT_EQ(copies.copies()[1].playlistCount, 2);
-    EXPECT_EQ(copies.data(copies.index(1), ArtistAnalysisModel::ReasonsRole).toStringList(),
-        QStringList { u"Added to 2 playlists"_s });
+    const auto reasonsOf = [&](int row) {
+        QStringList texts;
+        for (const QVariant& reason : rowsOf(qobject_cast<QAbstractItemModel*>(
+                 copies.data(copies.index(row), ArtistAnalysisModel::ReasonsRole).value<QObject*>())))
+            texts.append(reason.toMap().value(u"reason"_s).toString());
+        return texts;
+    };
+    EXPECT_EQ(reasonsOf(1), QStringList { u"Added to 2 playlists"_s });
+    EXPECT_FALSE(reasonsOf(0).isEmpty()) << "the higher bit rate speaks for the first copy";
     EXPECT_EQ(copies.data(copies.index(0), ArtistAnalysisModel::HighlightedRole).toString(), u"Studio"_s);
     EXPECT_EQ(copies.copyText(1), u"rm -f -- '/m/Live/y.mp3'"_s);
+}
+
+TEST_F(ArtistInfo, TheTabsFollowWhatTheServerTells)
+{
+    const struct
+    {
+        std::optional<MusicServerType> kind;
+        QStringList tabs;
+    } cases[] = {
+        { MusicServerType::navidrome, { u"albums"_s, u"songs"_s, u"similar"_s } },
+        { MusicServerType::audioStation, { u"albums"_s, u"songs"_s } },
+        { MusicServerType::plex, { u"albums"_s, u"songs"_s, u"similar"_s } },
+        // No server yet: the page keeps room for every tab.
+        { std::nullopt, { u"albums"_s, u"songs"_s, u"similar"_s } },
+    };
+    ArtistInfoModel page;
+    QAbstractItemModelTester tester(page.tabs(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (const auto& c : cases) {
+        FakeCurrentServer current;
+        if (c.kind)
+            current.currentClient = std::make_shared<FakeLibraryClient>(*c.kind, u"s"_s, false);
+        page.setSources(
+            ArtistInfoSources(current, library, UserPrompts::none(), Connectivity::none(), PlaybackControl::none()));
+        QStringList keys;
+        for (int i = 0; i < page.tabs()->count(); ++i)
+            keys.append(page.tabs()->keyAt(i));
+        EXPECT_EQ(keys, c.tabs) << (c.kind ? enumName(*c.kind).toStdString() : "none");
+        EXPECT_EQ(page.tabs()->labelAt(1), u"Songs"_s);
+        page.setSources(ArtistInfoSources(
+            CurrentServer::none(), library, UserPrompts::none(), Connectivity::none(), PlaybackControl::none()));
+    }
 }

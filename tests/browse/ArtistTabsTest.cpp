@@ -17,6 +17,8 @@
 #include "support/FakeUserPrompts.h"
 #include "support/LibraryFileTest.h"
 
+#include <QAbstractItemModelTester>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -166,9 +168,11 @@ protected:
         prompts.failureMark = u"failed: "_s;
         model.setSources(
             ArtistInfoSources(plexServer, plexLibrary, prompts, Connectivity::none(), PlaybackControl::none()));
-        model.setArguments({ { u"artist"_s,
-            QVariantMap { { u"serverType"_s, u"plex"_s }, { u"serverId"_s, h.config->id }, { u"sectionId"_s, u"3"_s },
-                { u"itemId"_s, u"99"_s }, { u"name"_s, u"周杰伦"_s } } } });
+        ArtistRoute route;
+        route.artist = LibraryArtist(u"plex"_s, h.config->id, u"3"_s);
+        route.artist.itemId = u"99"_s;
+        route.artist.name = u"周杰伦"_s;
+        model.setRoute(route);
         model.setMatchRetryDelay(10ms);
     }
 
@@ -204,9 +208,11 @@ TEST_F(PlexAutoMatch, AppliesTheBestScoredCandidateAndWaitsForTheBiography)
     h.media.on("GET", metadata, PlexHarness::answer(u"artist-detail.xml"_s));
 
     EXPECT_TRUE(model.showsAutoMatch());
+    QAbstractItemModelTester tester(model.matchAgents(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     runTask(model.loadMatchAgents());
-    ASSERT_EQ(model.matchAgents().size(), 1);
-    EXPECT_EQ(model.matchAgents().first().toMap().value(u"identifier"_s), u"com.plexapp.agents.lastfm"_s);
+    ASSERT_EQ(model.matchAgents()->count(), 1);
+    EXPECT_EQ(model.matchAgents()->keyAt(0), u"com.plexapp.agents.lastfm"_s);
+    EXPECT_EQ(model.matchAgents()->labelAt(0), u"Last.fm"_s);
 
     EXPECT_TRUE(runTask(model.autoMatchArtist(u"com.plexapp.agents.lastfm"_s)));
     const QList<RecordedRequest> matches = requestsTo("GET", metadata + u"/matches"_s);

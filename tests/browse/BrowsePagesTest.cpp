@@ -198,7 +198,7 @@ class AlbumsPage : public testing::Test
 {
 protected:
     void SetUp() override { setCurrentLanguage(AppLanguage::english); }
-    void makePage(const QVariantMap& genre = {})
+    void makePage(const GenreRoute& genre = {})
     {
         browse = std::make_unique<Browse>(fake.context());
         page = std::make_unique<AlbumsPageModel>();
@@ -332,7 +332,7 @@ TEST_F(AlbumsPage, AChangeWhileAPageLoadsReloadsOnceItIsIn)
 TEST_F(AlbumsPage, AGenreScopeAsksTheServerByName)
 {
     fake.sorts.albumSortType = SortType::publishTimeDesc;
-    makePage({ { u"itemId"_s, u"g7"_s }, { u"title"_s, QString() } });
+    makePage({ .hasGenre = true, .genreId = u"g7"_s, .name = QString() });
     ASSERT_EQ(fake.albumCalls.size(), 1);
     const auto& call = *fake.albumCalls.first();
     EXPECT_TRUE(call.force);
@@ -411,9 +411,11 @@ TEST_F(AlbumsPage, SheetsSetOneFilterAtATime)
 {
     makePage();
     openLast();
-    EXPECT_EQ(keysOf(page->decadeSheet()),
+    ASSERT_TRUE(page->chooseFilterMenu(u"decade"_s));
+    EXPECT_EQ(keysOf(rowsOf(page->sheetEntries())),
         (QStringList { u"2020"_s, u"2010"_s, u"2000"_s, u"1990"_s, u"1980"_s, u"1970"_s }));
-    page->chooseFilterMenu(u"rating"_s);
+    ASSERT_TRUE(page->chooseFilterMenu(u"rating"_s));
+    EXPECT_EQ(page->sheetEntries()->count(), 6);
     page->chooseSheetRow(u"rating"_s, 2);
     ASSERT_TRUE(page->filter());
     EXPECT_EQ(page->filter()->type, FilterType::stars);
@@ -424,7 +426,9 @@ TEST_F(AlbumsPage, SheetsSetOneFilterAtATime)
     openLast();
     page->chooseSheetRow(u"decade"_s, 0);
     EXPECT_EQ(page->filter()->decadeValue(), (DecadeRange { 2020, 2029 }));
-    EXPECT_TRUE(page->decadeSheet().first().toMap().value(u"checked"_s).toBool());
+    ASSERT_TRUE(page->chooseFilterMenu(u"decade"_s));
+    EXPECT_TRUE(rowsOf(page->sheetEntries()).first().toMap().value(u"checked"_s).toBool());
+    EXPECT_FALSE(rowsOf(page->sheetEntries()).last().toMap().value(u"checked"_s).toBool());
     openLast();
     // Subsonic counts songs per album: the single and compilation rows are open.
     page->chooseSheetRow(u"albumType"_s, 1);
@@ -759,7 +763,7 @@ TEST(GenresPage, AFailedLoadShowsTheErrorFooterAndAsksAgainOnRetry)
     EXPECT_EQ(page.genres()->data(page.genres()->index(1), titleRole).toString(), u"Unknown Genre"_s);
     page.openGenre(0);
     EXPECT_EQ(fake.pushed.last(), u"/genres/detail"_s);
-    EXPECT_EQ(fake.extras.last().toMap().value(u"itemId"_s), u"Rock"_s);
+    EXPECT_EQ(fake.extras.last().value<GenreRoute>().genreId, u"Rock"_s);
     fake.kind = MusicServerType::plex;
     page.openGenre(0);
     EXPECT_EQ(fake.pushed.last(), u"/albums"_s);
@@ -791,7 +795,7 @@ TEST(GenreDetail, AsksTheServerForTwentyAlbumsByNameAndTheArtists)
     GenreDetailModel page;
     page.setBrowse(&browse);
     page.setLists(&lists);
-    page.setGenre({ { u"itemId"_s, u"g1"_s }, { u"title"_s, u"Jazz"_s } });
+    page.setGenre({ .hasGenre = true, .genreId = u"g1"_s, .name = u"Jazz"_s });
     complete(page);
     settle();
     ASSERT_EQ(fake.albumCalls.size(), 1);

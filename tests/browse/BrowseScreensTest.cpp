@@ -199,7 +199,7 @@ using BrowseScreens = qmltest::WarningsTest;
 
 TEST_F(BrowseScreens, EveryPageFilledInBothSizesThemesAndLanguages)
 {
-    const QVariantMap genre { { u"itemId"_s, u"Jazz"_s }, { u"title"_s, u"Jazz"_s } };
+    const QVariant genre = QVariant::fromValue(GenreRoute { true, u"Jazz"_s, u"Jazz"_s });
     const QList<Screen> screens {
         { u"albums"_s, u"/albums"_s, u"albumTile"_s },
         { u"artists"_s, u"/artists"_s, u"artistListRow"_s },
@@ -221,7 +221,7 @@ TEST_F(BrowseScreens, EveryPageFilledInBothSizesThemesAndLanguages)
                         + (dark ? "dark-"s : "light-"s) + (language == AppLanguage::chinese ? "zh" : "en");
                     BrowseWindow view(language, dark, size, screen.grid);
                     ASSERT_NE(view.window, nullptr);
-                    const QVariant extra = screen.location == u"/genres/detail"_s ? QVariant(genre) : QVariant();
+                    const QVariant extra = screen.location == u"/genres/detail"_s ? genre : QVariant();
                     const QString location = screen.name == u"artist"_s
                         ? screen.location + QString::number(QColor(dark ? 0xFF1B3A4B : 0xFFDCE8EF).rgba())
                         : screen.location;
@@ -281,7 +281,7 @@ TEST_F(BrowseScreens, EveryPageFilledInBothSizesThemesAndLanguages)
 // Finished takes it back.
 TEST_F(BrowseScreens, SearchAndGenreSongsHandTheirSelectionBarToTheControlBar)
 {
-    const QVariantMap genre { { u"itemId"_s, u"Jazz"_s }, { u"title"_s, u"Jazz"_s } };
+    const QVariant genre = QVariant::fromValue(GenreRoute { true, u"Jazz"_s, u"Jazz"_s });
     const QList<std::pair<QString, QString>> pages {
         { u"/search/Blue"_s, u"searchMultiSelect"_s },
         { u"/genres/detail"_s, u"genreMultiSelect"_s },
@@ -289,8 +289,7 @@ TEST_F(BrowseScreens, SearchAndGenreSongsHandTheirSelectionBarToTheControlBar)
     for (const auto& [location, toggle] : pages) {
         BrowseWindow view(AppLanguage::english, false, QSize(1280, 720));
         ASSERT_NE(view.window, nullptr);
-        ASSERT_TRUE(
-            view.shell->router()->push(location, location == u"/genres/detail"_s ? QVariant(genre) : QVariant()));
+        ASSERT_TRUE(view.shell->router()->push(location, location == u"/genres/detail"_s ? genre : QVariant()));
         ASSERT_TRUE(waitUntil([&] { return !view.shown(u"songTile"_s).isEmpty(); }, 20s)) << location.toStdString();
         QQuickItem* button = view.find(toggle);
         ASSERT_NE(button, nullptr);
@@ -354,7 +353,7 @@ TEST_F(BrowseScreens, ALetterJumpLeavesSixtyPixelsAboveItsArtist)
 // song's drawn record beside its sections.
 TEST_F(BrowseScreens, TheGenreArtistAndSongPagesInTheRemotesForm)
 {
-    const QVariantMap genre { { u"itemId"_s, u"Jazz"_s }, { u"title"_s, u"Jazz"_s } };
+    const QVariant genre = QVariant::fromValue(GenreRoute { true, u"Jazz"_s, u"Jazz"_s });
     const QString ground = QString::number(QColor(0xFF1B3A4B).rgba());
     const QString shots = qmltest::artifactsDir(QStringLiteral(TOLVANE_ARTIFACTS_DIR));
     for (const bool dark : { false, true }) {

@@ -9,6 +9,7 @@
 #include "browse/SongRows.h"
 #include "playback/AudioInfo.h"
 #include "playback/PlaybackState.h"
+#include "shell/RouteTable.h"
 #include "shell/Scheduler.h"
 #include "support/FakeConnectivity.h"
 #include "support/FakePlaybackControl.h"
@@ -238,7 +239,7 @@ protected:
         lists = std::make_unique<SongLists>(services);
         page = std::make_unique<SongListPageModel>();
         page->setLists(lists.get());
-        page->setArguments({ { u"pageInfo"_s, QVariantMap { { u"type"_s, type } } } });
+        page->setRoute(*resolveLocation(u"/songs?type="_s + type, false)->argumentsAs<SongsRoute>());
         page->componentComplete();
         clock.advance(SongListController::firstLoadDelayMs);
         ASSERT_TRUE(waitUntil([&] { return page->songs()->rowCount() > 0; }));

@@ -35,6 +35,12 @@
 
 namespace {
 
+// The rows of the entries a sheet was opened with.
+QVariantList sheetRows(const QVariantMap& properties)
+{
+    return rowsOf(qobject_cast<const QAbstractItemModel*>(properties.value(u"entries"_s).value<QObject*>()));
+}
+
 using Kind = MusicServerType;
 
 QString controlsText(const SongsPageControls& c)
@@ -338,11 +344,7 @@ protected:
         info.pageTitle = u"Title"_s;
         info.id = id;
         info.isSmartPlaylist = smart;
-        QVariantMap texts;
-        const auto query = info.toQuery();
-        for (auto it = query.cbegin(); it != query.cend(); ++it)
-            texts.insert(it.key(), it.value());
-        model->setArguments({ { u"pageInfo"_s, texts } });
+        model->setRoute(SongsRoute { info, {} });
         model->componentComplete();
         clock.advance(SongListController::firstLoadDelayMs);
     }
@@ -470,7 +472,7 @@ TEST_F(SongsPage, FilterSheetsOpenAfterTheMenuHasClosedAndSetTheChosenFilter)
     ASSERT_EQ(panels.size(), 1);
     EXPECT_EQ(panels.first().first, u"ActionSheet"_s);
     EXPECT_EQ(panels.first().second.value(u"title"_s).toString(), u"Filter by Decade"_s);
-    EXPECT_EQ(panels.first().second.value(u"entries"_s).toList().size(), 6);
+    EXPECT_EQ(sheetRows(panels.first().second).size(), 6);
     EXPECT_EQ(lastFilters(), u"decade=1990-1999"_s);
 
     // A dismissed sheet changes nothing.
@@ -487,9 +489,9 @@ TEST_F(SongsPage, FilterSheetsOpenAfterTheMenuHasClosedAndSetTheChosenFilter)
     // The sheet marks the filter in force.
     model->chooseFilter(u"rating"_s);
     clock.advance(SongListPageModel::menuCloseDelayMs);
-    const QVariantList rows = panels.last().second.value(u"entries"_s).toList();
-    EXPECT_EQ(rows.last().toMap().value(u"trailingIcon"_s).toString(), u"\u2713"_s);
-    EXPECT_TRUE(rows.first().toMap().value(u"trailingIcon"_s).toString().isEmpty());
+    const QVariantList rows = sheetRows(panels.last().second);
+    EXPECT_TRUE(rows.last().toMap().value(u"checked"_s).toBool());
+    EXPECT_FALSE(rows.first().toMap().value(u"checked"_s).toBool());
 }
 
 TEST_F(SongsPage, ADisabledFilterEntryDoesNothing)
@@ -511,7 +513,7 @@ TEST_F(SongsPage, TheSortDialogStoresANewSortAndReloads)
     clock.advance(SongListPageModel::menuCloseDelayMs);
     ASSERT_EQ(panels.size(), 1);
     EXPECT_EQ(panels.first().second.value(u"title"_s).toString(), u"Please Select Sorting Method"_s);
-    EXPECT_EQ(panels.first().second.value(u"entries"_s).toList().size(), 5);
+    EXPECT_EQ(sheetRows(panels.first().second).size(), 5);
     EXPECT_EQ(storedSort(u"album"_s), SortType::nameAsc);
     EXPECT_EQ(source->asked.size(), asked + 1);
     EXPECT_EQ(lastRequest().page, 1);

@@ -108,6 +108,18 @@ TEST_F(LyricsScreens, TheDialogSearchesPreviewsAndSavesTheChosenLyric)
     EXPECT_EQ(server.requests().first().queryValue(u"limit"_s), u"10"_s);
     // The previews run at the playing song's position, each on its own line.
     EXPECT_EQ(dialog.candidateList().at(0).model.size(), 2);
+    // Each candidate lists its own lines, the translation beside its line.
+    const auto linesOf = [&](int row) {
+        return rowsOf(qobject_cast<QAbstractItemModel*>(
+            rowsOf(dialog.candidates()).value(row).toMap().value(u"lines"_s).value<QObject*>()));
+    };
+    const QVariantList lines = linesOf(0);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0).toMap().value(u"text"_s), u"故事的小黄花"_s);
+    EXPECT_EQ(lines.at(0).toMap().value(u"translation"_s), u"The little yellow flower"_s);
+    EXPECT_EQ(lines.at(1).toMap().value(u"timeMs"_s).toLongLong(), 3000);
+    EXPECT_EQ(lines.at(1).toMap().value(u"translation"_s), QString());
+    EXPECT_TRUE(linesOf(1).isEmpty());
     globals->state().setPosition(PositionInfo { 3500ms });
     EXPECT_EQ(rowsOf(dialog.candidates()).value(0).toMap().value(u"previewIndex"_s).toInt(), 1);
 

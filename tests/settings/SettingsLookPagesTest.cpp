@@ -6,12 +6,15 @@
 #include "platform/MemoryCredentialStore.h"
 #include "preferences/AppSettings.h"
 #include "preferences/PreferencesStore.h"
+#include "shell/ListModelBase.h"
 #include "support/FakeNavigation.h"
 #include "support/FakeStorageSpace.h"
 #include "support/FakeThemeControl.h"
 #include "support/FakeUserPrompts.h"
+#include "support/ModelRows.h"
 #include "support/TestTask.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -216,22 +219,40 @@ TEST_F(LookPages, StoragePageShowsTheLastFiguresAtOnceThenTheNewCountAndCleans)
     auto storagePage = page(u"storage"_s);
     int redraws = 0;
     storagePage->onChanged = [&] { ++redraws; };
+    ListModelBase* shares = storagePage->list(u"shares"_s);
+    ASSERT_NE(shares, nullptr);
+    QAbstractItemModelTester tester(shares, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(storagePage->list(u"cards"_s), nullptr) << "the cards are the shares' rows";
+    const auto field
+        = [&](int row, const char* role) { return rowsOf(shares).at(row).toMap().value(QString::fromLatin1(role)); };
     // The last figures at once, the new count when it is in.
-    EXPECT_EQ(
-        storagePage->extras().value(u"cards"_s).toList().at(0).toMap().value(u"size"_s).toString(), u"100.00 B"_s);
-    EXPECT_EQ(
-        storagePage->extras().value(u"sections"_s).toList().at(0).toMap().value(u"title"_s).toString(), u"100%"_s);
+    EXPECT_EQ(field(0, "size").toString(), u"100.00 B"_s);
+    EXPECT_EQ(field(0, "shareTitle").toString(), u"100%"_s);
     QTest::qWait(100);
     EXPECT_EQ(redraws, 1);
-    auto cards = storagePage->extras().value(u"cards"_s).toList();
-    ASSERT_EQ(cards.size(), 3);
-    EXPECT_EQ(cards.at(0).toMap().value(u"size"_s).toString(), u"512.00 B"_s);
-    EXPECT_EQ(cards.at(1).toMap().value(u"size"_s).toString(), u"1.00 KB"_s);
-    EXPECT_EQ(cards.at(2).toMap().value(u"size"_s).toString(), u"1.50 KB"_s);
-    EXPECT_TRUE(cards.at(1).toMap().value(u"cleanable"_s).toBool());
-    EXPECT_FALSE(cards.at(2).toMap().value(u"cleanable"_s).toBool());
-    auto sections = storagePage->extras().value(u"sections"_s).toList();
-    EXPECT_EQ(sections.at(0).toMap().value(u"title"_s).toString(), u"17%"_s);
+    ASSERT_EQ(shares->count(), 3);
+    EXPECT_EQ(field(0, "size").toString(), u"512.00 B"_s);
+    EXPECT_EQ(field(1, "size").toString(), u"1.00 KB"_s);
+    EXPECT_EQ(field(2, "size").toString(), u"1.50 KB"_s);
+    EXPECT_TRUE(field(1, "cleanable").toBool());
+    EXPECT_FALSE(field(2, "cleanable").toBool());
+    EXPECT_EQ(field(0, "shareTitle").toString(), u"17%"_s);
+    // Each share keeps its key, legend and colour whatever the figures.
+    const struct
+    {
+        const char16_t* key;
+        const char16_t* legend;
+        QColor color;
+    } kept[] = {
+        { u"audio", u"Audio", QColor(0xFF, 0x98, 0x00) },
+        { u"metadata", u"Metadata", QColor(0x4C, 0xAF, 0x50) },
+        { u"other", u"Other", QColor(0x9E, 0x9E, 0x9E) },
+    };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(field(i, "key").toString(), QString::fromUtf16(kept[i].key));
+        EXPECT_EQ(field(i, "legend").toString(), QString::fromUtf16(kept[i].legend));
+        EXPECT_EQ(field(i, "color").value<QColor>(), kept[i].color);
+    }
 
     storagePage->act(u"touch"_s, QVariantMap { { u"degrees"_s, 90.0 }, { u"onRing"_s, true } });
     EXPECT_EQ(storagePage->extras().value(u"touchedSection"_s).toInt(), 1);
@@ -245,11 +266,9 @@ TEST_F(LookPages, StoragePageShowsTheLastFiguresAtOnceThenTheNewCountAndCleans)
     storagePage->act(u"clean:other"_s, {});
     drain();
     EXPECT_EQ(cleaned, (QList<bool> { true, false }));
-    cards = storagePage->extras().value(u"cards"_s).toList();
-    EXPECT_EQ(cards.at(0).toMap().value(u"size"_s).toString(), u"0 B"_s);
-    EXPECT_EQ(cards.at(1).toMap().value(u"size"_s).toString(), u"0 B"_s);
-    sections = storagePage->extras().value(u"sections"_s).toList();
-    EXPECT_EQ(sections.at(2).toMap().value(u"share"_s).toInt(), 100);
+    EXPECT_EQ(field(0, "size").toString(), u"0 B"_s);
+    EXPECT_EQ(field(1, "size").toString(), u"0 B"_s);
+    EXPECT_EQ(field(2, "share").toInt(), 100);
 }
 
 // ---------------------------------------------------------------- custom background
@@ -307,9 +326,9 @@ TEST_F(LookPages, BackgroundImportSaveAndResetRoundTripAndLeaveOneUnsavedFile)
 TEST_F(LookPages, LyricStyleRowsAreStoredAndTheSampleHasSixTimedLines)
 {
     auto style = page(u"lyricStyle"_s);
-    const QVariantList sample = style->extras().value(u"sample"_s).toList();
+    const QVariantList sample = rowsOf(style->list(u"sample"_s));
     ASSERT_EQ(sample.size(), 6);
-    EXPECT_EQ(sample.at(3).toMap().value(u"time"_s).toLongLong(), 3000);
+    EXPECT_EQ(sample.at(3).toMap().value(u"timeMs"_s).toLongLong(), 3000);
     EXPECT_FALSE(sample.at(3).toMap().value(u"translation"_s).toString().isEmpty());
     EXPECT_EQ(style->extras().value(u"currentIndex"_s).toInt(), 3);
 

@@ -67,12 +67,14 @@ TEST_P(CoverColorSchemeTrip, TravelsThroughTheArtistRouteUnchanged)
     // The artist page is built with the same values and the artist's own fields.
     const auto route = resolveLocation(location, false);
     ASSERT_TRUE(route.has_value());
-    EXPECT_EQ(route->arguments.value(u"isDark"_s).toBool(), c.scheme.isDark);
-    EXPECT_EQ(route->arguments.value(u"primaryColor"_s).isValid(), c.scheme.primaryColor.has_value());
+    const std::optional<ArtistRoute> arguments = route->argumentsAs<ArtistRoute>();
+    ASSERT_TRUE(arguments.has_value());
+    EXPECT_EQ(arguments->colors.isDark, c.scheme.isDark);
+    EXPECT_EQ(arguments->colors.primaryColor.has_value(), c.scheme.primaryColor.has_value());
     if (c.scheme.primaryColor) {
-        EXPECT_EQ(route->arguments.value(u"primaryColor"_s).value<QColor>().rgba(), c.scheme.primaryColor->rgba());
+        EXPECT_EQ(arguments->colors.primaryColor->rgba(), c.scheme.primaryColor->rgba());
     }
-    EXPECT_EQ(route->arguments.value(u"artist"_s).toMap().value(u"name"_s).toString(), artist.name);
+    EXPECT_EQ(arguments->artist.name, artist.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, CoverColorSchemeTrip,

@@ -5,6 +5,7 @@
 #include "platform/MemoryCredentialStore.h"
 #include "preferences/AppSettings.h"
 #include "shell/AppViewModels.h"
+#include "shell/MenuEntriesModel.h"
 #include "shell/RouteTable.h"
 #include "shell/Shell.h"
 #include "support/FakeCurrentServer.h"
@@ -89,14 +90,18 @@ QUrl qml(const QString& name)
     return QUrl(u"qrc:/Tolvane/"_s + name + u".qml"_s);
 }
 
-QVariantList actionEntries()
+// The entries of the sort sheet: a ticked one, a plain one and a disabled one.
+QVariant actionEntries(QObject* owner)
 {
-    return {
-        QVariantMap { { u"label"_s, pickText(u"Title"_s, u"标题"_s) }, { u"trailingIcon"_s, u"\u2713"_s } },
-        QVariantMap { { u"label"_s, pickText(u"Date added"_s, u"添加时间"_s) } },
-        QVariantMap { { u"label"_s, pickText(u"Play count (server only)"_s, u"播放次数（仅服务器）"_s) },
-            { u"enabled"_s, false } },
-    };
+    auto* entries = new MenuEntriesModel(owner);
+    entries->setEntries({
+        { .key = u"title"_s, .label = pickText(u"Title"_s, u"标题"_s), .checked = true },
+        { .key = u"added"_s, .label = pickText(u"Date added"_s, u"添加时间"_s) },
+        { .key = u"plays"_s,
+            .label = pickText(u"Play count (server only)"_s, u"播放次数（仅服务器）"_s),
+            .enabled = false },
+    });
+    return QVariant::fromValue<QObject*>(entries);
 }
 
 QQuickItem* itemAt(QObject* container, int index)
@@ -169,7 +174,7 @@ TEST_F(ShellQml, EveryRouteAndPanelLoadsWithoutAWarning)
              u"PlaybackSpeedDialog"_s, u"SleepTimerPanel"_s, u"SwitchLyricsDialog"_s }) {
         QVariantMap properties;
         if (name == u"ActionSheet"_s)
-            properties.insert(u"entries"_s, actionEntries());
+            properties.insert(u"entries"_s, actionEntries(panel));
         const bool dialog
             = name == u"ConfirmDialog"_s || name == u"DeleteLocalFilesDialog"_s || name == u"SwitchLyricsDialog"_s;
         auto shown = panel->showPanel({ nullptr, qml(name), properties }, dialog);
@@ -322,7 +327,7 @@ TEST_F(Screens, FrameWithToastDialogAndSheet)
 
             runTask(panel->hidePanel());
             auto sheet = panel->showPanel({ nullptr, qml(u"ActionSheet"_s),
-                { { u"title"_s, pickText(u"Sort by"_s, u"排序方式"_s) }, { u"entries"_s, actionEntries() } } });
+                { { u"title"_s, pickText(u"Sort by"_s, u"排序方式"_s) }, { u"entries"_s, actionEntries(panel) } } });
             toasts->showTextToast(pickText(u"Copied to the clipboard"_s, u"已复制到剪贴板"_s));
             view.settle(400ms);
             waitUntil([&] { return bool(view.panelAtRest()); }, 20s);

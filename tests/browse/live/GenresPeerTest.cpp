@@ -42,5 +42,5 @@ TEST(GenresOnThePeer, ListsTheServersGenresAndOpensTheirDetail)
     EXPECT_EQ(names, (QStringList { u"Ambient"_s, u"Folk"_s, u"Pop"_s }));
     page.openGenre(0);
     ASSERT_EQ(pushed, QStringList { u"/genres/detail"_s });
-    EXPECT_EQ(extras.first().toMap().value(u"title"_s), page.loadedGenres().first().name);
+    EXPECT_EQ(extras.first().value<GenreRoute>().name, page.loadedGenres().first().name);
 }
