@@ -133,7 +133,6 @@ QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlAppli
         logInfo(QStringLiteral("没有可用的会话总线，未检查是否已有实例在运行"));
 }
 
-<<<<<<< HEAD
 // Whether OpenGL can only be a software rasterizer here: no GPU shows as a
 // device (the kernel's DRM nodes serve every open and Mesa driver, NVIDIA's own
 // driver has devices of its own), or Mesa is told to draw in software.
@@ -159,7 +158,7 @@ void preferSoftwareSceneGraphWithoutGpu()
     if (onlySoftwareOpenGl())
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
-=======
+
 // The engine's root window, once it is loaded. A title set before waits for it.
 class EngineWindow final : public MainWindow
 {
@@ -190,7 +189,6 @@ private:
     QQmlApplicationEngine* m_engine = nullptr;
     std::optional<QString> m_pendingTitle;
 };
->>>>>>> stages
 
 // What the launcher reaches of the running application.
 class RunningEngine : public EngineHost
