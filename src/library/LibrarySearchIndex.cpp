@@ -52,8 +52,8 @@ const QString createTitleWords = uR"(CREATE TABLE IF NOT EXISTS song_title_words
     words TEXT NOT NULL))"_s;
 
 // Each library's ranks, and the number of songs the song table held when they
-// were made: a song deleted since (deletions leave the index current) shows
-// as a smaller number, and the ranks are then left alone until the next rebuild.
+// were made, which builds that predate the deletion trigger below check on
+// every read.
 const QString createTitleScopes = uR"(CREATE TABLE IF NOT EXISTS song_title_scope (
     server_id TEXT NOT NULL,
     section_id TEXT NOT NULL,
@@ -66,6 +66,14 @@ const QString createTitleScopes = uR"(CREATE TABLE IF NOT EXISTS song_title_scop
 // the ranks, drops them: only a rebuild that made them again answers from them.
 const QString createTitleScopesDrop = uR"(CREATE TRIGGER IF NOT EXISTS song_title_scope_drop
     AFTER UPDATE OF state ON song_search_state WHEN new.state != 1
+    BEGIN DELETE FROM song_title_scope; END)"_s;
+
+// Deletions leave the index current, but a walk of the ranks would find the
+// deleted songs: the first deletion drops every library's ranks until the
+// next rebuild. A read then needs no count of the songs to trust them, and a
+// bulk deletion costs one look at an empty table per further row.
+const QString createTitleScopesDeletion = uR"(CREATE TRIGGER IF NOT EXISTS song_title_scope_deletion
+    AFTER DELETE ON song WHEN EXISTS (SELECT 1 FROM song_title_scope)
     BEGIN DELETE FROM song_title_scope; END)"_s;
 
 const QString createState = uR"(CREATE TABLE IF NOT EXISTS song_search_state (
@@ -241,6 +249,12 @@ void ensureSongSearchIndex(SqliteDatabase& db)
         db.execute(createTitleWords);
         db.execute(createTitleScopes);
         db.execute(createTitleScopesDrop);
+        // Ranks kept before the deletion trigger was there may predate a
+        // deletion; the song count they were made at tells.
+        if (db.query(u"SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = 'song_title_scope_deletion'"_s)
+                .isEmpty())
+            db.execute(u"DELETE FROM song_title_scope WHERE library_songs != (SELECT count(*) FROM song)"_s);
+        db.execute(createTitleScopesDeletion);
         db.execute(u"INSERT OR IGNORE INTO song_search_state (id, state) VALUES (0, ?)"_s,
             { int(SongSearchIndexState::stale) });
         if (!existed || !linked || !worded)
@@ -440,9 +454,8 @@ std::optional<qint64> songKeywordCandidateCount(SqliteDatabase& db, const QStrin
 
 std::optional<SongTitleRanks> songTitleRanks(SqliteDatabase& db, const QString& serverId, const QString& sectionId)
 {
-    const SqlRows rows = db.query(u"SELECT first_rank, last_rank FROM song_title_scope WHERE server_id = ? AND "
-                                  "section_id = ? AND library_songs = (SELECT count(*) FROM song) AND "_s
-            + isCurrent,
+    const SqlRows rows = db.query(
+        u"SELECT first_rank, last_rank FROM song_title_scope WHERE server_id = ? AND section_id = ? AND "_s + isCurrent,
         { serverId, sectionId });
     if (rows.isEmpty())
         return std::nullopt;
