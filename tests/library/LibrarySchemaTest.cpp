@@ -122,6 +122,10 @@ const std::map<QString, QList<Column>>& expectedTables()
         { u"song_title_scope"_s,
             { { u"server_id"_s, u"TEXT"_s, NN, {}, 1 }, { u"section_id"_s, u"TEXT"_s, NN, {}, 2 },
                 integer(u"first_rank"_s, NN), integer(u"last_rank"_s, NN), integer(u"library_songs"_s, NN) } },
+        { u"song_artist_lists"_s,
+            { { u"server_id"_s, u"TEXT"_s, NN, {}, 1 }, { u"section_id"_s, u"TEXT"_s, NN, {}, 2 },
+                { u"artist_id"_s, u"TEXT"_s, NN, {}, 3 }, { u"album_artist_id"_s, u"TEXT"_s, NN, {}, 4 },
+                integer(u"songs"_s, NN) } },
     };
     return tables;
 }
@@ -600,6 +604,75 @@ TEST_F(LibrarySchemaFile, Version19FileWithoutTheKeywordIndexGetsAStaleOneOnOpen
     auto db = inspect(m_path);
     EXPECT_EQ(tablesOf(*db).count(u"song_search"_s), 1);
     EXPECT_EQ(db->query(u"SELECT state FROM song_search_state"_s).first().integer(u"state"), 0);
+}
+
+// The artist counts as kept, and as the songs give them.
+QStringList keptArtistCounts(SqliteDatabase& db)
+{
+    QStringList out;
+    for (const SqlRow& row : db.query(u"SELECT server_id || '|' || section_id || '|' || artist_id || '|' || "
+                                      "album_artist_id || '|' || songs AS line FROM song_artist_lists ORDER BY line"_s))
+        out.append(row.text(u"line"));
+    return out;
+}
+
+QStringList songArtistCounts(SqliteDatabase& db)
+{
+    QStringList out;
+    for (const SqlRow& row : db.query(u"SELECT server_id || '|' || section_id || '|' || artist_id || '|' || "
+                                      "coalesce(album_artist_id, '') || '|' || count(*) AS line FROM song "
+                                      "GROUP BY server_id, section_id, artist_id, coalesce(album_artist_id, '') "
+                                      "ORDER BY line"_s))
+        out.append(row.text(u"line"));
+    return out;
+}
+
+struct MissingCountsCase
+{
+    const char* label;
+    QString dropped;
+};
+
+// A file of a build that kept no artist counts (or lost a trigger, so that the
+// counts may have drifted) gets them counted anew from its songs at the next
+// open, and kept from then on.
+TEST_F(LibrarySchemaFile, Version19FileWithoutKeptArtistCountsGetsThemCountedOnOpen)
+{
+    const QString insert = u"INSERT INTO song (_id, server_type, server_id, section_id, item_id, title, album, artist, "
+                           "album_id, artist_id, album_artist_id, type) VALUES ('%1', 'navidrome', '%2', 'default', "
+                           "'%1', 't', 'a', 'r', 'al', '%3', %4, 'music')"_s;
+    const std::vector<MissingCountsCase> cases {
+        { "no table nor trigger",
+            u"DROP TRIGGER song_artist_lists_insert; DROP TRIGGER song_artist_lists_delete; "
+            "DROP TRIGGER song_artist_lists_update; DROP TABLE song_artist_lists"_s },
+        { "the update trigger", u"DROP TRIGGER song_artist_lists_update"_s },
+        { "the insert trigger", u"DROP TRIGGER song_artist_lists_insert"_s },
+    };
+    for (const MissingCountsCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const QString& suffix : { u""_s, u"-wal"_s, u"-shm"_s })
+            QFile::remove(m_path + suffix);
+        ASSERT_NE(openAt(), nullptr);
+        {
+            auto db = SqliteDatabase::open(m_path);
+            db->executeScript(insert.arg(u"s1"_s, u"srv"_s, u"/ar1/"_s, u"'/ar1/'"_s));
+            db->executeScript(c.dropped);
+            // Written meanwhile without the counts following.
+            db->executeScript(insert.arg(u"s2"_s, u"srv"_s, u"/ar1/ar2/"_s, u"NULL"_s));
+            db->executeScript(insert.arg(u"s3"_s, u"other"_s, u"/ar1/ar2/"_s, u"NULL"_s));
+            db->executeScript(u"UPDATE song SET artist_id = '/ar2/' WHERE item_id = 's1'"_s);
+        }
+        std::shared_ptr<LibraryDatabase> handle = openAt();
+        ASSERT_NE(handle, nullptr);
+        runTask(handle->execute(insert.arg(u"s4"_s, u"srv"_s, u"/ar2/"_s, u"'/ar1/'"_s)));
+        runTask(handle->execute(u"DELETE FROM song WHERE item_id = 's2'"_s));
+        handle.reset();
+        auto db = inspect(m_path);
+        EXPECT_EQ(db->userVersion(), 19);
+        EXPECT_EQ(keptArtistCounts(*db), songArtistCounts(*db));
+        EXPECT_EQ(
+            keptArtistCounts(*db), (QStringList { u"other|default|/ar1/ar2/||1"_s, u"srv|default|/ar2/|/ar1/|2"_s }));
+    }
 }
 
 struct ListPlanCase

@@ -3,6 +3,7 @@
 #include "library/LibraryRows.h"
 #include "library/LibrarySearchIndex.h"
 #include "library/LibrarySort.h"
+#include "library/SongArtistCounts.h"
 #include "library/db/SqliteDatabase.h"
 #include "library/repository/SongRepository.h"
 
@@ -395,23 +396,11 @@ QList<qint64> queryIntegersHinted(SqliteDatabase& db, const QString& hint, const
     return db.queryIntegers(head + hint + rest, args);
 }
 
-// The matches of a keyword list, in the order's index (in index order for the
-// random order): one pass over the narrow joined texts marks the songs that
-// hold every keyword, and the library's songs are read from the index and
-// kept where marked. Reading the rows of many matches to test and sort them,
-// or testing songs one by one in the index's order, costs several times more.
-QList<qint64> keywordMatchesByWords(SqliteDatabase& db, const SongListRead& list)
+// The row ids of the library in the list's order (in its title index's order
+// for the random order) that are among `holding`: the order's index alone
+// gives them, without reading a song row.
+QList<qint64> heldInListOrder(SqliteDatabase& db, const SongListRead& list, const QList<qint64>& holding)
 {
-    QStringList tests;
-    SqlArgs words;
-    for (const LibraryFilter& filter : list.filters) {
-        if (filter.type == FilterType::keyword) {
-            tests.append(u"instr(words, ?) > 0"_s);
-            words.append(filter.valueText().toLower());
-        }
-    }
-    const QList<qint64> holding
-        = db.queryIntegers(u"SELECT song FROM song_search_words WHERE "_s + tests.join(u" AND "_s), words);
     if (holding.isEmpty())
         return {};
     const qint64 highest = *std::max_element(holding.cbegin(), holding.cend());
@@ -436,12 +425,70 @@ QList<qint64> keywordMatchesByWords(SqliteDatabase& db, const SongListRead& list
     return kept;
 }
 
+// The matches of a keyword list, in the order's index (in index order for the
+// random order): one pass over the narrow joined texts marks the songs that
+// hold every keyword, and the library's songs are read from the index and
+// kept where marked. Reading the rows of many matches to test and sort them,
+// or testing songs one by one in the index's order, costs several times more.
+QList<qint64> keywordMatchesByWords(SqliteDatabase& db, const SongListRead& list)
+{
+    QStringList tests;
+    SqlArgs words;
+    for (const LibraryFilter& filter : list.filters) {
+        if (filter.type == FilterType::keyword) {
+            tests.append(u"instr(words, ?) > 0"_s);
+            words.append(filter.valueText().toLower());
+        }
+    }
+    return heldInListOrder(
+        db, list, db.queryIntegers(u"SELECT song FROM song_search_words WHERE "_s + tests.join(u" AND "_s), words));
+}
+
+// Beyond this many matches the rows of a filter's own index are sorted slower
+// than the order's index is read whole (see ownIndexMatchesInOrder).
+constexpr qint64 manyOwnIndexMatches = 5000;
+
+// The matches of a list whose one filter has an index of its own that answers
+// it (a rating, the favourites, a decade, a file type), in an order with an
+// index: that index marks the matches and the order's index lists the
+// library, neither reading a song row. Sorting many matches would read each
+// one's row for its order. None where that does not apply or the matches are few.
+std::optional<QList<qint64>> ownIndexMatchesInOrder(SqliteDatabase& db, const SongListRead& list, const Pass& pass)
+{
+    const QList<SortType> sorts = effectiveSorts(list.sorts);
+    if (list.isRandom() || QSet<SortType>(sorts.cbegin(), sorts.cend()).size() != 1 || !orderIndexOf(sorts.first())
+        || passIndexHoldsOrder(list.filters, list.sorts))
+        return std::nullopt;
+    int beyondScope = 0;
+    for (const LibraryFilter& filter : list.filters) {
+        if (filter.type == FilterType::serverId || filter.type == FilterType::sectionId)
+            continue;
+        const bool answered = filter.type == FilterType::stars || filter.type == FilterType::favorite
+            || filter.type == FilterType::fileType
+            || (filter.type == FilterType::decade && std::holds_alternative<DecadeRange>(filter.value));
+        if (!answered || ++beyondScope > 1)
+            return std::nullopt;
+    }
+    if (beyondScope != 1 || !pass.hint.startsWith(u" INDEXED BY"_s))
+        return std::nullopt;
+    try {
+        if (countHintedUpTo(db, pass.hint, list.where, list.args, manyOwnIndexMatches) <= manyOwnIndexMatches)
+            return std::nullopt;
+        return heldInListOrder(
+            db, list, db.queryIntegers(u"SELECT a.rowid FROM song a"_s + pass.hint + list.where, list.args));
+    } catch (const DatabaseError&) {
+        return std::nullopt;
+    }
+}
+
 QList<qint64> passRowIds(SqliteDatabase& db, const SongListRead& list, const Pass& pass, const QString& rest)
 {
     if (pass.byTitle)
         return titleWordsMatches(db, *pass.byTitle, 0, 0);
     if (pass.byWords)
         return keywordMatchesByWords(db, list);
+    if (std::optional<QList<qint64>> held = ownIndexMatchesInOrder(db, list, pass))
+        return *std::move(held);
     return queryIntegersHinted(db, pass.hint, rest, list.args);
 }
 
@@ -603,6 +650,10 @@ std::optional<WalkedPage> walkOrderIndex(SqliteDatabase& db, const SongListRead&
             args = list.probeArgs;
         } else if (budget > walkRowCap || hasFewMatches(db, list, false)) {
             return std::nullopt;
+        } else if (!hasFilter(list.filters, FilterType::keyword)) {
+            // An artist is tested on each walked row.
+            where = list.probeWhere;
+            args = list.probeArgs;
         }
         // The songs in the order's index, each with whether it passes the
         // filters, until the page is full or the budget is spent.
@@ -651,11 +702,13 @@ std::optional<WalkedPage> walkShuffle(SqliteDatabase& db, const SongListRead& li
     const RowShuffle shuffle(list.shuffleSeed, highest);
     // Keywords tested song by song: a batch then reads no more than its songs
     // instead of all the trigram index's candidates each time.
-    const bool probing = testsKeywordsCheaply(db, list)
-        && std::any_of(list.filters.cbegin(), list.filters.cend(), [](const LibraryFilter& filter) {
-               return filter.type == FilterType::keyword
-                   && !songSearchMatchText({ filter.valueText().toLower() }).isEmpty();
-           });
+    // Without keywords only the artist differs: tested on each probed row.
+    const bool probing = !hasFilter(list.filters, FilterType::keyword)
+        || (testsKeywordsCheaply(db, list)
+            && std::any_of(list.filters.cbegin(), list.filters.cend(), [](const LibraryFilter& filter) {
+                   return filter.type == FilterType::keyword
+                       && !songSearchMatchText({ filter.valueText().toLower() }).isEmpty();
+               }));
     const QString& where = probing ? list.probeWhere : list.where;
     const SqlArgs& conditionArgs = probing ? list.probeArgs : list.args;
     const QString conditions = where.isEmpty() ? QString() : u" AND ("_s + where.mid(7) + u')';
@@ -750,7 +803,7 @@ SongListRead SongListRead::of(
     const SqlCondition where = buildSongWhere(filters, serverType);
     list.where = where.isEmpty() ? QString() : u" WHERE "_s + where.where;
     list.args = where.args;
-    if (hasFilter(filters, FilterType::keyword)) {
+    if (hasFilter(filters, FilterType::keyword) || hasFilter(filters, FilterType::artist)) {
         const SqlCondition probed = buildSongWhere(filters, serverType, KeywordTest::probe);
         list.probeWhere = u" WHERE "_s + probed.where;
         list.probeArgs = probed.args;
@@ -813,8 +866,38 @@ SongPageRows readSongPage(SqliteDatabase& db, const SongListRead& list, qint64 o
     return result;
 }
 
+namespace {
+
+// The count of a library's songs of one artist (or of several), which the
+// artist lists kept with the songs tell without reading a song.
+std::optional<qint64> artistCount(SqliteDatabase& db, const SongListRead& list)
+{
+    const std::optional<Scope> scope = scopeOf(list.filters);
+    if (!scope)
+        return std::nullopt;
+    int scopes = 0;
+    QStringList artistIds;
+    for (const LibraryFilter& filter : list.filters) {
+        if (filter.type == FilterType::serverId || filter.type == FilterType::sectionId)
+            ++scopes;
+        else if (filter.type == FilterType::artist)
+            artistIds.append(filter.valueText());
+        else
+            return std::nullopt;
+    }
+    if (scopes != 2 || artistIds.isEmpty())
+        return std::nullopt;
+    return songArtistCount(db, scope->serverId, scope->sectionId, artistIds);
+}
+
+} // namespace
+
 qint64 countSongList(SqliteDatabase& db, const SongListRead& list)
 {
+    if (!rememberedMatches(db, list)) {
+        if (const std::optional<qint64> songs = artistCount(db, list))
+            return *songs;
+    }
     // Where the index of the matches holds them in the list's order, every
     // page is a range of it: counting its entries is all the count needs.
     if (!list.isRandom() && passIndexHoldsOrder(list.filters, list.sorts) && !rememberedMatches(db, list)) {

@@ -217,6 +217,77 @@ TEST_F(SongPages, TheArtistLinksFindTheSongsTheScanFinds)
     EXPECT_GT(std::get<1>(read(u"mixed/case"_s, orders.first())), 40);
 }
 
+// A library where one filter of each kind that has an index of its own holds
+// thousands of songs: such a list is read from that index and the order's
+// index instead of sorting the rows. Columns repeat, so that ties abound.
+class ManySongPages : public LibraryFileTest
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFileTest::SetUp();
+        const QDateTime created(QDate(2024, 3, 5), QTime(7, 8, 9), QTimeZone::utc());
+        QList<LibrarySong> songs;
+        for (int n = 0; n < 6000; ++n) {
+            Song song = client.song(u"s%1"_s.arg(n), u"Song %1"_s.arg(n % 89));
+            song.album = u"Album %1"_s.arg(n / 12);
+            song.artists = { u"Artist %1"_s.arg(n % 31) };
+            song.discNumber = 1 + n % 2;
+            song.track = n % 12;
+            if (n % 13 != 0)
+                song.year = 1990 + n % 9;
+            song.suffix = n % 9 == 0 ? u"flac"_s : u"mp3"_s;
+            if (n % 10 != 0)
+                song.starred = created.addDays(n % 4);
+            song.playCount = n % 5;
+            if (n % 3 == 0)
+                song.lastPlayTime = created.addSecs(n % 7);
+            song.createTime = created.addSecs(n / 5);
+            song.rating = (n % 7 == 0 ? 1 : 4) * starFactor(client.kind);
+            songSortKeys(song);
+            songs.append(librarySongFromSong(song));
+        }
+        FakeLibraryClient other(MusicServerType::subsonic, u"other"_s);
+        for (int n = 0; n < 100; ++n)
+            songs.insert(n * 37, librarySongFromSong(other.song(u"o%1"_s.arg(n))));
+        runTask(repository->saveSongs(songs));
+    }
+
+    FakeLibraryClient client;
+};
+
+// The list and its count, as the count reads them once for the later pages,
+// are those of the sorted rows in every order, ties included.
+TEST_F(ManySongPages, AFilterOfManySongsListsThemAsTheSortedRows)
+{
+    const QList<std::pair<const char*, LibraryFilter>> filterKinds {
+        { "stars", LibraryFilter::stars(4) },
+        { "favorite", LibraryFilter::favorite() },
+        { "fileType", LibraryFilter::fileType(u"MP3"_s) },
+        { "decade", LibraryFilter::decade({ 1990, 1999 }) },
+    };
+    for (const auto& [name, filter] : filterKinds) {
+        const QList<LibraryFilter> filters = addLibraryScope(client, QList { filter });
+        for (const SortType sort : enumValues<SortType>()) {
+            if (sort == SortType::random)
+                continue;
+            SCOPED_TRACE(std::string(name) + " " + enumName(sort).toStdString());
+            runTask(db->execute(u"UPDATE song SET play_count = play_count WHERE rowid = 2"_s));
+            // A size of 0 sorts every matching row in one statement.
+            const QStringList sorted = idsOf(runTask(repository->querySongs(filters, 1, 0, { sort }, client.kind)));
+            ASSERT_GT(sorted.size(), 5000);
+            EXPECT_EQ(runTask(repository->countSongs(filters, { sort }, client.kind)), sorted.size());
+            // Pages cut from what the count kept, from its start, middle and end.
+            const int size = 1000;
+            for (const int page : { 1, 3, int(sorted.size() + size - 1) / size }) {
+                EXPECT_EQ(idsOf(runTask(repository->querySongPage(filters, page, size, { sort }, client.kind))),
+                    sorted.mid((page - 1) * size, size))
+                    << "page " << page;
+            }
+        }
+    }
+}
+
 TEST(RowShuffle, IsABijectionOfItsPositions)
 {
     for (const qint64 maxRowId : { 0, 1, 3, 4, 1000, 65536, 70000 }) {
