@@ -386,13 +386,14 @@ SqlCondition songArtistCondition(
     return result;
 }
 
-std::optional<qint64> songArtistLinkCount(SqliteDatabase& db, const QString& artistId)
+std::optional<qint64> songArtistLinkCount(SqliteDatabase& db, const QString& artistId, qint64 most)
 {
     if (artistId.contains(u'/'))
         return std::nullopt;
     const SqlRows rows = db.query(u"SELECT CASE WHEN "_s + isCurrent
-            + u" THEN (SELECT count(*) FROM song_artist_link WHERE artist_key = ?) END AS links"_s,
-        { asciiLower(artistId) });
+            + u" THEN (SELECT count(*) FROM (SELECT 1 FROM song_artist_link WHERE artist_key = ? LIMIT ?)) END "
+              "AS links"_s,
+        { asciiLower(artistId), most + 1 });
     if (rows.isEmpty() || rows.first().isNull(u"links"))
         return std::nullopt;
     return rows.first().integer(u"links");

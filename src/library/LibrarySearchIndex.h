@@ -61,9 +61,10 @@ QString songSearchMatchText(const QStringList& literals);
 SqlCondition songArtistCondition(
     const QString& artistId, const std::function<SqlCondition(const QString& alias)>& like, const QString& alias);
 
-// How many songs the artist links hold for the id: the artist filter's matches
-// and a few more. None while the index is not current.
-std::optional<qint64> songArtistLinkCount(SqliteDatabase& db, const QString& artistId);
+// How many songs the artist links hold for the id, counted up to one past
+// `most`: the artist filter's matches and a few more. None while the index is
+// not current.
+std::optional<qint64> songArtistLinkCount(SqliteDatabase& db, const QString& artistId, qint64 most);
 
 // Whether the joined texts of the songs answer for `keyword` (lower case as the
 // keyword filter has it) exactly: not empty, without a control character that

@@ -173,6 +173,23 @@ bool filtersBeyondScope(const QList<LibraryFilter>& filters)
     });
 }
 
+// Whether the list is the songs of one library by one artist or several,
+// which the kept artist lists count without reading a song.
+bool countedByArtistLists(const QList<LibraryFilter>& filters)
+{
+    int scopes = 0;
+    int artists = 0;
+    for (const LibraryFilter& filter : filters) {
+        if (filter.type == FilterType::serverId || filter.type == FilterType::sectionId)
+            ++scopes;
+        else if (filter.type == FilterType::artist)
+            ++artists;
+        else
+            return false;
+    }
+    return scopes == 2 && artists > 0 && scopeOf(filters).has_value();
+}
+
 // How a pass over every match reads the songs. An album's songs, and within
 // one library the songs of one rating, the favourites and the songs of a
 // decade, come from their own index. A condition on columns that no index
@@ -255,7 +272,7 @@ bool hasFewMatches(SqliteDatabase& db, const SongListRead& list, bool ownIndex)
     for (const LibraryFilter& filter : list.filters) {
         if (filter.type != FilterType::artist)
             continue;
-        const std::optional<qint64> links = songArtistLinkCount(db, filter.valueText());
+        const std::optional<qint64> links = songArtistLinkCount(db, filter.valueText(), fewMatches);
         if (links && *links <= fewMatches)
             return true;
     }
@@ -557,6 +574,17 @@ std::shared_ptr<const QList<qint64>> rememberedMatches(SqliteDatabase& db, const
     return db.rememberedRowIds(queryKey(pass.hint + list.where + orderText(list.sorts), list.args));
 }
 
+// The key of the matches a walk found from a list's start (see lookAhead).
+QString leadingMatchesKey(SqliteDatabase& db, const SongListRead& list)
+{
+    if (list.isRandom()) {
+        if (!list.keepShuffle)
+            return {};
+        return u" LEADING"_s + shuffleKey(list, RowShuffle(list.shuffleSeed, maxRowId(db)));
+    }
+    return queryKey(u" LEADING"_s + list.where + orderText(list.sorts), list.args);
+}
+
 // The row ids of one page, found without a pass over the library where that
 // is possible; none when only a pass finds them.
 struct WalkedPage
@@ -564,7 +592,20 @@ struct WalkedPage
     QList<qint64> ids;
     // Set when the walk reached the end of the list.
     std::optional<qint64> total;
+    // Every match from the list's start that the walk found, the page's and
+    // those of the next pages included, where it looked ahead.
+    QList<qint64> leading;
 };
+
+// A list counted without reading its matches keeps none for its next pages:
+// its walk looks this many pages past the one asked for, so that scrolling
+// on is cut from what it found rather than walked from the start again.
+constexpr int pagesLookedAhead = 2;
+
+int lookAhead(const SongListRead& list, int size)
+{
+    return countedByArtistLists(list.filters) ? pagesLookedAhead * size : 0;
+}
 
 // A keyword list's page in title order from the texts kept in that order.
 // The walk stops once the page is full, unless that took most of the
@@ -663,21 +704,25 @@ std::optional<WalkedPage> walkOrderIndex(SqliteDatabase& db, const SongListRead&
         const std::shared_ptr<SqliteStatement> statement = db.preparedShared(sql);
         const ResetOnExit reset { *statement };
         statement->bindAll(args);
+        const int ahead = lookAhead(list, size);
         qint64 examined = 0;
         qint64 matched = 0;
         while (statement->step()) {
             ++examined;
             if (statement->integer(1) == 0)
                 continue;
-            if (++matched > offset) {
-                page.ids.append(statement->integer(0));
-                if (page.ids.size() == size)
-                    return page;
-            }
+            const qint64 id = statement->integer(0);
+            if (ahead > 0)
+                page.leading.append(id);
+            if (++matched > offset && page.ids.size() < size)
+                page.ids.append(id);
+            if (page.ids.size() == size && matched >= offset + size + ahead)
+                return page;
         }
-        if (examined == budget)
+        if (examined < budget)
+            page.total = matched;
+        else if (page.ids.size() < size)
             return std::nullopt;
-        page.total = matched;
         return page;
     } catch (const DatabaseError&) {
         return std::nullopt;
@@ -715,6 +760,7 @@ std::optional<WalkedPage> walkShuffle(SqliteDatabase& db, const SongListRead& li
     const QString sql = u"SELECT a.rowid FROM song a NOT INDEXED WHERE a.rowid IN ("_s
         + QStringList(shuffleProbeBatch, u"?"_s).join(u',') + u')' + conditions;
     WalkedPage page;
+    const int ahead = lookAhead(list, size);
     quint64 position = 0;
     qint64 probed = 0;
     qint64 matched = 0;
@@ -722,7 +768,7 @@ std::optional<WalkedPage> walkShuffle(SqliteDatabase& db, const SongListRead& li
     batch.reserve(shuffleProbeBatch);
     while (position < shuffle.size()) {
         if (probed >= budget)
-            return std::nullopt;
+            return page.ids.size() == size ? std::optional<WalkedPage>(std::move(page)) : std::nullopt;
         batch.clear();
         while (batch.size() < shuffleProbeBatch && position < shuffle.size()) {
             const qint64 id = shuffle.rowAt(position++);
@@ -742,11 +788,12 @@ std::optional<WalkedPage> walkShuffle(SqliteDatabase& db, const SongListRead& li
         for (const qint64 id : std::as_const(batch)) {
             if (!present.contains(id))
                 continue;
-            if (++matched > offset) {
+            if (ahead > 0)
+                page.leading.append(id);
+            if (++matched > offset && page.ids.size() < size)
                 page.ids.append(id);
-                if (page.ids.size() == size)
-                    return page;
-            }
+            if (page.ids.size() == size && matched >= offset + size + ahead)
+                return page;
         }
     }
     page.total = matched;
@@ -848,11 +895,21 @@ SongPageRows readSongPage(SqliteDatabase& db, const SongListRead& list, qint64 o
     }
     std::shared_ptr<const QList<qint64>> ids = rememberedMatches(db, list);
     if (!ids && !withTotal && size > 0) {
-        const std::optional<WalkedPage> walked
+        const QString leadingKey = lookAhead(list, size) > 0 ? leadingMatchesKey(db, list) : QString();
+        if (!leadingKey.isEmpty()) {
+            const std::shared_ptr<const QList<qint64>> leading = db.rememberedRowIds(leadingKey);
+            if (leading && leading->size() >= offset + size) {
+                result.rows = rowsOfRowIds(db, leading->mid(offset, size));
+                return result;
+            }
+        }
+        std::optional<WalkedPage> walked
             = list.isRandom() ? walkShuffle(db, list, offset, size) : walkOrderIndex(db, list, offset, size);
         if (walked) {
             result.rows = rowsOfRowIds(db, walked->ids);
             result.total = walked->total;
+            if (!leadingKey.isEmpty() && !walked->leading.isEmpty())
+                db.rememberRowIds(leadingKey, std::make_shared<const QList<qint64>>(std::move(walked->leading)));
             return result;
         }
     }
@@ -872,21 +929,14 @@ namespace {
 // artist lists kept with the songs tell without reading a song.
 std::optional<qint64> artistCount(SqliteDatabase& db, const SongListRead& list)
 {
-    const std::optional<Scope> scope = scopeOf(list.filters);
-    if (!scope)
+    if (!countedByArtistLists(list.filters))
         return std::nullopt;
-    int scopes = 0;
+    const std::optional<Scope> scope = scopeOf(list.filters);
     QStringList artistIds;
     for (const LibraryFilter& filter : list.filters) {
-        if (filter.type == FilterType::serverId || filter.type == FilterType::sectionId)
-            ++scopes;
-        else if (filter.type == FilterType::artist)
+        if (filter.type == FilterType::artist)
             artistIds.append(filter.valueText());
-        else
-            return std::nullopt;
     }
-    if (scopes != 2 || artistIds.isEmpty())
-        return std::nullopt;
     return songArtistCount(db, scope->serverId, scope->sectionId, artistIds);
 }
 

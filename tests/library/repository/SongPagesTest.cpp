@@ -217,6 +217,38 @@ TEST_F(SongPages, TheArtistLinksFindTheSongsTheScanFinds)
     EXPECT_GT(std::get<1>(read(u"mixed/case"_s, orders.first())), 40);
 }
 
+// An artist's count is taken from the kept artist lists, which keeps none of
+// its matches: the pages read after it, cut from what an earlier page's walk
+// found ahead or walked again, are the whole list's, while the keyword index
+// is stale (the walks test each song) and current (the artist links).
+TEST_F(SongPages, ThePagesAfterAnArtistsCountAreTheWholeLists)
+{
+    const QList<QList<SortType>> orders { { SortType::nameAsc }, { SortType::addTimeDesc }, { SortType::random } };
+    const quint64 seed = drawShuffleSeed();
+    for (const bool current : { false, true }) {
+        if (current)
+            runTask(refreshSongSearchIndex(*db));
+        for (const QString& id : { u"ar101"_s, u"AR7"_s }) {
+            const QList<LibraryFilter> filters = scope({ LibraryFilter::artist(id) });
+            for (const QList<SortType>& sorts : orders) {
+                SCOPED_TRACE(
+                    id.toStdString() + " " + enumName(sorts.first()).toStdString() + (current ? " current" : " stale"));
+                const QStringList whole
+                    = idsOf(runTask(repository->querySongs(filters, 1, 0, sorts, client.kind, seed)));
+                ASSERT_GT(whole.size(), 40);
+                changeLibrary();
+                const int size = 10;
+                QStringList paged
+                    = idsOf(runTask(repository->querySongPage(filters, 1, size, sorts, client.kind, seed)));
+                EXPECT_EQ(runTask(repository->countSongs(filters, sorts, client.kind, seed)), whole.size());
+                for (int page = 2; page <= int(whole.size()) / size + 1; ++page)
+                    paged += idsOf(runTask(repository->querySongPage(filters, page, size, sorts, client.kind, seed)));
+                EXPECT_EQ(paged, whole);
+            }
+        }
+    }
+}
+
 // A library where one filter of each kind that has an index of its own holds
 // thousands of songs: such a list is read from that index and the order's
 // index instead of sorting the rows. Columns repeat, so that ties abound.
