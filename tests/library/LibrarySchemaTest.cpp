@@ -666,12 +666,17 @@ TEST_F(LibrarySchemaFile, Version19FileWithoutKeptArtistCountsGetsThemCountedOnO
         ASSERT_NE(handle, nullptr);
         runTask(handle->execute(insert.arg(u"s4"_s, u"srv"_s, u"/ar2/"_s, u"'/ar1/'"_s)));
         runTask(handle->execute(u"DELETE FROM song WHERE item_id = 's2'"_s));
+        // A row put in place of another of the same library and item id.
+        runTask(handle->execute(u"INSERT OR REPLACE INTO song (_id, server_type, server_id, section_id, item_id, "
+                                "title, album, artist, album_id, artist_id, type) VALUES ('s9', 'navidrome', 'srv', "
+                                "'default', 's4', 't', 'a', 'r', 'al', '/ar5/', 'music')"_s));
         handle.reset();
         auto db = inspect(m_path);
         EXPECT_EQ(db->userVersion(), 19);
         EXPECT_EQ(keptArtistCounts(*db), songArtistCounts(*db));
-        EXPECT_EQ(
-            keptArtistCounts(*db), (QStringList { u"other|default|/ar1/ar2/||1"_s, u"srv|default|/ar2/|/ar1/|2"_s }));
+        EXPECT_EQ(keptArtistCounts(*db),
+            (QStringList {
+                u"other|default|/ar1/ar2/||1"_s, u"srv|default|/ar2/|/ar1/|1"_s, u"srv|default|/ar5/||1"_s }));
     }
 }
 

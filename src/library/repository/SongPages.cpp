@@ -462,8 +462,9 @@ QList<qint64> keywordMatchesByWords(SqliteDatabase& db, const SongListRead& list
 }
 
 // Beyond this many matches the rows of a filter's own index are sorted slower
-// than the order's index is read whole (see ownIndexMatchesInOrder).
-constexpr qint64 manyOwnIndexMatches = 5000;
+// than the order's index of a library of 100,000 songs is read whole (see
+// ownIndexMatchesInOrder); at 9,000 sorting was still twice as fast.
+constexpr qint64 manyOwnIndexMatches = 15'000;
 
 // The matches of a list whose one filter has an index of its own that answers
 // it (a rating, the favourites, a decade, a file type), in an order with an

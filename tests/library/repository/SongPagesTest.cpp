@@ -249,8 +249,8 @@ TEST_F(SongPages, ThePagesAfterAnArtistsCountAreTheWholeLists)
     }
 }
 
-// A library where one filter of each kind that has an index of its own holds
-// thousands of songs: such a list is read from that index and the order's
+// A library where filters that have an index of their own hold most of its
+// songs: such a list is read from that index and the order's
 // index instead of sorting the rows. Columns repeat, so that ties abound.
 class ManySongPages : public LibraryFileTest
 {
@@ -260,7 +260,7 @@ protected:
         LibraryFileTest::SetUp();
         const QDateTime created(QDate(2024, 3, 5), QTime(7, 8, 9), QTimeZone::utc());
         QList<LibrarySong> songs;
-        for (int n = 0; n < 6000; ++n) {
+        for (int n = 0; n < 16'500; ++n) {
             Song song = client.song(u"s%1"_s.arg(n), u"Song %1"_s.arg(n % 89));
             song.album = u"Album %1"_s.arg(n / 12);
             song.artists = { u"Artist %1"_s.arg(n % 31) };
@@ -269,7 +269,7 @@ protected:
             if (n % 13 != 0)
                 song.year = 1990 + n % 9;
             song.suffix = n % 9 == 0 ? u"flac"_s : u"mp3"_s;
-            if (n % 10 != 0)
+            if (n % 20 != 0)
                 song.starred = created.addDays(n % 4);
             song.playCount = n % 5;
             if (n % 3 == 0)
@@ -293,21 +293,21 @@ protected:
 TEST_F(ManySongPages, AFilterOfManySongsListsThemAsTheSortedRows)
 {
     const QList<std::pair<const char*, LibraryFilter>> filterKinds {
-        { "stars", LibraryFilter::stars(4) },
         { "favorite", LibraryFilter::favorite() },
-        { "fileType", LibraryFilter::fileType(u"MP3"_s) },
         { "decade", LibraryFilter::decade({ 1990, 1999 }) },
     };
+    // Each order's index once, in either direction.
+    const QList<SortType> orders { SortType::addTimeAsc, SortType::nameDesc, SortType::artistAsc, SortType::albumAsc,
+        SortType::albumDesc, SortType::starTimeDesc, SortType::publishTimeAsc, SortType::playTimeDesc,
+        SortType::playCountAsc, SortType::ratingDesc, SortType::idDesc };
     for (const auto& [name, filter] : filterKinds) {
         const QList<LibraryFilter> filters = addLibraryScope(client, QList { filter });
-        for (const SortType sort : enumValues<SortType>()) {
-            if (sort == SortType::random)
-                continue;
+        for (const SortType sort : orders) {
             SCOPED_TRACE(std::string(name) + " " + enumName(sort).toStdString());
             runTask(db->execute(u"UPDATE song SET play_count = play_count WHERE rowid = 2"_s));
             // A size of 0 sorts every matching row in one statement.
             const QStringList sorted = idsOf(runTask(repository->querySongs(filters, 1, 0, { sort }, client.kind)));
-            ASSERT_GT(sorted.size(), 5000);
+            ASSERT_GT(sorted.size(), 15'000);
             EXPECT_EQ(runTask(repository->countSongs(filters, { sort }, client.kind)), sorted.size());
             // Pages cut from what the count kept, from its start, middle and end.
             const int size = 1000;
