@@ -14,6 +14,8 @@
 
 #include "shell/Shell.h"
 #include "support/FakeCurrentServer.h"
+#include "support/FakeLinkOpener.h"
+#include "support/FakeServerList.h"
 #include "support/QmlWindow.h"
 
 #include <QCoreApplication>
@@ -231,6 +233,9 @@ BENCHMARK(BM_SearchQuery)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinT
 // The pages as the window shows them: route pushed, first tile drawn.
 struct PageWindow : qmltest::WindowProbe
 {
+    // Declared before the shell, which uses them until it goes.
+    FakeLinkOpener links;
+    FakeServerList servers = FakeServerList::one();
     std::unique_ptr<Shell> shell;
     QQmlApplicationEngine engine;
 
@@ -239,8 +244,8 @@ struct PageWindow : qmltest::WindowProbe
         Library& lib = library();
         qmltest::registerTypesOnce();
         Shell::Parts parts;
-        parts.launchUrl = [](const QUrl&) { return true; };
-        parts.frame.serverCount = [] { return 1; };
+        parts.links = &links;
+        parts.servers = &servers;
         shell = std::make_unique<Shell>(std::move(parts));
         shell->installOn(engine);
         lib.lists->installOn(engine);

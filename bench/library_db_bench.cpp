@@ -151,6 +151,28 @@ void BM_SongToRow(benchmark::State& state)
 }
 BENCHMARK(BM_SongToRow);
 
+// The batch form a sync's row builder writes, value by value into the compact
+// buffer, without SQLite.
+void BM_SongToBatchRow(benchmark::State& state)
+{
+    const QList<LibrarySong>& list = songs();
+    SqlRowBuffer buffer;
+    qsizetype i = 0;
+    for (auto _ : state) {
+        buffer.beginRow();
+        writeSongRow(list[i++ % list.size()], buffer);
+        buffer.endRow();
+        // A sync's commit holds about this many rows.
+        if (buffer.size() == 10000) {
+            state.PauseTiming();
+            buffer = SqlRowBuffer();
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SongToBatchRow);
+
 // The first page of a list in one of the common orders (argument: the SortType
 // index; 2 = by title, 1 = newest first), read into records as the repository does.
 void BM_FirstPage(benchmark::State& state)

@@ -208,7 +208,7 @@ struct Rig
         caching.queue = &queue;
         proxy = std::make_unique<LocalProxy>(*servers, caching);
         proxy->start();
-        builder = std::make_unique<MediaBuilder>(*servers, *cache, [] { return TransformSettings {}; });
+        builder = std::make_unique<MediaBuilder>(*servers, *cache, nullptr);
         cachedEvents = bus.on<SongCachedEvent>([this](const SongCachedEvent& e) { cachedIds.append(e.songId); });
     }
 

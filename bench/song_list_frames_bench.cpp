@@ -6,6 +6,8 @@
 
 #include "browse/SongLists.h"
 #include "shell/Shell.h"
+#include "support/FakeLinkOpener.h"
+#include "support/FakeServerList.h"
 #include "support/QmlWindow.h"
 
 #include <QAbstractItemModel>
@@ -101,9 +103,11 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     qmltest::registerTypesOnce();
 
+    FakeLinkOpener links;
+    FakeServerList servers = FakeServerList::one();
     Shell::Parts parts;
-    parts.launchUrl = [](const QUrl&) { return true; };
-    parts.frame.serverCount = [] { return 1; };
+    parts.links = &links;
+    parts.servers = &servers;
     Shell shell(std::move(parts));
     QQmlApplicationEngine engine;
     shell.installOn(engine);

@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -130,6 +132,32 @@ QCoro::Task<void> runStart(AppServices& services, StartupSteps& steps, QQmlAppli
         logInfo(QStringLiteral("没有可用的会话总线，未检查是否已有实例在运行"));
 }
 
+// Whether OpenGL can only be a software rasterizer here: no GPU shows as a
+// device (the kernel's DRM nodes serve every open and Mesa driver, NVIDIA's own
+// driver has devices of its own), or Mesa is told to draw in software.
+bool onlySoftwareOpenGl()
+{
+    const QByteArray forced = qgetenv("LIBGL_ALWAYS_SOFTWARE").toLower();
+    if (!forced.isEmpty() && forced != "0" && forced != "false" && forced != "no")
+        return true;
+    const QStringList gpuNodes = QDir(u"/dev/dri"_s).entryList({ u"renderD*"_s, u"card*"_s }, QDir::System);
+    return gpuNodes.isEmpty() && !QFileInfo::exists(u"/dev/nvidiactl"_s);
+}
+
+// A software rasterizer (llvmpipe) behind Qt Quick's OpenGL renderer draws the
+// whole window again for every change: while a song plays, the time's turn
+// each second cost several times the audio engine's own CPU, and its threads
+// and compiled shaders take tens of megabytes. Qt Quick's own software
+// renderer repaints only what changed and needs none of that. A GPU keeps
+// OpenGL, and a renderer the user chose is kept.
+void preferSoftwareSceneGraphWithoutGpu()
+{
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        return;
+    if (onlySoftwareOpenGl())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
 // What the launcher reaches of the running application.
 class RunningEngine : public EngineHost
 {
@@ -161,6 +189,7 @@ int appMain(int argc, char* argv[], LauncherSide* launcher)
     // The desktop entry's name: Wayland's app id, and how a desktop ties the window to its menu entry.
     QGuiApplication::setDesktopFileName(u"cn.qelmor.tolvane"_s);
     useToolkitTranslations(currentLanguage());
+    preferSoftwareSceneGraphWithoutGpu();
 
     // A second start shows the running program's window and ends.
     SingleInstance instance;

@@ -75,7 +75,7 @@ SettingsPageFrame {
                         wrapMode: Text.WrapAnywhere
                     }
                 }
-                Switch {
+                AppSwitch {
                     id: customSwitch
                     objectName: "customApiSwitch"
                     anchors.right: parent.right
@@ -157,7 +157,7 @@ SettingsPageFrame {
                             wrapMode: Text.Wrap
                         }
                     }
-                    Switch {
+                    AppSwitch {
                         id: serverSwitch
                         objectName: "serverSwitch"
                         anchors.right: parent.right

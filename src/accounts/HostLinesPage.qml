@@ -122,7 +122,7 @@ PageFrame {
                     Accessible.name: qsTr("More")
                     onClicked: lineMenu.popup(moreButton, 0, moreButton.height)
 
-                    Menu {
+                    AppMenu {
                         id: lineMenu
                         objectName: "hostLineMenu"
                         MenuItem {

@@ -95,7 +95,7 @@ SettingsPageFrame {
             value: page.model.sectionTitle + " ▾"
             onClicked: sectionMenu.popup(sectionRow, sectionRow.width - sectionMenu.width, sectionRow.height)
 
-            Menu {
+            AppMenu {
                 id: sectionMenu
                 objectName: "sectionMenu"
                 Repeater {

@@ -48,7 +48,7 @@ PageFrame {
                 color: Qt.rgba(1, 1, 1, 0.7)
                 text: qsTr("Pick a picture of the QR code instead.")
             }
-            Button {
+            AppButton {
                 objectName: "pickImageButton"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("Choose Image")
@@ -86,7 +86,7 @@ PageFrame {
                 width: parent.width
                 height: 64
                 color: Qt.rgba(0, 0, 0, 0.45)
-                Button {
+                AppButton {
                     objectName: "openButton"
                     anchors.centerIn: parent
                     text: qsTr("Open")

@@ -100,14 +100,14 @@ PageFrame {
                             Row {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 spacing: 12
-                                Button {
+                                AppButton {
                                     objectName: "acceptButton"
                                     text: qsTr("Accept")
                                     Accessible.name: text
                                     highlighted: true
                                     onClicked: page.model.accept()
                                 }
-                                Button {
+                                AppButton {
                                     objectName: "rejectButton"
                                     text: qsTr("Reject")
                                     Accessible.name: text

@@ -82,7 +82,7 @@ ItemDelegate {
             maximumLineCount: row.valueLines
             elide: Text.ElideRight
         }
-        Switch {
+        AppSwitch {
             id: toggle
             objectName: "rowSwitch"
             visible: row.isSwitch

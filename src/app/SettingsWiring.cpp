@@ -5,8 +5,6 @@
 #include "app/SettingsServices.h"
 #include "core/LogFiles.h"
 #include "lyrics/UpdateCheck.h"
-#include "playback/PlayerGlobals.h"
-#include "playback/SleepTimer.h"
 #include "preferences/AppSettings.h"
 #include "settings/SettingsScreens.h"
 #include "shell/AppViewModels.h"
@@ -15,7 +13,6 @@
 std::unique_ptr<SettingsScreens> settingsScreensForServices(
     AppServices& services, Shell& shell, SettingsServices& parts)
 {
-    PlayerGlobals* players = parts.players();
     SettingsContext context {
         .server = services.currentServer(),
         .prompts = shell.prompts(),
@@ -24,7 +21,7 @@ std::unique_ptr<SettingsScreens> settingsScreensForServices(
         .connectivity = services.connectivity(),
         .playback = services.playbackControl(),
         .tvMode = parts.tvMode(),
-        .sleepTimer = players ? static_cast<SleepTimerControl&>(players->sleepTimer()) : SleepTimerControl::none(),
+        .sleepTimer = shell.sleepTimer(),
         .outputDevices = parts.outputDevices(),
         .update = parts.update(),
         .theme = parts.theme(),

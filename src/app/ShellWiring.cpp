@@ -76,7 +76,6 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QDate>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -292,11 +291,7 @@ std::unique_ptr<Shell> shellForServices(
     parts.themeState = themeState;
     AppSettings* settings = services.settings();
     parts.nowPlayingOpen = services.notifiers().nowPlayingPanelOpen();
-    parts.frame.serverCount = [settings] {
-        return settings && settings->musicServerSettings
-            ? static_cast<int>(settings->musicServerSettings->servers().size())
-            : 0;
-    };
+    parts.servers = settings ? &settings->configuredServers() : nullptr;
     parts.frame.runningBuild = services.packageInfo().buildNumber;
     HttpClient* generalHttp = &services.generalHttp().client();
     const std::function<TextServiceSettings()> textServices
@@ -307,7 +302,7 @@ std::unique_ptr<Shell> shellForServices(
     };
     parts.coverLookup = [covers = coverServicesFor(services)](
                             CoverRequest request) { return fetchCover(covers, std::move(request)); };
-    parts.launchUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    parts.links = &LinkOpener::desktop();
     const SettingsAddresses addresses = SettingsAddresses::of(textServices());
     parts.helpAddresses = {
         { u"faq"_s, addresses.docsBase + u"docs/problems"_s },
@@ -315,22 +310,10 @@ std::unique_ptr<Shell> shellForServices(
         { u"feedback"_s, addresses.github + u"/issues"_s },
     };
 
-    auto currentServer = [settings]() -> std::shared_ptr<ServerConfig> {
-        return settings && settings->musicServerSettings ? settings->musicServerSettings->currentServer() : nullptr;
-    };
-
     auto players = std::make_shared<PlayerGlobals*>(nullptr);
     parts.players = players;
     parts.menuCommands = std::make_shared<ProgramMenuCommands>(services, players);
 
-    parts.configuredServers.servers = [settings]() -> QList<std::shared_ptr<ServerConfig>> {
-        return settings && settings->musicServerSettings ? settings->musicServerSettings->servers()
-                                                         : QList<std::shared_ptr<ServerConfig>> {};
-    };
-    parts.configuredServers.currentServerId = [currentServer] {
-        const auto server = currentServer();
-        return server ? server->id : QString();
-    };
     // The playlist operations show their prompts in the shell, which lists
     // their playlists and starts them from its menu: they are made after it.
     auto playlistActions = std::make_shared<QPointer<PlaylistActions>>();

@@ -58,7 +58,7 @@ QCoro::Task<void> ArtistAlbumsModel::loadArtistAlbums()
     m_albums->setStatus(ListModelBase::Status::end);
 }
 
-void ArtistAlbumsModel::openAlbum(int index)
+void ArtistAlbumsModel::open(int index, const QUrl&, bool)
 {
     if (m_browse && index >= 0 && index < m_loaded.size())
         m_browse->push(albumSongsLocation(m_loaded.at(index)));

@@ -240,7 +240,7 @@ PageFrame {
             cellWidth: tileWidth + 16
             cellHeight: tileWidth + (Shell.tvMode ? 56 : 44) + 8
             clip: true
-            model: albums.albums
+            model: albums.rows
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
             Accessible.role: Accessible.List
@@ -273,14 +273,14 @@ PageFrame {
                     subtitle: albumTile.subtitle
                 }
                 TapHandler {
-                    onTapped: albums.openAlbum(albumTile.index)
+                    onTapped: albums.open(albumTile.index)
                 }
             }
             // An empty tab says so in the middle instead.
             footer: ListStatusFooter {
                 width: albumGrid.available - 32
                 visible: albumGrid.count > 0
-                list: albums.albums
+                list: albums.rows
                 padForControlBar: true
             }
         }
@@ -328,7 +328,7 @@ PageFrame {
             anchors.leftMargin: 12
             anchors.rightMargin: 12
             clip: true
-            model: similar.artists
+            model: similar.rows
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
             Accessible.role: Accessible.List
@@ -376,13 +376,13 @@ PageFrame {
                     color: Shell.theme.onSurfaceVariant
                 }
                 TapHandler {
-                    onTapped: similar.openSimilarArtist(similarRow.index, portrait.loadedFile, Shell.theme.dark)
+                    onTapped: similar.open(similarRow.index, portrait.loadedFile, Shell.theme.dark)
                 }
             }
             footer: ListStatusFooter {
                 width: ListView.view.width
                 visible: similarList.count > 0
-                list: similar.artists
+                list: similar.rows
                 padForControlBar: true
             }
         }

@@ -8,11 +8,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 // A tab of the artist page that reads its rows once, when it first shows: the
-// artist, the sources, the page it opens rows on and the loading flag are the
-// same for every such tab; only what a tab reads differs.
+// artist, the sources, the page it opens rows on, the loading flag, the rows
+// and what a tap on one does are the same for every such tab; only what a tab
+// reads and where a row leads differ. (The songs tab is a song list of its own.)
 class ArtistTabModel : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -24,6 +26,8 @@ class ArtistTabModel : public QObject, public QQmlParserStatus
     // Set once the tab shows; the load starts then.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY sourcesChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // The tab's rows, with the state the list footer shows.
+    Q_PROPERTY(ListModelBase* rows READ rows CONSTANT)
 public:
     SongLists* lists() const { return m_lists; }
     void setLists(SongLists* lists);
@@ -36,6 +40,10 @@ public:
     // For tests: the sources without a SongLists.
     void setSources(ArtistInfoSources sources) { m_sources = std::move(sources); }
     bool loading() const { return m_loading; }
+    virtual ListModelBase* rows() const = 0;
+    // A tapped row: its page opens on top, tinted by the portrait the row
+    // loaded where that page takes a tint.
+    Q_INVOKABLE virtual void open(int index, const QUrl& portrait = {}, bool dark = false) = 0;
 
     void classBegin() override { }
     void componentComplete() override;

@@ -111,26 +111,46 @@ QCoro::Task<void> openArtistWithColours(QPointer<Browse> browse, LibraryArtist a
         browse->push(artistInfoLocation(artist, scheme));
 }
 
-class NoReads final : public BrowseReads
-{
-public:
-    QCoro::Task<PagedList<LibraryAlbum>> fetchAlbums(QList<LibraryFilter>, int, QList<SortType>, int, bool) override
-    {
-        co_return {};
-    }
-    QCoro::Task<QList<LibraryArtist>> fetchArtists(QList<LibraryFilter>, bool) override { co_return {}; }
-    QCoro::Task<PagedList<LibraryArtist>> fetchArtistsPage(QList<LibraryFilter>, int, int) override { co_return {}; }
-    QCoro::Task<std::optional<int>> artistSongCount(LibraryArtist) override { co_return std::nullopt; }
-    QCoro::Task<ArtistSongStats> artistSongStats(QStringList) override { co_return {}; }
-    QCoro::Task<QList<Genre>> listGenres() override { co_return {}; }
-    QCoro::Task<SearchResult> searchLibrary(QString) override { co_return {}; }
-};
-
 } // namespace
+
+QCoro::Task<PagedList<LibraryAlbum>> NoBrowseReads::fetchAlbums(QList<LibraryFilter>, int, QList<SortType>, int, bool)
+{
+    co_return {};
+}
+
+QCoro::Task<QList<LibraryArtist>> NoBrowseReads::fetchArtists(QList<LibraryFilter>, bool)
+{
+    co_return {};
+}
+
+QCoro::Task<PagedList<LibraryArtist>> NoBrowseReads::fetchArtistsPage(QList<LibraryFilter>, int, int)
+{
+    co_return {};
+}
+
+QCoro::Task<std::optional<int>> NoBrowseReads::artistSongCount(LibraryArtist)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<ArtistSongStats> NoBrowseReads::artistSongStats(QStringList)
+{
+    co_return {};
+}
+
+QCoro::Task<QList<Genre>> NoBrowseReads::listGenres()
+{
+    co_return {};
+}
+
+QCoro::Task<SearchResult> NoBrowseReads::searchLibrary(QString)
+{
+    co_return {};
+}
 
 BrowseReads& BrowseReads::none()
 {
-    static NoReads nothing;
+    static NoBrowseReads nothing;
     return nothing;
 }
 

@@ -59,6 +59,21 @@ public:
     static BrowseReads& none();
 };
 
+// Reads that answer nothing: empty lists and pages, no count. `none()` is one;
+// reads that answer only some questions derive from it.
+class NoBrowseReads : public BrowseReads
+{
+public:
+    QCoro::Task<PagedList<LibraryAlbum>> fetchAlbums(
+        QList<LibraryFilter> filters, int page, QList<SortType> sorts, int size, bool force) override;
+    QCoro::Task<QList<LibraryArtist>> fetchArtists(QList<LibraryFilter> filters, bool force) override;
+    QCoro::Task<PagedList<LibraryArtist>> fetchArtistsPage(QList<LibraryFilter> filters, int page, int size) override;
+    QCoro::Task<std::optional<int>> artistSongCount(LibraryArtist artist) override;
+    QCoro::Task<ArtistSongStats> artistSongStats(QStringList artistIds) override;
+    QCoro::Task<QList<Genre>> listGenres() override;
+    QCoro::Task<SearchResult> searchLibrary(QString keyword) override;
+};
+
 // The reads of the running program. Each call takes the repository and client
 // of now: the current server may change between two loads of one page.
 class LibraryBrowseReads final : public BrowseReads

@@ -68,8 +68,8 @@ QCoro::Task<void> SimilarArtistsModel::loadSimilarArtists()
     m_rows->setStatus(ListModelBase::Status::end);
 }
 
-void SimilarArtistsModel::openSimilarArtist(int index, const QUrl& imageFile, bool dark)
+void SimilarArtistsModel::open(int index, const QUrl& portrait, bool dark)
 {
     if (index >= 0 && index < m_loaded.size())
-        openArtistPage(m_browse, m_loaded.at(index), imageFile, dark);
+        openArtistPage(m_browse, m_loaded.at(index), portrait, dark);
 }

@@ -26,15 +26,14 @@ class SimilarArtistsModel : public ArtistTabModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ListModelBase* artists READ artists CONSTANT)
 public:
     explicit SimilarArtistsModel(QObject* parent = nullptr);
 
-    ListModelBase* artists() const { return m_rows; }
+    ListModelBase* rows() const override { return m_rows; }
     const QList<LibraryArtist>& loadedArtists() const { return m_loaded; }
 
     QCoro::Task<void> loadSimilarArtists();
-    Q_INVOKABLE void openSimilarArtist(int index, const QUrl& imageFile, bool dark);
+    void open(int index, const QUrl& portrait = {}, bool dark = false) override;
 
 protected:
     QCoro::Task<void> load() override { return loadSimilarArtists(); }

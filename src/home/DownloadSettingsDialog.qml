@@ -62,7 +62,7 @@ SheetFrame {
                             text = Qt.binding(() => dialog.files.downloadLocation)
                         }
                     }
-                    Button {
+                    AppButton {
                         id: change
                         objectName: "changeLocation"
                         text: qsTr("Change")

@@ -1,5 +1,6 @@
 #include "library/LibraryRows.h"
 
+#include "library/RowDescriptor.h"
 #include "library/db/SqlRowBuffer.h"
 #include "model/EntityReaders.h"
 #include "model/SortKeys.h"
@@ -10,6 +11,7 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -375,114 +377,12 @@ double maxRating(MusicServerType type)
     return serverKind(type).maxRating;
 }
 
-const QStringList& songColumns()
-{
-    static const QStringList columns {
-        u"_id"_s,
-        u"server_type"_s,
-        u"server_id"_s,
-        u"section_id"_s,
-        u"item_id"_s,
-        u"title"_s,
-        u"album"_s,
-        u"artist"_s,
-        u"album_artist"_s,
-        u"disc_number"_s,
-        u"disc_subtitle"_s,
-        u"track"_s,
-        u"year"_s,
-        u"cover_art_id"_s,
-        u"size"_s,
-        u"content_type"_s,
-        u"suffix"_s,
-        u"starred"_s,
-        u"duration"_s,
-        u"bit_rate"_s,
-        u"path"_s,
-        u"play_count"_s,
-        u"create_time"_s,
-        u"album_id"_s,
-        u"artist_id"_s,
-        u"album_artist_id"_s,
-        u"type"_s,
-        u"last_play_time"_s,
-        u"lyric"_s,
-        u"rating"_s,
-        u"title_alpha"_s,
-        u"artist_alpha"_s,
-        u"album_alpha"_s,
-        u"sync_id"_s,
-        u"album_peak"_s,
-        u"track_peak"_s,
-        u"album_gain"_s,
-        u"track_gain"_s,
-        u"folder_id"_s,
-        u"media_source_id"_s,
-    };
-    return columns;
-}
-
 namespace {
 
-// The values of a song row in column order, written into either form of a row
-// by one mapping, so that a batch row and a QVariant row cannot drift apart.
-template<class Row> void putSongRow(const LibrarySong& song, Row& row)
-{
-    row.text(rowIdOr(song.rowId, song, song.id));
-    row.requiredText(song.serverType);
-    row.requiredText(song.serverId);
-    row.requiredText(song.sectionId);
-    row.requiredText(song.id);
-    row.requiredText(song.title);
-    row.requiredText(song.album);
-    row.text(multiValueText(song.artists));
-    row.optionalMultiValue(song.albumArtists);
-    row.optional(song.discNumber);
-    row.optional(song.discSubtitle);
-    row.optional(song.track);
-    row.optional(song.year);
-    row.optional(song.coverArtId);
-    row.number(song.size);
-    row.optional(song.contentType);
-    row.optional(song.suffix);
-    row.date(song.starred);
-    row.number(song.duration);
-    row.number(song.bitRate);
-    row.optional(song.path);
-    row.number(song.playCount);
-    row.date(song.createTime);
-    row.requiredText(song.albumId);
-    row.text(multiValueText(song.artistIds));
-    row.optionalMultiValue(song.albumArtistIds);
-    row.requiredText(song.type);
-    row.date(song.lastPlayTime);
-    row.optional(song.lyric);
-    row.number(song.rating);
-    row.text(song.titleAlpha);
-    row.text(song.artistAlpha);
-    row.text(song.albumAlpha);
-    row.optional(song.syncId);
-    row.number(song.albumPeak);
-    row.number(song.trackPeak);
-    row.number(song.albumGain);
-    row.number(song.trackGain);
-    row.optional(song.folderId);
-    row.optional(song.mediaSourceId);
-}
-
-template<class Row> void putFolderRow(const LibraryFolder& folder, Row& row)
-{
-    row.optional(folder.id);
-    row.requiredText(folder.serverId);
-    row.requiredText(folder.serverType);
-    row.requiredText(folder.sectionId);
-    row.requiredText(folder.folderName);
-    row.optional(folder.folderNameAlpha);
-    row.requiredText(folder.folderPath);
-    row.optional(folder.parentId);
-}
-
-// A row of QVariants, as the table helpers and the JSON form take it.
+// How the rows of the library tables are written: each value once, either as a
+// QVariant (the table helpers, the JSON form) or straight into a batch's
+// compact buffer, by the rules of SqlRowBuffer::append for the values the
+// QVariant form makes.
 class VariantRow : public RowValues
 {
 public:
@@ -494,10 +394,9 @@ public:
     void optionalMultiValue(const QStringList& values) { *this << ::optionalMultiValue(values); }
     template<typename T> void number(T value) { *this << value; }
     void date(const std::optional<QDateTime>& value) { *this << storedDate(value); }
+    void requiredDate(const QDateTime& value) { *this << ::requiredDate(value); }
 };
 
-// A row written straight into a batch's compact buffer, by the rules of
-// SqlRowBuffer::append for the values VariantRow makes.
 class BufferRow
 {
 public:
@@ -508,17 +407,17 @@ public:
 
     void text(const QString& value) { m_buffer.addText(value); }
     void requiredText(const QString& value) { m_buffer.addText(value); }
+    template<typename T> void optional(const std::optional<T>& value)
+    {
+        if (value)
+            number(*value);
+        else
+            m_buffer.addNull();
+    }
     void optional(const std::optional<QString>& value)
     {
         if (value)
             m_buffer.addText(*value);
-        else
-            m_buffer.addNull();
-    }
-    void optional(const std::optional<int>& value)
-    {
-        if (value)
-            m_buffer.addInteger(*value);
         else
             m_buffer.addNull();
     }
@@ -539,75 +438,440 @@ public:
         else
             m_buffer.addNull();
     }
+    void requiredDate(const QDateTime& value)
+    {
+        if (value.isValid())
+            m_buffer.addText(storedDateText(value));
+        else
+            m_buffer.addText(QStringView());
+    }
 
 private:
     SqlRowBuffer& m_buffer;
 };
 
+// The codecs of the library columns: how a member is stored and read back.
+
+// A text the column may not hold as NULL: a null one is stored as the empty text.
+struct RequiredText
+{
+    template<class Row, class Entity> static void write(Row& row, const Entity&, const QString& value)
+    {
+        row.requiredText(value);
+    }
+    template<class Entity> static void read(const RowReader& r, QStringView column, Entity&, QString& value)
+    {
+        value = r.text(column);
+    }
+};
+
+// A text the writer always has, stored as it is.
+struct Text
+{
+    template<class Row, class Entity> static void write(Row& row, const Entity&, const QString& value)
+    {
+        row.text(value);
+    }
+    template<class Entity> static void read(const RowReader& r, QStringView column, Entity&, QString& value)
+    {
+        value = r.text(column);
+    }
+};
+
+// NULL for no value.
+struct Optional
+{
+    template<class Row, class Entity, class T> static void write(Row& row, const Entity&, const std::optional<T>& value)
+    {
+        row.optional(value);
+    }
+    template<class Entity>
+    static void read(const RowReader& r, QStringView column, Entity&, std::optional<QString>& value)
+    {
+        value = r.optionalText(column);
+    }
+    template<class Entity> static void read(const RowReader& r, QStringView column, Entity&, std::optional<int>& value)
+    {
+        value = r.optionalInt(column);
+    }
+    template<class Entity>
+    static void read(const RowReader& r, QStringView column, Entity&, std::optional<qint64>& value)
+    {
+        value = r.optionalInteger(column);
+    }
+    template<class Entity>
+    static void read(const RowReader& r, QStringView column, Entity&, std::optional<double>& value)
+    {
+        value = r.optionalReal(column);
+    }
+};
+
+// A number the row must hold.
+struct Number
+{
+    template<class Row, class Entity, class T> static void write(Row& row, const Entity&, T value)
+    {
+        row.number(value);
+    }
+    template<class Entity, class T> static void read(const RowReader& r, QStringView column, Entity&, T& value)
+    {
+        value = T(r.integer(column));
+    }
+};
+
+// A number whose NULL reads as 0.
+struct NumberOrZero
+{
+    template<class Row, class Entity, class T> static void write(Row& row, const Entity&, T value)
+    {
+        row.number(value);
+    }
+    template<class Entity> static void read(const RowReader& r, QStringView column, Entity&, int& value)
+    {
+        value = r.integerOr(column, 0);
+    }
+    template<class Entity> static void read(const RowReader& r, QStringView column, Entity&, double& value)
+    {
+        value = r.realOr(column, 0.0);
+    }
+};
+
+// 1 or 0; NULL reads as on.
+struct FlagOnWhenNull
+{
+    template<class Row, class Entity> static void write(Row& row, const Entity&, bool value)
+    {
+        row.number(value ? 1 : 0);
+    }
+    template<class Entity> static void read(const RowReader& r, QStringView column, Entity&, bool& value)
+    {
+        value = r.optionalInteger(column).value_or(1) == 1;
+    }
+};
+
+// "/a/b/" (see multiValueText); an empty list is "//".
+struct MultiValue
+{
+    template<class Row, class Entity> static void write(Row& row, const Entity&, const QStringList& values)
+    {
+        row.text(multiValueText(values));
+    }
+    template<class Entity> static void read(const RowReader& r, QStringView column, Entity&, QStringList& values)
+    {
+        values = r.multiValue(column);
+    }
+};
+
+// As MultiValue, but NULL for an empty list.
+struct OptionalMultiValue
+{
+    template<class Row, class Entity> static void write(Row& row, const Entity&, const QStringList& values)
+    {
+        row.optionalMultiValue(values);
+    }
+    template<class Entity> static void read(const RowReader& r, QStringView column, Entity&, QStringList& values)
+    {
+        values = r.multiValue(column);
+    }
+};
+
+// The instant in UTC (see storedDate); NULL for no date.
+struct Date
+{
+    template<class Row, class Entity> static void write(Row& row, const Entity&, const std::optional<QDateTime>& value)
+    {
+        row.date(value);
+    }
+    template<class Entity>
+    static void read(const RowReader& r, QStringView column, Entity&, std::optional<QDateTime>& value)
+    {
+        value = r.date(column);
+    }
+};
+
+// A date of a NOT NULL column: an unknown one is the empty text, which reads back as now.
+struct RequiredDate
+{
+    template<class Row, class Entity> static void write(Row& row, const Entity&, const QDateTime& value)
+    {
+        row.requiredDate(value);
+    }
+    template<class Entity> static void read(const RowReader& r, QStringView column, Entity&, QDateTime& value)
+    {
+        value = r.dateOrNow(column);
+    }
+};
+
+// A sort key: stored for the list orders, computed again after a read from the
+// fields it is made of, never read.
+struct SortKey
+{
+    template<class Row, class Entity> static void write(Row& row, const Entity&, const QString& value)
+    {
+        row.text(value);
+    }
+    template<class Entity> static void read(const RowReader&, QStringView, Entity&, QString&) { }
+};
+
+// An optional text of a NOT NULL column: none is the empty text, which reads back as none.
+struct EmptyForNone
+{
+    template<class Row, class Entity> static void write(Row& row, const Entity&, const std::optional<QString>& value)
+    {
+        row.requiredText(value.value_or(QString()));
+    }
+    template<class Entity>
+    static void read(const RowReader& r, QStringView column, Entity&, std::optional<QString>& value)
+    {
+        value = r.optionalText(column);
+        if (value && value->isEmpty())
+            value.reset();
+    }
+};
+
+const QString& itemIdOf(const Song& song)
+{
+    return song.id;
+}
+const QString& itemIdOf(const Album& album)
+{
+    return album.id;
+}
+const QString& itemIdOf(const Artist& artist)
+{
+    return artist.itemId;
+}
+const QString& itemIdOf(const LibraryPlaylist& playlist)
+{
+    return playlist.id;
+}
+
+// The row key of a server row: the one the entity carries, else the one its
+// kind, server, section and item id make.
+struct RowKey
+{
+    template<class Row, class Entity> static void write(Row& row, const Entity& entity, const QString& rowId)
+    {
+        row.text(rowIdOr(rowId, entity, itemIdOf(entity)));
+    }
+    template<class Entity> static void read(const RowReader& r, QStringView column, Entity&, QString& rowId)
+    {
+        rowId = r.text(column);
+    }
+};
+
+// The rows of the tables, one description each (see RowDescriptor.h).
+
+constexpr auto songRow = std::tuple {
+    rowColumn<RowKey>(u"_id", &LibrarySong::rowId),
+    rowColumn<RequiredText>(u"server_type", &LibrarySong::serverType),
+    rowColumn<RequiredText>(u"server_id", &LibrarySong::serverId),
+    rowColumn<RequiredText>(u"section_id", &LibrarySong::sectionId),
+    rowColumn<RequiredText>(u"item_id", &LibrarySong::id),
+    rowColumn<RequiredText>(u"title", &LibrarySong::title),
+    rowColumn<RequiredText>(u"album", &LibrarySong::album),
+    rowColumn<MultiValue>(u"artist", &LibrarySong::artists),
+    rowColumn<OptionalMultiValue>(u"album_artist", &LibrarySong::albumArtists),
+    rowColumn<Optional>(u"disc_number", &LibrarySong::discNumber),
+    rowColumn<Optional>(u"disc_subtitle", &LibrarySong::discSubtitle),
+    rowColumn<Optional>(u"track", &LibrarySong::track),
+    rowColumn<Optional>(u"year", &LibrarySong::year),
+    rowColumn<Optional>(u"cover_art_id", &LibrarySong::coverArtId),
+    rowColumn<Number>(u"size", &LibrarySong::size),
+    rowColumn<Optional>(u"content_type", &LibrarySong::contentType),
+    rowColumn<Optional>(u"suffix", &LibrarySong::suffix),
+    rowColumn<Date>(u"starred", &LibrarySong::starred),
+    rowColumn<Number>(u"duration", &LibrarySong::duration),
+    rowColumn<Number>(u"bit_rate", &LibrarySong::bitRate),
+    rowColumn<Optional>(u"path", &LibrarySong::path),
+    rowColumn<Number>(u"play_count", &LibrarySong::playCount),
+    rowColumn<Date>(u"create_time", &LibrarySong::createTime),
+    rowColumn<RequiredText>(u"album_id", &LibrarySong::albumId),
+    rowColumn<MultiValue>(u"artist_id", &LibrarySong::artistIds),
+    rowColumn<OptionalMultiValue>(u"album_artist_id", &LibrarySong::albumArtistIds),
+    rowColumn<RequiredText>(u"type", &LibrarySong::type),
+    rowColumn<Date>(u"last_play_time", &LibrarySong::lastPlayTime),
+    rowColumn<Optional>(u"lyric", &LibrarySong::lyric),
+    rowColumn<NumberOrZero>(u"rating", &LibrarySong::rating),
+    rowColumn<SortKey>(u"title_alpha", &LibrarySong::titleAlpha),
+    rowColumn<SortKey>(u"artist_alpha", &LibrarySong::artistAlpha),
+    rowColumn<SortKey>(u"album_alpha", &LibrarySong::albumAlpha),
+    // This device's view of the song rather than the server's: a fresh server
+    // row that has none keeps the stored one.
+    rowColumn<Optional>(u"sync_id", &LibrarySong::syncId, WhenNull::keepStored),
+    rowColumn<NumberOrZero>(u"album_peak", &LibrarySong::albumPeak),
+    rowColumn<NumberOrZero>(u"track_peak", &LibrarySong::trackPeak),
+    rowColumn<NumberOrZero>(u"album_gain", &LibrarySong::albumGain),
+    rowColumn<NumberOrZero>(u"track_gain", &LibrarySong::trackGain),
+    rowColumn<Optional>(u"folder_id", &LibrarySong::folderId, WhenNull::keepStored),
+    rowColumn<Optional>(u"media_source_id", &LibrarySong::mediaSourceId),
+};
+
+constexpr auto localSongRow = std::tuple {
+    rowColumn<Text>(u"_id", &LocalSongInfo::id),
+    rowColumn<Optional>(u"cached_file_path", &LocalSongInfo::cachedFilePath),
+    rowColumn<Optional>(u"recommend_date", &LocalSongInfo::recommendDate),
+    rowColumn<Optional>(u"last_queue_order", &LocalSongInfo::lastQueueOrder),
+    rowColumn<Optional>(u"lyric_offset", &LocalSongInfo::lyricOffset),
+    rowColumn<Optional>(u"saved_lyrics", &LocalSongInfo::savedLyrics),
+    // Written by its own operation and not part of the local data a song read
+    // from a list carries: such a song must not erase it.
+    rowColumn<Optional>(u"last_play_progress", &LocalSongInfo::lastPlayProgress, WhenNull::keepStored),
+};
+
+constexpr auto albumRow = std::tuple {
+    rowColumn<RowKey>(u"_id", &LibraryAlbum::rowId),
+    rowColumn<RequiredText>(u"server_type", &LibraryAlbum::serverType),
+    rowColumn<RequiredText>(u"server_id", &LibraryAlbum::serverId),
+    rowColumn<RequiredText>(u"section_id", &LibraryAlbum::sectionId),
+    rowColumn<RequiredText>(u"item_id", &LibraryAlbum::id),
+    rowColumn<RequiredText>(u"title", &LibraryAlbum::title),
+    rowColumn<MultiValue>(u"artist", &LibraryAlbum::artists),
+    rowColumn<Number>(u"year", &LibraryAlbum::year),
+    rowColumn<EmptyForNone>(u"cover_art_id", &LibraryAlbum::coverArtId),
+    rowColumn<Number>(u"duration", &LibraryAlbum::duration),
+    rowColumn<RequiredDate>(u"create_time", &LibraryAlbum::createdTime),
+    rowColumn<MultiValue>(u"artist_id", &LibraryAlbum::artistIds),
+    rowColumn<Number>(u"song_count", &LibraryAlbum::songCount),
+    // What only this device knows of an album: a list answer carries none of
+    // it, so a stored value survives a write that has none.
+    rowColumn<Optional>(u"cached_cover_art_path", &LibraryAlbum::cachedCoverArtPath, WhenNull::keepStored),
+    rowColumn<Optional>(u"cached_cover_art_md5", &LibraryAlbum::cachedCoverArtMd5, WhenNull::keepStored),
+    rowColumn<SortKey>(u"title_alpha", &LibraryAlbum::titleAlpha),
+    rowColumn<SortKey>(u"artist_alpha", &LibraryAlbum::artistAlpha),
+    rowColumn<Optional>(u"sync_id", &LibraryAlbum::syncId, WhenNull::keepStored),
+    rowColumn<OptionalMultiValue>(u"album_artist", &LibraryAlbum::albumArtists),
+    rowColumn<OptionalMultiValue>(u"album_artist_id", &LibraryAlbum::albumArtistIds),
+    rowColumn<NumberOrZero>(u"rating", &LibraryAlbum::rating),
+    rowColumn<Date>(u"starred", &LibraryAlbum::starred),
+};
+
+constexpr auto artistRow = std::tuple {
+    rowColumn<RowKey>(u"_id", &LibraryArtist::rowId),
+    rowColumn<RequiredText>(u"server_type", &LibraryArtist::serverType),
+    rowColumn<RequiredText>(u"server_id", &LibraryArtist::serverId),
+    rowColumn<RequiredText>(u"section_id", &LibraryArtist::sectionId),
+    rowColumn<RequiredText>(u"item_id", &LibraryArtist::itemId),
+    rowColumn<RequiredText>(u"name", &LibraryArtist::name),
+    rowColumn<Optional>(u"biography", &LibraryArtist::biography),
+    rowColumn<Number>(u"album_count", &LibraryArtist::albumCount),
+    rowColumn<Optional>(u"song_count", &LibraryArtist::songCount),
+    rowColumn<Optional>(u"play_count", &LibraryArtist::playCount),
+    rowColumn<Optional>(u"rating", &LibraryArtist::rating),
+    rowColumn<Optional>(u"size", &LibraryArtist::size),
+    rowColumn<Optional>(u"artist_image_url", &LibraryArtist::artistImageUrl),
+    rowColumn<RequiredText>(u"index_type", &LibraryArtist::indexType),
+    rowColumn<Date>(u"play_date", &LibraryArtist::playDate),
+    rowColumn<Date>(u"starred", &LibraryArtist::starred),
+    rowColumn<Optional>(u"sync_id", &LibraryArtist::syncId),
+};
+
+constexpr auto songListRow = std::tuple {
+    rowColumn<RowKey>(u"_id", &LibraryPlaylist::rowId),
+    rowColumn<RequiredText>(u"server_type", &LibraryPlaylist::serverType),
+    rowColumn<RequiredText>(u"server_id", &LibraryPlaylist::serverId),
+    rowColumn<RequiredText>(u"section_id", &LibraryPlaylist::sectionId),
+    rowColumn<RequiredText>(u"item_id", &LibraryPlaylist::id),
+    rowColumn<RequiredText>(u"name", &LibraryPlaylist::name),
+    rowColumn<NumberOrZero>(u"songCount", &LibraryPlaylist::songCount),
+    rowColumn<NumberOrZero>(u"duration", &LibraryPlaylist::duration),
+    rowColumn<FlagOnWhenNull>(u"public", &LibraryPlaylist::isPublic),
+    rowColumn<Optional>(u"rules", &LibraryPlaylist::rules),
+    rowColumn<RequiredText>(u"owner", &LibraryPlaylist::owner),
+    rowColumn<RequiredDate>(u"create_time", &LibraryPlaylist::createTime),
+    rowColumn<RequiredDate>(u"update_time", &LibraryPlaylist::updateTime),
+    rowColumn<Optional>(u"sync_id", &LibraryPlaylist::syncId),
+};
+
+constexpr auto songListRelationRow = std::tuple {
+    rowColumn<RequiredText>(u"song_list_id", &PlaylistSongRelation::songListId),
+    rowColumn<RequiredText>(u"song_list_name", &PlaylistSongRelation::songListName),
+    rowColumn<RequiredText>(u"song_id", &PlaylistSongRelation::songId),
+    rowColumn<RequiredText>(u"song_title", &PlaylistSongRelation::songTitle),
+    rowColumn<Number>(u"list_index", &PlaylistSongRelation::listIndex),
+    rowColumn<RequiredText>(u"remove_id", &PlaylistSongRelation::removeId),
+};
+
+constexpr auto folderRow = std::tuple {
+    rowColumn<Optional>(u"_id", &LibraryFolder::id),
+    rowColumn<RequiredText>(u"server_id", &LibraryFolder::serverId),
+    rowColumn<RequiredText>(u"server_type", &LibraryFolder::serverType),
+    rowColumn<RequiredText>(u"section_id", &LibraryFolder::sectionId),
+    rowColumn<RequiredText>(u"folder_name", &LibraryFolder::folderName),
+    rowColumn<Optional>(u"folder_name_alpha", &LibraryFolder::folderNameAlpha),
+    rowColumn<RequiredText>(u"folder_path", &LibraryFolder::folderPath),
+    rowColumn<Optional>(u"parent_id", &LibraryFolder::parentId),
+};
+
+constexpr auto localPlaylistRow = std::tuple {
+    rowColumn<RequiredText>(u"_id", &LocalPlaylistOrder::id),
+    rowColumn<Number>(u"order_index", &LocalPlaylistOrder::orderIndex),
+};
+
+template<class Columns, class Entity> SqlArgs variantRowOf(const Columns& columns, const Entity& entity)
+{
+    VariantRow row(qsizetype(std::tuple_size_v<Columns>));
+    writeRowColumns(columns, row, entity);
+    return row.take();
+}
+
+template<class Columns, class Entity>
+void bufferRowOf(const Columns& columns, const Entity& entity, SqlRowBuffer& buffer)
+{
+    BufferRow row(buffer);
+    writeRowColumns(columns, row, entity);
+}
+
+template<class Entity, class Columns> Entity readRowOf(const Columns& columns, const SqlRow& row, QStringView table)
+{
+    Entity entity;
+    readRowColumns(columns, RowReader(row, table), entity);
+    return entity;
+}
+
+// An upsert on `_id` of every described column, keeping what the description
+// keeps when null.
+template<class Columns> QString upsertOf(const QString& table, const Columns& columns)
+{
+    const QStringList kept = rowColumnsKeptWhenNull(columns);
+    return upsertSql(
+        table, rowColumnNames(columns), u"_id"_s, [&kept](const QString& column) { return kept.contains(column); });
+}
+
 } // namespace
+
+const QStringList& songColumns()
+{
+    static const QStringList columns = rowColumnNames(songRow);
+    return columns;
+}
 
 SqlArgs songToRow(const LibrarySong& song)
 {
-    VariantRow row(songColumns().size());
-    putSongRow(song, row);
-    return row.take();
+    return variantRowOf(songRow, song);
 }
 
 void writeSongRow(const LibrarySong& song, SqlRowBuffer& buffer)
 {
-    BufferRow row(buffer);
-    putSongRow(song, row);
+    bufferRowOf(songRow, song, buffer);
+}
+
+const QString& songUpsertSql()
+{
+    static const QString sql = upsertOf(u"song"_s, songRow);
+    return sql;
 }
 
 LibrarySong songFromRow(const SqlRow& row)
 {
     const RowReader r(row, u"song");
-    LibrarySong song(r.text(u"server_type"), r.text(u"server_id"), r.text(u"section_id"));
-    song.rowId = r.text(u"_id");
-    song.id = r.text(u"item_id");
-    song.title = r.text(u"title");
-    song.album = r.text(u"album");
-    song.artists = r.multiValue(u"artist");
-    song.albumArtists = r.multiValue(u"album_artist");
-    song.discNumber = r.optionalInt(u"disc_number");
-    song.discSubtitle = r.optionalText(u"disc_subtitle");
-    song.track = r.optionalInt(u"track");
-    song.year = r.optionalInt(u"year");
-    song.coverArtId = r.optionalText(u"cover_art_id");
-    song.size = r.integer(u"size");
-    song.contentType = r.optionalText(u"content_type");
-    song.suffix = r.optionalText(u"suffix");
-    song.starred = r.date(u"starred");
-    song.duration = int(r.integer(u"duration"));
-    song.bitRate = int(r.integer(u"bit_rate"));
-    song.path = r.optionalText(u"path");
-    song.playCount = int(r.integer(u"play_count"));
-    song.createTime = r.date(u"create_time");
-    song.albumId = r.text(u"album_id");
-    song.artistIds = r.multiValue(u"artist_id");
-    song.albumArtistIds = r.multiValue(u"album_artist_id");
-    song.type = r.text(u"type");
-    song.lastPlayTime = r.date(u"last_play_time");
-    song.lyric = r.optionalText(u"lyric");
-    song.rating = r.integerOr(u"rating", 0);
-    song.syncId = r.optionalText(u"sync_id");
-    song.albumPeak = r.realOr(u"album_peak", 0.0);
-    song.trackPeak = r.realOr(u"track_peak", 0.0);
-    song.albumGain = r.realOr(u"album_gain", 0.0);
-    song.trackGain = r.realOr(u"track_gain", 0.0);
-    song.folderId = r.optionalText(u"folder_id");
-    song.mediaSourceId = r.optionalText(u"media_source_id");
+    LibrarySong song;
+    readRowColumns(songRow, r, song);
     if (r.has(u"remove_id"))
         song.removeId = r.optionalText(u"remove_id");
-
+    // The local columns of a joined row; its "_id" is the song's own.
     LocalSongInfo local;
-    local.id = song.rowId;
-    local.cachedFilePath = r.optionalText(u"cached_file_path");
-    local.recommendDate = r.optionalText(u"recommend_date");
-    local.lastQueueOrder = r.optionalInt(u"last_queue_order");
-    local.lyricOffset = r.optionalInt(u"lyric_offset");
-    local.savedLyrics = r.optionalText(u"saved_lyrics");
-    local.lastPlayProgress = r.optionalInteger(u"last_play_progress");
+    readRowColumns(localSongRow, r, local);
     song.localSongInfo = std::move(local);
     computeSongSortKeys(song);
     return song;
@@ -657,36 +921,37 @@ LibrarySong& computeSongSortKeys(LibrarySong& song)
 
 const QStringList& localSongColumns()
 {
-    static const QStringList columns { u"_id"_s, u"cached_file_path"_s, u"recommend_date"_s, u"last_queue_order"_s,
-        u"lyric_offset"_s, u"saved_lyrics"_s, u"last_play_progress"_s };
+    static const QStringList columns = rowColumnNames(localSongRow);
     return columns;
 }
 
 SqlArgs localSongInfoToRow(const LocalSongInfo& info)
 {
-    return { info.id, optionalValue(info.cachedFilePath), optionalValue(info.recommendDate),
-        optionalValue(info.lastQueueOrder), optionalValue(info.lyricOffset), optionalValue(info.savedLyrics),
-        optionalValue(info.lastPlayProgress) };
+    return variantRowOf(localSongRow, info);
+}
+
+const QString& localSongUpsertSql()
+{
+    static const QString sql = upsertOf(u"local_song"_s, localSongRow);
+    return sql;
 }
 
 LocalSongInfo localSongInfoFromRow(const SqlRow& row)
 {
-    const RowReader r(row, u"local_song");
-    LocalSongInfo info;
-    info.id = r.text(u"_id");
-    info.cachedFilePath = r.optionalText(u"cached_file_path");
-    info.recommendDate = r.optionalText(u"recommend_date");
-    info.lastQueueOrder = r.optionalInt(u"last_queue_order");
-    info.lyricOffset = r.optionalInt(u"lyric_offset");
-    info.savedLyrics = r.optionalText(u"saved_lyrics");
-    info.lastPlayProgress = r.optionalInteger(u"last_play_progress");
-    return info;
+    return readRowOf<LocalSongInfo>(localSongRow, row, u"local_song");
 }
 
 QString localSongColumns(const QString& alias)
 {
-    static const QStringList joined { u"cached_file_path"_s, u"recommend_date"_s, u"last_queue_order"_s,
-        u"lyric_offset"_s, u"saved_lyrics"_s };
+    // What a song read from a list carries: the local columns but the key, which
+    // is the song's own, and those a song row's write keeps (the play progress).
+    static const QStringList joined = [] {
+        QStringList columns = localSongColumns();
+        columns.removeAll(u"_id"_s);
+        for (const QString& kept : rowColumnsKeptWhenNull(localSongRow))
+            columns.removeAll(kept);
+        return columns;
+    }();
     QStringList items;
     items.reserve(joined.size());
     for (const QString& column : joined)
@@ -696,70 +961,24 @@ QString localSongColumns(const QString& alias)
 
 const QStringList& albumColumns()
 {
-    static const QStringList columns {
-        u"_id"_s,
-        u"server_type"_s,
-        u"server_id"_s,
-        u"section_id"_s,
-        u"item_id"_s,
-        u"title"_s,
-        u"artist"_s,
-        u"year"_s,
-        u"cover_art_id"_s,
-        u"duration"_s,
-        u"create_time"_s,
-        u"artist_id"_s,
-        u"song_count"_s,
-        u"cached_cover_art_path"_s,
-        u"cached_cover_art_md5"_s,
-        u"title_alpha"_s,
-        u"artist_alpha"_s,
-        u"sync_id"_s,
-        u"album_artist"_s,
-        u"album_artist_id"_s,
-        u"rating"_s,
-        u"starred"_s,
-    };
+    static const QStringList columns = rowColumnNames(albumRow);
     return columns;
 }
 
 SqlArgs libraryAlbumToRow(const LibraryAlbum& album)
 {
-    // cover_art_id is NOT NULL: an album without a cover id is stored with the
-    // empty text, which reads back as no cover id.
-    return { rowIdOr(album.rowId, album, album.id), requiredTextValue(album.serverType),
-        requiredTextValue(album.serverId), requiredTextValue(album.sectionId), requiredTextValue(album.id),
-        requiredTextValue(album.title), multiValueText(album.artists), album.year,
-        requiredTextValue(album.coverArtId.value_or(QString())), album.duration, requiredDate(album.createdTime),
-        multiValueText(album.artistIds), album.songCount, optionalValue(album.cachedCoverArtPath),
-        optionalValue(album.cachedCoverArtMd5), album.titleAlpha, album.artistAlpha, optionalValue(album.syncId),
-        optionalMultiValue(album.albumArtists), optionalMultiValue(album.albumArtistIds), album.rating,
-        storedDate(album.starred) };
+    return variantRowOf(albumRow, album);
+}
+
+const QString& albumUpsertSql()
+{
+    static const QString sql = upsertOf(u"album"_s, albumRow);
+    return sql;
 }
 
 LibraryAlbum libraryAlbumFromRow(const SqlRow& row)
 {
-    const RowReader r(row, u"album");
-    LibraryAlbum album(r.text(u"server_type"), r.text(u"server_id"), r.text(u"section_id"));
-    album.rowId = r.text(u"_id");
-    album.id = r.text(u"item_id");
-    album.title = r.text(u"title");
-    album.artists = r.multiValue(u"artist");
-    album.albumArtists = r.multiValue(u"album_artist");
-    album.year = int(r.integer(u"year"));
-    album.coverArtId = r.optionalText(u"cover_art_id");
-    if (album.coverArtId && album.coverArtId->isEmpty())
-        album.coverArtId.reset();
-    album.rating = r.realOr(u"rating", 0.0);
-    album.starred = r.date(u"starred");
-    album.duration = int(r.integer(u"duration"));
-    album.createdTime = r.dateOrNow(u"create_time");
-    album.artistIds = r.multiValue(u"artist_id");
-    album.albumArtistIds = r.multiValue(u"album_artist_id");
-    album.songCount = int(r.integer(u"song_count"));
-    album.cachedCoverArtPath = r.optionalText(u"cached_cover_art_path");
-    album.cachedCoverArtMd5 = r.optionalText(u"cached_cover_art_md5");
-    album.syncId = r.optionalText(u"sync_id");
+    LibraryAlbum album = readRowOf<LibraryAlbum>(albumRow, row, u"album");
     albumSortKeys(album);
     return album;
 }
@@ -775,57 +994,18 @@ LibraryAlbum libraryAlbumFromAlbum(const Album& album, std::optional<QString> sy
 
 const QStringList& artistColumns()
 {
-    static const QStringList columns {
-        u"_id"_s,
-        u"server_type"_s,
-        u"server_id"_s,
-        u"section_id"_s,
-        u"item_id"_s,
-        u"name"_s,
-        u"biography"_s,
-        u"album_count"_s,
-        u"song_count"_s,
-        u"play_count"_s,
-        u"rating"_s,
-        u"size"_s,
-        u"artist_image_url"_s,
-        u"index_type"_s,
-        u"play_date"_s,
-        u"starred"_s,
-        u"sync_id"_s,
-    };
+    static const QStringList columns = rowColumnNames(artistRow);
     return columns;
 }
 
 SqlArgs libraryArtistToRow(const LibraryArtist& artist)
 {
-    return { rowIdOr(artist.rowId, artist, artist.itemId), requiredTextValue(artist.serverType),
-        requiredTextValue(artist.serverId), requiredTextValue(artist.sectionId), requiredTextValue(artist.itemId),
-        requiredTextValue(artist.name), optionalValue(artist.biography), artist.albumCount,
-        optionalValue(artist.songCount), optionalValue(artist.playCount), optionalValue(artist.rating),
-        optionalValue(artist.size), optionalValue(artist.artistImageUrl), requiredTextValue(artist.indexType),
-        storedDate(artist.playDate), storedDate(artist.starred), optionalValue(artist.syncId) };
+    return variantRowOf(artistRow, artist);
 }
 
 LibraryArtist libraryArtistFromRow(const SqlRow& row)
 {
-    const RowReader r(row, u"artist");
-    LibraryArtist artist(r.text(u"server_type"), r.text(u"server_id"), r.text(u"section_id"));
-    artist.rowId = r.text(u"_id");
-    artist.itemId = r.text(u"item_id");
-    artist.name = r.text(u"name");
-    artist.biography = r.optionalText(u"biography");
-    artist.albumCount = int(r.integer(u"album_count"));
-    artist.songCount = r.optionalInt(u"song_count");
-    artist.playCount = r.optionalInt(u"play_count");
-    artist.rating = r.optionalInt(u"rating");
-    artist.size = r.optionalReal(u"size");
-    artist.artistImageUrl = r.optionalText(u"artist_image_url");
-    artist.indexType = r.text(u"index_type");
-    artist.playDate = r.date(u"play_date");
-    artist.starred = r.date(u"starred");
-    artist.syncId = r.optionalText(u"sync_id");
-    return artist;
+    return readRowOf<LibraryArtist>(artistRow, row, u"artist");
 }
 
 LibraryArtist libraryArtistFromArtist(const Artist& artist, std::optional<QString> syncId)
@@ -839,50 +1019,18 @@ LibraryArtist libraryArtistFromArtist(const Artist& artist, std::optional<QStrin
 
 const QStringList& songListColumns()
 {
-    static const QStringList columns {
-        u"_id"_s,
-        u"server_type"_s,
-        u"server_id"_s,
-        u"section_id"_s,
-        u"item_id"_s,
-        u"name"_s,
-        u"songCount"_s,
-        u"duration"_s,
-        u"public"_s,
-        u"rules"_s,
-        u"owner"_s,
-        u"create_time"_s,
-        u"update_time"_s,
-        u"sync_id"_s,
-    };
+    static const QStringList columns = rowColumnNames(songListRow);
     return columns;
 }
 
 SqlArgs libraryPlaylistToRow(const LibraryPlaylist& playlist)
 {
-    return { rowIdOr(playlist.rowId, playlist, playlist.id), requiredTextValue(playlist.serverType),
-        requiredTextValue(playlist.serverId), requiredTextValue(playlist.sectionId), requiredTextValue(playlist.id),
-        requiredTextValue(playlist.name), playlist.songCount, playlist.duration, playlist.isPublic ? 1 : 0,
-        optionalValue(playlist.rules), requiredTextValue(playlist.owner), requiredDate(playlist.createTime),
-        requiredDate(playlist.updateTime), optionalValue(playlist.syncId) };
+    return variantRowOf(songListRow, playlist);
 }
 
 LibraryPlaylist libraryPlaylistFromRow(const SqlRow& row)
 {
-    const RowReader r(row, u"song_list");
-    LibraryPlaylist playlist(r.text(u"server_type"), r.text(u"server_id"), r.text(u"section_id"));
-    playlist.rowId = r.text(u"_id");
-    playlist.id = r.text(u"item_id");
-    playlist.name = r.text(u"name");
-    playlist.songCount = r.integerOr(u"songCount", 0);
-    playlist.duration = r.integerOr(u"duration", 0);
-    playlist.rules = r.optionalText(u"rules");
-    playlist.isPublic = r.optionalInteger(u"public").value_or(1) == 1;
-    playlist.owner = r.text(u"owner");
-    playlist.createTime = r.dateOrNow(u"create_time");
-    playlist.updateTime = r.dateOrNow(u"update_time");
-    playlist.syncId = r.optionalText(u"sync_id");
-    return playlist;
+    return readRowOf<LibraryPlaylist>(songListRow, row, u"song_list");
 }
 
 LibraryPlaylist libraryPlaylistFromPlaylist(const Playlist& playlist)
@@ -908,79 +1056,67 @@ bool isPlainPlaylist(const LibraryPlaylist& playlist)
 
 const QStringList& songListRelationColumns()
 {
-    static const QStringList columns { u"song_list_id"_s, u"song_list_name"_s, u"song_id"_s, u"song_title"_s,
-        u"list_index"_s, u"remove_id"_s };
+    static const QStringList columns = rowColumnNames(songListRelationRow);
     return columns;
 }
 
 SqlArgs playlistSongRelationToRow(const PlaylistSongRelation& relation)
 {
-    return { requiredTextValue(relation.songListId), requiredTextValue(relation.songListName),
-        requiredTextValue(relation.songId), requiredTextValue(relation.songTitle), relation.listIndex,
-        requiredTextValue(relation.removeId) };
+    return variantRowOf(songListRelationRow, relation);
 }
 
 PlaylistSongRelation playlistSongRelationFromRow(const SqlRow& row)
 {
-    const RowReader r(row, u"song_list_relation");
-    PlaylistSongRelation relation;
-    relation.songListId = r.text(u"song_list_id");
-    relation.songListName = r.text(u"song_list_name");
-    relation.songId = r.text(u"song_id");
-    relation.songTitle = r.text(u"song_title");
-    relation.listIndex = int(r.integer(u"list_index"));
-    relation.removeId = r.text(u"remove_id");
-    return relation;
+    return readRowOf<PlaylistSongRelation>(songListRelationRow, row, u"song_list_relation");
 }
 
 const QStringList& folderColumns()
 {
-    static const QStringList columns { u"_id"_s, u"server_id"_s, u"server_type"_s, u"section_id"_s, u"folder_name"_s,
-        u"folder_name_alpha"_s, u"folder_path"_s, u"parent_id"_s };
+    static const QStringList columns = rowColumnNames(folderRow);
     return columns;
 }
 
 SqlArgs libraryFolderToRow(const LibraryFolder& folder)
 {
-    VariantRow row(folderColumns().size());
-    putFolderRow(folder, row);
-    return row.take();
+    return variantRowOf(folderRow, folder);
 }
 
 void writeFolderRow(const LibraryFolder& folder, SqlRowBuffer& buffer)
 {
-    BufferRow row(buffer);
-    putFolderRow(folder, row);
+    bufferRowOf(folderRow, folder, buffer);
+}
+
+const QString& folderInsertSql()
+{
+    // A folder row that exists already wins: folder rows are never rewritten.
+    static const QString sql = [] {
+        QStringList quoted;
+        for (const QString& column : folderColumns())
+            quoted.append(quoteSqlIdentifier(column));
+        const QStringList marks(folderColumns().size(), u"?"_s);
+        return u"INSERT OR IGNORE INTO folder ("_s + quoted.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s)
+            + u')';
+    }();
+    return sql;
 }
 
 LibraryFolder folderFromRow(const SqlRow& row)
 {
-    const RowReader r(row, u"folder");
-    LibraryFolder folder;
-    folder.id = r.optionalText(u"_id");
-    folder.serverId = r.text(u"server_id");
-    folder.serverType = r.text(u"server_type");
-    folder.sectionId = r.text(u"section_id");
-    folder.folderName = r.text(u"folder_name");
-    folder.folderNameAlpha = r.optionalText(u"folder_name_alpha");
-    folder.folderPath = r.text(u"folder_path");
-    folder.parentId = r.optionalText(u"parent_id");
-    return folder;
+    return readRowOf<LibraryFolder>(folderRow, row, u"folder");
 }
 
 const QStringList& localPlaylistColumns()
 {
-    static const QStringList columns { u"_id"_s, u"order_index"_s };
+    static const QStringList columns = rowColumnNames(localPlaylistRow);
     return columns;
 }
 
 SqlArgs localPlaylistOrderToRow(const LocalPlaylistOrder& order)
 {
-    return { requiredTextValue(order.id), order.orderIndex };
+    return variantRowOf(localPlaylistRow, order);
 }
 
 LocalPlaylistOrder localPlaylistOrderFromRow(const SqlRow& row)
 {
-    const RowReader r(row, u"local_playlist");
-    return { r.text(u"_id"), int(r.integer(u"order_index")) };
+    return readRowOf<LocalPlaylistOrder>(localPlaylistRow, row, u"local_playlist");
 }

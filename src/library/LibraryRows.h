@@ -24,8 +24,11 @@ class SqlRowBuffer;
 // The records of the library tables and their rows. A row is written as
 // (columns, values): each table has a fixed column list and its xxxToRow gives
 // the values in that order, so a batch of many rows reuses one prepared
-// statement. Reads take a SqlRow and throw EntityReadError when a required
-// column is NULL or holds a value of another type.
+// statement. Each table's columns, its writers, its reader and its insert
+// statement are all made from one description of its row (column name, member,
+// how the value is stored), so they cannot disagree. Reads take a SqlRow and
+// throw EntityReadError when a required column is NULL or holds a value of
+// another type.
 
 // One local_song row: what only this device knows of a song.
 struct LocalSongInfo
@@ -138,6 +141,9 @@ const QStringList& songColumns();
 SqlArgs songToRow(const LibrarySong& song);
 // The values of songToRow written into a batch row (between its beginRow and endRow).
 void writeSongRow(const LibrarySong& song, SqlRowBuffer& buffer);
+// The upsert of a song row on its key: a fresh server row that has no folder
+// link or sync id keeps the stored ones.
+const QString& songUpsertSql();
 // Takes a plain song row, or one joined with local_song (localSongColumns) and
 // with song_list_relation. The sort keys are computed again, not read.
 LibrarySong songFromRow(const SqlRow& row);
@@ -151,6 +157,8 @@ LibrarySong& computeSongSortKeys(LibrarySong& song);
 const QStringList& localSongColumns();
 SqlArgs localSongInfoToRow(const LocalSongInfo& info);
 LocalSongInfo localSongInfoFromRow(const SqlRow& row);
+// The upsert of a local row on its key: one without a play progress keeps the stored one.
+const QString& localSongUpsertSql();
 // The select list of the local_song columns joined to a song row, e.g.
 // "b.cached_file_path,b.recommend_date,...". The play progress is not among them.
 QString localSongColumns(const QString& alias);
@@ -159,6 +167,8 @@ QString localSongColumns(const QString& alias);
 const QStringList& albumColumns();
 SqlArgs libraryAlbumToRow(const LibraryAlbum& album);
 LibraryAlbum libraryAlbumFromRow(const SqlRow& row);
+// The upsert of an album row on its key: one without a cached cover or sync id keeps the stored ones.
+const QString& albumUpsertSql();
 LibraryAlbum libraryAlbumFromAlbum(const Album& album, std::optional<QString> syncId = std::nullopt);
 
 // Artists.
@@ -185,6 +195,8 @@ const QStringList& folderColumns();
 SqlArgs libraryFolderToRow(const LibraryFolder& folder);
 // The values of libraryFolderToRow written into a batch row.
 void writeFolderRow(const LibraryFolder& folder, SqlRowBuffer& buffer);
+// The insert of a folder row; a folder row that exists already wins.
+const QString& folderInsertSql();
 LibraryFolder folderFromRow(const SqlRow& row);
 
 // The user's playlist order.

@@ -88,18 +88,13 @@ void LocalPlayer::streamFailed(const QString& audioId, const StreamFailure& fail
         m_streamFailures.insert(audioId, failure);
 }
 
-TransformSettings LocalPlayer::transform() const
-{
-    return m_context.settings ? m_context.settings->transformSettings : TransformSettings {};
-}
-
 LocalPlayer::LocalPlayer(EventBus& bus, LocalPlayerContext context, QObject* parent)
     : Player(bus, parent)
     , m_context(std::move(context))
     , m_bus(bus)
     , m_engine(m_context.engineOptions)
     , m_proxy(std::make_unique<LocalProxy>(*m_context.servers, cachingContext(m_context.caching)))
-    , m_builder(*m_context.servers, *m_context.cache, [this] { return transform(); })
+    , m_builder(*m_context.servers, *m_context.cache, m_context.settings)
     , m_focus(m_context.audioFocus ? m_context.audioFocus : &m_grantingFocus)
     , m_openSoon(
           [this] { startTask(this, openCurrentMedia(), {}, logFailureAs(u"[player]同步播放列表失败："_s)); }, 200)

@@ -105,7 +105,6 @@ private:
     QString songsCacheFolder() const override;
     bool saveWhenStreaming() const override;
     void streamFailed(const QString& audioId, const StreamFailure& failure) override;
-    TransformSettings transform() const;
     std::optional<AudioInfo> servedEntry(const QString& audioId) const;
     QCoro::Task<void> playSteps();
     QCoro::Task<void> completed(bool done);

@@ -6,6 +6,7 @@
 #include "playback/LocalProxy.h"
 #include "playback/PlaybackServers.h"
 #include "playback/StreamCaching.h"
+#include "preferences/AppSettings.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -33,17 +34,16 @@ const StreamUrls& StreamUrls::none()
     return nothing;
 }
 
-MediaBuilder::MediaBuilder(
-    PlaybackServers& servers, AudioCacheStore& cache, std::function<TransformSettings()> transformSettings)
+MediaBuilder::MediaBuilder(PlaybackServers& servers, AudioCacheStore& cache, const AppSettings* settings)
     : m_servers(servers)
     , m_cache(cache)
-    , m_transformSettings(std::move(transformSettings))
+    , m_settings(settings)
 {
 }
 
 QString MediaBuilder::streamUrlFor(const AudioInfo& entry) const
 {
-    const TransformSettings transform = m_transformSettings ? m_transformSettings() : TransformSettings {};
+    const TransformSettings transform = m_settings ? m_settings->transformSettings : TransformSettings {};
     const std::optional<QString> url = m_servers.streamUrl(entry.serverId, entry.itemId, transform.transcodeFormats,
         entry.mediaSourceId, m_cache.streamQualityFor(entry, entry.suffix));
     return url.value_or(QString());

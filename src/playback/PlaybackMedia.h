@@ -2,13 +2,11 @@
 
 #include "playback/AudioInfo.h"
 #include "playback/StreamUrls.h"
-#include "preferences/TransformSettings.h"
 #include "servers/http/HttpRequest.h"
 
 #include <QString>
 
-#include <functional>
-
+class AppSettings;
 class AudioCacheStore;
 class LocalProxy;
 class PlaybackServers;
@@ -26,12 +24,12 @@ struct EngineMedia
 // except for letters, digits and !#$&'()*+,-./:;=?_~@.
 QByteArray encodeSavePath(const QString& path);
 
-// Builds the media of queue entries, asking each entry's own server.
+// Builds the media of queue entries, asking each entry's own server with the
+// transcoding of the settings' transform group (the defaults without settings).
 class MediaBuilder final : public StreamUrls
 {
 public:
-    MediaBuilder(
-        PlaybackServers& servers, AudioCacheStore& cache, std::function<TransformSettings()> transformSettings);
+    MediaBuilder(PlaybackServers& servers, AudioCacheStore& cache, const AppSettings* settings);
 
     // "" when the entry's server has no client or gives no URL.
     QString streamUrlFor(const AudioInfo& entry) const override;
@@ -47,5 +45,5 @@ public:
 private:
     PlaybackServers& m_servers;
     AudioCacheStore& m_cache;
-    std::function<TransformSettings()> m_transformSettings;
+    const AppSettings* m_settings;
 };

@@ -116,11 +116,11 @@ std::optional<PlayQueue> restoredQueue(const SavedPlayQueue& saved, const QList<
 }
 
 LongAudioProgress::LongAudioProgress(
-    PlayerGlobals& globals, PlaybackLibrary& library, QueueSettings& settings, std::function<void()> requestQueueSave)
+    PlayerGlobals& globals, PlaybackLibrary& library, QueueSettings& settings, QueuePersistence& queue)
     : m_globals(globals)
     , m_library(library)
     , m_settings(settings)
-    , m_requestQueueSave(std::move(requestQueueSave))
+    , m_queue(queue)
 {
     const PlaybackState* state = &m_globals.state();
     const auto entryChanged = [this, state] {
@@ -134,8 +134,8 @@ LongAudioProgress::LongAudioProgress(
         [this] { startTask(m_alive, onDuration(), {}, logFailureAs(u"恢复长音频播放进度失败: "_s)); }));
     m_connections.push_back(QObject::connect(state, &PlaybackState::positionChanged, [this, state] {
         const qint64 seconds = duration_cast<std::chrono::seconds>(state->positionInfo().position).count();
-        if (seconds > 0 && seconds % 30 == 0 && m_requestQueueSave)
-            m_requestQueueSave();
+        if (seconds > 0 && seconds % 30 == 0)
+            m_queue.requestSave();
     }));
 }
 
@@ -346,5 +346,5 @@ QCoro::Task<void> QueuePersistence::restoreQueueAndPlayers(PlaybackStartup& star
     co_await std::move(controls);
     if (alive.expired())
         co_return;
-    m_longAudio = std::make_unique<LongAudioProgress>(m_globals, m_library, m_settings, [this] { requestSave(); });
+    m_longAudio = std::make_unique<LongAudioProgress>(m_globals, m_library, m_settings, *this);
 }

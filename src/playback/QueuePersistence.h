@@ -64,12 +64,16 @@ private:
 // song survives or the saved form gives no current position.
 std::optional<PlayQueue> restoredQueue(const SavedPlayQueue& saved, const QList<LibrarySong>& rows);
 
-// Remembers where long songs were left and seeks back there when they start again.
+class QueuePersistence;
+
+// Remembers where long songs were left and seeks back there when they start
+// again; every 30 s of playing it asks the queue's owner to save the queue,
+// and the progress with it.
 class LongAudioProgress
 {
 public:
-    LongAudioProgress(PlayerGlobals& globals, PlaybackLibrary& library, QueueSettings& settings,
-        std::function<void()> requestQueueSave);
+    LongAudioProgress(
+        PlayerGlobals& globals, PlaybackLibrary& library, QueueSettings& settings, QueuePersistence& queue);
     ~LongAudioProgress();
 
     const std::optional<QString>& songId() const { return m_songId; }
@@ -82,7 +86,7 @@ private:
     PlayerGlobals& m_globals;
     PlaybackLibrary& m_library;
     QueueSettings& m_settings;
-    std::function<void()> m_requestQueueSave;
+    QueuePersistence& m_queue;
     std::optional<QString> m_songId;
     std::optional<qint64> m_pendingProgress;
     std::vector<QMetaObject::Connection> m_connections;

@@ -19,6 +19,7 @@
 #include "preferences/SavedPlayQueue.h"
 #include "preferences/SecretBindings.h"
 #include "preferences/SecretVault.h"
+#include "preferences/ServerList.h"
 #include "preferences/SortTypeSettings.h"
 #include "preferences/TextServiceSettings.h"
 #include "preferences/ThemeSettings.h"
@@ -135,6 +136,8 @@ public:
     void removeSettingsGroup(const QString& key) { m_store.remove(key); }
 
     PreferencesStore& store() { return m_store; }
+    // The registry's servers for the lists that show them.
+    ServerList& configuredServers() { return m_configuredServers; }
 
 private:
     template<typename T> T loadGroup(const T& absent);
@@ -159,6 +162,7 @@ private:
 
     PreferencesStore& m_store;
     SecretVault m_vault;
+    RegistryServerList m_configuredServers { musicServerSettings };
     bool m_readingSecrets = false;
     int m_secretWritesHeld = 0;
     bool m_secretWritesDue = false;

@@ -152,7 +152,7 @@ SettingsPageFrame {
                     wrapMode: Text.Wrap
                 }
             }
-            Switch {
+            AppSwitch {
                 id: rowSwitch
                 objectName: "rowSwitch"
                 anchors.right: parent.right
@@ -210,7 +210,7 @@ SettingsPageFrame {
                 }
             }
         }
-        Menu {
+        AppMenu {
             id: rowMenu
             Repeater {
                 model: menuRow.names

@@ -57,7 +57,7 @@ SettingsPageFrame {
                     wrapMode: Text.Wrap
                 }
             }
-            Switch {
+            AppSwitch {
                 id: rowSwitch
                 objectName: "rowSwitch"
                 anchors.right: parent.right
@@ -291,7 +291,7 @@ SettingsPageFrame {
                             }
                         }
                     }
-                    Menu {
+                    AppMenu {
                         id: typeMenu
                         objectName: "displayTypeMenu"
                         Repeater {

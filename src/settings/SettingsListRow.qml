@@ -204,7 +204,7 @@ ItemDelegate {
                         opacity: 0.6
                         font.pixelSize: Math.round(20 * Shell.theme.textScale)
                     }
-                    Switch {
+                    AppSwitch {
                         id: toggle
                         objectName: "rowSwitch"
                         visible: row.kind === "toggle"
@@ -383,7 +383,7 @@ ItemDelegate {
             }
         }
 
-        Button {
+        AppButton {
             id: buttonItem
             objectName: "rowButton_" + (row.entry.key || "")
             visible: row.kind === "button"
@@ -407,7 +407,7 @@ ItemDelegate {
         }
     }
 
-    Menu {
+    AppMenu {
         id: menu
         objectName: "rowMenu"
         // The keys go on where they were: to the row, and from it to the shortcuts.

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "playback/PlaybackState.h"
 #include "preferences/AppSettings.h"
+#include "preferences/ServerList.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -14,11 +15,13 @@
 
 using namespace Qt::StringLiterals;
 
-AppFrame::AppFrame(EventBus& bus, Scheduler& scheduler, const ShellServices& services, Sources sources, QObject* parent)
+AppFrame::AppFrame(EventBus& bus, Scheduler& scheduler, const ShellServices& services, const ServerList& servers,
+    Sources sources, QObject* parent)
     : QObject(parent)
     , m_bus(bus)
     , m_scheduler(scheduler)
     , m_services(services)
+    , m_servers(servers)
     , m_sources(std::move(sources))
 {
 }
@@ -58,10 +61,7 @@ DownloadBadgeViewModel* AppFrame::downloadBadge()
 
 ServerPresenceViewModel* AppFrame::serverPresence()
 {
-    return lazy(m_serverPresence, [this] {
-        const int servers = m_sources.serverCount ? m_sources.serverCount() : 0;
-        return new ServerPresenceViewModel(servers == 0, this);
-    });
+    return lazy(m_serverPresence, [this] { return new ServerPresenceViewModel(m_servers.count() == 0, this); });
 }
 
 ScreenLayoutViewModel* AppFrame::screenLayout()

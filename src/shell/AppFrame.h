@@ -12,10 +12,10 @@
 #include <QSize>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <optional>
 
 class AppSettings;
+class ServerList;
 
 // The frame around every page of the main window: it owns the eleven
 // application-wide view models, created on first lookup in their fixed order
@@ -47,7 +47,6 @@ public:
     // What the frame needs besides the services; every member may be empty.
     struct Sources
     {
-        std::function<int()> serverCount;
         QString runningBuild;
         UpdateViewModel::Sources update;
         QuoteViewModel::Fetcher fetchQuote;
@@ -56,9 +55,10 @@ public:
 
     // The window size is kept in the services' settings (nothing is kept
     // without them); the suggestions reach the server, library and queue
-    // through them.
-    AppFrame(
-        EventBus& bus, Scheduler& scheduler, const ShellServices& services, Sources sources, QObject* parent = nullptr);
+    // through them. Without configured servers the connect page shows at
+    // start; the servers must stay until the frame goes.
+    AppFrame(EventBus& bus, Scheduler& scheduler, const ShellServices& services, const ServerList& servers,
+        Sources sources, QObject* parent = nullptr);
     ~AppFrame() override;
 
     ThemeViewModel* themeViewModel();
@@ -90,6 +90,7 @@ private:
     EventBus& m_bus;
     Scheduler& m_scheduler;
     ShellServices m_services;
+    const ServerList& m_servers;
     Sources m_sources;
     std::optional<quint64> m_saveTimer;
     QSize m_windowSize;

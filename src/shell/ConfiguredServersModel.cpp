@@ -2,6 +2,7 @@
 
 #include "core/Enums.h"
 #include "model/ServerConfig.h"
+#include "preferences/ServerList.h"
 
 #include <QUrl>
 
@@ -30,9 +31,9 @@ QString serverListDetail(const ServerConfig& server)
     return parts.join(u" · "_s);
 }
 
-ConfiguredServersModel::ConfiguredServersModel(Source source, QObject* parent)
+ConfiguredServersModel::ConfiguredServersModel(const ServerList& servers, QObject* parent)
     : QAbstractListModel(parent)
-    , m_source(std::move(source))
+    , m_servers(servers)
 {
     reload();
 }
@@ -42,13 +43,12 @@ void ConfiguredServersModel::reload()
     const int before = count();
     beginResetModel();
     m_rows.clear();
-    const auto servers = m_source.servers ? m_source.servers() : QList<std::shared_ptr<ServerConfig>> {};
-    for (const auto& server : servers) {
+    for (const auto& server : m_servers.servers()) {
         if (server)
             m_rows.append({ server->id, server->nickname.value_or(QString()), enumName(server->serverType),
                 serverListDetail(*server) });
     }
-    m_currentId = m_source.currentServerId ? m_source.currentServerId() : QString();
+    m_currentId = m_servers.currentServerId();
     endResetModel();
     if (count() != before)
         Q_EMIT countChanged();

@@ -5,10 +5,10 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <memory>
 
 class ServerConfig;
+class ServerList;
 
 // The second line of a server's row: the host (and port) of its first line, or
 // the Plex library or QuickConnect ID it reaches, and its user name. Never a
@@ -16,7 +16,8 @@ class ServerConfig;
 QString serverListDetail(const ServerConfig& server);
 
 // The configured music servers in their stored order, for the lists that show
-// one row per server. Read again on `reload`.
+// one row per server. Read again on `reload`; the servers must stay until the
+// model goes.
 class ConfiguredServersModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -26,13 +27,7 @@ class ConfiguredServersModel : public QAbstractListModel
 public:
     enum Role { IdRole = Qt::UserRole + 1, NicknameRole, KindRole, CurrentRole, DetailRole };
 
-    struct Source
-    {
-        std::function<QList<std::shared_ptr<ServerConfig>>()> servers;
-        std::function<QString()> currentServerId;
-    };
-
-    explicit ConfiguredServersModel(Source source, QObject* parent = nullptr);
+    explicit ConfiguredServersModel(const ServerList& servers, QObject* parent = nullptr);
 
     int count() const { return static_cast<int>(m_rows.size()); }
     Q_INVOKABLE void reload();
@@ -52,7 +47,7 @@ private:
         QString kind;
         QString detail;
     };
-    Source m_source;
+    const ServerList& m_servers;
     QList<Row> m_rows;
     QString m_currentId;
 };

@@ -18,13 +18,13 @@
 #include "playback/Player.h"
 #include "playback/PlayerGlobals.h"
 #include "preferences/AppSettings.h"
+#include "preferences/ServerList.h"
 #include "preferences/ThemeSettings.h"
 #include "servers/NetworkWatcher.h"
 #include "shell/PlayerMenus.h"
 #include <QCoreApplication>
 #include <QRandomGenerator>
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPalette>
@@ -110,7 +110,7 @@ bool isOpenableLink(const QUrl& url)
     return false;
 }
 
-bool openLink(const QString& text, Toasts* toasts, const std::function<bool(const QUrl&)>& launch)
+bool openLink(const QString& text, Toasts* toasts, LinkOpener& links)
 {
     try {
         QString address = text;
@@ -123,7 +123,7 @@ bool openLink(const QString& text, Toasts* toasts, const std::function<bool(cons
             return false;
         }
         logInfo(u"跳转链接："_s + redactUrl(url));
-        return launch && launch(url);
+        return links.open(url);
     } catch (...) {
         logError(u"链接跳转失败："_s + taskFailureText(std::current_exception()));
     }
@@ -135,7 +135,7 @@ Shell::Shell(Parts parts, const ShellServices& services, QObject* parent)
     , m_services(services)
     , m_scheduler(std::make_unique<TimerScheduler>())
     , m_tvMode(parts.tvMode)
-    , m_launchUrl(std::move(parts.launchUrl))
+    , m_links(parts.links ? *parts.links : LinkOpener::none())
     , m_serviceSteps(parts.startup ? parts.startup : &StartupServiceSteps::none())
     , m_helpAddresses(std::move(parts.helpAddresses))
     , m_players(parts.players ? std::move(parts.players) : std::make_shared<PlayerGlobals*>(nullptr))
@@ -163,7 +163,8 @@ Shell::Shell(Parts parts, const ShellServices& services, QObject* parent)
     m_theme->setDesktopAppearance(m_appearance);
     const auto tvForm = [this] { return m_tvMode.active(); };
     m_router = new Router(*parts.bus, tvForm, &Shell::pageExists, this);
-    m_frame = new AppFrame(*parts.bus, *m_scheduler, m_services, std::move(parts.frame), this);
+    const ServerList& servers = parts.servers ? *parts.servers : ServerList::none();
+    m_frame = new AppFrame(*parts.bus, *m_scheduler, m_services, servers, std::move(parts.frame), this);
     m_tracker = new RouteTracker(*parts.bus, this);
     m_sidebar = new SidebarModel(*m_tracker, *m_router, *m_frame->playlists(), *m_frame->downloadBadge(),
         *m_frame->serverPresence(), m_services.server, m_services.settings,
@@ -185,7 +186,7 @@ Shell::Shell(Parts parts, const ShellServices& services, QObject* parent)
             .theme = m_theme,
             .covers = m_covers },
         this);
-    m_configuredServers = new ConfiguredServersModel(std::move(parts.configuredServers), this);
+    m_configuredServers = new ConfiguredServersModel(servers, this);
     m_dialogs = new DialogRoutes(this);
     m_prompts = std::make_unique<ShellPrompts>(m_toasts, m_frame->overlayPanel(), m_dialogs, m_songActions);
     m_navigation = std::make_unique<ShellNavigation>(*this);
@@ -247,7 +248,7 @@ void Shell::openDownloadPage()
     if (tvMode())
         m_router->pushNamed(u"urlViewer"_s, {}, { { u"url"_s, address } });
     else
-        ::openLink(address, m_toasts, m_launchUrl);
+        ::openLink(address, m_toasts, m_links);
 }
 
 void Shell::setPlayers(PlayerGlobals* players)
@@ -301,13 +302,13 @@ Shell* Shell::create(QQmlEngine* engine, QJSEngine*)
         }
     }
     Parts parts;
-    parts.launchUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    parts.links = &LinkOpener::desktop();
     return new Shell(std::move(parts));
 }
 
 bool Shell::openLinkAnswered(const QString& url)
 {
-    return ::openLink(url, m_toasts, m_launchUrl);
+    return ::openLink(url, m_toasts, m_links);
 }
 
 bool Shell::pageExists(const QString& page)

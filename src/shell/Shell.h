@@ -7,6 +7,7 @@
 #include "shell/AppFrame.h"
 #include "shell/ConfiguredServersModel.h"
 #include "shell/DialogRoutes.h"
+#include "shell/LinkOpener.h"
 #include "shell/MenuBarModel.h"
 #include "shell/PlayersSleepTimer.h"
 #include "shell/Router.h"
@@ -35,12 +36,13 @@ class PlayerGlobals;
 class DesktopAppearance;
 class QJSEngine;
 class QQmlEngine;
+class ServerList;
 
 // Opens an http, https or mailto address in the system's handler. "%3A" and
 // "%23" are read as ":" and "#" first. Anything else is refused with a warning
 // toast and a log line; failures are logged and swallowed. Answers whether the
 // address was handed on and the system's handler took it.
-bool openLink(const QString& text, Toasts* toasts, const std::function<bool(const QUrl&)>& launch);
+bool openLink(const QString& text, Toasts* toasts, LinkOpener& links);
 // Whether the text is an address openLink hands on.
 bool isOpenableLink(const QUrl& url);
 
@@ -91,7 +93,9 @@ public:
         ThemeSelectionHolder* themeState = nullptr;
         AppFrame::Sources frame;
         FlagNotifier* nowPlayingOpen = nullptr;
-        std::function<bool(const QUrl&)> launchUrl;
+        // Where the links go outside the program; none are opened when null.
+        // It must stay until the shell goes.
+        LinkOpener* links = nullptr;
         // What the sidebar's playlist menu starts; nothing when null. It must
         // stay until the shell goes.
         PlaylistMenuActions* playlistMenu = nullptr;
@@ -103,7 +107,9 @@ public:
         StartupServiceSteps* startup = nullptr;
         // The Help menu's addresses by "faq", "website" and "feedback".
         QMap<QString, QString> helpAddresses;
-        ConfiguredServersModel::Source configuredServers;
+        // The configured servers of the frame and the server lists; none when
+        // null. They must stay until the shell goes.
+        ServerList* servers = nullptr;
         // What `setPlayers` fills for the menu actions bound to the players.
         std::shared_ptr<PlayerGlobals*> players;
         // The cover lookup of the cover views; they find none without it.
@@ -144,6 +150,9 @@ public:
     SongActions* songActions() const { return m_songActions; }
     ConfiguredServersModel* configuredServers() const { return m_configuredServers; }
     CoverService* covers() const { return m_covers; }
+    // The sleep timer of the players bound with setPlayers, for the song sheet
+    // and the settings; it never runs while none are bound.
+    SleepTimerControl& sleepTimer() { return *m_sleepTimer; }
     // The toasts, panels and dialogs of this shell, and its way to other pages.
     UserPrompts& prompts() { return *m_prompts; }
     Navigation& navigation() { return *m_navigation; }
@@ -181,7 +190,7 @@ private:
     std::unique_ptr<ThemeSelectionHolder> m_ownState;
     std::unique_ptr<Scheduler> m_scheduler;
     TvMode& m_tvMode;
-    std::function<bool(const QUrl&)> m_launchUrl;
+    LinkOpener& m_links;
     DesktopAppearance* m_appearance = nullptr;
     Toasts* m_toasts = nullptr;
     Theme* m_theme = nullptr;

@@ -8,6 +8,7 @@
 #include "servers/plex/PlexAccountService.h"
 #include "shell/Shell.h"
 
+#include "support/FakeLinkOpener.h"
 #include "support/LoopbackServer.h"
 #include "support/QmlWindow.h"
 #include "support/TestEnvironment.h"
@@ -40,7 +41,7 @@ public:
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
         Shell::Parts parts;
-        parts.launchUrl = [](const QUrl&) { return true; };
+        parts.links = &links;
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         shell->installOn(engine);
@@ -68,6 +69,8 @@ public:
     }
 
     LoginHarness harness;
+    // Declared before the shell, which uses it until it goes: the links it would open.
+    FakeLinkOpener links;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<Accounts> accounts;
     QQmlApplicationEngine engine;

@@ -13,6 +13,7 @@
 #include "shell/QrCodeView.h"
 #include "shell/Shell.h"
 
+#include "support/FakeLinkOpener.h"
 #include "support/FakeTvMode.h"
 #include "support/QmlWindow.h"
 
@@ -47,7 +48,7 @@ public:
         addServer(u"home"_s, MusicServerType::navidrome, u"Home NAS"_s, true);
         addServer(u"work"_s, MusicServerType::jellyfin, std::nullopt, false);
         Shell::Parts parts(tvForm);
-        parts.launchUrl = [](const QUrl&) { return true; };
+        parts.links = &links;
         tvForm.on = tv;
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
@@ -111,6 +112,8 @@ public:
     LoginHarness harness;
     // The window's form; declared first, it outlives the shell.
     FakeTvMode tvForm;
+    // Declared before the shell, which uses it until it goes: the links it would open.
+    FakeLinkOpener links;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<Accounts> accounts;
     QQmlApplicationEngine engine;

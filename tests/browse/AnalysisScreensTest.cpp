@@ -8,6 +8,8 @@
 #include "support/FakeConnectivity.h"
 #include "support/FakeCurrentLibrary.h"
 #include "support/FakeCurrentServer.h"
+#include "support/FakeLinkOpener.h"
+#include "support/FakeServerList.h"
 
 #include "app/AppServices.h"
 #include "browse/SongLists.h"
@@ -39,8 +41,8 @@ public:
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
         Shell::Parts parts;
-        parts.launchUrl = [](const QUrl&) { return true; };
-        parts.frame.serverCount = [] { return 1; };
+        parts.links = &links;
+        parts.servers = &serverList;
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         shell->installOn(engine);
@@ -59,6 +61,10 @@ public:
     FakeCurrentServer server;
     FakeCurrentLibrary library;
     FakeConnectivity network;
+    // Declared before the shell, which uses them until it goes: the links it
+    // would open and the configured servers.
+    FakeLinkOpener links;
+    FakeServerList serverList = FakeServerList::one();
     std::unique_ptr<Shell> shell;
     std::unique_ptr<SongLists> lists;
     QQmlApplicationEngine engine;

@@ -81,7 +81,7 @@ TEST_F(ArtistTabs, AlbumsComeNewestYearFirstWithUnknownUpTo1970)
     albums.setBrowse(browse.get());
     albums.setArtistId(u"ar1"_s);
     runTask(albums.loadArtistAlbums());
-    ListModelBase* rows = albums.albums();
+    ListModelBase* rows = albums.rows();
     ASSERT_EQ(rows->rowCount(), 3);
     const int title = rows->roleNames().key("title");
     const int year = rows->roleNames().key("subtitle");
@@ -92,7 +92,7 @@ TEST_F(ArtistTabs, AlbumsComeNewestYearFirstWithUnknownUpTo1970)
     EXPECT_TRUE(rows->atEnd());
     EXPECT_FALSE(albums.loading());
 
-    albums.openAlbum(1);
+    albums.open(1);
     ASSERT_EQ(pushed.size(), 1);
     EXPECT_TRUE(pushed.first().startsWith(u"/songs?type=album"_s)) << pushed.first().toStdString();
     EXPECT_TRUE(pushed.first().contains(u"pageSubTitle=year%3A%201999"_s)) << pushed.first().toStdString();
@@ -111,13 +111,13 @@ TEST_F(ArtistTabs, SimilarArtistsWithTheirLettersAndAFailedAnswerEndsEmpty)
     similar.setBrowse(browse.get());
     similar.setArtistId(u"ar1"_s);
     runTask(similar.loadSimilarArtists());
-    ListModelBase* rows = similar.artists();
+    ListModelBase* rows = similar.rows();
     ASSERT_EQ(rows->rowCount(), 2);
     const int letter = rows->roleNames().key("letter");
     EXPECT_EQ(rows->data(rows->index(0), letter).toString(), u"L"_s) << "a Chinese name shows its pinyin initial";
     EXPECT_EQ(rows->data(rows->index(1), letter).toString(), u"E"_s);
 
-    similar.openSimilarArtist(0, QUrl(), false);
+    similar.open(0, QUrl(), false);
     ASSERT_TRUE(waitUntil([&] { return !pushed.isEmpty(); }));
     EXPECT_TRUE(pushed.first().startsWith(u"/artist_info?"_s));
     EXPECT_TRUE(pushed.first().contains(u"item_id=s1"_s));
@@ -128,8 +128,8 @@ TEST_F(ArtistTabs, SimilarArtistsWithTheirLettersAndAFailedAnswerEndsEmpty)
     failed.setSources(sources);
     failed.setArtistId(u"ar1"_s);
     runTask(failed.loadSimilarArtists());
-    EXPECT_EQ(failed.artists()->rowCount(), 0);
-    EXPECT_TRUE(failed.artists()->atEnd());
+    EXPECT_EQ(failed.rows()->rowCount(), 0);
+    EXPECT_TRUE(failed.rows()->atEnd());
     EXPECT_FALSE(failed.loading());
 
     // Offline nothing is asked.
@@ -140,7 +140,7 @@ TEST_F(ArtistTabs, SimilarArtistsWithTheirLettersAndAFailedAnswerEndsEmpty)
     offline.setArtistId(u"ar1"_s);
     runTask(offline.loadSimilarArtists());
     EXPECT_EQ(client->calls, calls);
-    EXPECT_TRUE(offline.artists()->atEnd());
+    EXPECT_TRUE(offline.rows()->atEnd());
 }
 
 TEST(PlaceholderLetter, FirstCharacterOrPinyinInitial)

@@ -65,7 +65,7 @@ QCoro::Task<void> waitFor(std::shared_ptr<SourceGate> gate)
 
 // Library reads whose answers wait until the test opens their gates, on fake
 // services and real settings.
-struct FakeBrowse final : BrowseReads
+struct FakeBrowse final : NoBrowseReads
 {
     FakeCurrentServer server;
     FakeUserPrompts prompts;
@@ -138,7 +138,6 @@ struct FakeBrowse final : BrowseReads
         artistCalls.append(call);
         return answerAfter(call);
     }
-    QCoro::Task<PagedList<LibraryArtist>> fetchArtistsPage(QList<LibraryFilter>, int, int) override { co_return {}; }
     QCoro::Task<std::optional<int>> artistSongCount(LibraryArtist artist) override
     {
         countCalls.append(artist.itemId);

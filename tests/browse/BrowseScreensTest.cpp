@@ -6,6 +6,8 @@
 #include "browse/FakeSongSource.h"
 #include "library/repository/FakeLibraryClient.h"
 #include "support/FakeCurrentServer.h"
+#include "support/FakeLinkOpener.h"
+#include "support/FakeServerList.h"
 #include "support/FakeSongListFrame.h"
 #include "support/FakeTvMode.h"
 #include "support/TestSettings.h"
@@ -83,7 +85,7 @@ QList<Genre> showcaseGenres()
 }
 
 // The showcase's library: answered at once.
-struct ShowcaseReads final : BrowseReads
+struct ShowcaseReads final : NoBrowseReads
 {
     QCoro::Task<PagedList<LibraryAlbum>> fetchAlbums(
         QList<LibraryFilter>, int page, QList<SortType>, int size, bool) override
@@ -97,7 +99,6 @@ struct ShowcaseReads final : BrowseReads
         co_return answer;
     }
     QCoro::Task<QList<LibraryArtist>> fetchArtists(QList<LibraryFilter>, bool) override { co_return showcaseArtists(); }
-    QCoro::Task<PagedList<LibraryArtist>> fetchArtistsPage(QList<LibraryFilter>, int, int) override { co_return {}; }
     QCoro::Task<std::optional<int>> artistSongCount(LibraryArtist) override { co_return 3; }
     QCoro::Task<ArtistSongStats> artistSongStats(QStringList) override
     {
@@ -130,8 +131,8 @@ public:
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
         Shell::Parts parts(tvForm);
-        parts.launchUrl = [](const QUrl&) { return true; };
-        parts.frame.serverCount = [] { return 1; };
+        parts.links = &links;
+        parts.servers = &serverList;
         tvForm.on = tv;
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
@@ -174,6 +175,10 @@ public:
     FakeSongListFrame frame;
     // The window's form; declared first, it outlives the shell.
     FakeTvMode tvForm;
+    // Declared before the shell, which uses them until it goes: the links it
+    // would open and the configured servers.
+    FakeLinkOpener links;
+    FakeServerList serverList = FakeServerList::one();
     std::unique_ptr<Shell> shell;
     std::unique_ptr<SongLists> lists;
     std::unique_ptr<Browse> browse;

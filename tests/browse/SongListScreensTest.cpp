@@ -14,7 +14,9 @@
 #include "shell/Shell.h"
 #include "shell/SongActions.h"
 #include "support/FakeCurrentServer.h"
+#include "support/FakeLinkOpener.h"
 #include "support/FakePlaybackControl.h"
+#include "support/FakeServerList.h"
 #include "support/FakeSongDetailsSources.h"
 #include "support/FakeSongListFrame.h"
 #include "support/QmlWindow.h"
@@ -164,8 +166,8 @@ public:
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
         Shell::Parts parts;
-        parts.launchUrl = [](const QUrl&) { return true; };
-        parts.frame.serverCount = [] { return 1; };
+        parts.links = &links;
+        parts.servers = &serverList;
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         shell->installOn(engine);
@@ -219,6 +221,10 @@ public:
     // What the lists hand the control bar while songs are selected.
     FakeSongListFrame frame;
     TestSettings files;
+    // Declared before the shell, which uses them until it goes: the links it
+    // would open and the configured servers.
+    FakeLinkOpener links;
+    FakeServerList serverList = FakeServerList::one();
     std::unique_ptr<Shell> shell;
     std::unique_ptr<SongLists> lists;
     QQmlApplicationEngine engine;

@@ -16,7 +16,9 @@
 #include "shell/Theme.h"
 #include "support/FakeCurrentLibrary.h"
 #include "support/FakeCurrentServer.h"
+#include "support/FakeLinkOpener.h"
 #include "support/FakeLocalSongStores.h"
+#include "support/FakeServerList.h"
 #include "support/LibraryFileTest.h"
 #include "support/QmlWindow.h"
 
@@ -90,6 +92,10 @@ protected:
 
     struct Window : qmltest::WindowProbe
     {
+        // Declared before the shell, which uses them until it goes: the links it
+        // would open and the configured servers.
+        FakeLinkOpener links;
+        FakeServerList serverList = FakeServerList::one();
         std::unique_ptr<Shell> shell;
         std::unique_ptr<Home> home;
         QQmlApplicationEngine engine;
@@ -103,8 +109,8 @@ protected:
         view = std::make_unique<Window>();
         Shell::Parts parts;
         parts.bus = &bus;
-        parts.launchUrl = [](const QUrl&) { return true; };
-        parts.frame.serverCount = [] { return 1; };
+        parts.links = &view->links;
+        parts.servers = &view->serverList;
         view->shell = std::make_unique<Shell>(std::move(parts));
         view->shell->theme()->apply(
             QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);

@@ -628,6 +628,32 @@ TEST_F(LibraryFile, ArtistFolderAndOrderRowsRoundTrip)
     EXPECT_EQ(order.orderIndex, 5);
 }
 
+// Every table's row description names each of the table's columns once: a
+// column the schema gained but the rows do not write would be lost by every
+// sync, and one the schema lacks would fail every write.
+TEST_F(LibraryFile, EveryRowDescriptionHoldsEachColumnOfItsTable)
+{
+    const std::pair<QString, QStringList> tables[] = {
+        { u"song"_s, songColumns() },
+        { u"local_song"_s, localSongColumns() },
+        { u"album"_s, albumColumns() },
+        { u"artist"_s, artistColumns() },
+        { u"song_list"_s, songListColumns() },
+        { u"song_list_relation"_s, songListRelationColumns() },
+        { u"folder"_s, folderColumns() },
+        { u"local_playlist"_s, localPlaylistColumns() },
+    };
+    for (const auto& [table, described] : tables) {
+        QStringList stored;
+        for (const SqlRow& row : runTask(db->query(u"SELECT name FROM pragma_table_info(?)"_s, { table })))
+            stored.append(row.text(u"name"));
+        QStringList sorted = described;
+        sorted.sort();
+        stored.sort();
+        EXPECT_EQ(sorted, stored) << table.toStdString();
+    }
+}
+
 TEST(LibraryRowReads, RequiredColumnsOfTheWrongKindFailTheRead)
 {
     const LibrarySong song = fullSong();

@@ -15,8 +15,10 @@
 #include "shell/Scheduler.h"
 #include "shell/Shell.h"
 #include "shell/SimilarSongsViewModel.h"
+#include "support/FakeLinkOpener.h"
 #include "support/FakeNowPlayingWindow.h"
 #include "support/FakePlaybackRate.h"
+#include "support/FakeServerList.h"
 #include "support/FakeTvMode.h"
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
@@ -227,8 +229,8 @@ public:
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
         Shell::Parts parts(tvForm);
-        parts.launchUrl = [](const QUrl&) { return true; };
-        parts.frame.serverCount = [] { return 1; };
+        parts.links = &links;
+        parts.servers = &serverList;
         tvForm.on = tvMode;
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
@@ -271,6 +273,10 @@ public:
 
     // The window's form; declared first, it outlives the shell.
     FakeTvMode tvForm;
+    // Declared before the shell, which uses them until it goes: the links it
+    // would open and the configured servers.
+    FakeLinkOpener links;
+    FakeServerList serverList = FakeServerList::one();
     std::unique_ptr<Shell> shell;
     std::unique_ptr<NowPlaying> services;
     QQmlApplicationEngine engine;

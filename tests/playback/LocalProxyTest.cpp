@@ -71,7 +71,7 @@ protected:
         caching.tagReader = std::make_shared<LyricsFromTags>();
         proxy = std::make_unique<LocalProxy>(servers, caching);
         ASSERT_TRUE(proxy->start());
-        builder = std::make_unique<MediaBuilder>(servers, *store, [this] { return transform; });
+        builder = std::make_unique<MediaBuilder>(servers, *store, &prefs.settings);
         subscriptions.push_back(
             bus.on<SongCachedEvent>([this](const SongCachedEvent& e) { events.append(u"cached "_s + e.songId); }));
         subscriptions.push_back(bus.on<SongTagLyricEvent>([this](const SongTagLyricEvent& e) {

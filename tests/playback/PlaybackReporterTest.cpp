@@ -49,7 +49,7 @@ protected:
         paths.cacheEnabled = true;
         QDir().mkpath(paths.songsCacheFolder);
         cache->setPaths(paths);
-        media = std::make_unique<MediaBuilder>(servers, *cache, [this] { return transform; });
+        media = std::make_unique<MediaBuilder>(servers, *cache, &cachePrefs.settings);
 
         prefs.settings.playModeSettings.loopMode = false;
         saveWhenStreaming = true;

@@ -16,7 +16,9 @@
 #include "shell/Theme.h"
 #include "shell/ThemeControl.h"
 #include "support/FakeCurrentServer.h"
+#include "support/FakeLinkOpener.h"
 #include "support/FakeOutputDevices.h"
+#include "support/FakeServerList.h"
 #include "support/FakeStorageSpace.h"
 #include "support/FakeUserPrompts.h"
 #include "support/QmlWindow.h"
@@ -74,6 +76,10 @@ protected:
 
     struct Window : qmltest::WindowProbe
     {
+        // Declared before the shell, which uses them until it goes: the links it
+        // would open and the configured servers.
+        FakeLinkOpener links;
+        FakeServerList serverList = FakeServerList::one();
         std::unique_ptr<Shell> shell;
         std::unique_ptr<ThemeControl> theme;
         std::unique_ptr<SettingsScreens> screens;
@@ -88,8 +94,8 @@ protected:
         view = std::make_unique<Window>();
         Shell::Parts parts;
         parts.bus = &bus;
-        parts.launchUrl = [](const QUrl&) { return true; };
-        parts.frame.serverCount = [] { return 1; };
+        parts.links = &view->links;
+        parts.servers = &view->serverList;
         view->shell = std::make_unique<Shell>(std::move(parts));
         view->shell->theme()->apply(
             QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);

@@ -12,6 +12,7 @@
 #include "shell/StartupCoordinator.h"
 #include "shell/Toasts.h"
 #include "support/FakeCurrentServer.h"
+#include "support/FakeStartupSteps.h"
 #include "support/TestLog.h"
 #include "support/TestTask.h"
 
@@ -461,76 +462,6 @@ TEST(MenuBar, ActionsOnAFakePlayer)
     flush();
 }
 
-// Steps that record their order; the ones in `failing` throw.
-class RecordingSteps final : public StartupCoordinator::Steps
-{
-public:
-    QStringList calls;
-    QStringList failing;
-    bool autoPlay = false;
-    bool answer = true;
-    // The start's own work; nothing when empty.
-    std::function<QCoro::Task<void>()> finish;
-
-    QCoro::Task<void> finishStart() override
-    {
-        if (finish)
-            co_await finish();
-    }
-    QCoro::Task<void> loadPlaylists() override
-    {
-        calls.append(u"playlists"_s);
-        if (failing.contains(u"playlists"_s))
-            throw std::runtime_error("playlists broke");
-        co_return;
-    }
-    QCoro::Task<void> autoDownloadSongs() override
-    {
-        calls.append(u"autoDownload"_s);
-        co_return;
-    }
-    QCoro::Task<void> syncLibrary() override
-    {
-        calls.append(u"sync"_s);
-        co_return;
-    }
-    QCoro::Task<void> refreshDownloadQueue() override
-    {
-        calls.append(u"downloads"_s);
-        if (failing.contains(u"downloads"_s))
-            throw std::runtime_error("queue broke");
-        co_return;
-    }
-    QCoro::Task<void> restoreQueueAndPlayers() override
-    {
-        calls.append(u"restore"_s);
-        co_return;
-    }
-    QCoro::Task<void> checkForUpdates() override { co_return; }
-    bool autoPlayOnStart() override { return autoPlay; }
-    bool hasCurrentSong() override { return true; }
-    QCoro::Task<bool> askAutoPlay() override
-    {
-        calls.append(u"ask"_s);
-        co_return answer;
-    }
-    void play() override { calls.append(u"play"_s); }
-    void resetHome() override { calls.append(u"resetHome"_s); }
-    void resetPlaylists() override { calls.append(u"resetPlaylists"_s); }
-    void goHome() override { calls.append(u"goHome"_s); }
-    QCoro::Task<void> checkServerConnection() override
-    {
-        calls.append(u"connect"_s);
-        co_return;
-    }
-    // Only the frame's Retry reads the status; the start never does.
-    QCoro::Task<void> refreshServerStatus() override
-    {
-        calls.append(u"status"_s);
-        co_return;
-    }
-};
-
 // The coordinator's fakes record the order of the steps.
 class CoordinatorTest : public testing::Test
 {
@@ -550,7 +481,7 @@ protected:
     }
 
     EventBus bus;
-    RecordingSteps steps;
+    FakeStartupSteps steps;
     QStringList& calls = steps.calls;
     QStringList& failing = steps.failing;
     bool& autoPlay = steps.autoPlay;

@@ -7,6 +7,8 @@
 #include "shell/FilteredImage.h"
 #include "shell/FocusGrid.h"
 #include "shell/Shell.h"
+#include "support/FakeLinkOpener.h"
+#include "support/FakeServerList.h"
 #include "support/FakeTvMode.h"
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
@@ -35,11 +37,8 @@ public:
         qmltest::registerTypesOnce();
         Shell::Parts parts(tvForm);
         tvForm.on = tv;
-        parts.launchUrl = [this](const QUrl& url) {
-            launched.append(url);
-            return true;
-        };
-        parts.frame.serverCount = [] { return 1; };
+        parts.links = &links;
+        parts.servers = &serverList;
         if (customise)
             customise(parts);
         shell = std::make_unique<Shell>(std::move(parts), services);
@@ -51,7 +50,11 @@ public:
         window = qmltest::showRootWindow(engine, { 1000, 600 }, activate);
     }
 
-    QList<QUrl> launched;
+    // The links the window handed to the system, and its one server; declared
+    // before the shell, they outlive it.
+    FakeLinkOpener links;
+    QList<QUrl>& launched = links.opened;
+    FakeServerList serverList = FakeServerList::one();
     // The window's form; declared first, it outlives the shell.
     FakeTvMode tvForm;
     std::unique_ptr<Shell> shell;

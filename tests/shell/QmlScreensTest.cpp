@@ -8,6 +8,8 @@
 #include "shell/RouteTable.h"
 #include "shell/Shell.h"
 #include "support/FakeCurrentServer.h"
+#include "support/FakeLinkOpener.h"
+#include "support/FakeServerList.h"
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
 
@@ -40,8 +42,8 @@ public:
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
         Shell::Parts parts;
-        parts.launchUrl = [](const QUrl&) { return true; };
-        parts.frame.serverCount = [] { return 1; };
+        parts.links = &links;
+        parts.servers = &serverList;
         if (customise)
             customise(parts);
         shell = std::make_unique<Shell>(std::move(parts), services);
@@ -66,6 +68,10 @@ public:
         return holder && waitUntil([&] { return holder->opacity() >= 1.0; }, 5s);
     }
 
+    // Declared before the shell, which uses them until it goes: the links it
+    // would open and the configured servers.
+    FakeLinkOpener links;
+    FakeServerList serverList = FakeServerList::one();
     // Outlives the engine, whose bindings read it until they go.
     std::unique_ptr<Shell> shell;
     QQmlApplicationEngine engine;
@@ -211,9 +217,11 @@ TEST_F(ShellQml, ConfirmDialogDefaultsAndButtons)
 TEST_F(ShellQml, LayersComeAfterTheFirstFrameWithWhatWasAskedBefore)
 {
     qmltest::registerTypesOnce();
+    FakeLinkOpener links;
+    FakeServerList serverList = FakeServerList::one();
     Shell::Parts parts;
-    parts.launchUrl = [](const QUrl&) { return true; };
-    parts.frame.serverCount = [] { return 1; };
+    parts.links = &links;
+    parts.servers = &serverList;
     // Outlives the engine, whose bindings read it until they go.
     auto shell = std::make_unique<Shell>(std::move(parts));
     QQmlApplicationEngine engine;

@@ -7,6 +7,8 @@
 #include "covers/CoverViewModel.h"
 #include "shell/PlaylistTargetsModel.h"
 #include "shell/Shell.h"
+#include "support/FakeLinkOpener.h"
+#include "support/FakeServerList.h"
 #include "support/QmlWindow.h"
 #include "support/TestTask.h"
 
@@ -92,8 +94,8 @@ public:
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
         Shell::Parts parts;
-        parts.launchUrl = [](const QUrl&) { return true; };
-        parts.frame.serverCount = [] { return 1; };
+        parts.links = &links;
+        parts.servers = &serverList;
         if (covers)
             parts.coverLookup = covers->lookup();
         shell = std::make_unique<Shell>(std::move(parts));
@@ -108,6 +110,10 @@ public:
     }
     ~ViewsWindow() { setCurrentLanguage(AppLanguage::english); }
 
+    // Declared before the shell, which uses them until it goes: the links it
+    // would open and the configured servers.
+    FakeLinkOpener links;
+    FakeServerList serverList = FakeServerList::one();
     std::unique_ptr<Shell> shell;
     QQmlApplicationEngine engine;
 };
@@ -403,6 +409,53 @@ TEST_F(SharedViewsQml, BarrierClosesWithNoResultAndTheCountdownRunsOut)
     auto autoPlay = dialogs->askAutoPlay();
     EXPECT_TRUE(runTask(std::move(autoPlay), 6s)) << "three ticks, then true";
     EXPECT_EQ(dialogs->depth(), 0);
+}
+
+// Without a GPU the window draws with Qt Quick's software renderer, which
+// draws no shader effect: the style's shadowed parts of a switch and of a
+// filled button must still draw there, in both themes. Each part is grabbed
+// shown and hidden; a part that draws nothing leaves the two grabs alike.
+// The renderer is chosen for the whole process, which runs this test alone.
+TEST_F(SharedViewsQml, SwitchesAndFilledButtonsDrawUnderTheSoftwareRenderer)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    for (const bool dark : { false, true }) {
+        ViewsWindow view(AppLanguage::english, dark, { 400, 200 }, R"(
+import QtQuick
+import QtQuick.Controls
+import Tolvane
+ApplicationWindow {
+    color: Shell.theme.background
+    AppSwitch { objectName: "switchOff"; x: 20; y: 20 }
+    AppSwitch { objectName: "switchOn"; x: 120; y: 20; checked: true }
+    AppButton { objectName: "filled"; x: 20; y: 100; width: 160; highlighted: true; text: "Confirm" }
+})");
+        ASSERT_NE(view.window, nullptr);
+        ASSERT_EQ(view.window->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+        const struct
+        {
+            const char* control;
+            const char* part;
+        } parts[]
+            = { { "switchOff", "indicator.handle" }, { "switchOn", "indicator.handle" }, { "filled", "background" } };
+        for (const auto& [control, part] : parts) {
+            QQuickItem* found = view.find(QLatin1StringView(control));
+            ASSERT_NE(found, nullptr) << control;
+            QVariant value = QVariant::fromValue<QObject*>(found);
+            for (const QString& step : QString::fromLatin1(part).split(u'.'))
+                value = value.value<QObject*>()->property(step.toLatin1());
+            auto* item = value.value<QQuickItem*>();
+            ASSERT_NE(item, nullptr) << control << " has no " << part;
+            // A grab renders the scene as it is now.
+            const QRect box = view.box(item).toAlignedRect();
+            const QImage shown = view.window->grabWindow().copy(box);
+            item->setVisible(false);
+            const QImage hidden = view.window->grabWindow().copy(box);
+            item->setVisible(true);
+            EXPECT_TRUE(shown != hidden) << control << "'s " << part << " draws nothing, dark " << dark;
+        }
+        view.shoot(artifactsDir(), dark ? u"software-controls-dark"_s : u"software-controls-light"_s);
+    }
 }
 
 // Every shared view loads on its own without a warning.

@@ -5,6 +5,8 @@
 #include "shell/ConfiguredServersModel.h"
 #include "shell/Shell.h"
 #include "shell/ViewerLayout.h"
+#include "support/FakeLinkOpener.h"
+#include "support/FakeServerList.h"
 #include "support/FakeTvMode.h"
 #include "support/TestTask.h"
 
@@ -61,11 +63,11 @@ public:
         std::call_once(registered, [] { QCoro::Qml::registerTypes(); });
         setCurrentLanguage(language);
         Shell::Parts parts(tvForm);
-        parts.launchUrl = [](const QUrl&) { return true; };
-        parts.frame.serverCount = [] { return 1; };
+        parts.links = &links;
         tvForm.on = tv;
-        parts.configuredServers.servers = [servers] { return servers; };
-        parts.configuredServers.currentServerId = [] { return u"n1"_s; };
+        serverList.entries = servers;
+        serverList.current = u"n1"_s;
+        parts.servers = &serverList;
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         shell->installOn(engine);
@@ -113,8 +115,11 @@ public:
         return holder && waitUntil([&] { return holder->opacity() >= 1.0; }, 5s);
     }
 
-    // The window's form; declared first, it outlives the shell.
+    // The window's form, the links it would open and its servers; declared
+    // first, they outlive the shell.
     FakeTvMode tvForm;
+    FakeLinkOpener links;
+    FakeServerList serverList;
     std::unique_ptr<Shell> shell;
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
@@ -441,16 +446,18 @@ TEST(ConfiguredServers, RowsFollowTheStoredOrderAndMarkTheCurrentOne)
 {
     QList<std::shared_ptr<ServerConfig>> servers { server(MusicServerType::subsonic, u"b"_s, std::nullopt),
         server(MusicServerType::emby, u"a"_s, u"Emby at home"_s) };
-    ConfiguredServersModel model({ [&] { return servers; }, [] { return u"a"_s; } });
+    FakeServerList list(servers);
+    list.current = u"a"_s;
+    ConfiguredServersModel model(list);
     ASSERT_EQ(model.count(), 2);
     EXPECT_EQ(model.index(0).data(ConfiguredServersModel::IdRole).toString(), u"b"_s);
     EXPECT_EQ(model.index(1).data(ConfiguredServersModel::NicknameRole).toString(), u"Emby at home"_s);
     EXPECT_EQ(model.index(1).data(ConfiguredServersModel::KindRole).toString(), u"emby"_s);
     EXPECT_FALSE(model.index(0).data(ConfiguredServersModel::CurrentRole).toBool());
     EXPECT_TRUE(model.index(1).data(ConfiguredServersModel::CurrentRole).toBool());
-    servers.clear();
+    list.entries.clear();
     model.reload();
     EXPECT_EQ(model.count(), 0);
-    ConfiguredServersModel none({});
+    ConfiguredServersModel none(ServerList::none());
     EXPECT_EQ(none.count(), 0);
 }

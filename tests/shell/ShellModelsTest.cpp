@@ -2,14 +2,18 @@
 #include "core/EventBus.h"
 #include "core/Texts.h"
 #include "platform/MemoryCredentialStore.h"
+#include "playback/PlayerGlobals.h"
+#include "playback/SleepTimer.h"
 #include "preferences/AppSettings.h"
 #include "preferences/PreferencesStore.h"
+#include "preferences/ServerList.h"
 #include "shell/AppFrame.h"
 #include "shell/OverlayPanelViewModel.h"
 #include "shell/Router.h"
 #include "shell/Shell.h"
 #include "shell/Theme.h"
 #include "shell/Toasts.h"
+#include "support/FakeLinkOpener.h"
 #include "support/TestTask.h"
 
 #include <QCoro/QCoroTimer>
@@ -224,11 +228,8 @@ TEST(OpenLink, OpensOnlyWebAndMailAddresses)
 {
     ManualScheduler clock;
     Toasts toasts(clock);
-    QList<QUrl> opened;
-    const auto launch = [&](const QUrl& url) {
-        opened.append(url);
-        return true;
-    };
+    FakeLinkOpener launch;
+    const QList<QUrl>& opened = launch.opened;
     openLink(u"https%3A//example.org/a?x=%2F%26%23top"_s, &toasts, launch);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first().toString(QUrl::FullyEncoded), u"https://example.org/a?x=%2F%26#top"_s);
@@ -383,7 +384,7 @@ TEST(FrameViewModels, WindowSizeIsSavedOnceAfterTheLastResize)
 {
     EventBus bus;
     ManualScheduler clock;
-    AppFrame frame(bus, clock, {}, {});
+    AppFrame frame(bus, clock, {}, ServerList::none(), {});
     // Without settings nothing is written; the debounce is what is checked here.
     for (int i = 0; i < 10; ++i) {
         frame.windowResized(800 + i, 600);
@@ -413,6 +414,33 @@ TEST(FrameViewModels, TheCustomBackgroundFollowsTheThemeSettings)
     ASSERT_TRUE(waitUntil([&] { return told.count() == 2; }));
 }
 
+// The song sheet and the settings read one sleep timer: that of the players
+// bound with setPlayers, idle while none are.
+TEST(FrameViewModels, TheSleepTimerIsThatOfTheBoundPlayers)
+{
+    EventBus bus;
+    Shell::Parts parts;
+    parts.bus = &bus;
+    Shell shell(std::move(parts));
+    SleepTimerControl& timer = shell.sleepTimer();
+    PlayerGlobals players(bus);
+    players.sleepTimer().startSleepTimer(std::chrono::minutes(65));
+    EXPECT_FALSE(timer.isRunning()) << "no players bound yet";
+    EXPECT_EQ(timer.remainingClock(), std::nullopt);
+
+    shell.setPlayers(&players);
+    EXPECT_TRUE(timer.isRunning());
+    EXPECT_EQ(timer.remainingClock(), players.sleepTimer().sleepTimerRemainingClock());
+    EXPECT_FALSE(timer.remainingText().isEmpty());
+    timer.cancelSleepTimer();
+    EXPECT_FALSE(players.sleepTimer().isRunning());
+
+    players.sleepTimer().startSleepTimer(std::chrono::minutes(5));
+    shell.setPlayers(nullptr);
+    EXPECT_FALSE(timer.isRunning());
+    EXPECT_EQ(timer.remainingText(), QString());
+}
+
 TEST(FrameViewModels, TheSavedWindowSizeOpensNeverBelowTheMinimum)
 {
     struct Case
@@ -439,7 +467,7 @@ TEST(FrameViewModels, TheSavedWindowSizeOpensNeverBelowTheMinimum)
         settings.windowFrameSettings.height = c.height;
         EventBus bus;
         ManualScheduler clock;
-        AppFrame frame(bus, clock, ShellServices { .settings = &settings }, {});
+        AppFrame frame(bus, clock, ShellServices { .settings = &settings }, ServerList::none(), {});
         EXPECT_EQ(frame.restoredWindowSize(), c.opened) << c.width.value_or(-1) << " x " << c.height.value_or(-1);
         // Showing the window at that size is no resize to save.
         frame.windowResized(c.opened.width(), c.opened.height());

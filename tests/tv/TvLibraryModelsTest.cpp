@@ -247,7 +247,7 @@ TEST(TvArtistPlaceholder, FirstCharacterOrHash)
 
 namespace {
 
-struct SearchHarness final : BrowseReads
+struct SearchHarness final : NoBrowseReads
 {
     ManualScheduler scheduler;
     FakeCurrentServer server;
@@ -281,15 +281,6 @@ struct SearchHarness final : BrowseReads
         asked.append(keyword);
         co_return answers.value(keyword);
     }
-    QCoro::Task<PagedList<LibraryAlbum>> fetchAlbums(QList<LibraryFilter>, int, QList<SortType>, int, bool) override
-    {
-        co_return {};
-    }
-    QCoro::Task<QList<LibraryArtist>> fetchArtists(QList<LibraryFilter>, bool) override { co_return {}; }
-    QCoro::Task<PagedList<LibraryArtist>> fetchArtistsPage(QList<LibraryFilter>, int, int) override { co_return {}; }
-    QCoro::Task<std::optional<int>> artistSongCount(LibraryArtist) override { co_return std::nullopt; }
-    QCoro::Task<ArtistSongStats> artistSongStats(QStringList) override { co_return {}; }
-    QCoro::Task<QList<Genre>> listGenres() override { co_return {}; }
 
     void type(const QString& text)
     {
@@ -385,7 +376,7 @@ TEST(TvSearch, AnOlderAnswerDoesNotEndTheNewerSearch)
     SearchHarness h;
     auto gate = std::make_shared<bool>(false);
     // "slow" is answered once the gate opens, every other keyword at once.
-    struct GatedSearch final : BrowseReads
+    struct GatedSearch final : NoBrowseReads
     {
         std::shared_ptr<bool> gate;
         QStringList asked;
@@ -398,18 +389,6 @@ TEST(TvSearch, AnOlderAnswerDoesNotEndTheNewerSearch)
             }
             co_return found(keyword);
         }
-        QCoro::Task<PagedList<LibraryAlbum>> fetchAlbums(QList<LibraryFilter>, int, QList<SortType>, int, bool) override
-        {
-            co_return {};
-        }
-        QCoro::Task<QList<LibraryArtist>> fetchArtists(QList<LibraryFilter>, bool) override { co_return {}; }
-        QCoro::Task<PagedList<LibraryArtist>> fetchArtistsPage(QList<LibraryFilter>, int, int) override
-        {
-            co_return {};
-        }
-        QCoro::Task<std::optional<int>> artistSongCount(LibraryArtist) override { co_return std::nullopt; }
-        QCoro::Task<ArtistSongStats> artistSongStats(QStringList) override { co_return {}; }
-        QCoro::Task<QList<Genre>> listGenres() override { co_return {}; }
     } gated;
     gated.gate = gate;
     const QStringList& asked = gated.asked;

@@ -5,6 +5,8 @@
 
 #include "library/repository/FakeLibraryClient.h"
 #include "support/FakeCurrentServer.h"
+#include "support/FakeLinkOpener.h"
+#include "support/FakeServerList.h"
 #include "support/FakeTvMode.h"
 #include "support/TestSettings.h"
 
@@ -101,7 +103,7 @@ QList<LibraryArtist> showcaseArtists(int count)
 }
 
 // The showcase's library: answered at once.
-struct ShowcaseReads final : BrowseReads
+struct ShowcaseReads final : NoBrowseReads
 {
     QCoro::Task<PagedList<LibraryAlbum>> fetchAlbums(
         QList<LibraryFilter>, int page, QList<SortType>, int size, bool) override
@@ -109,14 +111,11 @@ struct ShowcaseReads final : BrowseReads
         PagedList<LibraryAlbum> answer { page == 1 ? showcaseAlbums(40) : QList<LibraryAlbum> {}, 40, page, size };
         co_return answer;
     }
-    QCoro::Task<QList<LibraryArtist>> fetchArtists(QList<LibraryFilter>, bool) override { co_return {}; }
     QCoro::Task<PagedList<LibraryArtist>> fetchArtistsPage(QList<LibraryFilter>, int page, int size) override
     {
         PagedList<LibraryArtist> answer { page == 1 ? showcaseArtists(30) : QList<LibraryArtist> {}, 30, page, size };
         co_return answer;
     }
-    QCoro::Task<std::optional<int>> artistSongCount(LibraryArtist) override { co_return std::nullopt; }
-    QCoro::Task<ArtistSongStats> artistSongStats(QStringList) override { co_return {}; }
     QCoro::Task<QList<Genre>> listGenres() override
     {
         QList<Genre> genres;
@@ -151,10 +150,9 @@ public:
         qmltest::registerTypesOnce();
         setCurrentLanguage(language);
         Shell::Parts parts(tvForm);
-        parts.launchUrl = [](const QUrl&) { return true; };
-        parts.frame.serverCount = [] { return 1; };
+        parts.links = &links;
         tvForm.on = true;
-        parts.configuredServers.servers = [] {
+        {
             auto navidrome = std::make_shared<ServerConfig>(MusicServerType::navidrome,
                 QList<HostInfo> { { u"http://nas.lan:4533/"_s } }, QList<ServerCredential> {}, u"n1"_s, u"alice"_s);
             navidrome->nickname = u"家里的服务器"_s;
@@ -162,9 +160,10 @@ public:
                 QList<HostInfo> { { u"http://jf.lan:8096/"_s } }, QList<ServerCredential> {}, u"j1"_s, u"alice"_s);
             auto another = std::make_shared<ServerConfig>(MusicServerType::jellyfin,
                 QList<HostInfo> { { u"http://den.lan:8096/"_s } }, QList<ServerCredential> {}, u"j2"_s, u"bob"_s);
-            return QList<std::shared_ptr<ServerConfig>> { navidrome, jellyfin, another };
-        };
-        parts.configuredServers.currentServerId = [] { return u"n1"_s; };
+            serverList.entries = { navidrome, jellyfin, another };
+        }
+        serverList.current = u"n1"_s;
+        parts.servers = &serverList;
         shell = std::make_unique<Shell>(std::move(parts));
         shell->theme()->apply(QColor::fromRgba(ThemeSelection::defaultPrimaryColor), dark ? u"dark"_s : u"light"_s);
         shell->installOn(engine);
@@ -252,8 +251,11 @@ public:
     FakeCurrentServer server;
     TestSettings files;
     QStringList& history = files.settings.librarySettings->value().searchHistory;
-    // The window's form; declared first, it outlives the shell.
+    // The window's form, the links it would open and its servers; declared
+    // first, they outlive the shell.
     FakeTvMode tvForm;
+    FakeLinkOpener links;
+    FakeServerList serverList;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<SongLists> lists;
     std::unique_ptr<Browse> browse;

@@ -19,6 +19,8 @@
 #include "shell/Theme.h"
 #include "shell/Toasts.h"
 #include "support/FakeCurrentServer.h"
+#include "support/FakeLinkOpener.h"
+#include "support/FakeServerList.h"
 #include "support/FakeTvExitSteps.h"
 #include "support/FakeTvMode.h"
 #include "support/LibraryFileTest.h"
@@ -96,6 +98,10 @@ protected:
         FakeTvMode tvForm;
         FakeTvExitSteps exit;
         QList<int>& exits = exit.exits;
+        // Declared before the shell, which uses them until it goes: the links it
+        // would open and the configured servers.
+        FakeLinkOpener links;
+        FakeServerList serverList = FakeServerList::one();
         std::unique_ptr<Shell> shell;
         std::unique_ptr<Home> home;
         std::unique_ptr<Tv> tv;
@@ -112,8 +118,8 @@ protected:
         view->tvForm.on = tvForm;
         Shell::Parts parts(view->tvForm);
         parts.bus = &bus;
-        parts.launchUrl = [](const QUrl&) { return true; };
-        parts.frame.serverCount = [] { return 1; };
+        parts.links = &view->links;
+        parts.servers = &view->serverList;
         QList<std::shared_ptr<LibraryPlaylist>> listed;
         if (!emptyLibrary)
             listed.append(playlist);

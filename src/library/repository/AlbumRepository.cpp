@@ -22,19 +22,6 @@ namespace {
 // The home-page lists show this many albums whatever the caller asks for.
 constexpr int playedAlbumLimit = 20;
 
-// What only this device knows of an album: a list answer carries none of it,
-// so a stored value survives a write that has none.
-bool isAlbumDeviceColumn(const QString& column)
-{
-    return column == u"cached_cover_art_path" || column == u"cached_cover_art_md5" || column == u"sync_id";
-}
-
-const QString& albumUpsertSql()
-{
-    static const QString sql = upsertSql(u"album"_s, albumColumns(), u"_id"_s, isAlbumDeviceColumn);
-    return sql;
-}
-
 QList<SortOption> serverSortsOf(const QList<SortType>& sorts)
 {
     QList<SortOption> options;

@@ -43,19 +43,6 @@ QStringList directoryComponents(QString path)
     return components;
 }
 
-const QString& folderInsertSql()
-{
-    static const QString sql = [] {
-        QStringList quoted;
-        for (const QString& column : folderColumns())
-            quoted.append(quoteSqlIdentifier(column));
-        const QStringList marks(folderColumns().size(), u"?"_s);
-        return u"INSERT OR IGNORE INTO folder ("_s + quoted.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s)
-            + u')';
-    }();
-    return sql;
-}
-
 const QString& songSelect()
 {
     static const QString sql

@@ -13,32 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Columns that describe this device's view of a song rather than the server's:
-// a fresh server row that has none keeps the stored ones.
-bool isDeviceColumn(const QString& column)
-{
-    return column == u"folder_id" || column == u"sync_id";
-}
-
-const QString& songUpsertSql()
-{
-    static const QString sql = upsertSql(u"song"_s, songColumns(), u"_id"_s, isDeviceColumn);
-    return sql;
-}
-
-// The progress is written by its own operation and is not part of the local
-// data a song read from a list carries; such a song must not erase it.
-bool isPlayProgress(const QString& column)
-{
-    return column == u"last_play_progress";
-}
-
-const QString& localSongUpsertSql()
-{
-    static const QString sql = upsertSql(u"local_song"_s, localSongColumns(), u"_id"_s, isPlayProgress);
-    return sql;
-}
-
 bool hasRandom(const QList<SortType>& sorts)
 {
     return sorts.contains(SortType::random);

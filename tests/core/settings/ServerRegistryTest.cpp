@@ -1,5 +1,6 @@
 #include "SettingsTestSupport.h"
 #include "core/JsonFields.h"
+#include "support/TestSettings.h"
 
 #include <QJsonDocument>
 
@@ -163,6 +164,32 @@ TEST(ServerRecords, RegistryRulesForCurrentServerAndRepeatedIds)
     EXPECT_EQ(saves, 2);
     EXPECT_TRUE(registry->removeServer(added->id));
     EXPECT_EQ(registry->currentServerId, u"1"_s);
+}
+
+// The lists of servers read the registry the settings hold now: none before it
+// is read, each change, and the registry a later load made in its place.
+TEST(ServerRecords, TheConfiguredServersAreTheRegistryOfNow)
+{
+    TestSettings files;
+    const ServerList& configured = files.settings.configuredServers();
+    EXPECT_EQ(configured.count(), 0);
+    EXPECT_EQ(configured.currentServerId(), QString());
+
+    files.settings.musicServerSettings = MusicServerSettings::fromJson(parse(fullRegistry));
+    ASSERT_EQ(configured.count(), 1);
+    EXPECT_EQ(configured.currentServerId(), u"1700000000000"_s);
+    auto added = std::make_shared<ServerConfig>(MusicServerType::emby,
+        QList<HostInfo> { { u"http://127.0.0.1:8096"_s, true } }, QList<ServerCredential> { ServerCredential(u"x"_s) });
+    files.settings.musicServerSettings->registerServer(added, true);
+    ASSERT_EQ(configured.count(), 2);
+    EXPECT_EQ(configured.servers().last(), added);
+    EXPECT_EQ(configured.currentServerId(), added->id);
+
+    const QString identity = uR"("deviceId":"d","clientName":"c","clientVersion":"v","device":"m","deviceName":"n")"_s;
+    files.settings.musicServerSettings
+        = MusicServerSettings::fromJson(parse(u"{"_s + identity + uR"(,"servers":[]})"_s));
+    EXPECT_EQ(configured.count(), 0);
+    EXPECT_EQ(configured.currentServerId(), QString());
 }
 
 TEST(ServerRecords, MissingRequiredKeysAreRejected)

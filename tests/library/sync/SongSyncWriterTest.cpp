@@ -2,6 +2,7 @@
 
 #include "library/sync/KilledChild.h"
 #include "library/sync/SongSyncWriter.h"
+#include "support/TestEnvironment.h"
 
 #include <QThread>
 
@@ -245,3 +246,124 @@ TEST_F(SyncTest, FirstSyncKilledWhileLoadingGetsItsIndexesBackAtTheNextOpen)
     EXPECT_EQ(runTask(reopened->query(u"SELECT count(*) n FROM song"_s)).first().integer(u"n"), 3000);
     EXPECT_EQ(indexesOf(*reopened), indexesOf(*db));
 }
+
+namespace {
+
+// Every row of a table, one line each, in key order.
+QStringList tableRows(LibraryDatabase& db, const QString& table)
+{
+    QStringList out;
+    for (const SqlRow& row : runTask(db.query(u"SELECT * FROM "_s + table + u" ORDER BY 1, 2"_s))) {
+        QStringList values;
+        for (int i = 0; i < row.columnCount(); ++i)
+            values.append(row.at(i).isNull() ? u"NULL"_s : row.at(i).toString());
+        out.append(values.join(u'|'));
+    }
+    return out;
+}
+
+QStringList missingFrom(const QStringList& after, const QStringList& before)
+{
+    QStringList missing;
+    for (const QString& line : before) {
+        if (!after.contains(line))
+            missing.append(line);
+    }
+    return missing;
+}
+
+struct MidPagesFailure
+{
+    const char* name;
+    bool storedBefore; // the library held rows of the server when the sync began
+};
+
+class ServerFailsMidPages : public SyncTest, public testing::WithParamInterface<MidPagesFailure>
+{
+};
+
+} // namespace
+
+// The server fails on the third of six pages: nothing the library held before
+// is lost or changed, its local data, its folders and its list indexes included.
+TEST_P(ServerFailsMidPages, LosesNothingTheLibraryHeldBefore)
+{
+    const QStringList freshIndexes = indexesOf(*db);
+    library.songIds = FakeServerLibrary::ids(u"s"_s, 0, 3000);
+    if (GetParam().storedBefore) {
+        // Songs the walk reaches only after the failure, and songs the server no longer has.
+        storeSongs(library.songIds.mid(2000) + FakeServerLibrary::ids(u"g"_s, 0, 20), u"OLD"_s);
+        runTask(db->execute(u"INSERT INTO local_song (_id, cached_file_path, last_play_progress) "
+                            "SELECT _id, '/cache/' || item_id, 61000 FROM song"_s));
+    }
+    const QStringList songsBefore = rowsOf(*db, u"srv"_s);
+    const QStringList localBefore = tableRows(*db, u"local_song"_s);
+    client->onListSongs = [this](const SongListQuery& query) -> PagedList<Song> {
+        if (query.page == 3)
+            throw FakeLibraryClient::serverDown();
+        return library.songPage(*client, query);
+    };
+
+    runTask(sync->syncLibrary(nullptr, true));
+
+    EXPECT_TRUE(logText().contains(u"同步数据失败："_s)) << logText().toStdString();
+    EXPECT_FALSE(sync->isRunning());
+    EXPECT_TRUE(runTask(repository->isSyncUnfinished(u"default"_s, u"srv"_s)));
+    EXPECT_EQ(missingFrom(rowsOf(*db, u"srv"_s), songsBefore), QStringList());
+    EXPECT_EQ(tableRows(*db, u"local_song"_s), localBefore);
+    EXPECT_EQ(indexesOf(*db), freshIndexes);
+    EXPECT_EQ(runTask(db->query(u"PRAGMA integrity_check"_s)).first().at(0).toString(), u"ok"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServerFailsMidPages,
+    testing::Values(MidPagesFailure { "firstSync", false }, MidPagesFailure { "laterSync", true }),
+    [](const testing::TestParamInfo<MidPagesFailure>& info) { return info.param.name; });
+
+class OlderLibraryFile : public SyncTest, public testing::WithParamInterface<int>
+{
+};
+
+// A library file an older version of the program left is upgraded on open and
+// synchronised with its own server: every song arrives, the data only this
+// device had stays, and every list index is there at the end, whether the
+// upgrade emptied the song table (a first sync, its indexes built at the end)
+// or kept it (kept as it goes).
+TEST_P(OlderLibraryFile, OpensAndSyncsKeepingWhatOnlyThisDeviceKnew)
+{
+    const int version = GetParam();
+    const QString file = dir.filePath(u"older.db"_s);
+    {
+        const QByteArray script = testenv::readFixture(u"library/schema-v%1.sql"_s.arg(version));
+        ASSERT_FALSE(script.isEmpty());
+        auto old = SqliteDatabase::open(file, SqliteDatabase::OpenOptions { false, false });
+        old->executeScript(QString::fromUtf8(script));
+    }
+    std::shared_ptr<LibraryDatabase> upgraded = runTask(openLibraryDatabaseAt(file, std::nullopt));
+    ASSERT_NE(upgraded, nullptr);
+    EXPECT_EQ(runTask(upgraded->query(u"PRAGMA user_version"_s)).first().at(0).toInt(), librarySchemaVersion);
+    useDatabase(upgraded);
+    // The file's own server and library: S1 is the song the older version stored.
+    auto own = std::make_shared<FakeLibraryClient>(MusicServerType::subsonic, u"srv1"_s, false);
+    own->section = u"sec1"_s;
+    useClient(own);
+    library.songIds = QStringList { u"S1"_s } + FakeServerLibrary::ids(u"s"_s, 0, 1200);
+    const QStringList localBefore = tableRows(*db, u"local_song"_s);
+    ASSERT_EQ(localBefore.size(), 1);
+
+    runTask(sync->syncLibrary(nullptr, true));
+
+    EXPECT_TRUE(logText().contains(u"服务器数据同步完成"_s)) << logText().toStdString();
+    EXPECT_EQ(count(u"SELECT count(*) n FROM song WHERE server_id = 'srv1' AND section_id = 'sec1'"_s), 1201);
+    EXPECT_EQ(logText().contains(u"list indexes built in"_s), version < 18);
+    EXPECT_EQ(songListIndexesInFile(file), listIndexNames());
+    EXPECT_EQ(tableRows(*db, u"local_song"_s), localBefore);
+    const std::optional<LibrarySong> s1 = runTask(findSongByItemId(*db, u"srv1"_s, u"S1"_s));
+    ASSERT_TRUE(s1);
+    EXPECT_EQ(s1->title, u"Song S1"_s);
+    ASSERT_TRUE(s1->localSongInfo);
+    EXPECT_EQ(s1->localSongInfo->cachedFilePath, u"/cache/S1.mp3"_s);
+    EXPECT_EQ(count(u"SELECT count(*) n FROM download_task"_s), 1);
+    EXPECT_FALSE(runTask(repository->isSyncUnfinished(u"sec1"_s, u"srv1"_s)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, OlderLibraryFile, testing::Values(12, 18));

@@ -126,7 +126,19 @@ public:
         ASSERT_NE(db, nullptr);
         services.setLibraryDatabase(db);
         repository = services.libraryRepository();
-        client = std::make_shared<FakeLibraryClient>(MusicServerType::navidrome, u"srv"_s, false);
+        useClient(std::make_shared<FakeLibraryClient>(MusicServerType::navidrome, u"srv"_s, false));
+        events = services.eventBus().on<BackgroundTaskEvent>(
+            [this](const BackgroundTaskEvent& event) { taskEvents.append(event); });
+        logMark.emplace();
+    }
+
+    // The fake server the synchronisation talks to from now on, answering from `library`.
+    void useClient(std::shared_ptr<FakeLibraryClient> fake)
+    {
+        sync.reset();
+        if (client)
+            client->server().setClient(nullptr);
+        client = std::move(fake);
         client->server().setClient(client);
         server = std::shared_ptr<ServerConfig>(client, &client->server());
         client->onListSongs = [this](const SongListQuery& query) { return library.songPage(*client, query); };
@@ -135,10 +147,17 @@ public:
         client->onListAlbumSongs
             = [this](const QString& albumId, int, int) { return library.albumSongs(*client, albumId); };
         client->onListPlaylists = [](int) { return PagedList<Playlist> {}; };
-        events = services.eventBus().on<BackgroundTaskEvent>(
-            [this](const BackgroundTaskEvent& event) { taskEvents.append(event); });
         sync = std::make_unique<LibrarySyncService>(context(), *repository);
-        logMark.emplace();
+    }
+
+    // Another library file behind the services and the synchronisation.
+    void useDatabase(std::shared_ptr<LibraryDatabase> other)
+    {
+        sync.reset();
+        db = std::move(other);
+        services.setLibraryDatabase(db);
+        repository = services.libraryRepository();
+        sync = std::make_unique<LibrarySyncService>(context(), *repository);
     }
 
     void TearDown() override

@@ -127,7 +127,7 @@ TEST_F(DownloadLive, ThreeSongsAreSavedByteForByteAndThePlayIsScrobbled)
     ASSERT_TRUE(first);
     players.queueController().setQueue(PlayQueue({ songFromDbRow(*first) }, 0, {}, u"list"_s, PlayMode::all));
     MusicServicePlaybackServers servers(harness->service);
-    MediaBuilder media(servers, cache, {});
+    MediaBuilder media(servers, cache, nullptr);
     PlaybackReporterContext context {
         .server = services.currentServer(), .library = services.currentLibrary(), .settings = services.settings()
     };
