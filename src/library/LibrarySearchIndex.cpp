@@ -1,6 +1,7 @@
 #include "library/LibrarySearchIndex.h"
 
 #include "core/Log.h"
+#include "library/SongArtistCounts.h"
 #include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/db/SqliteDatabase.h"
@@ -179,6 +180,7 @@ StepResult indexNextSongs(SqliteDatabase& db, qint64 afterRowId)
                "SELECT rowid, title, album, artist, album_artist FROM song WHERE rowid > ? AND rowid <= ?"_s,
         { afterRowId, result.lastRowId });
     linkArtists(db, afterRowId, result.lastRowId);
+    countSongArtistLists(db, afterRowId, result.lastRowId);
     // SQLite's lower() folds ASCII only, as LIKE does.
     db.execute(u"INSERT INTO song_search_words (song, words) SELECT rowid, lower(coalesce(title, '') || char(31) || "
                "coalesce(album, '') || char(31) || coalesce(artist, '') || char(31) || coalesce(album_artist, '')) "
@@ -294,8 +296,14 @@ QCoro::Task<void> refreshSongSearchIndex(LibraryDatabase& db)
             auto begin = [](SqliteDatabase& connection) { return beginRebuild(connection); };
             QCoro::Task<bool> beginning = db.run(std::move(begin));
             const bool needed = co_await std::move(beginning);
-            if (!needed)
+            if (!needed) {
+                // Deletions leave the index current but drop the artist counts
+                // of their library.
+                auto recount = [](SqliteDatabase& connection) { countMissingSongArtistLists(connection); };
+                QCoro::Task<void> recounting = db.run(std::move(recount));
+                co_await std::move(recounting);
                 co_return;
+            }
             StepResult step;
             while (!step.interrupted && !step.finished) {
                 auto next = [after = step.lastRowId](

@@ -34,10 +34,12 @@ void markSongSearchIndexStale(DatabaseBatch& batch);
 
 SongSearchIndexState songSearchIndexState(SqliteDatabase& db);
 
-// Rebuilds the index when it is not current; nothing otherwise. The work runs
-// in short steps so that the searches made meanwhile (answered by the scan)
-// wait little; a song write between two steps starts the rebuild over. A
-// failure is logged and leaves the index stale for the next call.
+// Rebuilds the index, and the artist counts with it (see SongArtistCounts.h),
+// when it is not current; otherwise counts the libraries whose artist counts a
+// deletion dropped. The rebuild runs in short steps so that the searches made
+// meanwhile (answered by the scan) wait little; a song write between two steps
+// starts the rebuild over. A failure is logged and leaves the index stale for
+// the next call.
 QCoro::Task<void> refreshSongSearchIndex(LibraryDatabase& db);
 
 // A condition on the song table under `alias` that holds for exactly the rows

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "library/LibraryFilters.h"
+#include "library/LibrarySearchIndex.h"
 #include "library/db/SqliteDatabase.h"
 #include "library/db/SqliteTransaction.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 // A song without album artists counts under an empty list, which no artist
 // filter holds, as it holds no missing one.
-const QString createCounts = uR"(CREATE TABLE song_artist_lists (
+const QString createCounts = uR"(CREATE TABLE IF NOT EXISTS song_artist_lists (
     server_id TEXT NOT NULL,
     section_id TEXT NOT NULL,
     artist_id TEXT NOT NULL,
@@ -19,35 +20,31 @@ const QString createCounts = uR"(CREATE TABLE song_artist_lists (
     songs INTEGER NOT NULL,
     PRIMARY KEY (server_id, section_id, artist_id, album_artist_id)) WITHOUT ROWID)"_s;
 
-const QString countNew = uR"(INSERT INTO song_artist_lists (server_id, section_id, artist_id, album_artist_id, songs)
-        VALUES (new.server_id, new.section_id, new.artist_id, coalesce(new.album_artist_id, ''), 1)
-        ON CONFLICT DO UPDATE SET songs = songs + 1;)"_s;
+// Any change of the keyword index away from current, by this program or by
+// one that does not know the counts, drops them: a song write marks it stale,
+// and a rebuild by such a program would leave them behind the songs.
+const QString createStateDrop = uR"(CREATE TRIGGER IF NOT EXISTS song_artist_lists_drop
+    AFTER UPDATE OF state ON song_search_state WHEN new.state != 1
+    BEGIN DELETE FROM song_artist_lists; END)"_s;
 
-// A pair no song holds any more goes, so that the table stays as small as
-// the pairs in use.
-const QString uncountOld = uR"(UPDATE song_artist_lists SET songs = songs - 1 WHERE server_id = old.server_id
-        AND section_id = old.section_id AND artist_id = old.artist_id
-        AND album_artist_id = coalesce(old.album_artist_id, '');
-    DELETE FROM song_artist_lists WHERE server_id = old.server_id AND section_id = old.section_id
-        AND artist_id = old.artist_id AND album_artist_id = coalesce(old.album_artist_id, '') AND songs <= 0;)"_s;
+// Deletions leave the index current: the first one in a library drops that
+// library's counts, and the further rows of a bulk deletion each cost one
+// look for counts that are gone.
+const QString createDeletionDrop = uR"(CREATE TRIGGER IF NOT EXISTS song_artist_lists_deletion
+    AFTER DELETE ON song WHEN EXISTS (SELECT 1 FROM song_artist_lists
+        WHERE server_id = old.server_id AND section_id = old.section_id)
+    BEGIN DELETE FROM song_artist_lists WHERE server_id = old.server_id AND section_id = old.section_id; END)"_s;
 
-// The upsert of a song row sets every column: only a change of the counted
-// ones moves the song to another pair.
-const QStringList triggers {
-    u"CREATE TRIGGER song_artist_lists_insert AFTER INSERT ON song BEGIN "_s + countNew + u" END"_s,
-    u"CREATE TRIGGER song_artist_lists_delete AFTER DELETE ON song BEGIN "_s + uncountOld + u" END"_s,
-    u"CREATE TRIGGER song_artist_lists_update AFTER UPDATE OF server_id, section_id, artist_id, album_artist_id "
-    "ON song WHEN old.server_id IS NOT new.server_id OR old.section_id IS NOT new.section_id "
-    "OR old.artist_id IS NOT new.artist_id OR old.album_artist_id IS NOT new.album_artist_id BEGIN "_s
-        + uncountOld + u" "_s + countNew + u" END"_s,
-};
-
-const QStringList triggerNames { u"song_artist_lists_insert"_s, u"song_artist_lists_delete"_s,
+// The triggers of an earlier form that counted every song write.
+const QStringList countingTriggers { u"song_artist_lists_insert"_s, u"song_artist_lists_delete"_s,
     u"song_artist_lists_update"_s };
 
-bool exists(SqliteDatabase& db, const QString& type, const QString& name)
+const QString countedColumns = u"server_id, section_id, artist_id, album_artist_id, songs"_s;
+const QString countingColumns = u"server_id, section_id, artist_id, coalesce(album_artist_id, ''), count(*)"_s;
+
+bool current(SqliteDatabase& db)
 {
-    return !db.query(u"SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"_s, { type, name }).isEmpty();
+    return songSearchIndexState(db) == SongSearchIndexState::current;
 }
 
 } // namespace
@@ -55,42 +52,77 @@ bool exists(SqliteDatabase& db, const QString& type, const QString& name)
 void ensureSongArtistCounts(SqliteDatabase& db)
 {
     try {
-        bool complete = exists(db, u"table"_s, u"song_artist_lists"_s);
-        for (const QString& name : triggerNames)
-            complete = complete && exists(db, u"trigger"_s, name);
-        if (complete)
-            return;
         SqliteTransaction transaction(db);
-        // Counts that some trigger did not keep cannot be trusted: all of it
-        // is made anew from the songs.
-        for (const QString& name : triggerNames)
+        bool counting = false;
+        for (const QString& name : countingTriggers) {
+            counting = counting
+                || !db.query(u"SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?"_s, { name }).isEmpty();
             db.execute(u"DROP TRIGGER IF EXISTS "_s + name);
-        db.execute(u"DROP TABLE IF EXISTS song_artist_lists"_s);
+        }
         db.execute(createCounts);
-        db.execute(u"INSERT INTO song_artist_lists (server_id, section_id, artist_id, album_artist_id, songs) "
-                   "SELECT server_id, section_id, artist_id, coalesce(album_artist_id, ''), count(*) FROM song "
-                   "GROUP BY 1, 2, 3, 4"_s);
-        for (const QString& trigger : triggers)
-            db.execute(trigger);
+        if (counting)
+            db.execute(u"DELETE FROM song_artist_lists"_s);
+        db.execute(createStateDrop);
+        db.execute(createDeletionDrop);
         transaction.commit();
     } catch (const DatabaseError& error) {
         logWarning(u"artist counts not kept: "_s + error.message());
     }
 }
 
+void countSongArtistLists(SqliteDatabase& db, qint64 afterRowId, qint64 lastRowId)
+{
+    // One grouping of the rows the step has just read for the index.
+    db.execute(u"INSERT INTO song_artist_lists ("_s + countedColumns + u") SELECT "_s + countingColumns
+            + u" FROM song WHERE rowid > ? AND rowid <= ? GROUP BY 1, 2, 3, 4 "
+              "ON CONFLICT DO UPDATE SET songs = songs + excluded.songs"_s,
+        { afterRowId, lastRowId });
+}
+
+void countMissingSongArtistLists(SqliteDatabase& db)
+{
+    const QString missing
+        = u"SELECT server_id, section_id FROM (SELECT DISTINCT server_id, section_id FROM song) "
+          "libraries WHERE NOT EXISTS (SELECT 1 FROM song_artist_lists lists "
+          "WHERE lists.server_id = libraries.server_id AND lists.section_id = libraries.section_id)"_s;
+    // Looked for first without the write lock: at the end of most syncs the
+    // rebuild has just counted every library.
+    if (!current(db) || db.query(missing).isEmpty())
+        return;
+    SqliteTransaction transaction(db);
+    if (!current(db))
+        return;
+    for (const SqlRow& library : db.query(missing)) {
+        db.execute(u"INSERT INTO song_artist_lists ("_s + countedColumns + u") SELECT "_s + countingColumns
+                + u" FROM song WHERE server_id = ? AND section_id = ? GROUP BY 1, 2, 3, 4"_s,
+            { library.value(u"server_id"), library.value(u"section_id") });
+    }
+    transaction.commit();
+}
+
 std::optional<qint64> songArtistCount(
     SqliteDatabase& db, const QString& serverId, const QString& sectionId, const QStringList& artistIds)
 {
-    QString sql
+    QString sum
         = u"SELECT coalesce(sum(songs), 0) FROM song_artist_lists lists WHERE server_id = ? AND section_id = ?"_s;
-    SqlArgs args { serverId, sectionId };
+    // The library's own first: one without counts holds no pair at all, one
+    // with songs holds at least one.
+    SqlArgs args { serverId, sectionId, serverId, sectionId };
     for (const QString& id : artistIds) {
         const SqlCondition holds = artistIdListsHold(id, u"lists"_s);
-        sql += u" AND "_s + holds.where;
+        sum += u" AND "_s + holds.where;
         args.append(holds.args);
     }
     try {
-        return db.queryIntegers(sql, args).value(0, 0);
+        if (!current(db))
+            return std::nullopt;
+        const SqlRows rows = db.query(u"SELECT CASE WHEN EXISTS (SELECT 1 FROM song_artist_lists WHERE server_id = ? "
+                                      "AND section_id = ?) THEN ("_s
+                + sum + u") END AS songs"_s,
+            args);
+        if (rows.isEmpty() || rows.first().isNull(u"songs"))
+            return std::nullopt;
+        return rows.first().integer(u"songs");
     } catch (const DatabaseError&) {
         return std::nullopt;
     }

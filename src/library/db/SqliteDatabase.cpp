@@ -55,9 +55,6 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path, OpenOp
     sqlite3_busy_timeout(db, busyTimeoutMs);
     addLibrarySqlFunctions(db);
     result->executeScript(u"PRAGMA foreign_keys = OFF"_s);
-    // A row that INSERT OR REPLACE puts in place of another then leaves through
-    // the delete triggers, which keep the counts kept with the songs.
-    result->executeScript(u"PRAGMA recursive_triggers = ON"_s);
     // A library of 100,000 songs is a file of about 100 MB; with SQLite's
     // default 2 MB of cache every page of a sync's writes and of a long list
     // goes back to the kernel. The cache fills only as far as it is used.
