@@ -1,8 +1,6 @@
 #include "library/SongArtistCounts.h"
 
 #include "core/Log.h"
-#include "library/LibraryFilters.h"
-#include "library/LibrarySearchIndex.h"
 #include "library/db/SqliteDatabase.h"
 #include "library/db/SqliteTransaction.h"
 
@@ -42,9 +40,10 @@ const QStringList countingTriggers { u"song_artist_lists_insert"_s, u"song_artis
 const QString countedColumns = u"server_id, section_id, artist_id, album_artist_id, songs"_s;
 const QString countingColumns = u"server_id, section_id, artist_id, coalesce(album_artist_id, ''), count(*)"_s;
 
+// Whether the keyword index is current (its state 1), which the counts ride on.
 bool current(SqliteDatabase& db)
 {
-    return songSearchIndexState(db) == SongSearchIndexState::current;
+    return db.queryIntegers(u"SELECT coalesce((SELECT state FROM song_search_state), 0) = 1"_s).value(0, 0) == 1;
 }
 
 } // namespace
@@ -100,25 +99,21 @@ void countMissingSongArtistLists(SqliteDatabase& db)
     transaction.commit();
 }
 
-std::optional<qint64> songArtistCount(
-    SqliteDatabase& db, const QString& serverId, const QString& sectionId, const QStringList& artistIds)
+std::optional<qint64> songArtistCount(SqliteDatabase& db, const QString& serverId, const QString& sectionId,
+    const std::function<SqlCondition(const QString& alias)>& held)
 {
-    QString sum
-        = u"SELECT coalesce(sum(songs), 0) FROM song_artist_lists lists WHERE server_id = ? AND section_id = ?"_s;
+    const SqlCondition holds = held(u"lists"_s);
     // The library's own first: one without counts holds no pair at all, one
     // with songs holds at least one.
     SqlArgs args { serverId, sectionId, serverId, sectionId };
-    for (const QString& id : artistIds) {
-        const SqlCondition holds = artistIdListsHold(id, u"lists"_s);
-        sum += u" AND "_s + holds.where;
-        args.append(holds.args);
-    }
+    args.append(holds.args);
     try {
         if (!current(db))
             return std::nullopt;
         const SqlRows rows = db.query(u"SELECT CASE WHEN EXISTS (SELECT 1 FROM song_artist_lists WHERE server_id = ? "
-                                      "AND section_id = ?) THEN ("_s
-                + sum + u") END AS songs"_s,
+                                      "AND section_id = ?) THEN (SELECT coalesce(sum(songs), 0) FROM "
+                                      "song_artist_lists lists WHERE server_id = ? AND section_id = ? AND "_s
+                + holds.where + u") END AS songs"_s,
             args);
         if (rows.isEmpty() || rows.first().isNull(u"songs"))
             return std::nullopt;

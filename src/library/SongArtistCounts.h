@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "library/db/SqlTypes.h"
 
+#include <QString>
+
+#include <functional>
 #include <optional>
 
 class SqliteDatabase;
@@ -31,8 +33,9 @@ void countSongArtistLists(SqliteDatabase& db, qint64 afterRowId, qint64 lastRowI
 // one transaction.
 void countMissingSongArtistLists(SqliteDatabase& db);
 
-// The songs of one library whose lists hold every one of the artist ids, as
-// the artist filters of a list pass them; none while the counts of the library
-// are not there or the keyword index is not current.
-std::optional<qint64> songArtistCount(
-    SqliteDatabase& db, const QString& serverId, const QString& sectionId, const QStringList& artistIds);
+// The songs of one library whose lists pass `held`: a condition on the
+// artist_id and album_artist_id columns of a table under the alias it is given,
+// as the artist filters of a list test them; none while the counts of the
+// library are not there or the keyword index is not current.
+std::optional<qint64> songArtistCount(SqliteDatabase& db, const QString& serverId, const QString& sectionId,
+    const std::function<SqlCondition(const QString& alias)>& held);

@@ -635,7 +635,9 @@ QList<qint64> artistCountsOf(SqliteDatabase& db, const QString& serverId)
 {
     QList<qint64> out;
     for (const QString& id : { u"ar1"_s, u"AR2"_s, u"ar3"_s })
-        out.append(songArtistCount(db, serverId, u"default"_s, { id }).value_or(-1));
+        out.append(songArtistCount(db, serverId, u"default"_s, [&id](const QString& alias) {
+            return artistIdListsHold(id, alias);
+        }).value_or(-1));
     return out;
 }
 

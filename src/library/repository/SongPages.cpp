@@ -933,12 +933,20 @@ std::optional<qint64> artistCount(SqliteDatabase& db, const SongListRead& list)
     if (!countedByArtistLists(list.filters))
         return std::nullopt;
     const std::optional<Scope> scope = scopeOf(list.filters);
-    QStringList artistIds;
-    for (const LibraryFilter& filter : list.filters) {
-        if (filter.type == FilterType::artist)
-            artistIds.append(filter.valueText());
-    }
-    return songArtistCount(db, scope->serverId, scope->sectionId, artistIds);
+    const auto held = [&list](const QString& alias) {
+        QStringList tests;
+        SqlCondition all;
+        for (const LibraryFilter& filter : list.filters) {
+            if (filter.type != FilterType::artist)
+                continue;
+            const SqlCondition holds = artistIdListsHold(filter.valueText(), alias);
+            tests.append(holds.where);
+            all.args.append(holds.args);
+        }
+        all.where = tests.join(u" AND "_s);
+        return all;
+    };
+    return songArtistCount(db, scope->serverId, scope->sectionId, held);
 }
 
 } // namespace
