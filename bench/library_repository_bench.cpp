@@ -159,13 +159,16 @@ QList<LibraryFilter> filterOfKind(int kind)
         return { LibraryFilter::keyword(u"晴天"_s) };
     case 12:
         return { LibraryFilter::keyword(u"ck"_s) };
+    case 13:
+        // The artist of every song.
+        return { LibraryFilter::artist(u"ar1"_s) };
     default:
         return {};
     }
 }
 
 const char* const kindNames[] = { "scopeOnly", "keyword", "stars", "favorite", "artist", "album", "fileType",
-    "multipleVersions", "decade", "maxDuration", "everySong", "twoChinese", "twoLatin" };
+    "multipleVersions", "decade", "maxDuration", "everySong", "twoChinese", "twoLatin", "everySongArtist" };
 
 // A page of 100 songs with their local data and the count, as a list screen
 // asks while it is scrolled: the query's earlier pages were read already.
@@ -296,7 +299,7 @@ void listScreenCases(benchmark::internal::Benchmark* bench)
 {
     for (int sort = 0; sort < 20; ++sort)
         bench->Args({ 0, sort });
-    for (int kind = 1; kind < 13; ++kind) {
+    for (int kind = 1; kind < 14; ++kind) {
         bench->Args({ kind, enumIndex(SortType::addTimeDesc) });
         bench->Args({ kind, enumIndex(SortType::nameAsc) });
         bench->Args({ kind, enumIndex(SortType::random) });

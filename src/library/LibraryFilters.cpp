@@ -208,12 +208,15 @@ SqlCondition buildSongWhere(const QList<LibraryFilter>& filters, MusicServerType
             where.add(u"a.starred is not null"_s);
             break;
         case FilterType::artist: {
-            const QString pattern = idListPattern(filter.valueText());
-            const auto like = [&pattern](const QString& alias) {
-                return SqlCondition { u"("_s + alias + u".artist_id like ? ESCAPE '\\' OR "_s + alias
-                        + u".album_artist_id like ? ESCAPE '\\')"_s,
-                    { pattern, pattern } };
-            };
+            const QString id = filter.valueText();
+            // A song asked about is tested on its own row, which a walk reads
+            // anyway: the artist links would be gathered whole first.
+            if (keywords == KeywordTest::probe) {
+                const SqlCondition artist = artistIdListsHold(id, u"a"_s);
+                where.add(artist.where, artist.args);
+                break;
+            }
+            const auto like = [&id](const QString& alias) { return artistIdListsHold(id, alias); };
             const SqlCondition artist = songArtistCondition(filter.valueText(), like, u"a"_s);
             where.add(artist.where, artist.args);
             break;
@@ -248,6 +251,14 @@ SqlCondition buildSongWhere(const QList<LibraryFilter>& filters, MusicServerType
         }
     }
     return where.result();
+}
+
+SqlCondition artistIdListsHold(const QString& artistId, const QString& alias)
+{
+    const QString pattern = idListPattern(artistId);
+    return SqlCondition { u"("_s + alias + u".artist_id like ? ESCAPE '\\' OR "_s + alias
+            + u".album_artist_id like ? ESCAPE '\\')"_s,
+        { pattern, pattern } };
 }
 
 SqlCondition buildAlbumWhere(const QList<LibraryFilter>& filters, MusicServerType serverType)

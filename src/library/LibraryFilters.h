@@ -54,20 +54,24 @@ struct LibraryFilter
     std::optional<DecadeRange> decadeValue() const;
 };
 
-// How the keyword filter's condition finds its songs while the index is
-// current: through the trigram index's candidates (few reads where the
-// keyword is rare), or by testing each song it is asked about (no reads
-// ahead, for a walk that stops at a page's end).
+// How the keyword and artist filters' conditions find their songs: through
+// the trigram index's candidates or the artist links while the index is
+// current (few reads where the matches are rare), or by testing each song
+// they are asked about (no reads ahead, for a walk that stops at a page's end).
 enum class KeywordTest { candidates, probe };
 
 // WHERE fragments over the song table (alias "a"), the album table and the
 // artist table; empty when no filter of the list applies. Every value is bound;
 // kinds a builder does not handle add nothing. Stars are converted to the
-// rating scale of `serverType`. `keywords` says how keywords are tested (see
-// songWordsCondition): the same rows either way.
+// rating scale of `serverType`. `keywords` says how keywords (see
+// songWordsCondition) and artists are tested: the same rows either way.
 SqlCondition buildSongWhere(
     const QList<LibraryFilter>& filters, MusicServerType serverType, KeywordTest keywords = KeywordTest::candidates);
 SqlCondition buildAlbumWhere(const QList<LibraryFilter>& filters, MusicServerType serverType);
+// The artist filter's test of the artist and album artist id lists of a table
+// under `alias` (both columns named as in the song table), as buildSongWhere
+// scans it: the id between two slashes of either list, ASCII case aside.
+SqlCondition artistIdListsHold(const QString& artistId, const QString& alias);
 SqlCondition buildArtistWhere(const QList<LibraryFilter>& filters, MusicServerType serverType);
 
 // Rating points per star on the kind's scale: 2 on a 10-point scale, else 1.

@@ -3,6 +3,7 @@
 #include "core/AppFolders.h"
 #include "core/Log.h"
 #include "library/LibrarySearchIndex.h"
+#include "library/SongArtistCounts.h"
 #include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/db/SqliteDatabase.h"
@@ -408,6 +409,7 @@ public:
         ensureLibraryListIndexes(db);
         ensureLibrarySyncState(db);
         ensureSongSearchIndex(db);
+        ensureSongArtistCounts(db);
         logDatabaseVersion(db);
     }
 

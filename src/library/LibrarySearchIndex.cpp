@@ -1,6 +1,7 @@
 #include "library/LibrarySearchIndex.h"
 
 #include "core/Log.h"
+#include "library/SongArtistCounts.h"
 #include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/db/SqliteDatabase.h"
@@ -52,8 +53,8 @@ const QString createTitleWords = uR"(CREATE TABLE IF NOT EXISTS song_title_words
     words TEXT NOT NULL))"_s;
 
 // Each library's ranks, and the number of songs the song table held when they
-// were made: a song deleted since (deletions leave the index current) shows
-// as a smaller number, and the ranks are then left alone until the next rebuild.
+// were made, which builds that predate the deletion trigger below check on
+// every read.
 const QString createTitleScopes = uR"(CREATE TABLE IF NOT EXISTS song_title_scope (
     server_id TEXT NOT NULL,
     section_id TEXT NOT NULL,
@@ -66,6 +67,14 @@ const QString createTitleScopes = uR"(CREATE TABLE IF NOT EXISTS song_title_scop
 // the ranks, drops them: only a rebuild that made them again answers from them.
 const QString createTitleScopesDrop = uR"(CREATE TRIGGER IF NOT EXISTS song_title_scope_drop
     AFTER UPDATE OF state ON song_search_state WHEN new.state != 1
+    BEGIN DELETE FROM song_title_scope; END)"_s;
+
+// Deletions leave the index current, but a walk of the ranks would find the
+// deleted songs: the first deletion drops every library's ranks until the
+// next rebuild. A read then needs no count of the songs to trust them, and a
+// bulk deletion costs one look at an empty table per further row.
+const QString createTitleScopesDeletion = uR"(CREATE TRIGGER IF NOT EXISTS song_title_scope_deletion
+    AFTER DELETE ON song WHEN EXISTS (SELECT 1 FROM song_title_scope)
     BEGIN DELETE FROM song_title_scope; END)"_s;
 
 const QString createState = uR"(CREATE TABLE IF NOT EXISTS song_search_state (
@@ -171,6 +180,7 @@ StepResult indexNextSongs(SqliteDatabase& db, qint64 afterRowId)
                "SELECT rowid, title, album, artist, album_artist FROM song WHERE rowid > ? AND rowid <= ?"_s,
         { afterRowId, result.lastRowId });
     linkArtists(db, afterRowId, result.lastRowId);
+    countSongArtistLists(db, afterRowId, result.lastRowId);
     // SQLite's lower() folds ASCII only, as LIKE does.
     db.execute(u"INSERT INTO song_search_words (song, words) SELECT rowid, lower(coalesce(title, '') || char(31) || "
                "coalesce(album, '') || char(31) || coalesce(artist, '') || char(31) || coalesce(album_artist, '')) "
@@ -241,6 +251,12 @@ void ensureSongSearchIndex(SqliteDatabase& db)
         db.execute(createTitleWords);
         db.execute(createTitleScopes);
         db.execute(createTitleScopesDrop);
+        // Ranks kept before the deletion trigger was there may predate a
+        // deletion; the song count they were made at tells.
+        if (db.query(u"SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = 'song_title_scope_deletion'"_s)
+                .isEmpty())
+            db.execute(u"DELETE FROM song_title_scope WHERE library_songs != (SELECT count(*) FROM song)"_s);
+        db.execute(createTitleScopesDeletion);
         db.execute(u"INSERT OR IGNORE INTO song_search_state (id, state) VALUES (0, ?)"_s,
             { int(SongSearchIndexState::stale) });
         if (!existed || !linked || !worded)
@@ -280,8 +296,14 @@ QCoro::Task<void> refreshSongSearchIndex(LibraryDatabase& db)
             auto begin = [](SqliteDatabase& connection) { return beginRebuild(connection); };
             QCoro::Task<bool> beginning = db.run(std::move(begin));
             const bool needed = co_await std::move(beginning);
-            if (!needed)
+            if (!needed) {
+                // Deletions leave the index current but drop the artist counts
+                // of their library.
+                auto recount = [](SqliteDatabase& connection) { countMissingSongArtistLists(connection); };
+                QCoro::Task<void> recounting = db.run(std::move(recount));
+                co_await std::move(recounting);
                 co_return;
+            }
             StepResult step;
             while (!step.interrupted && !step.finished) {
                 auto next = [after = step.lastRowId](
@@ -372,13 +394,14 @@ SqlCondition songArtistCondition(
     return result;
 }
 
-std::optional<qint64> songArtistLinkCount(SqliteDatabase& db, const QString& artistId)
+std::optional<qint64> songArtistLinkCount(SqliteDatabase& db, const QString& artistId, qint64 most)
 {
     if (artistId.contains(u'/'))
         return std::nullopt;
     const SqlRows rows = db.query(u"SELECT CASE WHEN "_s + isCurrent
-            + u" THEN (SELECT count(*) FROM song_artist_link WHERE artist_key = ?) END AS links"_s,
-        { asciiLower(artistId) });
+            + u" THEN (SELECT count(*) FROM (SELECT 1 FROM song_artist_link WHERE artist_key = ? LIMIT ?)) END "
+              "AS links"_s,
+        { asciiLower(artistId), most + 1 });
     if (rows.isEmpty() || rows.first().isNull(u"links"))
         return std::nullopt;
     return rows.first().integer(u"links");
@@ -440,9 +463,8 @@ std::optional<qint64> songKeywordCandidateCount(SqliteDatabase& db, const QStrin
 
 std::optional<SongTitleRanks> songTitleRanks(SqliteDatabase& db, const QString& serverId, const QString& sectionId)
 {
-    const SqlRows rows = db.query(u"SELECT first_rank, last_rank FROM song_title_scope WHERE server_id = ? AND "
-                                  "section_id = ? AND library_songs = (SELECT count(*) FROM song) AND "_s
-            + isCurrent,
+    const SqlRows rows = db.query(
+        u"SELECT first_rank, last_rank FROM song_title_scope WHERE server_id = ? AND section_id = ? AND "_s + isCurrent,
         { serverId, sectionId });
     if (rows.isEmpty())
         return std::nullopt;

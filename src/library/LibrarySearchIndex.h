@@ -34,10 +34,12 @@ void markSongSearchIndexStale(DatabaseBatch& batch);
 
 SongSearchIndexState songSearchIndexState(SqliteDatabase& db);
 
-// Rebuilds the index when it is not current; nothing otherwise. The work runs
-// in short steps so that the searches made meanwhile (answered by the scan)
-// wait little; a song write between two steps starts the rebuild over. A
-// failure is logged and leaves the index stale for the next call.
+// Rebuilds the index, and the artist counts with it (see SongArtistCounts.h),
+// when it is not current; otherwise counts the libraries whose artist counts a
+// deletion dropped. The rebuild runs in short steps so that the searches made
+// meanwhile (answered by the scan) wait little; a song write between two steps
+// starts the rebuild over. A failure is logged and leaves the index stale for
+// the next call.
 QCoro::Task<void> refreshSongSearchIndex(LibraryDatabase& db);
 
 // A condition on the song table under `alias` that holds for exactly the rows
@@ -61,9 +63,10 @@ QString songSearchMatchText(const QStringList& literals);
 SqlCondition songArtistCondition(
     const QString& artistId, const std::function<SqlCondition(const QString& alias)>& like, const QString& alias);
 
-// How many songs the artist links hold for the id: the artist filter's matches
-// and a few more. None while the index is not current.
-std::optional<qint64> songArtistLinkCount(SqliteDatabase& db, const QString& artistId);
+// How many songs the artist links hold for the id, counted up to one past
+// `most`: the artist filter's matches and a few more. None while the index is
+// not current.
+std::optional<qint64> songArtistLinkCount(SqliteDatabase& db, const QString& artistId, qint64 most);
 
 // Whether the joined texts of the songs answer for `keyword` (lower case as the
 // keyword filter has it) exactly: not empty, without a control character that

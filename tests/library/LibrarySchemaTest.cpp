@@ -3,7 +3,9 @@
 #include "core/Log.h"
 #include "library/LibraryFilters.h"
 #include "library/LibraryRows.h"
+#include "library/LibrarySearchIndex.h"
 #include "library/LibrarySort.h"
+#include "library/SongArtistCounts.h"
 #include "library/db/DatabaseBatch.h"
 #include "library/db/LibraryDatabase.h"
 #include "library/db/SqliteDatabase.h"
@@ -122,6 +124,10 @@ const std::map<QString, QList<Column>>& expectedTables()
         { u"song_title_scope"_s,
             { { u"server_id"_s, u"TEXT"_s, NN, {}, 1 }, { u"section_id"_s, u"TEXT"_s, NN, {}, 2 },
                 integer(u"first_rank"_s, NN), integer(u"last_rank"_s, NN), integer(u"library_songs"_s, NN) } },
+        { u"song_artist_lists"_s,
+            { { u"server_id"_s, u"TEXT"_s, NN, {}, 1 }, { u"section_id"_s, u"TEXT"_s, NN, {}, 2 },
+                { u"artist_id"_s, u"TEXT"_s, NN, {}, 3 }, { u"album_artist_id"_s, u"TEXT"_s, NN, {}, 4 },
+                integer(u"songs"_s, NN) } },
     };
     return tables;
 }
@@ -600,6 +606,128 @@ TEST_F(LibrarySchemaFile, Version19FileWithoutTheKeywordIndexGetsAStaleOneOnOpen
     auto db = inspect(m_path);
     EXPECT_EQ(tablesOf(*db).count(u"song_search"_s), 1);
     EXPECT_EQ(db->query(u"SELECT state FROM song_search_state"_s).first().integer(u"state"), 0);
+}
+
+// The artist counts as kept, and as the songs give them.
+QStringList keptArtistCounts(SqliteDatabase& db)
+{
+    QStringList out;
+    for (const SqlRow& row : db.query(u"SELECT server_id || '|' || section_id || '|' || artist_id || '|' || "
+                                      "album_artist_id || '|' || songs AS line FROM song_artist_lists ORDER BY line"_s))
+        out.append(row.text(u"line"));
+    return out;
+}
+
+QStringList songArtistCounts(SqliteDatabase& db)
+{
+    QStringList out;
+    for (const SqlRow& row : db.query(u"SELECT server_id || '|' || section_id || '|' || artist_id || '|' || "
+                                      "coalesce(album_artist_id, '') || '|' || count(*) AS line FROM song "
+                                      "GROUP BY server_id, section_id, artist_id, coalesce(album_artist_id, '') "
+                                      "ORDER BY line"_s))
+        out.append(row.text(u"line"));
+    return out;
+}
+
+// The artist counts of one library as songArtistCount gives them (-1 for
+// none), and as a scan of the songs gives them.
+QList<qint64> artistCountsOf(SqliteDatabase& db, const QString& serverId)
+{
+    QList<qint64> out;
+    for (const QString& id : { u"ar1"_s, u"AR2"_s, u"ar3"_s })
+        out.append(songArtistCount(db, serverId, u"default"_s, [&id](const QString& alias) {
+            return artistIdListsHold(id, alias);
+        }).value_or(-1));
+    return out;
+}
+
+QList<qint64> scannedArtistCountsOf(SqliteDatabase& db, const QString& serverId)
+{
+    QList<qint64> out;
+    for (const QString& id : { u"ar1"_s, u"AR2"_s, u"ar3"_s }) {
+        const SqlCondition holds = artistIdListsHold(id, u"a"_s);
+        out.append(db.queryIntegers(u"SELECT count(*) FROM song a WHERE server_id = ? AND section_id = 'default' AND "_s
+                             + holds.where,
+                         SqlArgs { serverId } + holds.args)
+                       .value(0));
+    }
+    return out;
+}
+
+struct KeptCountsCase
+{
+    const char* label;
+    // Run by hand on the file, closed or open as `reopen` says.
+    QString change;
+    bool reopen = false;
+    // Whether each library's counts are still used right after the change.
+    bool srvKept = false;
+    bool otherKept = false;
+};
+
+// The artist counts are made with the keyword index and used only while they
+// match the songs: a deletion drops its library's, a song write or a rebuild
+// by a build that does not know them drops them all, and a file from an earlier
+// form that counted every write by triggers loses those at the next open. The
+// next refresh counts whatever is missing. No song write runs a trigger.
+TEST_F(LibrarySchemaFile, KeptArtistCountsAreUsedOnlyWhileTheyAreTheSongs)
+{
+    const QString insert = u"INSERT INTO song (_id, server_type, server_id, section_id, item_id, title, album, artist, "
+                           "album_id, artist_id, album_artist_id, type) VALUES ('%1', 'navidrome', '%2', 'default', "
+                           "'%1', 't', 'a', 'r', 'al', '%3', %4, 'music')"_s;
+    const QString asWritten = u"; UPDATE song_search_state SET state = 0"_s;
+    const std::vector<KeptCountsCase> cases {
+        { "a deletion", u"DELETE FROM song WHERE item_id = 's2'"_s, false, false, true },
+        { "a song write", insert.arg(u"s5"_s, u"srv"_s, u"/ar3/"_s, u"'/ar1/'"_s) + asWritten },
+        { "a changed artist", u"UPDATE song SET artist_id = '/ar3/ar2/' WHERE item_id = 's1'"_s + asWritten },
+        { "a rebuild that left the counts out",
+            u"UPDATE song_search_state SET state = 2; UPDATE song_search_state SET state = 1"_s },
+        { "the earlier counting triggers",
+            u"CREATE TRIGGER song_artist_lists_insert AFTER INSERT ON song BEGIN SELECT 1; END; "
+            "CREATE TRIGGER song_artist_lists_update AFTER UPDATE ON song BEGIN SELECT 1; END"_s,
+            true },
+    };
+    std::shared_ptr<LibraryDatabase> handle = openAt();
+    ASSERT_NE(handle, nullptr);
+    runTask(handle->execute(insert.arg(u"s1"_s, u"srv"_s, u"/ar1/"_s, u"'/ar1/'"_s)));
+    runTask(handle->execute(insert.arg(u"s2"_s, u"srv"_s, u"/ar1/ar2/"_s, u"NULL"_s)));
+    runTask(handle->execute(insert.arg(u"s3"_s, u"srv"_s, u"/ar3/"_s, u"'/AR2/'"_s)));
+    runTask(handle->execute(insert.arg(u"s4"_s, u"other"_s, u"/ar1/ar2/"_s, u"NULL"_s)));
+    runTask(handle->execute(u"UPDATE song_search_state SET state = 0"_s));
+    const auto expectExact = [this](bool srvKept, bool otherKept) {
+        auto db = inspect(m_path);
+        for (const auto& [server, kept] : { std::pair { u"srv"_s, srvKept }, std::pair { u"other"_s, otherKept } }) {
+            SCOPED_TRACE(server.toStdString());
+            if (kept)
+                EXPECT_EQ(artistCountsOf(*db, server), scannedArtistCountsOf(*db, server));
+            else
+                EXPECT_EQ(artistCountsOf(*db, server), (QList<qint64> { -1, -1, -1 }));
+        }
+        if (srvKept && otherKept)
+            EXPECT_EQ(keptArtistCounts(*db), songArtistCounts(*db));
+        QStringList songTriggers;
+        for (const SqlRow& row :
+            db->query(u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'song' ORDER BY name"_s))
+            songTriggers.append(row.text(u"name"));
+        EXPECT_EQ(songTriggers, (QStringList { u"song_artist_lists_deletion"_s, u"song_title_scope_deletion"_s }));
+    };
+    expectExact(false, false);
+    runTask(refreshSongSearchIndex(*handle));
+    expectExact(true, true);
+    for (const KeptCountsCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.reopen) {
+            handle.reset();
+            SqliteDatabase::open(m_path)->executeScript(c.change);
+            handle = openAt();
+            ASSERT_NE(handle, nullptr);
+        } else {
+            runTask(handle->run([change = c.change](SqliteDatabase& db) { db.executeScript(change); }));
+        }
+        expectExact(c.srvKept, c.otherKept);
+        runTask(refreshSongSearchIndex(*handle));
+        expectExact(true, true);
+    }
 }
 
 struct ListPlanCase

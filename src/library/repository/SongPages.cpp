@@ -3,6 +3,7 @@
 #include "library/LibraryRows.h"
 #include "library/LibrarySearchIndex.h"
 #include "library/LibrarySort.h"
+#include "library/SongArtistCounts.h"
 #include "library/db/SqliteDatabase.h"
 #include "library/repository/SongRepository.h"
 
@@ -172,6 +173,23 @@ bool filtersBeyondScope(const QList<LibraryFilter>& filters)
     });
 }
 
+// Whether the list is the songs of one library by one artist or several,
+// which the kept artist lists count without reading a song.
+bool countedByArtistLists(const QList<LibraryFilter>& filters)
+{
+    int scopes = 0;
+    int artists = 0;
+    for (const LibraryFilter& filter : filters) {
+        if (filter.type == FilterType::serverId || filter.type == FilterType::sectionId)
+            ++scopes;
+        else if (filter.type == FilterType::artist)
+            ++artists;
+        else
+            return false;
+    }
+    return scopes == 2 && artists > 0 && scopeOf(filters).has_value();
+}
+
 // How a pass over every match reads the songs. An album's songs, and within
 // one library the songs of one rating, the favourites and the songs of a
 // decade, come from their own index. A condition on columns that no index
@@ -254,7 +272,7 @@ bool hasFewMatches(SqliteDatabase& db, const SongListRead& list, bool ownIndex)
     for (const LibraryFilter& filter : list.filters) {
         if (filter.type != FilterType::artist)
             continue;
-        const std::optional<qint64> links = songArtistLinkCount(db, filter.valueText());
+        const std::optional<qint64> links = songArtistLinkCount(db, filter.valueText(), fewMatches);
         if (links && *links <= fewMatches)
             return true;
     }
@@ -395,23 +413,11 @@ QList<qint64> queryIntegersHinted(SqliteDatabase& db, const QString& hint, const
     return db.queryIntegers(head + hint + rest, args);
 }
 
-// The matches of a keyword list, in the order's index (in index order for the
-// random order): one pass over the narrow joined texts marks the songs that
-// hold every keyword, and the library's songs are read from the index and
-// kept where marked. Reading the rows of many matches to test and sort them,
-// or testing songs one by one in the index's order, costs several times more.
-QList<qint64> keywordMatchesByWords(SqliteDatabase& db, const SongListRead& list)
+// The row ids of the library in the list's order (in its title index's order
+// for the random order) that are among `holding`: the order's index alone
+// gives them, without reading a song row.
+QList<qint64> heldInListOrder(SqliteDatabase& db, const SongListRead& list, const QList<qint64>& holding)
 {
-    QStringList tests;
-    SqlArgs words;
-    for (const LibraryFilter& filter : list.filters) {
-        if (filter.type == FilterType::keyword) {
-            tests.append(u"instr(words, ?) > 0"_s);
-            words.append(filter.valueText().toLower());
-        }
-    }
-    const QList<qint64> holding
-        = db.queryIntegers(u"SELECT song FROM song_search_words WHERE "_s + tests.join(u" AND "_s), words);
     if (holding.isEmpty())
         return {};
     const qint64 highest = *std::max_element(holding.cbegin(), holding.cend());
@@ -436,12 +442,71 @@ QList<qint64> keywordMatchesByWords(SqliteDatabase& db, const SongListRead& list
     return kept;
 }
 
+// The matches of a keyword list, in the order's index (in index order for the
+// random order): one pass over the narrow joined texts marks the songs that
+// hold every keyword, and the library's songs are read from the index and
+// kept where marked. Reading the rows of many matches to test and sort them,
+// or testing songs one by one in the index's order, costs several times more.
+QList<qint64> keywordMatchesByWords(SqliteDatabase& db, const SongListRead& list)
+{
+    QStringList tests;
+    SqlArgs words;
+    for (const LibraryFilter& filter : list.filters) {
+        if (filter.type == FilterType::keyword) {
+            tests.append(u"instr(words, ?) > 0"_s);
+            words.append(filter.valueText().toLower());
+        }
+    }
+    return heldInListOrder(
+        db, list, db.queryIntegers(u"SELECT song FROM song_search_words WHERE "_s + tests.join(u" AND "_s), words));
+}
+
+// Beyond this many matches the rows of a filter's own index are sorted slower
+// than the order's index of a library of 100,000 songs is read whole (see
+// ownIndexMatchesInOrder); at 9,000 sorting was still twice as fast.
+constexpr qint64 manyOwnIndexMatches = 15'000;
+
+// The matches of a list whose one filter has an index of its own that answers
+// it (a rating, the favourites, a decade, a file type), in an order with an
+// index: that index marks the matches and the order's index lists the
+// library, neither reading a song row. Sorting many matches would read each
+// one's row for its order. None where that does not apply or the matches are few.
+std::optional<QList<qint64>> ownIndexMatchesInOrder(SqliteDatabase& db, const SongListRead& list, const Pass& pass)
+{
+    const QList<SortType> sorts = effectiveSorts(list.sorts);
+    if (list.isRandom() || QSet<SortType>(sorts.cbegin(), sorts.cend()).size() != 1 || !orderIndexOf(sorts.first())
+        || passIndexHoldsOrder(list.filters, list.sorts))
+        return std::nullopt;
+    int beyondScope = 0;
+    for (const LibraryFilter& filter : list.filters) {
+        if (filter.type == FilterType::serverId || filter.type == FilterType::sectionId)
+            continue;
+        const bool answered = filter.type == FilterType::stars || filter.type == FilterType::favorite
+            || filter.type == FilterType::fileType
+            || (filter.type == FilterType::decade && std::holds_alternative<DecadeRange>(filter.value));
+        if (!answered || ++beyondScope > 1)
+            return std::nullopt;
+    }
+    if (beyondScope != 1 || !pass.hint.startsWith(u" INDEXED BY"_s))
+        return std::nullopt;
+    try {
+        if (countHintedUpTo(db, pass.hint, list.where, list.args, manyOwnIndexMatches) <= manyOwnIndexMatches)
+            return std::nullopt;
+        return heldInListOrder(
+            db, list, db.queryIntegers(u"SELECT a.rowid FROM song a"_s + pass.hint + list.where, list.args));
+    } catch (const DatabaseError&) {
+        return std::nullopt;
+    }
+}
+
 QList<qint64> passRowIds(SqliteDatabase& db, const SongListRead& list, const Pass& pass, const QString& rest)
 {
     if (pass.byTitle)
         return titleWordsMatches(db, *pass.byTitle, 0, 0);
     if (pass.byWords)
         return keywordMatchesByWords(db, list);
+    if (std::optional<QList<qint64>> held = ownIndexMatchesInOrder(db, list, pass))
+        return *std::move(held);
     return queryIntegersHinted(db, pass.hint, rest, list.args);
 }
 
@@ -510,6 +575,17 @@ std::shared_ptr<const QList<qint64>> rememberedMatches(SqliteDatabase& db, const
     return db.rememberedRowIds(queryKey(pass.hint + list.where + orderText(list.sorts), list.args));
 }
 
+// The key of the matches a walk found from a list's start (see lookAhead).
+QString leadingMatchesKey(SqliteDatabase& db, const SongListRead& list)
+{
+    if (list.isRandom()) {
+        if (!list.keepShuffle)
+            return {};
+        return u" LEADING"_s + shuffleKey(list, RowShuffle(list.shuffleSeed, maxRowId(db)));
+    }
+    return queryKey(u" LEADING"_s + list.where + orderText(list.sorts), list.args);
+}
+
 // The row ids of one page, found without a pass over the library where that
 // is possible; none when only a pass finds them.
 struct WalkedPage
@@ -517,7 +593,20 @@ struct WalkedPage
     QList<qint64> ids;
     // Set when the walk reached the end of the list.
     std::optional<qint64> total;
+    // Every match from the list's start that the walk found, the page's and
+    // those of the next pages included, where it looked ahead.
+    QList<qint64> leading;
 };
+
+// A list counted without reading its matches keeps none for its next pages:
+// its walk looks this many pages past the one asked for, so that scrolling
+// on is cut from what it found rather than walked from the start again.
+constexpr int pagesLookedAhead = 2;
+
+int lookAhead(const SongListRead& list, int size)
+{
+    return countedByArtistLists(list.filters) ? pagesLookedAhead * size : 0;
+}
 
 // A keyword list's page in title order from the texts kept in that order.
 // The walk stops once the page is full, unless that took most of the
@@ -603,6 +692,10 @@ std::optional<WalkedPage> walkOrderIndex(SqliteDatabase& db, const SongListRead&
             args = list.probeArgs;
         } else if (budget > walkRowCap || hasFewMatches(db, list, false)) {
             return std::nullopt;
+        } else if (!hasFilter(list.filters, FilterType::keyword)) {
+            // An artist is tested on each walked row.
+            where = list.probeWhere;
+            args = list.probeArgs;
         }
         // The songs in the order's index, each with whether it passes the
         // filters, until the page is full or the budget is spent.
@@ -612,21 +705,25 @@ std::optional<WalkedPage> walkOrderIndex(SqliteDatabase& db, const SongListRead&
         const std::shared_ptr<SqliteStatement> statement = db.preparedShared(sql);
         const ResetOnExit reset { *statement };
         statement->bindAll(args);
+        const int ahead = lookAhead(list, size);
         qint64 examined = 0;
         qint64 matched = 0;
         while (statement->step()) {
             ++examined;
             if (statement->integer(1) == 0)
                 continue;
-            if (++matched > offset) {
-                page.ids.append(statement->integer(0));
-                if (page.ids.size() == size)
-                    return page;
-            }
+            const qint64 id = statement->integer(0);
+            if (ahead > 0)
+                page.leading.append(id);
+            if (++matched > offset && page.ids.size() < size)
+                page.ids.append(id);
+            if (page.ids.size() == size && matched >= offset + size + ahead)
+                return page;
         }
-        if (examined == budget)
+        if (examined < budget)
+            page.total = matched;
+        else if (page.ids.size() < size)
             return std::nullopt;
-        page.total = matched;
         return page;
     } catch (const DatabaseError&) {
         return std::nullopt;
@@ -651,17 +748,20 @@ std::optional<WalkedPage> walkShuffle(SqliteDatabase& db, const SongListRead& li
     const RowShuffle shuffle(list.shuffleSeed, highest);
     // Keywords tested song by song: a batch then reads no more than its songs
     // instead of all the trigram index's candidates each time.
-    const bool probing = testsKeywordsCheaply(db, list)
-        && std::any_of(list.filters.cbegin(), list.filters.cend(), [](const LibraryFilter& filter) {
-               return filter.type == FilterType::keyword
-                   && !songSearchMatchText({ filter.valueText().toLower() }).isEmpty();
-           });
+    // Without keywords only the artist differs: tested on each probed row.
+    const bool probing = !hasFilter(list.filters, FilterType::keyword)
+        || (testsKeywordsCheaply(db, list)
+            && std::any_of(list.filters.cbegin(), list.filters.cend(), [](const LibraryFilter& filter) {
+                   return filter.type == FilterType::keyword
+                       && !songSearchMatchText({ filter.valueText().toLower() }).isEmpty();
+               }));
     const QString& where = probing ? list.probeWhere : list.where;
     const SqlArgs& conditionArgs = probing ? list.probeArgs : list.args;
     const QString conditions = where.isEmpty() ? QString() : u" AND ("_s + where.mid(7) + u')';
     const QString sql = u"SELECT a.rowid FROM song a NOT INDEXED WHERE a.rowid IN ("_s
         + QStringList(shuffleProbeBatch, u"?"_s).join(u',') + u')' + conditions;
     WalkedPage page;
+    const int ahead = lookAhead(list, size);
     quint64 position = 0;
     qint64 probed = 0;
     qint64 matched = 0;
@@ -669,7 +769,7 @@ std::optional<WalkedPage> walkShuffle(SqliteDatabase& db, const SongListRead& li
     batch.reserve(shuffleProbeBatch);
     while (position < shuffle.size()) {
         if (probed >= budget)
-            return std::nullopt;
+            return page.ids.size() == size ? std::optional<WalkedPage>(std::move(page)) : std::nullopt;
         batch.clear();
         while (batch.size() < shuffleProbeBatch && position < shuffle.size()) {
             const qint64 id = shuffle.rowAt(position++);
@@ -689,11 +789,12 @@ std::optional<WalkedPage> walkShuffle(SqliteDatabase& db, const SongListRead& li
         for (const qint64 id : std::as_const(batch)) {
             if (!present.contains(id))
                 continue;
-            if (++matched > offset) {
+            if (ahead > 0)
+                page.leading.append(id);
+            if (++matched > offset && page.ids.size() < size)
                 page.ids.append(id);
-                if (page.ids.size() == size)
-                    return page;
-            }
+            if (page.ids.size() == size && matched >= offset + size + ahead)
+                return page;
         }
     }
     page.total = matched;
@@ -750,7 +851,7 @@ SongListRead SongListRead::of(
     const SqlCondition where = buildSongWhere(filters, serverType);
     list.where = where.isEmpty() ? QString() : u" WHERE "_s + where.where;
     list.args = where.args;
-    if (hasFilter(filters, FilterType::keyword)) {
+    if (hasFilter(filters, FilterType::keyword) || hasFilter(filters, FilterType::artist)) {
         const SqlCondition probed = buildSongWhere(filters, serverType, KeywordTest::probe);
         list.probeWhere = u" WHERE "_s + probed.where;
         list.probeArgs = probed.args;
@@ -795,11 +896,21 @@ SongPageRows readSongPage(SqliteDatabase& db, const SongListRead& list, qint64 o
     }
     std::shared_ptr<const QList<qint64>> ids = rememberedMatches(db, list);
     if (!ids && !withTotal && size > 0) {
-        const std::optional<WalkedPage> walked
+        const QString leadingKey = lookAhead(list, size) > 0 ? leadingMatchesKey(db, list) : QString();
+        if (!leadingKey.isEmpty()) {
+            const std::shared_ptr<const QList<qint64>> leading = db.rememberedRowIds(leadingKey);
+            if (leading && leading->size() >= offset + size) {
+                result.rows = rowsOfRowIds(db, leading->mid(offset, size));
+                return result;
+            }
+        }
+        std::optional<WalkedPage> walked
             = list.isRandom() ? walkShuffle(db, list, offset, size) : walkOrderIndex(db, list, offset, size);
         if (walked) {
             result.rows = rowsOfRowIds(db, walked->ids);
             result.total = walked->total;
+            if (!leadingKey.isEmpty() && !walked->leading.isEmpty())
+                db.rememberRowIds(leadingKey, std::make_shared<const QList<qint64>>(std::move(walked->leading)));
             return result;
         }
     }
@@ -813,8 +924,39 @@ SongPageRows readSongPage(SqliteDatabase& db, const SongListRead& list, qint64 o
     return result;
 }
 
+namespace {
+
+// The count of a library's songs of one artist (or of several), which the
+// artist lists kept with the songs tell without reading a song.
+std::optional<qint64> artistCount(SqliteDatabase& db, const SongListRead& list)
+{
+    if (!countedByArtistLists(list.filters))
+        return std::nullopt;
+    const std::optional<Scope> scope = scopeOf(list.filters);
+    const auto held = [&list](const QString& alias) {
+        QStringList tests;
+        SqlCondition all;
+        for (const LibraryFilter& filter : list.filters) {
+            if (filter.type != FilterType::artist)
+                continue;
+            const SqlCondition holds = artistIdListsHold(filter.valueText(), alias);
+            tests.append(holds.where);
+            all.args.append(holds.args);
+        }
+        all.where = tests.join(u" AND "_s);
+        return all;
+    };
+    return songArtistCount(db, scope->serverId, scope->sectionId, held);
+}
+
+} // namespace
+
 qint64 countSongList(SqliteDatabase& db, const SongListRead& list)
 {
+    if (!rememberedMatches(db, list)) {
+        if (const std::optional<qint64> songs = artistCount(db, list))
+            return *songs;
+    }
     // Where the index of the matches holds them in the list's order, every
     // page is a range of it: counting its entries is all the count needs.
     if (!list.isRandom() && passIndexHoldsOrder(list.filters, list.sorts) && !rememberedMatches(db, list)) {

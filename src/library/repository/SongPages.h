@@ -18,8 +18,8 @@ struct SongListRead
     QList<LibraryFilter> filters;
     QString where; // " WHERE ..." or empty
     SqlArgs args;
-    // The same conditions with each keyword tested song by song (see
-    // KeywordTest), for a walk; empty without keywords.
+    // The same conditions with each keyword and artist tested song by song
+    // (see KeywordTest), for a walk; the conditions above without either.
     QString probeWhere;
     SqlArgs probeArgs;
     QList<SortType> sorts;

@@ -411,9 +411,41 @@ protected:
         }
     }
 
+    void reopen()
+    {
+        services.setLibraryDatabase(nullptr);
+        db.reset();
+        db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
+        ASSERT_NE(db, nullptr);
+        services.setLibraryDatabase(db);
+        repository = services.libraryRepository();
+    }
+
     FakeLibraryClient client { MusicServerType::subsonic, u"srv"_s, false };
     FakeLibraryClient other { MusicServerType::subsonic, u"other"_s, false };
 };
+
+// Ranks of a file from a build whose deletions did not drop them may predate
+// a deletion: the open that adds the trigger leaves them to the next rebuild,
+// and keeps those of a file without a deletion since.
+TEST_F(SongTitleWords, RanksOfAFileFromBeforeTheDeletionTriggerHoldOnlyWithoutADeletion)
+{
+    const auto asBefore = [this] { runTask(db->execute(u"DROP TRIGGER song_title_scope_deletion"_s)); };
+    asBefore();
+    reopen();
+    EXPECT_TRUE(ranked());
+    asBefore();
+    runTask(db->execute(u"DELETE FROM song WHERE server_id = 'srv' AND rowid % 9 = 0"_s));
+    reopen();
+    EXPECT_FALSE(ranked());
+    expectPlainPages(u"love"_s, SortType::nameAsc);
+    // The trigger is back: the next deletion drops the ranks the rebuild made.
+    runTask(repository->saveSongs({ librarySongFromSong(client.song(u"again"_s, u"Love Song"_s)) }));
+    runTask(refreshSongSearchIndex(*db));
+    EXPECT_TRUE(ranked());
+    runTask(db->execute(u"DELETE FROM song WHERE rowid = 3"_s));
+    EXPECT_FALSE(ranked());
+}
 
 TEST_F(SongTitleWords, KeywordListsInTitleOrderHoldThePlainQuerysPages)
 {

@@ -217,6 +217,109 @@ TEST_F(SongPages, TheArtistLinksFindTheSongsTheScanFinds)
     EXPECT_GT(std::get<1>(read(u"mixed/case"_s, orders.first())), 40);
 }
 
+// An artist's count is taken from the kept artist lists, which keeps none of
+// its matches: the pages read after it, cut from what an earlier page's walk
+// found ahead or walked again, are the whole list's, while the keyword index
+// is stale (the walks test each song) and current (the artist links).
+TEST_F(SongPages, ThePagesAfterAnArtistsCountAreTheWholeLists)
+{
+    const QList<QList<SortType>> orders { { SortType::nameAsc }, { SortType::addTimeDesc }, { SortType::random } };
+    const quint64 seed = drawShuffleSeed();
+    for (const bool current : { false, true }) {
+        if (current)
+            runTask(refreshSongSearchIndex(*db));
+        for (const QString& id : { u"ar101"_s, u"AR7"_s }) {
+            const QList<LibraryFilter> filters = scope({ LibraryFilter::artist(id) });
+            for (const QList<SortType>& sorts : orders) {
+                SCOPED_TRACE(
+                    id.toStdString() + " " + enumName(sorts.first()).toStdString() + (current ? " current" : " stale"));
+                const QStringList whole
+                    = idsOf(runTask(repository->querySongs(filters, 1, 0, sorts, client.kind, seed)));
+                ASSERT_GT(whole.size(), 40);
+                changeLibrary();
+                const int size = 10;
+                QStringList paged
+                    = idsOf(runTask(repository->querySongPage(filters, 1, size, sorts, client.kind, seed)));
+                EXPECT_EQ(runTask(repository->countSongs(filters, sorts, client.kind, seed)), whole.size());
+                for (int page = 2; page <= int(whole.size()) / size + 1; ++page)
+                    paged += idsOf(runTask(repository->querySongPage(filters, page, size, sorts, client.kind, seed)));
+                EXPECT_EQ(paged, whole);
+            }
+        }
+    }
+}
+
+// A library where filters that have an index of their own hold most of its
+// songs: such a list is read from that index and the order's
+// index instead of sorting the rows. Columns repeat, so that ties abound.
+class ManySongPages : public LibraryFileTest
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFileTest::SetUp();
+        const QDateTime created(QDate(2024, 3, 5), QTime(7, 8, 9), QTimeZone::utc());
+        QList<LibrarySong> songs;
+        for (int n = 0; n < 16'500; ++n) {
+            Song song = client.song(u"s%1"_s.arg(n), u"Song %1"_s.arg(n % 89));
+            song.album = u"Album %1"_s.arg(n / 12);
+            song.artists = { u"Artist %1"_s.arg(n % 31) };
+            song.discNumber = 1 + n % 2;
+            song.track = n % 12;
+            if (n % 13 != 0)
+                song.year = 1990 + n % 9;
+            song.suffix = n % 9 == 0 ? u"flac"_s : u"mp3"_s;
+            if (n % 20 != 0)
+                song.starred = created.addDays(n % 4);
+            song.playCount = n % 5;
+            if (n % 3 == 0)
+                song.lastPlayTime = created.addSecs(n % 7);
+            song.createTime = created.addSecs(n / 5);
+            song.rating = (n % 7 == 0 ? 1 : 4) * starFactor(client.kind);
+            songSortKeys(song);
+            songs.append(librarySongFromSong(song));
+        }
+        FakeLibraryClient other(MusicServerType::subsonic, u"other"_s);
+        for (int n = 0; n < 100; ++n)
+            songs.insert(n * 37, librarySongFromSong(other.song(u"o%1"_s.arg(n))));
+        runTask(repository->saveSongs(songs));
+    }
+
+    FakeLibraryClient client;
+};
+
+// The list and its count, as the count reads them once for the later pages,
+// are those of the sorted rows in every order, ties included.
+TEST_F(ManySongPages, AFilterOfManySongsListsThemAsTheSortedRows)
+{
+    const QList<std::pair<const char*, LibraryFilter>> filterKinds {
+        { "favorite", LibraryFilter::favorite() },
+        { "decade", LibraryFilter::decade({ 1990, 1999 }) },
+    };
+    // Each order's index once, in either direction.
+    const QList<SortType> orders { SortType::addTimeAsc, SortType::nameDesc, SortType::artistAsc, SortType::albumAsc,
+        SortType::albumDesc, SortType::starTimeDesc, SortType::publishTimeAsc, SortType::playTimeDesc,
+        SortType::playCountAsc, SortType::ratingDesc, SortType::idDesc };
+    for (const auto& [name, filter] : filterKinds) {
+        const QList<LibraryFilter> filters = addLibraryScope(client, QList { filter });
+        for (const SortType sort : orders) {
+            SCOPED_TRACE(std::string(name) + " " + enumName(sort).toStdString());
+            runTask(db->execute(u"UPDATE song SET play_count = play_count WHERE rowid = 2"_s));
+            // A size of 0 sorts every matching row in one statement.
+            const QStringList sorted = idsOf(runTask(repository->querySongs(filters, 1, 0, { sort }, client.kind)));
+            ASSERT_GT(sorted.size(), 15'000);
+            EXPECT_EQ(runTask(repository->countSongs(filters, { sort }, client.kind)), sorted.size());
+            // Pages cut from what the count kept, from its start, middle and end.
+            const int size = 1000;
+            for (const int page : { 1, 3, int(sorted.size() + size - 1) / size }) {
+                EXPECT_EQ(idsOf(runTask(repository->querySongPage(filters, page, size, { sort }, client.kind))),
+                    sorted.mid((page - 1) * size, size))
+                    << "page " << page;
+            }
+        }
+    }
+}
+
 TEST(RowShuffle, IsABijectionOfItsPositions)
 {
     for (const qint64 maxRowId : { 0, 1, 3, 4, 1000, 65536, 70000 }) {

@@ -159,3 +159,91 @@ TEST_F(LibraryRemoval, ADatabaseErrorKeepsTheServer)
 }
 
 } // namespace
+
+namespace {
+
+struct ServedSong
+{
+    QString id;
+    QStringList artistIds;
+    QStringList albumArtistIds;
+};
+
+struct ArtistRound
+{
+    const char* label;
+    QList<ServedSong> songs;
+    // The library's songs of ar1 (or AR1, or as an album artist) after the round.
+    int ar1Songs;
+};
+
+} // namespace
+
+// The songs counted per artist list stay those of the song table through each
+// sync's inserts (the first one a bulk load into an empty table), changed
+// artists, the songs a forced sync drops and the removal of the library, and
+// an artist's count is the length of its list.
+TEST_F(LibraryRemoval, KeptArtistCountsStayTheSongsThroughSyncsAndTheRemoval)
+{
+    FakeLibraryClient other(MusicServerType::subsonic, u"other"_s);
+    runTask(repository->saveSongs({ librarySongFromSong(other.song(u"o1"_s)) }));
+    const std::vector<ArtistRound> rounds {
+        { "first sync",
+            { { u"s1"_s, { u"ar1"_s }, {} }, { u"s2"_s, { u"ar1"_s, u"ar2"_s }, { u"ar1"_s } },
+                { u"s3"_s, { u"ar2"_s }, { u"ar3"_s } }, { u"s4"_s, { u"AR1"_s }, {} },
+                { u"s5"_s, { u"ar3"_s, u"ar1"_s, u"ar4"_s }, { u"ar3"_s } } },
+            4 },
+        { "changed, new and lost songs",
+            { { u"s1"_s, { u"ar2"_s }, { u"ar1"_s } }, { u"s2"_s, { u"ar1"_s, u"ar2"_s }, { u"ar1"_s } },
+                { u"s4"_s, { u"AR1"_s }, {} }, { u"s5"_s, { u"ar4"_s }, {} },
+                { u"n1"_s, { u"ar1"_s, u"ar4"_s }, { u"ar4"_s } }, { u"n2"_s, { u"ar5"_s }, { u"ar5"_s } } },
+            4 },
+        { "one song back, most lost", { { u"s2"_s, { u"ar2"_s }, {} }, { u"s3"_s, { u"ar2"_s }, { u"ar3"_s } } }, 0 },
+    };
+    QList<Song> served;
+    client->onListSongs = [&served](const SongListQuery& query) {
+        return FakeServerLibrary::slice(served, query.page, query.pageSize);
+    };
+    const auto kept = [this] {
+        QStringList lines;
+        for (const SqlRow& row : runTask(db->query(u"SELECT server_id || '|' || artist_id || '|' || album_artist_id "
+                                                   "|| '|' || songs AS line FROM song_artist_lists ORDER BY line"_s)))
+            lines.append(row.text(u"line"));
+        return lines;
+    };
+    const auto counted = [this] {
+        QStringList lines;
+        for (const SqlRow& row : runTask(db->query(u"SELECT server_id || '|' || artist_id || '|' || "
+                                                   "coalesce(album_artist_id, '') || '|' || count(*) AS line FROM song "
+                                                   "GROUP BY server_id, section_id, artist_id, "
+                                                   "coalesce(album_artist_id, '') ORDER BY line"_s)))
+            lines.append(row.text(u"line"));
+        return lines;
+    };
+    for (const ArtistRound& round : rounds) {
+        SCOPED_TRACE(round.label);
+        served.clear();
+        for (const ServedSong& s : round.songs) {
+            Song song = client->song(s.id, u"Song "_s + s.id, FakeServerLibrary::songPath(s.id));
+            song.artistIds = s.artistIds;
+            song.albumArtistIds = s.albumArtistIds;
+            served.append(song);
+        }
+        serverCount = int(served.size());
+        runTask(sync->syncLibrary(nullptr, true));
+        ASSERT_EQ(count(u"SELECT count(*) n FROM song WHERE server_id = 'srv'"_s), served.size());
+        EXPECT_EQ(kept(), counted());
+        for (const QString& id : { u"ar1"_s, u"AR1"_s, u"ar2"_s, u"ar3"_s, u"ar4"_s, u"ar5"_s, u"nobody"_s }) {
+            const QList<LibraryFilter> filters = addLibraryScope(*client, QList { LibraryFilter::artist(id) });
+            const int total = runTask(repository->countSongs(filters, { SortType::addTimeDesc }, client->kind));
+            const PagedList<LibrarySong> whole
+                = runTask(repository->querySongs(filters, 1, 0, { SortType::addTimeDesc }, client->kind));
+            EXPECT_EQ(total, whole.items.size()) << id.toStdString();
+            if (id == u"ar1"_s)
+                EXPECT_EQ(total, round.ar1Songs);
+        }
+    }
+    runTask(deleteLibraryData(removal(), u"srv"_s, u"navidrome"_s));
+    EXPECT_EQ(kept(), counted());
+    EXPECT_EQ(kept(), QStringList { u"other|/ar1/||1"_s });
+}
