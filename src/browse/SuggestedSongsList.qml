@@ -65,6 +65,11 @@ Flickable {
 
                 width: section.width
                 height: 64
+                // The whole row is what a tap plays, so it is the button a
+                // screen reader names (a label inside it reports no place).
+                Accessible.role: Accessible.Button
+                Accessible.name: row.title
+                Accessible.onPressAction: list.suggestions.playSuggestion(section.similar, row.index)
 
                 Rectangle {
                     anchors.fill: parent
@@ -103,9 +108,6 @@ Flickable {
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
-                        Accessible.role: Accessible.Button
-                        Accessible.name: row.title
-                        Accessible.onPressAction: list.suggestions.playSuggestion(section.similar, row.index)
                     }
                     Label {
                         width: parent.width

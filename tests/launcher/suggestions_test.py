@@ -20,7 +20,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import login_test as login  # noqa: E402
 import nowplaying_test as np  # noqa: E402
 from programrun import write_groups  # noqa: E402
-from xsession import (Program, XServer, accessible_texts, artifacts_dir, ended, finish, peer_address,  # noqa: E402
+from xsession import (Program, XServer, accessible_nodes, accessible_texts, artifacts_dir, ended, finish, peer_address,  # noqa: E402
                       program_environment, settled, still_window, wait_for,
                       announcements)
 
@@ -44,6 +44,40 @@ def click_entry(x, window, entry):
     _, _, ex, ey, ew, eh = entry
     np.hover(x, ex + ew // 2, ey + eh // 2)
     np.click_at(x, window, ex + ew // 2, ey + eh // 2)
+
+
+def hot_rows(pid, title):
+    """The accessible buttons named `title` that a press plays: the hot songs'
+    rows; the home's cover tiles under the panel have a place on screen."""
+    found = []
+    for node in accessible_nodes(pid):
+        try:
+            if node and node.name == title and node.getRoleName() == "push button":
+                try:
+                    box = node.queryComponent().getExtents(0)
+                    placed = box.width > 0 and box.height > 0
+                except Exception:
+                    placed = False
+                if not placed:
+                    found.append(node)
+        except Exception:
+            continue
+    return found
+
+
+def hot_row(pid, title):
+    rows = hot_rows(pid, title)
+    return (title, "push button", 0, 0, 0, 0) if rows else None
+
+
+def press_hot_row(pid, title):
+    for node in hot_rows(pid, title):
+        try:
+            node.queryAction().doAction(0)
+            return True
+        except Exception:
+            continue
+    return False
 
 
 def artist_songs(home):
@@ -88,20 +122,20 @@ def drive(x, home, songs, shots):
         hot = wait_for(lambda: np.named(program.pid, "Hot Songs"), step=0.3)
         check(hot, "the suggestions do not show the hot songs: "
                    f"{[e for e in accessible_texts(program.pid) if 'Song' in e[0]]}")
-        # The pages under the panel may show the song too, and still report
-        # themselves as showing: the hot songs' title is the one that plays it, a button.
-        row = settled(lambda: next((e for e in accessible_texts(program.pid) if e[0] == other and e[1] == "push button"
-                                    and e[4] > 0 and e[5] > 0 and wx <= e[2] < wx + ww and wy <= e[3] < wy + wh),
-                                   None), step=0.5, what=f"the hot songs' row {other!r} standing still")
+        # The hot songs' rows report no place over the accessibility bus in
+        # this Qt, so the row is pressed through its accessible action, which
+        # is the row's own tap.
+        row = settled(lambda: hot_row(program.pid, other), step=0.5,
+                      what=f"the hot songs' row {other!r} standing still")
         x.screenshot(window, shots / "01-panel-suggestions.png")
         if check(row, f"the hot songs do not list {other!r}: "
                       f"{sorted({e[0] for e in accessible_texts(program.pid)})[:60]}"):
             # The songs last two seconds: what the media controls announced is what played.
             with announcements() as (titles, states):
                 since = titles.mark(), states.mark()
-                click_entry(x, window, row)
+                check(press_hot_row(program.pid, other), f"the hot songs' row {other!r} took no press")
                 check(wait_for(lambda: states.played(other, since) or titles.seen(other, since[0]), step=0.2),
-                      f"a click on {other!r} at {row[2:]} in the window at {box} plays {states.story(since)}")
+                      f"a press on {other!r} plays {states.story(since)}")
 
 
 

@@ -413,12 +413,13 @@ protected:
 
     void reopen()
     {
-        services.setLibraryDatabase(nullptr);
+        repository = nullptr;
+        library.reset();
         db.reset();
         db = runTask(openLibraryDatabaseAt(dir.filePath(u"tolvane.db"_s), std::nullopt));
         ASSERT_NE(db, nullptr);
-        services.setLibraryDatabase(db);
-        repository = services.libraryRepository();
+        library.emplace(services, db);
+        repository = &library->repository();
     }
 
     FakeLibraryClient client { MusicServerType::subsonic, u"srv"_s, false };
