@@ -81,6 +81,8 @@ if(XVFB_PROGRAM)
                 ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
     set_tests_properties(Program.MakesPlaylistsAddsSongsAndSortsThemByDrag PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
+        # Its playlists on the shared peer move the sidebar's rows of the others.
+        RESOURCE_LOCK supysonic_playlists
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
     # A user opens an artist, plays from its Albums tab and acts on the copies
     # of its duplicate songs, on a Subsonic peer of the test's own.
@@ -119,6 +121,8 @@ if(XVFB_PROGRAM)
                 ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
     set_tests_properties(Program.SelectsSongsAndMakesAPlaylistOfThemFromTheSelectionBar PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 400 FIXTURES_REQUIRED supysonic
+        # Its playlists on the shared peer move the sidebar's rows of the others.
+        RESOURCE_LOCK supysonic_playlists
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
     # A playlist page closed with the keys while its refresh waits for the
     # server: the loading overlay goes with it.
@@ -128,6 +132,8 @@ if(XVFB_PROGRAM)
                 ${CMAKE_CURRENT_BINARY_DIR}/supysonic-peer)
     set_tests_properties(Program.AClosedPageTakesItsLoadingOverlayAlong PROPERTIES
         LABELS "program;xvfb;slow" TIMEOUT 300 FIXTURES_REQUIRED supysonic
+        # Its playlists on the shared peer move the sidebar's rows of the others.
+        RESOURCE_LOCK supysonic_playlists
         ENVIRONMENT "TOLVANE_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/test-artifacts/program")
     # The control bar and the now-playing panel on a queue of the Subsonic
     # peer's songs, driven with real mouse and key events.
